@@ -25,3 +25,21 @@ function(orv_add_test name)
     DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}")
 endfunction()
+
+# orv_add_test_folder(LABEL unit|integration|gui LIBS ... [TIMEOUT s])
+# Every <name>_test.cpp in the calling folder becomes its own test executable, so
+# adding a test file needs no edit here.
+function(orv_add_test_folder)
+  cmake_parse_arguments(F "" "LABEL;TIMEOUT" "LIBS" ${ARGN})
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
+  string(REPLACE "/" "_" prefix "${rel}")
+  foreach(src IN LISTS tests)
+    get_filename_component(stem ${src} NAME_WE)
+    set(extra)
+    if(F_TIMEOUT)
+      set(extra TIMEOUT ${F_TIMEOUT})
+    endif()
+    orv_add_test(${prefix}_${stem} LABEL ${F_LABEL} SOURCES ${src} LIBS ${F_LIBS} ${extra})
+  endforeach()
+endfunction()
