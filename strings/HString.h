@@ -1,0 +1,154 @@
+#pragma once
+// HSTRING: the growable byte string that every command, reply, payload and codec
+// stream travels in. It is both zero-terminated text and a raw byte buffer.
+//
+// Buffer and Length are public: callers read them directly, and some write bytes
+// straight into Buffer and then set Length themselves (they write the terminating
+// zero when they need it). After every member that succeeds, Buffer[Length] is 0,
+// except in a borrowed buffer that has no byte to spare past its capacity.
+//
+// Sizes are 32-bit. The "unsigned long" quantities of the little-endian members
+// (WriteLongAt, AppendLong, ReadLongAt) are 32-bit values here, so they are
+// uint32_t: unsigned long is 64 bits on this platform.
+//
+// Comparison results are reversed from the usual sign: 1 means this string sorts
+// before the other, -1 after.
+
+#include <cstdint>
+
+class HSTRING {
+public:
+    // Construction ------------------------------------------------------------
+    HSTRING(unsigned capacity, bool autoResize);
+    HSTRING();  // capacity 200, automatic growth on
+    HSTRING(const char* text, bool autoResize, bool readOnly);
+    HSTRING(const char* text, bool autoResize, bool readOnly, bool borrowBuffer);
+    HSTRING(const unsigned char* data, unsigned length, bool autoResize, bool readOnly,
+            bool borrowBuffer);
+    HSTRING(const HSTRING* source, bool autoResize, bool readOnly);
+    HSTRING(const HSTRING& source);
+    ~HSTRING();
+    // Assignment between strings is Copy(); a defaulted operator= would share the buffer.
+    HSTRING& operator=(const HSTRING&) = delete;
+
+    // Capacity and growth -----------------------------------------------------
+    void ResetGrowthParameters();
+    bool Reallocate(unsigned capacity, bool allowShrink);
+    bool AutoResize(unsigned neededSize);
+    unsigned MaximumSize() const;
+
+    // Whole-content assignment (empties first; false leaves the string empty) --
+    bool Copy(const HSTRING* source);
+    bool Copy(const unsigned char* data, unsigned length);
+    bool Copy(const char* data, unsigned length);
+    bool Copy(const char* text);
+    bool CopyChar(unsigned char c);
+    bool CopyRange(const unsigned char* data, unsigned length, unsigned from, unsigned to);
+    bool CopyRange(const HSTRING* source, unsigned from, unsigned to);
+    bool CopyFromPosition(unsigned position, unsigned count, HSTRING* destination) const;
+
+    // Appending and editing (false, or nothing for Insert, leaves it unchanged)
+    bool Append(const HSTRING* source);
+    bool Append(const unsigned char* data, unsigned length);
+    bool Append(const char* text);
+    bool Append(const char* data, unsigned length);
+    bool AppendChar(unsigned char c, unsigned count);
+    bool AppendChar(unsigned char c);
+    void Insert(const unsigned char* data, unsigned count, unsigned position);
+    void Insert(const HSTRING* source, unsigned position);
+    void Insert(const char* data, unsigned count, unsigned position);
+    void Insert(const char* text, unsigned position);
+    bool Remove(unsigned position, unsigned count);
+    bool RemoveThroughCharacter(unsigned char c);
+
+    // Little-endian integers --------------------------------------------------
+    bool WriteShortAt(int position, unsigned short value, unsigned width);
+    bool WriteLongAt(int position, uint32_t value, unsigned width);
+    bool AppendShort(unsigned short value, unsigned width);
+    bool AppendLong(uint32_t value, unsigned width);
+    bool ReadShortAt(unsigned position, unsigned width, unsigned short* value) const;
+    bool ReadLongAt(unsigned position, unsigned width, uint32_t* value) const;
+    bool CopyFromPosition(unsigned position, unsigned count, unsigned char* destination,
+                          unsigned destinationSize) const;
+    bool CopyFromPosition(unsigned position, unsigned count, unsigned char* destination) const;
+
+    // Comparison and search ---------------------------------------------------
+    int Compare(unsigned position, const unsigned char* other, unsigned length,
+                bool caseSensitive) const;
+    int Compare(const unsigned char* other, unsigned length, bool caseSensitive) const;
+    int Compare(unsigned position, const HSTRING* other, bool caseSensitive) const;
+    int Compare(const HSTRING* other, bool caseSensitive) const;
+    int CompareWhole(const unsigned char* other, unsigned length, bool caseSensitive) const;
+    int CompareWhole(const HSTRING* other, bool caseSensitive) const;
+    int CompareWhole(const char* text, bool caseSensitive) const;
+    // occurrence n > 0 counts from the front, -n from the back; matches never overlap.
+    bool FindInText(const unsigned char* text, unsigned length, bool caseSensitive,
+                    int occurrence, unsigned* position) const;
+    bool Find(const unsigned char* pattern, unsigned length, bool caseSensitive, int occurrence,
+              unsigned* position) const;
+    bool Find(const HSTRING* pattern, bool caseSensitive, int occurrence,
+              unsigned* position) const;
+
+    // Text operations (HStringText.cpp) ---------------------------------------
+    // Escapes of the byte at *position; *position moves past what was written.
+    bool BracketHexAt(unsigned* position);           // "[0xHH]"
+    bool BracketControlNameAt(unsigned* position);   // "[ CR]", only bytes below 32
+    bool BackslashHexAt(unsigned* position);         // "\HH"
+    bool MakePrintable(bool controls, bool controlsAsHex, bool backslashStyle, bool printables,
+                       bool highBytes, bool breakAfterLineEnds);
+    bool BackslashEscape();
+    bool BackslashUnescape();
+    bool TrimLeft();   // blank, tab, NUL, CR, LF
+    bool TrimRight();
+    bool ConvertUnicodeToAscii();
+    // Up to 15 inclusive (low, high) pairs; the first pair with a negative low ends the list.
+    bool AllCharactersInRanges(int low1, int high1, int low2 = -1, int high2 = -1,
+                               int low3 = -1, int high3 = -1, int low4 = -1, int high4 = -1,
+                               int low5 = -1, int high5 = -1, int low6 = -1, int high6 = -1,
+                               int low7 = -1, int high7 = -1, int low8 = -1, int high8 = -1,
+                               int low9 = -1, int high9 = -1, int low10 = -1, int high10 = -1,
+                               int low11 = -1, int high11 = -1, int low12 = -1,
+                               int high12 = -1, int low13 = -1, int high13 = -1,
+                               int low14 = -1, int high14 = -1, int low15 = -1,
+                               int high15 = -1) const;
+
+    // Number reading: blank, tab, LF, FF and CR count as white space here.
+    void SkipWhiteSpace(unsigned from, unsigned* position) const;
+    int ConvertDecimalToNumber(int from, int to, int* charactersUsed) const;
+    int ConvertDecimalToNumber(int from, int* charactersUsed) const;
+    int ConvertHexToNumber(int from, int to, int* charactersUsed) const;
+    int ConvertHexToNumber(int from, int* charactersUsed) const;
+    bool ExtractSignedNumber(int* value);
+    bool ExtractUnsignedNumber(unsigned* value);
+
+    // Script-library members (HStringScript.cpp) ------------------------------
+
+    // --------------------------------------------------------------------------
+
+protected:
+    uint32_t GrowQuantum;       // extra room of an automatic growth after the first
+    uint32_t GrowCheckCount;    // growth requests since the last growth
+    bool FirstGrowthExact;      // the next growth gives exactly the needed size
+    bool AutoResizeEnabled;     // members may grow the buffer by themselves
+    bool ReadOnly;              // every changing member fails
+    bool Borrowed;              // Buffer is the caller's memory, never freed here
+    uint32_t Capacity;          // content bytes Buffer can hold
+
+public:
+    unsigned char* Buffer;      // owned: Capacity + 2 bytes
+    uint32_t Length;            // content bytes, never above Capacity
+
+protected:
+    // Asks the growth step for added more bytes; true when they fit (no wrap).
+    bool MakeRoom(unsigned added);
+    // Writes the terminating zero where the buffer has room for it.
+    void Terminate();
+    // True when [data, data + length) lies inside this string's own buffer.
+    bool Overlaps(const unsigned char* data, unsigned length) const;
+};
+
+// Usual sign (a before b is -1); a to z fold to A to Z. With compareLengths an equal
+// prefix gives 1 when a is longer and -1 when b is longer.
+int CompareStringsIgnoringCase(const char* a, const char* b, bool compareLengths);
+
+bool IsDecimalDigit(int c);
