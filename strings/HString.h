@@ -145,6 +145,9 @@ protected:
     void Terminate();
     // True when [data, data + length) lies inside this string's own buffer.
     bool Overlaps(const unsigned char* data, unsigned length) const;
+    // Puts count bytes (1 or more) in place of the byte at position; false, unchanged,
+    // when the string is read-only, position is not inside it, or the bytes do not fit.
+    bool ReplaceByteAt(unsigned position, const unsigned char* text, unsigned count);
 };
 
 // Usual sign (a before b is -1); a to z fold to A to Z. With compareLengths an equal
