@@ -325,6 +325,17 @@ int ReadNumber(const unsigned char* buffer, uint32_t length, int from, int to, b
     return static_cast<int>(value);
 }
 
+// The digits from *i, without a limit, and one comma right after them.
+uint32_t ReadDigitsAndComma(const unsigned char* buffer, uint32_t length, unsigned* i)
+{
+    uint32_t number = 0;
+    while (*i < length && IsDecimalDigit(buffer[*i]))
+        number = number * 10 + unsigned(buffer[(*i)++] - '0');
+    if (*i < length && buffer[*i] == ',')
+        ++*i;
+    return number;
+}
+
 int LastIndex(uint32_t length)
 {
     return length > uint32_t(INT32_MAX) ? INT32_MAX : static_cast<int>(length) - 1;
@@ -369,11 +380,7 @@ bool HSTRING::ExtractSignedNumber(int* value)
     } else if (!IsDecimalDigit(Buffer[0])) {
         return false;
     }
-    uint32_t number = 0;
-    while (i < Length && IsDecimalDigit(Buffer[i]))
-        number = number * 10 + unsigned(Buffer[i++] - '0');
-    if (i < Length && Buffer[i] == ',')
-        ++i;
+    const uint32_t number = ReadDigitsAndComma(Buffer, Length, &i);
     Remove(0, i);
     *value = static_cast<int>(negative ? 0u - number : number);
     return true;
@@ -387,12 +394,7 @@ bool HSTRING::ExtractUnsignedNumber(unsigned* value)
     if (Length == 0 || !IsDecimalDigit(Buffer[0]))
         return false;
     unsigned i = 0;
-    uint32_t number = 0;
-    while (i < Length && IsDecimalDigit(Buffer[i]))
-        number = number * 10 + unsigned(Buffer[i++] - '0');
-    if (i < Length && Buffer[i] == ',')
-        ++i;
+    *value = ReadDigitsAndComma(Buffer, Length, &i);
     Remove(0, i);
-    *value = number;
     return true;
 }

@@ -231,6 +231,24 @@ struct NumberCase {
     int used;
 };
 
+template <size_t N>
+void ExpectNumbers(const NumberCase (&cases)[N], bool hex)
+{
+    for (const NumberCase& c : cases) {
+        HSTRING s = Make(c.text);
+        int used = -1;
+        int value = 0;
+        if (hex)
+            value = c.to == -2 ? s.ConvertHexToNumber(c.from, &used)
+                               : s.ConvertHexToNumber(c.from, c.to, &used);
+        else
+            value = c.to == -2 ? s.ConvertDecimalToNumber(c.from, &used)
+                               : s.ConvertDecimalToNumber(c.from, c.to, &used);
+        EXPECT_EQ(value, c.value) << c.text;
+        EXPECT_EQ(used, c.used) << c.text;
+    }
+}
+
 TEST(HStringNumbers, Decimal)
 {
     const NumberCase cases[] = {
@@ -252,14 +270,7 @@ TEST(HStringNumbers, Decimal)
         {"12", -1, -2, 0, 0},
         {"  12", 0, 1, 0, 0},                       // white space runs past to
     };
-    for (const NumberCase& c : cases) {
-        HSTRING s = Make(c.text);
-        int used = -1;
-        const int value = c.to == -2 ? s.ConvertDecimalToNumber(c.from, &used)
-                                     : s.ConvertDecimalToNumber(c.from, c.to, &used);
-        EXPECT_EQ(value, c.value) << c.text;
-        EXPECT_EQ(used, c.used) << c.text;
-    }
+    ExpectNumbers(cases, false);
 }
 
 TEST(HStringNumbers, Hex)
@@ -272,14 +283,7 @@ TEST(HStringNumbers, Hex)
         {"-1", 0, -2, 0, 0},                  // no sign
         {"g", 0, -2, 0, 0},
     };
-    for (const NumberCase& c : cases) {
-        HSTRING s = Make(c.text);
-        int used = -1;
-        const int value = c.to == -2 ? s.ConvertHexToNumber(c.from, &used)
-                                     : s.ConvertHexToNumber(c.from, c.to, &used);
-        EXPECT_EQ(value, c.value) << c.text;
-        EXPECT_EQ(used, c.used) << c.text;
-    }
+    ExpectNumbers(cases, true);
 }
 
 TEST(HStringNumbers, ExtractSigned)
