@@ -122,6 +122,8 @@ public:
     bool ExtractUnsignedNumber(unsigned* value);
 
     // Script-library members (HStringScript.cpp) ------------------------------
+    // Wildcards, case, PrependChar, OverwriteRange, CopyToCharArray: declared here
+    // together with their implementation.
 
     // --------------------------------------------------------------------------
 
