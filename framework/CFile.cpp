@@ -1,0 +1,132 @@
+#include "framework/CFile.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+CFile::~CFile() { Abort(); }
+
+CFileException::Cause CFile::CauseOf(int osError) {
+    switch (osError) {
+    case ENOENT:
+    case ENOTDIR: return CFileException::fileNotFound;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR: return CFileException::accessDenied;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return CFileException::diskFull;
+    case ESPIPE:
+    case EINVAL: return CFileException::badSeek;
+    default: return CFileException::generic;
+    }
+}
+
+void CFile::ThrowError(int osError) const { throw CFileException(CauseOf(osError), osError, m_strFileName); }
+
+bool CFile::Open(const char* path, UINT flags, CFileException* error) {
+    if (IsOpen()) Abort();
+    m_strFileName = path;
+    m_nOpenFlags = flags;
+
+    int mode = O_CLOEXEC;
+    switch (flags & 3) {
+    case modeWrite: mode |= O_WRONLY; break;
+    case modeReadWrite: mode |= O_RDWR; break;
+    default: mode |= O_RDONLY; break;
+    }
+    if (flags & modeCreate) mode |= (flags & modeNoTruncate) ? O_CREAT : (O_CREAT | O_TRUNC);
+
+    int osError = 0;
+    if (!path || !*path) {
+        osError = ENOENT;
+    } else {
+        m_fd = ::open(path, mode, 0666);
+        if (m_fd < 0) {
+            osError = errno;
+        } else {
+            // A folder opens for reading on this system, but is no file.
+            struct stat info{};
+            if (::fstat(m_fd, &info) == 0 && S_ISDIR(info.st_mode)) osError = EISDIR;
+        }
+    }
+    if (osError) {
+        Abort();
+        if (error) *error = CFileException(CauseOf(osError), osError, CString(path));
+        return false;
+    }
+    return true;
+}
+
+void CFile::Close() {
+    if (!IsOpen()) return;
+    const int fd = m_fd;
+    m_fd = -1;
+    if (::close(fd) != 0 && errno != EINTR) ThrowError(errno);
+}
+
+void CFile::Abort() {
+    if (!IsOpen()) return;
+    ::close(m_fd);
+    m_fd = -1;
+}
+
+UINT CFile::Read(void* buffer, UINT count) {
+    if (!IsOpen()) ThrowError(EBADF);
+    auto* out = static_cast<char*>(buffer);
+    UINT done = 0;
+    while (done < count) {
+        const ssize_t n = ::read(m_fd, out + done, count - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ThrowError(errno);
+        }
+        if (n == 0) break;
+        done += static_cast<UINT>(n);
+    }
+    return done;
+}
+
+void CFile::Write(const void* buffer, UINT count) {
+    if (!IsOpen()) ThrowError(EBADF);
+    const auto* in = static_cast<const char*>(buffer);
+    UINT done = 0;
+    while (done < count) {
+        const ssize_t n = ::write(m_fd, in + done, count - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ThrowError(errno);
+        }
+        if (n == 0) ThrowError(EIO);
+        done += static_cast<UINT>(n);
+    }
+}
+
+uint64_t CFile::Seek(int64_t offset, UINT from) {
+    if (!IsOpen()) ThrowError(EBADF);
+    const int whence = from == current ? SEEK_CUR : from == end ? SEEK_END : SEEK_SET;
+    const off_t at = ::lseek(m_fd, offset, whence);
+    if (at < 0) ThrowError(errno);
+    return static_cast<uint64_t>(at);
+}
+
+uint64_t CFile::GetPosition() const {
+    if (!IsOpen()) ThrowError(EBADF);
+    const off_t at = ::lseek(m_fd, 0, SEEK_CUR);
+    if (at < 0) ThrowError(errno);
+    return static_cast<uint64_t>(at);
+}
+
+uint64_t CFile::GetLength() const {
+    if (!IsOpen()) ThrowError(EBADF);
+    struct stat info{};
+    if (::fstat(m_fd, &info) != 0) ThrowError(errno);
+    return static_cast<uint64_t>(info.st_size);
+}
+
+void CFile::Flush() {
+    // Writes go straight to the descriptor; nothing waits in this object.
+    if (!IsOpen()) ThrowError(EBADF);
+}

@@ -1,0 +1,56 @@
+#pragma once
+// A binary file over a POSIX descriptor. Open reports failure by its result;
+// once a file is open, read, write and seek errors throw CFileException (reaching
+// the end of the file is no error: Read returns fewer bytes).
+
+#include "framework/CString.h"
+#include "framework/Exceptions.h"
+#include "framework/Types.h"
+
+#include <cstdint>
+
+class CFile {
+public:
+    enum OpenFlags : UINT {
+        modeRead = 0x0000,
+        modeWrite = 0x0001,
+        modeReadWrite = 0x0002,
+        modeCreate = 0x1000,      // create, or empty an existing file
+        modeNoTruncate = 0x2000,  // with modeCreate: keep an existing file's contents
+        typeText = 0x4000,        // CStdioFile: lines may end in CR LF
+        typeBinary = 0x8000,
+    };
+    enum SeekPosition { begin, current, end };
+
+    CFile() = default;
+    CFile(const CFile&) = delete;
+    CFile& operator=(const CFile&) = delete;
+    virtual ~CFile();  // closes; errors are lost, Close reports them
+
+    // False when the file cannot be opened (also for a folder); error, when given,
+    // receives the cause.
+    virtual bool Open(const char* path, UINT flags, CFileException* error = nullptr);
+    virtual void Close();
+    // Closes without reporting errors, for use on an error path.
+    virtual void Abort();
+    bool IsOpen() const { return m_fd >= 0; }
+
+    virtual UINT Read(void* buffer, UINT count);
+    virtual void Write(const void* buffer, UINT count);
+    virtual uint64_t Seek(int64_t offset, UINT from);
+    void SeekToBegin() { Seek(0, begin); }
+    uint64_t SeekToEnd() { return Seek(0, end); }
+    virtual uint64_t GetPosition() const;
+    virtual uint64_t GetLength() const;
+    virtual void Flush();
+
+    const CString& GetFilePath() const { return m_strFileName; }
+
+protected:
+    [[noreturn]] void ThrowError(int osError) const;
+    static CFileException::Cause CauseOf(int osError);
+
+    int m_fd = -1;
+    UINT m_nOpenFlags = 0;
+    CString m_strFileName;
+};
