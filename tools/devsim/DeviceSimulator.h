@@ -1,0 +1,113 @@
+#pragma once
+// A simulated device on a pseudo-terminal. One thread reads what the host
+// writes, checks the host's line settings against the device's own, cuts the
+// bytes into frames, logs each frame and hands it to the handler of its kind;
+// handlers answer through Send, which passes the fault injector and the line
+// model on the way out. Everything a caller asks for (scan data, faults, a
+// hang-up) runs on that thread too, so handlers see one consistent device.
+//
+// To teach the simulator a new exchange, register a handler for its frame kind
+// (On) or replace one of the core handlers set up in the constructor.
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tools/devsim/FaultInjector.h"
+#include "tools/devsim/FrameLog.h"
+#include "tools/devsim/FrameReader.h"
+#include "tools/devsim/LineSettings.h"
+#include "tools/devsim/Profile.h"
+#include "tools/devsim/PseudoTerminal.h"
+
+namespace devsim {
+
+// What a device hears from a host at another rate: nothing it can use.
+enum class WrongRate { Silent, Garbage };
+
+struct SimulatorOptions {
+  std::string linkPath;                      // a symbolic link to the terminal side, when not empty
+  std::chrono::milliseconds idleGap{60};     // silence that ends a bare tag or raw bytes
+  WrongRate wrongRate = WrongRate::Silent;
+  uint32_t seed = 1;                         // for faults and garbage
+  FILE* echoLog = nullptr;                   // also write the log here
+};
+
+class DeviceSimulator {
+ public:
+  using Handler = std::function<void(DeviceSimulator&, const Frame&)>;
+  using Clock = std::chrono::steady_clock;
+
+  explicit DeviceSimulator(Profile profile, SimulatorOptions options = {});
+  ~DeviceSimulator();
+  DeviceSimulator(const DeviceSimulator&) = delete;
+  DeviceSimulator& operator=(const DeviceSimulator&) = delete;
+
+  void Start();
+  void Stop();
+
+  // The path a host opens (the link when one was asked for).
+  std::string HostPath() const;
+  std::string TerminalPath() const;
+  FrameLog& Log() { return m_log; }
+
+  // Thread-safe requests, carried out on the simulator's thread.
+  void SendScan(const std::string& text);  // text and the profile's suffix
+  void SendBytes(const std::string& bytes);
+  void SetFaults(const FaultSettings& faults);
+  void HangUp();
+  void Replug();  // a fresh pseudo-terminal at the same link path
+  // Runs fn on the simulator's thread and waits for it.
+  void Call(const std::function<void()>& fn);
+
+  // Register before Start, or from a handler.
+  void On(FrameKind kind, Handler handler);
+
+  // For handlers (the simulator's thread): the device and its answer.
+  Profile& Device() { return m_profile; }
+  void Send(const std::string& bytes);
+
+  // Host bytes the device understood, in order (up to a few MiB), and their count.
+  std::string Received() const;
+  uint64_t ReceivedCount() const { return m_receivedCount; }
+
+ private:
+  void Run();
+  void RunTasks();
+  void ReadHost(Clock::time_point now);
+  void Dispatch(const Frame& frame);
+  void FlushOutput(Clock::time_point now);
+  // The host's settings now, or nullopt when they cannot be read.
+  std::optional<LineSettings> HostLine(ErrorHandling* handling);
+  std::string Garbage(size_t n);
+
+  Profile m_profile;
+  SimulatorOptions m_options;
+  std::unique_ptr<PseudoTerminal> m_pty;
+  FrameLog m_log;
+  FrameReader m_reader;
+  FaultInjector m_faults;
+  std::vector<Handler> m_handlers;
+  std::deque<TimedByte> m_output;
+  std::optional<LineSettings> m_lastHostLine;
+  uint32_t m_garbageState;
+
+  int m_wake = -1;  // eventfd: a task or stop is waiting
+  std::mutex m_taskMutex;
+  std::vector<std::function<void()>> m_tasks;
+  std::atomic<bool> m_stop{false};
+  std::thread m_thread;
+
+  mutable std::mutex m_receivedMutex;
+  std::string m_received;
+  std::atomic<uint64_t> m_receivedCount{0};
+  mutable std::mutex m_pathMutex;
+};
+
+}  // namespace devsim

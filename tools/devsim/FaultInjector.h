@@ -1,0 +1,43 @@
+#pragma once
+// Spoils what the device sends, on request: each byte may be dropped, corrupted
+// or held back, at chosen rates, from a seeded generator so a test can repeat a
+// run. Held-back bytes keep their order (a slow device, not a reordering one).
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <random>
+#include <string>
+
+namespace devsim {
+
+struct FaultSettings {
+  double dropRate = 0;     // 0..1, per byte
+  double corruptRate = 0;  // 0..1, per byte
+  double delayRate = 0;    // 0..1, per byte
+  std::chrono::milliseconds delay{0};
+  bool silent = false;     // stop answering: frames are still logged, nothing is sent
+};
+
+struct TimedByte {
+  uint8_t byte;
+  std::chrono::steady_clock::time_point at;
+};
+
+class FaultInjector {
+ public:
+  explicit FaultInjector(uint32_t seed = 1) : m_random(seed) {}
+
+  void Set(const FaultSettings& settings) { m_settings = settings; }
+  const FaultSettings& Get() const { return m_settings; }
+
+  // Appends the bytes as they will go out to the queue; the count of bytes spoilt.
+  size_t Apply(const std::string& bytes, std::chrono::steady_clock::time_point now, std::deque<TimedByte>& queue);
+
+ private:
+  bool Chance(double rate);
+
+  FaultSettings m_settings;
+  std::mt19937 m_random;
+};
+
+}  // namespace devsim

@@ -1,0 +1,54 @@
+#pragma once
+// A simulated product: identity, line settings and its table of menu settings,
+// read from a profile file (INI form):
+//
+//   [Device]      ProductName, Revision, LineSettings ("9600,N,8,1"), Matrix (0/1),
+//                 StatusCode (four hex digits: the two status bytes of the wake-up
+//                 reply), Suffix (sent after scan data; \r \n \t \\ \xNN escapes)
+//   [Settings]    TAG = current value, in the order the device lists them
+//   [Ranges]      TAG = range text ("0-255", "0|1|2")
+//   [Defaults]    TAG = default value (the current value when absent)
+// The revision is also the setting REV_QZ, and a matrix device's product name the
+// setting P_NAME, unless [Settings] lists them itself.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tools/devsim/LineSettings.h"
+
+namespace devsim {
+
+struct MenuSetting {
+  std::string tag;  // six characters, as the device spells it
+  std::string value;
+  std::string range;
+  std::string defaultValue;
+};
+
+struct Profile {
+  std::string name;
+  std::string productName;
+  std::string revision;
+  LineSettings line;
+  bool matrix = false;
+  uint16_t statusCode = 0xCE00;
+  std::string suffix = "\r";
+  std::vector<MenuSetting> settings;
+
+  // Tags match without regard to case.
+  MenuSetting* Find(const std::string& tag);
+  const MenuSetting* Find(const std::string& tag) const;
+
+  // Throws std::runtime_error naming the file and line of the first fault.
+  static Profile Parse(const std::string& text, const std::string& origin);
+  static Profile Load(const std::string& path);
+  // A bare name is looked up as <name>.ini in the folder of built-in profiles.
+  static Profile LoadNamed(const std::string& nameOrPath);
+  static std::string ProfileFolder();
+};
+
+// "\r\n" -> CR LF; "\x1D" -> GS; "\\" -> backslash. Throws std::invalid_argument on a bad escape.
+std::string UnescapeText(const std::string& text);
+
+}  // namespace devsim

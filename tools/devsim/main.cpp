@@ -1,0 +1,117 @@
+// orv-devsim: a simulated scanner on a pseudo-terminal, for people and tests.
+// Prints the terminal's path on the first line of standard output, logs every
+// frame on standard error, and takes commands on standard input until stopped.
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "tools/devsim/DeviceSimulator.h"
+
+namespace {
+
+void Usage() {
+  std::fprintf(stderr,
+               "usage: orv-devsim [--profile NAME|FILE] [--link PATH] [--wrong-rate silent|garbage]\n"
+               "                  [--seed N] [--quiet]\n"
+               "Profiles are read from %s.\n"
+               "Commands on standard input:\n"
+               "  scan TEXT            send TEXT and the profile's suffix as scan data\n"
+               "  send TEXT            send TEXT as it is (\\r \\n \\xNN escapes)\n"
+               "  drop R | corrupt R   spoil each byte sent with chance R (0..1)\n"
+               "  delay R MS           hold back each byte with chance R for MS ms\n"
+               "  silent on|off        stop or resume answering\n"
+               "  hangup | replug      pull the plug, or plug in again\n"
+               "  quit\n",
+               devsim::Profile::ProfileFolder().c_str());
+}
+
+void Commands(devsim::DeviceSimulator& sim) {
+  devsim::FaultSettings faults;
+  std::string line;
+  while (std::getline(std::cin, line)) {
+    std::istringstream in(line);
+    std::string word;
+    in >> word;
+    std::string rest;
+    std::getline(in >> std::ws, rest);
+    try {
+      if (word == "scan") sim.SendScan(devsim::UnescapeText(rest));
+      else if (word == "send") sim.SendBytes(devsim::UnescapeText(rest));
+      else if (word == "drop") faults.dropRate = std::stod(rest), sim.SetFaults(faults);
+      else if (word == "corrupt") faults.corruptRate = std::stod(rest), sim.SetFaults(faults);
+      else if (word == "delay") {
+        std::istringstream args(rest);
+        long ms = 0;
+        args >> faults.delayRate >> ms;
+        faults.delay = std::chrono::milliseconds(ms);
+        sim.SetFaults(faults);
+      } else if (word == "silent") faults.silent = rest == "on", sim.SetFaults(faults);
+      else if (word == "hangup") sim.HangUp();
+      else if (word == "replug") sim.Replug();
+      else if (word == "quit") break;
+      else if (!word.empty()) std::fprintf(stderr, "unknown command: %s\n", word.c_str());
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "%s: %s\n", word.c_str(), e.what());
+    }
+  }
+  if (line.rfind("quit", 0) == 0) kill(getpid(), SIGTERM);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string profileName = "corded-9600";
+  devsim::SimulatorOptions options;
+  options.echoLog = stderr;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto value = [&]() -> std::string {
+      if (i + 1 >= argc) {
+        Usage();
+        std::exit(2);
+      }
+      return argv[++i];
+    };
+    if (a == "--profile") profileName = value();
+    else if (a == "--link") options.linkPath = value();
+    else if (a == "--seed") options.seed = static_cast<uint32_t>(std::stoul(value()));
+    else if (a == "--quiet") options.echoLog = nullptr;
+    else if (a == "--wrong-rate") {
+      std::string w = value();
+      if (w != "silent" && w != "garbage") {
+        Usage();
+        return 2;
+      }
+      options.wrongRate = w == "garbage" ? devsim::WrongRate::Garbage : devsim::WrongRate::Silent;
+    } else {
+      Usage();
+      return a == "--help" || a == "-h" ? 0 : 2;
+    }
+  }
+
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  sigaddset(&stopSignals, SIGHUP);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);  // every thread after this one inherits it
+
+  try {
+    devsim::DeviceSimulator sim(devsim::Profile::LoadNamed(profileName), options);
+    std::printf("%s\n", sim.HostPath().c_str());
+    std::fflush(stdout);
+    sim.Start();
+    std::thread(Commands, std::ref(sim)).detach();
+    int sig = 0;
+    sigwait(&stopSignals, &sig);
+    sim.Stop();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "orv-devsim: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}
