@@ -1,0 +1,61 @@
+#include "pdf417/ErrorCorrection.h"
+
+#include <array>
+
+namespace pdf417 {
+namespace {
+
+constexpr int kPrime = 929;
+constexpr int kLevels = 9;
+
+// Coefficients of the generator polynomial with the roots 3^1 .. 3^k, lowest order
+// first, without the leading 1; the polynomial of level L starts at offset 2^(L+1) - 2.
+constexpr std::array<int16_t, 1022> BuildGenerators()
+{
+    std::array<int16_t, 1022> all{};
+    size_t offset = 0;
+    for (int level = 0; level < kLevels; ++level) {
+        const int k = 2 << level;
+        std::array<int32_t, 513> g{};  // g[j]: coefficient of x^j
+        g[0] = 1;
+        int32_t root = 1;
+        for (int degree = 1; degree <= k; ++degree) {
+            root = root * 3 % kPrime;
+            // g(x) *= (x - root)
+            for (int j = degree; j >= 0; --j) {
+                const int32_t shifted = j > 0 ? g[j - 1] : 0;
+                g[j] = (shifted + (kPrime - root) * g[j] % kPrime) % kPrime;
+            }
+        }
+        for (int j = 0; j < k; ++j)
+            all[offset + j] = static_cast<int16_t>(g[j]);
+        offset += k;
+    }
+    return all;
+}
+
+constexpr std::array<int16_t, 1022> kGenerators = BuildGenerators();
+
+}  // namespace
+
+void ComputePdf417CheckCodewords(Pdf417Plan& plan)
+{
+    const int k = plan.checkCodewords;
+    int level = 0;
+    while ((2 << level) < k)
+        ++level;
+    const int16_t* a = kGenerators.data() + (2 << level) - 2;
+
+    // The remainder of data(x) * x^k divided by the generator, by the shift register.
+    std::vector<int32_t> c(static_cast<size_t>(k), 0);
+    for (int i = 0; i < plan.dataCodewords; ++i) {
+        const int32_t t = (plan.codewords[i] + c[k - 1]) % kPrime;
+        for (int j = k - 1; j > 0; --j)
+            c[j] = (c[j - 1] + kPrime - t * a[j] % kPrime) % kPrime;
+        c[0] = (kPrime - t * a[0] % kPrime) % kPrime;
+    }
+    for (int j = k - 1; j >= 0; --j)
+        plan.codewords.push_back((kPrime - c[j]) % kPrime);
+}
+
+}  // namespace pdf417
