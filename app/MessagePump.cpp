@@ -1,0 +1,20 @@
+#include "app/MessagePump.h"
+
+#include <utility>
+
+BYTE g_bEscapeAbort = 0;
+
+namespace {
+
+std::function<void()>& Pump() {
+    static std::function<void()> pump;
+    return pump;
+}
+
+}  // namespace
+
+void PumpPendingMessages() {
+    if (const auto& pump = Pump()) pump();
+}
+
+std::function<void()> SetMessagePump(std::function<void()> pump) { return std::exchange(Pump(), std::move(pump)); }
