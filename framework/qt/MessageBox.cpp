@@ -1,0 +1,99 @@
+#include "framework/qt/MessageBox.h"
+
+#include <QCoreApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace {
+
+MessageBoxHandler& Handler() {
+    static MessageBoxHandler handler;
+    return handler;
+}
+
+QMessageBox::StandardButton ToQt(int id) {
+    switch (id) {
+        case IDOK: return QMessageBox::Ok;
+        case IDCANCEL: return QMessageBox::Cancel;
+        case IDABORT: return QMessageBox::Abort;
+        case IDRETRY: return QMessageBox::Retry;
+        case IDIGNORE: return QMessageBox::Ignore;
+        case IDYES: return QMessageBox::Yes;
+        case IDNO: return QMessageBox::No;
+    }
+    return QMessageBox::NoButton;
+}
+
+int Show(const MessageBoxCall& call, QWidget* parent) {
+    QMessageBox box(parent);
+    box.setText(QString::fromLatin1(static_cast<const char*>(call.text), call.text.GetLength()));
+    QString caption = call.caption.IsEmpty() ? QCoreApplication::applicationName() : QString::fromLatin1(static_cast<const char*>(call.caption), call.caption.GetLength());
+    box.setWindowTitle(caption);
+    switch (call.type & 0xF0) {
+        case MB_ICONSTOP: box.setIcon(QMessageBox::Critical); break;
+        case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
+        case MB_ICONEXCLAMATION: box.setIcon(QMessageBox::Warning); break;
+        case MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
+        default: box.setIcon(QMessageBox::NoIcon); break;
+    }
+    std::vector<int> ids = MessageBoxButtons(call.type);
+    for (int id : ids) box.addButton(ToQt(id));
+    box.setDefaultButton(ToQt(MessageBoxDefaultAnswer(call.type)));
+    // Closing the box (ESC, the close box) answers Cancel where there is one, as the dialogs expect.
+    for (int id : ids)
+        if (id == IDCANCEL || ids.size() == 1) box.setEscapeButton(ToQt(id));
+    box.exec();
+    auto* clicked = box.clickedButton();
+    for (int id : ids)
+        if (clicked && clicked == box.button(ToQt(id))) return id;
+    return ids.size() == 1 ? ids[0] : IDCANCEL;
+}
+
+}  // namespace
+
+std::vector<int> MessageBoxButtons(UINT type) {
+    switch (type & 0xF) {
+        case MB_OKCANCEL: return {IDOK, IDCANCEL};
+        case MB_ABORTRETRYIGNORE: return {IDABORT, IDRETRY, IDIGNORE};
+        case MB_YESNOCANCEL: return {IDYES, IDNO, IDCANCEL};
+        case MB_YESNO: return {IDYES, IDNO};
+        case MB_RETRYCANCEL: return {IDRETRY, IDCANCEL};
+        default: return {IDOK};
+    }
+}
+
+int MessageBoxDefaultAnswer(UINT type) {
+    std::vector<int> ids = MessageBoxButtons(type);
+    size_t index = (type & 0xF00) >> 8;
+    return ids[index < ids.size() ? index : 0];
+}
+
+int AfxMessageBox(const CString& text, UINT type, const CString& caption, QWidget* parent) {
+    MessageBoxCall call{text, caption, type};
+    if (Handler()) return Handler()(call);
+    return Show(call, parent);
+}
+
+MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler) {
+    MessageBoxHandler previous = std::move(Handler());
+    Handler() = std::move(handler);
+    return previous;
+}
+
+MessageBoxRecorder::MessageBoxRecorder() {
+    m_previous = SetMessageBoxHandler([this](const MessageBoxCall& call) {
+        m_calls.push_back(call);
+        if (m_answers.empty()) return MessageBoxDefaultAnswer(call.type);
+        int answer = m_answers.front();
+        m_answers.erase(m_answers.begin());
+        return answer;
+    });
+}
+
+MessageBoxRecorder::~MessageBoxRecorder() { SetMessageBoxHandler(std::move(m_previous)); }
+
+std::vector<CString> MessageBoxRecorder::Texts() const {
+    std::vector<CString> texts;
+    for (const auto& c : m_calls) texts.push_back(c.text);
+    return texts;
+}
