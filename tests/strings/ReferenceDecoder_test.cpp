@@ -1,59 +1,55 @@
 // Our encoders' streams of methods 1 and 2 read by an independent decoder (Python,
 // tools/reference_decoder.py): two implementations agreeing on the format is the
-// check that a device's decoder will read them.
+// check that a device's decoder will read them. The LZSS match choice is checked
+// against an independent encoder (tools/reference_encoder.py) byte for byte.
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "strings/HString.h"
 #include "strings/HuffmanCodec.h"
+#include "strings/LzssCodec.h"
+#include "tests/strings/OutsideTool.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+namespace tool = outside_tool;
 
 class ReferenceDecoder : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (std::system("python3 -c '' 2>/dev/null") != 0)
+        if (!tool::Available(tool::Python()))
             GTEST_SKIP() << "python3 is not installed";
-        char pattern[] = "/tmp/orv-refdec-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override
-    {
-        if (!dir_.empty())
-            std::system(("rm -rf '" + dir_ + "'").c_str());
+        ASSERT_TRUE(scratch_.Ok());
     }
 
-    // Runs the reference decoder on a stream; false when it reports the stream as
-    // malformed.
-    bool Decode(const char* method, const Bytes& stream, Bytes* restored)
+    // Runs a reference tool on input; false when it fails (for the decoder: when it
+    // reports the stream as malformed).
+    bool Run(const char* script, const char* method, const Bytes& input, Bytes* output)
     {
-        const std::string in = dir_ + "/stream", out = dir_ + "/restored";
-        std::ofstream(in, std::ios::binary)
-            .write(reinterpret_cast<const char*>(stream.data()), std::streamsize(stream.size()));
+        const std::string in = scratch_.File("in"), out = scratch_.File("out");
+        tool::WriteFile(in, input);
         std::remove(out.c_str());
-        const std::string command = std::string("python3 '") + ORV_SOURCE_DIR +
-                                    "/tests/strings/tools/reference_decoder.py' " + method + " '" +
-                                    in + "' '" + out + "' 2>/dev/null";
+        const std::string command = tool::Python() + " '" + tool::Script(script) + "' " + method +
+                                    " '" + in + "' '" + out + "' 2>/dev/null";
         if (std::system(command.c_str()) != 0)
             return false;
-        std::ifstream file(out, std::ios::binary);
-        restored->assign(std::istreambuf_iterator<char>(file), {});
+        *output = tool::ReadFile(out);
         return true;
     }
+    bool Decode(const char* method, const Bytes& stream, Bytes* restored)
+    {
+        return Run("reference_decoder.py", method, stream, restored);
+    }
 
-    std::string dir_;
+    tool::ScratchFolder scratch_;
 };
 
 Bytes Contents(const HSTRING& s)
@@ -72,6 +68,9 @@ std::vector<Sample> Samples()
     Bytes random(9000);
     for (auto& c : random)
         c = uint8_t(rng());
+    Bytes fewSymbols(20000);  // many ties, full-length matches and deep trees
+    for (auto& c : fewSymbols)
+        c = uint8_t('a' + rng() % 3);
     Bytes image(640 * 30);
     for (unsigned i = 0; i < image.size(); ++i)
         image[i] = uint8_t((i % 640) / 4 + (i / 640) * 3 + (rng() % 3));
@@ -84,6 +83,7 @@ std::vector<Sample> Samples()
         {"one byte", {0x41}},
         {"40000 equal bytes", Bytes(40000, 0xC3)},
         {"random", random},
+        {"three symbols", fewSymbols},
         {"image rows", image},
         {"text", text},
     };
@@ -103,6 +103,30 @@ TEST_F(ReferenceDecoder, ReadsOurHuffmanStreams)
     }
 }
 
+TEST_F(ReferenceDecoder, ReadsOurLzssStreams)
+{
+    for (const Sample& s : Samples()) {
+        SCOPED_TRACE(s.name);
+        HSTRING data(s.data.data(), unsigned(s.data.size()), true, false, false);
+        ASSERT_TRUE(LzssCompress(&data));
+        Bytes restored;
+        ASSERT_TRUE(Decode("lzss", Contents(data), &restored));
+        EXPECT_EQ(restored, s.data);
+    }
+}
+
+TEST_F(ReferenceDecoder, IndependentLzssEncoderMakesTheSameStreams)
+{
+    for (const Sample& s : Samples()) {
+        SCOPED_TRACE(s.name);
+        HSTRING data(s.data.data(), unsigned(s.data.size()), true, false, false);
+        ASSERT_TRUE(LzssCompress(&data));
+        Bytes theirs;
+        ASSERT_TRUE(Run("reference_encoder.py", "lzss", s.data, &theirs));
+        EXPECT_EQ(Contents(data), theirs);
+    }
+}
+
 TEST_F(ReferenceDecoder, AgreesThatCutStreamsAreMalformed)
 {
     const Bytes data(3000, 0x11);
@@ -114,6 +138,14 @@ TEST_F(ReferenceDecoder, AgreesThatCutStreamsAreMalformed)
     EXPECT_FALSE(Decode("huffman", cut, &restored));
     HSTRING ours(cut.data(), unsigned(cut.size()), true, false, false);
     EXPECT_FALSE(HuffmanDecompress(&ours));
+
+    HSTRING lzss(data.data(), unsigned(data.size()), true, false, false);
+    ASSERT_TRUE(LzssCompress(&lzss));
+    cut = Contents(lzss);
+    cut.pop_back();
+    EXPECT_FALSE(Decode("lzss", cut, &restored));
+    HSTRING oursLzss(cut.data(), unsigned(cut.size()), true, false, false);
+    EXPECT_FALSE(LzssDecompress(&oursLzss));
 }
 
 }  // namespace
