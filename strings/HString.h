@@ -122,9 +122,27 @@ public:
     bool ExtractUnsignedNumber(unsigned* value);
 
     // Script-library members (HStringScript.cpp) ------------------------------
-    // Wildcards, case, PrependChar, OverwriteRange, CopyToCharArray: declared here
-    // together with their implementation.
-
+    // Wildcards on bytes, by the rules of strings/Wildcard.h: this string is the
+    // pattern, the match covers a prefix of text.
+    bool WildcardCompare(unsigned position, const unsigned char* text, unsigned length,
+                         bool caseSensitive, unsigned* matchedLength) const;
+    bool WildcardCompare(const unsigned char* text, unsigned length, bool caseSensitive,
+                         unsigned* matchedLength) const;
+    bool WildcardCompareWhole(const unsigned char* text, unsigned length,
+                              bool caseSensitive) const;
+    bool WildcardCompareWhole(const HSTRING* text, bool caseSensitive) const;
+    void UpperCase();   // a to z only
+    void LowerCase();   // A to Z only
+    bool PrependChar(unsigned char c, unsigned count);
+    // Writes data over from..to (downwards when to < from), at most count bytes,
+    // extending the length to cover the range; bytes it passes over without writing
+    // are 0.
+    bool OverwriteRange(unsigned from, unsigned to, const unsigned char* data, unsigned count);
+    bool OverwriteRange(unsigned from, unsigned to, const HSTRING* source);
+    // min(length, size) bytes, then a NUL when room is left.
+    void CopyToCharArray(char* destination, unsigned size) const;
+    // The wide twin converts into byte strings under the same read-only and room rules.
+    friend class HWSTRING;
     // --------------------------------------------------------------------------
 
 protected:

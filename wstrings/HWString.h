@@ -169,4 +169,11 @@ protected:
     bool Overlaps(const char16_t* data, unsigned length) const;
     // Grows the capacity to at least size with Reallocate alone (no growth rule).
     bool ReserveExactly(unsigned size);
+    // The conversions' one way in: appends count characters (or, with replace, makes
+    // them the contents) growing only by ReserveExactly; terminated also on failure.
+    bool PutCharacters(const char16_t* characters, unsigned count, bool replace);
+    // The same into a byte string.
+    static bool PutIntoHSTRING(HSTRING* destination, const unsigned char* bytes,
+                               unsigned count, bool replace);
+    static void TerminateHSTRING(HSTRING* destination);
 };
