@@ -37,7 +37,10 @@ bool CFile::Open(const char* path, UINT flags, CFileException* error) {
     case modeReadWrite: mode |= O_RDWR; break;
     default: mode |= O_RDONLY; break;
     }
-    if (flags & modeCreate) mode |= (flags & modeNoTruncate) ? O_CREAT : (O_CREAT | O_TRUNC);
+    if (flags & modeCreate) {
+        mode |= O_CREAT;
+        if (!(flags & modeNoTruncate) && (flags & 3) != modeRead) mode |= O_TRUNC;
+    }
 
     int osError = 0;
     if (!path || !*path) {

@@ -4,8 +4,10 @@
 // element access outside the text reads 0 and writes nothing. The text may hold
 // zero bytes; the length, not a terminator, says where it ends.
 
+#include <concepts>
 #include <cstdarg>
 #include <string>
+#include <utility>
 
 class CString {
 public:
@@ -23,7 +25,13 @@ public:
 
     char GetAt(int index) const;
     void SetAt(int index, char ch);
-    char operator[](int index) const { return GetAt(index); }
+    // Any integer type, so that a long or size_t index is no ambiguity with the
+    // built-in subscript of the const char* conversion.
+    template <std::integral Index>
+    char operator[](Index index) const {
+        if (std::cmp_less(index, 0) || std::cmp_greater_equal(index, GetLength())) return '\0';
+        return GetAt(static_cast<int>(index));
+    }
 
     // Always zero-terminated.
     operator const char*() const { return m_text.c_str(); }

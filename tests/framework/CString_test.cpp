@@ -152,6 +152,10 @@ TEST(CString, ConcatenationAndElements) {
     EXPECT_EQ(s[4], 'c');
     EXPECT_EQ(s.GetAt(5), '\0');
     EXPECT_EQ(s.GetAt(-1), '\0');
+    EXPECT_EQ(s[size_t{4}], 'c');
+    EXPECT_EQ(s[size_t{5}], '\0');
+    EXPECT_EQ(s[-1L], '\0');
+    EXPECT_EQ(s[static_cast<long>(INT_MAX) + 4], '\0');  // not cut down to an int that wraps
     s.SetAt(1, 'X');
     s.SetAt(5, 'Y');
     s.SetAt(-1, 'Y');
