@@ -25,6 +25,48 @@ void ForEachIndex(unsigned from, unsigned to, Visit visit)
     }
 }
 
+// Each character of a valid range as its low byte.
+std::vector<unsigned char> LowBytes(const char16_t* characters, unsigned from, unsigned to)
+{
+    std::vector<unsigned char> bytes;
+    ForEachIndex(from, to, [&](unsigned i) { bytes.push_back(characters[i] & 0xFF); });
+    return bytes;
+}
+
+// Each character of a valid range as two bytes, low byte first.
+std::vector<unsigned char> PairBytes(const char16_t* characters, unsigned from, unsigned to)
+{
+    std::vector<unsigned char> bytes;
+    ForEachIndex(from, to, [&](unsigned i) {
+        bytes.push_back(characters[i] & 0xFF);
+        bytes.push_back(characters[i] >> 8);
+    });
+    return bytes;
+}
+
+// Each byte of a valid range as one character.
+std::u16string Widened(const unsigned char* bytes, unsigned from, unsigned to)
+{
+    std::u16string characters;
+    ForEachIndex(from, to, [&](unsigned i) { characters.push_back(bytes[i]); });
+    return characters;
+}
+
+// UTF-16LE pairs of a valid byte range; a downward range takes the pairs from its
+// end backwards, each still low byte first. An odd last byte is dropped.
+std::u16string PairsOf(const unsigned char* data, unsigned from, unsigned to)
+{
+    const unsigned count = ((from > to ? from - to : to - from) + 1) / 2;
+    std::u16string characters;
+    characters.reserve(count);
+    for (unsigned k = 0; k < count; ++k) {
+        const size_t low = from <= to ? size_t(from) + 2 * size_t(k)
+                                      : size_t(from) - 1 - 2 * size_t(k);
+        characters.push_back(static_cast<char16_t>(data[low] | (data[low + 1] << 8)));
+    }
+    return characters;
+}
+
 }  // namespace
 
 // Ways in -----------------------------------------------------------------------
@@ -84,11 +126,8 @@ bool HWSTRING::AppendToHSTRING(HSTRING* destination, unsigned from, unsigned to)
         TerminateHSTRING(destination);
         return false;
     }
-    std::vector<unsigned char> bytes;
-    bytes.reserve(RangeLength(from, to));
-    ForEachIndex(from, to, [&](unsigned i) { bytes.push_back(Buffer[i] & 0xFF); });
-    return PutIntoHSTRING(destination, bytes.data(), static_cast<unsigned>(bytes.size()),
-                          false);
+    const std::vector<unsigned char> bytes = LowBytes(Buffer, from, to);
+    return PutIntoHSTRING(destination, bytes.data(), unsigned(bytes.size()), false);
 }
 
 bool HWSTRING::AppendToHSTRING(HSTRING* destination) const
@@ -104,11 +143,8 @@ bool HWSTRING::CopyToHSTRING(HSTRING* destination, unsigned from, unsigned to) c
         TerminateHSTRING(destination);
         return false;
     }
-    std::vector<unsigned char> bytes;
-    bytes.reserve(RangeLength(from, to));
-    ForEachIndex(from, to, [&](unsigned i) { bytes.push_back(Buffer[i] & 0xFF); });
-    return PutIntoHSTRING(destination, bytes.data(), static_cast<unsigned>(bytes.size()),
-                          true);
+    const std::vector<unsigned char> bytes = LowBytes(Buffer, from, to);
+    return PutIntoHSTRING(destination, bytes.data(), unsigned(bytes.size()), true);
 }
 
 bool HWSTRING::CopyToHSTRING(HSTRING* destination) const
@@ -120,22 +156,13 @@ bool HWSTRING::CopyToHSTRING(HSTRING* destination) const
 
 bool HWSTRING::AppendBytesToHSTRING(HSTRING* destination, unsigned from, unsigned to) const
 {
-    if (!RangeIsValid(from, to)) {
+    // Two bytes a character must still count in 32 bits.
+    if (!RangeIsValid(from, to) || RangeLength(from, to) > UINT32_MAX / 2) {
         TerminateHSTRING(destination);
         return false;
     }
-    std::vector<unsigned char> bytes;
-    bytes.reserve(2 * size_t(RangeLength(from, to)));
-    ForEachIndex(from, to, [&](unsigned i) {
-        bytes.push_back(Buffer[i] & 0xFF);
-        bytes.push_back(Buffer[i] >> 8);
-    });
-    if (bytes.size() > UINT32_MAX) {
-        TerminateHSTRING(destination);
-        return false;
-    }
-    return PutIntoHSTRING(destination, bytes.data(), static_cast<unsigned>(bytes.size()),
-                          false);
+    const std::vector<unsigned char> bytes = PairBytes(Buffer, from, to);
+    return PutIntoHSTRING(destination, bytes.data(), unsigned(bytes.size()), false);
 }
 
 bool HWSTRING::AppendBytesToHSTRING(HSTRING* destination) const
@@ -154,10 +181,8 @@ bool HWSTRING::AppendFromHSTRING(const HSTRING* source, unsigned from, unsigned 
             Terminate();
         return false;
     }
-    std::u16string characters;
-    characters.reserve(RangeLength(from, to, source->Length));
-    ForEachIndex(from, to, [&](unsigned i) { characters.push_back(source->Buffer[i]); });
-    return PutCharacters(characters.data(), static_cast<unsigned>(characters.size()), false);
+    const std::u16string characters = Widened(source->Buffer, from, to);
+    return PutCharacters(characters.data(), unsigned(characters.size()), false);
 }
 
 bool HWSTRING::CopyFromHSTRING(const HSTRING* source, unsigned from, unsigned to)
@@ -167,10 +192,8 @@ bool HWSTRING::CopyFromHSTRING(const HSTRING* source, unsigned from, unsigned to
             Terminate();
         return false;
     }
-    std::u16string characters;
-    characters.reserve(RangeLength(from, to, source->Length));
-    ForEachIndex(from, to, [&](unsigned i) { characters.push_back(source->Buffer[i]); });
-    return PutCharacters(characters.data(), static_cast<unsigned>(characters.size()), true);
+    const std::u16string characters = Widened(source->Buffer, from, to);
+    return PutCharacters(characters.data(), unsigned(characters.size()), true);
 }
 
 bool HWSTRING::CopyFromHSTRING(const HSTRING* source)
@@ -179,25 +202,6 @@ bool HWSTRING::CopyFromHSTRING(const HSTRING* source)
         return PutCharacters(nullptr, 0, true);
     return CopyFromHSTRING(source, 0, source->Length - 1);
 }
-
-namespace {
-
-// UTF-16LE pairs of a valid byte range; a downward range takes the pairs from its
-// end backwards, each still low byte first. An odd last byte is dropped.
-std::u16string PairsOf(const unsigned char* data, unsigned from, unsigned to)
-{
-    const unsigned count = ((from > to ? from - to : to - from) + 1) / 2;
-    std::u16string characters;
-    characters.reserve(count);
-    for (unsigned k = 0; k < count; ++k) {
-        const size_t low = from <= to ? size_t(from) + 2 * size_t(k)
-                                      : size_t(from) - 1 - 2 * size_t(k);
-        characters.push_back(static_cast<char16_t>(data[low] | (data[low + 1] << 8)));
-    }
-    return characters;
-}
-
-}  // namespace
 
 bool HWSTRING::AppendFromBytes(const unsigned char* data, unsigned size, unsigned from,
                                unsigned to)
@@ -208,7 +212,7 @@ bool HWSTRING::AppendFromBytes(const unsigned char* data, unsigned size, unsigne
         return false;
     }
     const std::u16string characters = PairsOf(data, from, to);
-    return PutCharacters(characters.data(), static_cast<unsigned>(characters.size()), false);
+    return PutCharacters(characters.data(), unsigned(characters.size()), false);
 }
 
 bool HWSTRING::CopyFromBytes(const unsigned char* data, unsigned size, unsigned from,
@@ -220,7 +224,7 @@ bool HWSTRING::CopyFromBytes(const unsigned char* data, unsigned size, unsigned 
         return false;
     }
     const std::u16string characters = PairsOf(data, from, to);
-    return PutCharacters(characters.data(), static_cast<unsigned>(characters.size()), true);
+    return PutCharacters(characters.data(), unsigned(characters.size()), true);
 }
 
 bool HWSTRING::CopyFromBytes(const unsigned char* data, unsigned size)
