@@ -58,13 +58,15 @@ std::optional<LineSettings> LineSettings::FromTermios(const termios& t) {
     }
   }
   if (!found) return std::nullopt;
+  // The terminal side of a pseudo-terminal always reads CS8 without PARENB, so
+  // the host's input flags stand in: ISTRIP for seven bits, INPCK for parity on.
   switch (t.c_cflag & CSIZE) {
     case CS5: s.dataBits = 5; break;
     case CS6: s.dataBits = 6; break;
     case CS7: s.dataBits = 7; break;
-    default: s.dataBits = 8; break;
+    default: s.dataBits = (t.c_iflag & ISTRIP) ? 7 : 8; break;
   }
-  if (!(t.c_cflag & PARENB)) {
+  if (!(t.c_cflag & PARENB) && !(t.c_iflag & INPCK)) {
     s.parity = 'N';
   } else if (t.c_cflag & CMSPAR) {
     s.parity = (t.c_cflag & PARODD) ? 'M' : 'S';

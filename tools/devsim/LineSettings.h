@@ -20,7 +20,9 @@ struct LineSettings {
   std::string ToText() const;
 
   // The host's settings on a terminal it configured; nullopt when the speed is
-  // not one of the standard rates.
+  // not one of the standard rates. A pseudo-terminal keeps the rate, stop bits,
+  // PARODD and CMSPAR but forgets CSIZE and PARENB; a host's ISTRIP (seven bits)
+  // and INPCK (parity checked) tell those.
   static std::optional<LineSettings> FromTermios(const termios& t);
 
   // Bits on the wire per character: start, data, parity, stop.

@@ -27,7 +27,8 @@ class Host {
   }
   bool Ok() const { return m_fd >= 0; }
 
-  void Set(speed_t speed, char parity = 'N', int bits = 8, bool markErrors = false) {
+  // As a host sets up a real port: parity checked when parity is on, seven bits stripped.
+  void Set(speed_t speed, char parity = 'N', int bits = 8) {
     termios t{};
     ASSERT_EQ(tcgetattr(m_fd, &t), 0);
     cfmakeraw(&t);
@@ -38,7 +39,9 @@ class Host {
     if (parity != 'N') t.c_cflag |= PARENB;
     if (parity == 'O' || parity == 'M') t.c_cflag |= PARODD;
     if (parity == 'M' || parity == 'S') t.c_cflag |= CMSPAR;
-    if (markErrors) t.c_iflag |= INPCK;
+    t.c_iflag &= ~(INPCK | ISTRIP);
+    if (parity != 'N') t.c_iflag |= INPCK;
+    if (bits == 7) t.c_iflag |= ISTRIP;
     ASSERT_EQ(tcsetattr(m_fd, TCSANOW, &t), 0);
   }
 
@@ -93,6 +96,26 @@ TEST(SimulatorOnPty, SilentAtAWrongRateAnsweringAtItsOwn) {
   EXPECT_EQ(host.Read(9), "232BAD5\x06.");
   EXPECT_TRUE(sim.Log().Contains("host menu: <SYN>M<CR>232BAD?."));
   EXPECT_TRUE(sim.Log().Contains("host line 9600,N,8,1"));
+}
+
+TEST(SimulatorOnPty, ReadsTheHostsFramingThroughThePseudoTerminal) {
+  DeviceSimulator sim(Profile::LoadNamed("corded-9600"));
+  sim.Start();
+  Host host(sim.HostPath());
+  struct Case {
+    speed_t speed;
+    char parity;
+    int bits;
+    const char* seen;
+  } cases[] = {
+      {B9600, 'N', 8, "9600,N,8,1"},   {B9600, 'E', 7, "9600,E,7,1"},     {B19200, 'O', 8, "19200,O,8,1"},
+      {B300, 'M', 7, "300,M,7,1"},     {B921600, 'S', 8, "921600,S,8,1"}, {B115200, 'N', 7, "115200,N,7,1"},
+  };
+  for (const auto& c : cases) {
+    host.Set(c.speed, c.parity, c.bits);
+    host.Write("x");
+    EXPECT_TRUE(sim.Log().WaitFor(std::string("host line ") + c.seen, 1s)) << c.seen;
+  }
 }
 
 TEST(SimulatorOnPty, GarbageAtAWrongRateWhenAsked) {

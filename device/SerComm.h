@@ -1,0 +1,193 @@
+#pragma once
+// One serial port and its monitor thread. The monitor tells one window, by
+// posting WM_SERCOMM_DATA, that received characters wait; everything else
+// (opening from a settings text, reading, writing, line settings, the port
+// list, closing and re-opening around a re-plug) runs on the caller's thread,
+// which is the user-interface thread.
+//
+// The hand-over rule: at most one WM_SERCOMM_DATA is outstanding. After posting
+// the monitor only waits for a flag change; the receiver reads what it wants and
+// calls ResumeMonitor, which posts again at once when characters are still queued.
+//
+// Settings text: "<port>:<rate>,<parity>,<data bits>,<stop bits>". The port is
+// "COMn" or "\\.\COMn" (entry n of the sorted port list, or the device set for
+// n with SetPortDevice), or a device path starting with "/".
+#include <QObject>
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "framework/CObject.h"
+#include "framework/CString.h"
+#include "framework/CStringArray.h"
+#include "framework/Types.h"
+
+// The parts of a settings text, as Open reads them.
+struct SerCommSettingsText {
+    CString port;   // before the ':'
+    long rate = 0;  // the decimal number between the ':' and the last six characters
+    char parity = 'N';
+    int dataBits = 8;  // -1 when the third character from the end is no digit
+    int stopBits = 1;
+};
+
+// 0, or -2 (no ':') or -1 (rate not above 0), as Open reports them.
+int ParseSettingsText(const CString& text, SerCommSettingsText* out);
+// Where the port part ends: the first ':', or for a device path the last ':'
+// before the rate (some /dev names hold a ':'); -1 when there is none.
+int FindPortColon(const CString& text);
+
+// The Part-form name matching of the removal and arrival reports: the name
+// reduced to what stands between its first '(' and last ')', with "\\.\" put in
+// front when the kept text has it, equals the kept text's port part.
+bool PortNameMatches(const CString& reportedName, const CString& keptSettings);
+
+class CSerComm : public CObject {
+    ORV_DECLARE_RUNTIME_CLASS(CSerComm)
+
+public:
+    static constexpr std::array<int, 13> kProbeRates = {921600, 460800, 230400, 115200, 57600, 38400, 19200,
+                                                        9600,   4800,   2400,   1200,   600,   300};
+    static constexpr DWORD kInputQueueSize = 32000;
+    static constexpr int kAcknowledgeMs = 5000;
+
+    CSerComm();
+    ~CSerComm() override;
+    CSerComm(const CSerComm&) = delete;
+    CSerComm& operator=(const CSerComm&) = delete;
+
+    // Settings text.
+    CString& FormatSettings(CString& out, long rate, char parity, int dataBits, int stopBits, int port = -1) const;
+    BOOL GetSettings(CString& out) const;
+    int Open(CString settings, BOOL rtsHandshake = TRUE, BOOL ctsFlow = FALSE, BOOL replaceErrors = FALSE,
+             BOOL keepBuffers = FALSE);
+    void Close();
+    BOOL ProbePort(int port);
+    BOOL IsOpen() const { return m_fd >= 0; }
+
+    // Data transfer; each returns 0 when the port is closed or gone.
+    DWORD WriteByte(BYTE b);
+    DWORD Write(const void* data, DWORD length);
+    DWORD WriteString(const CString& text);
+    DWORD Read(void* buffer, DWORD count, DWORD timeoutMs);
+    // Every byte now queued; the buffer holds kInputQueueSize bytes.
+    DWORD ReadQueued(void* buffer);
+    DWORD GetOutputQueueCount() const;
+    BOOL FlushOutput();
+    BOOL WaitAndPurgeInput(DWORD ms);
+
+    // Line settings: FALSE or -1 when the port is closed or its state unreadable.
+    int GetBaudRate() const;
+    BOOL SetDataBits(int bits);
+    int GetDataBits() const;
+    BOOL SetParity(char letter);
+    char GetParity() const;  // 0xFF when closed
+    BOOL SetStopBits(int n);
+    int GetStopBits() const;  // -1 when closed
+
+    // Port list.
+    void EnumeratePorts();
+    int GetPortCount() const { return m_ports.GetSize(); }
+    // Copies at most 99 characters and the terminating zero; FALSE for an index outside the list.
+    BOOL GetPortName(char* out, int index) const;
+    BOOL GetPortName(CString& out, int index) const;
+    // The device that "COMn" names, in place of entry n of the port list (the
+    // simulator's terminal, say); an empty path forgets it.
+    void SetPortDevice(int n, const CString& path);
+
+    // Port removal and arrival.
+    BOOL OnPortRemoved(LPCSTR name);
+    BOOL MarkPortGone(LPCSTR name);
+    BOOL OnPortArrival(LPCSTR name);
+    BOOL OnDevNodesChanged();
+    BOOL IsPortGone() const { return m_portGone; }
+    // The settings kept for re-opening after the port went away; empty when none.
+    const CString& GetReplugSettings() const { return m_replugText; }
+
+    // Monitor control; each waits up to 5 s for the monitor to take note.
+    void StartNotification(QObject* window);
+    void PauseMonitor();
+    void ResumeMonitor();
+    BOOL IsMonitorPaused() const { return m_monitor.paused.load(); }
+    // Held by the device object for the length of an exchange: an open then leaves the monitor paused.
+    void SetMonitorHeld(BOOL held) { m_monitorHeld = held; }
+    BOOL IsMonitorHeld() const { return m_monitorHeld; }
+
+    // Filled by the application from its settings ("Com%dMaxBaud", "Com%dMinBaud",
+    // "DTRConfiguration", "Com Port").
+    void SetRateLimits(int minimum, int maximum) {
+        m_minRate = minimum;
+        m_maxRate = maximum;
+    }
+    void SetDataBitLimits(int minimum, int maximum) {
+        m_minDataBits = minimum;
+        m_maxDataBits = maximum;
+    }
+    void SetDTRMode(int mode) { m_dtrMode = mode; }  // 0 off, 1 on, 2 handshake
+    void SetPortNumber(int port) { m_portNumber = port; }
+    int GetPortNumber() const { return m_portNumber; }
+
+private:
+    // What the monitor thread shares with the caller's side, and nothing more.
+    struct MonitorBlock {
+        int wake = -1;
+        std::mutex ackMutex;
+        std::condition_variable ackChanged;
+        uint64_t requested = 0;  // under ackMutex
+        uint64_t acknowledged = 0;
+        std::atomic<int> portFd{-1};
+        std::atomic<QObject*> target{nullptr};
+        void* messageWord = nullptr;
+        std::atomic<bool> exit{false};
+        std::atomic<bool> paused{true};
+        std::atomic<bool> notify{false};
+        uint32_t eventMask = 0;  // sent as the second parameter; receivers do not use it
+    };
+    static void SerCommMonitorThread(MonitorBlock* block);
+    static void Acknowledge(MonitorBlock* block);
+    void RequestMonitor();
+
+    int ApplySettings(const SerCommSettingsText& parsed, const CString& portName, BOOL rtsHandshake, BOOL ctsFlow,
+                      BOOL replaceErrors);
+    // Opens the port part's device into m_fd: 0, -2 (no such port) or -3 (busy).
+    int OpenDevice(const CString& port);
+    bool RateAllowed(long rate) const;
+    // The device path a settings port part names, or empty when it names none.
+    CString ResolvePort(const CString& port);
+    DWORD WriteBlock(const uint8_t* data, DWORD length, bool clearsReopenFlag);
+    // Read or write found the device gone: report it as a removed port.
+    void LosePort();
+    bool Matches(LPCSTR name, const CString& kept) const;
+    BOOL ReopenKept();
+    DWORD DecodeMarks(uint8_t* out, DWORD count);
+
+    MonitorBlock m_monitor;
+    std::thread m_thread;
+    BOOL m_monitorHeld = FALSE;
+    BOOL m_portGone = FALSE;
+
+    CStringArray m_ports;
+    std::map<int, CString> m_portDevices;
+    int m_maxRate = -1;
+    int m_minRate = -1;
+    int m_maxDataBits = -1;
+    int m_minDataBits = -1;
+    int m_dtrMode = 0;
+    int m_portNumber = 0;
+
+    int m_fd = -1;
+    CString m_settingsText;
+    CString m_devicePath;    // what the open port part resolved to
+    CString m_deviceTarget;  // the device file behind it when it was opened
+    CString m_replugText;
+    BOOL m_reopenPending = FALSE;
+    BOOL m_writeReopenTried = FALSE;
+    bool m_replaceErrors = false;
+    bool m_replaceMarks = false;  // a marked (errored) byte is delivered as 0x1F
+    std::vector<uint8_t> m_raw;  // received bytes not yet decoded (a mark split across reads)
+};

@@ -1,0 +1,483 @@
+// CSerComm on a real pseudo-terminal with the device simulator on the other side.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <chrono>
+#include <dirent.h>
+#include <fcntl.h>
+#include <filesystem>
+#include <memory>
+#include <thread>
+#include <unistd.h>
+
+#include "device/SerComm.h"
+#include "framework/qt/MessageBox.h"
+#include "framework/qt/WindowMessage.h"
+#include "tools/devsim/DeviceSimulator.h"
+
+using namespace std::chrono_literals;
+using devsim::DeviceSimulator;
+using devsim::Profile;
+
+namespace {
+
+int argc = 1;
+char name[] = "sercomm_pty_test";
+char* argv[] = {name, nullptr};
+
+// The main window's part: counts WM_SERCOMM_DATA and checks its parameters.
+class Window : public QObject {
+public:
+    int posts = 0;
+    WPARAM lastWParam = 0;
+    bool event(QEvent* e) override {
+        if (e->type() == static_cast<QEvent::Type>(WM_SERCOMM_DATA)) {
+            ++posts;
+            lastWParam = static_cast<CWindowMessage*>(e)->WParam();
+            return true;
+        }
+        return QObject::event(e);
+    }
+    // Handles events for a while; the number of posts seen.
+    int Pump(std::chrono::milliseconds span) {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < span.count()) {
+            QCoreApplication::processEvents();
+            std::this_thread::sleep_for(2ms);
+        }
+        return posts;
+    }
+    bool WaitForPosts(int n, std::chrono::milliseconds limit = 2000ms) {
+        QElapsedTimer t;
+        t.start();
+        while (posts < n && t.elapsed() < limit.count()) {
+            QCoreApplication::processEvents();
+            std::this_thread::sleep_for(1ms);
+        }
+        return posts >= n;
+    }
+};
+
+int OpenDescriptors() {
+    int n = 0;
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) (void)e, ++n;
+    return n;
+}
+
+std::string LinkPath(const char* tag) {
+    return (std::filesystem::temp_directory_path() / (std::string(tag) + "-" + std::to_string(getpid()))).string();
+}
+
+CString Settings(const std::string& path, const char* line) { return CString((path + ":" + line).c_str()); }
+
+class SerCommOnPty : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+    }
+    void Start(const char* profile = "corded-9600") {
+        devsim::SimulatorOptions options;
+        options.linkPath = LinkPath("orv-sercomm");
+        sim = std::make_unique<DeviceSimulator>(Profile::LoadNamed(profile), options);
+        sim->Start();
+        path = sim->HostPath();
+    }
+    std::string ReadAll(CSerComm& port, DWORD want, int tries = 20) {
+        std::string got;
+        char buf[512];
+        for (int i = 0; i < tries && got.size() < want; ++i) {
+            DWORD n = port.Read(buf, std::min<DWORD>(sizeof buf, want - DWORD(got.size())), 100);
+            got.append(buf, n);
+        }
+        return got;
+    }
+    // No test expects a message box unless it records its own.
+    void TearDown() override { EXPECT_TRUE(unexpectedBoxes.Texts().empty()); }
+
+    MessageBoxRecorder unexpectedBoxes;
+    std::unique_ptr<DeviceSimulator> sim;
+    std::string path;
+};
+
+const std::string kStatus{"\x06\x15\xCE\x01", 4};
+
+}  // namespace
+
+TEST_F(SerCommOnPty, OpenReconfigureAndReadTheLineBack) {
+    Start();
+    CSerComm port;
+    ASSERT_EQ(port.Open(Settings(path, "9600,N,8,1")), 0);
+    CString s;
+    EXPECT_TRUE(port.GetSettings(s));
+    EXPECT_EQ(s, Settings(path, "9600,N,8,1"));
+    EXPECT_EQ(port.GetBaudRate(), 9600);
+    EXPECT_EQ(port.GetParity(), 'N');
+    EXPECT_EQ(port.GetDataBits(), 8);
+    EXPECT_EQ(port.GetStopBits(), 1);
+    EXPECT_FALSE(port.IsMonitorPaused());  // an open resumes the monitor
+
+    // Every probe rate, framing and stop-bit setting reaches the device's side.
+    for (int rate : CSerComm::kProbeRates) {
+        ASSERT_EQ(port.Open(Settings(path, (std::to_string(rate) + ",S,7,2").c_str())), 0) << rate;
+        EXPECT_EQ(port.GetBaudRate(), rate);
+        EXPECT_EQ(port.WriteByte('x'), 1u);  // the device looks at the line when bytes come
+        EXPECT_TRUE(sim->Log().WaitFor("host line " + std::to_string(rate) + ",S,7,2", 1s)) << rate;
+    }
+    ASSERT_EQ(port.Open(Settings(path, "19200,O,8,1")), 0);
+    EXPECT_EQ(port.GetParity(), 'O');
+    EXPECT_TRUE(port.SetParity('m'));
+    EXPECT_EQ(port.GetParity(), 'M');
+    EXPECT_FALSE(port.SetParity('X'));
+    EXPECT_TRUE(port.SetDataBits(7));
+    EXPECT_EQ(port.GetDataBits(), 7);
+    EXPECT_FALSE(port.SetDataBits(0));
+    port.SetDataBitLimits(7, 8);
+    EXPECT_FALSE(port.SetDataBits(6));
+    EXPECT_TRUE(port.SetStopBits(2));
+    EXPECT_EQ(port.GetStopBits(), 2);
+    EXPECT_FALSE(port.SetStopBits(3));
+    port.WriteByte('x');
+    EXPECT_TRUE(sim->Log().WaitFor("host line 19200,M,7,2", 1s));
+
+    // Held by the device object, a re-open leaves the monitor paused.
+    port.PauseMonitor();
+    port.SetMonitorHeld(TRUE);
+    ASSERT_EQ(port.Open(Settings(path, "9600,N,8,1")), 0);
+    EXPECT_TRUE(port.IsMonitorPaused());
+    port.SetMonitorHeld(FALSE);
+
+    port.Close();
+    EXPECT_FALSE(port.GetSettings(s));
+    EXPECT_TRUE(port.IsMonitorPaused());
+    EXPECT_EQ(port.GetBaudRate(), -1);
+}
+
+TEST_F(SerCommOnPty, SilentAtAWrongRateAnsweringAtItsOwn) {
+    Start();
+    CSerComm port;
+    char buf[16];
+    ASSERT_EQ(port.Open(Settings(path, "19200,N,8,1")), 0);
+    EXPECT_EQ(port.WriteString("\x16""C\r"), 3u);
+    EXPECT_EQ(port.Read(buf, 4, 300), 0u);
+
+    ASSERT_EQ(port.Open(Settings(path, "9600,N,8,1")), 0);
+    EXPECT_EQ(port.WriteString("\x16""C\r"), 3u);
+    EXPECT_EQ(ReadAll(port, 4), kStatus);
+    EXPECT_EQ(port.WriteString("\x16M\r232BAD?."), 11u);
+    EXPECT_EQ(ReadAll(port, 9), "232BAD5\x06.");
+}
+
+TEST_F(SerCommOnPty, ErroredBytesAndRealFFsComeThroughMarking) {
+    Start("framed-9600-e7");
+    CSerComm port;
+    // At S,8 each character of a 7-bit device shows a parity error: 0x1F.
+    ASSERT_EQ(port.Open(Settings(path, "9600,S,8,1")), 0);
+    port.WriteString("\x16""C\r");
+    EXPECT_EQ(ReadAll(port, 4), std::string(4, '\x1F'));
+
+    // A real 0xFF arrives doubled under marking and must come out single.
+    Start("corded-9600");
+    ASSERT_EQ(port.Open(Settings(path, "9600,N,8,1")), 0);
+    sim->SendBytes(std::string("\xFF\x01\xFF\xFF\x02", 5));
+    EXPECT_EQ(ReadAll(port, 5), std::string("\xFF\x01\xFF\xFF\x02", 5));
+}
+
+TEST_F(SerCommOnPty, ReadTimeOuts) {
+    Start();
+    CSerComm port;
+    ASSERT_EQ(port.Open(Settings(path, "9600,N,8,1")), 0);
+    char buf[64];
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(port.Read(buf, 4, 5000), 0u);  // cut to 600 ms
+    auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, 550ms);
+    EXPECT_LT(waited, 3000ms);
+
+    // With no time to wait, a read takes what is queued and returns at once.
+    sim->SendBytes("ab");
+    std::string got;
+    for (int i = 0; i < 200 && got.size() < 2; ++i) {
+        DWORD n = port.Read(buf, 10, 0);
+        got.append(buf, n);
+        if (n == 0) std::this_thread::sleep_for(5ms);
+    }
+    EXPECT_EQ(got, "ab");
+    EXPECT_EQ(port.Read(buf, 0, 100), 0u);
+
+    sim->SendBytes("0123456789");
+    EXPECT_EQ(port.Read(buf, 4, 600), 4u);  // never more than asked
+    EXPECT_EQ(std::string(buf, 4), "0123");
+    EXPECT_EQ(port.Read(buf, 6, 600), 6u);
+    EXPECT_EQ(std::string(buf, 6), "456789");
+
+    sim->SendBytes("zz");
+    std::this_thread::sleep_for(200ms);
+    EXPECT_TRUE(port.WaitAndPurgeInput(0));
+    EXPECT_EQ(port.Read(buf, 2, 0), 0u);
+}
+
+TEST_F(SerCommOnPty, WritesALargeBlockWhole) {
+    Start();
+    CSerComm port;
+    ASSERT_EQ(port.Open(Settings(path, "9600,N,8,1")), 0);
+    std::string block(300000, '\0');
+    for (size_t i = 0; i < block.size(); ++i) block[i] = char('A' + (i * 7) % 26);
+    EXPECT_EQ(port.Write(block.data(), DWORD(block.size())), block.size());
+    EXPECT_TRUE(port.FlushOutput());
+    for (int i = 0; i < 500 && sim->ReceivedCount() < block.size(); ++i) std::this_thread::sleep_for(5ms);
+    EXPECT_EQ(sim->Received(), block);
+    EXPECT_EQ(port.WriteString(""), 0u);
+    EXPECT_EQ(port.Write(block.data(), 0), 0u);
+    EXPECT_EQ(port.WriteByte('x'), 1u);
+}
+
+TEST_F(SerCommOnPty, OneMessageUntilResumeThenAnother) {
+    Start();
+    Window window;
+    CSerComm port;
+    ASSERT_EQ(port.Open(Settings(path, "9600,N,8,1")), 0);
+    port.StartNotification(&window);
+    EXPECT_EQ(window.Pump(100ms), 0);
+
+    sim->SendScan("first");
+    ASSERT_TRUE(window.WaitForPosts(1));
+    EXPECT_EQ(window.lastWParam, reinterpret_cast<WPARAM>(&port));
+    // The receiver has not re-armed: more data, no more messages.
+    sim->SendScan("second");
+    sim->SendScan("third");
+    EXPECT_EQ(window.Pump(300ms), 1);
+
+    // Re-armed with characters still queued: posted at once.
+    port.ResumeMonitor();
+    ASSERT_TRUE(window.WaitForPosts(2));
+    EXPECT_EQ(window.Pump(200ms), 2);
+
+    // The receiver reads everything, re-arms, and the next message waits for new data.
+    char buf[CSerComm::kInputQueueSize];
+    EXPECT_EQ(port.ReadQueued(buf), std::string("first\rsecond\rthird\r").size());
+    port.ResumeMonitor();
+    EXPECT_EQ(window.Pump(200ms), 2);
+    sim->SendScan("fourth");
+    ASSERT_TRUE(window.WaitForPosts(3));
+    EXPECT_EQ(window.Pump(100ms), 3);
+}
+
+TEST_F(SerCommOnPty, PausedWhileBytesArriveThenResumed) {
+    Start();
+    Window window;
+    CSerComm port;
+    ASSERT_EQ(port.Open(Settings(path, "9600,N,8,1")), 0);
+    port.StartNotification(&window);
+    port.PauseMonitor();
+    EXPECT_TRUE(port.IsMonitorPaused());
+    for (int i = 0; i < 20; ++i) sim->SendScan("scan " + std::to_string(i));
+    EXPECT_EQ(window.Pump(300ms), 0);
+    port.ResumeMonitor();
+    ASSERT_TRUE(window.WaitForPosts(1));
+    EXPECT_EQ(window.Pump(100ms), 1);
+    // Paused again after the post: the pause clears the mark, but a paused monitor posts nothing.
+    port.PauseMonitor();
+    sim->SendScan("more");
+    EXPECT_EQ(window.Pump(200ms), 1);
+}
+
+TEST_F(SerCommOnPty, DestroyedWhileTheMonitorWaitsOnThePort) {
+    Start();
+    Window window;
+    auto port = std::make_unique<CSerComm>();
+    ASSERT_EQ(port->Open(Settings(path, "9600,N,8,1")), 0);
+    port->StartNotification(&window);
+    std::this_thread::sleep_for(50ms);  // armed and waiting in poll
+    auto start = std::chrono::steady_clock::now();
+    port.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 4000ms);  // well inside the 5 s acknowledgement bound
+    // A post after destruction would reach the window with a dangling pointer; none comes.
+    sim->SendScan("late");
+    EXPECT_EQ(window.Pump(200ms), 0);
+}
+
+TEST_F(SerCommOnPty, OpenErrorsLeaveNothingOpen) {
+    Start();
+    MessageBoxRecorder boxes;
+    const int before = OpenDescriptors();
+    {
+        CSerComm port;
+        const int withPort = OpenDescriptors();  // the monitor's wake
+        EXPECT_EQ(port.Open(CString(path.c_str())), -2);
+        EXPECT_EQ(port.Open(Settings(path, "0,N,8,1")), -1);
+        port.SetRateLimits(9600, -1);
+        EXPECT_EQ(port.Open(Settings(path, "4800,N,8,1")), -1);
+        EXPECT_EQ(port.Open(Settings(path + "-missing", "9600,N,8,1")), -2);
+        EXPECT_EQ(OpenDescriptors(), withPort);
+        EXPECT_FALSE(port.IsOpen());
+        EXPECT_EQ(port.Open(Settings(path, "9600,N,8,1")), 0);
+
+        // A rate the driver does not know, and data bits it cannot set: -6, the handle kept.
+        port.SetRateLimits(-1, -1);
+        EXPECT_EQ(port.Open(Settings(path, "12345,N,8,1")), -6);
+        CString s;
+        EXPECT_TRUE(port.GetSettings(s));
+        EXPECT_EQ(s, "");
+        EXPECT_EQ(port.Open(Settings(path, "9600,N,9,1")), -6);
+        // A later successful open clears that state.
+        EXPECT_EQ(port.Open(Settings(path, "9600,N,8,1")), 0);
+
+        // A second port object finds the device busy; it shows the message and keeps nothing open.
+        {
+            CSerComm other;
+            const int withOther = OpenDescriptors();
+            EXPECT_EQ(other.Open(Settings(path, "9600,N,8,1")), -3);
+            EXPECT_EQ(OpenDescriptors(), withOther);
+            EXPECT_FALSE(other.IsOpen());
+            ASSERT_EQ(boxes.Texts().size(), 1u);
+            EXPECT_EQ(boxes.Texts()[0],
+                      "Comm port unavailable, please ensure no other devices (i.e. printers) are using it");
+        }
+        port.Close();
+        EXPECT_EQ(OpenDescriptors(), withPort);
+        // Closed, the device is free again for another port object.
+        CSerComm third;
+        EXPECT_EQ(third.Open(Settings(path, "9600,N,8,1")), 0);
+    }
+    EXPECT_EQ(OpenDescriptors(), before);
+}
+
+TEST_F(SerCommOnPty, ComPortNumbersNameTheirDevices) {
+    Start();
+    CSerComm port;
+    port.SetPortDevice(3, path.c_str());
+    port.SetPortDevice(12, path.c_str());
+    ASSERT_EQ(port.Open("COM3:9600,N,8,1"), 0);
+    port.WriteString("\x16""C\r");
+    EXPECT_EQ(ReadAll(port, 4), kStatus);
+    ASSERT_EQ(port.Open("\\\\.\\COM12:9600,N,8,1"), 0);
+    CString s;
+    port.GetSettings(s);
+    EXPECT_EQ(s, "\\\\.\\COM12:9600,N,8,1");
+    port.Close();
+
+    // The probe opens and closes, even a port that was open before.
+    EXPECT_TRUE(port.ProbePort(3));
+    EXPECT_FALSE(port.IsOpen());
+    ASSERT_EQ(port.Open("COM3:9600,N,8,1"), 0);
+    EXPECT_TRUE(port.ProbePort(12));
+    EXPECT_FALSE(port.IsOpen());
+    EXPECT_FALSE(port.ProbePort(99));
+
+    // The named devices are part of the port list.
+    port.EnumeratePorts();
+    bool listed = false;
+    for (int i = 0; i < port.GetPortCount(); ++i) {
+        char name[100];
+        ASSERT_TRUE(port.GetPortName(name, i));
+        listed = listed || path == name;
+    }
+    EXPECT_TRUE(listed);
+    char name[100];
+    EXPECT_FALSE(port.GetPortName(name, -1));
+    EXPECT_FALSE(port.GetPortName(name, port.GetPortCount()));
+}
+
+TEST_F(SerCommOnPty, HangUpIsReportedAsARemovedPortAndReplugReopens) {
+    Start();
+    Window window;
+    CSerComm port;
+    const CString settings = Settings(path, "9600,N,8,1");
+    ASSERT_EQ(port.Open(settings), 0);
+    port.StartNotification(&window);
+
+    sim->HangUp();
+    // The monitor tells the window, whose read finds the device gone.
+    ASSERT_TRUE(window.WaitForPosts(1));
+    char buf[16];
+    EXPECT_EQ(port.Read(buf, 4, 100), 0u);
+    EXPECT_FALSE(port.IsOpen());
+    EXPECT_EQ(port.GetReplugSettings(), settings);
+    EXPECT_EQ(port.WriteString("x"), 0u);
+    EXPECT_EQ(window.Pump(100ms), 1);
+
+    // Arrival of another device, or before the device is back, re-opens nothing.
+    EXPECT_FALSE(port.OnPortArrival("/dev/ttyUSB7"));
+    EXPECT_FALSE(port.OnPortArrival(path.c_str()));  // still gone: the re-open fails and stays pending
+    EXPECT_EQ(port.GetReplugSettings(), settings);
+    EXPECT_FALSE(port.IsOpen());
+
+    sim->Replug();
+    EXPECT_TRUE(port.OnDevNodesChanged());  // the pending re-open now works
+    EXPECT_TRUE(port.IsOpen());
+    CString s;
+    port.GetSettings(s);
+    EXPECT_EQ(s, settings);
+    EXPECT_FALSE(port.OnPortArrival(path.c_str()));  // open: nothing to do
+    port.WriteString("\x16""C\r");
+    EXPECT_EQ(ReadAll(port, 4), kStatus);
+
+    // The same by a write: the device goes while the host sends.
+    sim->HangUp();
+    EXPECT_EQ(port.WriteString("\x16""C\r"), 0u);
+    EXPECT_FALSE(port.IsOpen());
+    EXPECT_EQ(port.GetReplugSettings(), settings);
+    sim->Replug();
+    EXPECT_TRUE(port.OnPortArrival(path.c_str()));
+    EXPECT_TRUE(port.IsOpen());
+}
+
+TEST_F(SerCommOnPty, MarkedGoneThenRemoved) {
+    Start();
+    CSerComm port;
+    const CString settings = Settings(path, "9600,N,8,1");
+    ASSERT_EQ(port.Open(settings), 0);
+    EXPECT_FALSE(port.MarkPortGone("/dev/ttyUSB9"));
+    EXPECT_TRUE(port.MarkPortGone(path.c_str()));
+    sim->SendBytes("data");
+    std::this_thread::sleep_for(50ms);
+    char buf[8];
+    EXPECT_EQ(port.Read(buf, 4, 100), 0u);
+    EXPECT_EQ(port.WriteString("x"), 0u);
+    EXPECT_FALSE(port.FlushOutput());
+    EXPECT_FALSE(port.WaitAndPurgeInput(0));
+    EXPECT_TRUE(port.IsOpen());  // open until removed
+
+    EXPECT_TRUE(port.OnPortRemoved(path.c_str()));
+    EXPECT_FALSE(port.IsOpen());
+    EXPECT_EQ(port.GetReplugSettings(), settings);
+    EXPECT_FALSE(port.OnPortRemoved(path.c_str()));  // closed already
+    EXPECT_FALSE(port.OnDevNodesChanged());          // nothing pending
+    EXPECT_TRUE(port.OnPortArrival(path.c_str()));   // the device never left
+    EXPECT_TRUE(port.IsOpen());
+    EXPECT_FALSE(port.IsPortGone());
+}
+
+TEST_F(SerCommOnPty, AWriteThatSendsNothingReopensOnce) {
+    // A terminal nobody reads: its buffer fills and writes stop.
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    std::string terminal = ptsname(master);
+    CSerComm port;
+    const CString settings = Settings(terminal, "9600,N,8,1");
+    ASSERT_EQ(port.Open(settings), 0);
+    int filler = open(terminal.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(filler, 0);
+    char chunk[4096] = {};
+    // The kernel moves buffered bytes on a little later; fill until a pause frees nothing.
+    for (int round = 0; round < 50; ++round) {
+        bool wrote = false;
+        while (write(filler, chunk, sizeof chunk) > 0 || write(filler, chunk, 1) > 0) wrote = true;
+        if (!wrote && round > 0) break;
+        std::this_thread::sleep_for(20ms);
+    }
+
+    EXPECT_EQ(port.WriteByte('x'), 0u);  // after its time-out
+    EXPECT_TRUE(port.IsOpen());           // closed and opened again
+    CString s;
+    port.GetSettings(s);
+    EXPECT_EQ(s, settings);
+    EXPECT_EQ(port.WriteByte('x'), 0u);
+    EXPECT_FALSE(port.IsOpen());  // the second time it stays closed
+    close(filler);
+    close(master);
+}
