@@ -1,0 +1,304 @@
+// The top of the compiler: the compile driver, globals, program, routine and
+// host routine blocks, statement blocks, labels and the statement dispatcher.
+#include "scriptc/HScriptCompiler.h"
+
+#include <iterator>
+
+using C = HSCRIPT_COMPILER;
+
+namespace {
+
+const char16_t kGlobalScope[] = u"GLOBAL$";
+const char16_t kMainScope[] = u"MAIN$";
+
+}  // namespace
+
+// The statement dispatcher's order. Slots without a routine belong to
+// statements this build does not have yet; they are skipped where they stand,
+// so adding one is filling its slot.
+std::span<const C::RoutineSlot> C::StatementSlots() {
+    static const RoutineSlot slots[] = {
+        {"Send", nullptr},
+        {"NOP", &C::CompileNOP},
+        {"DefaultPrefix", nullptr},
+        {"DefaultSuffix", nullptr},
+        {"EditCursor =", nullptr},
+        {"LastDecodedMessageControlFlags =", nullptr},
+        {"LastDecodedMessage =", nullptr},
+        {"DataSourceID =", nullptr},
+        {"Host =", nullptr},
+        {"Warning", nullptr},
+        {"Error", nullptr},
+        {"Terminate", nullptr},
+        {"Wait", nullptr},
+        {"If", &C::CompileIf},
+        {"While", &C::CompileWhile},
+        {"Do", &C::CompileDoWhile},
+        {"Execute", &C::CompileExecute},
+        {"Exit", &C::CompileExit},
+        {"Forever", &C::CompileForever},
+        {"GoTo", &C::CompileGoTo},
+        {"StringComparisonsAreCaseSensitiveByDefault",
+         &C::CompileStringComparisonsAreCaseSensitiveByDefault},
+        {"StringComparisonsAreCaseInsensitiveByDefault",
+         &C::CompileStringComparisonsAreCaseInsensitiveByDefault},
+        {"WriteCharactersFromCursorToEnd", nullptr},
+        {"WriteCharactersFromCursor", nullptr},
+        {"WriteCharactersFromCursorToChar", nullptr},
+        {"WriteAllButLastCharactersStartingAtCursor", nullptr},
+        {"WriteCharMultipleTimes", nullptr},
+        {"MoveCursorAheadBy", nullptr},
+        {"MoveCursorBackBy", nullptr},
+        {"MoveCursorToBeginning", nullptr},
+        {"MoveCursorToEnd", nullptr},
+        {"MoveCursorAheadToNonChar", nullptr},
+        {"MoveCursorBackToNonChar", nullptr},
+        {"MoveCursorAheadToChar", nullptr},
+        {"MoveCursorBackToChar", nullptr},
+        {"SuppressCharacters", nullptr},
+        {"TurnOffCharacterSuppression", nullptr},
+        {"ReplaceCharacters", nullptr},
+        {"TurnOffCharacterReplacement", nullptr},
+        {"CompareNextCharacterTo", nullptr},
+        {"IsNextCharacterNumeric", nullptr},
+        {"IsNextCharacterNonNumeric", nullptr},
+        {"ToggleAuxiliaryPort", nullptr},
+        {"Delay", nullptr},
+        {"Boolean", &C::CompileBooleanDeclaration},
+        {"Int", &C::CompileIntDeclaration},
+        {"String", &C::CompileStringDeclaration},
+        {"boolean assignment", &C::CompileBooleanAssignment},
+        {"integer assignment", &C::CompileIntAssignment},
+        {"string assignment", &C::CompileStringAssignment},
+        {"ResetTimer0", nullptr},
+        {"DisplayBacklightOn", nullptr},
+        {"DisplayBacklightOff", nullptr},
+        {"DisplayOn", nullptr},
+        {"DisplayOff", nullptr},
+        {"TemporarilyEnableBacklight", nullptr},
+        {"TemporarilyEnableDisplay", nullptr},
+        {"Beep", nullptr},
+        {"EraseDisplay", nullptr},
+        {"EraseLine", nullptr},
+        {"SetFont", nullptr},
+        {"LoadImage", nullptr},
+        {"RestorePreservedDisplay", nullptr},
+        {"PreserveCurrentDisplay", nullptr},
+        {"MenuCommand", nullptr},
+        {"MoveDisplayCursorTo", nullptr},
+        {"OutputString", nullptr},
+        {"InputNumber", nullptr},
+        {"InputString", nullptr},
+        {"CheckForCommand", nullptr},
+        {"WaitForCommand", nullptr},
+        {"WaitForMultipleCommands", nullptr},
+        {"ScrollDisplay", nullptr},
+        {"DisplayMenu", nullptr},
+        {"TestRoutine", nullptr},
+        {"SetLength", &C::CompileSetLength},
+        {"KeyClickOff", nullptr},
+        {"KeyClickOn", nullptr},
+        {"DisplayCursorOff", nullptr},
+        {"DisplayCursorOnSteady", nullptr},
+        {"DisplayCursorOnBlink", nullptr},
+        {"IndicatorGood", nullptr},
+        {"IndicatorBad", nullptr},
+        {"IndicatorLightOn", nullptr},
+        {"IndicatorLightOff", nullptr},
+        {"KeyFlush", nullptr},
+        {"statement label", &C::CompileLabel},
+    };
+    return slots;
+}
+
+bool C::TrySlots(std::span<const RoutineSlot> slots, KORVO_ROUTINE_ARGS) {
+    for (const RoutineSlot& slot : slots) {
+        if (*error) return false;
+        if (slot.routine && (this->*slot.routine)(source, cursor, error, program, lineMap))
+            return true;
+    }
+    return false;
+}
+
+bool C::GetVersion(HWSTRING* version) const { return version->Copy(&m_version); }
+
+bool C::PatchBlockPlace(const HSOURCE_CURSOR& cursor, char* error, HSCRIPT_PROGRAM& program,
+                        uint32_t at) {
+    // Block locations are 16-bit: a longer program cannot be encoded.
+    if (program.CodeLength() > 0xFFFF) {
+        if (!*error) Report(cursor, error, u"Code space exceeds 65535 bytes of block locations\r\n");
+        return false;
+    }
+    program.Code().WriteShortAt(int(at), uint16_t(program.CodeLength()), 2);
+    return true;
+}
+
+bool C::Compile(const HWSTRING& source, HSTRING* image, unsigned* codeSize, unsigned* dataSize,
+                HWSTRING* listing) {
+    HSOURCE_CURSOR cursor;
+    HSCRIPT_PROGRAM program(std::u16string_view(m_version.Buffer, m_version.Length));
+    HLINE_MAP lineMap;
+    char error = 0;
+    bool mainFound = false, mainMarked = false, routineSeen = false, linked = false;
+
+    listing->Copy(u"");
+    m_errorText.Copy(u"");
+    cursor.scope = kGlobalScope;
+    cursor.blockDepth = 0;
+    CompileGlobals(source, cursor, &error, program, lineMap);
+
+    while (!error) {
+        if (cursor.position >= source.Length) {
+            if (!mainFound) {
+                error = 1;
+                m_errorText.Append(u"No main program found\r\n");
+                break;
+            }
+            linked = program.Link();
+            if (linked) {
+                *codeSize = program.CodeLength();
+                *dataSize = program.DataSize();
+                program.WriteImage(image, m_flags);
+                lineMap.BuildListing(program, source, listing);
+            } else {
+                const std::u16string& text = program.ErrorText();
+                m_errorText.Append(text.data(), unsigned(text.size()));
+            }
+            break;
+        }
+        if (DelimitedKeyword(source, cursor, &error, u"Program")) {
+            if (mainFound) {
+                Report(cursor, &error, u"Main program is multiply defined\r\n");
+                break;
+            }
+            mainFound = mainMarked = true;
+            program.SetMainLocation(program.CodeLength());
+            SkipSpace(source, cursor);
+            cursor.scope = kMainScope;
+            cursor.blockDepth = 0;
+            CompileBlock(source, cursor, &error, program, lineMap, false);
+            CloseProgramBlock(cursor, program, lineMap);
+        } else {
+            HSOURCE_CURSOR afterKeyword = cursor;
+            const bool routine = DelimitedKeyword(source, afterKeyword, &error, u"Routine");
+            const bool hostRoutine =
+                !routine && MatchSequence(source, afterKeyword, false, true, &error, u"Host",
+                                          u"Routine");
+            if (routine || hostRoutine) {
+                cursor = afterKeyword;
+                if (mainFound && !mainMarked) {
+                    Report(cursor, &error, u"Cannot use routines with an unmarked main program\r\n");
+                    break;
+                }
+                routineSeen = true;
+                std::u16string name;
+                if (!ReadIdentifier(source, cursor, &name)) {
+                    Report(cursor, &error, u"Missing name after keyword 'Routine'\r\n");
+                    break;
+                }
+                cursor.scope = u"ROUTINE$" + name + u"$";
+                cursor.blockDepth = 0;
+                if (hostRoutine)
+                    program.AddHostRoutine(name, program.CodeLength(), cursor.scope);
+                else
+                    program.AddRoutine(name, program.CodeLength(), cursor.scope);
+                CompileBlock(source, cursor, &error, program, lineMap, false);
+                CloseProgramBlock(cursor, program, lineMap);
+            } else if (!error) {
+                if (mainFound) {
+                    Report(cursor, &error, u"Main program is multiply defined\r\n");
+                    break;
+                }
+                if (routineSeen) {
+                    Report(cursor, &error, u"Cannot use routines with an unmarked main program\r\n");
+                    break;
+                }
+                mainFound = true;
+                program.SetMainLocation(program.CodeLength());
+                cursor.scope = kMainScope;
+                CompileBlock(source, cursor, &error, program, lineMap, false);
+                CloseProgramBlock(cursor, program, lineMap);
+            }
+        }
+        if (error) break;
+        SkipSpace(source, cursor);
+        cursor.scope = kGlobalScope;
+        cursor.blockDepth = 0;
+        CompileGlobals(source, cursor, &error, program, lineMap);
+    }
+    if (m_observer) m_observer(program, lineMap);
+    return !error && linked;
+}
+
+bool C::CloseProgramBlock(HSOURCE_CURSOR& cursor, HSCRIPT_PROGRAM& program, HLINE_MAP& lineMap) {
+    lineMap.AddNote(u"(End Of Program)", program.CodeLength(), cursor.line);
+    Emit(program, OP_EXIT);
+    return true;
+}
+
+bool C::CompileGlobals(KORVO_ROUTINE_ARGS) {
+    SkipSpace(source, cursor);
+    while (cursor.position < source.Length && !*error) {
+        if (!CompileBooleanDeclaration(source, cursor, error, program, lineMap) &&
+            !CompileIntDeclaration(source, cursor, error, program, lineMap) &&
+            !CompileStringDeclaration(source, cursor, error, program, lineMap))
+            break;
+        SkipSpace(source, cursor);
+    }
+    return true;
+}
+
+bool C::CompileBlock(KORVO_ROUTINE_ARGS, bool stopAtUnmatched) {
+    ++cursor.blockDepth;
+    SkipSpace(source, cursor);
+    int depth = 0;
+    while (cursor.position < source.Length && !*error) {
+        const HSOURCE_CURSOR before = cursor;
+        if (Keyword(source, cursor, error, u"(") || Keyword(source, cursor, error, u"{")) {
+            ++depth;
+            ++cursor.blockDepth;
+        } else if (Keyword(source, cursor, error, u")") || Keyword(source, cursor, error, u"}")) {
+            --depth;
+            --cursor.blockDepth;
+            if (depth < 0) {
+                if (stopAtUnmatched) {
+                    cursor = before;
+                    break;
+                }
+                Report(cursor, error, u"Unmatched right parenthesis encountered\r\n");
+                break;
+            }
+        } else if (DelimitedKeyword(source, cursor, error, u"End")) {
+            break;
+        } else {
+            CompileStatement(source, cursor, error, program, lineMap);
+        }
+    }
+    --cursor.blockDepth;
+    return true;
+}
+
+bool C::CompileStatement(KORVO_ROUTINE_ARGS) {
+    SkipSpace(source, cursor);
+    if (!TrySlots(StatementSlots(), source, cursor, error, program, lineMap) && !*error)
+        Report(cursor, error, u"Unrecognized command encountered\r\n");
+    SkipSpace(source, cursor);
+    return true;
+}
+
+bool C::CompileLabel(KORVO_ROUTINE_ARGS) {
+    HSOURCE_CURSOR copy = cursor;
+    std::u16string name;
+    if (*error || !ReadIdentifier(source, copy, &name)) return false;
+    if (copy.position >= source.Length || source.Buffer[copy.position] != u':') return false;
+    if (cursor.InsideStructuredStatement()) {
+        Report(copy, error,
+               u"Statement label is not valid inside an IF, WHILE, DO WHILE, or FOREVER\r\n");
+        return true;
+    }
+    ++copy.position;
+    cursor = std::move(copy);
+    MarkLine(cursor, program, lineMap);
+    program.AddLabel(name, program.CodeLength(), cursor.scope);
+    return true;
+}

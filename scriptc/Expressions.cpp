@@ -1,0 +1,339 @@
+// The expression compilers. Code is emitted left operand first; an operator
+// found after it is inserted in front (prefix form), and an attempt that does
+// not compile is truncated away so the caller can try its next alternative.
+#include "scriptc/HScriptCompiler.h"
+
+using C = HSCRIPT_COMPILER;
+
+// Built-ins each expression kind tries, in order. Slots without a routine are
+// statements and built-ins this build does not have yet.
+std::span<const C::RoutineSlot> C::BoolBuiltinSlots() {
+    static const RoutineSlot slots[] = {
+        {"Boolean(", nullptr},
+        {"Send", nullptr},
+        {"EditCursor =", nullptr},
+        {"WriteCharactersFromCursorToEnd", nullptr},
+        {"WriteCharactersFromCursor", nullptr},
+        {"WriteCharactersFromCursorToChar", nullptr},
+        {"WriteAllButLastCharactersStartingAtCursor", nullptr},
+        {"MoveCursorAheadBy", nullptr},
+        {"MoveCursorBackBy", nullptr},
+        {"MoveCursorAheadToNonChar", nullptr},
+        {"MoveCursorBackToNonChar", nullptr},
+        {"MoveCursorAheadToChar", nullptr},
+        {"MoveCursorBackToChar", nullptr},
+        {"CompareNextCharacterTo", nullptr},
+        {"IsNextCharacterNumeric", nullptr},
+        {"IsNextCharacterNonNumeric", nullptr},
+        {"Data In", nullptr},
+        {"LeftJustify", nullptr},
+        {"RightJustify", nullptr},
+        {"CaseSensitiveCompare", &C::CompileCaseSensitiveCompare},
+        {"CaseInsensitiveCompare", &C::CompileCaseInsensitiveCompare},
+        {"CaseSensitiveWildcardCompare", &C::CompileCaseSensitiveWildcardCompare},
+        {"CaseInsensitiveWildcardCompare", &C::CompileCaseInsensitiveWildcardCompare},
+        {"WildcardCompare", &C::CompileWildcardCompare},
+        {"LoadImage", nullptr},
+        {"RestorePreservedDisplay", nullptr},
+        {"TriggerHit", nullptr},
+        {"MenuCommand", nullptr},
+        {"MoveDisplayCursorTo", nullptr},
+        {"OutputString", nullptr},
+        {"InputNumber", nullptr},
+        {"ScrollDisplay", nullptr},
+    };
+    return slots;
+}
+
+std::span<const C::RoutineSlot> C::NumberBuiltinSlots() {
+    static const RoutineSlot slots[] = {
+        {"Int(", nullptr},
+        {"EditCursor =", nullptr},
+        {"LastDecodedMessageControlFlags =", nullptr},
+        {"MoveCursorAheadBy", nullptr},
+        {"MoveCursorBackBy", nullptr},
+        {"MoveCursorToBeginning", nullptr},
+        {"MoveCursorToEnd", nullptr},
+        {"MoveCursorAheadToNonChar", nullptr},
+        {"MoveCursorBackToNonChar", nullptr},
+        {"MoveCursorAheadToChar", nullptr},
+        {"MoveCursorBackToChar", nullptr},
+        {"Length(", nullptr},
+        {"GetCursor", nullptr},
+        {"LastDecodedMessageControlFlags", nullptr},
+        {"Find, WildcardFind", &C::CompileFind},
+        {"GetTimer0", nullptr},
+        {"InputString", nullptr},
+        {"InputNumber", nullptr},
+        {"GetKey", nullptr},
+        {"WaitForKey", nullptr},
+        {"DisplayHeight", nullptr},
+        {"DisplayWidth", nullptr},
+        {"CharacterHeight", nullptr},
+        {"CharacterWidth", nullptr},
+        {"KeyHit", nullptr},
+        {"LastOperation", nullptr},
+        {"DisplayMenu", nullptr},
+        {"CharToInt(", nullptr},
+        {"GetFont", nullptr},
+        {"KeyLook", nullptr},
+        {"BatteryStrength", nullptr},
+        {"RadioStrength", nullptr},
+        {"TerminalID", nullptr},
+        {"TxSuccess", nullptr},
+        {"Workgroup", nullptr},
+    };
+    return slots;
+}
+
+std::span<const C::RoutineSlot> C::StringBuiltinSlots() {
+    static const RoutineSlot slots[] = {
+        {"String(", nullptr},
+        {"LastDecodedMessage", nullptr},
+        {"DataSourceID", nullptr},
+        {"Host", nullptr},
+        {"WriteCharactersFromCursorToEnd", nullptr},
+        {"WriteCharactersFromCursor", nullptr},
+        {"WriteCharactersFromCursorToChar", nullptr},
+        {"WriteAllButLastCharactersStartingAtCursor", nullptr},
+        {"LeftJustify", nullptr},
+        {"RightJustify", nullptr},
+        {"Data In", nullptr},
+        {"UpperCase(", nullptr},
+        {"LowerCase(", nullptr},
+        {"DisplayMenu", nullptr},
+        {"IntToChar(", nullptr},
+        {"MenuCommand", nullptr},
+        {"DisplayLanguage", nullptr},
+        {"InterpreterVersion", nullptr},
+        {"ScannerID", nullptr},
+        {"CheckForCommand", nullptr},
+        {"WaitForCommand", nullptr},
+        {"WaitForMultipleCommands", nullptr},
+    };
+    return slots;
+}
+
+bool C::CompileBoolExpression(KORVO_ROUTINE_ARGS) {
+    if (*error) return false;
+    const uint32_t start = program.CodeLength();
+    HSOURCE_CURSOR copy = cursor;
+    bool compiled = false;
+    if (Keyword(source, copy, error, u"(")) {
+        if (CompileBoolExpression(source, copy, error, program, lineMap)) {
+            if (!Keyword(source, copy, error, u")") && !*error)
+                Report(copy, error, u"Didn't find matching ')' for '(' in boolean command\r\n");
+            compiled = true;
+        }
+    } else if (Keyword(source, copy, error, u"NOT")) {
+        Emit(program, OP_NOT, NOT_BOOL);
+        compiled = CompileBoolExpression(source, copy, error, program, lineMap);
+    } else if (Keyword(source, copy, error, u"TRUE")) {
+        Emit(program, OP_BOOL_CONST, CONST_TRUE);
+        compiled = true;
+    } else if (Keyword(source, copy, error, u"FALSE")) {
+        Emit(program, OP_BOOL_CONST, CONST_FALSE);
+        compiled = true;
+    } else {
+        compiled = TrySlots(BoolBuiltinSlots(), source, copy, error, program, lineMap) ||
+                   CompileVariableReference(source, copy, error, program, lineMap, SYM_BOOL,
+                                            false, false, false, 0, 0, false, 0);
+    }
+    if (*error) return true;
+    if (!compiled) {
+        // A comparison stands only where the cursor's last keyword is "(".
+        TruncateTo(program, lineMap, start);
+        return CompileNumberComparison(source, cursor, error, program, lineMap) ||
+               CompileStringComparison(source, cursor, error, program, lineMap, SC_STR_DEFAULT);
+    }
+    // AND and OR share one priority and group to the right. The right operand
+    // is compiled first and the operator inserted once it stands, so a right
+    // operand that is not there leaves no trace.
+    for (const auto& [word, sub] : {std::pair{u"AND", LOGIC_AND}, std::pair{u"OR", LOGIC_OR}}) {
+        HSOURCE_CURSOR right = copy;
+        if (!Keyword(source, right, error, word)) continue;
+        if (CompileBoolExpression(source, right, error, program, lineMap)) {
+            InsertBefore(program, lineMap, start, OP_LOGIC, sub);
+            copy = std::move(right);
+        }
+        break;
+    }
+    cursor = std::move(copy);
+    return true;
+}
+
+bool C::CompileNumericExpression(KORVO_ROUTINE_ARGS) {
+    if (*error) return false;
+    const uint32_t start = program.CodeLength();
+    uint32_t additivePoint = start, multiplicativePoint = start;
+    int level = 0;
+    bool afterOperator = false;
+    HSOURCE_CURSOR copy = cursor;
+    for (;;) {
+        const uint32_t operandStart = program.CodeLength();
+        bool operand = false;
+        HSOURCE_CURSOR inner = copy;
+        if (Keyword(source, inner, error, u"(") &&
+            CompileNumericExpression(source, inner, error, program, lineMap)) {
+            if (!Keyword(source, inner, error, u")") && !*error)
+                Report(inner, error, u"Didn't find matching ')' for '(' in number command\r\n");
+            copy = std::move(inner);
+            operand = true;
+        } else if (!*error) {
+            operand = CompileNumericOperand(source, copy, error, program, lineMap);
+        }
+        if (*error) {
+            cursor = std::move(copy);
+            return true;
+        }
+        if (!operand) {
+            if (afterOperator) {
+                Report(copy, error, u"Missing numeric operand after numeric operator\r\n");
+                cursor = std::move(copy);
+                return true;
+            }
+            TruncateTo(program, lineMap, start);
+            return false;
+        }
+        struct Operator {
+            const char16_t* text;
+            uint8_t sub;
+            int level;
+        };
+        static const Operator operators[] = {
+            {u"+", ARITH_ADD, 3}, {u"-", ARITH_SUB, 3}, {u"&", ARITH_AND, 3},
+            {u"|", ARITH_OR, 3},  {u"^", ARITH_XOR, 3}, {u"*", ARITH_MUL, 4},
+            {u"/", ARITH_DIV, 4},
+        };
+        const Operator* found = nullptr;
+        for (const Operator& op : operators) {
+            if (Keyword(source, copy, error, op.text)) {
+                found = &op;
+                break;
+            }
+        }
+        if (!found) break;
+        if (found->level == 3) {
+            if (level < 3) additivePoint = operandStart;
+            level = 3;
+            InsertBefore(program, lineMap, additivePoint, OP_ARITH, found->sub);
+        } else {
+            if (level < 4) multiplicativePoint = operandStart;
+            level = 4;
+            InsertBefore(program, lineMap, multiplicativePoint, OP_ARITH, found->sub);
+        }
+        afterOperator = true;
+    }
+    cursor = std::move(copy);
+    return true;
+}
+
+bool C::CompileNumericOperand(KORVO_ROUTINE_ARGS) {
+    if (*error) return false;
+    const uint32_t start = program.CodeLength();
+    HSOURCE_CURSOR copy = cursor;
+    int value = 0;
+    if (ReadInteger(source, copy, &value)) {
+        EmitInt32(program, value);
+        cursor = std::move(copy);
+        return true;
+    }
+    if (Keyword(source, copy, error, u"+")) Emit(program, OP_UNARY, UN_PLUS);
+    else if (Keyword(source, copy, error, u"-")) Emit(program, OP_UNARY, UN_NEGATE);
+    else if (Keyword(source, copy, error, u"~")) Emit(program, OP_UNARY, UN_COMPLEMENT);
+    if (TrySlots(NumberBuiltinSlots(), source, copy, error, program, lineMap) ||
+        CompileVariableReference(source, copy, error, program, lineMap, SYM_INT, false, false,
+                                 false, 0, 0, false, 0)) {
+        cursor = std::move(copy);
+        return true;
+    }
+    if (*error) return true;
+    TruncateTo(program, lineMap, start);
+    return false;
+}
+
+bool C::CompileStringExpression(KORVO_ROUTINE_ARGS) {
+    if (*error) return false;
+    const uint32_t start = program.CodeLength();
+    HSOURCE_CURSOR copy = cursor;
+    bool compiled = false;
+    HSTRING bytes(16, true);
+    std::u16string text;
+    if (Keyword(source, copy, error, u"(")) {
+        if (!CompileStringExpression(source, copy, error, program, lineMap)) {
+            if (*error) return true;
+            TruncateTo(program, lineMap, start);
+            return false;
+        }
+        if (!Keyword(source, copy, error, u")") && !*error)
+            Report(copy, error, u"Didn't find matching ')' for '(' in string command\r\n");
+        compiled = true;
+    } else if (HSOURCE_CURSOR literal = copy; ReadByteString(source, literal, &bytes, error)) {
+        if (bytes.Length > 0xFFFF) {
+            Report(literal, error, u"String constant longer than 65535 characters\r\n");
+            return true;
+        }
+        if (bytes.Length < 256) {
+            Emit(program, OP_STR_LITERAL, uint8_t(bytes.Length));
+        } else {
+            Emit(program, OP_STR_LITERAL_LONG);
+            program.Code().AppendShort(uint16_t(bytes.Length), 2);
+        }
+        if (bytes.Length) program.Code().Append(&bytes);
+        copy = std::move(literal);
+        compiled = true;
+    } else if (*error) {
+        return true;
+    } else if (HSOURCE_CURSOR literal = copy; ReadString(source, literal, &text, error)) {
+        if (text.size() > 0xFFFF) {
+            Report(literal, error, u"String constant longer than 65535 characters\r\n");
+            return true;
+        }
+        if (text.size() < 256) {
+            Emit(program, OP_WIDE_LITERAL, uint8_t(text.size()));
+        } else {
+            Emit(program, OP_WIDE_LITERAL_LONG);
+            program.Code().AppendShort(uint16_t(text.size()), 2);
+        }
+        for (char16_t c : text) program.Code().AppendShort(c, 2);
+        copy = std::move(literal);
+        compiled = true;
+    } else if (*error) {
+        return true;
+    } else {
+        compiled = TrySlots(StringBuiltinSlots(), source, copy, error, program, lineMap) ||
+                   CompileVariableReference(source, copy, error, program, lineMap, SYM_STRING,
+                                            false, false, false, 0, 0, false, 0);
+    }
+    if (*error) return true;
+    if (!compiled) {
+        TruncateTo(program, lineMap, start);
+        return false;
+    }
+    // Concatenation groups to the right; as with AND and OR the operator goes
+    // in once its right operand stands.
+    HSOURCE_CURSOR right = copy;
+    if (Keyword(source, right, error, u"+") &&
+        CompileStringExpression(source, right, error, program, lineMap)) {
+        InsertBefore(program, lineMap, start, OP_CONCAT, CAT_WIDE);
+        copy = std::move(right);
+    }
+    cursor = std::move(copy);
+    return true;
+}
+
+bool C::CompileRangeValue(KORVO_ROUTINE_ARGS) {
+    if (*error) return false;
+    const uint32_t start = program.CodeLength();
+    HSOURCE_CURSOR copy = cursor;
+    Emit(program, OP_RANGE);
+    if (CompileNumericExpression(source, copy, error, program, lineMap) &&
+        Keyword(source, copy, error, u",") &&
+        CompileNumericExpression(source, copy, error, program, lineMap)) {
+        cursor = std::move(copy);
+        return true;
+    }
+    if (*error) return true;
+    TruncateTo(program, lineMap, start);
+    return false;
+}

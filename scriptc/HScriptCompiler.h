@@ -1,0 +1,197 @@
+// The one-pass Korvo compiler. There is no token stream and no syntax tree:
+// each statement or built-in has a routine that matches its own keywords at the
+// cursor (keywords are prefixes unless a delimiter is required) and appends its
+// instruction bytes straight to the program's code space. A routine that does
+// not find its keywords emits nothing and leaves the cursor alone; an
+// expression attempt that fails is truncated away. The first error sets the
+// error flag, after which no keyword matches and every routine unwinds.
+#pragma once
+
+#include "scriptc/HLineMap.h"
+#include "scriptc/HScriptProgram.h"
+#include "scriptc/HSourceCursor.h"
+#include "scriptc/Instructions.h"
+#include "wstrings/HWString.h"
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string_view>
+
+// The five arguments every compiler routine takes.
+#define KORVO_ROUTINE_ARGS                                                           \
+    const HWSTRING &source, HSOURCE_CURSOR &cursor, char *error, HSCRIPT_PROGRAM &program, \
+        HLINE_MAP &lineMap
+#define KORVO_ROUTINE(name) bool name(KORVO_ROUTINE_ARGS)
+
+class HSCRIPT_COMPILER {
+public:
+    using Routine = bool (HSCRIPT_COMPILER::*)(KORVO_ROUTINE_ARGS);
+    // Called after every compilation with the program and line map it built
+    // (tests check the compiler's invariants through it).
+    using Observer = std::function<void(const HSCRIPT_PROGRAM&, const HLINE_MAP&)>;
+
+    HSCRIPT_COMPILER();
+    HSCRIPT_COMPILER(const HSCRIPT_COMPILER&) = delete;
+    HSCRIPT_COMPILER& operator=(const HSCRIPT_COMPILER&) = delete;
+
+    // Compile driver (CompileDriver.cpp) ----------------------------------------
+    bool Compile(const HWSTRING& source, HSTRING* image, unsigned* codeSize,
+                 unsigned* dataSize, HWSTRING* listing);
+    bool GetVersion(HWSTRING* version) const;
+    void TurnOffCompression() { m_flags &= 0x3FFFFFFF; }
+    void TurnOnCompression() { m_flags |= IMAGE_DEFLATE; }
+    uint32_t Flags() const { return m_flags; }
+    void SetFlags(uint32_t flags) { m_flags = flags; }
+    const HWSTRING& ErrorText() const { return m_errorText; }
+    void SetObserver(Observer observer) { m_observer = std::move(observer); }
+
+    KORVO_ROUTINE(CompileStatement);
+    bool CompileBlock(KORVO_ROUTINE_ARGS, bool stopAtUnmatched);
+    KORVO_ROUTINE(CompileLabel);
+    KORVO_ROUTINE(CompileGlobals);
+
+    // Lexer (Lexer.cpp) ------------------------------------------------------------
+    static bool IsDelimiter(const HWSTRING& source, uint32_t index);
+    static void SkipSpace(const HWSTRING& source, HSOURCE_CURSOR& cursor);
+    bool MatchKeyword(const HWSTRING& source, HSOURCE_CURSOR& cursor, bool report,
+                      bool requireDelimiter, char* error, std::u16string_view keyword);
+    bool MatchSequence(const HWSTRING& source, HSOURCE_CURSOR& cursor, bool report,
+                       bool requireDelimiter, char* error, std::u16string_view k1,
+                       std::u16string_view k2 = {}, std::u16string_view k3 = {},
+                       std::u16string_view k4 = {}, std::u16string_view k5 = {},
+                       std::u16string_view k6 = {}, std::u16string_view k7 = {},
+                       std::u16string_view k8 = {});
+    static bool ReadIdentifier(const HWSTRING& source, HSOURCE_CURSOR& cursor,
+                               std::u16string* name);
+    bool ReadString(const HWSTRING& source, HSOURCE_CURSOR& cursor, std::u16string* text,
+                    char* error);
+    bool ReadByteString(const HWSTRING& source, HSOURCE_CURSOR& cursor, HSTRING* bytes,
+                        char* error);
+    static bool ReadInteger(const HWSTRING& source, HSOURCE_CURSOR& cursor, int* value);
+    // Sets the flag and appends "Line %u:  " and the message.
+    void Report(const HSOURCE_CURSOR& cursor, char* error, std::u16string_view message);
+
+    // Shorthands over the two matchers with report off.
+    bool Keyword(const HWSTRING& source, HSOURCE_CURSOR& cursor, char* error,
+                 std::u16string_view keyword) {
+        return MatchKeyword(source, cursor, false, false, error, keyword);
+    }
+    bool DelimitedKeyword(const HWSTRING& source, HSOURCE_CURSOR& cursor, char* error,
+                          std::u16string_view keyword) {
+        return MatchKeyword(source, cursor, false, true, error, keyword);
+    }
+
+    // Code emission helpers ----------------------------------------------------------
+    static void Emit(HSCRIPT_PROGRAM& program, uint8_t byte) { program.Code().AppendChar(byte); }
+    static void Emit(HSCRIPT_PROGRAM& program, uint8_t op, uint8_t sub) {
+        program.Code().AppendChar(op);
+        program.Code().AppendChar(sub);
+    }
+    static void EmitInt32(HSCRIPT_PROGRAM& program, int32_t value) {
+        program.Code().AppendChar(OP_INT32);
+        program.Code().AppendLong(uint32_t(value), 4);
+    }
+    static void EmitInt8(HSCRIPT_PROGRAM& program, int8_t value) {
+        program.Code().AppendChar(OP_INT8);
+        program.Code().AppendChar(uint8_t(value));
+    }
+    static void EmitAddressPlace(HSCRIPT_PROGRAM& program) { program.Code().Append("    "); }
+    static void MarkLine(const HSOURCE_CURSOR& cursor, HSCRIPT_PROGRAM& program,
+                         HLINE_MAP& lineMap) {
+        lineMap.Mark(cursor.position, program.CodeLength(), cursor.line);
+    }
+    // Takes a failed attempt back: code, and the line map with it.
+    static void TruncateTo(HSCRIPT_PROGRAM& program, HLINE_MAP& lineMap, uint32_t length) {
+        program.TruncateCode(length);
+        lineMap.Truncate(length);
+    }
+    // Inserts operator bytes in front of an operand already emitted.
+    static void InsertBefore(HSCRIPT_PROGRAM& program, HLINE_MAP& lineMap, uint32_t position,
+                             uint8_t op, uint8_t sub) {
+        const unsigned char bytes[2] = {op, sub};
+        program.InsertCode(bytes, 2, position);
+        lineMap.Shift(position, 2);
+    }
+    // A 16-bit block location placeholder, and its patch with the code length.
+    static uint32_t EmitBlockPlace(HSCRIPT_PROGRAM& program) {
+        const uint32_t at = program.CodeLength();
+        program.Code().Append("  ");
+        return at;
+    }
+    bool PatchBlockPlace(const HSOURCE_CURSOR& cursor, char* error, HSCRIPT_PROGRAM& program,
+                         uint32_t at);
+
+    // Declarations and variable references (Declarations.cpp) ------------------------
+    KORVO_ROUTINE(CompileBooleanDeclaration);
+    KORVO_ROUTINE(CompileIntDeclaration);
+    KORVO_ROUTINE(CompileStringDeclaration);
+    bool DeclareVariables(KORVO_ROUTINE_ARGS, uint32_t kind);
+    bool CompileVariableReference(KORVO_ROUTINE_ARGS, uint32_t kind, bool store,
+                                  bool expectEquals, bool explicitOpcodes, uint8_t scalarCode,
+                                  uint8_t elementCode, bool codesAreSubOps, uint8_t opcode);
+    KORVO_ROUTINE(CompileBooleanAssignment);
+    KORVO_ROUTINE(CompileIntAssignment);
+    KORVO_ROUTINE(CompileStringAssignment);
+    KORVO_ROUTINE(CompileSetLength);
+    KORVO_ROUTINE(CompileRange);
+    KORVO_ROUTINE(CompileBooleanTarget);
+    bool CompileNumberTarget(KORVO_ROUTINE_ARGS, uint32_t* valuePosition = nullptr);
+    KORVO_ROUTINE(CompileStringTarget);
+
+    // Expressions (Expressions.cpp) ---------------------------------------------------
+    KORVO_ROUTINE(CompileBoolExpression);
+    KORVO_ROUTINE(CompileNumericExpression);
+    KORVO_ROUTINE(CompileNumericOperand);
+    KORVO_ROUTINE(CompileStringExpression);
+    KORVO_ROUTINE(CompileRangeValue);
+
+    // Comparisons and search (Comparisons.cpp) ----------------------------------------
+    KORVO_ROUTINE(CompileNumberComparison);
+    bool CompileStringComparison(KORVO_ROUTINE_ARGS, uint8_t mode);
+    KORVO_ROUTINE(CompileCaseSensitiveCompare);
+    KORVO_ROUTINE(CompileCaseInsensitiveCompare);
+    KORVO_ROUTINE(CompileWildcardCompare);
+    KORVO_ROUTINE(CompileCaseSensitiveWildcardCompare);
+    KORVO_ROUTINE(CompileCaseInsensitiveWildcardCompare);
+    KORVO_ROUTINE(CompileStringComparisonsAreCaseSensitiveByDefault);
+    KORVO_ROUTINE(CompileStringComparisonsAreCaseInsensitiveByDefault);
+    KORVO_ROUTINE(CompileFind);
+
+    // Control flow (ControlFlow.cpp) ---------------------------------------------------
+    KORVO_ROUTINE(CompileIf);
+    KORVO_ROUTINE(CompileWhile);
+    KORVO_ROUTINE(CompileDoWhile);
+    KORVO_ROUTINE(CompileForever);
+    KORVO_ROUTINE(CompileExecute);
+    KORVO_ROUTINE(CompileExit);
+    KORVO_ROUTINE(CompileGoTo);
+    KORVO_ROUTINE(CompileNOP);
+
+    // A named slot of an ordered list of routines; a null routine is a slot
+    // whose statement or built-in is not part of this build and is skipped.
+    struct RoutineSlot {
+        const char* name;
+        Routine routine;
+    };
+    // The statement dispatcher's order, and the built-ins each expression kind tries.
+    static std::span<const RoutineSlot> StatementSlots();
+    static std::span<const RoutineSlot> BoolBuiltinSlots();
+    static std::span<const RoutineSlot> NumberBuiltinSlots();
+    static std::span<const RoutineSlot> StringBuiltinSlots();
+
+private:
+    bool TrySlots(std::span<const RoutineSlot> slots, KORVO_ROUTINE_ARGS);
+    bool CompileExplicitCompare(KORVO_ROUTINE_ARGS, std::u16string_view keyword, uint8_t mode,
+                                std::u16string_view missingParen,
+                                std::u16string_view missingString);
+    bool CompileWildcard(KORVO_ROUTINE_ARGS, std::u16string_view keyword, uint8_t mode,
+                         const char16_t* const messages[4]);
+    bool CompileComparison(KORVO_ROUTINE_ARGS, bool numeric, uint8_t mode);
+    bool CloseProgramBlock(HSOURCE_CURSOR& cursor, HSCRIPT_PROGRAM& program, HLINE_MAP& lineMap);
+
+    HWSTRING m_errorText;
+    HWSTRING m_version;
+    uint32_t m_flags = IMAGE_HOST_ROUTINES;
+    Observer m_observer;
+};

@@ -1,0 +1,214 @@
+// The lexical rules every compiler routine shares: white space, line ends and
+// comments, delimiters, keywords, identifiers, and number and text literals.
+#include "scriptc/HScriptCompiler.h"
+
+#include "scriptc/KorvoText.h"
+
+#include <cstdio>
+
+using korvo::FoldUpper;
+
+namespace {
+
+bool MatchesFolded(const HWSTRING& source, uint32_t position, std::u16string_view word) {
+    if (position > source.Length || word.size() > source.Length - position) return false;
+    for (size_t i = 0; i < word.size(); ++i)
+        if (FoldUpper(source.Buffer[position + i]) != FoldUpper(word[i])) return false;
+    return true;
+}
+
+bool IsIdentifierStart(char16_t c) {
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_';
+}
+
+bool IsIdentifierPart(char16_t c) { return IsIdentifierStart(c) || (c >= u'0' && c <= u'9'); }
+
+}  // namespace
+
+HSCRIPT_COMPILER::HSCRIPT_COMPILER() : m_errorText(160, true), m_version(20, true) {
+    m_version.Copy(u"1.14");
+}
+
+bool HSCRIPT_COMPILER::IsDelimiter(const HWSTRING& source, uint32_t index) {
+    if (index >= source.Length) return true;
+    switch (source.Buffer[index]) {
+    case u'\t': case u'\n': case u'\f': case u'\r': case u' ':
+    case u'(': case u')': case u'*': case u'+': case u',': case u'-': case u'/':
+    case u'<': case u'=': case u'>': case u'[': case u']':
+        return true;
+    default:
+        return false;
+    }
+}
+
+void HSCRIPT_COMPILER::SkipSpace(const HWSTRING& source, HSOURCE_CURSOR& cursor) {
+    // A CR or LF that directly follows the other one of the pair, which itself
+    // counted a line in the step just before, ends the same line.
+    bool lastCounted = false;
+    char16_t lastEnd = 0;
+    while (cursor.position < source.Length) {
+        const char16_t c = source.Buffer[cursor.position];
+        if (c == u' ' || c == u'\t' || c == u'\f') {
+            ++cursor.position;
+            lastCounted = false;
+        } else if (c == u'\n' || c == u'\r') {
+            const bool pairsWithLast = lastCounted && lastEnd != c;
+            ++cursor.position;
+            if (pairsWithLast) {
+                lastCounted = false;
+            } else {
+                ++cursor.line;
+                lastCounted = true;
+                lastEnd = c;
+            }
+        } else if (MatchesFolded(source, cursor.position, u"COMMENT") ||
+                   MatchesFolded(source, cursor.position, u"REM")) {
+            while (cursor.position < source.Length && source.Buffer[cursor.position] != u'\r' &&
+                   source.Buffer[cursor.position] != u'\n')
+                ++cursor.position;
+            lastCounted = false;
+        } else {
+            break;
+        }
+    }
+}
+
+void HSCRIPT_COMPILER::Report(const HSOURCE_CURSOR& cursor, char* error,
+                              std::u16string_view message) {
+    *error = 1;
+    char prefix[32];
+    std::snprintf(prefix, sizeof prefix, "Line %u:  ", unsigned(cursor.line));
+    for (const char* p = prefix; *p; ++p) m_errorText.AppendChar(char16_t(*p));
+    m_errorText.Append(message.data(), unsigned(message.size()));
+}
+
+bool HSCRIPT_COMPILER::MatchKeyword(const HWSTRING& source, HSOURCE_CURSOR& cursor,
+                                    bool report, bool requireDelimiter, char* error,
+                                    std::u16string_view keyword) {
+    if (*error) return false;
+    if (keyword.empty()) return true;
+    HSOURCE_CURSOR copy = cursor;
+    SkipSpace(source, copy);
+    if (!MatchesFolded(source, copy.position, keyword)) {
+        if (report) {
+            std::u16string message = u"Keyword ";
+            message += keyword;
+            message += u" expected\r\n";
+            Report(cursor, error, message);
+        }
+        return false;
+    }
+    const uint32_t after = copy.position + uint32_t(keyword.size());
+    if (requireDelimiter && !IsDelimiter(source, after)) {
+        if (report) {
+            std::u16string message = u"Missing space after keyword ";
+            message += keyword;
+            message += u"\r\n";
+            Report(cursor, error, message);
+        }
+        return false;
+    }
+    copy.position = after;
+    copy.keyword = keyword;
+    cursor = std::move(copy);
+    return true;
+}
+
+bool HSCRIPT_COMPILER::MatchSequence(const HWSTRING& source, HSOURCE_CURSOR& cursor,
+                                     bool report, bool requireDelimiter, char* error,
+                                     std::u16string_view k1, std::u16string_view k2,
+                                     std::u16string_view k3, std::u16string_view k4,
+                                     std::u16string_view k5, std::u16string_view k6,
+                                     std::u16string_view k7, std::u16string_view k8) {
+    if (*error) return false;
+    HSOURCE_CURSOR copy = cursor;
+    for (std::u16string_view k : {k1, k2, k3, k4, k5, k6, k7, k8})
+        if (!MatchKeyword(source, copy, report, requireDelimiter, error, k)) return false;
+    cursor = std::move(copy);
+    return true;
+}
+
+bool HSCRIPT_COMPILER::ReadIdentifier(const HWSTRING& source, HSOURCE_CURSOR& cursor,
+                                      std::u16string* name) {
+    name->clear();
+    SkipSpace(source, cursor);
+    if (cursor.position >= source.Length || !IsIdentifierStart(source.Buffer[cursor.position]))
+        return false;
+    const uint32_t start = cursor.position;
+    while (cursor.position < source.Length && IsIdentifierPart(source.Buffer[cursor.position]))
+        ++cursor.position;
+    name->assign(source.Buffer + start, cursor.position - start);
+    return true;
+}
+
+bool HSCRIPT_COMPILER::ReadInteger(const HWSTRING& source, HSOURCE_CURSOR& cursor, int* value) {
+    HSOURCE_CURSOR copy = cursor;
+    SkipSpace(source, copy);
+    bool negative = false;
+    if (copy.position < source.Length &&
+        (source.Buffer[copy.position] == u'+' || source.Buffer[copy.position] == u'-')) {
+        negative = source.Buffer[copy.position] == u'-';
+        ++copy.position;
+        SkipSpace(source, copy);
+    }
+    int result = 0;
+    int digits = 0;
+    while (digits < 9 && copy.position < source.Length && source.Buffer[copy.position] >= u'0' &&
+           source.Buffer[copy.position] <= u'9') {
+        result = result * 10 + (source.Buffer[copy.position] - u'0');
+        ++copy.position;
+        ++digits;
+    }
+    if (digits == 0 || !IsDelimiter(source, copy.position)) return false;
+    *value = negative ? -result : result;
+    cursor = std::move(copy);
+    return true;
+}
+
+bool HSCRIPT_COMPILER::ReadString(const HWSTRING& source, HSOURCE_CURSOR& cursor,
+                                  std::u16string* text, char* error) {
+    text->clear();
+    SkipSpace(source, cursor);
+    if (cursor.position >= source.Length) return false;
+    const char16_t quote = source.Buffer[cursor.position];
+    if (quote != u'"' && quote != u'\'') return false;
+    uint32_t end = cursor.position + 1;
+    while (end < source.Length && source.Buffer[end] != quote) ++end;
+    if (end >= source.Length) {
+        cursor.position = source.Length;
+        return false;
+    }
+    HWSTRING literal(source.Buffer + cursor.position + 1, end - cursor.position - 1, true, false);
+    if (!literal.BackslashUnescape()) {
+        Report(cursor, error, u"HEX format character error in string constant\r\n");
+        return false;
+    }
+    text->assign(literal.Buffer, literal.Length);
+    cursor.position = end + 1;
+    return true;
+}
+
+bool HSCRIPT_COMPILER::ReadByteString(const HWSTRING& source, HSOURCE_CURSOR& cursor,
+                                      HSTRING* bytes, char* error) {
+    bytes->Length = 0;
+    if (bytes->Buffer) bytes->Buffer[0] = 0;
+    SkipSpace(source, cursor);
+    if (cursor.position + 1 >= source.Length || source.Buffer[cursor.position] != u'S')
+        return false;
+    const char16_t quote = source.Buffer[cursor.position + 1];
+    if (quote != u'"' && quote != u'\'') return false;
+    uint32_t end = cursor.position + 2;
+    while (end < source.Length && source.Buffer[end] != quote) ++end;
+    if (end >= source.Length) {
+        cursor.position = source.Length;
+        return false;
+    }
+    for (uint32_t i = cursor.position + 2; i < end; ++i)
+        bytes->AppendChar(static_cast<unsigned char>(source.Buffer[i] & 0xFF));
+    if (!bytes->BackslashUnescape()) {
+        Report(cursor, error, u"HEX format character error in string constant\r\n");
+        return false;
+    }
+    cursor.position = end + 1;
+    return true;
+}

@@ -1,0 +1,124 @@
+// The listing: every stretch of code under the source text it came from, then
+// the symbol, reference and initializer tables and the sizes.
+#include "scriptc/HLineMap.h"
+#include "scriptc/HScriptProgram.h"
+#include "scriptc/KorvoText.h"
+#include "wstrings/HWString.h"
+
+#include <cstdio>
+
+using korvo::AppendAscii;
+
+namespace {
+
+void AppendFormat(std::u16string& out, const char* format, unsigned value) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, format, value);
+    AppendAscii(out, buffer);
+}
+
+void AppendStretch(std::u16string& out, std::u16string_view text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
+            out += u"\r\n\t\t";
+            ++i;
+        } else {
+            out.push_back(text[i]);
+        }
+    }
+}
+
+void AppendSymbolLine(std::u16string& out, const HSYMBOL& s, const char* typeWord) {
+    std::u16string line;
+    AppendFormat(line, "    %08X    ", s.location);
+    AppendAscii(line, typeWord);
+    line += s.name;
+    if (line.size() >= 60) {
+        line += u"\r\n";
+        line.append(60, u' ');
+    } else {
+        line.append(60 - line.size(), u' ');
+    }
+    out += line;
+    out += u"(";
+    out += s.scope;
+    out += u")\r\n";
+}
+
+}  // namespace
+
+void HLINE_MAP::BuildListing(const HSCRIPT_PROGRAM& program, const HWSTRING& source,
+                             HWSTRING* listing) {
+    const HSTRING& code = program.Code();
+    Mark(source.Length, code.Length, m_entries.empty() ? 1 : m_entries.back().line);
+
+    std::u16string out;
+    const std::u16string_view sourceText(reinterpret_cast<const char16_t*>(source.Buffer),
+                                         source.Length);
+    for (const HLINE_MAP_ENTRY& e : m_entries) {
+        const std::u16string_view text = e.isNote ? std::u16string_view(m_noteText) : sourceText;
+        if (e.codeStart > code.Length || e.codeLength > code.Length - e.codeStart) break;
+        if (e.textStart > text.size() || e.textLength > text.size() - e.textStart) break;
+        for (uint32_t offset = e.codeStart; offset < e.codeStart + e.codeLength; ++offset) {
+            const unsigned char byte = code.Buffer[offset];
+            char row[48];
+            std::snprintf(row, sizeof row, "\t\t\t%08X\t%02X\t%c\r\n", offset, byte,
+                          (byte >= 32 && byte <= 126) ? byte : ' ');
+            AppendAscii(out, row);
+        }
+        char header[32];
+        std::snprintf(header, sizeof header, "\r\n\r\nLine %4d\t", int(e.line));
+        AppendAscii(out, header);
+        AppendStretch(out, text.substr(e.textStart, e.textLength));
+        out += u"\r\n";
+    }
+
+    const HSYMBOL_TABLE& symbols = program.Symbols();
+    const HSYMBOL_TABLE& references = program.References();
+    out += u"\r\n\r\n\r\n\r\nCode Space Symbols\r\n";
+    for (const HSYMBOL& s : symbols.Entries()) {
+        if (s.kind & SYM_ROUTINE)
+            AppendSymbolLine(out, s, (s.kind & SYM_HOST) ? "HOST ROUTINE   " : "ROUTINE        ");
+        else if (s.kind & SYM_LABEL)
+            AppendSymbolLine(out, s, "LABEL          ");
+    }
+    out += u"\r\n\r\n\r\nData Space Symbols\r\n";
+    for (const HSYMBOL& s : symbols.Entries()) {
+        if (!(s.kind & (SYM_BOOL | SYM_INT | SYM_BYTE_STRING | SYM_STRING))) continue;
+        const bool host = s.kind & SYM_HOST;
+        const char* word = (s.kind & SYM_BOOL) ? (host ? "HOST BOOLEAN       " : "BOOLEAN            ")
+                         : (s.kind & SYM_INT)  ? (host ? "HOST INTEGER       " : "INTEGER            ")
+                         : (s.kind & SYM_BYTE_STRING)
+                             ? (host ? "HOST BYTE STRING   " : "BYTE STRING        ")
+                             : (host ? "HOST STRING        " : "STRING             ");
+        AppendSymbolLine(out, s, word);
+    }
+    out += u"\r\n\r\n\r\nCode Space References\r\n";
+    for (const HSYMBOL& r : references.Entries())
+        if (r.kind & (SYM_ROUTINE | SYM_LABEL))
+            AppendSymbolLine(out, r, (r.kind & SYM_ROUTINE) ? "ROUTINE   " : "LABEL     ");
+    out += u"\r\n\r\n\r\nData Space References\r\n";
+    for (const HSYMBOL& r : references.Entries()) {
+        if (!(r.kind & 0x3C)) continue;
+        const char* word = (r.kind & SYM_BOOL)          ? "BOOLEAN       "
+                         : (r.kind & SYM_INT)           ? "INTEGER       "
+                         : (r.kind & SYM_BYTE_STRING)   ? "BYTE STRING   "
+                                                        : "STRING\t       ";
+        AppendSymbolLine(out, r, word);
+    }
+    out += u"\r\n\r\n\r\nInitializer table\r\n";
+    out += u"    Data Space Location       Value\r\n";
+    const std::vector<uint8_t>& bytes = program.InitializerBytes();
+    for (const HINITIALIZER& init : program.Initializers()) {
+        AppendFormat(out, "        %08X              ", init.location);
+        for (uint32_t i = 0; i < init.length && init.offset + i < bytes.size(); ++i)
+            AppendFormat(out, "%08X\r\n                              ", bytes[init.offset + i]);
+        out += u"\r\n";
+    }
+    out += u"\r\n\r\n\r\n";
+    AppendFormat(out, "Total size of code space: %08X\r\n", code.Length);
+    AppendFormat(out, "Total size of data space: %08X\r\n", program.DataSize());
+    AppendFormat(out, "Main program location:    %08X\r\n", program.MainLocation());
+
+    listing->Copy(out.data(), unsigned(out.size()));
+}
