@@ -62,7 +62,9 @@ inline void CheckInvariants(const HSCRIPT_PROGRAM& program, const HLINE_MAP& lin
             ASSERT_GE(s, 0) << what;
             uint32_t value = 0;
             code.ReadLongAt(r.location, 4, &value);
-            if (!(r.kind & SYM_LABEL)) EXPECT_EQ(value, program.Symbols()[unsigned(s)].location);
+            if (!(r.kind & SYM_LABEL)) {
+                EXPECT_EQ(value, program.Symbols()[unsigned(s)].location);
+            }
         }
     }
     uint32_t end = 0;
@@ -71,7 +73,9 @@ inline void CheckInvariants(const HSCRIPT_PROGRAM& program, const HLINE_MAP& lin
         end = e.codeStart + e.codeLength;
     }
     EXPECT_LE(end, code.Length);
-    if (linked) EXPECT_EQ(end, code.Length) << "the listing's last entry ends the code";
+    if (linked) {
+        EXPECT_EQ(end, code.Length) << "the listing's last entry ends the code";
+    }
 }
 
 struct Compiled {

@@ -137,7 +137,9 @@ TEST(Lexer, TextLiterals) {
         Lexer l(r.text);
         std::u16string value;
         EXPECT_EQ(l.compiler.ReadString(l.source, l.cursor, &value, &l.error), r.ok) << r.text;
-        if (r.ok) EXPECT_EQ(value, r.value) << r.text;
+        if (r.ok) {
+            EXPECT_EQ(value, r.value) << r.text;
+        }
         EXPECT_EQ(l.error != 0, r.error) << r.text;
     }
     Lexer bad("\r\n\"\\x4\"");
@@ -165,7 +167,9 @@ TEST(Lexer, ByteStringLiterals) {
         Lexer l(r.text);
         HSTRING bytes(4, true);
         EXPECT_EQ(l.compiler.ReadByteString(l.source, l.cursor, &bytes, &l.error), r.ok) << r.text;
-        if (r.ok) EXPECT_EQ(Bytes(bytes.Buffer, bytes.Buffer + bytes.Length), r.value) << r.text;
+        if (r.ok) {
+            EXPECT_EQ(Bytes(bytes.Buffer, bytes.Buffer + bytes.Length), r.value) << r.text;
+        }
         EXPECT_EQ(l.error != 0, r.error) << r.text;
     }
 }
