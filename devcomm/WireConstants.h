@@ -272,6 +272,17 @@ inline constexpr int ResultBadCrc = 20;
 inline constexpr int ResultBadMethod = 21;
 inline constexpr int ResultTooLarge = 22;
 inline constexpr int ResultHeaderRefused = 23;
+// A received transfer whose data did not restore by its method; the data
+// are then no result at all. Not a code of the device's own.
+inline constexpr int ResultRestoreFailed = 27;
+
+// Answers of the sender's wait for one byte.
+inline constexpr int ResponseAck = 24;
+inline constexpr int ResponseNak = 25;
+inline constexpr int ResponseTimeout = 26;
+
+inline constexpr int MaximumMethod = 8;       // compression methods 0..8
+inline constexpr unsigned HeaderBlockBytes = 130;  // items and CRC
 } // namespace hmodem
 
 // ---------------------------------------------------------------------------

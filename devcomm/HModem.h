@@ -1,0 +1,94 @@
+// HMODEM: one block transfer between host and device over HCOMM, in either
+// direction. The device's firmware speaks the same protocol, so every byte
+// here is what the device expects.
+//
+//   receiver            sender
+//   'C'          ->
+//                <-     0x00                 lead byte: a header block follows if ACKed
+//   ACK          ->
+//                <-     header(128) CRC(2)   items: tag, length (u16 LE each), value (LE)
+//   ACK          ->
+//                <-     SOH|STX n ~n data(128|1024) CRC(2)    n = 1, 2, ... modulo 256
+//   ACK|NAK      ->                          the sender may be one block ahead
+//                <-     0x03                 after an error: resynchronise
+//                <-     EOT                  (NAKed once, then repeated, when options bit 0)
+//   ACK          ->
+//   ESC either way ends the transfer.
+//
+// CRCs are CRC-16/XMODEM, high byte first. Results are wire::hmodem codes
+// (4 is success); retry texts go to HTRANSFER_STATUS::RetryWarning. One
+// object serves one transfer; the link interfaces are not owned.
+#pragma once
+
+#include <cstddef>
+
+class HCOMM;
+class HCOMMAND_HANDLER;
+class HSTRING;
+class HTRANSFER_STATUS;
+
+class HMODEM {
+public:
+    HMODEM(HCOMM* link, HTRANSFER_STATUS* status, HCOMMAND_HANDLER* handler);
+    ~HMODEM();
+    HMODEM(const HMODEM&) = delete;
+    HMODEM& operator=(const HMODEM&) = delete;
+
+    void SetDefaults();
+
+    // leadIn (may be null or empty) is written before the wait for 'C': the
+    // command that makes the device start receiving. The caller's data are
+    // never changed; compression works on a copy and is used only when it
+    // makes the data shorter.
+    int Send(HSTRING* data, HSTRING* leadIn, bool waitForCompletion, bool useHeader, int method);
+    int Send(const unsigned char* data, unsigned int length, HSTRING* leadIn,
+             bool waitForCompletion, bool useHeader, int method);
+
+    // data receives the restored bytes; maximum is lowered to data's capacity,
+    // and a data string that grows by itself is given room for what the header
+    // announces, never above maximum. Accepted blocks stay in data when the
+    // transfer fails.
+    int Receive(HSTRING* data, unsigned int maximum);
+
+    // The sender's wait for one answer byte: 24 ACK, 25 NAK, 10 ESC,
+    // 11 stopped (after Abort), 26 no answer within seconds.
+    int WaitForResponse(unsigned int seconds, unsigned int total);
+
+    // The sender's stop: flush both ways, drain the input, ESC, ESC.
+    void Abort();
+
+    // Settings (SetDefaults gives each its value).
+    bool Pipelining;              // write the next block before the previous answer
+    bool PipeliningOffAfterError;
+    bool SmallBlocksOnly;         // SOH blocks only
+    bool SmallBlocksOnLastRetry;  // switch to SOH blocks with one retry left
+    unsigned int ByteTimeoutMs;
+    unsigned int RetryLimit;
+    unsigned int StartWaitSeconds;
+    unsigned int AnnouncedLength = 0;  // the receiver's total, from the header (tag 100)
+    unsigned int AnswerWaitSeconds;
+    unsigned int CompletionWaitSeconds;
+
+    HCOMM* Link;
+    HTRANSFER_STATUS* Status;
+    HCOMMAND_HANDLER* Handler;
+
+    // Bytes in blocks for length bytes of data: what tag 100 announces.
+    static unsigned int PaddedTotal(unsigned int length, bool smallBlocksOnly);
+
+private:
+    int TransmitBlocks(const unsigned char* data, unsigned int length,
+                       const unsigned char* leadIn, unsigned int leadInLength,
+                       bool waitForCompletion, bool useHeader, int method);
+    int ReceiveBlocks(HSTRING* data, unsigned int maximum);
+
+    // One protocol read, reported to the status interface.
+    bool ReadBytes(HSTRING* into, unsigned int count, unsigned int timeoutMs);
+    bool ReadByte(unsigned int timeoutMs, unsigned char* byte);
+    bool WriteByte(unsigned char byte);
+    bool WriteBytes(const unsigned char* bytes, unsigned int length);
+    // Reads until a read brings nothing.
+    void Drain(unsigned int pieceBytes, unsigned int timeoutMs);
+    void Warn(const char* text);
+    void GiveUp();  // ESC, one read, ESC
+};
