@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "app/MessagePump.h"
+#include "devcomm/WireConstants.h"
 #include "device/PortList.h"
 #include "device/SerCommPlatform.h"
 #include "framework/qt/MessageBox.h"
@@ -297,7 +298,7 @@ DWORD CSerComm::DecodeMarks(uint8_t* out, DWORD count) {
             i += 2;
         } else if (m_raw[i + 1] == 0x00) {
             if (i + 2 >= m_raw.size()) break;
-            out[n++] = m_replaceMarks ? 0x1F : m_raw[i + 2];
+            out[n++] = m_replaceMarks ? wire::ParityErrorByte : m_raw[i + 2];
             i += 3;
         } else {
             out[n++] = b;
@@ -563,11 +564,11 @@ void CSerComm::SerCommMonitorThread(MonitorBlock* block) {
         }
         posted = true;
     };
-    auto free = [&] { return !block->paused && block->notify; };
+    auto mayPost = [&] { return !block->paused && block->notify; };
 
     while (!block->exit) {
         const int fd = block->portFd;
-        const bool issued = free() && !posted && fd >= 0;
+        const bool issued = mayPost() && !posted && fd >= 0;
         sercomm_os::MonitorWait w = sercomm_os::WaitPortOrWake(issued ? fd : -1, block->wake);
         if (w.wake) {
             sercomm_os::DrainWake(block->wake);
@@ -575,10 +576,10 @@ void CSerComm::SerCommMonitorThread(MonitorBlock* block) {
             Acknowledge(block);
             // Characters still queued (or a port that went away) are announced at once.
             const int now = block->portFd;
-            if (!block->exit && free() && now >= 0 && sercomm_os::QueuedInput(now) != 0) post();
+            if (!block->exit && mayPost() && now >= 0 && sercomm_os::QueuedInput(now) != 0) post();
             continue;
         }
-        if (w.port && !posted && free()) post();
+        if (w.port && !posted && mayPost()) post();
     }
     Acknowledge(block);
 }

@@ -9,7 +9,7 @@
 
 #include "tools/devsim/MenuResponder.h"
 #include "tools/devsim/UartModel.h"
-#include "tools/devsim/WireBytes.h"
+#include "devcomm/WireConstants.h"
 
 namespace devsim {
 namespace {

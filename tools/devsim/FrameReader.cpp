@@ -1,8 +1,11 @@
 #include "tools/devsim/FrameReader.h"
 
-#include "tools/devsim/WireBytes.h"
+#include "devcomm/WireConstants.h"
 
 namespace devsim {
+
+bool IsMenuTerminator(uint8_t b) { return wire::frame::MenuTerminators.find(static_cast<char>(b)) != std::string_view::npos; }
+bool IsYTerminator(uint8_t b) { return wire::frame::YTerminators.find(static_cast<char>(b)) != std::string_view::npos; }
 
 const char* FrameKindName(FrameKind kind) {
   switch (kind) {
@@ -84,13 +87,13 @@ void FrameReader::Byte(uint8_t b) {
     case State::AfterSyn:
       m_bytes += c;
       switch (b) {
-        case wire::MENU: m_state = State::ExpectCr; m_afterCr = FrameKind::Menu; return;
-        case wire::Y_FRAME: m_state = State::ExpectCr; m_afterCr = FrameKind::Y; return;
-        case wire::STATUS: m_state = State::ExpectCr; m_afterCr = FrameKind::Raw; m_pending = FrameKind::Status; return;
-        case wire::TRIGGER_ON: m_state = State::ExpectCr; m_afterCr = FrameKind::Raw; m_pending = FrameKind::TriggerOn; return;
-        case wire::TRIGGER_OFF: m_state = State::ExpectCr; m_afterCr = FrameKind::Raw; m_pending = FrameKind::TriggerOff; return;
-        case wire::NON_MENU: m_state = State::NonMenuText; return;
-        case wire::TAGGED: m_state = State::TaggedCount; m_count = 0; m_countBytes = 0; return;
+        case wire::frame::Menu: m_state = State::ExpectCr; m_afterCr = FrameKind::Menu; return;
+        case wire::frame::Y: m_state = State::ExpectCr; m_afterCr = FrameKind::Y; return;
+        case wire::frame::Wakeup: m_state = State::ExpectCr; m_afterCr = FrameKind::Raw; m_pending = FrameKind::Status; return;
+        case wire::frame::TriggerOn: m_state = State::ExpectCr; m_afterCr = FrameKind::Raw; m_pending = FrameKind::TriggerOn; return;
+        case wire::frame::TriggerOff: m_state = State::ExpectCr; m_afterCr = FrameKind::Raw; m_pending = FrameKind::TriggerOff; return;
+        case wire::frame::NonMenu: m_state = State::NonMenuText; return;
+        case wire::frame::Tagged: m_state = State::TaggedCount; m_count = 0; m_countBytes = 0; return;
         case wire::SYN: m_bytes.pop_back(); Garble(); Byte(b); return;
         default: Garble(); return;
       }
@@ -121,7 +124,7 @@ void FrameReader::Byte(uint8_t b) {
       } else {
         m_text += c;
         bool menu = m_state == State::MenuText;
-        if (menu ? wire::IsMenuTerminator(b) : wire::IsYTerminator(b)) {
+        if (menu ? IsMenuTerminator(b) : IsYTerminator(b)) {
           Emit(menu ? FrameKind::Menu : FrameKind::Y);
           return;
         }
@@ -140,7 +143,7 @@ void FrameReader::Byte(uint8_t b) {
       m_bytes += c;
       // The count covers at least the six-character name; anything larger than a
       // host may send is not trusted.
-      if (b != wire::CR || m_count < 6 || m_count > wire::MAX_TAGGED_COUNT) { Garble(); return; }
+      if (b != wire::CR || m_count < 6 || m_count > wire::tag::DefaultMaximumCommandLength) { Garble(); return; }
       m_state = State::TaggedBody;
       return;
 

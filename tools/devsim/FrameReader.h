@@ -20,6 +20,10 @@ enum class FrameKind { Menu, NonMenu, Y, Status, TriggerOn, TriggerOff, Tagged, 
 
 const char* FrameKindName(FrameKind kind);
 
+// The bytes that end a menu frame (and its reply), and a Y frame.
+bool IsMenuTerminator(uint8_t b);
+bool IsYTerminator(uint8_t b);
+
 struct Frame {
   FrameKind kind = FrameKind::Raw;
   std::string text;   // the command text (menu, non-menu, Y), the tagged body, or the raw bytes

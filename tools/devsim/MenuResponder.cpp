@@ -2,7 +2,8 @@
 
 #include <cstdlib>
 
-#include "tools/devsim/WireBytes.h"
+#include "devcomm/WireConstants.h"
+#include "tools/devsim/FrameReader.h"
 
 namespace devsim {
 namespace {
@@ -82,7 +83,7 @@ bool ValueInRange(const std::string& value, const std::string& range) {
 std::string AnswerMenuCommand(Profile& device, const std::string& text) {
   std::string body = text;
   char terminator = '.';  // a bare tag is answered as a query ending in "."
-  if (!body.empty() && wire::IsMenuTerminator(static_cast<uint8_t>(body.back()))) {
+  if (!body.empty() && IsMenuTerminator(static_cast<uint8_t>(body.back()))) {
     terminator = body.back();
     body.pop_back();
   }

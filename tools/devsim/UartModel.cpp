@@ -1,6 +1,6 @@
 #include "tools/devsim/UartModel.h"
 
-#include "tools/devsim/WireBytes.h"
+#include "devcomm/WireConstants.h"
 
 namespace devsim {
 namespace {
@@ -45,7 +45,7 @@ std::optional<uint8_t> DeliverCharacter(uint8_t byte, const LineSettings& sender
   if (!c.parityError && !c.framingError) return c.value;
   switch (handling) {
     case ErrorHandling::Ignore: return std::nullopt;
-    case ErrorHandling::Mark: return wire::ERROR_MARK;
+    case ErrorHandling::Mark: return wire::ParityErrorByte;
     default: return c.value;
   }
 }
