@@ -1,5 +1,7 @@
 #include "app/MessagePump.h"
 
+#include <chrono>
+#include <thread>
 #include <utility>
 
 BYTE g_bEscapeAbort = 0;
@@ -15,6 +17,11 @@ std::function<void()>& Pump() {
 
 void PumpPendingMessages() {
     if (const auto& pump = Pump()) pump();
+}
+
+void PumpPendingMessagesAndPause() {
+    PumpPendingMessages();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 std::function<void()> SetMessagePump(std::function<void()> pump) { return std::exchange(Pump(), std::move(pump)); }

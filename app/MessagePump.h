@@ -14,6 +14,10 @@ extern BYTE g_bEscapeAbort;
 
 void PumpPendingMessages();
 
+// One round of a wait whose only work is the pump: pumps, then sleeps a
+// millisecond, so that such a wait does not spin a core.
+void PumpPendingMessagesAndPause();
+
 // Installs the pump and returns the one it replaces; an empty function restores
 // the do-nothing pump. Not to be called from inside a pump.
 std::function<void()> SetMessagePump(std::function<void()> pump);

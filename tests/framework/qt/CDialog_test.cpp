@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+
+#include <vector>
+
+#include "C_MFX/DlgTempl.h"
+#include "framework/qt/CDialog.h"
+#include "tests/framework/qt/QtTestMain.h"
+
+namespace {
+
+// A dialog that records what reached its handlers.
+class RecordingDialog : public CDialog {
+public:
+    bool OnInitDialog() override {
+        initialised = true;
+        labelAtInit = GetDlgItem(20) != nullptr;
+        return true;
+    }
+    void OnCommand(int id, int code) override { commands.push_back({id, code}); }
+
+    bool initialised = false;
+    bool labelAtInit = false;
+    std::vector<std::pair<int, int>> commands;
+};
+
+void BuildSample(CDlgTempl& templ, DWORD dialogStyle) {
+    templ.SetHeader(dialogStyle, 0, 0, 0, 200, 100);
+    templ.SetCaption(u"Sample");
+    templ.SetFont(8, u"MS Sans Serif");
+    templ.AddItem(10, 10, 100, 9, 20, WS_CHILD | WS_VISIBLE | SS_CENTER, kStaticAtom, "Label");
+    templ.AddItem(10, 30, 50, 14, 1, WS_CHILD | WS_VISIBLE | BS_DEFPUSHBUTTON, kButtonAtom, "OK");
+    templ.AddItem(70, 30, 50, 14, 2, WS_CHILD | WS_VISIBLE, kButtonAtom, "Cancel");
+    templ.AddItem(130, 30, 50, 14, 30, WS_CHILD | WS_VISIBLE, kButtonAtom, "Other");
+    templ.AddItem(10, 50, 100, 12, 40, WS_CHILD | WS_VISIBLE, kEditAtom, "typed");
+    templ.AddItem(10, 70, 184, 15, 50, WS_CHILD, kProgressClassName);
+    templ.AddItem(120, 50, 70, 40, 60, WS_CHILD | WS_VISIBLE | LBS_SORT | LBS_NOTIFY, kListBoxAtom);
+}
+
+}  // namespace
+
+TEST(CDialog, TemplateItemsBecomeWidgetsNamedByTheirIds) {
+    CDlgTempl templ;
+    BuildSample(templ, WS_POPUP | WS_CAPTION | DS_SETFONT | WS_VISIBLE);
+    RecordingDialog dialog;
+    ASSERT_TRUE(dialog.CreateIndirect(templ.CreateTemplate(), nullptr, templ.GetTemplateSize()));
+    EXPECT_TRUE(dialog.initialised);
+    EXPECT_TRUE(dialog.labelAtInit);  // the controls exist when OnInitDialog runs
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.windowTitle(), "Sample");
+    EXPECT_EQ(dialog.font().pointSize(), 8);
+
+    auto* label = qobject_cast<QLabel*>(dialog.GetDlgItem(20));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), "Label");
+    EXPECT_TRUE(label->alignment() & Qt::AlignHCenter);
+    EXPECT_EQ(dialog.findChild<QLabel*>("20"), label);
+    auto* ok = qobject_cast<QPushButton*>(dialog.GetDlgItem(1));
+    ASSERT_NE(ok, nullptr);
+    EXPECT_TRUE(ok->isDefault());
+    ASSERT_NE(qobject_cast<QLineEdit*>(dialog.GetDlgItem(40)), nullptr);
+    EXPECT_EQ(dialog.GetDlgItemText(40), "typed");
+    auto* bar = qobject_cast<QProgressBar*>(dialog.GetDlgItem(50));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_FALSE(bar->isVisible());  // no WS_VISIBLE
+    auto* list = qobject_cast<QListWidget*>(dialog.GetDlgItem(60));
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(list->isSortingEnabled());
+    EXPECT_EQ(dialog.GetDlgItem(99), nullptr);
+
+    // Dialog units are a quarter of the font's average width and an eighth of its height.
+    const QSize base = CDialog::DialogBaseUnits(dialog.font());
+    EXPECT_GT(base.width(), 0);
+    EXPECT_EQ(label->geometry(), QRect((10 * base.width() + 2) / 4, (10 * base.height() + 4) / 8,
+                                       (100 * base.width() + 2) / 4, (9 * base.height() + 4) / 8));
+    EXPECT_EQ(dialog.size(), QSize((200 * base.width() + 2) / 4, (100 * base.height() + 4) / 8));
+
+    dialog.SetDlgItemText(20, "Changed");
+    EXPECT_EQ(dialog.GetDlgItemText(20), "Changed");
+}
+
+TEST(CDialog, ButtonsAndKeysReachTheHandlers) {
+    CDlgTempl templ;
+    BuildSample(templ, WS_POPUP | WS_CAPTION | DS_SETFONT);
+    RecordingDialog dialog;
+    ASSERT_TRUE(dialog.CreateIndirect(templ.CreateTemplate(), nullptr, templ.GetTemplateSize()));
+    EXPECT_FALSE(dialog.isVisible());  // no WS_VISIBLE: hidden until shown
+    dialog.show();
+
+    qobject_cast<QPushButton*>(dialog.GetDlgItem(30))->click();
+    auto* list = qobject_cast<QListWidget*>(dialog.GetDlgItem(60));
+    list->addItem("entry");
+    emit list->itemDoubleClicked(list->item(0));
+    ASSERT_EQ(dialog.commands.size(), 2u);
+    EXPECT_EQ(dialog.commands[0], std::make_pair(30, BN_CLICKED));
+    EXPECT_EQ(dialog.commands[1], std::make_pair(60, LBN_DBLCLK));
+
+    // ESC is Cancel, which ends the dialog by default.
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(&dialog, &escape);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), IDCANCEL);
+
+    dialog.show();
+    qobject_cast<QPushButton*>(dialog.GetDlgItem(1))->click();
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), IDOK);
+}
+
+TEST(CDialog, ModalDialogReturnsTheCodeItEndedWith) {
+    CDlgTempl templ;
+    BuildSample(templ, WS_POPUP | WS_CAPTION | DS_SETFONT);
+    RecordingDialog dialog;
+    QTimer::singleShot(0, &dialog, [&] { qobject_cast<QPushButton*>(dialog.GetDlgItem(2))->click(); });
+    EXPECT_EQ(dialog.DoModalIndirect(templ.CreateTemplate(), nullptr, templ.GetTemplateSize()), IDCANCEL);
+}
+
+TEST(CDialog, UnreadableTemplatesBuildNothing) {
+    {
+        CDlgTempl templ;
+        templ.SetHeader(WS_POPUP, 0, 0, 0, 50, 50);
+        templ.AddItem(0, 0, 10, 10, 5, WS_CHILD | WS_VISIBLE, "NoSuchWindowClass");
+        CDialog dialog;
+        EXPECT_FALSE(dialog.CreateIndirect(templ.CreateTemplate(), nullptr, templ.GetTemplateSize()));
+        EXPECT_FALSE(dialog.IsCreated());
+        EXPECT_TRUE(dialog.findChildren<QWidget*>().isEmpty());
+    }
+    {
+        CDlgTempl templ;
+        BuildSample(templ, WS_POPUP | DS_SETFONT);
+        const void* built = templ.CreateTemplate();
+        CDialog dialog;
+        EXPECT_FALSE(dialog.CreateIndirect(built, nullptr, templ.GetTemplateSize() - 8));  // last item cut short
+        DialogTemplateContents contents;
+        CString error;
+        EXPECT_FALSE(ParseDialogTemplate(built, 19, contents, &error));
+        EXPECT_EQ(error, "the menu runs past the template");
+        EXPECT_TRUE(ParseDialogTemplate(built, templ.GetTemplateSize(), contents));
+        EXPECT_EQ(contents.items.size(), 7u);
+        EXPECT_EQ(contents.faceName, u"MS Sans Serif");
+        EXPECT_EQ(contents.items[5].className, u"msctls_progress32");
+        // A dialog is built once.
+        EXPECT_TRUE(dialog.CreateIndirect(built, nullptr, templ.GetTemplateSize()));
+        EXPECT_FALSE(dialog.CreateIndirect(built, nullptr, templ.GetTemplateSize()));
+    }
+}
+
+TEST(CDialog, ModifyStyleAddsACaptionInPlace) {
+    CDlgTempl templ;
+    BuildSample(templ, WS_POPUP | DS_SETFONT | WS_VISIBLE);
+    CDialog dialog;
+    ASSERT_TRUE(dialog.CreateIndirect(templ.CreateTemplate(), nullptr, templ.GetTemplateSize()));
+    EXPECT_TRUE(dialog.windowFlags() & Qt::FramelessWindowHint);
+    const QRect before = dialog.geometry();
+    dialog.ModifyStyle(0, WS_CAPTION);
+    EXPECT_FALSE(dialog.windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_TRUE(dialog.windowFlags() & Qt::WindowTitleHint);
+    EXPECT_EQ(dialog.geometry(), before);
+    EXPECT_TRUE(dialog.isVisible());
+}
