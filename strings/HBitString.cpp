@@ -57,29 +57,6 @@ bool HBITSTRING::AppendBits(uint32_t value, unsigned count)
     return true;
 }
 
-uint32_t HBITSTRING::GetBits(unsigned count)
-{
-    if (count > 32 || BytesThrough(count) > Length) {
-        Overrun = true;
-        return 0xFFFFFFFFu;
-    }
-    uint32_t result = 0;
-    while (count > 0) {
-        const unsigned left = 8 - BitsUsed;
-        const unsigned take = std::min(left, count);
-        const uint32_t bits = (uint32_t(Buffer[ByteIndex]) >> (left - take)) & ((1u << take) - 1);
-        result = (result << take) | bits;
-        count -= take;
-        BitsUsed += take;
-        if (BitsUsed == 8) {
-            ++ByteIndex;
-            BitsUsed = 0;
-        }
-    }
-    BitMask = 0x80u >> BitsUsed;
-    return result;
-}
-
 void HBITSTRING::FillToByteBoundary(bool bitValue)
 {
     if (ReadOnly)

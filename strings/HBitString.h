@@ -26,7 +26,7 @@ public:
     bool AppendBits(uint32_t value, unsigned count);
     // Reads count bits (0 to 32). When fewer remain inside Length, Overrun is set,
     // the cursor stays and the result has all 32 bits set.
-    uint32_t GetBits(unsigned count);
+    uint32_t GetBits(unsigned count);  // inline below: the decoders call it per bit
 
     void FillToByteBoundary(bool bitValue);  // writer: completes the current byte
     void SkipToByteBoundary();               // reader: to the start of the next byte
@@ -43,3 +43,35 @@ private:
         return uint64_t(ByteIndex) + (uint64_t(BitsUsed) + count + 7) / 8;
     }
 };
+
+inline uint32_t HBITSTRING::GetBits(unsigned count)
+{
+    if (count == 1 && ByteIndex < Length) {  // the decoders' tree walks, bit by bit
+        const uint32_t bit = (Buffer[ByteIndex] & BitMask) != 0;
+        if (++BitsUsed == 8) {
+            ++ByteIndex;
+            BitsUsed = 0;
+        }
+        BitMask = 0x80u >> BitsUsed;
+        return bit;
+    }
+    if (count > 32 || BytesThrough(count) > Length) {
+        Overrun = true;
+        return 0xFFFFFFFFu;
+    }
+    uint32_t result = 0;
+    while (count > 0) {
+        const unsigned left = 8 - BitsUsed;
+        const unsigned take = left < count ? left : count;
+        const uint32_t bits = (uint32_t(Buffer[ByteIndex]) >> (left - take)) & ((1u << take) - 1);
+        result = (result << take) | bits;
+        count -= take;
+        BitsUsed += take;
+        if (BitsUsed == 8) {
+            ++ByteIndex;
+            BitsUsed = 0;
+        }
+    }
+    BitMask = 0x80u >> BitsUsed;
+    return result;
+}

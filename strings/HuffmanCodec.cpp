@@ -91,10 +91,19 @@ void HuffmanCountSymbol(HUFFMAN_MODEL* model, int symbol)
     for (int node = model->Leaf[symbol]; node != -1; node = nodes[node].Parent) {
         const uint32_t weight = ++nodes[node].Weight;
         // The lowest-numbered node of the run of lighter nodes before this one must
-        // take its place, to keep the weights in order.
+        // take its place, to keep the weights in order. The weights before the node
+        // never increase, so the run is found by halving.
         int candidate = node;
-        while (candidate > 0 && nodes[candidate - 1].Weight < weight)
-            --candidate;
+        if (node > 0 && nodes[node - 1].Weight < weight) {
+            int low = 0;
+            while (low < candidate) {
+                const int middle = (low + candidate) / 2;
+                if (nodes[middle].Weight < weight)
+                    candidate = middle;
+                else
+                    low = middle + 1;
+            }
+        }
         if (candidate != node) {
             HuffmanExchangeNodes(model, node, candidate);
             node = candidate;

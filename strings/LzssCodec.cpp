@@ -1,6 +1,7 @@
 #include "strings/LzssCodec.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -19,6 +20,32 @@ void StoreByte(LZSS_STATE* state, int position, uint8_t byte)
     state->Window[position] = byte;
     if (position < LZSS_LOOK_AHEAD)
         state->Window[LZSS_WINDOW_SIZE + position] = byte;
+}
+
+uint64_t Load64(const uint8_t* p)
+{
+    uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// The number of equal leading bytes of two keys (up to 17), eight bytes at a time;
+// *notSmaller tells whether a's byte at the first difference is at least b's (true
+// when all are equal). Comparing the words byte-swapped gives that order without
+// loading the differing bytes again.
+int CommonPrefix(const uint8_t* a, const uint8_t* b, bool* notSmaller)
+{
+    static_assert(std::endian::native == std::endian::little);
+    for (int i = 0; i + 8 <= LZSS_LOOK_AHEAD; i += 8) {
+        const uint64_t wa = Load64(a + i), wb = Load64(b + i);
+        if (wa != wb) {
+            *notSmaller = __builtin_bswap64(wa) > __builtin_bswap64(wb);
+            return i + std::countr_zero(wa ^ wb) / 8;
+        }
+    }
+    constexpr int last = LZSS_LOOK_AHEAD - 1;
+    *notSmaller = a[last] >= b[last];
+    return a[last] != b[last] ? last : LZSS_LOOK_AHEAD;
 }
 
 // Points the parent's link that held oldNode at newNode.
@@ -54,14 +81,8 @@ int LzssInsertPosition(LZSS_STATE* state, int position, int* matchPosition)
     const uint8_t* key = state->Window + position;
     int best = 0;
     for (;;) {
-        const uint8_t* other = state->Window + test;
-        int i = 0;
-        int delta = 0;
-        for (; i < LZSS_LOOK_AHEAD; ++i) {
-            delta = int(key[i]) - int(other[i]);
-            if (delta != 0)
-                break;
-        }
+        bool notSmaller = true;  // the first unequal byte of new is not below test's
+        const int i = CommonPrefix(key, state->Window + test, &notSmaller);
         if (i >= best) {
             best = i;
             *matchPosition = test;
@@ -70,13 +91,16 @@ int LzssInsertPosition(LZSS_STATE* state, int position, int* matchPosition)
                 return best;
             }
         }
-        int& child = delta >= 0 ? tree[test].LargerChild : tree[test].SmallerChild;
-        if (child == 0) {
-            child = position;
+        // Both children are read, so that the choice is a select, not a branch the
+        // processor would mispredict half of the time.
+        const int smaller = tree[test].SmallerChild, larger = tree[test].LargerChild;
+        const int next = notSmaller ? larger : smaller;
+        if (next == 0) {
+            (notSmaller ? tree[test].LargerChild : tree[test].SmallerChild) = position;
             tree[position] = {test, 0, 0};
             return best;
         }
-        test = child;
+        test = next;
     }
 }
 
@@ -178,41 +202,54 @@ bool LzssDecompress(HSTRING* data)
 {
     if (data->Length < kHeaderSize)
         return false;
-    const unsigned streamLength = data->Length - kHeaderSize;
-    HBITSTRING input(streamLength, true);
-    if (!input.Copy(data->Buffer + kHeaderSize, streamLength))
-        return false;
-    input.ResetBitPointer();
+    // Read straight from the string: it is replaced only once the stream is decoded.
+    const uint8_t* in = data->Buffer + kHeaderSize;
+    const size_t inLength = data->Length - kHeaderSize;
+    size_t inPosition = 0;
+    uint64_t bits = 0;  // the low bitCount bits are the next ones of the stream
+    int bitCount = 0;
+    auto have = [&](int count) {
+        while (bitCount < count) {
+            if (inPosition == inLength)
+                return false;  // a token cut off: the stream ends before its end token
+            bits = (bits << 8) | in[inPosition++];
+            bitCount += 8;
+        }
+        return true;
+    };
+    auto take = [&](int count) {
+        bitCount -= count;
+        return uint32_t(bits >> bitCount) & ((1u << count) - 1);
+    };
 
     // A match of 17 bytes takes 17 bits, which bounds what a stream can restore.
     std::vector<uint8_t> restored;
     uint32_t announced = 0;
     data->ReadLongAt(0, 4, &announced);
-    restored.reserve(std::min<uint64_t>(announced, uint64_t(streamLength) * 8));
+    restored.reserve(std::min<uint64_t>(announced, uint64_t(inLength) * 8));
 
     uint8_t window[LZSS_WINDOW_SIZE] = {};
     int current = 1;
     for (;;) {
-        const uint32_t literal = input.GetBits(1);
-        if (input.Overrun)
+        if (!have(1))
             return false;
-        if (literal) {
-            const uint32_t byte = input.GetBits(8);
-            if (input.Overrun)
+        if (take(1)) {
+            if (!have(8))
                 return false;
-            restored.push_back(uint8_t(byte));
-            window[current] = uint8_t(byte);
+            const uint8_t byte = uint8_t(take(8));
+            restored.push_back(byte);
+            window[current] = byte;
             current = (current + 1) & kWindowMask;
             continue;
         }
-        const uint32_t start = input.GetBits(12);
-        if (input.Overrun)
+        if (!have(12))
             return false;
+        const uint32_t start = take(12);
         if (start == 0)
             break;
-        const uint32_t count = input.GetBits(4) + kMinimumMatch;
-        if (input.Overrun)
+        if (!have(4))
             return false;
+        const uint32_t count = take(4) + kMinimumMatch;
         for (uint32_t i = 0; i < count; ++i) {
             const uint8_t byte = window[(start + i) & kWindowMask];
             restored.push_back(byte);
