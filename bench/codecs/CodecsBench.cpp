@@ -1,0 +1,226 @@
+// Compression methods 1 (LZSS), 2 (delta + adaptive Huffman), 6 (deflate, level 9)
+// and 8 (LZO) on a 640 x 480 grey image and 1 MB of text, beside zlib levels 6 and 9
+// called directly. After the runs a table gives each codec's ratio, and its time
+// against zlib level 9 (compression) and zlib's inflate (decompression).
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "strings/Compression.h"
+#include "strings/HString.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// A smooth scene with edges and sensor noise, as an imager's picture.
+Bytes GreyImage()
+{
+    std::mt19937 rng(1);
+    std::normal_distribution<double> noise(0.0, 2.0);
+    Bytes image(640 * 480);
+    for (int y = 0; y < 480; ++y) {
+        for (int x = 0; x < 640; ++x) {
+            double v = 90 + 60 * std::sin(x / 70.0) * std::cos(y / 50.0) + y / 8.0;
+            if ((x / 40 + y / 40) % 2 == 0 && x > 200 && x < 440 && y > 120 && y < 360)
+                v = (x / 8) % 2 ? 230 : 25;  // a barcode-like patch of bars
+            image[size_t(y) * 640 + x] = uint8_t(std::clamp(v + noise(rng), 0.0, 255.0));
+        }
+    }
+    return image;
+}
+
+Bytes Text()
+{
+    static const char* words[] = {"scanner", "image", "decode", "symbol", "firmware", "the",
+                                  "of", "and", "Code128", "PDF417", "menu", "setting", "baud",
+                                  "115200", "trigger", "aimer", "result", "device", "frame"};
+    std::mt19937 rng(2);
+    std::string t;
+    while (t.size() < (1u << 20)) {
+        t += words[rng() % (sizeof words / sizeof *words)];
+        t += rng() % 11 == 0 ? ".\r\n" : " ";
+    }
+    t.resize(1u << 20);
+    return Bytes(t.begin(), t.end());
+}
+
+const Bytes& Sample(int which)
+{
+    static const Bytes image = GreyImage(), text = Text();
+    return which == 0 ? image : text;
+}
+
+const char* SampleName(int which)
+{
+    return which == 0 ? "image" : "text";
+}
+
+struct Result {
+    double compressSeconds = 0, decompressSeconds = 0, ratio = 0;
+};
+std::map<std::string, Result> g_results;  // "codec/sample"
+
+Bytes ZlibDirect(const Bytes& data, int level)
+{
+    uLongf n = compressBound(uLong(data.size()));
+    Bytes out(n);
+    compress2(out.data(), &n, data.data(), uLong(data.size()), level);
+    out.resize(n);
+    return out;
+}
+
+void OurCompress(benchmark::State& state, int method, int which)
+{
+    const Bytes& data = Sample(which);
+    size_t compressed = 0;
+    for (auto _ : state) {
+        HSTRING s(data.data(), unsigned(data.size()), true, false, false);
+        if (!CompressString(&s, method)) {
+            state.SkipWithError("compression failed");
+            return;
+        }
+        compressed = s.Length;
+        benchmark::DoNotOptimize(s.Buffer);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(data.size()));
+    state.counters["ratio"] = double(data.size()) / double(compressed);
+}
+
+void OurDecompress(benchmark::State& state, int method, int which)
+{
+    const Bytes& data = Sample(which);
+    HSTRING stream(data.data(), unsigned(data.size()), true, false, false);
+    CompressString(&stream, method);
+    state.counters["ratio"] = double(data.size()) / double(stream.Length);
+    for (auto _ : state) {
+        HSTRING s(&stream, true, false);
+        if (!DecompressString(&s, method, false, int(data.size()))) {
+            state.SkipWithError("decompression failed");
+            return;
+        }
+        benchmark::DoNotOptimize(s.Buffer);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(data.size()));
+}
+
+void ZlibCompressDirect(benchmark::State& state, int level, int which)
+{
+    const Bytes& data = Sample(which);
+    size_t compressed = 0;
+    for (auto _ : state) {
+        const Bytes out = ZlibDirect(data, level);
+        compressed = out.size();
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(data.size()));
+    state.counters["ratio"] = double(data.size()) / double(compressed);
+}
+
+void ZlibDecompressDirect(benchmark::State& state, int level, int which)
+{
+    const Bytes& data = Sample(which);
+    const Bytes stream = ZlibDirect(data, level);
+    state.counters["ratio"] = double(data.size()) / double(stream.size());
+    Bytes out(data.size());
+    for (auto _ : state) {
+        uLongf n = uLongf(out.size());
+        uncompress(out.data(), &n, stream.data(), uLong(stream.size()));
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(data.size()));
+}
+
+// Collects every run's time per iteration for the closing table.
+class Collector : public benchmark::ConsoleReporter {
+public:
+    Collector() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            const std::string name = run.benchmark_name();  // "compress/<codec>/<sample>"
+            const size_t a = name.find('/');
+            Result& r = g_results[name.substr(a + 1)];
+            const double seconds =
+                run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            if (name.compare(0, a, "compress") == 0) {
+                r.compressSeconds = seconds;
+                r.ratio = run.counters.at("ratio");
+            } else {
+                r.decompressSeconds = seconds;
+            }
+        }
+    }
+};
+
+void PrintTable()
+{
+    std::printf("\n%-10s %-6s %8s %10s %10s %12s %12s\n", "codec", "sample", "ratio", "comp MB/s",
+                "dec MB/s", "comp/zlib9", "dec/inflate");
+    for (int which = 0; which < 2; ++which) {
+        const std::string sample = SampleName(which);
+        const double mb = double(Sample(which).size()) / 1e6;
+        const Result& zlib9 = g_results["zlib9/" + sample];
+        for (const char* codec : {"lzss", "huffman", "deflate", "lzo", "zlib6", "zlib9"}) {
+            const Result& r = g_results[std::string(codec) + "/" + sample];
+            if (r.compressSeconds == 0 || r.decompressSeconds == 0)
+                continue;
+            std::printf("%-10s %-6s %8.2f %10.1f %10.1f %12.2f %12.2f\n", codec, sample.c_str(),
+                        r.ratio, mb / r.compressSeconds, mb / r.decompressSeconds,
+                        r.compressSeconds / zlib9.compressSeconds,
+                        r.decompressSeconds / zlib9.decompressSeconds);
+        }
+    }
+    std::printf("(comp/zlib9: compression time against zlib level 9; dec/inflate: "
+                "decompression time against zlib's inflate of the level-9 stream)\n");
+}
+
+void Register()
+{
+    const std::pair<const char*, int> ours[] = {
+        {"lzss", COMPRESSION_LZSS}, {"huffman", COMPRESSION_HUFFMAN},
+        {"deflate", COMPRESSION_ZLIB}, {"lzo", COMPRESSION_LZO}};
+    for (int which = 0; which < 2; ++which) {
+        const std::string sample = SampleName(which);
+        for (const auto& [name, method] : ours) {
+            benchmark::RegisterBenchmark(("compress/" + std::string(name) + "/" + sample).c_str(),
+                                         OurCompress, method, which)
+                ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark(("decompress/" + std::string(name) + "/" + sample).c_str(),
+                                         OurDecompress, method, which)
+                ->Unit(benchmark::kMillisecond);
+        }
+        for (int level : {6, 9}) {
+            const std::string name = "zlib" + std::to_string(level);
+            benchmark::RegisterBenchmark(("compress/" + name + "/" + sample).c_str(),
+                                         ZlibCompressDirect, level, which)
+                ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark(("decompress/" + name + "/" + sample).c_str(),
+                                         ZlibDecompressDirect, level, which)
+                ->Unit(benchmark::kMillisecond);
+        }
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    Register();
+    Collector reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    PrintTable();
+    benchmark::Shutdown();
+    return 0;
+}
