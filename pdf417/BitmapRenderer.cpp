@@ -18,6 +18,14 @@ void ClearPixels(uint8_t* line, int64_t from, int64_t to)
 // module) a bar gives way to the space next to it.
 void DrawLine(const ModuleMatrix& matrix, int r, bool bottomZone, int w, int b, uint8_t* line, size_t lineBytes)
 {
+    if (w == 1 && b == 0) {
+        // One pixel a module: the matrix row inverted, padding light.
+        const uint8_t* modules = matrix.bits.data() + static_cast<size_t>(r) * matrix.rowBytes;
+        for (int i = 0; i < matrix.rowBytes; ++i)
+            line[i] = static_cast<uint8_t>(~modules[i]);
+        std::memset(line + matrix.rowBytes, 0xFF, lineBytes - static_cast<size_t>(matrix.rowBytes));
+        return;
+    }
     std::memset(line, 0xFF, lineBytes);
     const int last = matrix.rowModules - 1;
     const bool lastRow = r == matrix.rows - 1;

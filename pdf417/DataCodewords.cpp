@@ -58,25 +58,31 @@ private:
 };
 
 // g digits after a leading 1, in base 900, in exactly ceil(0.3385 g + 0.1019) codewords.
+// The number is held in limbs of nine decimal digits, most significant first.
 void WriteNumericGroup(const uint8_t* digits, int g, CodewordWriter& out)
 {
-    std::array<uint8_t, kNumericGroup + 1> decimal{};
-    decimal[0] = 1;
-    for (int i = 0; i < g; ++i)
-        decimal[i + 1] = static_cast<uint8_t>(digits[i] - '0');
-    const int count = (3385 * g + 1019 + 9999) / 10000;
+    constexpr int kLimbDigits = 9;
+    std::array<uint64_t, (kNumericGroup + 1 + kLimbDigits - 1) / kLimbDigits> limbs{};
+    const int total = g + 1;
+    int count = 0;
+    for (int i = 0; i < total; ++i) {
+        const uint64_t digit = i == 0 ? 1 : static_cast<uint64_t>(digits[i - 1] - '0');
+        if (i == 0 || (total - i) % kLimbDigits == 0)
+            ++count;
+        limbs[count - 1] = limbs[count - 1] * 10 + digit;
+    }
+    const int codewords = (3385 * g + 1019 + 9999) / 10000;
     std::array<int32_t, 16> base900{};  // least significant first
-    int len = g + 1;
-    for (int d = 0; d < count; ++d) {
-        int remainder = 0;
-        for (int i = 0; i < len; ++i) {
-            const int value = remainder * 10 + decimal[i];
-            decimal[i] = static_cast<uint8_t>(value / 900);
+    for (int d = 0; d < codewords; ++d) {
+        uint64_t remainder = 0;
+        for (int i = 0; i < count; ++i) {
+            const uint64_t value = remainder * 1000000000 + limbs[i];
+            limbs[i] = value / 900;
             remainder = value % 900;
         }
-        base900[d] = remainder;
+        base900[d] = static_cast<int32_t>(remainder);
     }
-    for (int d = count - 1; d >= 0; --d)
+    for (int d = codewords - 1; d >= 0; --d)
         out.Codeword(base900[d]);
 }
 

@@ -1,18 +1,20 @@
 #include "pdf417/ErrorCorrection.h"
 
 #include <array>
+#include <cstdint>
+#include <vector>
 
 namespace pdf417 {
 namespace {
 
-constexpr int kPrime = 929;
+constexpr uint32_t kPrime = 929;
 constexpr int kLevels = 9;
 
 // Coefficients of the generator polynomial with the roots 3^1 .. 3^k, lowest order
 // first, without the leading 1; the polynomial of level L starts at offset 2^(L+1) - 2.
-constexpr std::array<int16_t, 1022> BuildGenerators()
+constexpr std::array<uint32_t, 1022> BuildGenerators()
 {
-    std::array<int16_t, 1022> all{};
+    std::array<uint32_t, 1022> all{};
     size_t offset = 0;
     for (int level = 0; level < kLevels; ++level) {
         const int k = 2 << level;
@@ -28,13 +30,13 @@ constexpr std::array<int16_t, 1022> BuildGenerators()
             }
         }
         for (int j = 0; j < k; ++j)
-            all[offset + j] = static_cast<int16_t>(g[j]);
+            all[offset + j] = static_cast<uint32_t>(g[j]);
         offset += k;
     }
     return all;
 }
 
-constexpr std::array<int16_t, 1022> kGenerators = BuildGenerators();
+constexpr std::array<uint32_t, 1022> kGenerators = BuildGenerators();
 
 }  // namespace
 
@@ -44,18 +46,20 @@ void ComputePdf417CheckCodewords(Pdf417Plan& plan)
     int level = 0;
     while ((2 << level) < k)
         ++level;
-    const int16_t* a = kGenerators.data() + (2 << level) - 2;
+    const uint32_t* a = kGenerators.data() + (2 << level) - 2;
 
     // The remainder of data(x) * x^k divided by the generator, by the shift register.
-    std::vector<int32_t> c(static_cast<size_t>(k), 0);
+    // A register entry gathers at most k terms below 929^2 before it reaches the top
+    // (512 x 863041 < 2^32), so only the feedback needs reducing on the way.
+    std::vector<uint32_t> c(static_cast<size_t>(k), 0);
     for (int i = 0; i < plan.dataCodewords; ++i) {
-        const int32_t t = (plan.codewords[i] + c[k - 1]) % kPrime;
+        const uint32_t t = (static_cast<uint32_t>(plan.codewords[i]) + c[k - 1]) % kPrime;
         for (int j = k - 1; j > 0; --j)
-            c[j] = (c[j - 1] + kPrime - t * a[j] % kPrime) % kPrime;
-        c[0] = (kPrime - t * a[0] % kPrime) % kPrime;
+            c[j] = c[j - 1] + kPrime * kPrime - t * a[j];
+        c[0] = kPrime * kPrime - t * a[0];
     }
     for (int j = k - 1; j >= 0; --j)
-        plan.codewords.push_back((kPrime - c[j]) % kPrime);
+        plan.codewords.push_back(static_cast<int32_t>((kPrime - c[j] % kPrime) % kPrime));
 }
 
 }  // namespace pdf417

@@ -1,6 +1,6 @@
 #include "pdf417/ModePlanner.h"
 
-#include <cmath>
+#include <utility>
 #include <vector>
 
 #include "pdf417/TextTables.h"
@@ -30,9 +30,16 @@ constexpr Latch kLatches[kModeCount][kModeCount] = {
     {{1.0, "A"}, {1.5, "AL"}, {1.5, "AM"}, {2.0, "AMP"}, {1.1019, "N"}, {0.1, ""}},
 };
 
-bool IsText(int mode)
+constexpr bool IsText(int mode)
 {
     return mode < kNumeric;
+}
+
+// std::ceil for the planner's non-negative costs, without a library call.
+double Ceil(double cost)
+{
+    const double whole = static_cast<double>(static_cast<int64_t>(cost));
+    return whole < cost ? whole + 1.0 : whole;
 }
 
 // Plans share their beginnings: each is a chain of pieces (a run count and a latch or
@@ -77,11 +84,68 @@ private:
     std::vector<Node> nodes_;
 };
 
+// A mode's cost, its run and its plan. Most new plans are overtaken before anything
+// builds on them, so the newest piece stays here until another plan needs it as its
+// beginning.
 struct ModeState {
+    static constexpr int kPending = -2;
+
     double cost;
-    int run;   // characters taken since the plan last changed
-    int plan;  // PlanTrail node
+    int run;            // characters taken since the plan last changed
+    int node;           // the whole plan in the trail, or kPending
+    int pieceParent;    // while pending: the plan before the newest piece,
+    int pieceRun;       // the run that piece closes
+    const char* pieceText;  // and its latch or shift text
+
+    static ModeState Start(double cost) { return {cost, 0, PlanTrail::kEmpty, PlanTrail::kEmpty, 0, ""}; }
+
+    // Cost and an empty run over this plan followed by a run and a latch or shift.
+    static ModeState After(double cost, int parent, int parentRun, const char* text)
+    {
+        return {cost, 0, kPending, parent, parentRun, text};
+    }
+
+    int Node(PlanTrail& trail)
+    {
+        if (node == kPending)
+            node = trail.Append(pieceParent, pieceRun, pieceText);
+        return node;
+    }
 };
+
+// One latch pair, unrolled at compile time: the pairs run some 30 times a byte.
+template <int From, int To>
+void TryLatch(ModeState* state, double cost, double whole, PlanTrail& trail)
+{
+    if constexpr (From != To) {
+        constexpr Latch latch = kLatches[From][To];
+        const double candidate = (IsText(From) && IsText(To) ? cost : whole) + latch.cost;
+        if (candidate < state[To].cost)
+            state[To] = ModeState::After(candidate, state[From].Node(trail), state[From].run, latch.text);
+    }
+}
+
+// A mode's own cost cannot change while it is the one latched from. No latch costs
+// less than 0.5 (between text modes) or 1.0 (from Numeric or Byte), and no cost rises
+// during the pass: a mode that cannot undercut the dearest one is passed over.
+template <int From, int... To>
+void LatchFrom(ModeState* state, double dearest, PlanTrail& trail, std::integer_sequence<int, To...>)
+{
+    const double cost = state[From].cost;
+    if ((IsText(From) ? cost + 0.5 : Ceil(cost) + 1.0) >= dearest)
+        return;
+    const double whole = Ceil(cost);
+    (TryLatch<From, To>(state, cost, whole, trail), ...);
+}
+
+template <int... From>
+void LatchAll(ModeState* state, PlanTrail& trail, std::integer_sequence<int, From...> modes)
+{
+    double dearest = state[0].cost;
+    for (int m = 1; m < kModeCount; ++m)
+        dearest = state[m].cost > dearest ? state[m].cost : dearest;
+    (LatchFrom<From>(state, dearest, trail, modes), ...);
+}
 
 }  // namespace
 
@@ -90,41 +154,33 @@ void PlanPdf417Modes(const uint8_t* data, size_t length, Pdf417Plan& plan)
     PlanTrail trail;
     ModeState state[kModeCount];
     for (int m = 0; m < kModeCount; ++m)
-        state[m] = {m == kAlpha ? 0.0 : kUnreached, 0, PlanTrail::kEmpty};
+        state[m] = ModeState::Start(m == kAlpha ? 0.0 : kUnreached);
 
     for (size_t i = 0; i < length; ++i) {
         const uint8_t c = data[i];
 
-        // Latches; a change counts at once for the pairs after it.
-        for (int from = 0; from < kModeCount; ++from) {
-            for (int to = 0; to < kModeCount; ++to) {
-                if (from == to)
-                    continue;
-                const Latch& latch = kLatches[from][to];
-                const double base = IsText(from) && IsText(to) ? state[from].cost : std::ceil(state[from].cost);
-                const double candidate = base + latch.cost;
-                if (candidate < state[to].cost)
-                    state[to] = {candidate, 0, trail.Append(state[from].plan, state[from].run, latch.text)};
-            }
-        }
+        // Latches, in the order from 0 to 5 and within it to 0 to 5; a change counts at
+        // once for the pairs after it.
+        LatchAll(state, trail, std::make_integer_sequence<int, kModeCount>{});
 
         // Taking the character in each mode that holds it.
-        ModeState next[kModeCount];
-        for (int m = 0; m < kModeCount; ++m)
-            next[m] = {kUnreached, 0, state[m].plan};
-        next[kByte] = {state[kByte].cost + kByteCost, state[kByte].run + 1, state[kByte].plan};
+        double taken[kModeCount];
         for (int m = 0; m < kByte; ++m) {
+            taken[m] = kUnreached;
             if (TextValue(m, c) < 0)
                 continue;
-            next[m] = {state[m].cost + (m == kNumeric ? kNumericCost : kTextCost), state[m].run + 1, state[m].plan};
-            if (m == kNumeric && next[m].run % kNumericGroup == 0)
-                next[m].cost += kNumericGroupCost;
+            taken[m] = state[m].cost + (m == kNumeric ? kNumericCost : kTextCost);
+            if (m == kNumeric && (state[m].run + 1) % kNumericGroup == 0)
+                taken[m] += kNumericGroupCost;
         }
+        taken[kByte] = state[kByte].cost + kByteCost;
 
-        // Shifts, where cheaper than taking the character in the mode itself.
+        // Shifts, in this order, where cheaper than what was found for the mode so far.
+        const char* shiftText[kModeCount] = {};
+        double shiftCost[kModeCount];
         auto shift = [&](int m, double cost, const char* text) {
-            if (cost < next[m].cost)
-                next[m] = {cost, 0, trail.Append(state[m].plan, state[m].run, text)};
+            if (cost < (shiftText[m] ? shiftCost[m] : taken[m]))
+                shiftCost[m] = cost, shiftText[m] = text;
         };
         if (TextValue(kAlpha, c) >= 0)
             shift(kLower, state[kLower].cost + 1.0, "a");
@@ -132,18 +188,24 @@ void PlanPdf417Modes(const uint8_t* data, size_t length, Pdf417Plan& plan)
             for (int m : {kAlpha, kLower, kMixed})
                 shift(m, state[m].cost + 1.0, "p");
         for (int m = 0; m < kNumeric; ++m)
-            shift(m, std::ceil(state[m].cost) + 2.0, "b");
+            shift(m, Ceil(state[m].cost) + 2.0, "b");
 
-        for (int m = 0; m < kModeCount; ++m)
-            state[m] = next[m];
+        for (int m = 0; m < kModeCount; ++m) {
+            if (shiftText[m]) {
+                state[m] = ModeState::After(shiftCost[m], state[m].Node(trail), state[m].run, shiftText[m]);
+            } else {
+                state[m].cost = taken[m];
+                ++state[m].run;
+            }
+        }
     }
 
     int best = 0;
     for (int m = 1; m < kModeCount; ++m)
         if (state[m].cost < state[best].cost)
             best = m;
-    plan.plan = trail.Text(state[best].plan, state[best].run);
-    plan.dataCodewords = static_cast<int>(std::ceil(state[best].cost)) + 1 + (plan.eci >= 0 ? 2 : 0);
+    plan.plan = trail.Text(state[best].Node(trail), state[best].run);
+    plan.dataCodewords = static_cast<int>(Ceil(state[best].cost)) + 1 + (plan.eci >= 0 ? 2 : 0);
 }
 
 }  // namespace pdf417

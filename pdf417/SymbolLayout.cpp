@@ -7,28 +7,39 @@
 namespace pdf417 {
 namespace {
 
+// Writes a row's modules left to right, most significant bit first, a byte at a time.
 class RowWriter {
 public:
     RowWriter(ModuleMatrix& matrix, int row)
-        : row_(matrix.bits.data() + static_cast<size_t>(row) * matrix.rowBytes)
+        : out_(matrix.bits.data() + static_cast<size_t>(row) * matrix.rowBytes)
     {
     }
 
-    void Bar() { row_[module_ / 8] |= static_cast<uint8_t>(0x80 >> (module_ % 8)), ++module_; }
-    void Space() { ++module_; }
+    ~RowWriter()
+    {
+        if (bits_ > 0)
+            *out_ = static_cast<uint8_t>(pending_ << (8 - bits_));
+    }
+
+    // The low n (at most 17) bits of value.
+    void Put(uint32_t value, int n)
+    {
+        pending_ = pending_ << n | value;
+        for (bits_ += n; bits_ >= 8;) {
+            bits_ -= 8;
+            *out_++ = static_cast<uint8_t>(pending_ >> bits_);
+        }
+    }
+
+    void Bar() { Put(1, 1); }
 
     // A bar, the 15 inner modules and a space.
-    void Pattern(uint16_t inner)
-    {
-        Bar();
-        for (int bit = 14; bit >= 0; --bit)
-            (inner >> bit & 1) ? Bar() : Space();
-        Space();
-    }
+    void Pattern(uint16_t inner) { Put(0x10000u | static_cast<uint32_t>(inner) << 1, 17); }
 
 private:
-    uint8_t* row_;
-    int module_ = 0;
+    uint8_t* out_;
+    uint32_t pending_ = 0;  // only its low bits_ + n bits matter
+    int bits_ = 0;
 };
 
 }  // namespace

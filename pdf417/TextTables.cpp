@@ -30,13 +30,8 @@ constexpr ValueTable BuildTables()
     return t;
 }
 
-constexpr ValueTable kValues = BuildTables();
-
 }  // namespace
 
-int TextValue(int mode, uint8_t c)
-{
-    return kValues[mode][c];
-}
+const std::array<std::array<int8_t, 256>, kByte> kTextValues = BuildTables();
 
 }  // namespace pdf417

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <random>
 #include <set>
 #include <string>
@@ -19,11 +20,6 @@
 using namespace pdf417;
 
 namespace {
-
-std::vector<uint8_t> Bytes(const std::string& s)
-{
-    return {s.begin(), s.end()};
-}
 
 Pdf417Plan Plan(const std::string& s, int eci = -1)
 {
@@ -438,4 +434,97 @@ TEST(Pdf417Render, RefusesBitmapsPastTheBound)
     int height = 0, width = 0;
     EXPECT_EQ(RenderPdf417Bitmap(m, height, width, 1 << 30, 1, 0), nullptr);
     EXPECT_EQ(RenderPdf417Bitmap(m, height, width, 1 << 20, 1 << 20, 0), nullptr);
+}
+
+namespace {
+
+// The cost model written out plainly, with whole plan texts, as the oracle for the
+// planner's shared-plan and pruned form.
+Pdf417Plan ReferencePlan(const std::string& data)
+{
+    struct Latch {
+        double cost;
+        const char* text;
+    };
+    static const Latch L[6][6] = {
+        {{0.1, ""}, {0.5, "L"}, {0.5, "M"}, {1.0, "MP"}, {1.1019, "N"}, {1.0, "B"}},
+        {{1.0, "MA"}, {0.1, ""}, {0.5, "M"}, {1.0, "MP"}, {1.1019, "N"}, {1.0, "B"}},
+        {{0.5, "A"}, {0.5, "L"}, {0.1, ""}, {0.5, "P"}, {1.1019, "N"}, {1.0, "B"}},
+        {{0.5, "A"}, {1.0, "AL"}, {1.0, "AM"}, {0.1, ""}, {1.1019, "N"}, {1.0, "B"}},
+        {{1.0, "A"}, {1.5, "AL"}, {1.5, "AM"}, {2.0, "AMP"}, {0.1, ""}, {1.0, "B"}},
+        {{1.0, "A"}, {1.5, "AL"}, {1.5, "AM"}, {2.0, "AMP"}, {1.1019, "N"}, {0.1, ""}},
+    };
+    const std::string tables[5] = {
+        std::string("ABCDEFGHIJKLMNOPQRSTUVWXYZ "), std::string("abcdefghijklmnopqrstuvwxyz "),
+        std::string("0123456789&\r\t,:#-.$/+%*=^ "), std::string(";<>@[\\]_`~!\r\t,:\n-.$/\"|*()?{}'"),
+        std::string("0123456789")};
+    auto holds = [&](int m, char c) { return c != 0 && tables[m].find(c) != std::string::npos; };
+    auto runText = [](int run) { return run ? std::to_string(run) : std::string(); };
+    double cost[6] = {0, 30000, 30000, 30000, 30000, 30000};
+    int run[6] = {};
+    std::string plan[6];
+    for (char c : data) {
+        for (int f = 0; f < 6; ++f)
+            for (int t = 0; t < 6; ++t) {
+                const double cand = (f < 4 && t < 4 ? cost[f] : std::ceil(cost[f])) + L[f][t].cost;
+                if (cand < cost[t])
+                    cost[t] = cand, plan[t] = plan[f] + runText(run[f]) + L[f][t].text, run[t] = 0;
+            }
+        double nc[6];
+        int nr[6];
+        std::string np[6];
+        for (int m = 0; m < 6; ++m)
+            nc[m] = 30000, nr[m] = 0, np[m] = plan[m];
+        nc[5] = cost[5] + 0.8333, nr[5] = run[5] + 1;
+        for (int m = 0; m < 5; ++m)
+            if (holds(m, c)) {
+                nc[m] = cost[m] + (m == 4 ? 0.3385 : 0.5), nr[m] = run[m] + 1;
+                if (m == 4 && nr[m] % 44 == 0)
+                    nc[m] += 0.1019;
+            }
+        auto shift = [&](int m, double v, const char* t) {
+            if (v < nc[m])
+                nc[m] = v, np[m] = plan[m] + runText(run[m]) + t, nr[m] = 0;
+        };
+        if (holds(0, c))
+            shift(1, cost[1] + 1.0, "a");
+        if (holds(3, c))
+            for (int m : {0, 1, 2})
+                shift(m, cost[m] + 1.0, "p");
+        for (int m = 0; m < 4; ++m)
+            shift(m, std::ceil(cost[m]) + 2.0, "b");
+        for (int m = 0; m < 6; ++m)
+            cost[m] = nc[m], run[m] = nr[m], plan[m] = np[m];
+    }
+    int best = 0;
+    for (int m = 1; m < 6; ++m)
+        if (cost[m] < cost[best])
+            best = m;
+    Pdf417Plan out;
+    out.plan = plan[best] + runText(run[best]);
+    out.dataCodewords = static_cast<int>(std::ceil(cost[best])) + 1;
+    return out;
+}
+
+}  // namespace
+
+TEST(Pdf417Planner, AgreesWithThePlainCostModel)
+{
+    std::mt19937 rng(11);
+    const std::string kinds[] = {"ABCDEFGHIJKLMNOPQRSTUVWXYZ ", "abcdefghijklmnopqrstuvwxyz ", "0123456789",
+                                 "&\r\t,:#-.$/+%*=^", ";<>@[\\]_`~!\n\"|()?{}'"};
+    for (int i = 0; i < 1500; ++i) {
+        std::string data;
+        const int stretches = 1 + static_cast<int>(rng() % 10);
+        for (int s = 0; s < stretches; ++s) {
+            const int kind = static_cast<int>(rng() % 6);
+            const int length = 1 + static_cast<int>(rng() % (kind == 2 ? 50 : 12));
+            for (int k = 0; k < length; ++k)
+                data += kind < 5 ? kinds[kind][rng() % kinds[kind].size()] : static_cast<char>(rng() % 256);
+        }
+        const auto want = ReferencePlan(data);
+        const auto got = Plan(data);
+        ASSERT_EQ(got.plan, want.plan) << "case " << i;
+        ASSERT_EQ(got.dataCodewords, want.dataCodewords) << "case " << i;
+    }
 }
