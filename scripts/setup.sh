@@ -11,6 +11,8 @@ packages=(
   zlib1g-dev libjpeg62-turbo-dev liblzo2-dev libtiff-dev qt6-base-dev libzxing-dev
   # outside tools the tests check our output with
   python3 xvfb imagemagick libtiff-tools
+  # peers the benchmarks compare with
+  libzint-dev
 )
 
 missing=()

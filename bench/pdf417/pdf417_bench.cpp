@@ -1,0 +1,188 @@
+// PDF417 encoding time and symbol size against zint, for the same data and
+// error-correction level. Prints the time ratio and, from each symbol's own
+// modules, rows x columns and the data codewords used (padding left out).
+
+#include <benchmark/benchmark.h>
+#include <zint.h>
+
+#include <cstdio>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "pdf417/ClusterPatterns.h"
+#include "pdf417/Stackbar32.h"
+
+namespace {
+
+constexpr int kLevel = 4;
+
+struct Case {
+    const char* name;
+    std::string data;
+};
+
+std::vector<Case> Cases()
+{
+    std::string digits;
+    std::string binary;
+    std::mt19937 rng(5);
+    for (int i = 0; i < 300; ++i)
+        digits += static_cast<char>('0' + rng() % 10);
+    for (int i = 0; i < 300; ++i)
+        binary += static_cast<char>(rng() % 256);
+    return {
+        {"digits", digits},
+        {"text", "PDF417 is a stacked linear barcode format used in a variety of applications such as "
+                 "transport, identification cards, and inventory management. Each row holds 1 to 30 "
+                 "data codewords between its row indicators."},
+        {"binary", binary},
+        {"settings", "232BAD9;232PAR0;232STP0;232DLK0;TRGMOD0;TRGSTO30000;BEPLVL3;BEPGEN1;PREBK2995C80;"
+                     "SUFBK2990D;DLYINT0;SHWNRM1;KSLMSNTEST.!"},
+    };
+}
+
+// Symbol rows as module bits, read back into the data codewords of the symbol.
+struct SymbolShape {
+    int rows = 0;
+    int columns = 0;
+    int used = 0;  // data codewords before the padding
+};
+
+template <typename Module>
+SymbolShape Shape(int rows, int width, Module module)
+{
+    static const auto inverse = [] {
+        std::vector<std::map<uint16_t, int>> maps(3);
+        for (int c = 0; c < 3; ++c)
+            for (int v = 0; v < 929; ++v)
+                maps[c][pdf417::kClusterPatterns[c][v]] = v;
+        return maps;
+    }();
+    SymbolShape s;
+    s.rows = rows;
+    s.columns = (width - 17 * 4 - 1) / 17;
+    std::vector<int> codewords;
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < s.columns; ++c) {
+            uint16_t inner = 0;
+            for (int m = 1; m <= 15; ++m)
+                inner = static_cast<uint16_t>(inner << 1 | (module(r, 34 + 17 * c + m) ? 1 : 0));
+            const auto it = inverse[r % 3].find(inner);
+            codewords.push_back(it == inverse[r % 3].end() ? -1 : it->second);
+        }
+    if (codewords.empty())
+        return s;
+    int used = codewords[0];
+    while (used > 1 && codewords[used - 1] == 900)
+        --used;
+    s.used = used;
+    return s;
+}
+
+SymbolShape OurShape(const std::string& data)
+{
+    PDF417EncodeParams p{reinterpret_cast<const unsigned char*>(data.data()), static_cast<int32_t>(data.size()),
+                         kLevel, PDF417_AUTO, 1, 1, 0, 0};
+    int h = 0, w = 0;
+    void* bits = nullptr;
+    HGLOBAL block = PDF417Encode(&p, &h, &w, &bits);
+    if (!block)
+        return {};
+    const auto* b = static_cast<const uint8_t*>(bits);
+    const int stride = 2 * ((w + 15) / 16);
+    const auto shape = Shape(h, w, [&](int r, int x) { return !(b[r * stride + x / 8] & (0x80 >> (x % 8))); });
+    GlobalUnlock(block);
+    GlobalFree(block);
+    return shape;
+}
+
+SymbolShape ZintShape(const std::string& data)
+{
+    zint_symbol* z = ZBarcode_Create();
+    z->symbology = BARCODE_PDF417;
+    z->option_1 = kLevel;
+    SymbolShape shape;
+    if (ZBarcode_Encode(z, reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size())) < 5)
+        shape = Shape(z->rows, z->width, [&](int r, int x) { return (z->encoded_data[r][x >> 3] >> (x & 7)) & 1; });
+    ZBarcode_Delete(z);
+    return shape;
+}
+
+void BM_Stackbar32(benchmark::State& state, std::string data)
+{
+    PDF417EncodeParams p{reinterpret_cast<const unsigned char*>(data.data()), static_cast<int32_t>(data.size()),
+                         kLevel, PDF417_AUTO, 1, 1, 0, 0};
+    int h, w;
+    void* bits;
+    for (auto _ : state) {
+        HGLOBAL block = PDF417Encode(&p, &h, &w, &bits);
+        benchmark::DoNotOptimize(bits);
+        GlobalUnlock(block);
+        GlobalFree(block);
+    }
+}
+
+void BM_Zint(benchmark::State& state, std::string data)
+{
+    zint_symbol* z = ZBarcode_Create();
+    for (auto _ : state) {
+        ZBarcode_Clear(z);
+        z->symbology = BARCODE_PDF417;
+        z->option_1 = kLevel;
+        z->option_2 = 0;
+        ZBarcode_Encode(z, reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
+        benchmark::DoNotOptimize(z->encoded_data);
+    }
+    ZBarcode_Delete(z);
+}
+
+// Keeps each run's time per iteration so that the ratios can follow the table.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> nanoseconds;
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const auto& run : runs)
+            if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median")
+                nanoseconds[run.run_name.str()] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const auto cases = Cases();
+    for (const auto& c : cases) {
+        benchmark::RegisterBenchmark((std::string("stackbar32/") + c.name).c_str(), BM_Stackbar32, c.data);
+        benchmark::RegisterBenchmark((std::string("zint/") + c.name).c_str(), BM_Zint, c.data);
+    }
+    // Medians of five runs unless the command line says otherwise: the machine is shared.
+    std::vector<char*> args{argv[0]};
+    char repetitions[] = "--benchmark_repetitions=5";
+    char aggregates[] = "--benchmark_report_aggregates_only=true";
+    args.push_back(repetitions);
+    args.push_back(aggregates);
+    args.insert(args.end(), argv + 1, argv + argc);
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+
+    std::printf("\nlevel %d, automatic columns; data = codewords before the padding\n%-10s %7s %12s %12s %10s %10s %12s\n", kLevel, "case", "bytes", "ours rxc", "zint rxc", "ours data",
+                "zint data", "zint/ours t");
+    for (const auto& c : cases) {
+        const auto ours = OurShape(c.data);
+        const auto zint = ZintShape(c.data);
+        const double a = reporter.nanoseconds[std::string("stackbar32/") + c.name];
+        const double b = reporter.nanoseconds[std::string("zint/") + c.name];
+        std::printf("%-10s %7zu %8dx%-3d %8dx%-3d %10d %10d %12.2f\n", c.name, c.data.size(), ours.rows,
+                    ours.columns, zint.rows, zint.columns, ours.used, zint.used, a > 0 ? b / a : 0.0);
+    }
+    benchmark::Shutdown();
+    return 0;
+}
