@@ -168,11 +168,13 @@ bool DecodeCoded(HBITSTRING* input, HSTRING* output, int width, int height, int 
 bool DecodeWireImage(HBITSTRING* input, HSTRING* output, bool* coded, int* width, int* height,
                      int* depth, int* left, int* top, int* right, int* bottom, int* step)
 {
+    // Data without the mark are headerless code, however short: the code of a
+    // small image takes fewer bytes than a header would.
     const uint32_t headerSize = wire::image::HeaderSize;
-    if (input->Length < headerSize)
-        return false;
     const auto mark = wire::image::HeaderMark;
-    if (std::memcmp(input->Buffer, mark.data(), mark.size()) != 0) {
+    const bool marked = input->Length >= mark.size() &&
+                        std::memcmp(input->Buffer, mark.data(), mark.size()) == 0;
+    if (!marked) {
         *coded = true;
         return DecodeCoded(input, output, *width, *height, *depth, 0);
     }

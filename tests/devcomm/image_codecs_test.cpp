@@ -237,8 +237,14 @@ TEST(WireImage, WithoutHeaderUsesTheGivenSize)
     ASSERT_TRUE(DecodeWireImage(&in, &out, &coded, &width, &height, &depth, &l, &t, &r, &b, &s));
     EXPECT_EQ(Contents(out), (Bytes{0, 0, 0, 0xFF, 0xFF}));
 
+    // Shorter than a header: still the code of a small image.
     HBITSTRING shortInput = BitString({1, 3, 2});
-    EXPECT_FALSE(DecodeWireImage(&shortInput, &out, &coded, &width, &height, &depth, &l, &t, &r,
+    ASSERT_TRUE(DecodeWireImage(&shortInput, &out, &coded, &width, &height, &depth, &l, &t, &r,
+                                &b, &s));
+    EXPECT_EQ(Contents(out), (Bytes{0, 0, 0, 0xFF, 0xFF}));
+    // A header cut short is not.
+    HBITSTRING cutHeader = BitString({']', '!', '!', ')', '8', 'b', 'U', '(', '0', '0'});
+    EXPECT_FALSE(DecodeWireImage(&cutHeader, &out, &coded, &width, &height, &depth, &l, &t, &r,
                                  &b, &s));
 }
 
