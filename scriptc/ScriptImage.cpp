@@ -285,6 +285,10 @@ uint32_t HSCRIPT_PROGRAM::ReadImage(const unsigned char* image, unsigned length)
         uint32_t expected = 0;
         if (length < kCompressedHeader || !ParseHexLength(image + kHeaderSize, &expected))
             return IMG_DECOMPRESSION_FAILED;
+        // Neither coder expands by more than deflate's 1032 to 1: a larger stated
+        // length is a forged one, and would only make us reserve that room.
+        if (uint64_t(expected) > uint64_t(length - kCompressedHeader) * 1032 + 64)
+            return IMG_DECOMPRESSION_FAILED;
         HSTRING inner(image + kCompressedHeader, length - kCompressedHeader, true, false, false);
         const bool ok = deflate ? DecompressString(&inner, 6, false, int(expected))
                                 : DecompressString(&inner, 2, false, 0);

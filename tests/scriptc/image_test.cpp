@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -376,6 +377,11 @@ TEST(ImageReader, CompressedEnvelopes) {
     wrongLength[25] = wrongLength[25] == '0' ? '1' : '0';
     Seal(wrongLength);
     EXPECT_EQ(Read(wrongLength), IMG_DECOMPRESSION_FAILED);
+    // A stated length no coder could reach is refused before any room is made.
+    Bytes forged = Envelope(inner, "LEMPZIV ", Deflate(inner));
+    std::memcpy(forged.data() + 18, "FFFFFFFF", 8);
+    Seal(forged);
+    EXPECT_EQ(Read(forged), IMG_DECOMPRESSION_FAILED);
     // One envelope only.
     const Bytes twice = Envelope(inner, "LEMPZIV ", Deflate(inner));
     EXPECT_EQ(Read(Envelope(twice, "LEMPZIV ", Deflate(twice))), IMG_DECOMPRESSION_FAILED);
