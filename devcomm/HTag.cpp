@@ -506,15 +506,16 @@ int HTAG::ParseResponse(HSTRING* reply, unsigned* length)
         *length = rest.Length;
 
     if (rest.Length > 0 && rest.Buffer[rest.Length - 1] != 0 &&
-        std::strchr(".!@&", rest.Buffer[rest.Length - 1])) {
+        wire::frame::MenuTerminators.find(static_cast<char>(rest.Buffer[rest.Length - 1])) !=
+            std::string_view::npos)
         rest.Remove(rest.Length - 1, 1);
-        if (rest.Length > 0) {
-            unsigned char last = rest.Buffer[rest.Length - 1];
-            if (last == wire::ACK)
-                rest.Remove(rest.Length - 1, 1);
-            else if (last == wire::NAK || last == wire::ENQ)
-                return wire::status::ReplyRefused;
-        }
+    // The status byte: a refusal is a refusal with or without its terminator.
+    if (rest.Length > 0) {
+        unsigned char last = rest.Buffer[rest.Length - 1];
+        if (last == wire::ACK)
+            rest.Remove(rest.Length - 1, 1);
+        else if (last == wire::NAK || last == wire::ENQ)
+            return wire::status::ReplyRefused;
     }
     return ParseParameters(&rest, nullptr);
 }

@@ -302,7 +302,7 @@ TEST(Tag, RepliesEndInAStatusByte)
     EXPECT_EQ(command.L, 7);
     EXPECT_EQ(command.R, 9);
 
-    for (const char* refused : {"IMGSHP7L\x15.", "IMGSHP7L\x05!"}) {
+    for (const char* refused : {"IMGSHP7L\x15.", "IMGSHP7L\x05!", "IMGSHP7L\x15"}) {
         WindowCommand other;
         HSTRING r = Text(refused);
         EXPECT_EQ(other.ParseResponse(&r, &length), 2);
