@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <fcntl.h>
 #include <linux/serial.h>
 #include <sys/ioctl.h>
@@ -16,6 +17,11 @@ int ComparePortNames(const CString* a, const CString* b) {
 }
 
 bool SerialDeviceAnswers(const std::string& path) {
+    // The UART type the kernel found, 0 for none; read without opening the port,
+    // since an open raises the modem lines of whatever is attached.
+    std::ifstream type("/sys/class/tty/" + fs::path(path).filename().string() + "/type");
+    int uart = -1;
+    if (type >> uart) return uart != PORT_UNKNOWN;
     int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;  // a UART slot without hardware fails with EIO
     serial_struct info{};

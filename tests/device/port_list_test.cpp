@@ -53,6 +53,16 @@ TEST(PortList, ListsAdaptersAnsweringUartsAndStableNames) {
     fs::remove_all(root);
 }
 
+TEST(PortList, TheMachinesOwnPortsAreDevicePathsInOrder) {
+    CStringArray list = ListSerialPorts();
+    for (int i = 0; i < list.GetSize(); ++i) {
+        EXPECT_EQ(list[i].Left(5), "/dev/") << static_cast<const char*>(list[i]);
+        if (i > 0) {
+            EXPECT_LE(ComparePortNames(&list[i - 1], &list[i]), 0);
+        }
+    }
+}
+
 TEST(PortList, AMissingFolderListsOnlyTheNamedPorts) {
     CStringArray extra;
     extra.Add("/dev/pts/77");

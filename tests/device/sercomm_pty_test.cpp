@@ -141,6 +141,14 @@ TEST_F(SerCommOnPty, OpenReconfigureAndReadTheLineBack) {
     port.WriteByte('x');
     EXPECT_TRUE(sim->Log().WaitFor("host line 19200,M,7,2", 1s));
 
+    // Reconfiguring the open port purges what was received.
+    sim->SendBytes("stale");
+    std::this_thread::sleep_for(200ms);
+    ASSERT_EQ(port.Open(Settings(path, "19200,N,8,2")), 0);
+    char buf[8];
+    EXPECT_EQ(port.Read(buf, 5, 0), 0u);
+    EXPECT_FALSE(port.IsMonitorPaused());
+
     // Held by the device object, a re-open leaves the monitor paused.
     port.PauseMonitor();
     port.SetMonitorHeld(TRUE);
