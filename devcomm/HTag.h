@@ -20,6 +20,7 @@
 #pragma once
 
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,31 @@ public:
     int ParseCommandData(HSTRING* data, const unsigned char** payload, unsigned* payloadLength,
                          bool frameRequired);
     int ParseCommand(HSTRING* data, bool frameRequired);
+
+    // Moving a command over the link (TagTransfer.cpp) ----------------------
+    // Result texts go into the caller's buffer, cut to fit.
+    //
+    // Reads SYN, 0xFE, the count, CR and the six-byte name, first from data
+    // (what has arrived already), then from link; every byte read from the
+    // link is also appended to raw. 1, or a wire::status header code.
+    static int ReadCommandHeader(std::span<char> resultText, HSTRING* data, HSTRING* name,
+                                 unsigned* count, HCOMM* link, HSTRING* raw);
+    // Receives the announcement and the rest of a command whose header was
+    // read: remaining bytes follow the name, some perhaps already in pending,
+    // which receives the rest. announcement (may be null) gets the digits and
+    // the P that were read. Leaves the announced protocol in P.
+    bool ReceiveData(HSTRING* pending, std::span<char> resultText, int remaining,
+                     HSTRING* announcement);
+    // Sends a command formatted by FormatCommand in the mode of its P.
+    bool TransmitData(HSTRING* header, HSTRING* body, std::span<char> resultText,
+                      bool waitForCompletion);
+    // Receives what is missing, parses, and answers ACK or NAK as PRSPREQ (or
+    // nakOnFailure, for a failure) asks. Without data the command's own
+    // payload string (or data table) receives. The parse status, or 9.
+    int ReceiveCommand(HSTRING* data, std::span<char> resultText, int remaining,
+                       bool nakOnFailure);
+    // Sends the command framed with its own payload: 1 sent, 9 not.
+    int SendCommand(std::span<char> resultText, bool waitForCompletion);
 
     // Standard parameters, each with its row.
     int P = 2;
