@@ -1,0 +1,282 @@
+#include "device/DeviceName.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+
+#include <fstream>
+#include <functional>
+
+#include "device/ChooseDeviceDlg.h"
+#include "framework/CArchive.h"
+#include "framework/CFile.h"
+#include "framework/qt/MessageBox.h"
+#include "framework/qt/QtText.h"
+#include "tests/framework/TempDir.h"
+#include "tests/framework/qt/QtTestMain.h"
+
+namespace {
+
+// A stand-in registered under a device class name, as the device classes register
+// themselves; the unnamed namespace keeps it apart from the real class.
+class CMatrixRFBaseDevice : public CObject {
+    ORV_DECLARE_RUNTIME_CLASS(CMatrixRFBaseDevice)
+};
+ORV_IMPLEMENT_CREATABLE_CLASS(CMatrixRFBaseDevice, CObject)
+
+class DeviceNameTest : public ::testing::Test {
+protected:
+    void UseDataFile(const std::string& text) {
+        const std::string path = m_dir.File("QZDevFil.dat");
+        std::ofstream(path, std::ios::binary) << text;
+        m_loaded = CDeviceName::LoadDeviceDataFile(path.c_str());
+    }
+    // Runs action on the chooser once it is up, from the event loop of its DoModal.
+    static void WhenChooserShows(std::function<void(CChooseDeviceDlg*)> action) {
+        QTimer::singleShot(0, [action] {
+            if (auto* chooser = dynamic_cast<CChooseDeviceDlg*>(QApplication::activeModalWidget())) {
+                action(chooser);
+                return;
+            }
+            WhenChooserShows(action);
+        });
+    }
+    static QListWidget* ListOf(CChooseDeviceDlg* chooser) {
+        return qobject_cast<QListWidget*>(chooser->GetDlgItem(IDC_DEVICE_LIST));
+    }
+    static QStringList Entries(QListWidget* list) {
+        QStringList names;
+        for (int i = 0; i < list->count(); ++i) names << list->item(i)->text();
+        return names;
+    }
+
+    TempDir m_dir;
+    bool m_loaded = false;
+};
+
+const char kProducts[] =
+    "10,Wildcard Scanner,QZ00001111,CDevice,Y,Y,Y,?\n"
+    "11,Exact Scanner,QZ00001111,CImageDevice,N,N,y,1234\n"
+    "12,Pattern Scanner,QZ00002222,CDevice,N,Y,N,12?4\n"
+    "13,B Unknown Class,QZ00003333,CNoSuchDevice,N,N,Y,?\n"
+    "14,A Radio Base,QZ00004444,CMatrixRFBaseDevice,Y,N,Y,?\n"
+    "15,Hidden,QZ00005555,CDevice,N,N, ,?\n";  // a blank Visible reads as empty
+
+}  // namespace
+
+TEST_F(DeviceNameTest, IdentificationForms) {
+    UseDataFile(kProducts);
+    ASSERT_TRUE(m_loaded);
+    struct Case {
+        const char* text;
+        const char* base;
+        int revision;
+    };
+    const Case cases[] = {
+        {"REV_QZQZ00001111-016", "00001111", 16},
+        {"QZ00001111-016", "00001111", 16},  // no tag: from the first "QZ"
+        {":A00001111-016", "00001111", 16},
+        {"/opt/firmware/05370012.hex", "01205370", 12},  // first character, the infix, characters 2 to 5
+        {"C:\\FLASH\\31111016.HEX", "31201111", 16},
+    };
+    for (const Case& c : cases) {
+        CDeviceName name(c.text);
+        EXPECT_EQ(name.m_BaseNumber, c.base) << c.text;
+        EXPECT_EQ(name.m_Revision, c.revision) << c.text;
+    }
+    CDeviceName file("/home/user/abc.hex");
+    EXPECT_EQ(file.m_BaseNumber, "abc");
+    EXPECT_EQ(file.m_Revision, CDeviceName::kNoRevision);
+    EXPECT_EQ(file.m_Row, -1);
+    EXPECT_EQ(file.m_DeviceID, -1);
+}
+
+TEST_F(DeviceNameTest, RowsByBaseNumberAndProdID) {
+    UseDataFile(kProducts);
+    CDeviceName name;
+    name.m_BaseNumber = "00001111";
+    name.m_ProdID = "1234";
+    ASSERT_TRUE(name.FindRow());
+    EXPECT_EQ(name.m_Row, 1);  // the exact ProdID wins over the wildcard row
+    EXPECT_EQ(name.FindDeviceID(), 11);
+    EXPECT_FALSE(name.UsesCts());
+    EXPECT_FALSE(name.IsLinear());
+
+    name.m_ProdID = "9999";
+    ASSERT_TRUE(name.FindRow());
+    EXPECT_EQ(name.m_Row, 0);
+    EXPECT_EQ(name.FindDeviceID(), 10);
+    EXPECT_TRUE(name.UsesCts());
+    EXPECT_TRUE(name.IsLinear());
+
+    name.m_BaseNumber = "00002222";
+    name.m_ProdID = "1234";
+    ASSERT_TRUE(name.FindRow());
+    EXPECT_EQ(name.m_Row, 2);  // "12?4" matches "1234"
+
+    // A device that matches no row has none: it does not keep the last one's
+    // CTS flag and class.
+    CDeviceName other;
+    other.m_BaseNumber = "00001111";
+    other.m_ProdID = "9999";
+    ASSERT_TRUE(other.FindRow());
+    other.m_BaseNumber = "77777777";
+    EXPECT_FALSE(other.FindRow());
+    EXPECT_EQ(other.m_Row, -1);
+    other.m_Row = -1;
+    EXPECT_EQ(other.FindDeviceID(), -1);
+    EXPECT_FALSE(other.UsesCts());
+    EXPECT_FALSE(other.IsLinear());
+
+    // Assignment looks the row up again for the copied identity.
+    CDeviceName copy;
+    copy = name;
+    EXPECT_EQ(copy.m_Row, 2);
+    EXPECT_EQ(copy.m_DeviceID, 12);
+    EXPECT_EQ(copy.GetProdID(), "1234");
+}
+
+TEST(DeviceNameProdIDs, MatchRule) {
+    struct Case {
+        const char *a, *b;
+        int result;
+    };
+    const Case cases[] = {
+        {"1234", "1234", 2}, {"1?3", "123", 2}, {"124", "123", 0}, {"12", "123", 1},
+        {" 123 ", "123", 2}, {"?", "anything", 1}, {"", "", 2}, {"IT4600", "it4600", 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CDeviceName::ProdIDsMatch(c.a, c.b), c.result) << c.a << " / " << c.b;
+        EXPECT_EQ(CDeviceName::ProdIDsMatch(c.b, c.a), c.result) << c.b << " / " << c.a;
+    }
+}
+
+TEST_F(DeviceNameTest, ArchiveKeepsTheIdentityAndFindsTheRowAgain) {
+    UseDataFile(kProducts);
+    CDeviceName name("REV_QZQZ00002222-007");
+    name.m_ProdID = "1234";
+    name.FindRow();
+    const std::string path = m_dir.File("name.bin");
+    {
+        CFile file;
+        ASSERT_TRUE(file.Open(path.c_str(), CFile::modeCreate | CFile::modeWrite));
+        CArchive archive(&file, CArchive::store);
+        name.Serialize(archive);
+        archive.Close();
+    }
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    // The base number as an archive string, three 32-bit integers, the ProdID.
+    const std::string expected = std::string("\x08" "00002222" "\x07\0\0\0" "\x02\0\0\0" "\x0C\0\0\0" "\x04" "1234", 26);
+    EXPECT_EQ(bytes, expected);
+
+    CDeviceName loaded;
+    CFile file;
+    ASSERT_TRUE(file.Open(path.c_str(), CFile::modeRead));
+    CArchive archive(&file, CArchive::load);
+    loaded.Serialize(archive);
+    EXPECT_EQ(loaded.m_BaseNumber, "00002222");
+    EXPECT_EQ(loaded.m_Revision, 7);
+    EXPECT_EQ(loaded.m_Row, 2);
+    EXPECT_EQ(loaded.m_DeviceID, 12);
+}
+
+TEST_F(DeviceNameTest, DeviceClassByNameOrByTheUsersChoice) {
+    UseDataFile(kProducts);
+    CDeviceName radio("REV_QZQZ00004444-001");
+    const CRuntimeClass* rc = radio.GetDeviceClass();
+    ASSERT_NE(rc, nullptr);
+    EXPECT_STREQ(rc->m_lpszClassName, "CMatrixRFBaseDevice");
+
+    // A class outside the seven opens the chooser; Cancel gives null.
+    CDeviceName unknown("REV_QZQZ00003333-001");
+    ASSERT_EQ(unknown.m_Row, 3);
+    WhenChooserShows([](CChooseDeviceDlg* chooser) { qobject_cast<QPushButton*>(chooser->GetDlgItem(IDCANCEL))->click(); });
+    EXPECT_EQ(unknown.GetDeviceClass(), nullptr);
+
+    // Choosing the radio base makes it this device's identity and class.
+    WhenChooserShows([](CChooseDeviceDlg* chooser) {
+        QListWidget* list = ListOf(chooser);
+        list->setCurrentItem(list->findItems("A Radio Base", Qt::MatchExactly).first());
+        emit list->itemDoubleClicked(list->currentItem());
+    });
+    rc = unknown.GetDeviceClass();
+    ASSERT_NE(rc, nullptr);
+    EXPECT_STREQ(rc->m_lpszClassName, "CMatrixRFBaseDevice");
+    EXPECT_EQ(unknown.m_Row, 4);
+    EXPECT_EQ(unknown.m_DeviceID, 14);
+    EXPECT_EQ(unknown.m_BaseNumber, "00004444");
+    EXPECT_EQ(unknown.m_Revision, CDeviceName::kNoRevision);
+    EXPECT_EQ(unknown.GetProdID(), "?");
+}
+
+TEST_F(DeviceNameTest, ChooserListsVisibleProductsSortedAndNeedsASelection) {
+    UseDataFile(kProducts);
+    MessageBoxRecorder recorder;
+    QStringList shown;
+    int chosenRow = -2;
+    CChooseDeviceDlg chooser(&DeviceDataFile(), nullptr);
+    WhenChooserShows([&](CChooseDeviceDlg* dialog) {
+        EXPECT_EQ(dialog->windowTitle(), "Choose a Device");
+        EXPECT_EQ(dialog->GetDlgItemText(IDC_DEVICE_LIST_LABEL), "Product Name");
+        QListWidget* list = ListOf(dialog);
+        shown = Entries(list);
+        dialog->OnOK();  // nothing selected: asks, stays open
+        EXPECT_TRUE(dialog->isVisible());
+        list->setCurrentRow(0);
+        qobject_cast<QPushButton*>(dialog->GetDlgItem(IDOK))->click();
+    });
+    ASSERT_EQ(chooser.DoModal(), IDOK);
+    chosenRow = chooser.GetChosenRow();
+    // Visible "Y" in any case; "N" and empty are left out; the list sorts by name.
+    EXPECT_EQ(shown, QStringList({"A Radio Base", "B Unknown Class", "Exact Scanner", "Wildcard Scanner"}));
+    EXPECT_EQ(chosenRow, 4);  // the file row of "A Radio Base"
+    EXPECT_EQ(recorder.Texts(), std::vector<CString>{"No Device Selected, Select One"});
+}
+
+TEST_F(DeviceNameTest, EmptyDataFileGivesAnEmptyChooser) {
+    UseDataFile("// no products\n");
+    EXPECT_FALSE(m_loaded);
+    MessageBoxRecorder recorder;
+    CChooseDeviceDlg chooser(&DeviceDataFile(), nullptr);
+    WhenChooserShows([](CChooseDeviceDlg* dialog) {
+        EXPECT_EQ(ListOf(dialog)->count(), 0);
+        dialog->OnOK();
+        dialog->OnCancel();
+    });
+    EXPECT_EQ(chooser.DoModal(), IDCANCEL);
+    EXPECT_EQ(chooser.GetChosenRow(), -1);
+    EXPECT_EQ(recorder.Texts().size(), 1u);
+}
+
+TEST_F(DeviceNameTest, ShippedDataFileKnowsTheSimulatorsProducts) {
+    const std::string path = std::string(ORV_BINARY_DIR) + "/QZDevFil.dat";
+    ASSERT_TRUE(CDeviceName::LoadDeviceDataFile(path.c_str()));
+    const char* known[] = {"CImageDevice", "CDevice", "CRFScannerDevice", "CRFBaseDevice",
+                           "CKestrelMaskDevice", "CMatrixDevice", "CMatrixRFBaseDevice"};
+    QSet<QString> classes;
+    for (int row = 0; row < DeviceDataFile().GetRowCount(); ++row) {
+        CString value;
+        ASSERT_TRUE(DeviceDataFile().GetField(row, "Runtime Class", value));
+        EXPECT_TRUE(std::find_if(std::begin(known), std::end(known), [&](const char* k) { return value == k; }) !=
+                    std::end(known))
+            << value;
+        classes.insert(ToQString(value));
+    }
+    for (const char* kind : {"CDevice", "CImageDevice", "CMatrixDevice", "CRFScannerDevice", "CRFBaseDevice"})
+        EXPECT_TRUE(classes.contains(kind)) << kind;
+
+    // The corded scanner and the matrix imager of the simulator's profiles.
+    CDeviceName corded("REV_QZQZ31205370-012");
+    EXPECT_EQ(corded.m_DeviceID, 1);
+    EXPECT_TRUE(corded.IsLinear());
+    CDeviceName matrix;
+    matrix.m_ProdID = "IT4600";
+    matrix.ParseIdentification("REV_QZQZ40101150-003");
+    EXPECT_EQ(matrix.m_DeviceID, 5);
+    EXPECT_EQ(matrix.m_Revision, 3);
+    EXPECT_FALSE(matrix.IsLinear());
+}
