@@ -5,8 +5,8 @@
 // clock on by its time-out, a sleep moves it by its length, so every
 // time-out path runs at once.
 //
-// It overrides the slots the device object overrides and keeps the library
-// defaults of the others, so code tested here meets the same interface it
+// Of HCOMM it overrides the slots the device object overrides and keeps the
+// library defaults of the others, so code tested here meets the same link it
 // meets in the program. Every call to the status interface is recorded.
 #pragma once
 
