@@ -141,6 +141,9 @@ bool C::Compile(const HWSTRING& source, HSTRING* image, unsigned* codeSize, unsi
     char error = 0;
     bool mainFound = false, mainMarked = false, routineSeen = false, linked = false;
 
+    // Code is seldom longer than its source: one room for it saves the
+    // growth steps of a long program.
+    program.Code().Reallocate(source.Length + 64, false);
     listing->Copy(u"");
     m_errorText.Copy(u"");
     cursor.scope = kGlobalScope;

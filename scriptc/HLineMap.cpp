@@ -22,9 +22,15 @@ void HLINE_MAP::Shift(uint32_t position, uint32_t length) {
     // Bytes inserted at or past the code mark belong to the stretch still
     // open, which the next mark closes; only closed stretches move.
     if (position >= m_codeMark) return;
-    for (HLINE_MAP_ENTRY& e : m_entries) {
-        if (e.codeStart > position) e.codeStart += length;
-        else if (position < e.codeStart + e.codeLength) e.codeLength += length;
+    // Closed stretches are contiguous and in code order, and insertions come
+    // near the end: walk back only to the stretch that holds the position.
+    for (auto e = m_entries.rbegin(); e != m_entries.rend(); ++e) {
+        if (e->codeStart > position) {
+            e->codeStart += length;
+        } else {
+            if (position < e->codeStart + e->codeLength) e->codeLength += length;
+            break;
+        }
     }
     m_codeMark += length;
 }

@@ -43,6 +43,7 @@ void HSCRIPT_PROGRAM::Clear() {
     m_references.Clear();
     m_initializers.clear();
     m_initializerBytes.clear();
+    m_referencesOrdered = true;
     m_dataSize = 0;
     m_mainLocation = 0;
     m_code.Length = 0;
@@ -117,23 +118,28 @@ bool HSCRIPT_PROGRAM::AddStringVariable(std::u16string_view name, uint32_t locat
 
 bool HSCRIPT_PROGRAM::AddRoutineReference(std::u16string_view name, uint32_t location,
                                           std::u16string_view scope) {
+    NoteReferenceOrder(location);
     return m_references.Add(name, SYM_ROUTINE, location, 0, 0, nullptr, scope);
 }
 
 bool HSCRIPT_PROGRAM::AddLabelReference(std::u16string_view name, uint32_t location,
                                         std::u16string_view scope) {
+    NoteReferenceOrder(location);
     return m_references.Add(name, SYM_LABEL, location, 0, 0, nullptr, scope);
 }
 
 bool HSCRIPT_PROGRAM::AddBoolReference(std::u16string_view name, uint32_t location) {
+    NoteReferenceOrder(location);
     return m_references.Add(name, SYM_BOOL, location, 0, 0, nullptr, kGlobalScope);
 }
 
 bool HSCRIPT_PROGRAM::AddIntReference(std::u16string_view name, uint32_t location) {
+    NoteReferenceOrder(location);
     return m_references.Add(name, SYM_INT, location, 0, 0, nullptr, kGlobalScope);
 }
 
 bool HSCRIPT_PROGRAM::AddStringReference(std::u16string_view name, uint32_t location) {
+    NoteReferenceOrder(location);
     return m_references.Add(name, SYM_STRING, location, 0, 0, nullptr, kGlobalScope);
 }
 
@@ -208,15 +214,36 @@ bool HSCRIPT_PROGRAM::InsertCode(const unsigned char* bytes, uint32_t count,
     if (m_mainLocation >= position) m_mainLocation += count;
     for (HSYMBOL& s : m_symbols.Entries())
         if (IsCodeSymbol(s) && s.location >= position) s.location += count;
-    for (HSYMBOL& r : m_references.Entries())
-        if (r.location >= position) r.location += count;
+    auto& references = m_references.Entries();
+    if (m_referencesOrdered) {
+        for (auto r = references.rbegin(); r != references.rend() && r->location >= position; ++r)
+            r->location += count;
+    } else {
+        for (HSYMBOL& r : references)
+            if (r.location >= position) r.location += count;
+    }
     return true;
+}
+
+void HSCRIPT_PROGRAM::NoteReferenceOrder(uint32_t location) {
+    const auto& references = m_references.Entries();
+    if (!references.empty() && references.back().location > location)
+        m_referencesOrdered = false;
 }
 
 bool HSCRIPT_PROGRAM::DeleteCode(uint32_t position, uint32_t count) {
     if (position >= m_code.Length || count > m_code.Length - position) return false;
     if (!m_code.Remove(position, count)) return false;
     const uint32_t end = position + count;
+    auto& references = m_references.Entries();
+    if (end == m_code.Length + count && m_referencesOrdered) {
+        // A truncation: the references it covers are the last ones.
+        while (!references.empty() && references.back().location >= position)
+            references.pop_back();
+        std::erase_if(m_symbols.Entries(),
+                      [&](const HSYMBOL& s) { return IsCodeSymbol(s) && s.location >= position; });
+        return true;
+    }
     auto relocate = [&](std::vector<HSYMBOL>& entries, bool codeSymbolsOnly) {
         std::erase_if(entries, [&](const HSYMBOL& s) {
             return (!codeSymbolsOnly || IsCodeSymbol(s)) && s.location >= position &&

@@ -136,11 +136,17 @@ private:
                      const int32_t* dimensions);
     uint32_t ReadUncompressed(const unsigned char* image, unsigned length, unsigned start);
 
+    // References are made at the end of the code and insertion and deletion
+    // keep their order, so they are in code order unless an image said
+    // otherwise; relocation then walks back only over those it moves.
+    void NoteReferenceOrder(uint32_t location);
+
     std::u16string m_errorText;
     HSYMBOL_TABLE m_symbols;
     HSYMBOL_TABLE m_references;
     std::vector<HINITIALIZER> m_initializers;
     std::vector<uint8_t> m_initializerBytes;
+    bool m_referencesOrdered = true;
     uint32_t m_mainLocation = 0;
     HSTRING m_code;
     uint32_t m_dataSize = 0;

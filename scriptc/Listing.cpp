@@ -11,10 +11,28 @@ using korvo::AppendAscii;
 
 namespace {
 
+constexpr size_t kFlushSize = 16384;
+
 void AppendFormat(std::u16string& out, const char* format, unsigned value) {
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, format, value);
     AppendAscii(out, buffer);
+}
+
+// "\t\t\t%08X\t%02X\t%c\r\n": one row per code byte, the character column
+// blank outside 32 to 126. Written by hand: it is most of the listing.
+void AppendCodeRow(std::u16string& out, uint32_t offset, unsigned char byte) {
+    static const char16_t hex[] = u"0123456789ABCDEF";
+    char16_t row[18] = {u'\t', u'\t', u'\t'};
+    for (int i = 0; i < 8; ++i) row[3 + i] = hex[(offset >> (28 - 4 * i)) & 0xF];
+    row[11] = u'\t';
+    row[12] = hex[byte >> 4];
+    row[13] = hex[byte & 0xF];
+    row[14] = u'\t';
+    row[15] = (byte >= 32 && byte <= 126) ? char16_t(byte) : u' ';
+    row[16] = u'\r';
+    row[17] = u'\n';
+    out.append(row, 18);
 }
 
 void AppendStretch(std::u16string& out, std::u16string_view text) {
@@ -52,7 +70,21 @@ void HLINE_MAP::BuildListing(const HSCRIPT_PROGRAM& program, const HWSTRING& sou
     const HSTRING& code = program.Code();
     Mark(source.Length, code.Length, m_entries.empty() ? 1 : m_entries.back().line);
 
+    // The listing is written into the output in pieces through one small
+    // buffer: a long program's listing runs to megabytes.
+    const uint64_t estimate = uint64_t(code.Length) * 18 + uint64_t(m_entries.size()) * 24 +
+                              uint64_t(source.Length) * 2 +
+                              (program.Symbols().Count() + program.References().Count()) * 80u +
+                              1024;
+    listing->Copy(u"");
+    if (estimate < 0x7FFFFFFF) listing->Reallocate(unsigned(estimate), false);
     std::u16string out;
+    out.reserve(kFlushSize + 256);
+    auto flush = [&](bool always) {
+        if (!always && out.size() < kFlushSize) return;
+        listing->Append(out.data(), unsigned(out.size()));
+        out.clear();
+    };
     const std::u16string_view sourceText(reinterpret_cast<const char16_t*>(source.Buffer),
                                          source.Length);
     for (const HLINE_MAP_ENTRY& e : m_entries) {
@@ -60,17 +92,15 @@ void HLINE_MAP::BuildListing(const HSCRIPT_PROGRAM& program, const HWSTRING& sou
         if (e.codeStart > code.Length || e.codeLength > code.Length - e.codeStart) break;
         if (e.textStart > text.size() || e.textLength > text.size() - e.textStart) break;
         for (uint32_t offset = e.codeStart; offset < e.codeStart + e.codeLength; ++offset) {
-            const unsigned char byte = code.Buffer[offset];
-            char row[48];
-            std::snprintf(row, sizeof row, "\t\t\t%08X\t%02X\t%c\r\n", offset, byte,
-                          (byte >= 32 && byte <= 126) ? byte : ' ');
-            AppendAscii(out, row);
+            AppendCodeRow(out, offset, code.Buffer[offset]);
+            flush(false);
         }
         char header[32];
         std::snprintf(header, sizeof header, "\r\n\r\nLine %4d\t", int(e.line));
         AppendAscii(out, header);
         AppendStretch(out, text.substr(e.textStart, e.textLength));
         out += u"\r\n";
+        flush(false);
     }
 
     const HSYMBOL_TABLE& symbols = program.Symbols();
@@ -81,6 +111,7 @@ void HLINE_MAP::BuildListing(const HSCRIPT_PROGRAM& program, const HWSTRING& sou
             AppendSymbolLine(out, s, (s.kind & SYM_HOST) ? "HOST ROUTINE   " : "ROUTINE        ");
         else if (s.kind & SYM_LABEL)
             AppendSymbolLine(out, s, "LABEL          ");
+        flush(false);
     }
     out += u"\r\n\r\n\r\nData Space Symbols\r\n";
     for (const HSYMBOL& s : symbols.Entries()) {
@@ -92,11 +123,14 @@ void HLINE_MAP::BuildListing(const HSCRIPT_PROGRAM& program, const HWSTRING& sou
                              ? (host ? "HOST BYTE STRING   " : "BYTE STRING        ")
                              : (host ? "HOST STRING        " : "STRING             ");
         AppendSymbolLine(out, s, word);
+        flush(false);
     }
     out += u"\r\n\r\n\r\nCode Space References\r\n";
-    for (const HSYMBOL& r : references.Entries())
+    for (const HSYMBOL& r : references.Entries()) {
         if (r.kind & (SYM_ROUTINE | SYM_LABEL))
             AppendSymbolLine(out, r, (r.kind & SYM_ROUTINE) ? "ROUTINE   " : "LABEL     ");
+        flush(false);
+    }
     out += u"\r\n\r\n\r\nData Space References\r\n";
     for (const HSYMBOL& r : references.Entries()) {
         if (!(r.kind & 0x3C)) continue;
@@ -105,6 +139,7 @@ void HLINE_MAP::BuildListing(const HSCRIPT_PROGRAM& program, const HWSTRING& sou
                          : (r.kind & SYM_BYTE_STRING)   ? "BYTE STRING   "
                                                         : "STRING\t       ";
         AppendSymbolLine(out, r, word);
+        flush(false);
     }
     out += u"\r\n\r\n\r\nInitializer table\r\n";
     out += u"    Data Space Location       Value\r\n";
@@ -114,11 +149,11 @@ void HLINE_MAP::BuildListing(const HSCRIPT_PROGRAM& program, const HWSTRING& sou
         for (uint32_t i = 0; i < init.length && init.offset + i < bytes.size(); ++i)
             AppendFormat(out, "%08X\r\n                              ", bytes[init.offset + i]);
         out += u"\r\n";
+        flush(false);
     }
     out += u"\r\n\r\n\r\n";
     AppendFormat(out, "Total size of code space: %08X\r\n", code.Length);
     AppendFormat(out, "Total size of data space: %08X\r\n", program.DataSize());
     AppendFormat(out, "Main program location:    %08X\r\n", program.MainLocation());
-
-    listing->Copy(out.data(), unsigned(out.size()));
+    flush(true);
 }

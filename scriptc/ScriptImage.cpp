@@ -401,6 +401,7 @@ uint32_t HSCRIPT_PROGRAM::ReadUncompressed(const unsigned char* image, unsigned 
             if (!names.Wide(&name) || !locations.Element(&location) || !kinds.Element(&kind) ||
                 !scopes.Wide(&scope))
                 break;
+            NoteReferenceOrder(location);
             m_references.Add(name, kind, location, 0, 0, nullptr, scope);
         }
         if (!names.Clean()) result |= IMG_REFERENCE_NAMES;

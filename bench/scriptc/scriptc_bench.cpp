@@ -1,0 +1,168 @@
+// Compile speed in source lines and bytes per second: the Korvo compiler (the
+// whole compile driver: link, image and listing included) against Lua's
+// compiler (luaL_loadbuffer) on a generated program of 10,000 lines using
+// declarations, array and range references, assignments, every expression
+// form, comparisons, Find, If/While/Do/Forever, Execute, GoTo and labels.
+// Prints the ratio of the two rates.
+
+#include <benchmark/benchmark.h>
+
+#include "scriptc/HScriptCompiler.h"
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+}
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+namespace {
+
+constexpr int kLines = 10000;
+
+struct Programs {
+    std::string korvo;
+    std::string lua;
+};
+
+// Korvo and Lua line for line; the structured statements stand in the first
+// part, since block locations are 16-bit.
+Programs Generate() {
+    Programs p;
+    std::string& k = p.korvo;
+    std::string& l = p.lua;
+    k += "Int a, b, c, n [10], m [4] [5]\r\nBoolean ok, done, f [8]\r\n"
+         "String s * 40, t * 40, names * 16 [6]\r\nProgram\r\n";
+    l += "a, b, c, n, m = 0, 0, 0, {}, {}\nok, done, f = false, false, {}\n"
+         "s, t, names = '', '', {}\nlocal function main()\n";
+    int lines = 4;
+    int group = 0;
+    auto line = [&](const std::string& korvo, const std::string& lua) {
+        k += korvo + "\r\n";
+        l += lua + "\n";
+        ++lines;
+    };
+    while (lines < kLines - 20) {
+        const std::string g = std::to_string(group);
+        if (group < 150) {
+            line("If ((a < " + g + ") AND ok) Then (", "if (a < " + g + ") and ok then");
+            line("  a = a * 2 + b - c / 3", "  a = a * 2 + b - c // 3");
+            line(") Else (", "else");
+            line("  s = \"text \" + t(1, 4)", "  s = 'text ' .. t:sub(1, 4)");
+            line(")", "end");
+            line("While (n[2] <> " + g + ") Do {", "while n[3] ~= " + g + " do");
+            line("  n[2] = n[2] + 1", "  n[3] = n[3] + 1");
+            line("}", "end");
+            line("Do ( m[1][2] = m[1][2] - 1 ) While ((m[1][2] > 0))",
+                 "repeat m[2][3] = m[2][3] - 1 until not (m[2][3] > 0)");
+            line("Forever ( Exit )", "while true do break end");
+        } else {
+            line("L" + g + ": NOP", "::L" + g + "::");
+            line("b = Find(\"ab\", s, 0, CaseSensitive, Forward, c)",
+                 "b = string.find(s, 'ab', 1, true) or -1 c = b");
+            line("ok = WildcardCompare(\"a*\", names[2]) OR (s = t)",
+                 "ok = string.match(names[3] or '', '^a') ~= nil or (s == t)");
+            line("done = NOT CaseInsensitiveCompare(s <= \"zz\") AND f[3]",
+                 "done = not (s:lower() <= 'zz' and f[4])");
+            line("SetLength(names[1], a & 15)", "names[2] = string.sub(names[2] or '', 1, a & 15)");
+            line("t = s + \"-\" + names[0](0, 3)", "t = s .. '-' .. string.sub(names[1] or '', 1, 4)");
+            line("Execute(Handler, t)", "handler(t)");
+            line("GoTo L" + g, "goto L" + g);
+            line("m[3][4] = (a + b) * (c - -5) ^ ~a | 7", "m[4][5] = (a + b) * (c - -5) ~ ~a | 7");
+            line("StringComparisonsAreCaseSensitiveByDefault", "-- default case");
+        }
+        ++group;
+    }
+    line("End", "end");
+    line("Routine Handler", "function handler(text)");
+    line("  s = \"handled\"", "  s = 'handled'");
+    line("End", "end");
+    while (lines < kLines) line("REM padding", "-- padding");
+    return p;
+}
+
+const Programs& Sources() {
+    static const Programs programs = Generate();
+    return programs;
+}
+
+void BM_Korvo(benchmark::State& state) {
+    const std::string& text = Sources().korvo;
+    std::u16string wide(text.begin(), text.end());
+    HWSTRING source(wide.data(), unsigned(wide.size()), true, false);
+    HSCRIPT_COMPILER compiler;
+    HSTRING image(20, true);
+    HWSTRING listing(20, true);
+    unsigned codeSize = 0, dataSize = 0;
+    for (auto _ : state) {
+        if (!compiler.Compile(source, &image, &codeSize, &dataSize, &listing)) {
+            std::string error;
+            for (unsigned i = 0; i < compiler.ErrorText().Length; ++i)
+                error.push_back(char(compiler.ErrorText().Buffer[i]));
+            state.SkipWithError(error.c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(image.Buffer);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+    state.counters["lines/s"] =
+        benchmark::Counter(double(kLines), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["code bytes"] = double(codeSize);
+}
+
+void BM_Lua(benchmark::State& state) {
+    const std::string& text = Sources().lua;
+    lua_State* L = luaL_newstate();
+    for (auto _ : state) {
+        if (luaL_loadbuffer(L, text.data(), text.size(), "bench") != LUA_OK) {
+            state.SkipWithError(lua_tostring(L, -1));
+            break;
+        }
+        lua_pop(L, 1);
+    }
+    lua_close(L);
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+    state.counters["lines/s"] =
+        benchmark::Counter(double(kLines), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// Keeps each run's time per iteration so that the ratio can follow the table.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> nanoseconds;
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const auto& run : runs)
+            if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median")
+                nanoseconds[run.run_name.str()] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::RegisterBenchmark("korvo/compile", BM_Korvo)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("lua/load", BM_Lua)->Unit(benchmark::kMillisecond);
+    // Medians of five runs unless the command line says otherwise: the machine is shared.
+    std::vector<char*> args{argv[0]};
+    char repetitions[] = "--benchmark_repetitions=5";
+    char aggregates[] = "--benchmark_report_aggregates_only=true";
+    args.push_back(repetitions);
+    args.push_back(aggregates);
+    args.insert(args.end(), argv + 1, argv + argc);
+    int count = int(args.size());
+    benchmark::Initialize(&count, args.data());
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double korvo = reporter.nanoseconds["korvo/compile"];
+    const double lua = reporter.nanoseconds["lua/load"];
+    const double mb = double(Sources().korvo.size()) / 1e6;
+    std::printf("\nKorvo source %.2f MB, %d lines: %.2f MB/s; Lua source %.2f MB\n", mb, kLines,
+                korvo > 0 ? mb / (korvo / 1e3) : 0.0, double(Sources().lua.size()) / 1e6);
+    std::printf("time per line, korvo / lua: %.2f\n", lua > 0 ? korvo / lua : 0.0);
+    benchmark::Shutdown();
+    return 0;
+}
