@@ -11,6 +11,7 @@
 #include "scriptc/HScriptProgram.h"
 #include "scriptc/HSourceCursor.h"
 #include "scriptc/Instructions.h"
+#include "scriptc/StatementForms.h"
 #include "wstrings/HWString.h"
 
 #include <cstdint>
@@ -167,6 +168,67 @@ public:
     KORVO_ROUTINE(CompileExit);
     KORVO_ROUTINE(CompileGoTo);
     KORVO_ROUTINE(CompileNOP);
+
+    // Shared statement forms (StatementForms.cpp) -----------------------------------
+    // An optional label: its word followed by "=".
+    bool Label(const HWSTRING& source, HSOURCE_CURSOR& cursor, char* error,
+               std::u16string_view word);
+    // The long spelling, else the short one (when there is one), each as a
+    // sequence with the follower.
+    bool MatchSpelling(const HWSTRING& source, HSOURCE_CURSOR& cursor, char* error,
+                       bool requireDelimiter, std::u16string_view longWord,
+                       std::u16string_view shortWord, std::u16string_view follower = {});
+    bool MatchNamedValue(const HWSTRING& source, HSOURCE_CURSOR& cursor, char* error,
+                         std::span<const HNAMED_VALUE> names, uint8_t* value,
+                         std::u16string_view follower = {});
+    bool CompileFixedKeyword(KORVO_ROUTINE_ARGS, const HFIXED_KEYWORD& keyword);
+    bool CompileCallForm(KORVO_ROUTINE_ARGS, const HCALL_FORM& form);
+    bool CompileArgument(KORVO_ROUTINE_ARGS, const HARGUMENT& argument);
+    // keyword (a delimiter after it), then the plain opcode, or the range
+    // opcode with a range in parentheses.
+    bool CompileReadWithRange(KORVO_ROUTINE_ARGS, std::u16string_view keyword,
+                              uint8_t plainOpcode, uint8_t rangeOpcode,
+                              std::u16string_view missingParen);
+    enum class LiteralResult { Missing, NotOneCharacter, Found };
+    // A one-character text literal as its low 8 bits.
+    LiteralResult ReadCharacter(const HWSTRING& source, HSOURCE_CURSOR& cursor, char* error,
+                                uint8_t* byte);
+    enum class CountResult { Missing, OutOfRange, Found };
+    // An integer constant in 0 to maximum.
+    static CountResult ReadCount(const HWSTRING& source, HSOURCE_CURSOR& cursor, int maximum,
+                                 int* value);
+    // Two decimal digits in one byte, tens in the high nibble.
+    static uint8_t PackBcd(int value) { return uint8_t((value / 10 % 10) * 16 + value % 10); }
+    enum class TargetKind { Number, String };
+    bool CompileTargetInScratch(KORVO_ROUTINE_ARGS, TargetKind kind);
+
+    // Display statements (DisplayStatements.cpp) -------------------------------------
+    KORVO_ROUTINE(CompileDisplayBacklightOn);
+    KORVO_ROUTINE(CompileDisplayBacklightOff);
+    KORVO_ROUTINE(CompileDisplayOn);
+    KORVO_ROUTINE(CompileDisplayOff);
+    KORVO_ROUTINE(CompileEraseDisplay);
+    KORVO_ROUTINE(CompileRestorePreservedDisplay);
+    KORVO_ROUTINE(CompilePreserveCurrentDisplay);
+    KORVO_ROUTINE(CompileDisplayHeight);
+    KORVO_ROUTINE(CompileDisplayWidth);
+    KORVO_ROUTINE(CompileGetFont);
+    KORVO_ROUTINE(CompileDisplayCursorOff);
+    KORVO_ROUTINE(CompileDisplayCursorOnSteady);
+    KORVO_ROUTINE(CompileDisplayCursorOnBlink);
+    KORVO_ROUTINE(CompileSetFont);
+    KORVO_ROUTINE(CompileMoveDisplayCursorTo);
+    KORVO_ROUTINE(CompileCharacterHeight);
+    KORVO_ROUTINE(CompileCharacterWidth);
+    KORVO_ROUTINE(CompileScrollDisplay);
+    KORVO_ROUTINE(CompileTemporarilyEnableBacklight);
+    KORVO_ROUTINE(CompileTemporarilyEnableDisplay);
+    KORVO_ROUTINE(CompileEraseLine);
+
+    // Output, image and menu statements (OutputStatements.cpp) --------------------------
+    KORVO_ROUTINE(CompileOutputString);
+    KORVO_ROUTINE(CompileLoadImage);
+    KORVO_ROUTINE(CompileDisplayMenu);
 
     // A named slot of an ordered list of routines; a null routine is a slot
     // whose statement or built-in is not part of this build and is skipped.
