@@ -98,6 +98,18 @@ TEST(SerCommSettingsText, ReplugNameMatching) {
     for (const auto& c : cases) EXPECT_EQ(PortNameMatches(c.reported, c.kept), c.matches) << c.reported << " / " << c.kept;
 }
 
+TEST(SerCommSettingsText, RuntimeClass) {
+    CSerComm port;
+    EXPECT_STREQ(port.GetRuntimeClass()->m_lpszClassName, "CSerComm");
+    EXPECT_TRUE(port.IsKindOf(ORV_RUNTIME_CLASS(CObject)));
+    EXPECT_EQ(CRuntimeClass::CreateObject("CSerComm"), nullptr);  // dynamic type information only
+    // A new port starts paused, with nothing open and no probe rate missing.
+    EXPECT_TRUE(port.IsMonitorPaused());
+    EXPECT_FALSE(port.IsOpen());
+    EXPECT_EQ(CSerComm::kProbeRates.front(), 921600);
+    EXPECT_EQ(CSerComm::kProbeRates.back(), 300);
+}
+
 TEST(SerCommSettingsText, OpenWithoutADevice) {
     MessageBoxRecorder boxes;
     CSerComm port;
