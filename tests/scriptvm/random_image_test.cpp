@@ -1,0 +1,54 @@
+// Random code in well-formed images: whatever the bytes, a run ends (the
+// recorder stops it after a bounded number of instructions) without touching
+// memory outside its spaces. Meant to run under the sanitizers.
+#include "KorvoAsm.h"
+#include "Recorder.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+using namespace korvo_asm;
+using korvo_test::Recorder;
+
+namespace {
+
+// Mostly legal opcodes, with small literals and locations near the spaces.
+Bytes RandomCode(std::mt19937& rng, size_t length) {
+    std::vector<uint8_t> legal;
+    for (unsigned op = 0; op < 256; ++op)
+        if (HINSTRUCTION_TYPES::IsLegal(uint8_t(op))) legal.push_back(uint8_t(op));
+    Bytes code;
+    std::uniform_int_distribution<int> pick(0, 9);
+    while (code.size() < length) {
+        switch (pick(rng)) {
+        case 0: code.push_back(uint8_t(rng())); break;
+        case 1: code.push_back(uint8_t(rng() % 16)); break;
+        case 2: {
+            const uint32_t v = rng() % (length + 8);
+            for (int i = 0; i < 4; ++i) code.push_back(uint8_t(v >> (8 * i)));
+            break;
+        }
+        default: code.push_back(legal[rng() % legal.size()]); break;
+        }
+    }
+    return code;
+}
+
+TEST(RandomImages, RunCleanly) {
+    std::mt19937 rng(20261215);
+    for (int round = 0; round < 3000; ++round) {
+        const size_t length = 1 + rng() % 200;
+        const uint32_t dataSize = rng() % 64;
+        std::vector<Initializer> inits;
+        if (dataSize >= 2) inits.push_back({uint32_t(rng() % (dataSize - 1)), {uint8_t(rng()), 0}});
+        Recorder r;
+        r.instructionLimit = 2000;
+        r.host = std::string(rng() % 4000, 'h');
+        r.Run(Image(RandomCode(rng, length), dataSize, inits, uint32_t(rng() % length)),
+              u"12-3/4 ABC", u"SRC", int(rng() % 16));
+        ASSERT_FALSE(r.IsRunning());
+    }
+}
+
+}  // namespace
