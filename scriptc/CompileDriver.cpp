@@ -252,6 +252,8 @@ bool C::CompileGlobals(KORVO_ROUTINE_ARGS) {
 }
 
 bool C::CompileBlock(KORVO_ROUTINE_ARGS, bool stopAtUnmatched) {
+    const HNESTING_GUARD nesting(*this, cursor, error);
+    if (!nesting.Entered()) return true;
     ++cursor.blockDepth;
     SkipSpace(source, cursor);
     int depth = 0;

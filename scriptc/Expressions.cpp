@@ -116,6 +116,8 @@ std::span<const C::RoutineSlot> C::StringBuiltinSlots() {
 
 bool C::CompileBoolExpression(KORVO_ROUTINE_ARGS) {
     if (*error) return false;
+    const HNESTING_GUARD nesting(*this, cursor, error);
+    if (!nesting.Entered()) return true;
     const uint32_t start = program.CodeLength();
     HSOURCE_CURSOR copy = cursor;
     bool compiled = false;
@@ -164,6 +166,8 @@ bool C::CompileBoolExpression(KORVO_ROUTINE_ARGS) {
 
 bool C::CompileNumericExpression(KORVO_ROUTINE_ARGS) {
     if (*error) return false;
+    const HNESTING_GUARD nesting(*this, cursor, error);
+    if (!nesting.Entered()) return true;
     const uint32_t start = program.CodeLength();
     uint32_t additivePoint = start, multiplicativePoint = start;
     int level = 0;
@@ -254,6 +258,8 @@ bool C::CompileNumericOperand(KORVO_ROUTINE_ARGS) {
 
 bool C::CompileStringExpression(KORVO_ROUTINE_ARGS) {
     if (*error) return false;
+    const HNESTING_GUARD nesting(*this, cursor, error);
+    if (!nesting.Entered()) return true;
     const uint32_t start = program.CodeLength();
     HSOURCE_CURSOR copy = cursor;
     bool compiled = false;

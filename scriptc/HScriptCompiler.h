@@ -25,6 +25,8 @@
         HLINE_MAP &lineMap
 #define KORVO_ROUTINE(name) bool name(KORVO_ROUTINE_ARGS)
 
+class HSCRIPT_COMPILER;
+
 class HSCRIPT_COMPILER {
 public:
     using Routine = bool (HSCRIPT_COMPILER::*)(KORVO_ROUTINE_ARGS);
@@ -252,8 +254,32 @@ private:
     bool CompileComparison(KORVO_ROUTINE_ARGS, bool numeric, uint8_t mode);
     bool CloseProgramBlock(HSOURCE_CURSOR& cursor, HSCRIPT_PROGRAM& program, HLINE_MAP& lineMap);
 
+    // Nested expressions and statements recurse: hostile source must meet a
+    // message, not the end of the stack.
+    static constexpr int kMaxNesting = 200;
+    friend class HNESTING_GUARD;
+    int m_nesting = 0;
+
     HWSTRING m_errorText;
     HWSTRING m_version;
     uint32_t m_flags = IMAGE_HOST_ROUTINES;
     Observer m_observer;
+};
+
+// One level of nesting for the lifetime of a recursive routine; Entered() is
+// false (with the error reported) past the limit.
+class HNESTING_GUARD {
+public:
+    HNESTING_GUARD(HSCRIPT_COMPILER& compiler, const HSOURCE_CURSOR& cursor, char* error)
+        : m_compiler(compiler) {
+        if (++m_compiler.m_nesting > HSCRIPT_COMPILER::kMaxNesting && !*error)
+            m_compiler.Report(cursor, error, u"Expressions or blocks nested too deeply\r\n");
+    }
+    ~HNESTING_GUARD() { --m_compiler.m_nesting; }
+    HNESTING_GUARD(const HNESTING_GUARD&) = delete;
+    HNESTING_GUARD& operator=(const HNESTING_GUARD&) = delete;
+    bool Entered() const { return m_compiler.m_nesting <= HSCRIPT_COMPILER::kMaxNesting; }
+
+private:
+    HSCRIPT_COMPILER& m_compiler;
 };

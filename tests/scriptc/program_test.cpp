@@ -134,6 +134,21 @@ TEST(ProgramCode, DeletionDropsWhatItCoversAndNeverMovesMain) {
     EXPECT_TRUE(p.TruncateCode(3));
 }
 
+TEST(ProgramCode, ReferencesOutOfCodeOrderStillRelocate) {
+    // A table out of code order (as an image may carry it) is walked whole.
+    HSCRIPT_PROGRAM p(u"1.14");
+    p.Code().Append("0123456789");
+    p.AddIntReference(u"late", 6);
+    p.AddIntReference(u"early", 1);
+    const unsigned char one[1] = {'x'};
+    ASSERT_TRUE(p.InsertCode(one, 1, 4));
+    EXPECT_EQ(p.References()[0].location, 7u);
+    EXPECT_EQ(p.References()[1].location, 1u);
+    ASSERT_TRUE(p.TruncateCode(5));
+    ASSERT_EQ(p.References().Count(), 1u);
+    EXPECT_EQ(Narrow(p.References()[0].name), "early");
+}
+
 TEST(ProgramCode, VariablesAreGlobalWithInitializersPerStringElement) {
     HSCRIPT_PROGRAM p(u"1.14");
     const int32_t dims[1] = {2};
@@ -189,6 +204,19 @@ TEST(Dispatcher, StatementOrder) {
 TEST(Dispatcher, AVariableNamedLikeAnEarlierKeywordIsThatKeyword) {
     const Compiled r = Compile("Int Exit\r\nProgram\r\nExit = 1\r\nEnd");
     EXPECT_EQ(r.error, "Line 3:  Unrecognized command encountered\r\n");
+}
+
+TEST(Bounds, DeepNestingIsAnErrorNotACrash) {
+    const Compiled expression = Compile("Program\r\nIf (" + std::string(100000, '(') + "x");
+    EXPECT_EQ(expression.error, "Line 2:  Expressions or blocks nested too deeply\r\n");
+    std::string ifs = "Boolean p\r\nProgram\r\n";
+    for (int i = 0; i < 300; ++i) ifs += "If (p) (\r\n";
+    const Compiled blocks = Compile(ifs);
+    EXPECT_EQ(blocks.error, "Line 202:  Expressions or blocks nested too deeply\r\n");
+    // Nesting within the limit compiles.
+    const Compiled fine = Compile("Int x\r\nProgram\r\nx = " + std::string(150, '(') + "1" +
+                                  std::string(150, ')') + "\r\nEnd");
+    EXPECT_TRUE(fine.ok) << fine.error;
 }
 
 TEST(Bounds, LiteralsAndDataSpaceStayInsideTheirFields) {

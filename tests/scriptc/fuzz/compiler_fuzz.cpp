@@ -13,6 +13,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     HWSTRING listing(20, true);
     unsigned codeSize = 0, dataSize = 0;
     compiler.SetFlags(IMAGE_EVERYTHING);
+    // Every reference field lies in the code; line-map spans are contiguous.
+    compiler.SetObserver([](const HSCRIPT_PROGRAM& program, const HLINE_MAP& lineMap) {
+        for (const HSYMBOL& r : program.References().Entries())
+            if (uint64_t(r.location) + 4 > program.CodeLength()) std::abort();
+        uint32_t end = 0;
+        for (const HLINE_MAP_ENTRY& e : lineMap.Entries()) {
+            if (e.codeStart != end) std::abort();
+            end = e.codeStart + e.codeLength;
+        }
+        if (end > program.CodeLength()) std::abort();
+    });
     if (compiler.Compile(source, &image, &codeSize, &dataSize, &listing)) {
         HSCRIPT_PROGRAM program;
         if (program.ReadImage(image) != 0 || program.CodeLength() != codeSize) std::abort();
