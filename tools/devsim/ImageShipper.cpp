@@ -253,12 +253,16 @@ std::string RawPush(const Picture& p, int f) {
   return data;
 }
 
-std::string TaggedShip(const Picture& p, int f, const std::string& name) {
+std::string TaggedBody(const Picture& p, int f) {
   char items[160];
-  std::snprintf(items, sizeof items, "2P0L%dR%dB0T0M%dD1S%dF", p.width - 1, p.height - 1, DepthOf(f), f);
-  std::string body = name.substr(0, 6) + items;
+  std::snprintf(items, sizeof items, "0L%dR%dB0T0M%dD1S%dF", p.width - 1, p.height - 1, DepthOf(f), f);
+  std::string body = items;
   body += char(wire::GS);
-  body += EncodePicture(p, f);
+  return body + EncodePicture(p, f);
+}
+
+std::string TaggedShip(const Picture& p, int f, const std::string& name) {
+  const std::string body = name.substr(0, 6) + "2P" + TaggedBody(p, f);
   std::string frame{char(wire::SYN), char(wire::frame::Tagged)};
   Put32(frame, uint32_t(body.size()));
   frame += char(wire::CR);

@@ -34,8 +34,11 @@ std::string EncodePicture(const Picture& picture, int f);
 // has no raw form.
 std::string RawPush(const Picture& picture, int f);
 
-// A framed tagged command of the whole picture (window 0..width-1, 0..height-1,
-// step 1) in encoding f, sent with protocol 2.
+// The items of the whole picture (window 0..width-1, 0..height-1, step 1, its
+// depth and encoding f), GS and the pixel data: what follows the announcement.
+std::string TaggedBody(const Picture& picture, int f);
+
+// The framed tagged command of TaggedBody, sent with protocol 2.
 std::string TaggedShip(const Picture& picture, int f, const std::string& name = "IMGSHP");
 
 }  // namespace devsim

@@ -2,7 +2,9 @@
 // object: first as bytes, then shipped over a real pseudo-terminal.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
+#include <thread>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -11,7 +13,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "devcomm/HComm.h"
 #include "devcomm/HImage.h"
+#include "devcomm/HTransferStatus.h"
+#include "devcomm/WireConstants.h"
 #include "tools/devsim/DeviceSimulator.h"
 #include "tools/devsim/ImageShipper.h"
 
@@ -82,69 +87,141 @@ TEST(ImageShipper, RefusesWhatTheWireCannotCarry) {
 
 namespace {
 
-class PtyHost {
+// The host's side of the pseudo-terminal as the library sees a link: raw 8N1 at
+// the matrix profile's rate, reads that wait with poll, a steady clock.
+class PtyLink : public HCOMM, public HTRANSFER_STATUS {
  public:
-  explicit PtyHost(const std::string& path) : m_fd(open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK)) {}
-  ~PtyHost() {
+  using HCOMM::FlushReadBuffer;
+  using HCOMM::Read;
+  using HCOMM::Write;
+  using HTRANSFER_STATUS::MayContinue;
+  using HTRANSFER_STATUS::SetProgressLevel;
+  using Clock = std::chrono::steady_clock;
+
+  explicit PtyLink(const std::string& path) : m_fd(open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK)) {
+    termios t{};
+    if (m_fd >= 0 && tcgetattr(m_fd, &t) == 0) {
+      cfmakeraw(&t);
+      cfsetispeed(&t, B115200);
+      cfsetospeed(&t, B115200);
+      m_ok = tcsetattr(m_fd, TCSANOW, &t) == 0;
+    }
+  }
+  ~PtyLink() override {
     if (m_fd >= 0) close(m_fd);
   }
-  bool Set(speed_t speed) {
-    termios t{};
-    if (tcgetattr(m_fd, &t) != 0) return false;
-    cfmakeraw(&t);
-    cfsetispeed(&t, speed);
-    cfsetospeed(&t, speed);
-    return tcsetattr(m_fd, TCSANOW, &t) == 0;
+  bool Ok() const { return m_ok; }
+
+  void ZeroElapsedTime() override { m_zero = Clock::now(); }
+  unsigned ElapsedTime() override {
+    return unsigned(std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - m_zero).count());
   }
-  // Reads want bytes, or until nothing has come for quiet.
-  std::string Read(size_t want, std::chrono::milliseconds quiet = 1500ms) {
+  bool IsPortAssigned() override { return true; }
+  bool Read(HSTRING* buffer, unsigned count, unsigned timeoutMs) override {
+    if (buffer->MaximumSize() < count && !buffer->Reallocate(count, false)) return false;
+    buffer->Length = 0;
+    const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (buffer->Length < count) {
+      const ssize_t n = read(m_fd, buffer->Buffer + buffer->Length, count - buffer->Length);
+      if (n > 0) {
+        buffer->Length += unsigned(n);
+        continue;
+      }
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
+      if (left <= 0ms) break;
+      pollfd p{m_fd, POLLIN, 0};
+      poll(&p, 1, int(left.count()));
+    }
+    buffer->Buffer[buffer->Length] = 0;
+    return true;
+  }
+  bool Write(HSTRING* data, int offset, int length, bool) override {
+    const unsigned char* at = data->Buffer + offset;
+    const auto end = Clock::now() + 5s;
+    while (length > 0 && Clock::now() < end) {
+      const ssize_t n = write(m_fd, at, size_t(length));
+      if (n > 0) {
+        at += n;
+        length -= int(n);
+      } else {
+        pollfd p{m_fd, POLLOUT, 0};
+        poll(&p, 1, 50);
+      }
+    }
+    return length == 0;
+  }
+  void HCommSleep(unsigned ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+  // Raw bytes until want came or nothing came for quiet.
+  std::string ReadRaw(size_t want, std::chrono::milliseconds quiet = 1500ms) {
+    HSTRING piece(4096, true);
     std::string got;
     while (got.size() < want) {
-      pollfd p{m_fd, POLLIN, 0};
-      if (poll(&p, 1, int(quiet.count())) <= 0) break;
-      char buf[4096];
-      const ssize_t n = read(m_fd, buf, std::min(sizeof buf, want - got.size()));
-      if (n <= 0) break;
-      got.append(buf, size_t(n));
+      Read(&piece, unsigned(std::min<size_t>(4096, want - got.size())), unsigned(quiet.count()));
+      if (piece.Length == 0) break;
+      got.append(reinterpret_cast<char*>(piece.Buffer), piece.Length);
     }
     return got;
   }
-  bool Ok() const { return m_fd >= 0; }
 
  private:
   int m_fd;
+  bool m_ok = false;
+  Clock::time_point m_zero = Clock::now();
 };
 
-// A tagged frame: the seven header bytes, then as many as the count says.
-std::string ReadTagged(PtyHost& host) {
-  std::string frame = host.Read(7);
-  if (frame.size() != 7) return frame;
-  const uint32_t count = uint8_t(frame[2]) | uint8_t(frame[3]) << 8 | uint8_t(frame[4]) << 16 |
-                         uint32_t(uint8_t(frame[5])) << 24;
-  return frame + host.Read(count);
+// Receives one tagged image command the way the dispatcher does: the frame
+// header, then the announcement and data in the announced mode, into an image.
+void ReceiveTaggedImage(PtyLink& link, HIMAGE* image, int* status) {
+  std::array<char, 256> text{};
+  HSTRING data(0, true), name(0, true), raw(0, true);
+  unsigned count = 0;
+  *status = HTAG::ReadCommandHeader(text, &data, &name, &count, &link, &raw);
+  ASSERT_EQ(*status, 1) << text.data();
+  ASSERT_EQ(name.CompareWhole("IMGSHP", false), 0);
+  image->Link = &link;
+  image->Status = &link;
+  *status = image->ReceiveCommand(nullptr, text, int(count) - 6, false);
+  ASSERT_TRUE(wire::status::IsAccepted(*status)) << text.data();
+}
+
+void ExpectImage(HIMAGE& image, const Picture& p, int f, const std::string& what) {
+  EXPECT_EQ(image.F, f) << what;
+  ASSERT_TRUE(image.Decode()) << what;
+  EXPECT_EQ(image.OutputWidth, p.width) << what;
+  EXPECT_EQ(image.OutputHeight, p.height) << what;
+  const std::vector<uint8_t> expected = Expected(p, f);
+  ASSERT_EQ(image.Pixels.Length, expected.size()) << what;
+  EXPECT_TRUE(std::equal(expected.begin(), expected.end(), image.Pixels.Buffer)) << what;
+}
+
+std::string LinkPath(const char* name) {
+  return (std::filesystem::temp_directory_path() / (name + std::to_string(getpid()))).string();
 }
 
 }  // namespace
 
 TEST(ImageShipper, ShipsOverAPseudoTerminal) {
   devsim::SimulatorOptions options;
-  options.linkPath =
-      (std::filesystem::temp_directory_path() / ("orv-imageship-" + std::to_string(getpid()))).string();
+  options.linkPath = LinkPath("orv-imageship-");
   devsim::DeviceSimulator sim(devsim::Profile::LoadNamed("matrix-115200"), options);
   sim.Start();
-  PtyHost host(sim.HostPath());
-  ASSERT_TRUE(host.Ok());
-  ASSERT_TRUE(host.Set(B115200));
+  PtyLink link(sim.HostPath());
+  ASSERT_TRUE(link.Ok());
 
   const Picture p = devsim::LoadNamedPicture("card-64x48.pgm");
-  for (int f : {0, 2, 5, 7}) {
+  for (int f : {0, 2, 5, 7, 9}) {
     sim.SendBytes(devsim::TaggedShip(p, f));
-    ExpectDecodesTo(ReadTagged(host), true, p, f, "tagged F " + std::to_string(f));
+    HIMAGE image;
+    int status = 0;
+    ReceiveTaggedImage(link, &image, &status);
+    EXPECT_EQ(image.P, 2);
+    ExpectImage(image, p, f, "tagged P 2, F " + std::to_string(f));
   }
   for (int f : {0, 4, 6}) {
     const std::string push = devsim::RawPush(p, f);
     sim.SendBytes(push);
-    ExpectDecodesTo(host.Read(push.size()), false, p, f, "raw F " + std::to_string(f));
+    ExpectDecodesTo(link.ReadRaw(push.size()), false, p, f, "raw F " + std::to_string(f));
   }
   sim.Stop();
 }
