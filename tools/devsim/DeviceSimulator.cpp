@@ -1,5 +1,6 @@
 #include "tools/devsim/DeviceSimulator.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <future>
 #include <poll.h>
@@ -163,9 +164,7 @@ std::string DeviceSimulator::Garbage(size_t n) {
   return out;
 }
 
-void DeviceSimulator::Send(const std::string& bytes) {
-  if (m_pty->IsHungUp() || bytes.empty()) return;
-  m_log.Add("device: " + Readable(bytes));
+std::string DeviceSimulator::OnTheWire(const std::string& bytes) {
   ErrorHandling handling = ErrorHandling::Pass;
   auto host = HostLine(&handling);
   std::string wire;
@@ -175,7 +174,47 @@ void DeviceSimulator::Send(const std::string& bytes) {
     for (char c : bytes)
       if (auto b = DeliverCharacter(static_cast<uint8_t>(c), m_profile.line, *host, handling)) wire += static_cast<char>(*b);
   }
-  m_faults.Apply(wire, Clock::now(), m_output);
+  return wire;
+}
+
+void DeviceSimulator::Send(const std::string& bytes) {
+  if (m_pty->IsHungUp() || bytes.empty()) return;
+  m_log.Add("device: " + Readable(bytes));
+  m_faults.Apply(OnTheWire(bytes), Clock::now(), m_output);
+}
+
+void DeviceSimulator::SendNow(const std::string& bytes) {
+  if (m_pty->IsHungUp() || bytes.empty()) return;
+  m_faults.Apply(OnTheWire(bytes), Clock::now(), m_output);
+  while (!m_output.empty() && !m_pty->IsHungUp()) {
+    auto now = Clock::now();
+    FlushOutput(now);
+    if (m_output.empty()) break;
+    auto due = std::chrono::ceil<std::chrono::milliseconds>(m_output.front().at - now).count();
+    pollfd p{m_pty->MasterFd(), POLLOUT, 0};
+    poll(&p, 1, static_cast<int>(std::clamp<long long>(due, 1, 50)));
+  }
+}
+
+std::string DeviceSimulator::ReadNow(size_t max, std::chrono::milliseconds timeout) {
+  auto end = Clock::now() + timeout;
+  uint8_t buf[4096];
+  while (!m_pty->IsHungUp()) {
+    FlushOutput(Clock::now());
+    ssize_t n = read(m_pty->MasterFd(), buf, std::min(max, sizeof buf));
+    auto now = Clock::now();
+    if (n > 0) {
+      std::string understood = Understand(buf, static_cast<size_t>(n), now);
+      if (!understood.empty()) return understood;
+      continue;
+    }
+    if (now >= end) break;
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(end - now).count();
+    if (!m_output.empty()) left = std::min<long long>(left, 10);
+    pollfd p{m_pty->MasterFd(), POLLIN, 0};
+    poll(&p, 1, static_cast<int>(std::max<long long>(left, 1)));
+  }
+  return {};
 }
 
 void DeviceSimulator::Dispatch(const Frame& frame) {
@@ -184,29 +223,34 @@ void DeviceSimulator::Dispatch(const Frame& frame) {
   if (const Handler& h = m_handlers[static_cast<size_t>(frame.kind)]) h(*this, frame);
 }
 
+std::string DeviceSimulator::Understand(const uint8_t* buf, size_t n, Clock::time_point now) {
+  auto host = HostLine(nullptr);
+  if (!host || host->rate != m_profile.line.rate) {
+    // Another rate: the device's UART sees noise and framing errors, nothing to parse.
+    m_log.Add("not understood at the host's rate: " + std::to_string(n) + " bytes");
+    if (m_options.wrongRate == WrongRate::Garbage && !m_faults.Get().silent)
+      m_faults.Apply(Garbage(n), now, m_output);
+    return {};
+  }
+  std::string understood;
+  for (size_t i = 0; i < n; ++i)
+    // A device's firmware takes a character whatever its parity; that is how it
+    // still answers a host probing at another framing.
+    if (auto b = DeliverCharacter(buf[i], *host, m_profile.line, ErrorHandling::Pass)) understood += static_cast<char>(*b);
+  m_receivedCount += understood.size();
+  {
+    std::lock_guard lock(m_receivedMutex);
+    if (m_received.size() < kKeepReceived) m_received += understood.substr(0, kKeepReceived - m_received.size());
+  }
+  return understood;
+}
+
 void DeviceSimulator::ReadHost(Clock::time_point now) {
   uint8_t buf[4096];
   while (true) {
     ssize_t n = read(m_pty->MasterFd(), buf, sizeof buf);
     if (n <= 0) return;
-    auto host = HostLine(nullptr);
-    if (!host || host->rate != m_profile.line.rate) {
-      // Another rate: the device's UART sees noise and framing errors, nothing to parse.
-      m_log.Add("not understood at the host's rate: " + std::to_string(n) + " bytes");
-      if (m_options.wrongRate == WrongRate::Garbage && !m_faults.Get().silent)
-        m_faults.Apply(Garbage(static_cast<size_t>(n)), now, m_output);
-      continue;
-    }
-    std::string understood;
-    for (ssize_t i = 0; i < n; ++i)
-      // A device's firmware takes a character whatever its parity; that is how it
-      // still answers a host probing at another framing.
-      if (auto b = DeliverCharacter(buf[i], *host, m_profile.line, ErrorHandling::Pass)) understood += static_cast<char>(*b);
-    m_receivedCount += understood.size();
-    {
-      std::lock_guard lock(m_receivedMutex);
-      if (m_received.size() < kKeepReceived) m_received += understood.substr(0, kKeepReceived - m_received.size());
-    }
+    std::string understood = Understand(buf, static_cast<size_t>(n), now);
     m_reader.Feed(reinterpret_cast<const uint8_t*>(understood.data()), understood.size(), now);
   }
 }

@@ -73,6 +73,13 @@ class DeviceSimulator {
   Profile& Device() { return m_profile; }
   void Send(const std::string& bytes);
 
+  // For an exchange that takes the line over on the simulator's thread (a
+  // block transfer): what the host sends, waiting at most timeout for it, and
+  // bytes sent and flushed at once. Both pass the line model and the faults;
+  // neither is logged byte by byte.
+  std::string ReadNow(size_t max, std::chrono::milliseconds timeout);
+  void SendNow(const std::string& bytes);
+
   // Host bytes the device understood, in order (up to a few MiB), and their count.
   std::string Received() const;
   uint64_t ReceivedCount() const { return m_receivedCount; }
@@ -81,6 +88,10 @@ class DeviceSimulator {
   void Run();
   void RunTasks();
   void ReadHost(Clock::time_point now);
+  // What the device's UART makes of n bytes from the host; kept in Received.
+  std::string Understand(const uint8_t* bytes, size_t n, Clock::time_point now);
+  // What the host's UART will see of bytes the device sends.
+  std::string OnTheWire(const std::string& bytes);
   void Dispatch(const Frame& frame);
   void FlushOutput(Clock::time_point now);
   // The host's settings now, or nullopt when they cannot be read.

@@ -3,6 +3,21 @@
 #include "devcomm/WireConstants.h"
 
 namespace devsim {
+namespace {
+
+// The name and an announcement of a block-transfer mode: digits and P after the
+// six name bytes, with the value 3, 4 or 5.
+bool IsTransferAnnouncement(const std::string& text) {
+  if (text.size() < 8 || text.back() != 'P') return false;
+  unsigned value = 0;
+  for (size_t i = 6; i + 1 < text.size(); ++i) {
+    if (text[i] < '0' || text[i] > '9' || value > 100) return false;
+    value = value * 10 + static_cast<unsigned>(text[i] - '0');
+  }
+  return value >= 3 && value <= 5;
+}
+
+}  // namespace
 
 bool IsMenuTerminator(uint8_t b) { return wire::frame::MenuTerminators.find(static_cast<char>(b)) != std::string_view::npos; }
 bool IsYTerminator(uint8_t b) { return wire::frame::YTerminators.find(static_cast<char>(b)) != std::string_view::npos; }
@@ -16,6 +31,7 @@ const char* FrameKindName(FrameKind kind) {
     case FrameKind::TriggerOn: return "trigger on";
     case FrameKind::TriggerOff: return "trigger off";
     case FrameKind::Tagged: return "tagged";
+    case FrameKind::TaggedTransfer: return "tagged transfer";
     case FrameKind::Raw: return "raw";
     case FrameKind::Garbled: return "garbled";
   }
@@ -151,6 +167,7 @@ void FrameReader::Byte(uint8_t b) {
       m_bytes += c;
       m_text += c;
       if (m_text.size() == m_count) Emit(FrameKind::Tagged);
+      else if (b == 'P' && IsTransferAnnouncement(m_text)) Emit(FrameKind::TaggedTransfer);
       return;
   }
 }

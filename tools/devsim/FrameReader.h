@@ -5,7 +5,8 @@
 //   SYN 'Y' CR text      Y; text to the first . or !
 //   SYN 'C' CR           status (wake-up)
 //   SYN 'T' CR / 'U' CR  trigger on / off
-//   SYN 0xFE count CR .. tagged; count (32-bit, little-endian) bytes follow the CR
+//   SYN 0xFE count CR .. tagged; count (32-bit, little-endian) bytes follow the CR,
+//                        or only the name and an announcement of 3P, 4P or 5P
 //   anything else        raw bytes, cut at the next SYN or an idle gap
 // A frame that breaks off (a wrong byte, an idle gap in the middle, a count no
 // host would send) comes out as Garbled with the bytes it had.
@@ -16,7 +17,9 @@
 
 namespace devsim {
 
-enum class FrameKind { Menu, NonMenu, Y, Status, TriggerOn, TriggerOff, Tagged, Raw, Garbled };
+// TaggedTransfer: a tagged frame whose announcement (3P, 4P, 5P) says the rest
+// comes by block transfer; it ends after the announcement.
+enum class FrameKind { Menu, NonMenu, Y, Status, TriggerOn, TriggerOff, Tagged, TaggedTransfer, Raw, Garbled };
 
 const char* FrameKindName(FrameKind kind);
 
