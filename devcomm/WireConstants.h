@@ -207,6 +207,7 @@ inline constexpr int TransferFailed = 9;      // also: a table length that passe
 inline constexpr int NoPayload = 10;          // also: more table rows than the table has
 inline constexpr int OutOfRange = 13;         // SetParameter: value outside the row's bounds
 inline constexpr int NotNumeric = 14;         // SetParameter: the row is a string row
+inline constexpr int Unrecognised = 24;       // a tagged command name the dispatcher does not know
 inline constexpr int FrameRequired = 25;
 
 // Data table parse statuses, under the names of their own meaning.
