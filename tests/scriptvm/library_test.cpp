@@ -33,6 +33,7 @@ struct Sent {
 struct Seen {
     std::vector<Sent> sends;
     Strings log;
+    Strings outputs;
     std::vector<int> delays;
     int erases = 0;
     bool sendResult = true;
@@ -53,6 +54,10 @@ int RecordDelay(int ms) {
     return 0;
 }
 void RecordErase() { ++g_seen.erases; }
+int RecordOutput(int, int, int, const char16_t* text, int length) {
+    g_seen.outputs.push_back(Narrow(text, length));
+    return 1;
+}
 
 struct Compiled {
     bool ok = false;
@@ -90,6 +95,7 @@ void RunImage(const std::vector<char>& image, std::string_view message = "",
     VLT_KorvoProcessorLogErrorCallback(RecordLog);
     VLT_KorvoProcessorDelayCallback(RecordDelay);
     VLT_KorvoProcessorEraseDisplayCallback(RecordErase);
+    VLT_KorvoProcessorOutputStringCallback(RecordOutput);
     const std::u16string m = Widen(message), s = Widen(sourceId);
     VLT_ProcessKorvoProgram(image.data(), int(image.size()), m.data(), int(m.size()), s.data(),
                             int(s.size()));
@@ -257,6 +263,62 @@ TEST(Library, CorruptedImageRunsNothingAndReportsNothing) {
     EXPECT_EQ(g_seen.log.size(), 1u);
     RunImage(std::vector<char>{});
     EXPECT_TRUE(g_seen.log.empty());
+}
+
+// Compiled programs that show their results through OutputString.
+TEST(Library, RangesFindAndArithmeticEndToEnd) {
+    RunSource(
+        "Int a, b, x\r\nString s * 10, t * 10\r\nProgram\r\n"
+        "s = \"ABCDE\"\r\n"
+        "OutputString(s(-3, -1))\r\nOutputString(s(4, 2))\r\nOutputString(s(2, 9))\r\n"
+        "a = 5\r\nb = 7\r\nIf (a - b = -2) (OutputString(\"minus two\"))\r\n"
+        "x = Find(\"C\", \"ABCABC\", 3, CaseSensitive, Backward)\r\n"
+        "If (x = 2) (OutputString(\"found at 2\"))\r\n"
+        "t = \"123456789012\"\r\nOutputString(t)\r\n"
+        "End\r\n");
+    EXPECT_EQ(g_seen.outputs,
+              (Strings{"CDE", "EDC", "", "minus two", "found at 2", "1234567890"}));
+    ASSERT_EQ(g_seen.log.size(), 1u);
+    EXPECT_EQ(g_seen.log[0].rfind("Wide string variable (10 max bytes) too small", 0), 0u);
+}
+
+TEST(Library, DefaultCaseSensitivityIsSensitiveAtEveryStart) {
+    const Compiled c = Compile(
+        "String s * 2\r\nProgram\r\ns = \"a\"\r\n"
+        "If (s = \"A\") (OutputString(\"equal\")) Else (OutputString(\"differ\"))\r\n"
+        "StringComparisonsAreCaseInsensitiveByDefault\r\n"
+        "If (s = \"A\") (OutputString(\"equal\")) Else (OutputString(\"differ\"))\r\n"
+        "End\r\n");
+    ASSERT_TRUE(c.ok) << c.error;
+    for (int run = 0; run < 2; ++run) {
+        RunImage(c.image);
+        EXPECT_EQ(g_seen.outputs, (Strings{"differ", "equal"})) << run;
+    }
+}
+
+TEST(Library, ControlFlowEndToEnd) {
+    RunSource(
+        "Int i\r\nProgram\r\n"
+        "i = 0\r\n"
+        "Forever ( i = i + 1\r\n If (i = 3) (Exit)\r\n OutputString(\"loop\") )\r\n"
+        "OutputString(\"after forever\")\r\n"
+        "While (TRUE) ( OutputString(\"while\")\r\n GoTo Out )\r\n"
+        "OutputString(\"skipped\")\r\n"
+        "Out: OutputString(\"label\")\r\n"
+        "Do ( i = i - 1 ) While (i > 0)\r\n"
+        "If (i = 0) (OutputString(\"counted down\"))\r\n"
+        "End\r\n");
+    EXPECT_EQ(g_seen.outputs, (Strings{"loop", "loop", "after forever", "while", "label",
+                                       "counted down"}));
+    EXPECT_TRUE(g_seen.log.empty()) << g_seen.log.front();
+}
+
+TEST(Library, RoutinesRunWithTheirOwnEditBuffer) {
+    RunSource(
+        "Program\r\nExecute(Show)\r\nOutputString(\"back\")\r\nEnd\r\n"
+        "Routine Show\r\nOutputString(\"in routine\")\r\nExit\r\n"
+        "OutputString(\"not after exit\")\r\nEnd\r\n");
+    EXPECT_EQ(g_seen.outputs, (Strings{"in routine", "back"}));
 }
 
 // Host data through the callbacks, from a hand-assembled image.

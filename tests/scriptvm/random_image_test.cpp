@@ -37,7 +37,7 @@ Bytes RandomCode(std::mt19937& rng, size_t length) {
 
 TEST(RandomImages, RunCleanly) {
     std::mt19937 rng(20261215);
-    for (int round = 0; round < 3000; ++round) {
+    for (int round = 0; round < 10000; ++round) {
         const size_t length = 1 + rng() % 200;
         const uint32_t dataSize = rng() % 64;
         std::vector<Initializer> inits;
