@@ -232,6 +232,109 @@ public:
     KORVO_ROUTINE(CompileLoadImage);
     KORVO_ROUTINE(CompileDisplayMenu);
 
+    // Signal, key and timer statements (SignalStatements.cpp) -----------------------------
+    KORVO_ROUTINE(CompileIndicatorGood);
+    KORVO_ROUTINE(CompileIndicatorBad);
+    KORVO_ROUTINE(CompileIndicatorLightOff);
+    KORVO_ROUTINE(CompileWarning);
+    KORVO_ROUTINE(CompileError);
+    KORVO_ROUTINE(CompileTerminate);
+    KORVO_ROUTINE(CompileTriggerHit);
+    KORVO_ROUTINE(CompileKeyLook);
+    KORVO_ROUTINE(CompileKeyClickOff);
+    KORVO_ROUTINE(CompileKeyClickOn);
+    KORVO_ROUTINE(CompileKeyFlush);
+    KORVO_ROUTINE(CompileResetTimer0);
+    KORVO_ROUTINE(CompileGetTimer0);
+    KORVO_ROUTINE(CompileBeep);
+    KORVO_ROUTINE(CompileIndicatorLightOn);
+    KORVO_ROUTINE(CompileGetKey);
+    KORVO_ROUTINE(CompileKeyHit);
+    KORVO_ROUTINE(CompileWaitForKey);
+    KORVO_ROUTINE(CompileWait);
+
+    // Edit buffer and cursor statements (EditBufferStatements.cpp) ------------------------
+    KORVO_ROUTINE(CompileGetLastDecodedMessage);
+    KORVO_ROUTINE(CompileSetLastDecodedMessage);
+    KORVO_ROUTINE(CompileGetLastDecodedMessageControlFlags);
+    KORVO_ROUTINE(CompileSetLastDecodedMessageControlFlags);
+    KORVO_ROUTINE(CompileGetCursor);
+    KORVO_ROUTINE(CompileSetEditCursor);
+    KORVO_ROUTINE(CompileDataIn);
+    KORVO_ROUTINE(CompileMoveCursorToBeginning);
+    KORVO_ROUTINE(CompileMoveCursorToEnd);
+    KORVO_ROUTINE(CompileMoveCursorAheadBy);
+    KORVO_ROUTINE(CompileMoveCursorBackBy);
+    KORVO_ROUTINE(CompileMoveCursorAheadToChar);
+    KORVO_ROUTINE(CompileMoveCursorBackToChar);
+    KORVO_ROUTINE(CompileMoveCursorAheadToNonChar);
+    KORVO_ROUTINE(CompileMoveCursorBackToNonChar);
+    KORVO_ROUTINE(CompileIsNextCharacterNumeric);
+    KORVO_ROUTINE(CompileIsNextCharacterNonNumeric);
+    KORVO_ROUTINE(CompileCompareNextCharacterTo);
+
+    // Data formatting statements (FormattingStatements.cpp) -------------------------------
+    KORVO_ROUTINE(CompileWriteAllButLastCharactersStartingAtCursor);
+    KORVO_ROUTINE(CompileWriteCharactersFromCursor);
+    KORVO_ROUTINE(CompileWriteCharactersFromCursorToEnd);
+    KORVO_ROUTINE(CompileWriteCharactersFromCursorToChar);
+    KORVO_ROUTINE(CompileWriteCharMultipleTimes);
+    KORVO_ROUTINE(CompileDelay);
+    KORVO_ROUTINE(CompileSuppressCharacters);
+    KORVO_ROUTINE(CompileReplaceCharacters);
+    KORVO_ROUTINE(CompileTurnOffCharacterReplacement);
+    KORVO_ROUTINE(CompileTurnOffCharacterSuppression);
+    KORVO_ROUTINE(CompileToggleAuxiliaryPort);
+
+    // Conversion and string built-ins (ConversionBuiltins.cpp) ----------------------------
+    KORVO_ROUTINE(CompileBooleanConversion);
+    KORVO_ROUTINE(CompileIntConversion);
+    KORVO_ROUTINE(CompileStringConversion);
+    KORVO_ROUTINE(CompileCharToInt);
+    KORVO_ROUTINE(CompileIntToChar);
+    KORVO_ROUTINE(CompileLength);
+    KORVO_ROUTINE(CompileUpperCase);
+    KORVO_ROUTINE(CompileLowerCase);
+    KORVO_ROUTINE(CompileLeftJustify);
+    KORVO_ROUTINE(CompileRightJustify);
+
+    // Send, prefix, suffix and data source (SendStatements.cpp) ---------------------------
+    KORVO_ROUTINE(CompileSend);
+    KORVO_ROUTINE(CompileDefaultPrefix);
+    KORVO_ROUTINE(CompileDefaultSuffix);
+    KORVO_ROUTINE(CompilePrefixAlways);
+    KORVO_ROUTINE(CompilePrefixWhenDataFound);
+    KORVO_ROUTINE(CompilePrefixWhenDataNotFound);
+    KORVO_ROUTINE(CompileSuffixAlways);
+    KORVO_ROUTINE(CompileSuffixWhenDataFound);
+    KORVO_ROUTINE(CompileSuffixWhenDataNotFound);
+    KORVO_ROUTINE(CompilePrefixValue);
+    KORVO_ROUTINE(CompileSuffixValue);
+    KORVO_ROUTINE(CompileGetDataSourceID);
+    KORVO_ROUTINE(CompileSetDataSourceID);
+
+    // Host commands and device queries (HostStatements.cpp) -------------------------------
+    KORVO_ROUTINE(CompileDisplayLanguage);
+    KORVO_ROUTINE(CompileInterpreterVersion);
+    KORVO_ROUTINE(CompileScannerID);
+    KORVO_ROUTINE(CompileWorkgroup);
+    KORVO_ROUTINE(CompileTerminalID);
+    KORVO_ROUTINE(CompileLastOperation);
+    KORVO_ROUTINE(CompileRadioStrength);
+    KORVO_ROUTINE(CompileTxSuccess);
+    KORVO_ROUTINE(CompileBatteryStrength);
+    KORVO_ROUTINE(CompileWaitForCommand);
+    KORVO_ROUTINE(CompileWaitForMultipleCommands);
+    KORVO_ROUTINE(CompileCheckForCommand);
+    KORVO_ROUTINE(CompileTestRoutine);
+    KORVO_ROUTINE(CompileMenuCommand);
+    KORVO_ROUTINE(CompileGetHost);
+    KORVO_ROUTINE(CompileSetHost);
+
+    // Input statements (InputStatements.cpp) ----------------------------------------------
+    KORVO_ROUTINE(CompileInputNumber);
+    KORVO_ROUTINE(CompileInputString);
+
     // A named slot of an ordered list of routines; a null routine is a slot
     // whose statement or built-in is not part of this build and is skipped.
     struct RoutineSlot {

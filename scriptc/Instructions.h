@@ -94,6 +94,14 @@ inline constexpr HOPERAND_KIND_INFO g_OperandKinds[] = {
 
 // ---------------------------------------------------------------------------
 // Opcodes: name, number, type mask. Every number not listed is illegal.
+//
+// OP_STR_RANGE (124) is data (a byte-string variable), then a range. The
+// compiler never writes it: the language declares only wide String variables
+// (read through OP_WIDE_VAR), and Data In, which names no variable, is
+// refused at compile time.
+//
+// The counts of OP_REPLACE_CHARS and OP_SUPPRESS_CHARS (1 to 15) are written
+// as the number itself, which reads the same decoded as tens x 10 + units.
 #define KORVO_OPCODES(X)                              \
     X(OP_NOP, 0, 2496)                                \
     X(OP_TIMER, 16, VT_SUBTABLE)                      \

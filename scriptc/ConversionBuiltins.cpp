@@ -1,0 +1,206 @@
+// Conversion and string built-ins: Boolean(), Int() and String(), which pick
+// their opcode from the kind of operand that compiles, and the one-operand
+// built-ins and justification.
+#include "scriptc/HScriptCompiler.h"
+
+using C = HSCRIPT_COMPILER;
+
+namespace {
+
+constexpr HCALL_FORM kCharToInt{
+    u"CharToInt", {}, u"(", false, {OP_CHAR_TO_INT},
+    {{HARGUMENT_KIND::String, {}, u"Missing string for CharToInt conversion\r\n"}},
+    u"Missing ')' after CharToInt conversion\r\n"};
+
+constexpr HCALL_FORM kIntToChar{
+    u"IntToChar", {}, u"(", false, {OP_INT_TO_CHAR},
+    {{HARGUMENT_KIND::Int, {}, u"Missing number for IntToChar conversion\r\n"}},
+    u"Missing ')' after IntToChar conversion\r\n"};
+
+constexpr HCALL_FORM kLength{
+    u"Length", {}, u"(", false, {OP_STR_LENGTH},
+    {{HARGUMENT_KIND::String, {}, u"Missing string command in length string statement\r\n"}},
+    u"Missing ')' after length string operation\r\n"};
+
+constexpr HCALL_FORM kUpperCase{
+    u"UpperCase", {}, u"(", false, {OP_CASE, CASE_UPPER_WIDE},
+    {{HARGUMENT_KIND::String, {},
+      u"Missing string command for upper case string conversion\r\n"}},
+    u"Missing ')' after upper case string conversion\r\n"};
+
+constexpr HCALL_FORM kLowerCase{
+    u"LowerCase", {}, u"(", false, {OP_CASE, CASE_LOWER_WIDE},
+    {{HARGUMENT_KIND::String, {},
+      u"Missing string command for lower case string conversion\r\n"}},
+    u"Missing ')' after lower case string conversion\r\n"};
+
+// The opcode of a conversion is known only once its operand compiled: a
+// placeholder stands in its place until then.
+constexpr uint8_t kOpcodePlaceholder = 32;
+
+struct JustifyForm {
+    std::u16string_view keyword;
+    uint8_t side;
+    std::u16string_view missingString, missingComma, missingTotal, totalRange, missingFill,
+        fillNotOne, missingParen;
+};
+
+constexpr JustifyForm kLeftJustify{
+    u"LeftJustify", 'L',
+    u"Missing string command in Left Justify statement\r\n",
+    u"Missing comma after string in Left Justify",
+    u"Missing total character count in Left Justify",
+    u"Total character count in Left Justify must be in range of 0 to 32000",
+    u"Missing fill character in Left Justify",
+    u"Exactly one fill character should be present in Left Justify",
+    u"Missing right parenthesis at end of Left Justify statement\r\n"};
+
+constexpr JustifyForm kRightJustify{
+    u"RightJustify", 'R',
+    u"Missing string command in Right Justify statement\r\n",
+    u"Missing comma after string in Right Justify",
+    u"Missing total character count in Right Justify",
+    u"Total character count in Right Justify must be in range of 0 to 32000",
+    u"Missing fill character in Right Justify",
+    u"Exactly one fill character should be present in Right Justify",
+    u"Missing right parenthesis at end of Right Justify statement\r\n"};
+
+constexpr int kMaxJustifiedLength = 32000;
+
+// The sub-operation of a wide conversion goes in right behind the opcode,
+// in front of the operand already compiled.
+void InsertSubOp(HSCRIPT_PROGRAM& program, HLINE_MAP& lineMap, uint32_t opcodeAt, uint8_t sub) {
+    program.InsertCode(&sub, 1, opcodeAt + 1);
+    lineMap.Shift(opcodeAt + 1, 1);
+}
+
+bool CloseConversion(C& c, KORVO_ROUTINE_ARGS, std::u16string_view missingParen) {
+    if (!c.Keyword(source, cursor, error, u")")) {
+        if (!*error) c.Report(cursor, error, missingParen);
+        return true;
+    }
+    c.MarkLine(cursor, program, lineMap);
+    return true;
+}
+
+bool CompileJustify(C& c, KORVO_ROUTINE_ARGS, const JustifyForm& form) {
+    if (!c.MatchSequence(source, cursor, false, false, error, form.keyword, u"(")) return false;
+    c.MarkLine(cursor, program, lineMap);
+    c.Emit(program, OP_JUSTIFY, form.side);
+    const uint32_t placeholders = program.CodeLength();
+    c.Emit(program, 0, 0);
+    c.Emit(program, 0);
+    c.Label(source, cursor, error, u"String");
+    if (!c.CompileStringExpression(source, cursor, error, program, lineMap)) {
+        if (!*error) c.Report(cursor, error, form.missingString);
+        return true;
+    }
+    if (!c.Keyword(source, cursor, error, u",")) {
+        if (!*error) c.Report(cursor, error, form.missingComma);
+        return true;
+    }
+    c.Label(source, cursor, error, u"Total");
+    int total = 0;
+    switch (C::ReadCount(source, cursor, kMaxJustifiedLength, &total)) {
+    case C::CountResult::Missing: c.Report(cursor, error, form.missingTotal); return true;
+    case C::CountResult::OutOfRange: c.Report(cursor, error, form.totalRange); return true;
+    case C::CountResult::Found: break;
+    }
+    program.Code().WriteShortAt(int(placeholders + 1), uint16_t(total), 2);
+    if (c.Keyword(source, cursor, error, u",")) {
+        c.Label(source, cursor, error, u"Fill");
+        uint8_t fill = 0;
+        switch (c.ReadCharacter(source, cursor, error, &fill)) {
+        case C::LiteralResult::Missing:
+            if (!*error) c.Report(cursor, error, form.missingFill);
+            return true;
+        case C::LiteralResult::NotOneCharacter:
+            c.Report(cursor, error, form.fillNotOne);
+            return true;
+        case C::LiteralResult::Found:
+            break;
+        }
+        program.Code().Buffer[placeholders] = fill;
+    }
+    return CloseConversion(c, source, cursor, error, program, lineMap, form.missingParen);
+}
+
+}  // namespace
+
+KORVO_DEFINE_CALL_FORM(CompileCharToInt, kCharToInt)
+KORVO_DEFINE_CALL_FORM(CompileIntToChar, kIntToChar)
+KORVO_DEFINE_CALL_FORM(CompileLength, kLength)
+KORVO_DEFINE_CALL_FORM(CompileUpperCase, kUpperCase)
+KORVO_DEFINE_CALL_FORM(CompileLowerCase, kLowerCase)
+
+bool C::CompileBooleanConversion(KORVO_ROUTINE_ARGS) {
+    if (!MatchSequence(source, cursor, false, false, error, u"Boolean", u"(")) return false;
+    MarkLine(cursor, program, lineMap);
+    const uint32_t at = program.CodeLength();
+    Emit(program, kOpcodePlaceholder);
+    if (CompileNumericExpression(source, cursor, error, program, lineMap)) {
+        program.Code().Buffer[at] = OP_INT_TO_BOOL;
+    } else if (CompileStringExpression(source, cursor, error, program, lineMap)) {
+        program.Code().Buffer[at] = OP_WIDE;
+        InsertSubOp(program, lineMap, at, W_TO_BOOL);
+    } else {
+        if (!*error) Report(cursor, error, u"Missing number or string for boolean conversion\r\n");
+        return true;
+    }
+    return CloseConversion(*this, source, cursor, error, program, lineMap,
+                           u"Missing ')' after boolean conversion\r\n");
+}
+
+bool C::CompileIntConversion(KORVO_ROUTINE_ARGS) {
+    if (!MatchSequence(source, cursor, false, false, error, u"Int", u"(")) return false;
+    MarkLine(cursor, program, lineMap);
+    const uint32_t at = program.CodeLength();
+    Emit(program, kOpcodePlaceholder);
+    if (CompileBoolExpression(source, cursor, error, program, lineMap)) {
+        program.Code().Buffer[at] = OP_BOOL_TO_INT;
+    } else if (CompileStringExpression(source, cursor, error, program, lineMap)) {
+        program.Code().Buffer[at] = OP_WIDE;
+        InsertSubOp(program, lineMap, at, W_TO_INT);
+        // The optional target receives how many characters the number took.
+        if (Keyword(source, cursor, error, u",")) {
+            if (!CompileNumberTarget(source, cursor, error, program, lineMap)) {
+                if (!*error)
+                    Report(cursor, error,
+                           u"Optional character conversion parameter is incorrect\r\n");
+                return true;
+            }
+        } else {
+            Emit(program, OP_NOP);
+        }
+    } else {
+        if (!*error) Report(cursor, error, u"Missing boolean or string for integer conversion\r\n");
+        return true;
+    }
+    return CloseConversion(*this, source, cursor, error, program, lineMap,
+                           u"Missing ')' after integer conversion\r\n");
+}
+
+bool C::CompileStringConversion(KORVO_ROUTINE_ARGS) {
+    if (!MatchSequence(source, cursor, false, false, error, u"String", u"(")) return false;
+    MarkLine(cursor, program, lineMap);
+    const uint32_t at = program.CodeLength();
+    Emit(program, kOpcodePlaceholder);
+    if (CompileBoolExpression(source, cursor, error, program, lineMap)) {
+        program.Code().Buffer[at] = OP_BOOL_TO_STR;
+    } else if (CompileNumericExpression(source, cursor, error, program, lineMap)) {
+        program.Code().Buffer[at] = OP_INT_TO_STR;
+    } else {
+        if (!*error) Report(cursor, error, u"Missing boolean or number for string conversion\r\n");
+        return true;
+    }
+    return CloseConversion(*this, source, cursor, error, program, lineMap,
+                           u"Missing ')' after string conversion\r\n");
+}
+
+bool C::CompileLeftJustify(KORVO_ROUTINE_ARGS) {
+    return CompileJustify(*this, source, cursor, error, program, lineMap, kLeftJustify);
+}
+
+bool C::CompileRightJustify(KORVO_ROUTINE_ARGS) {
+    return CompileJustify(*this, source, cursor, error, program, lineMap, kRightJustify);
+}

@@ -1,0 +1,254 @@
+// Send, the default prefix and suffix definitions, the prefix and suffix
+// operands, and the data source identifier.
+#include "scriptc/HScriptCompiler.h"
+
+using C = HSCRIPT_COMPILER;
+
+namespace {
+
+constexpr HCALL_FORM kPrefixAlways{
+    u"PrefixAlways", {}, u"(", false, {OP_AFFIX, AFX_PREFIX_ALWAYS},
+    {{HARGUMENT_KIND::String, {}, u"Missing string in PrefixAlways statement\r\n"}},
+    u"Missing right parenthesis at end of PrefixAlways statement\r\n"};
+
+constexpr HCALL_FORM kPrefixWhenDataFound{
+    u"PrefixWhenDataFound", {}, u"(", false, {OP_AFFIX, AFX_PREFIX_IF_DATA},
+    {{HARGUMENT_KIND::String, {}, u"Missing string in PrefixWhenDataFound statement\r\n"}},
+    u"Missing right parenthesis at end of PrefixWhenDataFound statement\r\n"};
+
+constexpr HCALL_FORM kPrefixWhenDataNotFound{
+    u"PrefixWhenDataNotFound", {}, u"(", false, {OP_AFFIX, AFX_PREFIX_IF_NO_DATA},
+    {{HARGUMENT_KIND::String, {}, u"Missing string in PrefixWhenDataNotFound statement\r\n"}},
+    u"Missing right parenthesis at end of PrefixWhenDataNotFound statement\r\n"};
+
+constexpr HCALL_FORM kSuffixAlways{
+    u"SuffixAlways", {}, u"(", false, {OP_AFFIX, AFX_SUFFIX_ALWAYS},
+    {{HARGUMENT_KIND::String, {}, u"Missing string in SuffixAlways statement\r\n"}},
+    u"Missing right parenthesis at end of SuffixAlways statement\r\n"};
+
+constexpr HCALL_FORM kSuffixWhenDataFound{
+    u"SuffixWhenDataFound", {}, u"(", false, {OP_AFFIX, AFX_SUFFIX_IF_DATA},
+    {{HARGUMENT_KIND::String, {}, u"Missing string in SuffixWhenDataFound statement\r\n"}},
+    u"Missing right parenthesis at end of SuffixWhenDataFound statement\r\n"};
+
+constexpr HCALL_FORM kSuffixWhenDataNotFound{
+    u"SuffixWhenDataNotFound", {}, u"(", false, {OP_AFFIX, AFX_SUFFIX_IF_NO_DATA},
+    {{HARGUMENT_KIND::String, {}, u"Missing string in SuffixWhenDataNotFound statement\r\n"}},
+    u"Missing right parenthesis at end of SuffixWhenDataNotFound statement\r\n"};
+
+constexpr HCALL_FORM kSetDataSourceID{
+    u"DataSourceID", {}, u"=", false, {OP_SET_SOURCE_ID},
+    {{HARGUMENT_KIND::String, {}, u"Missing string command in Set DataSourceID statement\r\n"}},
+    {}};
+
+struct DefaultAffixForm {
+    std::u16string_view keyword;
+    uint8_t firstCondition;  // the sub-operation of "Always"
+    std::u16string_view missingString, missingCondition, missingParen;
+};
+
+constexpr DefaultAffixForm kDefaultPrefix{
+    u"DefaultPrefix", DEF_PREFIX_ALWAYS,
+    u"Missing string command in Default Prefix define statement\r\n",
+    u"Missing condition in Default Prefix define\r\n",
+    u"Missing right parenthesis at end of Default Prefix statement\r\n"};
+
+constexpr DefaultAffixForm kDefaultSuffix{
+    u"DefaultSuffix", DEF_SUFFIX_ALWAYS,
+    u"Missing string command in Default Suffix define statement\r\n",
+    u"Missing condition in Default Suffix define\r\n",
+    u"Missing right parenthesis at end of Default Suffix statement\r\n"};
+
+bool CompileDefaultAffix(C& c, KORVO_ROUTINE_ARGS, const DefaultAffixForm& form) {
+    if (!c.MatchSequence(source, cursor, false, false, error, form.keyword, u"(")) return false;
+    c.Emit(program, OP_DEFAULT_AFFIX);
+    c.MarkLine(cursor, program, lineMap);
+    const uint32_t conditionAt = program.CodeLength();
+    c.Emit(program, form.firstCondition);
+    if (!c.CompileStringExpression(source, cursor, error, program, lineMap)) {
+        if (!*error) c.Report(cursor, error, form.missingString);
+        return true;
+    }
+    if (c.Keyword(source, cursor, error, u",")) {
+        static constexpr std::u16string_view conditions[] = {u"Always", u"IfData", u"IfNoData"};
+        bool found = false;
+        for (uint8_t i = 0; i < 3 && !found; ++i) {
+            if (c.Keyword(source, cursor, error, conditions[i])) {
+                program.Code().Buffer[conditionAt] = uint8_t(form.firstCondition + i);
+                found = true;
+            }
+        }
+        if (!found) {
+            if (!*error) c.Report(cursor, error, form.missingCondition);
+            return true;
+        }
+    }
+    if (!c.Keyword(source, cursor, error, u")")) {
+        if (!*error) c.Report(cursor, error, form.missingParen);
+        return true;
+    }
+    c.MarkLine(cursor, program, lineMap);
+    return true;
+}
+
+// Send flags.
+enum : uint8_t {
+    SEND_NO_INDICATOR_FEEDBACK = 1,
+    SEND_THROUGH_FORMATTER = 2,
+    SEND_DELAYED = 4,
+    SEND_INDICATOR_FEEDBACK = 8,
+};
+constexpr uint16_t kMillisecondsPerSecond = 1000;
+
+}  // namespace
+
+KORVO_DEFINE_CALL_FORM(CompilePrefixAlways, kPrefixAlways)
+KORVO_DEFINE_CALL_FORM(CompilePrefixWhenDataFound, kPrefixWhenDataFound)
+KORVO_DEFINE_CALL_FORM(CompilePrefixWhenDataNotFound, kPrefixWhenDataNotFound)
+KORVO_DEFINE_CALL_FORM(CompileSuffixAlways, kSuffixAlways)
+KORVO_DEFINE_CALL_FORM(CompileSuffixWhenDataFound, kSuffixWhenDataFound)
+KORVO_DEFINE_CALL_FORM(CompileSuffixWhenDataNotFound, kSuffixWhenDataNotFound)
+KORVO_DEFINE_CALL_FORM(CompileSetDataSourceID, kSetDataSourceID)
+
+bool C::CompileDefaultPrefix(KORVO_ROUTINE_ARGS) {
+    return CompileDefaultAffix(*this, source, cursor, error, program, lineMap, kDefaultPrefix);
+}
+
+bool C::CompileDefaultSuffix(KORVO_ROUTINE_ARGS) {
+    return CompileDefaultAffix(*this, source, cursor, error, program, lineMap, kDefaultSuffix);
+}
+
+bool C::CompilePrefixValue(KORVO_ROUTINE_ARGS) {
+    static constexpr HFIXED_KEYWORD defaultPrefix{u"DefaultPrefix", {}, true,
+                                                  {OP_AFFIX, AFX_DEFAULT_PREFIX}};
+    return CompileFixedKeyword(source, cursor, error, program, lineMap, defaultPrefix) ||
+           CompilePrefixAlways(source, cursor, error, program, lineMap) ||
+           CompilePrefixWhenDataFound(source, cursor, error, program, lineMap) ||
+           CompilePrefixWhenDataNotFound(source, cursor, error, program, lineMap);
+}
+
+bool C::CompileSuffixValue(KORVO_ROUTINE_ARGS) {
+    static constexpr HFIXED_KEYWORD defaultSuffix{u"DefaultSuffix", {}, true,
+                                                  {OP_AFFIX, AFX_DEFAULT_SUFFIX}};
+    return CompileFixedKeyword(source, cursor, error, program, lineMap, defaultSuffix) ||
+           CompileSuffixAlways(source, cursor, error, program, lineMap) ||
+           CompileSuffixWhenDataFound(source, cursor, error, program, lineMap) ||
+           CompileSuffixWhenDataNotFound(source, cursor, error, program, lineMap);
+}
+
+bool C::CompileGetDataSourceID(KORVO_ROUTINE_ARGS) {
+    return CompileReadWithRange(source, cursor, error, program, lineMap, u"DataSourceID",
+                                OP_GET_SOURCE_ID, OP_SOURCE_ID_RANGE,
+                                u"Missing ')' after DataSourceID range specifier\r\n");
+}
+
+bool C::CompileSend(KORVO_ROUTINE_ARGS) {
+    if (!MatchSequence(source, cursor, false, false, error, u"Send", u"(")) return false;
+    auto comma = [&] { return Keyword(source, cursor, error, u","); };
+    auto word = [&](std::u16string_view keyword) { return Keyword(source, cursor, error, keyword); };
+    auto fail = [&](std::u16string_view message) {
+        if (!*error) Report(cursor, error, message);
+        return true;
+    };
+    MarkLine(cursor, program, lineMap);
+    Emit(program, OP_COMM);
+    const uint32_t subOpAt = program.CodeLength();
+    Emit(program, COMM_SEND);
+
+    // Each parameter after the text is looked for only while the one before
+    // it was followed by a comma; one left out gets its placeholder.
+    Label(source, cursor, error, u"String");
+    if (!CompileStringExpression(source, cursor, error, program, lineMap))
+        return fail(u"Missing string in Send statement\r\n");
+    bool pending = comma();
+
+    struct Optional {
+        std::u16string_view label;
+        Routine compile;
+        std::u16string_view missing, note;
+        uint8_t placeholder;
+    };
+    static const Optional operands[] = {
+        {u"Prefix", &C::CompilePrefixValue, u"Missing prefix in Send statement\r\n",
+         u"Null prefix for Send", OP_NO_PREFIX},
+        {u"Suffix", &C::CompileSuffixValue, u"Missing suffix in Send statement\r\n",
+         u"Null suffix for Send", OP_NO_SUFFIX},
+        {u"DataSource", &C::CompileStringExpression,
+         u"Missing data source identifier in Send statement\r\n", u"No data source for Send",
+         OP_GET_SOURCE_ID},
+    };
+    for (const Optional& operand : operands) {
+        bool given = false;
+        if (pending) {
+            const bool labelled = Label(source, cursor, error, operand.label);
+            if ((this->*operand.compile)(source, cursor, error, program, lineMap)) {
+                given = true;
+                pending = comma();
+            } else if (labelled) {
+                return fail(operand.missing);
+            }
+        }
+        if (*error) return true;
+        if (!given) {
+            lineMap.AddNote(operand.note, program.CodeLength(), cursor.line);
+            Emit(program, operand.placeholder);
+        }
+    }
+
+    uint8_t flags = 0;
+    if (pending) {
+        if (word(u"DoNotUseIndicatorFeedback")) {
+            flags = SEND_NO_INDICATOR_FEEDBACK;
+            pending = comma();
+        } else if (word(u"UseIndicatorFeedback")) {
+            flags = SEND_INDICATOR_FEEDBACK;
+            pending = comma();
+        }
+    }
+    if (pending) {
+        if (word(u"ThroughFormatter")) {
+            flags |= SEND_THROUGH_FORMATTER;
+            pending = comma();
+        } else if (word(u"BypassFormatter")) {
+            flags &= uint8_t(~SEND_THROUGH_FORMATTER);
+            pending = comma();
+        }
+    }
+    MarkLine(cursor, program, lineMap);
+    Emit(program, OP_INT8);
+    const uint32_t flagsAt = program.CodeLength();
+    Emit(program, flags);
+
+    // The delay is given in seconds and sent in milliseconds.
+    if (pending) {
+        const bool labelled = Label(source, cursor, error, u"Delay");
+        const uint32_t delayAt = program.CodeLength();
+        Emit(program, OP_ARITH, ARITH_MUL);
+        Emit(program, OP_INT16);
+        program.Code().AppendShort(kMillisecondsPerSecond, 2);
+        if (CompileNumericExpression(source, cursor, error, program, lineMap)) {
+            program.Code().Buffer[flagsAt] |= SEND_DELAYED;
+            pending = comma();
+        } else {
+            TruncateTo(program, lineMap, delayAt);
+            if (labelled) return fail(u"Missing delay in Send statement\r\n");
+        }
+    }
+    if (*error) return true;
+    if (pending) {
+        const bool labelled = Label(source, cursor, error, u"ControlFlags") ||
+                              Label(source, cursor, error, u"FLG");
+        if (CompileNumericExpression(source, cursor, error, program, lineMap)) {
+            program.Code().Buffer[subOpAt] = COMM_SEND_EX;
+            pending = comma();
+        } else if (labelled) {
+            return fail(u"Missing control flags value in Send statement\r\n");
+        }
+    }
+    if (*error) return true;
+    if (pending) return fail(u"Extraneous comma after end of argument list in Send statement\r\n");
+    if (!Keyword(source, cursor, error, u")"))
+        return fail(u"Missing right parenthesis at end of Send statement\r\n");
+    MarkLine(cursor, program, lineMap);
+    return true;
+}

@@ -1,0 +1,195 @@
+// Signals (beeper, indicator light, warning, error, terminate: opcode 19), key
+// and trigger input (opcode 20) and the timer (opcode 16).
+#include "scriptc/HScriptCompiler.h"
+
+using C = HSCRIPT_COMPILER;
+
+// long spelling, short spelling, delimiter required, bytes
+#define KORVO_SIGNAL_KEYWORDS(X)                                                      \
+    X(IndicatorGood, u"IGS", true, OP_SIGNAL, SIG_INDICATOR, 0)                       \
+    X(IndicatorBad, u"IBS", true, OP_SIGNAL, SIG_INDICATOR, 1)                        \
+    X(IndicatorLightOff, u"ILD", false, OP_SIGNAL, SIG_INDICATOR, 3)                  \
+    X(Warning, {}, true, OP_SIGNAL, SIG_WARNING)                                      \
+    X(Error, {}, true, OP_SIGNAL, SIG_ERROR)                                          \
+    X(Terminate, {}, true, OP_SIGNAL, SIG_TERMINATE)                                  \
+    X(TriggerHit, u"TRG", false, OP_INPUT, IN_TRIGGER_HIT)                            \
+    X(KeyLook, u"KLK", false, OP_INPUT, IN_KEY_HIT, OP_INT8, 3)                       \
+    X(KeyClickOff, u"KCD", false, OP_INPUT, IN_KEY_CONFIG, 0)                         \
+    X(KeyClickOn, u"KCE", false, OP_INPUT, IN_KEY_CONFIG, 1)                          \
+    X(KeyFlush, u"KFL", false, OP_INPUT, IN_KEY_CONFIG, 2)                            \
+    X(ResetTimer0, {}, false, OP_TIMER, TIMER_RESET)                                  \
+    X(GetTimer0, {}, false, OP_TIMER, TIMER_GET)
+
+KORVO_SIGNAL_KEYWORDS(KORVO_DEFINE_FIXED_KEYWORD)
+
+namespace {
+
+constexpr HNAMED_VALUE kColours[] = {
+    {u"RED", {}, 1}, {u"GREEN", u"GRN", 2}, {u"YELLOW", u"YEL", 3}};
+
+// Key release modes of KeyHit.
+constexpr HNAMED_VALUE kKeyReleaseModes[] = {
+    {u"DoNotWaitForKeyRelease", u"KRNW", 0},
+    {u"WaitForKeyRelease", u"KRW", 1},
+    {u"ForceKeyRelease", u"KRF", 2},
+};
+constexpr int8_t kForceKeyRelease = 2;
+
+constexpr HCALL_FORM kBeep{
+    u"Beep", u"BEP", u"(", false, {OP_SIGNAL, SIG_BEEP},
+    {{HARGUMENT_KIND::Int, u"Frequency", u"Missing frequency in Beep statement\r\n",
+      u"Missing comma after frequency in Beep statement\r\n"},
+     {HARGUMENT_KIND::Int, u"Duration", u"Missing duration in Beep statement\r\n",
+      u"Missing comma after duration in Beep statement\r\n"},
+     {HARGUMENT_KIND::Int, u"Volume", u"Missing volume in Beep statement\r\n"}},
+    u"Missing right parenthesis at end of Beep statement\r\n"};
+
+constexpr HCALL_FORM kIndicatorLightOn{
+    u"IndicatorLightOn", u"ILE", u"(", false, {OP_SIGNAL, SIG_INDICATOR, 2},
+    {{HARGUMENT_KIND::IntOrName, {}, u"Missing color in Indicator Light On statement\r\n",
+      u"Missing comma after color in IndicatorLightOn statement\r\n", kColours},
+     {HARGUMENT_KIND::Int, u"OnCycleTime", u"Missing on cycle time in IndicatorLightOn statement\r\n",
+      u"Missing comma after on cycle time in IndicatorLightOn statement\r\n"},
+     {HARGUMENT_KIND::Int, u"NumberOfCycles",
+      u"Missing number of cycles in IndicatorLightOn statement\r\n"}},
+    u"Missing right parenthesis at end of IndicatorLightOn statement\r\n"};
+
+constexpr HCALL_FORM kWait{
+    u"Wait", {}, u"(", false, {OP_TIMER, TIMER_WAIT},
+    {{HARGUMENT_KIND::Int, {}, u"Missing number command in Wait statement\r\n"}},
+    u"Missing right parenthesis at end of Wait statement\r\n"};
+
+// Options word of GetKey and WaitForKey.
+enum : uint16_t { KEY_KEEP_BUFFER = 0x200, KEY_WAIT_FOR_CHARACTER = 0x800 };
+
+// GetKey and WaitForKey differ in their defaults, in what the buffer words
+// set, in the wait option and in the statement name of their messages.
+struct KeyInputForm {
+    std::u16string_view longWord, shortWord;
+    uint16_t defaultOptions, flushOptions, preserveOptions;
+    bool waitOption;
+    std::u16string_view missingTimeout, extraneousComma, missingParen;
+};
+
+constexpr KeyInputForm kGetKey{
+    u"GetKey", u"GETKY", KEY_KEEP_BUFFER, 0, KEY_KEEP_BUFFER, true,
+    u"Missing timeout value in GetKey statement\r\n",
+    u"Extraneous comma after end of argument list in GetKey statement\r\n",
+    u"Missing right parenthesis at end of GetKey statement\r\n"};
+
+constexpr KeyInputForm kWaitForKey{
+    u"WaitForKey", u"WAITKY", KEY_WAIT_FOR_CHARACTER, KEY_WAIT_FOR_CHARACTER,
+    KEY_WAIT_FOR_CHARACTER | KEY_KEEP_BUFFER, false,
+    u"Missing timeout value in WaitForKey statement\r\n",
+    u"Extraneous comma after end of argument list in WaitForKey statement\r\n",
+    u"Missing right parenthesis at end of WaitForKey statement\r\n"};
+
+}  // namespace
+
+KORVO_DEFINE_CALL_FORM(CompileBeep, kBeep)
+KORVO_DEFINE_CALL_FORM(CompileIndicatorLightOn, kIndicatorLightOn)
+KORVO_DEFINE_CALL_FORM(CompileWait, kWait)
+
+static bool CompileKeyInput(C& c, KORVO_ROUTINE_ARGS, const KeyInputForm& form) {
+    if (!c.MatchSpelling(source, cursor, error, true, form.longWord, form.shortWord)) return false;
+    auto word = [&](std::u16string_view longWord, std::u16string_view shortWord) {
+        return c.MatchSpelling(source, cursor, error, false, longWord, shortWord);
+    };
+    auto comma = [&] { return c.Keyword(source, cursor, error, u","); };
+    c.MarkLine(cursor, program, lineMap);
+    c.Emit(program, OP_INPUT, IN_GET_KEY);
+    if (!c.Keyword(source, cursor, error, u"(")) {
+        c.MarkLine(cursor, program, lineMap);
+        c.Emit(program, OP_INT16);
+        program.Code().AppendShort(form.defaultOptions, 2);
+        c.EmitInt8(program, KORVO_DEFAULT_CONSTANT);
+        c.MarkLine(cursor, program, lineMap);
+        return true;
+    }
+    uint16_t options = form.defaultOptions;
+    bool optionGiven = false, pending = false;
+    bool waitAllowed = form.waitOption;
+    if (word(u"FlushBuffer", u"DMP")) {
+        options = form.flushOptions;
+        optionGiven = true;
+        pending = comma();
+        waitAllowed = waitAllowed && pending;
+    } else if (word(u"PreserveBuffer", u"SAV")) {
+        options = form.preserveOptions;
+        optionGiven = true;
+        pending = comma();
+        waitAllowed = waitAllowed && pending;
+    }
+    if (waitAllowed) {
+        if (word(u"WaitForCharacter", u"WAITY")) {
+            options |= KEY_WAIT_FOR_CHARACTER;
+            optionGiven = true;
+            pending = comma();
+        } else if (word(u"DoNotWaitForCharacter", u"WAITN")) {
+            options &= uint16_t(~KEY_WAIT_FOR_CHARACTER);
+            optionGiven = true;
+            pending = comma();
+        }
+    }
+    c.MarkLine(cursor, program, lineMap);
+    c.Emit(program, OP_INT16);
+    program.Code().AppendShort(options, 2);
+
+    bool timeoutGiven = false;
+    if (!optionGiven || pending) {
+        // The timeout's label in either spelling, as elsewhere in the language.
+        const bool labelled = c.Label(source, cursor, error, u"Timeout") ||
+                              c.Label(source, cursor, error, u"TMOUT");
+        if (c.CompileNumericExpression(source, cursor, error, program, lineMap)) {
+            timeoutGiven = true;
+            pending = comma();
+        } else if (labelled) {
+            if (!*error) c.Report(cursor, error, form.missingTimeout);
+            return true;
+        }
+    }
+    if (*error) return true;
+    if (!timeoutGiven) {
+        c.MarkLine(cursor, program, lineMap);
+        c.EmitInt8(program, KORVO_DEFAULT_CONSTANT);
+    }
+    if (pending) {
+        c.Report(cursor, error, form.extraneousComma);
+        return true;
+    }
+    if (!c.Keyword(source, cursor, error, u")")) {
+        if (!*error) c.Report(cursor, error, form.missingParen);
+        return true;
+    }
+    c.MarkLine(cursor, program, lineMap);
+    return true;
+}
+
+bool C::CompileGetKey(KORVO_ROUTINE_ARGS) {
+    return CompileKeyInput(*this, source, cursor, error, program, lineMap, kGetKey);
+}
+
+bool C::CompileWaitForKey(KORVO_ROUTINE_ARGS) {
+    return CompileKeyInput(*this, source, cursor, error, program, lineMap, kWaitForKey);
+}
+
+bool C::CompileKeyHit(KORVO_ROUTINE_ARGS) {
+    if (!MatchSpelling(source, cursor, error, false, u"KeyHit", u"KHT")) return false;
+    MarkLine(cursor, program, lineMap);
+    Emit(program, OP_INPUT, IN_KEY_HIT);
+    if (!Keyword(source, cursor, error, u"(")) {
+        EmitInt8(program, kForceKeyRelease);
+        return true;
+    }
+    // An empty mode is the same as ForceKeyRelease.
+    const HARGUMENT mode{HARGUMENT_KIND::IntOrName, {}, {}, {}, kKeyReleaseModes};
+    if (!CompileArgument(source, cursor, error, program, lineMap, mode) && !*error)
+        EmitInt8(program, kForceKeyRelease);
+    if (!Keyword(source, cursor, error, u")")) {
+        if (!*error)
+            Report(cursor, error, u"Missing right parenthesis at end of KeyHit statement\r\n");
+        return true;
+    }
+    MarkLine(cursor, program, lineMap);
+    return true;
+}
