@@ -153,6 +153,9 @@ INSTANTIATE_TEST_SUITE_P(
              {OP_DO_WHILE, 6, 0, 11, 0, OP_NOP, OP_GET_BOOL, 16, 0, 0, 0}},
         Case{"Forever", "", "Forever ( Exit )", {OP_FOREVER, 4, 0, OP_EXIT}},
         Case{"NestedBlocksOnlyNest", "", "( NOP { NOP } )", {OP_NOP, OP_NOP}},
+        Case{"SetLengthElement", "String s * 4 [2]", "SetLength(s[1], 0)",
+             Cat({{OP_WIDE, W_SET_ARRAY_LENGTH}, Addr(0), {OP_ARITH, ARITH_MUL}, I32(12), I32(1),
+                  I32(0)})},
         Case{"LabelAndGoTo", "", "Top: GoTo Top",
              {OP_GOTO, 170, 0, 170, 0, 170, 0, 170, 0, 0, 0, 0, 0}}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
@@ -250,6 +253,26 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"MissingIndex", "Int a[2], x\r\nProgram\r\nx = a\r\nEnd",
                   "Line 3:  Missing '[' before array dimension expression in variable "
                   "reference\r\n"},
+        ErrorCase{"SetLengthWithoutVariable", "Program\r\nSetLength(3, 4)\r\nEnd",
+                  "Line 2:  Missing string variable name in set length statement\r\n"},
+        ErrorCase{"SetLengthWithoutComma", "String s*2\r\nProgram\r\nSetLength(s 4)\r\nEnd",
+                  "Line 3:  Missing comma after string name in set length statement\r\n"},
+        ErrorCase{"RangeWithoutComma", "String s*2, t*2\r\nProgram\r\nt = s(1 2)\r\nEnd",
+                  "Line 3:  Missing comma between first and second number commands in Range "
+                  "statement\r\n"},
+        ErrorCase{"RangeWithoutParen", "String s*2, t*2\r\nProgram\r\nt = s(1, 2\r\nEnd",
+                  "Line 3:  Missing ')' after string variable range specifier\r\n"},
+        ErrorCase{"ExecuteWithoutParen", "Program\r\nExecute(R, \"a\"\r\nEnd",
+                  "Line 2:  Missing right parenthesis at end of Execute statement\r\n"},
+        ErrorCase{"FindExtraneousComma", "Int x\r\nProgram\r\nx = Find(\"a\", \"b\",)\r\nEnd",
+                  "Line 3:  Extraneous comma after end of argument list in Find String "
+                  "statement\r\n"},
+        ErrorCase{"WildcardWithoutSecond",
+                  "Boolean p\r\nProgram\r\np = WildcardCompare(\"a\",)\r\nEnd",
+                  "Line 3:  Missing second string for wildcard string comparison\r\n"},
+        ErrorCase{"ExplicitCompareWithoutOperator",
+                  "Boolean p\r\nProgram\r\np = CaseSensitiveCompare(\"a\")\r\nEnd",
+                  "Line 3:  Missing string command for case sensitive string comparison\r\n"},
         ErrorCase{"DuplicateOfRoutine", "Int count\r\nProgram\r\nEnd\r\nRoutine Count\r\nEnd",
                   "Duplicate of Count\r\n"},
         ErrorCase{"TwoLabelsInMain", "Program\r\nL: NOP\r\nL: NOP\r\nEnd", "Duplicate of L\r\n"},
@@ -259,6 +282,57 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"UnknownRoutine", "Program\r\nExecute(Nowhere)\r\nEnd",
                   "Failed to find routine Nowhere in symbol table\r\n"}),
     [](const ::testing::TestParamInfo<ErrorCase>& info) { return std::string(info.param.name); });
+
+// The store targets that input, search and test statements end with.
+TEST(Targets, StoreThenRegisterZero) {
+    const Bytes kPlace = {' ', ' ', ' ', ' '};  // the linker's address place
+    struct Row { const char* text; int kind; Bytes code; };
+    const Row rows[] = {
+        {"flag", 0, Cat({{OP_SET_BOOL}, kPlace, {OP_BOOL_REGISTER, 0}})},
+        {"count", 1, Cat({{OP_SET_INT}, kPlace, {OP_INT_REGISTER, 0}})},
+        {"editcursor", 1, {OP_SET_CURSOR, OP_INT_REGISTER, 0}},
+        {"LastDecodedMessageControlFlags", 1,
+         {OP_OS_CONFIG, OS_SET_EDIT_FLAGS, OP_INT_REGISTER, 0}},
+        {"text(2, 3)", 2, Cat({{OP_WIDE_VAR, WV_SET_RANGE}, kPlace, {OP_RANGE}, I32(2), I32(3),
+                               {OP_WIDE_VAR, WV_REGISTER, 0}})},
+        {"LastDecodedMessage", 2, {OP_SET_EDIT_BUFFER, OP_WIDE_VAR, WV_REGISTER, 0}},
+        {"HOST", 2, {OP_SET_HOST, OP_WIDE_VAR, WV_REGISTER, 0}},
+        {"DataSourceID", 2, {OP_SET_SOURCE_ID, OP_WIDE_VAR, WV_REGISTER, 0}},
+    };
+    for (const Row& r : rows) {
+        HSCRIPT_COMPILER compiler;
+        HSCRIPT_PROGRAM program(u"1.14");
+        HLINE_MAP map;
+        program.AddIntVariable(u"count", 0, 4, 1, 0, nullptr, u"GLOBAL$");
+        program.AddBoolVariable(u"flag", 4, 1, 1, 0, nullptr, u"GLOBAL$");
+        program.AddStringVariable(u"text", 5, 4, 1, 0, nullptr, u"GLOBAL$");
+        const std::u16string wide = Widen(r.text);
+        HWSTRING source(wide.data(), unsigned(wide.size()), true, false);
+        HSOURCE_CURSOR cursor;
+        char error = 0;
+        uint32_t valueAt = 99;
+        const bool ok = r.kind == 0 ? compiler.CompileBooleanTarget(source, cursor, &error, program, map)
+                      : r.kind == 1 ? compiler.CompileNumberTarget(source, cursor, &error, program, map, &valueAt)
+                                    : compiler.CompileStringTarget(source, cursor, &error, program, map);
+        ASSERT_TRUE(ok) << r.text;
+        EXPECT_EQ(Bytes(program.Code().Buffer, program.Code().Buffer + program.CodeLength()), r.code)
+            << r.text;
+        if (r.kind == 1) {
+            EXPECT_EQ(valueAt, r.code.size() - 2) << r.text;
+        }
+    }
+    // A name that is no target leaves everything as it was.
+    HSCRIPT_COMPILER compiler;
+    HSCRIPT_PROGRAM program(u"1.14");
+    HLINE_MAP map;
+    std::u16string wide = u"EditCursors";
+    HWSTRING source(wide.data(), unsigned(wide.size()), true, false);
+    HSOURCE_CURSOR cursor;
+    char error = 0;
+    EXPECT_FALSE(compiler.CompileNumberTarget(source, cursor, &error, program, map));
+    EXPECT_EQ(cursor.position, 0u);
+    EXPECT_EQ(program.CodeLength(), 0u);
+}
 
 TEST(Structure, ProgramAndRoutinesInEitherOrder) {
     for (const char* source : {"Program\r\nExecute(R)\r\nEnd\r\nRoutine R\r\nNOP\r\nEnd",
@@ -274,6 +348,13 @@ TEST(Structure, ProgramAndRoutinesInEitherOrder) {
     ASSERT_EQ(r.symbols.size(), 1u);
     EXPECT_EQ(r.symbols[0].kind, uint32_t(SYM_HOST_ROUTINE));
     EXPECT_EQ(Narrow(r.symbols[0].scope), "ROUTINE$R$");
+}
+
+TEST(Structure, ExecuteWithAText) {
+    const Compiled r = Compile("Program\r\nExecute(Main_Loop, \"go\")\r\nEnd\r\n"
+                               "Routine Main_Loop\r\nEnd");
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.code, Cat({{OP_EXECUTE}, Wide("go"), Addr(12), {OP_EXIT, OP_EXIT}}));
 }
 
 TEST(Structure, LabelsAndScopes) {
