@@ -7,6 +7,7 @@
 #include <thread>
 #include <cstdlib>
 #include <fcntl.h>
+#include <future>
 #include <filesystem>
 #include <poll.h>
 #include <string>
@@ -19,6 +20,7 @@
 #include "devcomm/WireConstants.h"
 #include "tools/devsim/DeviceSimulator.h"
 #include "tools/devsim/ImageShipper.h"
+#include "tools/devsim/SimTaggedTransfer.h"
 
 using namespace std::chrono_literals;
 using devsim::Picture;
@@ -222,6 +224,32 @@ TEST(ImageShipper, ShipsOverAPseudoTerminal) {
     const std::string push = devsim::RawPush(p, f);
     sim.SendBytes(push);
     ExpectDecodesTo(link.ReadRaw(push.size()), false, p, f, "raw F " + std::to_string(f));
+  }
+  sim.Stop();
+}
+
+TEST(ImageShipper, ShipsByBlockTransferOverAPseudoTerminal) {
+  devsim::SimulatorOptions options;
+  options.linkPath = LinkPath("orv-imageship-p3-");
+  devsim::DeviceSimulator sim(devsim::Profile::LoadNamed("matrix-115200"), options);
+  devsim::SimTaggedTransfer tagged(sim);
+  sim.Start();
+  PtyLink link(sim.HostPath());
+  ASSERT_TRUE(link.Ok());
+
+  const Picture p = devsim::LoadNamedPicture("page-100x40.pgm");
+  for (int f : {0, 2, 5, 7}) {
+    // The device's send waits for the host's answers: it runs beside the receive.
+    auto sent = std::async(std::launch::async, [&] { return tagged.Send("IMGSHP", 3, devsim::TaggedBody(p, f)); });
+    HIMAGE image;
+    int status = 0;
+    ReceiveTaggedImage(link, &image, &status);
+    const devsim::SimTransfer transfer = sent.get();
+    EXPECT_TRUE(transfer.ok) << transfer.error;
+    EXPECT_TRUE(transfer.headerTaken);
+    EXPECT_EQ(transfer.method, 7u) << "F " << f;  // the page's data all shrink under deflate
+    EXPECT_EQ(image.P, 3);
+    ExpectImage(image, p, f, "tagged P 3, F " + std::to_string(f));
   }
   sim.Stop();
 }
