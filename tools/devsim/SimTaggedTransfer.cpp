@@ -37,6 +37,12 @@ void SimTaggedTransfer::SetFaults(const HModemFaults& faults) {
   m_sim.Call([&] { m_faults = faults; });
 }
 
+HModemFaults SimTaggedTransfer::PendingFaults() {
+  HModemFaults faults;
+  m_sim.Call([&] { faults = m_faults; });
+  return faults;
+}
+
 void SimTaggedTransfer::SetCompletionAck(bool on) {
   m_sim.Call([&] { m_completionAck = on; });
 }

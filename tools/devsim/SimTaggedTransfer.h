@@ -29,6 +29,8 @@ class SimTaggedTransfer {
   explicit SimTaggedTransfer(DeviceSimulator& sim);
 
   void SetFaults(const HModemFaults& faults);
+  // The faults still waiting for a transfer.
+  HModemFaults PendingFaults();
   // Answer a completed transfer from the host with one more ACK, as a device
   // does once it has stored what came (the host waits for it when asked to).
   void SetCompletionAck(bool on);

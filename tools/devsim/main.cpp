@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "tools/devsim/DeviceSimulator.h"
+#include "tools/devsim/SimTaggedTransfer.h"
 
 namespace {
 
@@ -24,12 +25,29 @@ void Usage() {
                "  drop R | corrupt R   spoil each byte sent with chance R (0..1)\n"
                "  delay R MS           hold back each byte with chance R for MS ms\n"
                "  silent on|off        stop or resume answering\n"
+               "  tagged NAME P BODY   send a tagged command (BODY: items, \\x1D, payload) at P 2..5\n"
+               "  hmodem FAULT [N]     for the next block transfer: flip N, dropack N, refuse-header,\n"
+               "                       method9, esc-before N, silent-after N, esc-after N (N: a block)\n"
+               "  completion on|off    confirm a stored block transfer with one more ACK\n"
                "  hangup | replug      pull the plug, or plug in again\n"
                "  quit\n",
                devsim::Profile::ProfileFolder().c_str());
 }
 
-void Commands(devsim::DeviceSimulator& sim) {
+// Block-transfer faults by name; false for a name that is none.
+bool AddHModemFault(devsim::HModemFaults& f, const std::string& name, unsigned n) {
+  if (name == "flip") f.flipByteInBlock.insert(n);
+  else if (name == "dropack") f.dropAckOfBlock.insert(n);
+  else if (name == "refuse-header") f.refuseHeader = true;
+  else if (name == "method9") f.announceMethod9 = true;
+  else if (name == "esc-before") f.escBeforeBlock.insert(n);
+  else if (name == "silent-after") f.silentAfterBlocks = n;
+  else if (name == "esc-after") f.escAfterBlocks = n;
+  else return false;
+  return true;
+}
+
+void Commands(devsim::DeviceSimulator& sim, devsim::SimTaggedTransfer& tagged) {
   devsim::FaultSettings faults;
   std::string line;
   while (std::getline(std::cin, line)) {
@@ -50,6 +68,24 @@ void Commands(devsim::DeviceSimulator& sim) {
         faults.delay = std::chrono::milliseconds(ms);
         sim.SetFaults(faults);
       } else if (word == "silent") faults.silent = rest == "on", sim.SetFaults(faults);
+      else if (word == "tagged") {
+        std::istringstream args(rest);
+        std::string name, body;
+        int protocol = 2;
+        args >> name >> protocol;
+        std::getline(args >> std::ws, body);
+        if (name.size() != 6 || protocol < 2 || protocol > 5) throw std::invalid_argument("NAME is six characters, P 2..5");
+        auto sent = tagged.Send(name, protocol, devsim::UnescapeText(body));
+        if (!sent.ok) std::fprintf(stderr, "tagged: %s\n", sent.error.c_str());
+      } else if (word == "hmodem") {
+        std::istringstream args(rest);
+        std::string name;
+        unsigned n = 0;
+        args >> name >> n;
+        devsim::HModemFaults pending = tagged.PendingFaults();
+        if (!AddHModemFault(pending, name, n)) throw std::invalid_argument("unknown fault " + name);
+        tagged.SetFaults(pending);
+      } else if (word == "completion") tagged.SetCompletionAck(rest == "on");
       else if (word == "hangup") sim.HangUp();
       else if (word == "replug") sim.Replug();
       else if (word == "quit") break;
@@ -104,8 +140,9 @@ int main(int argc, char** argv) {
     devsim::DeviceSimulator sim(devsim::Profile::LoadNamed(profileName), options);
     std::printf("%s\n", sim.HostPath().c_str());
     std::fflush(stdout);
+    devsim::SimTaggedTransfer tagged(sim);
     sim.Start();
-    std::thread(Commands, std::ref(sim)).detach();
+    std::thread(Commands, std::ref(sim), std::ref(tagged)).detach();
     int sig = 0;
     sigwait(&stopSignals, &sig);
     sim.Stop();
