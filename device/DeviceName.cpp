@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "device/ChooseDeviceDlg.h"
+#include "device/Device.h"
 #include "framework/CArchive.h"
 
 ORV_IMPLEMENT_SERIAL_CLASS(CDeviceName, CObject, 0)
@@ -24,7 +25,7 @@ struct DeviceClassEntry {
     const CRuntimeClass* linked;
 };
 const DeviceClassEntry kDeviceClasses[] = {
-    {"CImageDevice", nullptr},   {"CDevice", nullptr},       {"CRFScannerDevice", nullptr},
+    {"CImageDevice", nullptr},   {"CDevice", ORV_RUNTIME_CLASS(CDevice)},       {"CRFScannerDevice", nullptr},
     {"CRFBaseDevice", nullptr},  {"CKestrelMaskDevice", nullptr}, {"CMatrixDevice", nullptr},
     {"CMatrixRFBaseDevice", nullptr},
 };

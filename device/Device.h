@@ -1,0 +1,143 @@
+#pragma once
+// The connected device as the program sees it, and the base of the device class
+// family. It is the host side of the device communication library: the serial
+// link (HCOMM) over the application's CSerComm, the progress and waiting channel
+// (HTRANSFER_STATUS) with its step progress windows, and it will own the
+// library's command handler. It keeps the device's identity, wake-up byte,
+// status code and CTS choice, and the settings model that its archive stores.
+//
+// The received-data lock: while the library's counter is above 0 the serial
+// monitor stays paused and marked held, so the application's reader of
+// unsolicited input never competes with an exchange for the same bytes.
+//
+// Sources: Device.cpp (construction, archive), DeviceLink.cpp (HCOMM),
+// DeviceTransferStatus.cpp (HTRANSFER_STATUS), DeviceMenuTransport.cpp (the
+// object's own menu-command exchange).
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "devcomm/HComm.h"
+#include "devcomm/HTransferStatus.h"
+#include "device/DeviceName.h"
+#include "framework/CObject.h"
+#include "framework/CString.h"
+#include "framework/CStringArray.h"
+#include "framework/Types.h"
+
+class CArchive;
+class CSerComm;
+class CStepProgressDlg;
+
+class CDevice : public CObject, public HCOMM, public HTRANSFER_STATUS {
+    ORV_DECLARE_RUNTIME_CLASS(CDevice)
+
+public:
+    static constexpr DWORD kArchiveVersion = 32;
+    static constexpr int kSettingsTables = 9;
+    static constexpr const char* kIncompatibleFile = "The file to be loaded is not compatible with this version.";
+    // The longest reply the menu transport collects; a device that keeps talking
+    // past it ends the exchange as a failure.
+    static constexpr unsigned kMaxMenuReply = 1u << 20;
+    // What a failed menu exchange keeps of its reply.
+    static constexpr int kFailedReplyKept = 450;
+
+    CDevice();
+    ~CDevice() override;
+    CDevice(const CDevice&) = delete;
+    CDevice& operator=(const CDevice&) = delete;
+
+    // The archive of the device configuration, version 32. Loading anything but
+    // version 32 shows kIncompatibleFile and changes nothing; a count that the
+    // bytes left cannot hold throws CArchiveException(badFormat), also leaving the
+    // object as it was.
+    void Serialize(CArchive& archive) override;
+
+    int GetTableCount() const { return m_nTableCount; }
+    int GetCurrentTable() const { return m_nCurrentTable; }
+
+    // The serial link (HCOMM). Without a port every operation fails (FALSE or 0).
+    void ZeroElapsedTime() override;
+    unsigned int ElapsedTime() override;
+    using HCOMM::FlushReadBuffer;
+    bool FlushReadBuffer() override;
+    using HCOMM::Read;
+    // Always true with a port; the caller looks at the length.
+    bool Read(HSTRING* buffer, unsigned int count, unsigned int timeoutMs) override;
+    using HCOMM::Write;
+    // With waitUntilSent, waits for the output queue to empty, at most the port's
+    // write time-out for those bytes and not past ESC. True whatever was written.
+    bool Write(HSTRING* data, int offset, int length, bool waitUntilSent) override;
+    bool IsPortAssigned() override;
+    bool FlushWriteBuffer() override;
+    unsigned int BytesInWriteBuffer() override;
+    void HCommSleep(unsigned int ms) override;
+    bool SwitchTo8BitTransferMode() override;
+    bool RevertFrom8BitTransferMode() override;
+
+    // Progress, waiting and detection (HTRANSFER_STATUS); the windows and texts
+    // follow ActivityCode.
+    using HTRANSFER_STATUS::PrepareDownloadStatus;
+    void PrepareDownloadStatus(HWSTRING* title) override;
+    void UpdateDownloadStatus(HWSTRING* text) override;
+    void CloseDownloadStatus() override;
+    using HTRANSFER_STATUS::MayContinue;
+    bool MayContinue(unsigned int done, unsigned int total, bool pollOnly) override;
+    void DownloadStep(int step) override;
+    void WaitingForResponse() override;
+    void FinishedWaitingForResponse() override;
+    using HTRANSFER_STATUS::SetProgressLevel;
+    void SetProgressLevel(int level, int maximum) override;
+    void ReceivedDataLockSemaphoreWasChanged() override;
+    // Posts one WM_DEVICE_DETECTED (both parameters 0) to the main window.
+    void DeviceDetected() override;
+
+    // The object's own menu exchange, straight on the serial port: SYN 'M' CR and
+    // the command, then the reply until a status byte (ACK, NAK, ENQ) stands
+    // before a final ".", "&" or "!". The limit grows by 50 ms for every chunk
+    // that arrives. On failure the reply keeps at most its first 450 characters.
+    BOOL SendMenuCommand(CString command, CString& reply, DWORD timeoutMs);
+    // Writes the frame and reads nothing; FALSE only without a port.
+    BOOL SendMenuCommandNoReply(CString command);
+
+    // Owned entries of the settings model. Their classes come with the settings
+    // model; until then the lists stay empty.
+    using EntryList = std::vector<std::unique_ptr<CObject>>;
+
+    BYTE m_bCIDNEW = 0;
+    CStepProgressDlg* m_pProgressDlg = nullptr;
+    std::chrono::steady_clock::time_point m_ZeroTime{};
+    unsigned m_nProgressPosition = 0;
+    unsigned m_nProgressTotal = 0;
+    int m_nSavedDataBits = 0;
+    char m_cSavedParity = 0;
+    int m_nSavedStopBits = 0;
+    EntryList m_Settings;
+    EntryList m_PreSufLists[kSettingsTables];
+    EntryList m_PreSufAux;
+    EntryList m_DataFormatLists[kSettingsTables];
+    EntryList m_DataFormatAux;
+    CDeviceName m_DeviceName;
+    CString m_WakeupByteText = "0D";
+    CStringArray m_SymbologyNames;
+    CStringArray m_SymbologyCodes;
+    CStringArray m_TerminalNames;
+    CStringArray m_TerminalNumbers;
+    int m_nDeviceStatusCode = 0;
+    CSerComm* m_pSerComm = nullptr;
+    int m_bUsesCts = 0;
+    int m_nCurrentTable = 0;
+    int m_nTableCount = 1;
+    int m_bPreSufBlocks = 0;
+
+private:
+    void WriteMenuFrame(const CString& command);
+    bool Windowed() const;
+    // The bar's range and position, when the window exists.
+    void SetBarRange(unsigned total);
+    void SetBarPosition(unsigned position);
+    void SetStepLabel(int step, const CString& text);
+    // The position reached the total: the last step current, the warning shown.
+    void ShowDoNotPowerCycle();
+};

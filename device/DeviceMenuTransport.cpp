@@ -1,0 +1,81 @@
+// The device object's own menu-command exchange, straight on the serial port.
+// It differs from the library's: two writes, no address prefix and no wake-up;
+// "@" does not end a reply; the caller's limit in milliseconds grows by 50 ms
+// for every chunk; on failure the reply is cut to 450 characters.
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
+#include "app/MessagePump.h"
+#include "devcomm/WireConstants.h"
+#include "device/Device.h"
+#include "device/SerComm.h"
+#include "framework/qt/WaitCursor.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr DWORD kChunkBytes = 10000;
+constexpr long long kChunkExtensionMs = 50;
+// A pass waits at most this long for bytes, in the port's poll, so the loop
+// neither spins nor oversleeps its limit by much.
+constexpr long long kPollSliceMs = 10;
+
+long long ElapsedMs(Clock::time_point since) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count();
+}
+
+bool IsStatusByte(char c) { return c == wire::ACK || c == wire::NAK || c == wire::ENQ; }
+
+bool IsReplyComplete(const CString& reply) {
+    const int n = reply.GetLength();
+    if (n < 2) return false;
+    const char last = reply[n - 1];
+    return (last == '.' || last == '&' || last == '!') && IsStatusByte(reply[n - 2]);
+}
+
+}  // namespace
+
+void CDevice::WriteMenuFrame(const CString& command) {
+    const char header[] = {static_cast<char>(wire::SYN), static_cast<char>(wire::frame::Menu), static_cast<char>(wire::CR)};
+    m_pSerComm->WriteString(CString(header, 3));
+    m_pSerComm->WriteString(command);
+}
+
+BOOL CDevice::SendMenuCommandNoReply(CString command) {
+    if (!m_pSerComm) return FALSE;
+    WriteMenuFrame(command);
+    return TRUE;
+}
+
+BOOL CDevice::SendMenuCommand(CString command, CString& reply, DWORD timeoutMs) {
+    CWaitCursor wait;
+    reply.Empty();
+    if (!m_pSerComm) return FALSE;
+    HRECEIVED_DATA_LOCK lock(this);
+    WriteMenuFrame(command);
+
+    long long limit = timeoutMs;
+    DWORD received = 0;
+    bool complete = false;
+    std::vector<char> chunk(kChunkBytes);
+    const auto start = Clock::now();
+    for (;;) {
+        const long long left = limit - ElapsedMs(start);
+        const DWORD room = std::min<DWORD>(kChunkBytes, kMaxMenuReply - received);
+        const DWORD got = m_pSerComm->Read(chunk.data(), room,
+                                           static_cast<DWORD>(std::clamp<long long>(left, 0, kPollSliceMs)));
+        if (got > 0) {
+            // A chunk counts as text up to its first zero byte.
+            const auto* end = std::find(chunk.data(), chunk.data() + got, '\0');
+            reply += CString(chunk.data(), static_cast<int>(end - chunk.data()));
+            received += got;
+            limit += kChunkExtensionMs;
+        }
+        complete = IsReplyComplete(reply);
+        if (complete || received >= kMaxMenuReply || ElapsedMs(start) >= limit || g_bEscapeAbort) break;
+    }
+    if (!complete && reply.GetLength() > kFailedReplyKept) reply = reply.Left(kFailedReplyKept);
+    return complete ? TRUE : FALSE;
+}

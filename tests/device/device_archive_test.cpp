@@ -1,0 +1,199 @@
+// The device object's runtime class, its initial state and its archive.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+#include "device/Device.h"
+#include "framework/CArchive.h"
+#include "framework/CFile.h"
+#include "framework/qt/MessageBox.h"
+
+namespace {
+
+std::string TempPath(const char* tag) {
+    return (std::filesystem::temp_directory_path() / (std::string("orv-device-") + tag + "-" +
+                                                      std::to_string(getpid())))
+        .string();
+}
+
+std::string Store(CDevice& device) {
+    const std::string path = TempPath("store");
+    {
+        CFile file;
+        EXPECT_TRUE(file.Open(path.c_str(), CFile::modeCreate | CFile::modeWrite));
+        CArchive archive(&file, CArchive::store);
+        device.Serialize(archive);
+        archive.Close();
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::filesystem::remove(path);
+    return bytes;
+}
+
+void Load(CDevice& device, const std::string& bytes) {
+    const std::string path = TempPath("load");
+    std::ofstream(path, std::ios::binary) << bytes;
+    CFile file;
+    ASSERT_TRUE(file.Open(path.c_str(), CFile::modeRead));
+    std::filesystem::remove(path);
+    CArchive archive(&file, CArchive::load);
+    device.Serialize(archive);
+}
+
+std::string U32(uint32_t v) {
+    return std::string{char(v & 0xFF), char((v >> 8) & 0xFF), char((v >> 16) & 0xFF), char(v >> 24)};
+}
+std::string Str(const std::string& s) { return char(s.size()) + s; }
+
+// A device with every archived field set.
+void Fill(CDevice& device) {
+    device.m_nDeviceStatusCode = 0xFEFF;
+    device.m_nCurrentTable = 2;
+    device.m_nTableCount = 3;
+    device.m_WakeupByteText = "1B";
+    device.m_bPreSufBlocks = 1;
+    device.m_SymbologyCodes.Add("A");
+    device.m_SymbologyCodes.Add("BB");
+    device.m_SymbologyNames.Add("Code 39");
+    device.m_TerminalNumbers.Add("003");
+    device.m_TerminalNames.Add("IBM PC AT");
+    device.m_DeviceName.m_BaseNumber = "31205370";
+    device.m_DeviceName.m_Revision = 12;
+    device.m_DeviceName.m_Row = -1;
+    device.m_DeviceName.m_DeviceID = 7;
+    device.m_DeviceName.m_ProdID = "LS38";
+}
+
+// The same device, byte by byte as the format lays it out.
+std::string FilledBytes() {
+    std::string b = U32(32) + U32(0xFEFF) + U32(2) + U32(3) + Str("1B") + U32(1);
+    b += U32(0);                                    // settings
+    for (int i = 0; i < 9; ++i) b += U32(0);        // prefix and suffix lists
+    b += U32(0);                                    // the auxiliary port's
+    for (int i = 0; i < 9; ++i) b += U32(0);        // data-format lists
+    b += U32(0);                                    // the auxiliary port's
+    b += U32(2) + Str("A") + Str("BB");             // symbology codes
+    b += U32(1) + Str("Code 39");                   // symbology names
+    b += U32(1) + Str("003");                       // terminal numbers
+    b += U32(1) + Str("IBM PC AT");                 // terminal names
+    b += Str("31205370") + U32(12) + U32(0xFFFFFFFF) + U32(7) + Str("LS38");  // identity
+    return b;
+}
+
+void ExpectUntouched(const CDevice& d) {
+    EXPECT_EQ(d.m_nDeviceStatusCode, 0);
+    EXPECT_EQ(d.m_nCurrentTable, 0);
+    EXPECT_EQ(d.m_nTableCount, 1);
+    EXPECT_EQ(d.m_WakeupByteText, CString("0D"));
+    EXPECT_EQ(d.m_bPreSufBlocks, 0);
+    EXPECT_EQ(d.m_SymbologyCodes.GetSize(), 0);
+    EXPECT_EQ(d.m_TerminalNames.GetSize(), 0);
+    EXPECT_TRUE(d.m_DeviceName.m_BaseNumber.IsEmpty());
+}
+
+}  // namespace
+
+TEST(DeviceObject, CreatedByNameWithItsInitialState) {
+    const CRuntimeClass* rc = CRuntimeClass::FromName("CDevice");
+    ASSERT_EQ(rc, ORV_RUNTIME_CLASS(CDevice));
+    EXPECT_EQ(rc->m_wSchema, 0x80000001u);  // schema 1, versionable
+    std::unique_ptr<CObject> object(CRuntimeClass::CreateObject("CDevice"));
+    ASSERT_TRUE(object && object->IsKindOf(ORV_RUNTIME_CLASS(CDevice)));
+    auto* device = static_cast<CDevice*>(object.get());
+    ExpectUntouched(*device);
+    EXPECT_EQ(device->m_pSerComm, nullptr);
+    EXPECT_EQ(device->m_pProgressDlg, nullptr);
+    EXPECT_EQ(device->m_bCIDNEW, 0);
+    EXPECT_EQ(device->m_nProgressPosition, 0u);
+    EXPECT_EQ(device->m_nProgressTotal, 0u);
+    EXPECT_EQ(device->m_bUsesCts, 0);
+    EXPECT_EQ(device->GetTableCount(), 1);
+    EXPECT_EQ(device->GetCurrentTable(), 0);
+    EXPECT_EQ(device->ActivityCode, 0);
+    EXPECT_EQ(device->GetProcessReceivedDataLockSemaphore(), 0);
+    EXPECT_EQ(device->ReadTimeout, 1000u);
+    EXPECT_EQ(device->MaximumCommandLength, 8388608u);
+}
+
+TEST(DeviceArchive, StoresTheLayoutByteForByteAndReadsItBack) {
+    CDevice device;
+    Fill(device);
+    EXPECT_EQ(Store(device), FilledBytes());
+
+    CDevice loaded;
+    Load(loaded, FilledBytes());
+    EXPECT_EQ(loaded.m_nDeviceStatusCode, 0xFEFF);
+    EXPECT_EQ(loaded.GetCurrentTable(), 2);
+    EXPECT_EQ(loaded.GetTableCount(), 3);
+    EXPECT_EQ(loaded.m_WakeupByteText, CString("1B"));
+    EXPECT_EQ(loaded.m_bPreSufBlocks, 1);
+    ASSERT_EQ(loaded.m_SymbologyCodes.GetSize(), 2);
+    EXPECT_EQ(loaded.m_SymbologyCodes[1], CString("BB"));
+    EXPECT_EQ(loaded.m_SymbologyNames[0], CString("Code 39"));
+    EXPECT_EQ(loaded.m_TerminalNumbers[0], CString("003"));
+    EXPECT_EQ(loaded.m_TerminalNames[0], CString("IBM PC AT"));
+    EXPECT_EQ(loaded.m_DeviceName.m_BaseNumber, CString("31205370"));
+    EXPECT_EQ(loaded.m_DeviceName.m_Revision, 12);
+    EXPECT_EQ(loaded.m_DeviceName.m_ProdID, CString("LS38"));
+    EXPECT_EQ(Store(loaded), FilledBytes());
+}
+
+TEST(DeviceArchive, LongStringsTakeTheWiderLengthForms) {
+    CDevice device;
+    device.m_WakeupByteText = CString(std::string(300, 'w').c_str());
+    const std::string bytes = Store(device);
+    EXPECT_EQ(bytes.substr(16, 3), std::string("\xFF\x2C\x01", 3));  // 0xFF, then 300 as 16 bits
+    CDevice loaded;
+    Load(loaded, bytes);
+    EXPECT_EQ(loaded.m_WakeupByteText.GetLength(), 300);
+}
+
+TEST(DeviceArchive, AnotherVersionIsRefusedWithItsMessageAndChangesNothing) {
+    MessageBoxRecorder boxes;
+    std::string bytes = FilledBytes();
+    bytes.replace(0, 4, U32(31));
+    CDevice device;
+    Load(device, bytes);
+    EXPECT_EQ(boxes.Texts(), std::vector<CString>{"The file to be loaded is not compatible with this version."});
+    ExpectUntouched(device);
+}
+
+TEST(DeviceArchive, ACorruptFileIsReportedAndChangesNothing) {
+    MessageBoxRecorder boxes;
+    struct Case {
+        const char* what;
+        std::string bytes;
+        CArchiveException::Cause cause;
+    };
+    const std::string good = FilledBytes();
+    const size_t symbologyCount = good.find(U32(2) + Str("A"));
+    ASSERT_NE(symbologyCount, std::string::npos);
+    std::string hugeCount = good;
+    hugeCount.replace(symbologyCount, 4, U32(0x7FFFFFFF));
+    std::string hugeList = good;
+    hugeList.replace(27, 4, U32(1000000));  // the first prefix and suffix list
+    const Case cases[] = {
+        {"a string count larger than the file", hugeCount, CArchiveException::badFormat},
+        {"an entry count larger than the file", hugeList, CArchiveException::badFormat},
+        {"cut inside the identity", good.substr(0, good.size() - 3), CArchiveException::endOfFile},
+        {"cut after the version", good.substr(0, 4), CArchiveException::endOfFile},
+    };
+    for (const Case& c : cases) {
+        CDevice device;
+        try {
+            Load(device, c.bytes);
+            ADD_FAILURE() << c.what << ": loaded";
+        } catch (const CArchiveException& e) {
+            EXPECT_EQ(e.m_cause, c.cause) << c.what;
+        }
+        ExpectUntouched(device);
+    }
+    EXPECT_TRUE(boxes.Texts().empty());
+}

@@ -1,0 +1,140 @@
+// The device object's serial link (HCOMM) over CSerComm, against the device
+// simulator on a pty.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+#include "app/MessagePump.h"
+#include "device/Device.h"
+#include "device/SerComm.h"
+#include "framework/qt/MessageBox.h"
+#include "strings/HString.h"
+#include "tools/devsim/DeviceSimulator.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+int argc = 1;
+char name[] = "device_link_test";
+char* argv[] = {name, nullptr};
+
+long long MsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+}
+
+class DeviceLinkOnPty : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+    }
+    void SetUp() override {
+        g_bEscapeAbort = 0;
+        devsim::SimulatorOptions options;
+        options.linkPath =
+            (std::filesystem::temp_directory_path() / ("orv-link-" + std::to_string(getpid()))).string();
+        sim = std::make_unique<devsim::DeviceSimulator>(devsim::Profile::LoadNamed("corded-9600"), options);
+        sim->Start();
+        ASSERT_EQ(port.Open(Settings("9600,N,8,1")), 0);
+        device.m_pSerComm = &port;
+    }
+    void TearDown() override { g_bEscapeAbort = 0; }
+    CString Settings(const char* line) const { return CString((sim->HostPath() + ":" + line).c_str()); }
+
+    MessageBoxRecorder boxes;
+    std::unique_ptr<devsim::DeviceSimulator> sim;
+    CSerComm port;
+    CDevice device;
+};
+
+}  // namespace
+
+TEST(DeviceLink, WithoutAPortEveryOperationFails) {
+    CDevice device;
+    HSTRING buffer;
+    HSTRING data("abc", true, false);
+    EXPECT_FALSE(device.Read(&buffer, 4, 10));
+    EXPECT_FALSE(device.Write(&data, 0, 3, true));
+    EXPECT_FALSE(device.Write(0x41));  // the library's conveniences end there too
+    EXPECT_FALSE(device.FlushReadBuffer());
+    EXPECT_FALSE(device.FlushWriteBuffer());
+    EXPECT_FALSE(device.IsPortAssigned());
+    EXPECT_EQ(device.BytesInWriteBuffer(), 0u);
+    EXPECT_FALSE(device.SwitchTo8BitTransferMode());
+    EXPECT_FALSE(device.RevertFrom8BitTransferMode());
+    EXPECT_FALSE(device.ChangeBaudRate(9600));
+    EXPECT_EQ(device.BaudRate(), 0);
+    device.ZeroElapsedTime();
+    EXPECT_EQ(device.ElapsedTime(), 0u);
+}
+
+TEST_F(DeviceLinkOnPty, AStatusExchangeThroughTheLibrarysForms) {
+    EXPECT_TRUE(device.Write("\x16""C\r", 3));
+    char reply[8] = {};
+    unsigned received = 0;
+    EXPECT_TRUE(device.Read(reply, &received, 4, 1000));
+    EXPECT_EQ(std::string(reply, received), std::string("\x06\x15\xCE\x01", 4));
+}
+
+TEST_F(DeviceLinkOnPty, AShortReadEndsAtItsTimeOutWithWhatCame) {
+    sim->SendBytes("abc");
+    HSTRING buffer(2, true);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(device.Read(&buffer, 4, 200));
+    const long long ms = MsSince(start);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer.Buffer), buffer.Length), "abc");
+    EXPECT_GE(ms, 200);
+    EXPECT_LT(ms, 400);
+
+    // A time-out of 0 still makes the first read.
+    sim->SendBytes("d");
+    std::this_thread::sleep_for(50ms);
+    EXPECT_TRUE(device.Read(&buffer, 4, 0));
+    EXPECT_EQ(buffer.Length, 1u);
+
+    // With ESC pressed the read ends after its slice.
+    g_bEscapeAbort = 1;
+    const auto escStart = std::chrono::steady_clock::now();
+    EXPECT_TRUE(device.Read(&buffer, 4, 1000));
+    EXPECT_LT(MsSince(escStart), 100);
+    EXPECT_EQ(buffer.Length, 0u);
+}
+
+TEST_F(DeviceLinkOnPty, WaitUntilSentReturnsOnceTheBytesAreOut) {
+    HSTRING data("xx\x16M\rBEPLVL?.", true, false);
+    EXPECT_TRUE(device.Write(&data, 2, 11, true));
+    EXPECT_EQ(device.BytesInWriteBuffer(), 0u);
+    HSTRING reply;
+    EXPECT_TRUE(device.Read(&reply, 9, 1000));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(reply.Buffer), reply.Length), "BEPLVL2\x06.");
+    // A range past the data's end writes only what is there.
+    EXPECT_TRUE(device.Write(&data, 12, 50, false));
+    EXPECT_TRUE(device.FlushWriteBuffer());
+}
+
+TEST_F(DeviceLinkOnPty, EightBitModeAndBackRestoresTheFraming) {
+    ASSERT_EQ(port.Open(Settings("9600,E,7,1")), 0);
+    EXPECT_TRUE(device.SwitchTo8BitTransferMode());
+    EXPECT_EQ(port.GetDataBits(), 8);
+    EXPECT_EQ(port.GetParity(), 'N');
+    EXPECT_EQ(port.GetStopBits(), 1);
+    // Its result is the port's for the stop bits, which a pseudo-terminal may
+    // refuse to verify; the framing is what counts.
+    device.RevertFrom8BitTransferMode();
+    EXPECT_EQ(port.GetDataBits(), 7);
+    EXPECT_EQ(port.GetParity(), 'E');
+
+    // A closed port is still assigned, but cannot switch.
+    port.Close();
+    EXPECT_TRUE(device.IsPortAssigned());
+    EXPECT_FALSE(device.SwitchTo8BitTransferMode());
+    HSTRING buffer;
+    EXPECT_TRUE(device.Read(&buffer, 4, 30));
+    EXPECT_EQ(buffer.Length, 0u);
+    EXPECT_TRUE(device.FlushReadBuffer());
+}

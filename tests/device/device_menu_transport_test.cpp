@@ -1,0 +1,216 @@
+// The device object's own menu exchange against the device simulator on a pty.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+#include "app/MessagePump.h"
+#include "device/Device.h"
+#include "device/SerComm.h"
+#include "framework/qt/MessageBox.h"
+#include "framework/qt/WaitCursor.h"
+#include "framework/qt/WindowMessage.h"
+#include "tools/devsim/DeviceSimulator.h"
+#include "tools/devsim/MenuResponder.h"
+
+using namespace std::chrono_literals;
+using devsim::DeviceSimulator;
+using devsim::Frame;
+using devsim::FrameKind;
+
+namespace {
+
+int argc = 1;
+char name[] = "device_menu_transport_test";
+char* argv[] = {name, nullptr};
+
+class Window : public QObject {
+public:
+    int posts = 0;
+    bool event(QEvent* e) override {
+        if (e->type() == static_cast<QEvent::Type>(WM_SERCOMM_DATA)) {
+            ++posts;
+            return true;
+        }
+        return QObject::event(e);
+    }
+    void Pump(std::chrono::milliseconds span) {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < span.count()) {
+            QCoreApplication::processEvents();
+            std::this_thread::sleep_for(2ms);
+        }
+    }
+};
+
+long long MsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Menu commands the test device answers with a scripted reply; every other
+// command gets the simulator's own answer from its settings table.
+struct Script {
+    std::string command;
+    std::string reply;
+};
+const Script kScripts[] = {
+    {"ackdot?.", "ACKDOT1\x06."}, {"nakamp?.", "NAKAMP\x15&"}, {"enqbng?.", "ENQBNG\x05!"},
+    {"ackat?.", "ACKAT1\x06@"},   {"dot?.", "."},              {"noterm?.", "NOTERM1"},
+};
+
+class MenuTransportOnPty : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+    }
+    void SetUp() override {
+        g_bEscapeAbort = 0;
+        devsim::SimulatorOptions options;
+        options.linkPath =
+            (std::filesystem::temp_directory_path() / ("orv-menu-" + std::to_string(getpid()))).string();
+        sim = std::make_unique<DeviceSimulator>(devsim::Profile::LoadNamed("corded-9600"), options);
+        sim->On(FrameKind::Menu, [](DeviceSimulator& s, const Frame& f) {
+            for (const Script& script : kScripts)
+                if (f.text == script.command) return s.Send(script.reply);
+            if (f.text == "long?.") return s.Send(std::string(600, 'x'));
+            if (f.text.rfind("slow", 0) == 0) return;  // the test's own thread answers
+            s.Send(devsim::AnswerMenuCommand(s.Device(), f.text));
+        });
+        sim->Start();
+        const CString settings((sim->HostPath() + ":9600,N,8,1").c_str());
+        ASSERT_EQ(port.Open(settings), 0);
+        port.StartNotification(&window);
+        device.m_pSerComm = &port;
+    }
+    void TearDown() override {
+        g_bEscapeAbort = 0;
+        // Balanced on every way out: the lock down, the monitor running, the cursor back.
+        EXPECT_EQ(device.GetProcessReceivedDataLockSemaphore(), 0);
+        EXPECT_FALSE(port.IsMonitorPaused());
+        EXPECT_FALSE(port.IsMonitorHeld());
+        EXPECT_EQ(GetWaitCursorCount(), 0);
+        EXPECT_TRUE(boxes.Texts().empty());
+    }
+
+    MessageBoxRecorder boxes;
+    std::unique_ptr<DeviceSimulator> sim;
+    CSerComm port;
+    Window window;
+    CDevice device;
+};
+
+}  // namespace
+
+TEST_F(MenuTransportOnPty, StatusByteBeforeTheTerminatorCompletes) {
+    struct Case {
+        const char* command;
+        bool complete;
+        std::string reply;
+    };
+    const Case cases[] = {
+        {"ackdot?.", true, "ACKDOT1\x06."},
+        {"nakamp?.", true, "NAKAMP\x15&"},
+        {"enqbng?.", true, "ENQBNG\x05!"},
+        {"ackat?.", false, "ACKAT1\x06@"},  // "@" ends the library's replies, not these
+        {"dot?.", false, "."},
+        {"noterm?.", false, "NOTERM1"},
+    };
+    for (const Case& c : cases) {
+        CString reply;
+        const auto start = std::chrono::steady_clock::now();
+        const BOOL ok = device.SendMenuCommand(c.command, reply, 300);
+        const long long ms = MsSince(start);
+        EXPECT_EQ(ok, c.complete ? TRUE : FALSE) << c.command;
+        EXPECT_EQ(std::string(reply), c.reply) << c.command;
+        if (c.complete)
+            EXPECT_LT(ms, 250) << c.command;
+        else
+            EXPECT_GE(ms, 300) << c.command;
+    }
+    // The frame went out as SYN 'M' CR and the command, nothing before it.
+    EXPECT_NE(sim->Received().find("\x16M\rackdot?."), std::string::npos);
+}
+
+TEST_F(MenuTransportOnPty, TheSimulatorsOwnAnswerAndNoDataNoticeForIt) {
+    CString reply;
+    EXPECT_TRUE(device.SendMenuCommand("BEPLVL?.", reply, 1000));
+    EXPECT_EQ(std::string(reply), "BEPLVL2\x06.");
+    // The reply was the exchange's: the monitor announced none of it.
+    window.Pump(150ms);
+    EXPECT_EQ(window.posts, 0);
+
+    // Bytes that come after the exchange are the application's again.
+    sim->SendBytes("scan\r");
+    window.Pump(300ms);
+    EXPECT_EQ(window.posts, 1);
+    char buf[16];
+    port.Read(buf, sizeof buf, 50);
+    port.ResumeMonitor();
+}
+
+TEST_F(MenuTransportOnPty, EveryChunkExtendsTheLimitBy50ms) {
+    std::atomic<bool> stop{false};
+    std::thread talker([&] {
+        if (!sim->Log().WaitFor("slow?.", 2s)) return;
+        // A chunk every 40 ms for 1.4 s, then the status byte and terminator.
+        const auto start = std::chrono::steady_clock::now();
+        while (!stop && MsSince(start) < 1400) {
+            sim->SendBytes("a");
+            std::this_thread::sleep_for(40ms);
+        }
+        sim->SendBytes("\x06.");
+    });
+    CString reply;
+    const auto start = std::chrono::steady_clock::now();
+    const BOOL ok = device.SendMenuCommand("slow?.", reply, 1000);
+    const long long ms = MsSince(start);
+    stop = true;
+    talker.join();
+    EXPECT_TRUE(ok);
+    EXPECT_GT(ms, 1300);
+    EXPECT_GT(reply.GetLength(), 25);
+    EXPECT_EQ(reply.Right(2), CString("\x06."));
+}
+
+TEST_F(MenuTransportOnPty, AFailedReplyKeepsItsFirst450Characters) {
+    CString reply;
+    EXPECT_FALSE(device.SendMenuCommand("long?.", reply, 900));
+    EXPECT_EQ(reply, CString(std::string(450, 'x').c_str()));
+}
+
+TEST_F(MenuTransportOnPty, WithTheAbortFlagSetOnePollIsMade) {
+    g_bEscapeAbort = 1;
+    CString reply;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(device.SendMenuCommand("slowabort?.", reply, 1000));
+    EXPECT_LT(MsSince(start), 200);
+    EXPECT_TRUE(sim->Log().WaitFor("slowabort?.", 1s));  // the frame was still written
+}
+
+TEST_F(MenuTransportOnPty, WithoutAPortOrWithAClosedOne) {
+    CDevice bare;
+    CString reply = "old";
+    EXPECT_FALSE(bare.SendMenuCommand("BEPLVL?.", reply, 1000));
+    EXPECT_TRUE(reply.IsEmpty());
+    EXPECT_FALSE(bare.SendMenuCommandNoReply("mnubep1!"));
+    EXPECT_EQ(GetWaitCursorCount(), 0);
+
+    EXPECT_TRUE(device.SendMenuCommandNoReply("mnubep1!"));
+    EXPECT_TRUE(sim->Log().WaitFor("mnubep1!", 1s));
+    EXPECT_EQ(device.GetProcessReceivedDataLockSemaphore(), 0);
+
+    port.Close();
+    EXPECT_TRUE(device.SendMenuCommandNoReply("mnubep1!"));  // the closed port writes nothing
+    EXPECT_FALSE(device.SendMenuCommand("BEPLVL?.", reply, 100));
+    EXPECT_EQ(device.GetProcessReceivedDataLockSemaphore(), 0);
+    // Lowered to 0 it resumed the monitor, which stays idle on the closed port.
+    ASSERT_EQ(port.Open(CString((sim->HostPath() + ":9600,N,8,1").c_str())), 0);
+}
