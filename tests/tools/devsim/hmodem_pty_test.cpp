@@ -14,6 +14,7 @@
 #include <future>
 #include <thread>
 
+#include "tests/tools/devsim/PtyLink.h"
 #include "devcomm/HComm.h"
 #include "devcomm/HTag.h"
 #include "devcomm/HTransferStatus.h"
@@ -31,107 +32,6 @@ using devsim::Profile;
 using devsim::SimTaggedTransfer;
 
 namespace {
-
-// A plain termios link on the terminal side, with the real clock.
-class PtyLink : public HCOMM, public HTRANSFER_STATUS {
-public:
-    using HCOMM::FlushReadBuffer;
-    using HCOMM::Read;
-    using HCOMM::Write;
-    using HTRANSFER_STATUS::MayContinue;
-    using HTRANSFER_STATUS::SetProgressLevel;
-    using Clock = std::chrono::steady_clock;
-
-    explicit PtyLink(const std::string& path)
-    {
-        Fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-        termios t{};
-        if (Fd >= 0 && tcgetattr(Fd, &t) == 0) {
-            cfmakeraw(&t);
-            cfsetispeed(&t, B115200);
-            cfsetospeed(&t, B115200);
-            tcsetattr(Fd, TCSANOW, &t);
-        }
-    }
-    ~PtyLink() override
-    {
-        if (Fd >= 0)
-            close(Fd);
-    }
-    bool Ok() const { return Fd >= 0; }
-
-    void ZeroElapsedTime() override { Zero = Clock::now(); }
-    unsigned ElapsedTime() override
-    {
-        return static_cast<unsigned>(
-            std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - Zero).count());
-    }
-    bool FlushReadBuffer() override { return tcflush(Fd, TCIFLUSH) == 0; }
-    bool Read(HSTRING* buffer, unsigned count, unsigned timeoutMs) override
-    {
-        if (buffer->MaximumSize() < count)
-            buffer->Reallocate(count, false);
-        buffer->Length = 0;
-        auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (buffer->Length < count) {
-            ssize_t n = read(Fd, buffer->Buffer + buffer->Length, count - buffer->Length);
-            if (n > 0) {
-                buffer->Length += static_cast<unsigned>(n);
-                continue;
-            }
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
-            if (left <= 0ms)
-                break;
-            pollfd p{Fd, POLLIN, 0};
-            poll(&p, 1, static_cast<int>(left.count()));
-        }
-        buffer->Buffer[buffer->Length] = 0;
-        return true;
-    }
-    bool Write(HSTRING* data, int offset, int length, bool waitUntilSent) override
-    {
-        const unsigned char* at = data->Buffer + offset;
-        int left = length;
-        auto end = Clock::now() + 5s;
-        while (left > 0 && Clock::now() < end) {
-            ssize_t n = write(Fd, at, static_cast<size_t>(left));
-            if (n > 0) {
-                at += n;
-                left -= static_cast<int>(n);
-            } else {
-                pollfd p{Fd, POLLOUT, 0};
-                poll(&p, 1, 50);
-            }
-        }
-        if (waitUntilSent)
-            FlushWriteBuffer();
-        return left == 0;
-    }
-    bool IsPortAssigned() override { return true; }
-    bool FlushWriteBuffer() override
-    {
-        auto end = Clock::now() + 5s;
-        while (BytesInWriteBuffer() > 0 && Clock::now() < end)
-            std::this_thread::sleep_for(1ms);
-        return true;
-    }
-    unsigned BytesInWriteBuffer() override
-    {
-        int queued = 0;
-        return ioctl(Fd, TIOCOUTQ, &queued) == 0 && queued > 0 ? static_cast<unsigned>(queued) : 0;
-    }
-    void HCommSleep(unsigned ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-    void RetryWarning(HSTRING* text) override
-    {
-        Retries.emplace_back(reinterpret_cast<const char*>(text->Buffer), text->Length);
-    }
-
-    std::vector<std::string> Retries;
-
-private:
-    int Fd = -1;
-    Clock::time_point Zero = Clock::now();
-};
 
 std::string Bytes(const HSTRING& s) { return {reinterpret_cast<const char*>(s.Buffer), s.Length}; }
 
