@@ -245,10 +245,10 @@ bool C::CompileSuppressCharacters(KORVO_ROUTINE_ARGS) {
             return true;
         characters.push_back(character);
     }
-    // The count is the number itself; for 1 to 15 that reads the same as
-    // the packed-BCD count the processor decodes.
+    // The count in packed BCD like every count here: the processor reads a
+    // nibble above 9 as no count at all.
     MarkLine(cursor, program, lineMap);
-    Emit(program, uint8_t(characters.size()));
+    Emit(program, PackBcd(int(characters.size())));
     for (uint8_t character : characters) Emit(program, character);
     CloseParenthesis(*this, source, cursor, error, program, lineMap,
                      u"Missing right parenthesis at end of Suppress Characters\r\n");
@@ -308,7 +308,7 @@ bool C::CompileReplaceCharacters(KORVO_ROUTINE_ARGS) {
         if (!ReadReplacementPair(*this, source, cursor, error, kLaterPair, &pairs)) return true;
     }
     MarkLine(cursor, program, lineMap);
-    Emit(program, uint8_t(pairs.size() / 2));
+    Emit(program, PackBcd(int(pairs.size() / 2)));
     for (uint8_t character : pairs) Emit(program, character);
     CloseParenthesis(*this, source, cursor, error, program, lineMap,
                      u"Missing right parenthesis at end of Replace Characters\r\n");

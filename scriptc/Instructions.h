@@ -100,8 +100,8 @@ inline constexpr HOPERAND_KIND_INFO g_OperandKinds[] = {
 // (read through OP_WIDE_VAR), and Data In, which names no variable, is
 // refused at compile time.
 //
-// The counts of OP_REPLACE_CHARS and OP_SUPPRESS_CHARS (1 to 15) are written
-// as the number itself, which reads the same decoded as tens x 10 + units.
+// The counts of OP_REPLACE_CHARS and OP_SUPPRESS_CHARS (1 to 15) are packed
+// BCD like every other count: 12 is 0x12.
 #define KORVO_OPCODES(X)                              \
     X(OP_NOP, 0, 2496)                                \
     X(OP_TIMER, 16, VT_SUBTABLE)                      \

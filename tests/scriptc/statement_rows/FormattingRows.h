@@ -12,7 +12,7 @@ inline std::vector<Row> FormattingRows() {
     for (int i = 1; i < 16; ++i) sixteen += ", 'b'";
     sixteen += ")";
     std::string fifteenPairs = "ReplaceCharacters('a' With 'b'";
-    Bytes fifteenPairsCode = {228, 15, 'a', 'b'};
+    Bytes fifteenPairsCode = {228, 0x15, 'a', 'b'};
     for (int i = 1; i < 15; ++i) {
         fifteenPairs += ", 'c' With 'd'";
         fifteenPairsCode.insert(fifteenPairsCode.end(), {'c', 'd'});
@@ -98,6 +98,10 @@ inline std::vector<Row> FormattingRows() {
 
         Ok("Suppress", "SuppressCharacters('a', 'b', \"c\")\r\nTurnOffCharacterSuppression",
            {251, 3, 'a', 'b', 'c', 252}),
+        // Counts of ten and more are packed BCD as well: 12 is 0x12.
+        Ok("SuppressTwelve", "SuppressCharacters('a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', "
+                             "'k', 'l')",
+           {251, 0x12, 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 'l'}),
         Err("SuppressSixteen", sixteen, "Missing right parenthesis at end of Suppress Characters\r\n"),
         Err("SuppressFirstMissing", "SuppressCharacters()",
             "Missing first suppression character in Suppress Characters"),
