@@ -18,6 +18,7 @@
 #include <memory>
 #include <vector>
 
+#include "devcomm/Callbacks.h"
 #include "devcomm/HComm.h"
 #include "devcomm/HTransferStatus.h"
 #include "device/DeviceName.h"
@@ -30,7 +31,8 @@ class CArchive;
 class CSerComm;
 class CStepProgressDlg;
 
-class CDevice : public CObject, public HCOMM, public HTRANSFER_STATUS {
+// The data callbacks (HREADER_DATA_SINK) keep their do-nothing defaults.
+class CDevice : public CObject, public HCOMM, public HTRANSFER_STATUS, public HREADER_DATA_SINK {
     ORV_DECLARE_RUNTIME_CLASS(CDevice)
 
 public:

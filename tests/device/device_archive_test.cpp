@@ -120,6 +120,9 @@ TEST(DeviceObject, CreatedByNameWithItsInitialState) {
     EXPECT_EQ(device->GetProcessReceivedDataLockSemaphore(), 0);
     EXPECT_EQ(device->ReadTimeout, 1000u);
     EXPECT_EQ(device->MaximumCommandLength, 8388608u);
+    // The library receives the three interface parts of one object.
+    EXPECT_NE(static_cast<HREADER_DATA_SINK*>(device), nullptr);
+    EXPECT_EQ(dynamic_cast<CDevice*>(static_cast<HTRANSFER_STATUS*>(device)), device);
 }
 
 TEST(DeviceArchive, StoresTheLayoutByteForByteAndReadsItBack) {
