@@ -1,0 +1,342 @@
+#include "imaging/Dib.h"
+
+#include <cstring>
+#include <limits>
+#include <new>
+
+#include "app/ProgressDlg.h"
+#include "framework/CArchive.h"
+#include "framework/CFile.h"
+#include "framework/Exceptions.h"
+#include "framework/qt/MessageBox.h"
+
+ORV_IMPLEMENT_SERIAL_CLASS(CDib, CObject, 0)
+
+namespace {
+
+// Larger pictures than any imager or page the program handles: a header beyond
+// this is damaged.
+constexpr int64_t kMaxDimension = 32768;
+constexpr int64_t kMaxImageBytes = int64_t(1) << 30;
+
+bool SupportedDepth(int bitCount)
+{
+    return bitCount == 1 || bitCount == 2 || bitCount == 4 || bitCount == 8 || bitCount == 24;
+}
+
+// A header whose pixels this class can hold.
+bool UsableHeader(const BITMAPINFOHEADER& h)
+{
+    if (h.biSize < sizeof(BITMAPINFOHEADER) || h.biCompression != BI_RGB || !SupportedDepth(h.biBitCount))
+        return false;
+    const int64_t height = h.biHeight < 0 ? -int64_t(h.biHeight) : h.biHeight;
+    if (h.biWidth <= 0 || h.biWidth > kMaxDimension || height == 0 || height > kMaxDimension)
+        return false;
+    if (h.biBitCount <= 8 && h.biClrUsed > (1u << h.biBitCount))
+        return false;
+    return int64_t(DibRowBytes(h.biWidth, h.biBitCount)) * height <= kMaxImageBytes;
+}
+
+[[noreturn]] void ReportAndStop(const char* text)
+{
+    AfxMessageBox(text, MB_OK);
+    throw CUserException();
+}
+
+}  // namespace
+
+UINT DibColorTableSize(const BITMAPINFOHEADER* header)
+{
+    if (!header || header->biBitCount == 0 || header->biBitCount > 8)
+        return 0;
+    return 4 * (header->biClrUsed ? header->biClrUsed : (1u << header->biBitCount));
+}
+
+BYTE RgbToGray(COLORREF colour)
+{
+    const double r = GetRValue(colour), g = GetGValue(colour), b = GetBValue(colour);
+    return BYTE(((g * 4.5907 + b * 0.0601) + r) * 0.17696609329652438 + 0.5);
+}
+
+CDib::CDib() = default;
+
+CDib::CDib(const CDib& source) : CObject(source)
+{
+    const std::vector<BYTE> header = source.GetPackedHeader();
+    if (header.empty())
+        return;
+    m_bGray = source.m_bGray;
+    if (!Create(reinterpret_cast<const BITMAPINFOHEADER*>(header.data()), nullptr))
+        return;
+    const CSize size = source.GetSize();
+    for (int x = 0; x < size.cx; ++x)
+        for (int y = 0; y < size.cy; ++y)
+            SetPixel(CPoint(x, y), source.GetPixel(CPoint(x, y)));
+}
+
+CDib::~CDib() = default;
+
+void CDib::Serialize(CArchive& archive)
+{
+    archive.Flush();
+    if (archive.IsStoring())
+        Write(archive.GetFile());
+    else
+        Read(archive.GetFile());
+}
+
+CSize CDib::GetSize() const
+{
+    return IsEmpty() ? CSize() : CSize(m_header.biWidth, m_header.biHeight);
+}
+
+BOOL CDib::Create(const BITMAPINFOHEADER* header, const void* bits)
+{
+    if (!header)
+        return FALSE;
+    if (!UsableHeader(*header)) {
+        AfxMessageBox("DIB Section Creation Failed", MB_OK);
+        return FALSE;
+    }
+    const bool topDown = header->biHeight < 0;
+    const int height = topDown ? -header->biHeight : header->biHeight;
+    const UINT rowBytes = DibRowBytes(header->biWidth, header->biBitCount);
+    std::vector<BYTE> pixels;
+    try {
+        pixels.assign(size_t(rowBytes) * height, 0);
+    } catch (const std::bad_alloc&) {
+        AfxMessageBox("DIB Section Creation Failed", MB_OK);
+        return FALSE;
+    }
+    if (bits) {
+        const BYTE* from = static_cast<const BYTE*>(bits);
+        if (!topDown)
+            std::memcpy(pixels.data(), from, pixels.size());
+        else  // stored bottom-up, so the accessors' row rule holds for every image
+            for (int r = 0; r < height; ++r)
+                std::memcpy(pixels.data() + size_t(height - 1 - r) * rowBytes, from + size_t(r) * rowBytes, rowBytes);
+    }
+    m_header = *header;
+    m_header.biSize = sizeof(BITMAPINFOHEADER);
+    m_header.biHeight = height;
+    m_header.biPlanes = 1;
+    m_header.biSizeImage = UINT(pixels.size());
+    m_rowBytes = rowBytes;
+    m_bits = std::move(pixels);
+    CreatePalette(header);
+    m_bBitsChanged = TRUE;
+    return TRUE;
+}
+
+BOOL CDib::CreatePalette(const BITMAPINFOHEADER* header)
+{
+    if (!header)
+        return FALSE;
+    m_palette.clear();
+    if (header->biBitCount > 8)
+        return !IsEmpty();  // direct colour: pixels carry their own colours
+    const UINT entries = DibColorTableSize(header) / 4;
+    const auto* table = reinterpret_cast<const RGBQUAD*>(reinterpret_cast<const BYTE*>(header) + header->biSize);
+    m_palette.assign(table, table + entries);
+    for (RGBQUAD& q : m_palette)
+        q.rgbReserved = 0;
+    return entries > 0;
+}
+
+UINT CDib::GetNearestPaletteIndex(COLORREF colour) const
+{
+    UINT best = 0;
+    int bestDistance = std::numeric_limits<int>::max();
+    for (UINT i = 0; i < m_palette.size(); ++i) {
+        const int dr = int(m_palette[i].rgbRed) - GetRValue(colour);
+        const int dg = int(m_palette[i].rgbGreen) - GetGValue(colour);
+        const int db = int(m_palette[i].rgbBlue) - GetBValue(colour);
+        const int d = dr * dr + dg * dg + db * db;
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = i;
+            if (d == 0)
+                break;
+        }
+    }
+    return best;
+}
+
+COLORREF CDib::PaletteColour(UINT index) const
+{
+    if (index >= m_palette.size())
+        return 0;
+    const RGBQUAD& q = m_palette[index];
+    return RGB(q.rgbRed, q.rgbGreen, q.rgbBlue);
+}
+
+void CDib::SetPixel(CPoint p, COLORREF colour)
+{
+    if (IsEmpty() || p.x < 0 || p.y < 0 || p.x >= m_header.biWidth || p.y >= m_header.biHeight)
+        return;
+    BYTE* row = RowOf(p.y);
+    switch (m_header.biBitCount) {
+    case 1: {
+        const int shift = 7 - p.x % 8;
+        row[p.x / 8] = BYTE((row[p.x / 8] & ~(1 << shift)) | ((GetNearestPaletteIndex(colour) & 1) << shift));
+        break;
+    }
+    case 2: {
+        const int shift = 2 * (3 - p.x % 4);
+        row[p.x / 4] = BYTE((row[p.x / 4] & ~(3 << shift)) | ((GetNearestPaletteIndex(colour) & 3) << shift));
+        break;
+    }
+    case 4: {
+        const int shift = p.x % 2 ? 0 : 4;
+        row[p.x / 2] = BYTE((row[p.x / 2] & ~(0xF << shift)) | ((GetNearestPaletteIndex(colour) & 0xF) << shift));
+        break;
+    }
+    case 8:
+        row[p.x] = BYTE(GetNearestPaletteIndex(colour));
+        break;
+    case 24:
+        row[3 * p.x] = GetBValue(colour);
+        row[3 * p.x + 1] = GetGValue(colour);
+        row[3 * p.x + 2] = GetRValue(colour);
+        break;
+    default:
+        break;
+    }
+    m_bBitsChanged = TRUE;
+}
+
+COLORREF CDib::GetPixel(CPoint p) const
+{
+    if (IsEmpty() || p.x < 0 || p.y < 0 || p.x >= m_header.biWidth || p.y >= m_header.biHeight)
+        return 0;
+    const BYTE* row = RowOf(p.y);
+    switch (m_header.biBitCount) {
+    case 1:
+        return PaletteColour((row[p.x / 8] >> (7 - p.x % 8)) & 1);
+    case 2:
+        return PaletteColour((row[p.x / 4] >> (2 * (3 - p.x % 4))) & 3);
+    case 4:
+        return PaletteColour((row[p.x / 2] >> (p.x % 2 ? 0 : 4)) & 0xF);
+    case 8:
+        return PaletteColour(row[p.x]);
+    case 24:
+        return RGB(row[3 * p.x + 2], row[3 * p.x + 1], row[3 * p.x]);
+    default:
+        return 0;
+    }
+}
+
+std::vector<BYTE> CDib::GetPackedHeader() const
+{
+    if (IsEmpty())
+        return {};
+    const UINT tableBytes = DibColorTableSize(&m_header);
+    std::vector<BYTE> block(sizeof(BITMAPINFOHEADER) + tableBytes, 0);
+    std::memcpy(block.data(), &m_header, sizeof(BITMAPINFOHEADER));
+    auto* table = reinterpret_cast<RGBQUAD*>(block.data() + sizeof(BITMAPINFOHEADER));
+    for (UINT i = 0; i < tableBytes / 4 && i < m_palette.size(); ++i)
+        table[i] = RGBQUAD{m_palette[i].rgbBlue, m_palette[i].rgbGreen, m_palette[i].rgbRed, 0};
+    return block;
+}
+
+void CDib::GetGrayPixels(BYTE* out) const
+{
+    if (IsEmpty())
+        return;
+    const CSize size = GetSize();
+    for (int y = 0; y < size.cy; ++y)
+        for (int x = 0; x < size.cx; ++x) {
+            const COLORREF c = GetPixel(CPoint(x, y));
+            out[size_t(y) * size.cx + x] = m_bGray ? GetBValue(c) : RgbToGray(c);
+        }
+}
+
+BOOL CDib::CreateFromPixels(const BYTE* pixels, int width, int height, BOOL showProgress, BOOL blackWhite)
+{
+    std::vector<BYTE> block(sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD), 0);
+    auto* header = reinterpret_cast<BITMAPINFOHEADER*>(block.data());
+    header->biSize = sizeof(BITMAPINFOHEADER);
+    header->biWidth = width;
+    header->biHeight = height;
+    header->biPlanes = 1;
+    header->biBitCount = 8;
+    header->biCompression = BI_RGB;
+    auto* table = reinterpret_cast<RGBQUAD*>(header + 1);
+    for (int i = 0; i < 256; ++i) {
+        const BYTE v = blackWhite ? (i == 1 ? 255 : 0) : BYTE(i);
+        table[i] = RGBQUAD{v, v, v, 0};
+    }
+    if (!Create(header, nullptr))
+        return FALSE;
+    if (!blackWhite) {
+        for (int r = 0; r < height; ++r)
+            std::memcpy(RowOf(r), pixels + size_t(r) * width, size_t(width));
+        return TRUE;
+    }
+    CProgressDlg progress("Creating Bitmap Image", showProgress, nullptr);
+    progress.m_Gauge.SetRange(0, height, TRUE);
+    for (int y = 0; y < height; ++y) {
+        progress.m_Gauge.SetPos(y, TRUE);
+        for (int x = 0; x < width; ++x)
+            SetPixel(CPoint(x, y), PaletteColour(pixels[size_t(y) * width + x]));
+    }
+    return TRUE;
+}
+
+BOOL CDib::Read(CFile* file)
+{
+    BITMAPFILEHEADER fileHeader{};
+    if (file->Read(&fileHeader, sizeof fileHeader) != sizeof fileHeader || fileHeader.bfType != 0x4D42)
+        ReportAndStop("Corrupt BMP file header");
+    const uint64_t length = file->GetLength();
+    // The size field counts what follows the file header; a file shorter than it
+    // says cannot be read whole.
+    if (fileHeader.bfSize < sizeof fileHeader || length < sizeof fileHeader ||
+        fileHeader.bfSize - sizeof fileHeader > length - sizeof fileHeader ||
+        length - sizeof fileHeader > uint64_t(kMaxImageBytes) + (1u << 20))
+        ReportAndStop("Corrupt BMP file header");
+    std::vector<BYTE> packed(size_t(length - sizeof fileHeader), 0);
+    const UINT want = fileHeader.bfSize - UINT(sizeof fileHeader);
+    if (file->Read(packed.data(), want) != want)
+        ReportAndStop("Corrupt BMP file header");
+
+    // The packed DIB must hold the header, its colour table and all its pixels.
+    BITMAPINFOHEADER info{};
+    if (want >= sizeof info)
+        std::memcpy(&info, packed.data(), sizeof info);
+    if (want < sizeof info || !UsableHeader(info) || info.biSize > want)
+        ReportAndStop("Corrupt BMP file");
+    const uint64_t tableEnd = uint64_t(info.biSize) + DibColorTableSize(&info);
+    const int64_t height = info.biHeight < 0 ? -int64_t(info.biHeight) : info.biHeight;
+    if (tableEnd + uint64_t(DibRowBytes(info.biWidth, info.biBitCount)) * height > want)
+        ReportAndStop("Corrupt BMP file");
+    // Only a plain 40-byte header is kept: larger ones carry colour-space data.
+    std::vector<BYTE> header(sizeof info + DibColorTableSize(&info));
+    std::memcpy(header.data(), &info, sizeof info);
+    reinterpret_cast<BITMAPINFOHEADER*>(header.data())->biSize = sizeof info;
+    std::memcpy(header.data() + sizeof info, packed.data() + info.biSize, DibColorTableSize(&info));
+    if (!Create(reinterpret_cast<const BITMAPINFOHEADER*>(header.data()), packed.data() + tableEnd))
+        ReportAndStop("Corrupt BMP file");
+    return TRUE;
+}
+
+BOOL CDib::Write(CFile* file)
+{
+    const std::vector<BYTE> header = GetPackedHeader();
+    if (header.empty())
+        return FALSE;
+    const UINT tableBytes = UINT(header.size() - sizeof(BITMAPINFOHEADER));
+    BITMAPFILEHEADER fileHeader{};
+    fileHeader.bfType = 0x4D42;
+    fileHeader.bfSize = UINT(sizeof fileHeader + header.size() + m_bits.size());
+    fileHeader.bfOffBits = UINT(sizeof fileHeader + sizeof(BITMAPINFOHEADER) + tableBytes);
+    try {
+        file->Write(&fileHeader, sizeof fileHeader);
+        file->Write(header.data(), UINT(header.size()));
+        file->Write(m_bits.data(), UINT(m_bits.size()));
+    } catch (const CFrameworkException&) {
+        AfxMessageBox("Write error--possible disk full condition", MB_OK);
+        return FALSE;
+    }
+    return TRUE;
+}

@@ -1,0 +1,373 @@
+#include "imaging/Dib.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "framework/CArchive.h"
+#include "framework/CFile.h"
+#include "framework/Exceptions.h"
+#include "framework/qt/MessageBox.h"
+#include "tests/framework/qt/QtTestMain.h"
+#include "tests/imaging/ImagingTestFiles.h"
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+template <typename T>
+void Put(Bytes& b, T v)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(&v);
+    b.insert(b.end(), p, p + sizeof v);
+}
+
+// The colour of pixel (x, y) in the hand-built fixtures: a palette index for
+// paletted depths, else a colour.
+unsigned PatternIndex(int x, int y, int bits) { return unsigned(x * 3 + y * 5) % (1u << bits); }
+COLORREF PatternColour(int x, int y) { return RGB(BYTE(x * 40), BYTE(y * 60), BYTE(x * 7 + y * 11)); }
+RGBQUAD TableEntry(unsigned i) { return RGBQUAD{BYTE(255 - i * 13), BYTE(i * 37), BYTE(i * 17), 0}; }
+
+// A BMP file written byte by byte, the way other programs lay it out.
+Bytes BuildBmp(int width, int height, int bits, bool topDown, DWORD clrUsed = 0)
+{
+    const unsigned entries = bits <= 8 ? (clrUsed ? clrUsed : 1u << bits) : 0;
+    const UINT rowBytes = DibRowBytes(width, bits);
+    Bytes pixels(size_t(rowBytes) * height, 0);
+    for (int y = 0; y < height; ++y) {
+        BYTE* row = pixels.data() + size_t(topDown ? y : height - 1 - y) * rowBytes;
+        for (int x = 0; x < width; ++x) {
+            if (bits == 24) {
+                const COLORREF c = PatternColour(x, y);
+                row[3 * x] = GetBValue(c), row[3 * x + 1] = GetGValue(c), row[3 * x + 2] = GetRValue(c);
+            } else {
+                const unsigned i = PatternIndex(x, y, bits) % entries;
+                const int perByte = 8 / bits;
+                row[x / perByte] |= BYTE(i << (bits * (perByte - 1 - x % perByte)));
+            }
+        }
+    }
+    Bytes b;
+    const UINT offset = 14 + 40 + entries * 4;
+    Put<WORD>(b, 0x4D42);
+    Put<DWORD>(b, offset + UINT(pixels.size()));
+    Put<DWORD>(b, 0);
+    Put<DWORD>(b, offset);
+    Put<DWORD>(b, 40);
+    Put<int32_t>(b, width);
+    Put<int32_t>(b, topDown ? -height : height);
+    Put<WORD>(b, 1);
+    Put<WORD>(b, WORD(bits));
+    Put<DWORD>(b, BI_RGB);
+    Put<DWORD>(b, UINT(pixels.size()));
+    Put<int32_t>(b, 2835);
+    Put<int32_t>(b, 2835);
+    Put<DWORD>(b, clrUsed);
+    Put<DWORD>(b, 0);
+    for (unsigned i = 0; i < entries; ++i)
+        Put(b, TableEntry(i));
+    b.insert(b.end(), pixels.begin(), pixels.end());
+    return b;
+}
+
+COLORREF Expected(int x, int y, int bits, unsigned entries)
+{
+    if (bits == 24)
+        return PatternColour(x, y);
+    const RGBQUAD q = TableEntry(PatternIndex(x, y, bits) % entries);
+    return RGB(q.rgbRed, q.rgbGreen, q.rgbBlue);
+}
+
+COLORREF FromQt(const QImage& image, int x, int y)
+{
+    const QRgb c = image.pixel(x, y);
+    return RGB(BYTE(qRed(c)), BYTE(qGreen(c)), BYTE(qBlue(c)));
+}
+
+void ReadDib(CDib& dib, const std::string& path)
+{
+    CFile file;
+    ASSERT_TRUE(file.Open(path.c_str(), CFile::modeRead));
+    dib.Read(&file);
+}
+
+void WriteDib(CDib& dib, const std::string& path)
+{
+    CFile file;
+    ASSERT_TRUE(file.Open(path.c_str(), CFile::modeCreate | CFile::modeWrite));
+    ASSERT_TRUE(dib.Write(&file));
+    file.Close();
+}
+
+std::string Shell(const std::string& command)
+{
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return out;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        out.append(buffer, n);
+    pclose(pipe);
+    return out;
+}
+
+struct Shape {
+    int width, height, bits;
+    bool topDown;
+};
+
+class BmpShapes : public ::testing::TestWithParam<Shape> {};
+
+// Every depth, both row orders, widths that need row padding: our reader, Qt's
+// reader and the pattern agree on every pixel, and what we write back is read
+// the same by Qt and ImageMagick.
+TEST_P(BmpShapes, ReadByUsAndQtAndWrittenBackForOutsideReaders)
+{
+    const Shape s = GetParam();
+    const std::string name = std::to_string(s.bits) + (s.topDown ? "td" : "bu") + std::to_string(s.width);
+    const std::string in = TestPath(name + ".bmp"), out = TestPath(name + "_out.bmp");
+    WriteBytes(in, BuildBmp(s.width, s.height, s.bits, s.topDown));
+
+    MessageBoxRecorder boxes;
+    CDib dib;
+    ReadDib(dib, in);
+    ASSERT_EQ(dib.GetSize(), CSize(s.width, s.height));
+    QImage qt(QString::fromStdString(in));
+    ASSERT_FALSE(qt.isNull());
+    const unsigned entries = s.bits <= 8 ? 1u << s.bits : 0;
+    for (int y = 0; y < s.height; ++y)
+        for (int x = 0; x < s.width; ++x) {
+            ASSERT_EQ(dib.GetPixel(CPoint(x, y)), Expected(x, y, s.bits, entries)) << x << "," << y;
+            ASSERT_EQ(FromQt(qt, x, y), Expected(x, y, s.bits, entries)) << x << "," << y;
+        }
+
+    WriteDib(dib, out);
+    const Bytes written = ReadBytes(out);
+    DWORD sizeField;
+    std::memcpy(&sizeField, written.data() + 2, 4);
+    EXPECT_EQ(sizeField, written.size());
+    QImage back(QString::fromStdString(out));
+    ASSERT_FALSE(back.isNull());
+    for (int y = 0; y < s.height; ++y)
+        for (int x = 0; x < s.width; ++x)
+            ASSERT_EQ(FromQt(back, x, y), Expected(x, y, s.bits, entries)) << x << "," << y;
+    EXPECT_EQ(Shell("identify -format '%w %h' '" + out + "' 2>&1"),
+              std::to_string(s.width) + " " + std::to_string(s.height));
+    const std::string rgb = Shell("convert '" + out + "' -depth 8 rgb:- 2>/dev/null");
+    ASSERT_EQ(rgb.size(), size_t(s.width) * s.height * 3);
+    for (int y = 0; y < s.height; ++y)
+        for (int x = 0; x < s.width; ++x) {
+            const auto* p = reinterpret_cast<const BYTE*>(rgb.data()) + (size_t(y) * s.width + x) * 3;
+            ASSERT_EQ(RGB(p[0], p[1], p[2]), Expected(x, y, s.bits, entries)) << x << "," << y;
+        }
+    CDib again;
+    ReadDib(again, out);
+    EXPECT_EQ(again.ImageBytes(), dib.ImageBytes());
+    EXPECT_EQ(std::memcmp(again.Bits(), dib.Bits(), dib.ImageBytes()), 0);
+    EXPECT_TRUE(boxes.Calls().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, BmpShapes,
+                         ::testing::Values(Shape{33, 7, 1, false}, Shape{33, 7, 1, true}, Shape{13, 5, 4, false},
+                                           Shape{13, 5, 4, true}, Shape{10, 6, 8, false}, Shape{10, 6, 8, true},
+                                           Shape{7, 4, 24, false}, Shape{7, 4, 24, true}));
+
+// Files that ImageMagick writes are read as ImageMagick itself reads them.
+TEST(Dib, ReadsImageMagickFiles)
+{
+    struct Case {
+        const char* options;
+        const char* name;
+    } cases[] = {
+        {"-type TrueColor", "im24.bmp"},
+        {"-colorspace Gray -type Grayscale", "im8.bmp"},
+        {"-colors 16 -type Palette", "im_pal.bmp"},
+        {"-monochrome", "im1.bmp"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = TestPath(c.name);
+        Shell(std::string("convert -size 37x11 gradient:red-blue ") + c.options + " 'BMP3:" + path + "' 2>&1");
+        const std::string rgb = Shell("convert '" + path + "' -depth 8 rgb:- 2>/dev/null");
+        ASSERT_EQ(rgb.size(), 37u * 11 * 3) << c.name;
+        MessageBoxRecorder boxes;
+        CDib dib;
+        ReadDib(dib, path);
+        ASSERT_EQ(dib.GetSize(), CSize(37, 11)) << c.name;
+        for (int y = 0; y < 11; ++y)
+            for (int x = 0; x < 37; ++x) {
+                const auto* p = reinterpret_cast<const BYTE*>(rgb.data()) + (size_t(y) * 37 + x) * 3;
+                ASSERT_EQ(dib.GetPixel(CPoint(x, y)), RGB(p[0], p[1], p[2])) << c.name << " " << x << "," << y;
+            }
+    }
+}
+
+Bytes WithField(Bytes b, size_t offset, DWORD value, size_t width = 4)
+{
+    std::memcpy(b.data() + offset, &value, width);
+    return b;
+}
+
+// Damaged files are refused with the reader's own messages and leave the image empty.
+TEST(Dib, CorruptFilesAreRejected)
+{
+    const Bytes good = BuildBmp(10, 6, 8, false);
+    Bytes shortBody = good;
+    shortBody.resize(good.size() - 20);
+    Bytes fewPixels = WithField(good, 2, DWORD(14 + 40 + 1024 + 30));  // size field agrees, pixels do not
+    fewPixels.resize(14 + 40 + 1024 + 30);
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        const char* message;
+    } cases[] = {
+        {"empty", {}, "Corrupt BMP file header"},
+        {"13 bytes", Bytes(good.begin(), good.begin() + 13), "Corrupt BMP file header"},
+        {"magic", WithField(good, 0, 0x4D41, 2), "Corrupt BMP file header"},
+        {"file shorter than its size field", shortBody, "Corrupt BMP file header"},
+        {"size field below the file header", WithField(good, 2, 10), "Corrupt BMP file header"},
+        {"fewer pixels than the header says", fewPixels, "Corrupt BMP file"},
+        {"colours used beyond the depth", WithField(good, 14 + 32, 257), "Corrupt BMP file"},
+        {"run-length compressed", WithField(good, 14 + 16, 1), "Corrupt BMP file"},
+        {"32 bits", WithField(good, 14 + 14, 32, 2), "Corrupt BMP file"},
+        {"no bits", WithField(good, 14 + 14, 0, 2), "Corrupt BMP file"},
+        {"width 0", WithField(good, 14 + 4, 0), "Corrupt BMP file"},
+        {"height 0", WithField(good, 14 + 8, 0), "Corrupt BMP file"},
+        {"huge width", WithField(good, 14 + 4, 0x7FFFFFFF), "Corrupt BMP file"},
+        {"header size too small", WithField(good, 14, 12), "Corrupt BMP file"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = TestPath("corrupt.bmp");
+        WriteBytes(path, c.bytes);
+        MessageBoxRecorder boxes;
+        CDib dib;
+        EXPECT_THROW(ReadDib(dib, path), CUserException) << c.name;
+        EXPECT_EQ(boxes.Texts(), std::vector<CString>{CString(c.message)}) << c.name;
+        EXPECT_TRUE(dib.IsEmpty()) << c.name;
+    }
+}
+
+TEST(Dib, UsedColoursShortenTheTableAndMoveTheBits)
+{
+    const std::string path = TestPath("used16.bmp");
+    WriteBytes(path, BuildBmp(9, 3, 8, false, 16));
+    CDib dib;
+    ReadDib(dib, path);
+    EXPECT_EQ(dib.ColorTable().size(), 16u);
+    QImage qt(QString::fromStdString(path));
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 9; ++x) {
+            EXPECT_EQ(dib.GetPixel(CPoint(x, y)), Expected(x, y, 8, 16));
+            EXPECT_EQ(FromQt(qt, x, y), Expected(x, y, 8, 16));
+        }
+}
+
+TEST(Dib, GrayLevels)
+{
+    EXPECT_EQ(RgbToGray(RGB(0, 255, 0)), 207);
+    EXPECT_EQ(RgbToGray(RGB(255, 0, 0)), 45);
+    EXPECT_EQ(RgbToGray(RGB(0, 0, 255)), 3);
+    for (int v = 0; v < 256; ++v)
+        ASSERT_EQ(RgbToGray(RGB(BYTE(v), BYTE(v), BYTE(v))), v);
+}
+
+std::vector<BYTE> Header(int width, int height, int bits, std::vector<RGBQUAD> table)
+{
+    std::vector<BYTE> b(40 + table.size() * 4, 0);
+    auto* h = reinterpret_cast<BITMAPINFOHEADER*>(b.data());
+    h->biSize = 40, h->biWidth = width, h->biHeight = height, h->biPlanes = 1, h->biBitCount = WORD(bits);
+    h->biClrUsed = bits <= 8 ? DWORD(table.size()) : 0;
+    std::memcpy(b.data() + 40, table.data(), table.size() * 4);
+    return b;
+}
+
+TEST(Dib, PixelsAtEachDepth)
+{
+    std::vector<RGBQUAD> table16;
+    for (unsigned i = 0; i < 16; ++i)
+        table16.push_back(TableEntry(i));
+    CDib four;
+    ASSERT_TRUE(four.Create(reinterpret_cast<const BITMAPINFOHEADER*>(Header(4, 2, 4, table16).data()), nullptr));
+    four.SetPixel(CPoint(0, 0), RGB(TableEntry(5).rgbRed, TableEntry(5).rgbGreen, TableEntry(5).rgbBlue));
+    four.SetPixel(CPoint(1, 0), RGB(TableEntry(10).rgbRed, TableEntry(10).rgbGreen, TableEntry(10).rgbBlue));
+    // Row 0 is stored last.
+    EXPECT_EQ(four.Bits()[4], 0x5A);
+    EXPECT_EQ(four.GetPixel(CPoint(1, 0)), RGB(TableEntry(10).rgbRed, TableEntry(10).rgbGreen, TableEntry(10).rgbBlue));
+
+    CDib one;
+    std::vector<BYTE> bits(8 * 3, 0xA5);
+    ASSERT_TRUE(one.Create(reinterpret_cast<const BITMAPINFOHEADER*>(
+                               Header(33, 3, 1, {RGBQUAD{0, 0, 0, 0}, RGBQUAD{255, 255, 255, 0}}).data()),
+                           bits.data()));
+    EXPECT_EQ(one.ImageBytes(), 24u);
+    EXPECT_EQ(one.GetPixel(CPoint(0, 0)), RGB(255, 255, 255));
+    EXPECT_EQ(one.GetPixel(CPoint(1, 0)), 0u);
+    one.m_bBitsChanged = FALSE;
+    one.SetPixel(CPoint(33, 0), RGB(0, 0, 0));
+    one.SetPixel(CPoint(0, 3), RGB(0, 0, 0));
+    EXPECT_FALSE(one.m_bBitsChanged);
+    EXPECT_EQ(one.GetPixel(CPoint(0, 3)), 0u);
+    EXPECT_EQ(one.GetPixel(CPoint(-1, 0)), 0u);
+
+    CDib two;
+    ASSERT_TRUE(two.Create(reinterpret_cast<const BITMAPINFOHEADER*>(
+                               Header(5, 1, 2, {TableEntry(0), TableEntry(1), TableEntry(2), TableEntry(3)}).data()),
+                           nullptr));
+    for (int x = 0; x < 5; ++x)
+        two.SetPixel(CPoint(x, 0), Expected(x, 0, 2, 4));
+    for (int x = 0; x < 5; ++x)
+        EXPECT_EQ(two.GetPixel(CPoint(x, 0)), Expected(x, 0, 2, 4));
+
+    CDib copy(four);
+    EXPECT_EQ(copy.GetSize(), four.GetSize());
+    EXPECT_EQ(std::memcmp(copy.Bits(), four.Bits(), four.ImageBytes()), 0);
+    CDib empty;
+    CDib emptyCopy(empty);
+    EXPECT_TRUE(emptyCopy.IsEmpty());
+}
+
+TEST(Dib, PixelsFromTheDevice)
+{
+    const BYTE pixels[] = {0, 1, 2, 200, 1, 0};
+    CDib bw;
+    ASSERT_TRUE(bw.CreateFromPixels(pixels, 3, 2, FALSE, TRUE));
+    EXPECT_EQ(bw.GetPixel(CPoint(0, 0)), 0u);
+    EXPECT_EQ(bw.GetPixel(CPoint(1, 0)), RGB(255, 255, 255));
+    EXPECT_EQ(bw.GetPixel(CPoint(2, 0)), 0u);
+    EXPECT_EQ(bw.GetPixel(CPoint(1, 1)), RGB(255, 255, 255));
+
+    CDib gray;
+    ASSERT_TRUE(gray.CreateFromPixels(pixels, 3, 2, FALSE, FALSE));
+    BYTE out[6];
+    gray.GetGrayPixels(out);
+    EXPECT_EQ(std::memcmp(out, pixels, 6), 0);
+    EXPECT_TRUE(gray.IsKindOf(ORV_RUNTIME_CLASS(CDib)));
+}
+
+// The archive hands the BMP bytes straight to its file.
+TEST(Dib, SerializeThroughAnArchive)
+{
+    const std::string in = TestPath("arch_in.bmp"), out = TestPath("arch_out.bmp");
+    WriteBytes(in, BuildBmp(10, 6, 8, false));
+    CDib dib;
+    {
+        CFile file;
+        ASSERT_TRUE(file.Open(in.c_str(), CFile::modeRead));
+        CArchive archive(&file, CArchive::load);
+        dib.Serialize(archive);
+    }
+    {
+        CFile file;
+        ASSERT_TRUE(file.Open(out.c_str(), CFile::modeCreate | CFile::modeWrite));
+        CArchive archive(&file, CArchive::store);
+        dib.Serialize(archive);
+        archive.Close();
+    }
+    EXPECT_EQ(ReadBytes(out), ReadBytes(in));
+}
+
+}  // namespace
