@@ -321,6 +321,31 @@ TEST(Library, RoutinesRunWithTheirOwnEditBuffer) {
     EXPECT_EQ(g_seen.outputs, (Strings{"in routine", "back"}));
 }
 
+TEST(Library, SendsAndFormattingEndToEnd) {
+    RunSource(
+        "Program\r\n"
+        "SuppressCharacters('-')\r\n"
+        "ReplaceCharacters('/' With '.')\r\n"
+        "WriteCharactersFromCursorToEnd\r\n"
+        "Send(\"\", PrefixWhenDataNotFound(\"<none>\"))\r\n"
+        "Send(\"\", PrefixWhenDataFound(\"<data>\"))\r\n"
+        "Send(\"x\", PrefixWhenDataFound(\"<\"), SuffixAlways(\">\"), \"src\", Delay = 2)\r\n"
+        "Wait(100000)\r\n"
+        "End\r\n",
+        "12-3/4");
+    std::string joined;
+    for (const Sent& sent : g_seen.sends) joined += sent.text + "|";
+    EXPECT_EQ(joined, "1|2|3|.|4|<none>||<x>|");
+    ASSERT_EQ(g_seen.sends.size(), 8u);
+    EXPECT_EQ(g_seen.sends[0].sourceId, "9]Z9");
+    EXPECT_EQ(g_seen.sends[7].sourceId, "src");
+    EXPECT_EQ(g_seen.sends[7].delay, 2000);
+    EXPECT_EQ(g_seen.sends[7].flags & 4, 4);
+    EXPECT_EQ(g_seen.delays, std::vector<int>{64000});
+    ASSERT_EQ(g_seen.log.size(), 1u);
+    EXPECT_EQ(g_seen.log[0].rfind("DelayMilliseconds: Delay too large: IP = ", 0), 0u);
+}
+
 // Host data through the callbacks, from a hand-assembled image.
 TEST(Library, SendsReachTheCallbackAndFailQuietlyWithoutOne) {
     using namespace korvo_asm;
