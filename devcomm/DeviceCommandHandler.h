@@ -1,0 +1,147 @@
+// HDEVICE_COMMAND_HANDLER: everything the host says to the device in the
+// device's own command language. A command text becomes one of the frames
+//
+//   menu      SYN 'M' CR [":" address ":"] command        (command carries its terminator)
+//   non-menu  SYN 'N' channel "," [":" address ":"] command CR
+//   Y         SYN 'Y' CR command                           (never an address)
+//   wake-up   SYN 'C' CR           answered ACK NAK and two status bytes
+//   raw       the text with its backslash escapes resolved
+//
+// is written through HCOMM, and the reply is polled back with short reads
+// until its rule says it is complete or the time limit (whole seconds of the
+// link's clock) has passed; HTRANSFER_STATUS::MayContinue is asked on every
+// poll, so ESC and Stop Reader end a wait. Every exchange holds the
+// received-data lock for its whole length; exchanges nest (an identification
+// inside a wake-up inside an exchange), and the counter counts the nesting.
+//
+// Identification (DeviceIdentification.cpp) asks the device a fixed series of
+// questions and keeps what it can do: matrix commands, image shipping, Aztec
+// symbols, its revision, product name and the scanner addresses behind it.
+//
+// User-interface thread only; the link interfaces are not owned.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "devcomm/HCommandHandler.h"
+#include "strings/HString.h"
+
+class HCOMM;
+class HMENU_SETTING_TABLE;
+class HPRODUCT_TABLE;
+class HTRANSFER_STATUS;
+
+class HDEVICE_COMMAND_HANDLER : public HCOMMAND_HANDLER {
+public:
+    HDEVICE_COMMAND_HANDLER(HCOMM* link, HTRANSFER_STATUS* status);
+    ~HDEVICE_COMMAND_HANDLER() override;
+    HDEVICE_COMMAND_HANDLER(const HDEVICE_COMMAND_HANDLER&) = delete;
+    HDEVICE_COMMAND_HANDLER& operator=(const HDEVICE_COMMAND_HANDLER&) = delete;
+
+    // Frames ------------------------------------------------------------------
+    // Send*: true when the reply is complete; the reply keeps everything that
+    // arrived either way. Post* and SendRaw: true when the frame was written.
+    bool SendMenuCommand(const char* command, HSTRING* reply);
+    bool PostMenuCommand(const char* command);
+    bool SendNCommand(const char* command, const char* channel, HSTRING* reply);
+    bool PostNCommand(const char* command, const char* channel);
+    // A negative time limit means the handler's reply time limit.
+    bool SendYCommand(const char* command, HSTRING* reply, int timeLimitMs);
+    // Two backslashes give one; a backslash, an optional x and two hex digits give that byte.
+    bool SendRaw(const char* text);
+    // Opens the device's privileged state around one menu command and puts the
+    // state back as it was; only matrix devices, and only with enable.
+    bool SendPrivilegedMenuCommand(const char* command, HSTRING* reply, bool enable);
+
+    // Queries -----------------------------------------------------------------
+    // tag: six characters ("REV_QZ", sent as "REV_QZ?." with addQuery, bare
+    // without), or seven whose last is the terminator ("IMGMXX." sent as
+    // "IMGMXX?."). On success value holds the answer without the echoed tag,
+    // ending in the status byte when keepStatusByte; on failure the raw reply.
+    bool QueryMenuSetting(const char* tag, HSTRING* value, bool keepStatusByte, bool addQuery);
+    // The same over the Y frame, whose terminators are "." and "!" only.
+    bool QueryYSetting(const char* tag, HSTRING* value, bool keepStatusByte, bool addQuery);
+    // "DEVICETYPE" on the empty channel: kind 0 application, 1 boot code.
+    bool QueryDeviceType(int* kind, int* type);
+
+    // Wake-up -----------------------------------------------------------------
+    // One SYN 'C' CR; a device that answers is identified afresh unless an
+    // identification is running or boot code is being loaded.
+    bool WakeupOnce();
+    // Up to WakeupAttempts of WakeupOnce.
+    bool WakeupDevice() override;
+
+    // Identification ----------------------------------------------------------
+    // The whole series; HTRANSFER_STATUS::DeviceDetected when it succeeded.
+    bool IdentifyDevice();
+    // With refresh the device is identified first, whatever that gives.
+    bool SupportsMatrixCommands(bool refresh);
+    bool SupportsImageShip(bool refresh);
+    bool SupportsAztecSymbols(bool refresh);
+    // Sets the address-prefix flag when the chosen address (case ignored) is
+    // one the device listed; returns the flag.
+    bool SelectScannerAddress(bool refresh);
+    bool SetScannerAddress(const HSTRING* address, bool refresh);
+
+    const HSTRING& Revision() const { return RevisionText; }
+    const HSTRING& ProductName() const { return ProductNameText; }
+    const HSTRING& ScannerAddress() const { return ScannerAddressText; }
+    int ScannerAddressCount() const { return AddressCount; }
+    int ScannerAddressCapacity() const { return static_cast<int>(Addresses.size()); }
+    const HSTRING* ListedScannerAddress(int index) const;
+    bool IsAddressPrefixOn() const { return AddressPrefix; }
+    bool IsIdentifying() const { return IdentificationRunning; }
+
+    HPRODUCT_TABLE* ProductTable() { return Products.get(); }
+    HMENU_SETTING_TABLE* MenuSettingTable() { return MenuSettings.get(); }
+    HCOMM* Link() const { return LinkInterface; }
+    HTRANSFER_STATUS* Status() const { return StatusInterface; }
+
+    // Settings ------------------------------------------------------------------
+    int StorageWaitSeconds = 60;
+    int StorageWaitAfterReportSeconds = 5;
+    int WakeupReadTimeoutMs = 300;
+    int WakeupAttempts = 5;
+    int ReplyTimeLimitMs = 5000;
+    unsigned ReadChunk = 10000;
+    // The most of one reply that is kept; a device that sends more ends the
+    // exchange as incomplete instead of filling the memory.
+    unsigned MaximumReplyLength = 1u << 20;
+    bool WakeupOnEveryCommand = false;
+
+private:
+    enum class FrameKind { Menu, NonMenu, Y };
+
+    // The exchange shared by the menu, non-menu and Y frames, each with its reply rule.
+    bool Exchange(FrameKind kind, const char* command, const char* channel, int timeLimitMs,
+                  HSTRING* reply);
+    bool Query(const char* tag, HSTRING* value, bool keepStatusByte, bool addQuery, bool yFrame);
+    bool Write(HSTRING* frame);
+    void WakeWhenAsked();
+    bool AddressPrefixApplies(const char* command) const;
+    void BuildMenuFrame(const char* command, HSTRING* frame) const;
+    void BuildNonMenuFrame(const char* command, const char* channel, HSTRING* frame) const;
+    void BuildYFrame(const char* command, HSTRING* frame) const;
+    void ClearScannerAddresses();
+    void AddScannerAddress(const unsigned char* text, unsigned length);
+    void ReadScannerAddresses(const HSTRING& reply);
+
+    HCOMM* LinkInterface;
+    HTRANSFER_STATUS* StatusInterface;
+    std::unique_ptr<HPRODUCT_TABLE> Products;
+    std::unique_ptr<HMENU_SETTING_TABLE> MenuSettings;
+
+    bool ImageShip = false;
+    bool MatrixCommands = false;
+    bool AztecSymbols = false;
+    HSTRING ProductNameText{20, true};
+    HSTRING RevisionText{20, true};
+    bool IdentificationRunning = false;
+
+    // Addresses the device listed; the list grows by ten entries when full.
+    std::vector<std::unique_ptr<HSTRING>> Addresses;
+    int AddressCount = 0;
+    HSTRING ScannerAddressText{20, true};
+    bool AddressPrefix = false;
+};
