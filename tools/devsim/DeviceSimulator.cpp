@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "tools/devsim/MenuResponder.h"
+#include "tools/devsim/SimIdentity.h"
 #include "tools/devsim/UartModel.h"
 #include "devcomm/WireConstants.h"
 
@@ -41,8 +42,8 @@ DeviceSimulator::DeviceSimulator(Profile profile, SimulatorOptions options)
   m_log.SetEcho(m_options.echoLog);
   // The core exchanges; the frames without a handler are only logged.
   On(FrameKind::Menu, AnswerMenu);
-  On(FrameKind::Y, AnswerMenu);
   On(FrameKind::Status, AnswerStatus);
+  InstallIdentityAnswers(*this);  // the non-menu device type, and the Y channel
 }
 
 DeviceSimulator::~DeviceSimulator() {

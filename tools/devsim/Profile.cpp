@@ -99,6 +99,7 @@ Profile Profile::Parse(const std::string& text, const std::string& origin) {
         else if (key == "Revision") p.revision = value;
         else if (key == "Matrix") p.matrix = value == "1";
         else if (key == "Suffix") p.suffix = UnescapeText(value);
+        else if (key == "DeviceType") p.deviceType = value;
         else if (key == "LineSettings") {
           auto ls = LineSettings::Parse(value);
           if (!ls) fail("line settings must look like 9600,N,8,1");

@@ -4,7 +4,8 @@
 //
 //   [Device]      ProductName, Revision, LineSettings ("9600,N,8,1"), Matrix (0/1),
 //                 StatusCode (four hex digits: the two status bytes of the wake-up
-//                 reply), Suffix (sent after scan data; \r \n \t \\ \xNN escapes)
+//                 reply), Suffix (sent after scan data; \r \n \t \\ \xNN escapes),
+//                 DeviceType (the non-menu device-type answer, "APP,12" or "BOOT,12")
 //   [Settings]    TAG = current value, in the order the device lists them
 //   [Ranges]      TAG = range text ("0-255", "0|1|2")
 //   [Defaults]    TAG = default value (the current value when absent)
@@ -34,6 +35,7 @@ struct Profile {
   bool matrix = false;
   uint16_t statusCode = 0xCE00;
   std::string suffix = "\r";
+  std::string deviceType;  // empty: the device does not answer the question
   std::vector<MenuSetting> settings;
 
   // Tags match without regard to case.
