@@ -5,6 +5,7 @@
 #include "devcomm/HComm.h"
 #include "devcomm/HTransferStatus.h"
 #include "devcomm/ProductTables.h"
+#include "devcomm/TagDispatcher.h"
 #include "devcomm/WireConstants.h"
 
 namespace {
@@ -46,12 +47,20 @@ void DropLast(HSTRING* text, unsigned count)
 
 } // namespace
 
-HDEVICE_COMMAND_HANDLER::HDEVICE_COMMAND_HANDLER(HCOMM* link, HTRANSFER_STATUS* status)
+HDEVICE_COMMAND_HANDLER::HDEVICE_COMMAND_HANDLER(
+    HCOMM* link, HTRANSFER_STATUS* status, HREADER_DATA_SINK* deviceDataSink,
+    HREADER_MESSAGE_SINK* messageSink, HSCRIPT_TRANSFER_SINK* scriptSink,
+    HSCRIPT_HANDLE_CREATE_SINK* handleCreateSink, HSCRIPT_HANDLE_DELETE_SINK* handleDeleteSink,
+    HFILE_TRANSFER_SINK* fileSink, HCODE_TRANSFER_SINK* codeSink)
     : LinkInterface(link), StatusInterface(status), Products(std::make_unique<HPRODUCT_TABLE>()),
-      MenuSettings(std::make_unique<HMENU_SETTING_TABLE>())
+      MenuSettings(std::make_unique<HMENU_SETTING_TABLE>()), DeviceData(deviceDataSink),
+      ApplicationMessages(messageSink)
 {
     for (int i = 0; i < AddressListStep; ++i)
         Addresses.push_back(std::make_unique<HSTRING>(20, true));
+    TagDispatcher = std::make_unique<HTAG_COMMAND_DISPATCHER>(
+        link, status, this, this, this, scriptSink, handleCreateSink, handleDeleteSink, this,
+        fileSink, codeSink);
 }
 
 HDEVICE_COMMAND_HANDLER::~HDEVICE_COMMAND_HANDLER() = default;

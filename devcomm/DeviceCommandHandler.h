@@ -18,23 +18,41 @@
 // questions and keeps what it can do: matrix commands, image shipping, Aztec
 // symbols, its revision, product name and the scanner addresses behind it.
 //
-// User-interface thread only; the link interfaces are not owned.
+// The handler owns the dispatcher of the tagged commands the device starts,
+// and is that dispatcher's wake-up interface and its data, event and message
+// sink; reports it does not act on end in the interfaces' do-nothing defaults.
+//
+// User-interface thread only; the link interfaces and the sinks are not owned.
 #pragma once
 
 #include <memory>
 #include <vector>
 
+#include "devcomm/Callbacks.h"
 #include "devcomm/HCommandHandler.h"
 #include "strings/HString.h"
 
 class HCOMM;
 class HMENU_SETTING_TABLE;
 class HPRODUCT_TABLE;
+class HTAG_COMMAND_DISPATCHER;
 class HTRANSFER_STATUS;
 
-class HDEVICE_COMMAND_HANDLER : public HCOMMAND_HANDLER {
+class HDEVICE_COMMAND_HANDLER : public HCOMMAND_HANDLER,
+                                public HREADER_DATA_SINK,
+                                public HREADER_EVENT_SINK,
+                                public HREADER_MESSAGE_SINK {
 public:
-    HDEVICE_COMMAND_HANDLER(HCOMM* link, HTRANSFER_STATUS* status);
+    // deviceDataSink is the device object, messageSink the application (may be
+    // null); the script, handle, file and code sinks go to the dispatcher.
+    HDEVICE_COMMAND_HANDLER(HCOMM* link, HTRANSFER_STATUS* status,
+                            HREADER_DATA_SINK* deviceDataSink = nullptr,
+                            HREADER_MESSAGE_SINK* messageSink = nullptr,
+                            HSCRIPT_TRANSFER_SINK* scriptSink = nullptr,
+                            HSCRIPT_HANDLE_CREATE_SINK* handleCreateSink = nullptr,
+                            HSCRIPT_HANDLE_DELETE_SINK* handleDeleteSink = nullptr,
+                            HFILE_TRANSFER_SINK* fileSink = nullptr,
+                            HCODE_TRANSFER_SINK* codeSink = nullptr);
     ~HDEVICE_COMMAND_HANDLER() override;
     HDEVICE_COMMAND_HANDLER(const HDEVICE_COMMAND_HANDLER&) = delete;
     HDEVICE_COMMAND_HANDLER& operator=(const HDEVICE_COMMAND_HANDLER&) = delete;
@@ -97,6 +115,9 @@ public:
     HMENU_SETTING_TABLE* MenuSettingTable() { return MenuSettings.get(); }
     HCOMM* Link() const { return LinkInterface; }
     HTRANSFER_STATUS* Status() const { return StatusInterface; }
+    HTAG_COMMAND_DISPATCHER* Dispatcher() const { return TagDispatcher.get(); }
+    HREADER_DATA_SINK* DeviceDataSink() const { return DeviceData; }
+    HREADER_MESSAGE_SINK* ApplicationMessageSink() const { return ApplicationMessages; }
 
     // Settings ------------------------------------------------------------------
     int StorageWaitSeconds = 60;
@@ -144,4 +165,9 @@ private:
     int AddressCount = 0;
     HSTRING ScannerAddressText{20, true};
     bool AddressPrefix = false;
+
+    HREADER_DATA_SINK* DeviceData;
+    HREADER_MESSAGE_SINK* ApplicationMessages;
+    // Last, so that it goes before everything it may call back into.
+    std::unique_ptr<HTAG_COMMAND_DISPATCHER> TagDispatcher;
 };

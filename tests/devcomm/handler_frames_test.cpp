@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "devcomm/DeviceCommandHandler.h"
+#include "devcomm/TagDispatcher.h"
 #include "tests/devcomm/ByteText.h"
 #include "tests/devcomm/HandlerTestDevice.h"
 #include "tests/devcomm/support/TestLink.h"
@@ -415,6 +416,19 @@ TEST_F(Privileged, NeedsEnableAndMatrixCommands)
     EXPECT_FALSE(h.SendPrivilegedMenuCommand("CUSDEF.", &reply, true));
     EXPECT_EQ(plain.Written(), "");
     EXPECT_EQ(plain.GetProcessReceivedDataLockSemaphore(), 0);
+}
+
+// The handler's dispatcher reads the rest of a tagged command from the
+// handler's own link, under the same lock.
+TEST_F(Handler, ItsDispatcherUsesItsLink)
+{
+    ASSERT_NE(handler.Dispatcher(), nullptr);
+    link.Feed(Framed("ZZZZZZ").substr(2));
+    char text[80] = "";
+    handler.Dispatcher()->DispatchString(text, "\x16\xFE");
+    EXPECT_EQ(link.PendingInput(), 0u);
+    EXPECT_GT(link.DeepestLock, 0);
+    EXPECT_EQ(link.GetProcessReceivedDataLockSemaphore(), 0);
 }
 
 TEST_F(Handler, WakeupReplyNeedsFourBytes)
