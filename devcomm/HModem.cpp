@@ -674,8 +674,9 @@ int HMODEM::ReceiveBlocks(HSTRING* data, unsigned int maximum)
     unsigned retries = 0, accepted = 0;
     unsigned lastSize = 0, sizeBefore = 0;  // the last two accepted blocks, 0 when not held
     while (!finished && !stopped) {
+        // A side that stops says so, so the sender does not write into the void.
         if (!mayContinue(0)) {
-            stopped = true;
+            stopHere();
             break;
         }
         unsigned char byte = held;

@@ -432,6 +432,13 @@ TEST(HModemReceiver, UserStopWritesEscAndKeepsTheAcceptedBlocks)
     EXPECT_EQ(run.data.Length, 1024u);
     EXPECT_EQ(Bytes(run.data), data.substr(0, 1024));
     EXPECT_EQ(run.Answers().back(), ESC[0]);
+
+    // A stop while waiting for the first block is said with ESC too.
+    ReceiverRun waiting;
+    waiting.Header(StandardHeader(1024, 1024, 0, 0));
+    waiting.link.StopAfterPolls = 1;  // the header's one poll, then stop
+    EXPECT_EQ(waiting.Receive(), hm::ResultStopped);
+    EXPECT_EQ(waiting.Answers(), START + ACK + ACK + ESC);
 }
 
 } // namespace
