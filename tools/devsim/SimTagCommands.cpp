@@ -117,7 +117,10 @@ SimTagCommands::SimTagCommands(DeviceSimulator& sim, SimTaggedTransfer& transfer
     m_answers += answers;
     m_changed.notify_all();
   });
-  m_watcher = std::thread([this] { Watch(); });
+  // Counted here, not on the watcher's thread: a command that arrives before
+  // that thread first runs must still be reacted to.
+  const size_t seen = transfer.Received().size();
+  m_watcher = std::thread([this, seen] { Watch(seen); });
 }
 
 SimTagCommands::~SimTagCommands() {
@@ -178,8 +181,7 @@ bool SimTagCommands::WaitForFlashAnswer(std::chrono::milliseconds timeout) const
 }
 
 // Off the simulator's thread, so that an answer by block transfer can wait for the host.
-void SimTagCommands::Watch() {
-  size_t seen = m_transfer.Received().size();
+void SimTagCommands::Watch(size_t seen) {
   while (!m_stop) {
     if (!m_transfer.WaitForCommands(seen + 1, std::chrono::milliseconds(50))) continue;
     const std::vector<TaggedCommand> all = m_transfer.Received();

@@ -67,7 +67,7 @@ class SimTagCommands {
   bool WaitForFlashAnswer(std::chrono::milliseconds timeout) const;
 
  private:
-  void Watch();
+  void Watch(size_t seen);
   void React(const TaggedCommand& command);
   void AnswerFlashRequest(const TagItems& request, int protocol);
 
