@@ -40,6 +40,11 @@ inline constexpr uint8_t Wakeup = 'C';    // SYN 'C' CR; answered ACK, NAK and t
 inline constexpr uint8_t TriggerOn = 'T'; // SYN 'T' CR
 inline constexpr uint8_t TriggerOff = 'U';// SYN 'U' CR
 inline constexpr uint8_t Tagged = 0xFE;   // SYN 0xFE count(4, LE) CR name(6) ...
+// The loader's link frames for flashing: SYN letter [rate in decimal] CR.
+inline constexpr uint8_t LinkQuery = 'G';  // SYN 'G' rate CR; ACK when the loader takes the rate
+inline constexpr uint8_t LinkSwitch = 'E'; // SYN 'E' rate CR; switches to it
+inline constexpr uint8_t LinkFixed = 'A';  // SYN 'A' CR; switches to the loader's fixed link
+inline constexpr uint8_t LinkEnd = 'I';    // SYN 'I' CR; ends the fast link
 
 // Terminators that end a menu command and its reply; a Y reply takes the first two only.
 inline constexpr std::string_view MenuTerminators = ".!@&";

@@ -26,6 +26,7 @@ const char* FrameKindName(FrameKind kind) {
   switch (kind) {
     case FrameKind::Menu: return "menu";
     case FrameKind::NonMenu: return "non-menu";
+    case FrameKind::Loader: return "loader";
     case FrameKind::Y: return "Y";
     case FrameKind::Status: return "status";
     case FrameKind::TriggerOn: return "trigger on";
@@ -109,6 +110,10 @@ void FrameReader::Byte(uint8_t b) {
         case wire::frame::TriggerOn: m_state = State::ExpectCr; m_afterCr = FrameKind::Raw; m_pending = FrameKind::TriggerOn; return;
         case wire::frame::TriggerOff: m_state = State::ExpectCr; m_afterCr = FrameKind::Raw; m_pending = FrameKind::TriggerOff; return;
         case wire::frame::NonMenu: m_state = State::NonMenuText; return;
+        case wire::frame::LinkQuery:
+        case wire::frame::LinkSwitch:
+        case wire::frame::LinkFixed:
+        case wire::frame::LinkEnd: m_state = State::LoaderText; m_text += c; return;
         case wire::frame::Tagged: m_state = State::TaggedCount; m_count = 0; m_countBytes = 0; return;
         case wire::SYN: m_bytes.pop_back(); Garble(); Byte(b); return;
         default: Garble(); return;
@@ -125,7 +130,8 @@ void FrameReader::Byte(uint8_t b) {
 
     case State::MenuText:
     case State::YText:
-    case State::NonMenuText: {
+    case State::NonMenuText:
+    case State::LoaderText: {
       if (b == wire::SYN) {
         // A new frame before this one ended: a bare menu tag, anything else broken off.
         if (m_state == State::MenuText && !m_text.empty()) Emit(FrameKind::Menu);
@@ -134,8 +140,8 @@ void FrameReader::Byte(uint8_t b) {
         return;
       }
       m_bytes += c;
-      if (m_state == State::NonMenuText) {
-        if (b == wire::CR) { Emit(FrameKind::NonMenu); return; }
+      if (m_state == State::NonMenuText || m_state == State::LoaderText) {
+        if (b == wire::CR) { Emit(m_state == State::NonMenuText ? FrameKind::NonMenu : FrameKind::Loader); return; }
         m_text += c;
       } else {
         m_text += c;

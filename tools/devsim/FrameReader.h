@@ -5,6 +5,7 @@
 //   SYN 'Y' CR text      Y; text to the first . or !
 //   SYN 'C' CR           status (wake-up)
 //   SYN 'T' CR / 'U' CR  trigger on / off
+//   SYN 'G'|'E' rate CR, SYN 'A'|'I' CR   the loader's link frames; text is letter and rate
 //   SYN 0xFE count CR .. tagged; count (32-bit, little-endian) bytes follow the CR,
 //                        or only the name and an announcement of 3P, 4P or 5P
 //   anything else        raw bytes, cut at the next SYN or an idle gap
@@ -19,7 +20,7 @@ namespace devsim {
 
 // TaggedTransfer: a tagged frame whose announcement (3P, 4P, 5P) says the rest
 // comes by block transfer; it ends after the announcement.
-enum class FrameKind { Menu, NonMenu, Y, Status, TriggerOn, TriggerOff, Tagged, TaggedTransfer, Raw, Garbled };
+enum class FrameKind { Menu, NonMenu, Y, Status, TriggerOn, TriggerOff, Tagged, TaggedTransfer, Loader, Raw, Garbled };
 
 const char* FrameKindName(FrameKind kind);
 
@@ -48,7 +49,7 @@ class FrameReader {
   std::vector<Frame> Take();
 
  private:
-  enum class State { Raw, AfterSyn, ExpectCr, MenuText, NonMenuText, YText, TaggedCount, TaggedCr, TaggedBody };
+  enum class State { Raw, AfterSyn, ExpectCr, MenuText, NonMenuText, LoaderText, YText, TaggedCount, TaggedCr, TaggedBody };
 
   void Byte(uint8_t b);
   void Emit(FrameKind kind);

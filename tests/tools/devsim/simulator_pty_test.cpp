@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "tools/devsim/DeviceSimulator.h"
+#include "tools/devsim/SimConnection.h"
 
 using namespace std::chrono_literals;
 using devsim::DeviceSimulator;
@@ -275,4 +276,51 @@ TEST(DevsimCommand, PrintsItsPathAndMakesTheLink) {
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(link)));
   fclose(f);
   close(in[1]);
+}
+
+// The loader's link frames: 'G' answered at the current rate for the rates it
+// takes, 'E' moves the device to another rate, 'I' brings it back, 'A' only for
+// a loader with a fixed link.
+TEST(SimulatorOnPty, LoaderAnswersLinkRateQueriesAndSwitches) {
+  DeviceSimulator sim(Profile::LoadNamed("corded-9600"));
+  devsim::SimConnection link(sim, 115200);
+  sim.Start();
+  Host host(sim.HostPath());
+  ASSERT_TRUE(host.Ok());
+  host.Set(B9600);
+  host.Write("\x16G921600\r");
+  EXPECT_EQ(host.Read(1), "\x15");
+  host.Write("\x16G115200\r");
+  EXPECT_EQ(host.Read(1), "\x06");
+  host.Write("\x16G12345\r");
+  EXPECT_EQ(host.Read(1), "\x15");
+  EXPECT_TRUE(sim.Log().Contains("host loader: <SYN>G115200<CR>"));
+
+  host.Write("\x16""A\r");  // no fixed link for this status code: stays at 9600
+  host.Write("\x16""E115200\r");
+  EXPECT_TRUE(sim.Log().WaitFor("host loader: <SYN>E115200<CR>", 1s));
+  host.Set(B115200);
+  host.Write("\x16""C\r");
+  EXPECT_EQ(host.Read(4), kStatusReply);
+
+  host.Write("\x16I\r");
+  EXPECT_TRUE(sim.Log().WaitFor("host loader: <SYN>I<CR>", 1s));
+  host.Set(B9600);
+  host.Write("\x16""C\r");
+  EXPECT_EQ(host.Read(4), kStatusReply);
+}
+
+TEST(SimulatorOnPty, LoaderWithTheFixedLinkSwitchesOnA) {
+  DeviceSimulator sim(Profile::LoadNamed("corded-9600"));
+  sim.Device().statusCode = 0xEEEF;
+  devsim::SimConnection link(sim);
+  sim.Start();
+  Host host(sim.HostPath());
+  ASSERT_TRUE(host.Ok());
+  host.Set(B9600);
+  host.Write("\x16""A\r");
+  EXPECT_TRUE(sim.Log().WaitFor("host loader: <SYN>A<CR>", 1s));
+  host.Set(B115200);
+  host.Write("\x16""C\r");
+  EXPECT_EQ(host.Read(4), std::string("\x06\x15\xEE\xEF", 4));
 }
