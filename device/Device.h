@@ -103,6 +103,12 @@ public:
     // Writes the frame and reads nothing; FALSE only without a port.
     BOOL SendMenuCommandNoReply(CString command);
 
+    // The terminal list (TerminalList.cpp): filled from the settings table's
+    // row for "TERMID"; without such a row it stays as it was.
+    void ReadTerminalGroups(CDataFileReader* settingsTable);
+    CString TerminalNameFromId(CString id);
+    CString TerminalIdFromName(CString name);
+
     // Owned entries of the settings model. Their classes come with the settings
     // model; until then the lists stay empty.
     using EntryList = std::vector<std::unique_ptr<CObject>>;

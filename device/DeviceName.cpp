@@ -5,6 +5,8 @@
 
 #include "device/ChooseDeviceDlg.h"
 #include "device/Device.h"
+#include "device/FormatKeyEntry.h"
+#include "device/PreSufEntry.h"
 #include "framework/CArchive.h"
 
 ORV_IMPLEMENT_SERIAL_CLASS(CDeviceName, CObject, 0)
@@ -42,6 +44,14 @@ const CRuntimeClass* DeviceClassNamed(const CString& name) {
 int NumberIn(const CString& text) { return static_cast<int>(std::strtol(text, nullptr, 10)); }
 
 }  // namespace
+
+// The settings model's entry classes, which the device archive creates by
+// name; referring to them here keeps their registration in every program, as
+// for the device classes above.
+extern const CRuntimeClass* const g_SettingsEntryClasses[] = {
+    ORV_RUNTIME_CLASS(CPreSufEntry),
+    ORV_RUNTIME_CLASS(CFormatKeyEntry),
+};
 
 CDataFileReader& DeviceDataFile() {
     static CDataFileReader reader;
