@@ -1,5 +1,6 @@
 #include "device/Device.h"
 
+#include "device/DeviceSetting.h"
 #include "device/SerComm.h"
 #include "device/StepProgressDlg.h"
 #include "framework/CArchive.h"
@@ -65,6 +66,25 @@ CDevice::EntryList LoadList(CArchive& archive, const char* className) {
     return list;
 }
 
+// Settings carry one value per table, so their archive form needs the count.
+void StoreSettings(CArchive& archive, CDevice::EntryList& list, int tableCount) {
+    archive << static_cast<DWORD>(list.size());
+    for (auto& entry : list) static_cast<CDeviceSetting*>(entry.get())->Serialize(archive, tableCount);
+}
+
+CDevice::EntryList LoadSettings(CArchive& archive, int tableCount) {
+    const DWORD count = ReadCount(archive);
+    CDevice::EntryList list;
+    for (DWORD i = 0; i < count; ++i) {
+        std::unique_ptr<CObject> entry(CRuntimeClass::CreateObject(kSettingClass));
+        if (!entry || !entry->IsKindOf(ORV_RUNTIME_CLASS(CDeviceSetting)))
+            throw CArchiveException(CArchiveException::badFormat);
+        static_cast<CDeviceSetting*>(entry.get())->Serialize(archive, tableCount);
+        list.push_back(std::move(entry));
+    }
+    return list;
+}
+
 void StoreStrings(CArchive& archive, const CStringArray& strings) {
     archive << static_cast<DWORD>(strings.GetSize());
     for (int i = 0; i < strings.GetSize(); ++i) archive << strings[i];
@@ -84,7 +104,7 @@ void CDevice::Serialize(CArchive& archive) {
     if (archive.IsStoring()) {
         archive << kArchiveVersion << static_cast<DWORD>(m_nDeviceStatusCode) << static_cast<DWORD>(m_nCurrentTable)
                 << static_cast<DWORD>(m_nTableCount) << m_WakeupByteText << static_cast<DWORD>(m_bPreSufBlocks);
-        StoreList(archive, m_Settings);
+        StoreSettings(archive, m_Settings, m_nTableCount);
         for (EntryList& list : m_PreSufLists) StoreList(archive, list);
         StoreList(archive, m_PreSufAux);
         for (EntryList& list : m_DataFormatLists) StoreList(archive, list);
@@ -108,7 +128,9 @@ void CDevice::Serialize(CArchive& archive) {
     DWORD statusCode = 0, currentTable = 0, tableCount = 0, preSufBlocks = 0;
     CString wakeupText;
     archive >> statusCode >> currentTable >> tableCount >> wakeupText >> preSufBlocks;
-    EntryList settings = LoadList(archive, kSettingClass);
+    // The model holds at most nine tables.
+    if (tableCount > static_cast<DWORD>(kSettingsTables)) throw CArchiveException(CArchiveException::badFormat);
+    EntryList settings = LoadSettings(archive, static_cast<int>(tableCount));
     EntryList preSuf[kSettingsTables];
     for (EntryList& list : preSuf) list = LoadList(archive, kPreSufClass);
     EntryList preSufAux = LoadList(archive, kPreSufClass);

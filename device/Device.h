@@ -28,6 +28,7 @@
 #include "framework/Types.h"
 
 class CArchive;
+class CDeviceSetting;
 class CSerComm;
 class CStepProgressDlg;
 
@@ -138,6 +139,22 @@ public:
     int m_nCurrentTable = 0;
     int m_nTableCount = 1;
     int m_bPreSufBlocks = 0;
+
+    // --- Settings model (DeviceSetting.h, DeviceSettingsRead.cpp, SymbologyTable.cpp) ---
+    // The model's settings: m_Settings holds CDeviceSetting objects only.
+    CDeviceSetting* Setting(size_t index) const;
+    // Fills a setting's range fields from its range text: "0-255" a range, "0|1|2|"
+    // a list of allowed values, "9600" the single allowed value.
+    static void ParseSettingRange(CString rangeText, CStringArray* allowed, int* minimum, int* maximum);
+    // The prefix/suffix blocks flag: 1 when "DFMBK3", "PREBK2" and "SUFBK2" are all
+    // among the settings' tags (case counts).
+    void CheckBlockFormatSupport();
+    // The CIDNEW flag and the symbology names and codes, from the settings.
+    void BuildSymbologyList();
+    void CollectSymbologyTags(CStringArray* tags);
+    // Lookups in the symbology list, ignoring case; the first match, or empty.
+    CString SymbologyNameFromCode(CString code);
+    CString SymbologyCodeFromName(CString name);
 
 private:
     void WriteMenuFrame(const CString& command);

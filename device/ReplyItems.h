@@ -1,0 +1,49 @@
+#pragma once
+// The items of a settings reply. A device answers a settings query or a run of
+// settings with one item per setting:
+//
+//   tag (six characters)  value text  status byte  separator
+//   "232BAD"              "5"         ACK          ";"   (or the terminator for the last)
+//
+// The status byte is ACK (accepted, or the value asked for), NAK (a value out of
+// range) or ENQ (an unknown tag). An item ends at the character after its first
+// status byte. A rest that holds no status byte is one item that runs to its
+// next ";" or "." (or to the end), with status 0: what a device sends that is
+// not an answer (a command text echoed back, a cut reply).
+//
+// Every reader of settings replies takes its items through this walker, so the
+// item arithmetic lives in one place.
+#include "framework/CString.h"
+
+struct CReplyItem {
+    CString text;    // the whole item, status byte and separator included
+    CString tag;     // its first six characters, fewer when the status byte comes sooner
+    CString value;   // between the tag and the status byte (or the separator when there is none)
+    char status = 0; // ACK, NAK, ENQ, or 0 when the item has none
+    char separator = 0;  // the character after the status byte; 0 at the end of the reply
+
+    bool IsAcknowledged() const;
+};
+
+class CReplyItems {
+public:
+    static constexpr int kTagLength = 6;
+
+    explicit CReplyItems(const CString& reply) : m_rest(reply) {}
+
+    bool AtEnd() const { return m_rest.IsEmpty(); }
+    // What has not been taken yet.
+    const CString& Rest() const { return m_rest; }
+    // Takes the next item off the front; an empty item at the end.
+    CReplyItem Next();
+
+    // The value of the first item of reply whose tag is tag (exact comparison,
+    // matched at item starts only, so a tag inside another item's value is no
+    // match). False, with value empty, when there is none.
+    static bool FindValue(const CString& reply, const CString& tag, CString& value);
+
+    static bool IsStatusByte(char c);
+
+private:
+    CString m_rest;
+};
