@@ -20,12 +20,6 @@ std::string Trim(const std::string& s) {
   return s.substr(b, e - b + 1);
 }
 
-bool SameTag(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
-         });
-}
-
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -62,22 +56,19 @@ std::string UnescapeText(const std::string& text) {
   return out;
 }
 
-MenuSetting* Profile::Find(const std::string& tag) {
-  for (auto& s : settings)
-    if (SameTag(s.tag, tag)) return &s;
-  return nullptr;
-}
-
-const MenuSetting* Profile::Find(const std::string& tag) const {
-  return const_cast<Profile*>(this)->Find(tag);
-}
-
 Profile Profile::Parse(const std::string& text, const std::string& origin) {
   Profile p;
   std::istringstream in(text);
   std::string line, section;
   int number = 0;
   std::vector<std::pair<std::string, std::string>> ranges, defaults;
+  struct TableValue {
+    int table;
+    std::string tag, value;
+    int line;
+  };
+  std::vector<TableValue> tableValues;
+  int tables = 1;
   auto fail = [&](const std::string& why) {
     throw std::runtime_error(origin + ":" + std::to_string(number) + ": " + why);
   };
@@ -100,6 +91,11 @@ Profile Profile::Parse(const std::string& text, const std::string& origin) {
         else if (key == "Matrix") p.matrix = value == "1";
         else if (key == "Suffix") p.suffix = UnescapeText(value);
         else if (key == "DeviceType") p.deviceType = value;
+        else if (key == "Tables") {
+          if (value.size() != 1 || value[0] < '1' || value[0] > '0' + SimSettings::kMaxTables)
+            fail("tables must be 1 to 9");
+          tables = value[0] - '0';
+        }
         else if (key == "LineSettings") {
           auto ls = LineSettings::Parse(value);
           if (!ls) fail("line settings must look like 9600,N,8,1");
@@ -109,12 +105,18 @@ Profile Profile::Parse(const std::string& text, const std::string& origin) {
             fail("status code must be four hex digits");
           p.statusCode = static_cast<uint16_t>(std::stoul(value, nullptr, 16));
         } else fail("unknown key " + key);
-      } else if (section == "Settings" || section == "Ranges" || section == "Defaults") {
+      } else if (section == "Settings" || section == "Ranges" || section == "Defaults" ||
+                 section.rfind("Table ", 0) == 0) {
         if (key.size() != 6) fail("a tag has six characters: " + key);
         value = UnescapeText(value);
         if (section == "Settings") {
-          if (p.Find(key)) fail("tag listed twice: " + key);
-          p.settings.push_back({key, value, {}, value});
+          const SimSetting* held = p.Find(key);
+          if (held && held->listed) fail("tag listed twice: " + key);
+          p.settings.Add(key, value);
+        } else if (section != "Ranges" && section != "Defaults") {
+          const std::string digits = section.substr(6);
+          if (digits.size() != 1 || digits[0] < '1' || digits[0] > '8') fail("a table section is [Table 1] to [Table 8]");
+          tableValues.push_back({digits[0] - '0', key, value, number});
         } else {
           (section == "Ranges" ? ranges : defaults).emplace_back(key, value);
         }
@@ -126,16 +128,23 @@ Profile Profile::Parse(const std::string& text, const std::string& origin) {
     }
   }
   // Identification reads these as settings; the [Device] keys are their one source.
-  if (!p.revision.empty() && !p.Find("REV_QZ")) p.settings.push_back({"REV_QZ", p.revision, {}, p.revision});
-  if (p.matrix && !p.productName.empty() && !p.Find("P_NAME"))
-    p.settings.push_back({"P_NAME", p.productName, {}, p.productName});
+  if (!p.revision.empty() && !p.Find("REV_QZ")) p.settings.Add("REV_QZ", p.revision);
+  if (p.matrix && !p.productName.empty() && !p.Find("P_NAME")) p.settings.Add("P_NAME", p.productName);
+  p.settings.SetTableCount(tables);
+  for (const TableValue& v : tableValues) {
+    number = v.line;
+    if (v.table >= tables) fail("[Table " + std::to_string(v.table) + "] beyond the device's tables");
+    if (!p.Find(v.tag)) fail("table value for unknown tag " + v.tag);
+    if (SimSettings::IsDeviceWide(v.tag)) fail(v.tag + " has one value for every table");
+    p.settings.SetValue(v.tag, v.value, v.table);
+  }
   for (auto& [tag, range] : ranges) {
-    MenuSetting* s = p.Find(tag);
+    SimSetting* s = p.Find(tag);
     if (!s) throw std::runtime_error(origin + ": range for unknown tag " + tag);
     s->range = range;
   }
   for (auto& [tag, value] : defaults) {
-    MenuSetting* s = p.Find(tag);
+    SimSetting* s = p.Find(tag);
     if (!s) throw std::runtime_error(origin + ": default for unknown tag " + tag);
     s->defaultValue = value;
   }

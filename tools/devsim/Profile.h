@@ -6,7 +6,10 @@
 //                 StatusCode (four hex digits: the two status bytes of the wake-up
 //                 reply), Suffix (sent after scan data; \r \n \t \\ \xNN escapes),
 //                 DeviceType (the non-menu device-type answer, "APP,12" or "BOOT,12")
+//                 Tables (settings tables, 1 to 9; 1 when absent)
 //   [Settings]    TAG = current value, in the order the device lists them
+//   [Table N]     TAG = the value in table N (1 .. Tables - 1) where it differs
+//                 from [Settings], which is table 0 and the start of every table
 //   [Ranges]      TAG = range text ("0-255", "0|1|2")
 //   [Defaults]    TAG = default value (the current value when absent)
 // The revision is also the setting REV_QZ, and a matrix device's product name the
@@ -17,15 +20,9 @@
 #include <vector>
 
 #include "tools/devsim/LineSettings.h"
+#include "tools/devsim/SimSettings.h"
 
 namespace devsim {
-
-struct MenuSetting {
-  std::string tag;  // six characters, as the device spells it
-  std::string value;
-  std::string range;
-  std::string defaultValue;
-};
 
 struct Profile {
   std::string name;
@@ -36,11 +33,11 @@ struct Profile {
   uint16_t statusCode = 0xCE00;
   std::string suffix = "\r";
   std::string deviceType;  // empty: the device does not answer the question
-  std::vector<MenuSetting> settings;
+  SimSettings settings;
 
   // Tags match without regard to case.
-  MenuSetting* Find(const std::string& tag);
-  const MenuSetting* Find(const std::string& tag) const;
+  SimSetting* Find(const std::string& tag) { return settings.Find(tag); }
+  const SimSetting* Find(const std::string& tag) const { return settings.Find(tag); }
 
   // Throws std::runtime_error naming the file and line of the first fault.
   static Profile Parse(const std::string& text, const std::string& origin);

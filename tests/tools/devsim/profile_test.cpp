@@ -13,7 +13,7 @@ TEST(Profile, ShippedProfilesLoad) {
     ++count;
     Profile p = Profile::Load(entry.path());
     EXPECT_FALSE(p.productName.empty()) << entry.path();
-    EXPECT_FALSE(p.settings.empty()) << entry.path();
+    EXPECT_FALSE(p.settings.Empty()) << entry.path();
     EXPECT_NE(p.Find("REV_QZ"), nullptr) << entry.path();
     if (p.matrix) {
       EXPECT_NE(p.Find("P_NAME"), nullptr) << entry.path();
