@@ -26,6 +26,7 @@
 #pragma once
 
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "devcomm/Callbacks.h"
@@ -102,6 +103,71 @@ public:
     bool SelectScannerAddress(bool refresh);
     bool SetScannerAddress(const HSTRING* address, bool refresh);
 
+    // Capture, trigger, power hold and preview (CaptureCommands.cpp) ---------
+    // The software trigger: the trigger frames on a matrix imager or a device
+    // without image shipping; else the trigger character the device names.
+    bool TriggerOn();
+    bool TriggerOff();
+    bool PowerHoldOn();
+    bool PowerHoldOff();
+    // Arms a snapshot of the window (a negative side, a subsample below 1 or a
+    // depth of 0 is left to the device). A plain imager is told the whole
+    // capture ("IMGCAP") and pushes the picture; a matrix imager is put into
+    // the trigger mode that reports the trigger, answered in TriggerEvent.
+    bool CaptureImage(int left, int right, int top, int bottom, int subsample, int depth,
+                      bool aimer);
+    bool IsCaptureArmed() const { return CaptureArmed; }
+    bool AbortImage();
+    // TRGEVT: an armed matrix capture is answered with the snapshot command.
+    void TriggerEvent(int state) override;
+    // 0 x 0 unless the device answers.
+    bool GetMaxImageSize(int* width, int* height);
+    // On: every image that arrives asks for the next one. A negative format
+    // leaves the format and JPEG quality to the device.
+    bool SetPreviewMode(bool on, int subsample, int format, int jpegQuality, bool testImage);
+    bool IsPreviewMode() const { return PreviewMode; }
+    void RequestPreviewImage();
+    // Shipped images: preview gating, then the application's sink.
+    void ImageReceived(int* status, std::span<char> text, HTAG_IMAGE_SHIP* command) override;
+    const HSTRING& SavedTriggerMode() const { return SavedTriggerModeText; }
+
+    // Input the device sends on its own (IncomingData.cpp, PushedImages.cpp) --
+    // Reads the link byte by byte (after the initial bytes, when given):
+    // receives pushed raw and JPEG images, dispatches tagged commands and hands
+    // everything else to the application as raw data, in batches of at most a
+    // little over 200 bytes. Without drain it stops after the first byte that
+    // is not inside a sequence. The length of the batch handed on last.
+    unsigned ProcessIncomingData(const HSTRING* initial, bool drain, unsigned timeoutMs);
+    // Drains what is waiting: no initial bytes, drain, 50 ms.
+    unsigned ProcessPendingInput();
+    // After "]!!)" depth 'b' 'U'|'T' '(': false only for a depth other than 0, 1 or 8.
+    bool ReceivePushedImage(int depth, bool coded);
+    // After FF D8 FF E0.
+    bool ReceivePushedJpeg();
+    // A JPEG push that grows past this is dropped as corrupt.
+    unsigned MaximumPushedJpegLength = 8u << 20;
+
+    // The sinks the dispatcher reports to (HandlerCallbacks.cpp) ---------------
+    void CalibrationReceived(int* status, std::span<char> text, int reserved,
+                             HTAG_CALIBRATION* command) override;
+    void DataReceived(HSTRING* data) override;
+    void UnrecognizedCommand(int* status, std::span<char> text, HSTRING* name,
+                             HSTRING* raw) override;
+    void DecodeResultReceived(int* status, std::span<char> text,
+                              HTAG_DECODE_RESULT* command) override;
+    void DecodeAcknowledgeReceived(int* status, std::span<char> text,
+                                   HTAG_DECODE_RESULT* command) override;
+    // ACTSTA: the application's, until an application download has started
+    // here; from then on the download's progress.
+    void ActivityStatusReceived(int* status, std::span<char> text,
+                                HTAG_ACTIVITY_STATUS* command) override;
+    // Set by the application download, never cleared.
+    bool ApplicationDownloadStarted = false;
+    // Set by every activity report; the application download clears and reads it.
+    bool ActivityReportSeen = false;
+    const HSTRING& LastActivityText() const { return LastActivity; }
+    bool IsActivityTextShown() const { return ActivityTextShown; }
+
     const HSTRING& Revision() const { return RevisionText; }
     const HSTRING& ProductName() const { return ProductNameText; }
     const HSTRING& ScannerAddress() const { return ScannerAddressText; }
@@ -165,6 +231,28 @@ private:
     int AddressCount = 0;
     HSTRING ScannerAddressText{20, true};
     bool AddressPrefix = false;
+
+    // Capture, preview and incoming data ------------------------------------
+    bool CaptureArmed = false;
+    HSTRING SavedTriggerModeText{20, true};
+    struct CaptureWindow {
+        int Left = 0, Right = 0, Top = 0, Bottom = 0, Subsample = 0, Depth = 0;
+        bool Aimer = false;
+    } Capture;
+    bool PreviewMode = false;
+    int PreviewSubsample = 0;
+    int PreviewFormat = 0;
+    int PreviewJpegQuality = 0;
+    bool PreviewRequested = false;
+    bool PreviewTestImage = false;
+    bool InputBusy = false;
+    // Bytes a receiver of a pushed image takes before it reads the link: what
+    // the block at hand still held behind the image's start.
+    HSTRING PushedBacklog{0, true};
+    bool ReadPushed(HSTRING* into, unsigned count, unsigned timeoutMs);
+    void HandOnRawData(HSTRING* data, std::span<char> text);
+    HSTRING LastActivity{20, true};
+    bool ActivityTextShown = false;
 
     HREADER_DATA_SINK* DeviceData;
     HREADER_MESSAGE_SINK* ApplicationMessages;

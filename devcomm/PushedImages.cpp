@@ -1,0 +1,301 @@
+// Images the device pushes on its own after a capture: a raw image behind the
+// "]!!)" start (its 28 field characters, then the pixels, coded or not), and a
+// JPEG stream ended by the device's "IMGSHP" trailer. Each goes to the
+// application's message sink as an HIMAGE: decoded and encoded back into the
+// form it came in, or, when it stopped or does not decode, 0 x 0 with the bytes
+// that came and the corrupt-image status. Nothing partial passes as good.
+#include <cstring>
+
+#include "devcomm/ActivityScope.h"
+#include "devcomm/DeviceCommandHandler.h"
+#include "devcomm/HComm.h"
+#include "devcomm/HImage.h"
+#include "devcomm/ImageCodecs.h"
+#include "devcomm/TagCommands.h"
+#include "devcomm/WireConstants.h"
+#include "strings/Compression.h"
+
+namespace {
+
+constexpr unsigned HeaderFieldsLength = 28;  // seven four-digit fields
+constexpr unsigned HeaderReadMs = 200;
+constexpr unsigned ChunkReadMs = 500;
+constexpr unsigned RawChunk = 200;
+constexpr unsigned CodedReport = 200;  // bytes between two progress reports
+constexpr unsigned SilenceSeconds = 2;
+
+constexpr unsigned JpegChunk = 5000;
+constexpr unsigned JpegReadMs = 1000;
+constexpr unsigned JpegProgressStep = 10000;
+
+constexpr const char* Received = "Image successfully received";
+
+const unsigned char JpegStart[] = {0xFF, 0xD8, 0xFF, 0xE0};
+const unsigned char JpegEnd[] = {0xFF, 0xD9};
+const char Trailer[] = "IMGSHP";
+
+// Width and height from the first two fields; false for anything but digits.
+bool ReadSize(const HSTRING& fields, int* width, int* height)
+{
+    int n = 0;
+    for (unsigned i = 0; i < 8; ++i) {
+        if (!IsDecimalDigit(fields.Buffer[i]))
+            return false;
+        n = n * 10 + (fields.Buffer[i] - '0');
+    }
+    *width = n / 10000;
+    *height = n % 10000;
+    return true;
+}
+
+// Bytes that follow a nibble-delta byte to make up its two pixels: an escape
+// code 8 takes the two codes after it.
+unsigned GroupBytesAfterFirst(unsigned char first)
+{
+    return (first >> 4) == 8 || (first & 0x0F) == 8 ? 1 : 0;
+}
+
+} // namespace
+
+bool HDEVICE_COMMAND_HANDLER::ReadPushed(HSTRING* into, unsigned count, unsigned timeoutMs)
+{
+    into->Copy("");
+    const unsigned early = count < PushedBacklog.Length ? count : PushedBacklog.Length;
+    if (early > 0) {
+        into->Append(PushedBacklog.Buffer, early);
+        PushedBacklog.Remove(0, early);
+    }
+    if (into->Length == count)
+        return true;
+    HSTRING rest(count - into->Length, true);
+    const bool ok = LinkInterface->Read(&rest, count - into->Length, timeoutMs);
+    into->Append(&rest);
+    return ok;
+}
+
+bool HDEVICE_COMMAND_HANDLER::ReceivePushedImage(int depth, bool coded)
+{
+    if (depth != 0 && depth != 1 && depth != 8)
+        return false;
+    if (!LinkInterface)
+        return true;
+    HACTIVITY_SCOPE scope(StatusInterface, activity::ImageArriving);
+
+    HSTRING fields(HeaderFieldsLength, true);
+    ReadPushed(&fields, HeaderFieldsLength, HeaderReadMs);
+    int width = 0, height = 0;
+    // An incomplete or garbled header: nothing arrived that could be an image.
+    if (fields.Length < HeaderFieldsLength || !ReadSize(fields, &width, &height) ||
+        !imgcodec::SizeAllowed(width, height))
+        return true;
+    const unsigned expected = coded || depth == 8
+                                  ? unsigned(width) * unsigned(height)
+                                  : unsigned((width + 7) / 8) * unsigned(height);
+    if (StatusInterface)
+        StatusInterface->SetProgressLevel(0, int(expected));
+
+    HIMAGE image;
+    image.OutputWidth = width;
+    image.OutputHeight = height;
+    HBITSTRING& bytes = image.Pixels;
+    bytes.Reallocate(expected + 8, false);
+    bool stopped = false;   // an uncoded image stopped by the user ends without a word
+    bool complete = false;  // everything expected arrived
+    if (!coded) {
+        image.F = depth == 8 ? imageship::OneBytePerPixel : imageship::PackedBits;
+        image.D = depth == 8 ? 8 : 1;
+        LinkInterface->ZeroElapsedTime();
+        HSTRING chunk(RawChunk, true);
+        while (bytes.Length < expected) {
+            const unsigned left = expected - bytes.Length;
+            ReadPushed(&chunk, left < RawChunk ? left : RawChunk, ChunkReadMs);
+            if (chunk.Length > 0) {
+                LinkInterface->ZeroElapsedTime();
+                bytes.Append(&chunk);
+            } else if (LinkInterface->ElapsedTime() > SilenceSeconds) {
+                break;
+            }
+            if (StatusInterface && !StatusInterface->MayContinue(chunk.Length, expected)) {
+                stopped = true;
+                break;
+            }
+        }
+        complete = bytes.Length == expected;
+    } else {
+        image.F = imageship::Coded;
+        image.D = depth;
+        LinkInterface->ZeroElapsedTime();
+        HSTRING one(4, true);
+        bool failed = false;
+        // Waits for the next byte while the device is not silent too long.
+        auto next = [&]() {
+            while (true) {
+                ReadPushed(&one, 1, ChunkReadMs);
+                if (one.Length == 1) {
+                    LinkInterface->ZeroElapsedTime();
+                    return true;
+                }
+                if (LinkInterface->ElapsedTime() >= SilenceSeconds)
+                    return false;
+            }
+        };
+        uint64_t pixels = 0;
+        unsigned sinceReport = 0;
+        while (pixels < expected && !failed) {
+            ReadPushed(&one, 1, ChunkReadMs);
+            if (one.Length == 0) {
+                if (LinkInterface->ElapsedTime() >= SilenceSeconds)
+                    break;
+                continue;
+            }
+            LinkInterface->ZeroElapsedTime();
+            const unsigned char first = one.Buffer[0];
+            const unsigned before = bytes.Length;
+            if (depth == 8) {
+                bytes.AppendChar(first);
+                if (GroupBytesAfterFirst(first) > 0) {
+                    if (!next()) {
+                        failed = true;
+                    } else {
+                        const unsigned char second = one.Buffer[0];
+                        bytes.AppendChar(second);
+                        if ((first >> 4) == 8 && (second & 0x0F) == 8) {
+                            if (next())
+                                bytes.AppendChar(one.Buffer[0]);
+                            else
+                                failed = true;
+                        }
+                    }
+                }
+                pixels += 2;
+            } else if (depth == 1) {
+                bytes.AppendChar(first);
+                pixels += first ? first : 255;
+            } else {
+                for (int bit = 7; bit >= 0; --bit)
+                    bytes.AppendChar((first >> bit) & 1);
+                pixels += 8;
+            }
+            sinceReport += bytes.Length - before;
+            if (sinceReport > CodedReport) {
+                if (StatusInterface && !StatusInterface->MayContinue(sinceReport, expected))
+                    failed = true;
+                sinceReport = 0;
+            }
+        }
+        if (StatusInterface)
+            StatusInterface->SetProgressLevel(int(expected));
+        // A coded image that ended early is decoded all the same: the decoder
+        // decides whether what came is the whole picture.
+        complete = !failed;
+    }
+    if (stopped)
+        return true;
+
+    bool decoded = false;
+    int format = image.F;
+    if (complete) {
+        if (coded && depth == 0) {
+            // Packed bits sent bit by bit: each byte already is one pixel.
+            decoded = bytes.Length >= expected;
+            if (decoded) {
+                bytes.Length = expected;
+                for (unsigned i = 0; i < expected; ++i)
+                    bytes.Buffer[i] = bytes.Buffer[i] ? 0xFF : 0x00;
+                image.F = imageship::OneBytePerPixel;
+                format = imageship::PackedBits;
+            }
+        } else {
+            decoded = HIMAGE::DecodeData(&image, true, true) &&
+                      bytes.Length == unsigned(width) * unsigned(height);
+        }
+    }
+    char text[64];
+    int status = wire::status::Success;
+    if (decoded) {
+        HIMAGE result(bytes.Buffer, width, height);
+        result.D = depth == 8 ? 8 : 1;
+        decoded = result.Encode(format);
+        if (decoded) {
+            std::snprintf(text, sizeof text, "%s", Received);
+            if (ApplicationMessages)
+                ApplicationMessages->ImageReceived(&status, text, &result);
+            return true;
+        }
+    }
+    HIMAGE corrupt;
+    corrupt.F = format;
+    corrupt.Pixels.Copy(&bytes);
+    status = wire::status::CorruptImage;
+    std::snprintf(text, sizeof text, "Corrupt %s%simage", coded ? "TDX " : "",
+                  depth == 8 ? "grayscale " : "binary ");
+    if (ApplicationMessages)
+        ApplicationMessages->ImageReceived(&status, text, &corrupt);
+    return true;
+}
+
+bool HDEVICE_COMMAND_HANDLER::ReceivePushedJpeg()
+{
+    if (!LinkInterface)
+        return true;
+    HIMAGE image;
+    image.F = imageship::Jpeg;
+    HBITSTRING& data = image.Pixels;
+    data.Copy(JpegStart, sizeof JpegStart);
+    {
+        HACTIVITY_SCOPE scope(StatusInterface, activity::JpegPush);
+        if (StatusInterface)
+            StatusInterface->MayContinue(0, JpegProgressStep);
+        unsigned total = JpegProgressStep;
+        bool tooLong = false;
+        HSTRING chunk(JpegChunk, true);
+        while (true) {
+            ReadPushed(&chunk, JpegChunk, JpegReadMs);
+            if (chunk.Length == 0)
+                break;
+            if (StatusInterface)
+                StatusInterface->MayContinue(chunk.Length, total);
+            // Past the cap the stream is read to its end and dropped.
+            if (!tooLong && data.Length + chunk.Length > MaximumPushedJpegLength)
+                tooLong = true;
+            if (!tooLong) {
+                data.Append(&chunk);
+                while (data.Length > total)
+                    total += JpegProgressStep;
+            }
+            unsigned at = 0;
+            if (chunk.Find(reinterpret_cast<const unsigned char*>(Trailer), 6, false, 1, &at))
+                break;
+        }
+        ProcessPendingInput();
+
+        // A stream cut short still decodes (grey below the cut); it is not an
+        // image unless its end-of-image marker arrived.
+        unsigned at = 0;
+        HSTRING pixels(&data, true, false);
+        int width = 0, height = 0;
+        const bool decoded = !tooLong && data.Find(JpegEnd, 2, true, -1, &at) &&
+                             DecompressString(&pixels, COMPRESSION_JPEG_SLOW_DCT, &width,
+                                              &height, false, 0) &&
+                             imgcodec::SizeAllowed(width, height) &&
+                             pixels.Length == unsigned(width) * unsigned(height);
+        char text[64];
+        int status = wire::status::Success;
+        if (decoded) {
+            HIMAGE result(pixels.Buffer, width, height);
+            if (result.Encode(imageship::Jpeg)) {
+                std::snprintf(text, sizeof text, "%s", Received);
+                if (ApplicationMessages)
+                    ApplicationMessages->ImageReceived(&status, text, &result);
+                return true;
+            }
+        }
+        if (tooLong)
+            data.Copy("");
+        status = wire::status::CorruptImage;
+        std::snprintf(text, sizeof text, "Corrupt JPEG image");
+        if (ApplicationMessages)
+            ApplicationMessages->ImageReceived(&status, text, &image);
+    }
+    return true;
+}
