@@ -108,6 +108,9 @@ public:
     BOOL IsPortGone() const { return m_portGone; }
     // The settings kept for re-opening after the port went away; empty when none.
     const CString& GetReplugSettings() const { return m_replugText; }
+    // The device file the port part named at the last open (kept after Close),
+    // which the hot-plug watcher follows; empty before the first open.
+    const CString& GetDevicePath() const { return m_devicePath; }
 
     // Monitor control; each waits up to 5 s for the monitor to take note.
     void StartNotification(QObject* window);

@@ -1,0 +1,145 @@
+#include "framework/qt/MDIFrameWnd.h"
+
+#include <QMdiSubWindow>
+
+#include "framework/qt/QtText.h"
+
+namespace {
+
+CCmdTarget* g_applicationTarget = nullptr;
+
+}  // namespace
+
+CMDIFrameWnd::CMDIFrameWnd(QWidget* parent) : QMainWindow(parent) {
+    m_pMdiArea = new QMdiArea(this);
+    m_pMdiArea->setObjectName("MDIClient");
+    m_pMdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_pMdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setCentralWidget(m_pMdiArea);
+    m_idleTimer.setInterval(kIdleUpdateMs);
+    QObject::connect(&m_idleTimer, &QTimer::timeout, this, [this] { OnIdleUpdate(); });
+    m_idleTimer.start();
+}
+
+CMDIFrameWnd::~CMDIFrameWnd() { m_idleTimer.stop(); }
+
+void CMDIFrameWnd::SetApplicationTarget(CCmdTarget* app) { g_applicationTarget = app; }
+
+CCmdTarget* CMDIFrameWnd::ApplicationTarget() { return g_applicationTarget; }
+
+QAction* CMDIFrameWnd::FindCommandAction(UINT id) const {
+    auto it = m_actions.find(id);
+    return it == m_actions.end() ? nullptr : it->second;
+}
+
+QAction* CMDIFrameWnd::CommandAction(UINT id) {
+    if (QAction* existing = FindCommandAction(id)) return existing;
+    auto* action = new QAction(this);
+    action->setObjectName(QString::number(id));
+    action->setShortcutContext(Qt::WindowShortcut);
+    addAction(action);  // the shortcut stays live when a rule takes the item out of its menu
+    QObject::connect(action, &QAction::triggered, this, [this, id] { SendCommand(id); });
+    m_actions[id] = action;
+    return action;
+}
+
+std::vector<CCmdTarget*> CMDIFrameWnd::CommandRoute() {
+    std::vector<CCmdTarget*> route;
+    if (QMdiSubWindow* child = m_pMdiArea->activeSubWindow()) {
+        if (auto* target = dynamic_cast<CCmdTarget*>(child->widget())) route.push_back(target);
+        if (auto* target = dynamic_cast<CCmdTarget*>(child)) route.push_back(target);
+    }
+    route.push_back(this);
+    if (g_applicationTarget) route.push_back(g_applicationTarget);
+    return route;
+}
+
+bool CMDIFrameWnd::RunUpdate(QAction* action, QMenu* popup) {
+    CCmdUI ui;
+    ui.m_nID = static_cast<UINT>(action->objectName().toUInt());
+    ui.m_pAction = action;
+    ui.m_pMenu = popup;
+    const std::vector<CCmdTarget*> route = CommandRoute();
+    for (CCmdTarget* target : route) {
+        if (target->OnUpdateCmdUI(&ui)) {
+            // A rule that leaves the state alone (one that removed its item, say)
+            // leaves the framework's choice.
+            if (!ui.EnableChanged()) {
+                bool handled = false;
+                for (CCmdTarget* t : route) handled = handled || t->HasCommandHandler(ui.m_nID);
+                action->setEnabled(handled);
+            }
+            return action->isEnabled();
+        }
+    }
+    bool handled = false;
+    for (CCmdTarget* target : route) handled = handled || target->HasCommandHandler(ui.m_nID);
+    action->setEnabled(handled);
+    return handled;
+}
+
+bool CMDIFrameWnd::SendCommand(UINT id) {
+    QAction* action = CommandAction(id);
+    if (!RunUpdate(action, nullptr)) return false;
+    for (CCmdTarget* target : CommandRoute())
+        if (target->OnCmdMsg(id)) return true;
+    return false;
+}
+
+void CMDIFrameWnd::UpdatePopup(QMenu* popup) {
+    // A rule may take items out, so walk a copy.
+    const QList<QAction*> items = popup->actions();
+    for (QAction* item : items) {
+        if (item->isSeparator() || item->menu()) continue;
+        bool isCommand = false;
+        item->objectName().toUInt(&isCommand);
+        if (isCommand) RunUpdate(item, popup);
+    }
+}
+
+void CMDIFrameWnd::WatchPopup(QMenu* popup) {
+    QObject::connect(popup, &QMenu::aboutToShow, this, [this, popup] { UpdatePopup(popup); });
+}
+
+void CMDIFrameWnd::OnIdleUpdate() {
+    for (QAction* action : m_idleActions) RunUpdate(action, nullptr);
+    for (auto& [id, label] : m_panes) {
+        CCmdUI ui;
+        ui.m_nID = id;
+        ui.m_pPane = label;
+        bool ruled = false;
+        for (CCmdTarget* target : CommandRoute())
+            if ((ruled = target->OnUpdateCmdUI(&ui))) break;
+        if (!ruled) ui.Enable(false);
+    }
+}
+
+bool CMDIFrameWnd::SetIndicators(const std::vector<Indicator>& panes) {
+    QStatusBar* bar = statusBar();
+    for (const Indicator& pane : panes) {
+        auto* label = new QLabel(bar);
+        label->setObjectName(QString::number(pane.id));
+        if (pane.id == 0) {
+            m_pMessagePane = label;
+            bar->addWidget(label, 1);
+            continue;
+        }
+        label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        label->setMinimumWidth(label->fontMetrics().horizontalAdvance(ToQString(pane.widthText)));
+        bar->addPermanentWidget(label);
+        m_panes[pane.id] = label;
+    }
+    return true;
+}
+
+QLabel* CMDIFrameWnd::Pane(UINT id) const {
+    if (id == 0) return m_pMessagePane;
+    auto it = m_panes.find(id);
+    return it == m_panes.end() ? nullptr : it->second;
+}
+
+void CMDIFrameWnd::SetMessageText(const CString& text) {
+    if (m_pMessagePane) m_pMessagePane->setText(ToQString(text));
+}
+
+CString CMDIFrameWnd::MessageText() const { return m_pMessagePane ? FromQString(m_pMessagePane->text()) : CString(); }
