@@ -1,6 +1,7 @@
 #include "framework/qt/MDIFrameWnd.h"
 
 #include <QMdiSubWindow>
+#include <QToolBar>
 
 #include "framework/qt/QtText.h"
 
@@ -143,3 +144,61 @@ void CMDIFrameWnd::SetMessageText(const CString& text) {
 }
 
 CString CMDIFrameWnd::MessageText() const { return m_pMessagePane ? FromQString(m_pMessagePane->text()) : CString(); }
+
+bool CMDIFrameWnd::HasCommandHandler(UINT id) const {
+    switch (id) {
+        case ID_APP_EXIT:
+        case ID_WINDOW_ARRANGE:
+        case ID_WINDOW_CASCADE:
+        case ID_WINDOW_TILE_HORZ:
+        case ID_VIEW_TOOLBAR:
+        case ID_VIEW_STATUS_BAR:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool CMDIFrameWnd::OnCmdMsg(UINT id) {
+    switch (id) {
+        case ID_APP_EXIT:
+            close();
+            return true;
+        case ID_WINDOW_ARRANGE:
+            return true;  // the MDI area keeps minimised windows in a row along its bottom by itself
+        case ID_WINDOW_TILE_HORZ:
+            m_pMdiArea->tileSubWindows();
+            return true;
+        case ID_WINDOW_CASCADE:
+            m_pMdiArea->cascadeSubWindows();
+            return true;
+        case ID_VIEW_TOOLBAR: {
+            const QList<QToolBar*> bars = findChildren<QToolBar*>(Qt::FindDirectChildrenOnly);
+            const bool show = !bars.isEmpty() && bars.first()->isHidden();
+            for (QToolBar* bar : bars) bar->setVisible(show);
+            return true;
+        }
+        case ID_VIEW_STATUS_BAR:
+            statusBar()->setVisible(statusBar()->isHidden());
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool CMDIFrameWnd::OnUpdateCmdUI(CCmdUI* ui) {
+    switch (ui->m_nID) {
+        case ID_VIEW_TOOLBAR: {
+            const QList<QToolBar*> bars = findChildren<QToolBar*>(Qt::FindDirectChildrenOnly);
+            ui->Enable(!bars.isEmpty());
+            ui->SetCheck(!bars.isEmpty() && !bars.first()->isHidden());
+            return true;
+        }
+        case ID_VIEW_STATUS_BAR:
+            ui->Enable(true);
+            ui->SetCheck(!statusBar()->isHidden());
+            return true;
+        default:
+            return false;
+    }
+}

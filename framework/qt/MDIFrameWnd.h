@@ -22,6 +22,13 @@
 class CMDIFrameWnd : public QMainWindow, public CCmdTarget {
 public:
     static constexpr int kIdleUpdateMs = 250;
+    // The framework's own frame commands, which every MDI frame handles.
+    static constexpr UINT ID_APP_EXIT = 57665;
+    static constexpr UINT ID_WINDOW_ARRANGE = 57649;
+    static constexpr UINT ID_WINDOW_CASCADE = 57650;
+    static constexpr UINT ID_WINDOW_TILE_HORZ = 57651;
+    static constexpr UINT ID_VIEW_TOOLBAR = 59392;
+    static constexpr UINT ID_VIEW_STATUS_BAR = 59393;
 
     explicit CMDIFrameWnd(QWidget* parent = nullptr);
     ~CMDIFrameWnd() override;
@@ -47,6 +54,12 @@ public:
     void UpdatePopup(QMenu* popup);
     // The idle pass: toolbar buttons and status panes.
     void OnIdleUpdate();
+
+    // The framework's commands: Exit, the window arrangement and the two View
+    // toggles (checked while their bar shows).
+    bool OnCmdMsg(UINT id) override;
+    bool OnUpdateCmdUI(CCmdUI* cmdUI) override;
+    bool HasCommandHandler(UINT id) const override;
 
     // Status bar panes; id 0 is the message pane. A pane's width is that of
     // its width text in the bar's font.
