@@ -1,0 +1,80 @@
+// The resource tables hold together: every item a user can reach has its
+// prompt, popups close, and the toolbar and panes are as the frame expects.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+#include <string>
+
+#include "resources/AcceleratorResources.h"
+#include "resources/MenuResources.h"
+#include "resources/StringResources.h"
+#include "resources/ToolbarResources.h"
+
+using namespace orv::res;
+
+TEST(Resources, EveryMenuIsBalancedAndEveryItemHasAPrompt) {
+    ASSERT_EQ(Menus().size(), 4u);
+    for (const MenuResource& menu : Menus()) {
+        int depth = 0;
+        for (const MenuEntry& e : menu.entries) {
+            if (e.kind == MenuKind::Popup) ++depth;
+            if (e.kind == MenuKind::EndPopup) {
+                ASSERT_GT(depth--, 0) << "menu " << menu.id;
+            }
+            if (e.kind != MenuKind::Item) continue;
+            ASSERT_GT(depth, 0) << "menu " << menu.id << " item " << e.command << " outside a popup";
+            const char* prompt = LoadResourceString(e.command);
+            ASSERT_NE(prompt, nullptr) << "menu " << menu.id << " item " << e.text;
+            EXPECT_GT(std::strlen(prompt), 0u);
+        }
+        EXPECT_EQ(depth, 0) << "menu " << menu.id;
+    }
+    EXPECT_EQ(FindMenu(1), nullptr);
+}
+
+TEST(Resources, ToolbarEntriesAndButtonsWithoutPrompt) {
+    const ToolbarResource* toolbar = FindToolbar(IDR_MAINFRAME);
+    ASSERT_NE(toolbar, nullptr);
+    EXPECT_EQ(toolbar->buttonWidth, 16);
+    EXPECT_EQ(toolbar->entries.size(), 28u);
+    int separators = 0;
+    for (Id id : toolbar->entries) {
+        if (id == ID_SEPARATOR) {
+            ++separators;
+            continue;
+        }
+        EXPECT_NE(FindToolbarGlyph(id), nullptr) << id;
+        // The one button no menu, prompt or handler knows.
+        if (id == ID_UNASSIGNED_BUTTON)
+            EXPECT_EQ(LoadResourceString(id), nullptr);
+        else
+            EXPECT_NE(LoadResourceString(id), nullptr) << id;
+    }
+    EXPECT_EQ(separators, 6);
+    EXPECT_EQ(toolbar->entries[24], ID_CODEWELL);
+    EXPECT_EQ(toolbar->entries[25], ID_DECODE_IMAGE);
+}
+
+TEST(Resources, PaneWidthsAreRunsOfBlanks) {
+    const struct {
+        Id id;
+        size_t blanks;
+    } panes[] = {{ID_INDICATOR_CURSOR, 18}, {ID_INDICATOR_COLOR, 32}, {ID_INDICATOR_ZOOM, 22}, {ID_INDICATOR_PORT, 38}};
+    for (const auto& pane : panes) {
+        const std::string text = LoadResourceString(pane.id);
+        EXPECT_EQ(text, std::string(pane.blanks, ' ')) << pane.id;
+    }
+}
+
+TEST(Resources, AcceleratorsReachCommandsWithPrompts) {
+    const AcceleratorTable* table = FindAccelerators(IDR_MAINFRAME);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->entries.size(), 16u);
+    std::set<std::pair<int, int>> keys;
+    for (const Accelerator& a : table->entries) {
+        EXPECT_TRUE(keys.insert({a.modifiers, a.key}).second) << "key " << a.key << " twice";
+        EXPECT_NE(LoadResourceString(a.command), nullptr) << a.command;
+    }
+    EXPECT_TRUE(keys.count({ACCEL_CONTROL | ACCEL_ALT | ACCEL_SHIFT, 'B'}));
+}
