@@ -53,7 +53,7 @@ public:
     // tests, which need no visible menu).
     void UpdatePopup(QMenu* popup);
     // The idle pass: toolbar buttons and status panes.
-    void OnIdleUpdate();
+    virtual void OnIdleUpdate();
 
     // The framework's commands: Exit, the window arrangement and the two View
     // toggles (checked while their bar shows).
