@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "tools/devsim/MenuResponder.h"
+#include "tools/devsim/SimFirmware.h"
 #include "tools/devsim/SimIdentity.h"
 #include "tools/devsim/UartModel.h"
 #include "devcomm/WireConstants.h"
@@ -44,6 +45,7 @@ DeviceSimulator::DeviceSimulator(Profile profile, SimulatorOptions options)
   On(FrameKind::Menu, AnswerMenu);
   On(FrameKind::Status, AnswerStatus);
   InstallIdentityAnswers(*this);  // the non-menu device type, and the Y channel
+  m_firmware = std::make_unique<SimFirmware>(*this);
 }
 
 DeviceSimulator::~DeviceSimulator() {
@@ -221,6 +223,7 @@ std::string DeviceSimulator::ReadNow(size_t max, std::chrono::milliseconds timeo
 void DeviceSimulator::Dispatch(const Frame& frame) {
   m_log.Add(std::string("host ") + FrameKindName(frame.kind) + ": " + Readable(frame.bytes));
   if (m_faults.Get().silent) return;
+  if (m_firmware->Take(frame)) return;
   if (const Handler& h = m_handlers[static_cast<size_t>(frame.kind)]) h(*this, frame);
 }
 

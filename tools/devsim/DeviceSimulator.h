@@ -28,6 +28,8 @@
 
 namespace devsim {
 
+class SimFirmware;
+
 // What a device hears from a host at another rate: nothing it can use.
 enum class WrongRate { Silent, Garbage };
 
@@ -69,6 +71,9 @@ class DeviceSimulator {
   // Register before Start, or from a handler.
   void On(FrameKind kind, Handler handler);
 
+  // The device's side of firmware loads, which takes its frames first.
+  SimFirmware& Firmware() { return *m_firmware; }
+
   // For handlers (the simulator's thread): the device and its answer.
   Profile& Device() { return m_profile; }
   void Send(const std::string& bytes);
@@ -105,6 +110,7 @@ class DeviceSimulator {
   FrameReader m_reader;
   FaultInjector m_faults;
   std::vector<Handler> m_handlers;
+  std::unique_ptr<SimFirmware> m_firmware;
   std::deque<TimedByte> m_output;
   std::optional<LineSettings> m_lastHostLine;
   uint32_t m_garbageState;

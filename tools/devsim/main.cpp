@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "tools/devsim/DeviceSimulator.h"
+#include "tools/devsim/SimFirmware.h"
 #include "tools/devsim/SimTaggedTransfer.h"
 
 namespace {
@@ -29,6 +30,8 @@ void Usage() {
                "  hmodem FAULT [N]     for the next block transfer: flip N, dropack N, refuse-header,\n"
                "                       method9, esc-before N, silent-after N, esc-after N (N: a block)\n"
                "  completion on|off    confirm a stored block transfer with one more ACK\n"
+               "  firmware FAULT [N]   for the next firmware load: nak-storing, silent, reboot, or a\n"
+               "                       block-transfer fault as for hmodem\n"
                "  hangup | replug      pull the plug, or plug in again\n"
                "  quit\n",
                devsim::Profile::ProfileFolder().c_str());
@@ -85,6 +88,17 @@ void Commands(devsim::DeviceSimulator& sim, devsim::SimTaggedTransfer& tagged) {
         devsim::HModemFaults pending = tagged.PendingFaults();
         if (!AddHModemFault(pending, name, n)) throw std::invalid_argument("unknown fault " + name);
         tagged.SetFaults(pending);
+      } else if (word == "firmware") {
+        std::istringstream args(rest);
+        std::string name;
+        unsigned n = 0;
+        args >> name >> n;
+        devsim::FirmwareFaults pending = sim.Firmware().PendingFaults();
+        if (name == "nak-storing") pending.nakStoring = true;
+        else if (name == "silent") pending.silentAfterTransfer = true;
+        else if (name == "reboot") pending.rebootAfterStoring = true;
+        else if (!AddHModemFault(pending.transfer, name, n)) throw std::invalid_argument("unknown fault " + name);
+        sim.Firmware().SetFaults(pending);
       } else if (word == "completion") tagged.SetCompletionAck(rest == "on");
       else if (word == "hangup") sim.HangUp();
       else if (word == "replug") sim.Replug();
