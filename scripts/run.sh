@@ -1,16 +1,82 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds, and starts the most useful runnable piece there is:
-# until the main program exists, the identification tool, against the scanner on
-# PORT when one is named, otherwise against the device simulator.
+# Sets up the machine, builds, and starts the workbench orv32. With no port
+# named, it starts the device simulator (a matrix imager by default) and
+# connects orv32 to it; with a port named (a device path such as /dev/ttyUSB0),
+# orv32 connects to the scanner there.
 #
-#   scripts/run.sh [PORT [RATE]]
+#   scripts/run.sh                     orv32 on the simulator (profile matrix-app)
+#   ORV_PROFILE=corded-9600 scripts/run.sh
+#   scripts/run.sh /dev/ttyUSB0        orv32 on a real scanner
+#
+# The run keeps its own user settings in $build/run-home (not the user's own),
+# where "Com1Device" names the port that COM1 stands for.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
 bash scripts/setup.sh
 build=${ORV_BUILD_DIR:-build}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORV_SANITIZE=ON >/dev/null
 cmake --build "$build" --parallel "$(nproc)"
+bin=$root/$build/bin
+for program in orv32 orv-devsim; do
+  [ -x "$bin/$program" ] || { echo "run: $bin/$program is not built" >&2; exit 2; }
+done
+
+export XDG_CONFIG_HOME=$root/$build/run-home
+# The settings store that the vendor settings file's registry key names.
+regkey=$(sed -n 's/^[[:space:]]*CompanyRegKey[[:space:]]*=[[:space:]]*\(.*[^[:space:]]\)[[:space:]]*$/\1/Ip' \
+  "$bin/Orvane.INI" | head -n 1)
+store=$XDG_CONFIG_HOME/${regkey:-Veltrane Systems, Inc.}/Orvane.ini
+mkdir -p "$(dirname "$store")"
+
+# Sets one entry of section [Settings] of the store, keeping everything else.
+set_setting() {
+  local key=$1 value=$2 tmp
+  tmp=$(mktemp)
+  if [ -f "$store" ] && grep -q '^\[Settings\]' "$store"; then
+    awk -v key="$key" -v value="$value" '
+      /^\[/ { if (inSettings && !done) { print key "=" value; done = 1 } inSettings = ($0 == "[Settings]") }
+      inSettings && index($0, key "=") == 1 { next }
+      { print }
+      END { if (inSettings && !done) print key "=" value }' "$store" >"$tmp"
+  else
+    { [ -f "$store" ] && cat "$store"; printf '[Settings]\n%s=%s\n' "$key" "$value"; } >"$tmp"
+  fi
+  mv "$tmp" "$store"
+}
+
+sim=
+work=$(mktemp -d)
+stop() {
+  if [ -n "$sim" ]; then
+    kill "$sim" 2>/dev/null || true
+    wait "$sim" 2>/dev/null || true
+  fi
+  rm -rf "$work"
+}
+trap stop EXIT
+
 if [ $# -gt 0 ]; then
-  exec "$build/bin/orv-identify" "$@"
+  port=$1
+else
+  profile=${ORV_PROFILE:-matrix-app}
+  # The simulator prints its terminal's path on the first line, then runs until stopped.
+  "$bin/orv-devsim" --profile "$profile" --quiet >"$work/path" 2>"$work/simulator.log" </dev/null &
+  sim=$!
+  for _ in $(seq 100); do
+    [ -s "$work/path" ] && break
+    kill -0 "$sim" 2>/dev/null || { cat "$work/simulator.log" >&2; exit 1; }
+    sleep 0.05
+  done
+  port=$(head -n 1 "$work/path")
+  [ -n "$port" ] || { echo "run: the simulator did not start" >&2; exit 1; }
+  echo "Simulator: $profile on $port" >&2
 fi
-ORV_BIN=$PWD/$build/bin exec bash scripts/run-simulator.sh
+
+set_setting 'Com%20Port' 1
+set_setting Com1Device "$port"
+set_setting SkipAutoDetect 0
+cd "$bin"
+status=0
+"$bin/orv32" || status=$?
+exit "$status"

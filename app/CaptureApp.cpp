@@ -1,0 +1,304 @@
+#include "app/CaptureApp.h"
+
+#include <QFileInfo>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QStatusBar>
+
+#include <dlfcn.h>
+
+#include <cstring>
+
+#include "app/AppUtilities.h"
+#include "app/MessagePump.h"
+#include "app/VendorSettings.h"
+#include "device/Device.h"
+#include "device/DeviceName.h"
+#include "framework/qt/CDialog.h"
+#include "framework/qt/DocTemplate.h"
+#include "framework/qt/FileDialog.h"
+#include "framework/qt/MainWindow.h"
+#include "framework/qt/MessageBox.h"
+#include "framework/qt/QtText.h"
+
+const CString g_strUserRevision = "User Revision: 4.2.2";
+const CString g_strProjectRevision = "$ProjectRevision: Last Checkpoint: 4.5 $";
+
+namespace {
+
+// The integer settings read at start-up, in the order they are read.
+struct IntSetting {
+    const char* key;
+    int defaultValue;
+    int CCaptureApp::*member;
+    BOOL CCaptureApp::*flag = nullptr;  // for a yes/no member instead
+};
+
+void Read(CCaptureApp& app, const IntSetting& setting) {
+    const int value = app.GetProfileInt(CCaptureApp::kSettings, setting.key, setting.defaultValue);
+    if (setting.flag)
+        app.*setting.flag = value != 0;
+    else
+        app.*setting.member = value;
+}
+
+const IntSetting kSnapshotSettings[] = {
+    {"Resolution", 1, &CCaptureApp::m_nResolution},
+    {"Dump left", 0, &CCaptureApp::m_nDumpLeft},
+    {"Dump top", 0, &CCaptureApp::m_nDumpTop},
+    {"Dump right", 640, &CCaptureApp::m_nDumpRight},
+    {"Dump bottom", 480, &CCaptureApp::m_nDumpBottom},
+    {"Bits", 8, &CCaptureApp::m_nBits},
+    {"New Window", 0, nullptr, &CCaptureApp::m_bNewWindow},
+    {"DemoModeEnable", 1, nullptr, &CCaptureApp::m_bDemoModeEnable},
+    {"ViewSerialCmdWindow", 1, nullptr, &CCaptureApp::m_bViewSerialCmdWindow},
+    {"Use Aimer", 1, nullptr, &CCaptureApp::m_bUseAimer},
+};
+
+const IntSetting kCodeAndPreviewSettings[] = {
+    {"CodeCompression", 6, &CCaptureApp::m_nCodeCompression},
+    {"PreviewModeSubsampleRate", 4, &CCaptureApp::m_nPreviewSubsampleRate},
+    {"PreviewModeFormat", 6, &CCaptureApp::m_nPreviewFormat},
+    {"PreviewModeJPEGQualityFactor", 30, &CCaptureApp::m_nPreviewJpegQuality},
+};
+
+CString WithSlash(CString folder) {
+    if (!folder.IsEmpty() && folder.Right(1) != "/") folder += '/';
+    return folder;
+}
+
+// The framework's show commands.
+void ShowWithCommand(QWidget* window, int showCommand) {
+    switch (showCommand) {
+        case 3:  // maximised
+            window->showMaximized();
+            break;
+        case 2:  // minimised
+        case 6:
+        case 7:
+            window->showMinimized();
+            break;
+        default:  // a hidden main window would leave the program unreachable
+            window->showNormal();
+            break;
+    }
+}
+
+}  // namespace
+
+CCaptureApp* GetCaptureApp() { return dynamic_cast<CCaptureApp*>(AfxGetApp()); }
+
+CString GetVersionText() {
+    const int dot = g_strUserRevision.Find('.');
+    return "Version " + (dot > 0 ? g_strUserRevision.Mid(dot - 1) : g_strUserRevision);
+}
+
+CCaptureApp::CCaptureApp() : m_pVendorSettings(std::make_unique<CVendorSettings>()) {}
+
+CCaptureApp::~CCaptureApp() {
+    // ExitInstance normally did this; an application that never started up has
+    // nothing here but its port.
+    FreeDecoderLibrary();
+    delete m_pDevice;
+    m_pDevice = nullptr;
+}
+
+BOOL CCaptureApp::InitInstance() {
+    SetProfileRegistryKey(m_pVendorSettings->m_strCompanyRegKey);
+    ReadAppPaths();
+    CreateDevice();
+    if (!LoadDeviceDataFile()) {
+        AfxMessageBox(kDeviceDataFileMissing, MB_OK);
+        return FALSE;
+    }
+    LoadDecoderLibrary();
+
+    // The main frame: a window with an MDI area, shown further down.
+    auto* frame = new QMainWindow;
+    frame->setObjectName(QStringLiteral("CMainFrame"));
+    frame->setWindowTitle(QString::fromLatin1(kAppTitle));
+    frame->setAttribute(Qt::WA_DeleteOnClose);
+    frame->setCentralWidget(new QMdiArea(frame));
+    frame->statusBar();
+    m_pMainFrame = frame;
+    AfxSetMainWnd(frame);
+
+    InitCommandLine();
+    LoadProfileSettings(kRecentFiles);
+    ReadSettings();
+
+    frame->setAcceptDrops(true);
+    ShowWithCommand(frame, GetProfileInt(kSettings, "Main Window ShowState", 3));
+
+    OpenCommandLineFile(FALSE);
+    ConnectLoop();
+
+    m_serComm.StartNotification(m_pMainFrame);
+    return TRUE;
+}
+
+int CCaptureApp::ExitInstance() {
+    const int rate = m_serComm.GetBaudRate();
+    if (rate > 0) WriteProfileInt(kSettings, "LastBaudRate", rate);
+    FreeDecoderLibrary();
+    for (CDialog** demo : {&m_pTransportDemo, &m_pMedicalDemo, &m_pManufacturingDemo, &m_pShipmentDemo}) {
+        delete *demo;
+        *demo = nullptr;
+    }
+    m_serComm.Close();
+    delete m_pDevice;
+    m_pDevice = nullptr;
+    delete m_pCommandCenter;
+    m_pCommandCenter = nullptr;
+    for (CDialog** developer : {&m_pTabrineDeveloper, &m_pMainDeveloper}) {
+        ReleaseClosedWindow(*developer);
+        delete *developer;
+        *developer = nullptr;
+    }
+    CloseAllDocuments();
+    // The frame deletes itself when the user closes it; one still standing goes now.
+    if (m_pMainFrame) delete m_pMainFrame.data();
+    AfxSetMainWnd(nullptr);
+    return CCmdLineApp::ExitInstance();
+}
+
+int CCaptureApp::ProcessSerialInput() { return 0; }
+
+void CCaptureApp::ReadAppPaths() {
+    auto read = [this](const CString& key, CString& exe, CString* dir) -> bool {
+        const CString defaultEntry = key + "/Default";
+        const CString pathEntry = key + "/Path";
+        const CString exeValue = GetProfileString(kAppPaths, defaultEntry);
+        const CString dirValue = GetProfileString(kAppPaths, pathEntry);
+        const bool present = !exeValue.IsEmpty() || !dirValue.IsEmpty();
+        if (present) {
+            exe = exeValue;
+            if (dir) *dir = dirValue;
+        }
+        return present;
+    };
+    auto onPath = [](const CString& key, CString& exe, CString* dir) {
+        const QString found = QStandardPaths::findExecutable(ToQString(key));
+        if (found.isEmpty()) return;
+        exe = FromQString(found);
+        if (dir) *dir = WithSlash(FromQString(QFileInfo(found).absolutePath()));
+    };
+
+    CString unused;
+    if (read(m_pVendorSettings->m_strApplicationPath, unused, &m_strInstallDir))
+        m_strInstallDir = WithSlash(m_strInstallDir);
+    else
+        m_strInstallDir = WithSlash(AfxGetProgramDir());
+
+    if (!read(m_pVendorSettings->m_strSetmasterRunFile, m_strSetmasterExe, &m_strSetmasterDir))
+        onPath(m_pVendorSettings->m_strSetmasterRunFile, m_strSetmasterExe, &m_strSetmasterDir);
+    if (!read(m_pVendorSettings->m_strLegacySetmasterRunFile, m_strLegacySetmasterExe, &m_strLegacySetmasterDir))
+        onPath(m_pVendorSettings->m_strLegacySetmasterRunFile, m_strLegacySetmasterExe, &m_strLegacySetmasterDir);
+    if (!read("Codewell (Full)", m_strCodewellExe, nullptr) && !read("Codewell (Basic)", m_strCodewellExe, nullptr))
+        onPath("Codewell", m_strCodewellExe, nullptr);
+}
+
+void CCaptureApp::CreateDevice() {
+    if (!m_pDevice) m_pDevice = new CDevice;
+
+    const int port = GetProfileInt(kSettings, "Com Port", 1);
+    m_serComm.SetPortNumber(port);
+    // "Com<n>Device" names the device behind "COMn" (a simulator's terminal, say).
+    static const QRegularExpression portDevice(QStringLiteral("^Com(\\d+)Device$"),
+                                               QRegularExpression::CaseInsensitiveOption);
+    const CStringArray entries = GetProfileEntries(kSettings);
+    for (const CString& entry : entries) {
+        const QRegularExpressionMatch match = portDevice.match(ToQString(entry));
+        if (match.hasMatch()) m_serComm.SetPortDevice(match.captured(1).toInt(), GetProfileString(kSettings, entry));
+    }
+    m_serComm.ProbePort(port);
+    CString minEntry, maxEntry;
+    minEntry.Format("Com%dMinBaud", port);
+    maxEntry.Format("Com%dMaxBaud", port);
+    m_serComm.SetRateLimits(GetProfileInt(kSettings, minEntry, -1), GetProfileInt(kSettings, maxEntry, -1));
+    m_pDevice->m_pSerComm = &m_serComm;
+}
+
+BOOL CCaptureApp::LoadDeviceDataFile() {
+    return CDeviceName::LoadDeviceDataFile(m_strInstallDir + m_pVendorSettings->m_strDeviceFile);
+}
+
+void CCaptureApp::LoadDecoderLibrary() {
+    if (m_hDecoderLib) return;
+    // The program's folder first, then the loader's own search.
+    const CString beside = WithSlash(AfxGetProgramDir()) + kDecoderLibrary;
+    void* library = dlopen(beside, RTLD_NOW | RTLD_LOCAL);
+    if (!library) library = dlopen(kDecoderLibrary, RTLD_NOW | RTLD_LOCAL);
+    if (!library) return;
+    m_hDecoderLib = library;
+    if (auto revision = reinterpret_cast<QzGetDecoderRevStringFn>(dlsym(library, "qzGetDecoderRevString"))) {
+        char text[100] = {};
+        revision(text);
+        text[sizeof text - 1] = '\0';
+        m_strDecoderRevision = text;
+        m_strDecoderRevision.TrimRight();
+    }
+    m_pfnQzDecode = reinterpret_cast<QzDecodeFn>(dlsym(library, "qzDecode"));
+    m_pfnQzGetDecodeTime = reinterpret_cast<QzGetDecodeTimeFn>(dlsym(library, "qzGetDecodeTime"));
+}
+
+void CCaptureApp::FreeDecoderLibrary() {
+    if (!m_hDecoderLib) return;
+    m_pfnQzDecode = nullptr;
+    m_pfnQzGetDecodeTime = nullptr;
+    dlclose(m_hDecoderLib);
+    m_hDecoderLib = nullptr;
+}
+
+void CCaptureApp::ReadSettings() {
+    for (const IntSetting& setting : kSnapshotSettings) Read(*this, setting);
+    m_nReconnectionAction = GetProfileInt(kSettings, "AdvancedUserPrivileges", 0) != 0
+                                ? GetProfileInt(kSettings, "ReconnectionActionAfterFirmwareDownload", 1)
+                                : 1;
+    for (const IntSetting& setting : kCodeAndPreviewSettings) Read(*this, setting);
+    m_serComm.SetDTRMode(GetProfileInt(kSettings, "DTRConfiguration", 0));
+}
+
+int CCaptureApp::ConnectLoop() {
+    for (;;) {
+        const int skipAutoDetect = GetProfileInt(kSettings, "SkipAutoDetect", 0);
+        const int lastRate = GetProfileInt(kSettings, "LastBaudRate", 115200);
+        CString settings;
+        m_serComm.FormatSettings(settings, lastRate, 'N', 8, 1);
+        m_serComm.Open(settings, TRUE, FALSE, FALSE, FALSE);
+        if (skipAutoDetect != 0) return -1;
+
+        const int result = ConnectDevice(settings);
+        if (result == kConnectFound) {
+            g_bEscapeAbort = 0;
+            m_pDevice->SendMenuCommandNoReply("mnubep1!");
+            return result;
+        }
+        if (result == kConnectEscaped) return result;
+        const int answer =
+            AfxMessageBox(kConnectFailed, MB_RETRYCANCEL | MB_ICONEXCLAMATION, kAppTitle, m_pMainFrame.data());
+        if (answer != IDRETRY) return result;
+    }
+}
+
+int CCaptureApp::ConnectDevice(CString& /*settings*/) { return kConnectFailedResult; }
+
+QWidget* CCaptureApp::StatusTextWindow() const { return m_pMainFrame ? m_pMainFrame->statusBar() : nullptr; }
+
+void CCaptureApp::OnFileOpen() {
+    CString name;
+    if (!PromptFileName(name, kOpenFileTitle, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST, TRUE, nullptr)) return;
+    // JPEG files belong to the JPEG viewer, which is not part of the program yet.
+    if (name.Find(".jpg") >= 0 || name.Find(".jpeg") >= 0) return;
+    OpenDocumentFile(name);
+}
+
+bool CCaptureApp::ReleaseClosedWindow(CDialog*& window) {
+    if (!window) return false;
+    if (window->IsCreated() && window->isVisible()) return true;
+    delete window;
+    window = nullptr;
+    return false;
+}

@@ -1,0 +1,159 @@
+#pragma once
+// The application object: the one CCaptureApp of the program, made in main
+// right after the QApplication. It owns the serial port and the device object,
+// holds the user's settings in memory, starts up (InitInstance: settings,
+// device object, device data file, decoder library, main frame, document
+// templates, the connection with its Retry/Cancel prompt) and shuts down
+// (ExitInstance). Other parts of the shell reach it through AfxGetApp() and
+// read its members directly.
+//
+// The App Paths of the program and its siblings are entries of the profile,
+// section "App Paths": "<key name>/Default" and "<key name>/Path" (the key's
+// default value and its "Path" value). A sibling with no entry is looked for on
+// PATH; the program's own folder, with no entry, is the running program's folder.
+#include <QMainWindow>
+#include <QPointer>
+
+#include <memory>
+
+#include "app/CmdLineApp.h"
+#include "devcomm/Callbacks.h"
+#include "device/SerComm.h"
+#include "framework/CString.h"
+#include "framework/Types.h"
+
+class CDevice;
+class CDialog;
+class CDocTemplate;
+class CVendorSettings;
+class QWidget;
+
+// The decoder library's entry points.
+extern "C" {
+// Decodes width x height 8-bit gray pixels, top row first; the text goes into a
+// 4096-byte buffer; the number of characters written.
+using QzDecodeFn = int (*)(int width, int height, const BYTE* pixels, int bits, char* result);
+// Milliseconds of the last decode.
+using QzGetDecodeTimeFn = int (*)();
+// The revision text into a 100-byte buffer.
+using QzGetDecoderRevStringFn = void (*)(char* text);
+}
+
+class CCaptureApp : public CCmdLineApp, public HREADER_MESSAGE_SINK, public HCODE_TRANSFER_SINK {
+public:
+    static constexpr const char* kDecoderLibrary = "libimgread32.so";
+    static constexpr const char* kDeviceDataFileMissing =
+        "Unable to Locate Device Data File.  Please Contact Program Vendor.";
+    static constexpr const char* kConnectFailed = "Failed to Connect to Device.\r\nPull the trigger once and retry.";
+    static constexpr const char* kScanWindowTitle = "Serial Scan Data Window";
+    static constexpr const char* kSettings = "Settings";
+    static constexpr const char* kAppPaths = "App Paths";
+    static constexpr int kRecentFiles = 8;
+    // The device's answer to Connect.
+    enum ConnectResult { kConnectFailedResult = 0, kConnectEscaped = 1, kConnectFound = 2 };
+
+    // Reads the vendor settings file at once; starts nothing else.
+    CCaptureApp();
+    ~CCaptureApp() override;
+
+    BOOL InitInstance() override;
+    int ExitInstance() override;
+
+    // The parser of unsolicited input, run on WM_SERCOMM_DATA. It comes with
+    // the input parser; until then it reads nothing and leaves the monitor
+    // paused, so no data is taken from under a later reader. Returns 0.
+    int ProcessSerialInput();
+
+    // The steps of start-up that stand on their own (InitInstance runs them in order).
+    // The App Paths of the program and its two siblings.
+    void ReadAppPaths();
+    // The device object and the port, wired from the settings.
+    void CreateDevice();
+    // The product table from m_strInstallDir + the vendor "DeviceFile".
+    BOOL LoadDeviceDataFile();
+    // Loads the decoder library by name (the program's folder first) and binds
+    // its entry points; when it does not load, everything stays null or empty.
+    void LoadDecoderLibrary();
+    void FreeDecoderLibrary();
+    // The settings table, read into the members in its order.
+    void ReadSettings();
+    // The connect loop: open the port at the last rate and, unless automatic
+    // detection is off, detect and identify the device, asking Retry/Cancel on
+    // failure. The last Connect result (or -1 when it was not run).
+    int ConnectLoop();
+
+    // Application commands.
+    void OnFileOpen();
+
+    // Deletes the object of a modeless window the user closed (its window is
+    // gone or hidden) and clears the pointer, so a new one can be made. True
+    // when the pointer is still set (the window is open).
+    static bool ReleaseClosedWindow(CDialog*& window);
+
+    // The main window made at start-up.
+    QMainWindow* GetMainFrame() const { return m_pMainFrame; }
+
+    CDevice* m_pDevice = nullptr;
+    CSerComm m_serComm;
+    int m_nResolution = 1;
+    int m_nDumpLeft = 0;
+    int m_nDumpTop = 0;
+    int m_nDumpRight = 640;
+    int m_nDumpBottom = 480;
+    int m_nBits = 8;
+    BOOL m_bNewWindow = FALSE;
+    BOOL m_bDemoModeEnable = TRUE;
+    BOOL m_bViewSerialCmdWindow = TRUE;
+    BOOL m_bUseAimer = TRUE;
+    int m_nReconnectionAction = 1;
+    int m_nCodeCompression = 6;
+    int m_nPreviewSubsampleRate = 4;
+    int m_nPreviewFormat = 6;
+    int m_nPreviewJpegQuality = 30;
+    CString m_strSetmasterExe;
+    CString m_strSetmasterDir;
+    CString m_strLegacySetmasterExe;
+    CString m_strLegacySetmasterDir;
+    CString m_strCodewellExe;
+    CString m_strDecoderRevision;
+    QzDecodeFn m_pfnQzDecode = nullptr;
+    QzGetDecodeTimeFn m_pfnQzGetDecodeTime = nullptr;
+    // The modeless windows the application owns; their classes come with the
+    // Command Center, the script developer and the demonstration screens.
+    CDialog* m_pCommandCenter = nullptr;
+    CDialog* m_pTabrineDeveloper = nullptr;
+    CDialog* m_pMainDeveloper = nullptr;
+    // Owned by the application's template list once added.
+    CDocTemplate* m_pTdxTemplate = nullptr;
+    CDocTemplate* m_pBitmapTemplate = nullptr;
+    CDocTemplate* m_pScanTemplate = nullptr;
+    CDialog* m_pTransportDemo = nullptr;
+    CDialog* m_pMedicalDemo = nullptr;
+    CDialog* m_pManufacturingDemo = nullptr;
+    CDialog* m_pShipmentDemo = nullptr;
+    // The program's folder with a trailing '/'; empty when unknown.
+    CString m_strInstallDir;
+    void* m_hDecoderLib = nullptr;
+    BYTE m_bParsingInput = FALSE;
+    std::unique_ptr<CVendorSettings> m_pVendorSettings;
+
+protected:
+    // One detection and identification over the open port: the device's Connect
+    // (a ConnectResult); settings receives the settings found.
+    virtual int ConnectDevice(CString& settings);
+
+private:
+    // Where the connection reports its progress: the status bar of the main frame.
+    QWidget* StatusTextWindow() const;
+
+    QPointer<QMainWindow> m_pMainFrame;
+};
+
+// The one application object, or null.
+CCaptureApp* GetCaptureApp();
+
+// The version text of the splash and About windows: "Version " and the user
+// revision from the character before its first '.'.
+CString GetVersionText();
+extern const CString g_strUserRevision;
+extern const CString g_strProjectRevision;

@@ -1,0 +1,31 @@
+#include "app/CmdLineApp.h"
+
+#include "framework/qt/DocTemplate.h"
+
+CCmdLineApp::CCmdLineApp() : CWinApp(kAppTitle) {}
+
+CCmdLineApp::~CCmdLineApp() = default;
+
+int CCmdLineApp::ExitInstance() { return CWinApp::ExitInstance(); }
+
+void CCmdLineApp::ParseCommandLine(CCommandLineInfo& info) { CWinApp::ParseCommandLine(info); }
+
+CString CCmdLineApp::CommandLineFileName() const {
+    CString name = m_lpCmdLine;
+    name.TrimLeft();
+    name.TrimRight();
+    if (name.GetLength() >= 2 && name[0] == '"' && name[name.GetLength() - 1] == '"')
+        name = name.Mid(1, name.GetLength() - 2);
+    return name;
+}
+
+CDocument* CCmdLineApp::OpenCommandLineFile(BOOL newIfNone) {
+    if (HasCommandLineFile()) return OpenDocumentFile(CommandLineFileName());
+    if (newIfNone && !GetDocTemplates().empty()) return GetDocTemplates().front()->OpenDocumentFile(nullptr);
+    return nullptr;
+}
+
+BOOL CCmdLineApp::InitCommandLine() {
+    ParseCommandLine(m_cmdInfo);
+    return TRUE;
+}

@@ -1,0 +1,60 @@
+#include "framework/qt/FileDialog.h"
+
+#include <QFileDialog>
+#include <QStringList>
+
+#include "framework/qt/MainWindow.h"
+#include "framework/qt/MessageBox.h"
+#include "framework/qt/QtText.h"
+
+namespace {
+
+FileDialogHandler& Handler() {
+    static FileDialogHandler handler;
+    return handler;
+}
+
+QString FilterText(const FileDialogFilter& filter) {
+    QString patterns = ToQString(filter.pattern);
+    patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+    return ToQString(filter.description) + QStringLiteral(" (") + patterns + QLatin1Char(')');
+}
+
+}  // namespace
+
+FileDialogHandler SetFileDialogHandler(FileDialogHandler handler) {
+    FileDialogHandler previous = std::move(Handler());
+    Handler() = std::move(handler);
+    return previous;
+}
+
+CFileDialog::CFileDialog(BOOL openFileDialog, DWORD flags) : m_bOpenFileDialog(openFileDialog), m_flags(flags) {}
+
+int CFileDialog::DoModal() {
+    if (Handler()) return Handler()(*this);
+    QFileDialog dialog(AfxGetMainWnd(), ToQString(m_title), ToQString(m_initialDir));
+    dialog.setAcceptMode(m_bOpenFileDialog ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+    dialog.setFileMode(m_bOpenFileDialog && (m_flags & OFN_FILEMUSTEXIST) ? QFileDialog::ExistingFile
+                                                                           : QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !(m_flags & OFN_OVERWRITEPROMPT));
+    QStringList filters;
+    for (const FileDialogFilter& filter : m_filters) filters << FilterText(filter);
+    dialog.setNameFilters(filters);
+    if (m_filterIndex >= 1 && m_filterIndex <= filters.size()) dialog.selectNameFilter(filters[m_filterIndex - 1]);
+    if (!m_fileName.IsEmpty()) dialog.selectFile(ToQString(m_fileName));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return IDCANCEL;
+    m_fileName = FromQString(dialog.selectedFiles().front());
+    m_filterIndex = static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1;
+    return IDOK;
+}
+
+CString CFileDialog::GetFileName() const {
+    const int slash = m_fileName.ReverseFind('/');
+    return slash < 0 ? m_fileName : m_fileName.Mid(slash + 1);
+}
+
+CString CFileDialog::GetFileExt() const {
+    const CString name = GetFileName();
+    const int dot = name.ReverseFind('.');
+    return dot < 0 ? CString() : name.Mid(dot + 1);
+}

@@ -1,0 +1,256 @@
+#include "framework/qt/WinApp.h"
+
+#include <QApplication>
+#include <QByteArray>
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QStringList>
+
+#include <unistd.h>
+
+#include <climits>
+
+#include "framework/qt/DocTemplate.h"
+#include "framework/qt/QtText.h"
+
+namespace {
+
+CWinApp* g_app = nullptr;
+
+QString Key(const char* section, const char* entry) {
+    return QString::fromLatin1(section) + QLatin1Char('/') + QString::fromLatin1(entry);
+}
+
+// "Software\A\B\" -> the folder levels A, B; the leading "Software" goes.
+QStringList RegistryParts(const CString& keyPath) {
+    QStringList parts;
+    for (const QString& raw : ToQString(keyPath).split(QLatin1Char('\\'), Qt::SkipEmptyParts)) {
+        QString part = raw;
+        part.replace(QLatin1Char('/'), QLatin1Char('_'));
+        if (part == QLatin1String(".") || part == QLatin1String("..")) part = QStringLiteral("_");
+        parts << part;
+    }
+    if (!parts.isEmpty() && parts.front().compare(QLatin1String("Software"), Qt::CaseInsensitive) == 0)
+        parts.pop_front();
+    return parts;
+}
+
+bool EndsWithNoCase(const CString& text, const CString& end) {
+    return !end.IsEmpty() && text.GetLength() >= end.GetLength() && text.Right(end.GetLength()).CompareNoCase(end) == 0;
+}
+
+}  // namespace
+
+CWinApp* AfxGetApp() { return g_app; }
+
+QString UserRegistryFile(const CString& keyPath) {
+    QStringList parts = RegistryParts(keyPath);
+    if (parts.isEmpty()) parts << QStringLiteral("_");
+    const QString root = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    const QString file = parts.takeLast() + QStringLiteral(".ini");
+    QString path = root;
+    for (const QString& part : parts) path += QLatin1Char('/') + part;
+    return path + QLatin1Char('/') + file;
+}
+
+CString ReadUserRegistryValue(const CString& keyPath, const CString& valueName) {
+    const QString file = UserRegistryFile(keyPath);
+    if (!QFileInfo::exists(file)) return CString();
+    QSettings store(file, QSettings::IniFormat);
+    return FromQString(store.value(ToQString(valueName)).toString());
+}
+
+CString AfxGetProgramDir() {
+    char buffer[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (n <= 0) return CString(".");
+    const CString exe(buffer, static_cast<int>(n));
+    const int slash = exe.ReverseFind('/');
+    return slash <= 0 ? CString("/") : exe.Left(slash);
+}
+
+CWinApp::CWinApp(const char* appName) : m_pszAppName(appName) { g_app = this; }
+
+CWinApp::~CWinApp() {
+    // Documents may reach the application while they close.
+    m_templates.clear();
+    if (g_app == this) g_app = nullptr;
+}
+
+int CWinApp::ExitInstance() { return 0; }
+
+int CWinApp::Run() {
+    if (!InitInstance()) {
+        ExitInstance();
+        return 1;
+    }
+    QApplication::exec();
+    return ExitInstance();
+}
+
+void CWinApp::ParseCommandLine(CCommandLineInfo& info) {
+    ParseArguments(QCoreApplication::arguments(), info, m_lpCmdLine);
+}
+
+void CWinApp::ParseArguments(const QStringList& arguments, CCommandLineInfo& info, CString& commandLine) {
+    const QStringList rest = arguments.mid(1);
+    commandLine = FromQString(rest.join(QLatin1Char(' ')));
+    for (const QString& argument : rest) {
+        if (argument.startsWith(QLatin1Char('-')) || argument.startsWith(QLatin1Char('/'))) {
+            // A path is no option: only a flag word counts as one.
+            const QString flag = argument.mid(1);
+            if (!flag.isEmpty() && !flag.contains(QLatin1Char('/'))) {
+                if (flag.compare(QLatin1String("nologo"), Qt::CaseInsensitive) == 0) info.m_bShowSplash = FALSE;
+                continue;
+            }
+        }
+        if (info.m_strFileName.IsEmpty()) info.m_strFileName = FromQString(argument);
+    }
+}
+
+void CWinApp::SetRegistryKey(const CString& key) { m_pszRegistryKey = key; }
+
+void CWinApp::SetProfileFile(const CString& path) { m_profileFile = path; }
+
+CString CWinApp::GetProfileFile() const {
+    if (!m_profileFile.IsEmpty()) return m_profileFile;
+    if (m_pszRegistryKey.IsEmpty()) return FromQString(UserRegistryFile(m_pszAppName));
+    return FromQString(UserRegistryFile("Software\\" + m_pszRegistryKey + "\\" + m_pszAppName + "\\"));
+}
+
+QSettings& CWinApp::Profile() const {
+    const CString file = GetProfileFile();
+    if (!m_profile || file != m_profileOpenedAs) {
+        m_profile = std::make_unique<QSettings>(ToQString(file), QSettings::IniFormat);
+        m_profileOpenedAs = file;
+    }
+    return *m_profile;
+}
+
+int CWinApp::GetProfileInt(const char* section, const char* entry, int defaultValue) const {
+    const QVariant value = Profile().value(Key(section, entry));
+    if (!value.isValid()) return defaultValue;
+    bool ok = false;
+    const int number = value.toString().trimmed().toInt(&ok);
+    return ok ? number : defaultValue;
+}
+
+BOOL CWinApp::WriteProfileInt(const char* section, const char* entry, int value) {
+    QSettings& store = Profile();
+    store.setValue(Key(section, entry), value);
+    store.sync();
+    return store.status() == QSettings::NoError;
+}
+
+CString CWinApp::GetProfileString(const char* section, const char* entry, const char* defaultValue) const {
+    const QVariant value = Profile().value(Key(section, entry));
+    if (!value.isValid()) return CString(defaultValue);
+    return FromQString(value.toString());
+}
+
+BOOL CWinApp::WriteProfileString(const char* section, const char* entry, const char* value) {
+    QSettings& store = Profile();
+    if (!entry)
+        store.remove(QString::fromLatin1(section));
+    else if (!value)
+        store.remove(Key(section, entry));
+    else
+        store.setValue(Key(section, entry), ToQString(value));
+    store.sync();
+    return store.status() == QSettings::NoError;
+}
+
+BOOL CWinApp::GetProfileBinary(const char* section, const char* entry, std::vector<BYTE>& data) const {
+    data.clear();
+    const QVariant value = Profile().value(Key(section, entry));
+    if (value.typeId() != QMetaType::QByteArray) return FALSE;
+    const QByteArray bytes = value.toByteArray();
+    data.assign(bytes.begin(), bytes.end());
+    return TRUE;
+}
+
+BOOL CWinApp::WriteProfileBinary(const char* section, const char* entry, const BYTE* data, UINT bytes) {
+    QSettings& store = Profile();
+    store.setValue(Key(section, entry), QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(bytes)));
+    store.sync();
+    return store.status() == QSettings::NoError;
+}
+
+CStringArray CWinApp::GetProfileEntries(const char* section) const {
+    QSettings& store = Profile();
+    store.beginGroup(QString::fromLatin1(section));
+    const QStringList keys = store.childKeys();
+    store.endGroup();
+    CStringArray out;
+    for (const QString& key : keys) out.Add(FromQString(key));
+    return out;
+}
+
+void CWinApp::LoadStdProfileSettings(UINT maxRecentFiles) {
+    m_maxRecentFiles = maxRecentFiles > kMaxRecentFiles ? kMaxRecentFiles : maxRecentFiles;
+    m_recentFiles.RemoveAll();
+    for (UINT i = 1; i <= m_maxRecentFiles; ++i) {
+        CString entry;
+        entry.Format("File%u", i);
+        const CString path = GetProfileString("Recent File List", entry);
+        if (!path.IsEmpty()) m_recentFiles.Add(path);
+    }
+}
+
+void CWinApp::AddToRecentFileList(const CString& path) {
+    if (m_maxRecentFiles == 0 || path.IsEmpty()) return;
+    for (int i = 0; i < m_recentFiles.GetSize(); ++i)
+        if (m_recentFiles[i] == path) {
+            m_recentFiles.RemoveAt(i);
+            break;
+        }
+    m_recentFiles.InsertAt(0, path);
+    while (m_recentFiles.GetSize() > static_cast<int>(m_maxRecentFiles)) m_recentFiles.RemoveAt(m_recentFiles.GetSize() - 1);
+    SaveRecentFiles();
+}
+
+void CWinApp::SaveRecentFiles() {
+    for (UINT i = 1; i <= m_maxRecentFiles; ++i) {
+        CString entry;
+        entry.Format("File%u", i);
+        const int index = static_cast<int>(i) - 1;
+        WriteProfileString("Recent File List", entry,
+                           index < m_recentFiles.GetSize() ? static_cast<const char*>(m_recentFiles[index]) : nullptr);
+    }
+}
+
+void CWinApp::AddDocTemplate(CDocTemplate* docTemplate) {
+    if (docTemplate) m_templates.emplace_back(docTemplate);
+}
+
+CDocument* CWinApp::OpenDocumentFile(const char* path) {
+    const CString name(path);
+    if (name.IsEmpty()) return nullptr;
+    const QString canonical = QFileInfo(ToQString(name)).absoluteFilePath();
+    for (const auto& docTemplate : m_templates)
+        for (const auto& document : docTemplate->GetDocuments())
+            if (!document->GetPathName().IsEmpty() &&
+                QFileInfo(ToQString(document->GetPathName())).absoluteFilePath() == canonical)
+                return document.get();
+    CDocTemplate* chosen = nullptr;
+    for (const auto& docTemplate : m_templates) {
+        CString extension;
+        if (docTemplate->GetDocString(extension, CDocTemplate::filterExt) && EndsWithNoCase(name, extension)) {
+            chosen = docTemplate.get();
+            break;
+        }
+    }
+    // No template claims the extension: the first one with a file type tries it.
+    for (const auto& docTemplate : m_templates) {
+        if (chosen) break;
+        CString extension;
+        if (docTemplate->GetDocString(extension, CDocTemplate::filterExt)) chosen = docTemplate.get();
+    }
+    return chosen ? chosen->OpenDocumentFile(path) : nullptr;
+}
+
+void CWinApp::CloseAllDocuments() {
+    for (const auto& docTemplate : m_templates) docTemplate->CloseAllDocuments();
+}

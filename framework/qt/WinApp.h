@@ -1,0 +1,124 @@
+#pragma once
+// The application object of the framework: start-up and exit hooks, the
+// profile (the user's settings by section and entry), the recent-file list and
+// the document templates. There is one per process; AfxGetApp finds it.
+//
+// The profile is an INI file (QSettings) under the user's configuration folder:
+// "<config>/<registry key>/<application name>.ini", one group per section. A
+// registry path "Software\A\B\" maps the same way to "<config>/A/B.ini", which
+// is where other per-user values (the install folder) live. SetProfileFile puts
+// the profile in a file of the caller's choice instead (tests use a temporary one).
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+#include "framework/CString.h"
+#include "framework/CStringArray.h"
+#include "framework/Types.h"
+
+class QSettings;
+class CDocTemplate;
+class CDocument;
+
+// The parsed command line: the file to open, and whether a splash window may show.
+struct CCommandLineInfo {
+    BOOL m_bShowSplash = TRUE;
+    CString m_strFileName;
+};
+
+class CWinApp {
+public:
+    static constexpr int kMaxRecentFiles = 16;
+
+    // appName: the application's title, the profile's file name.
+    explicit CWinApp(const char* appName);
+    virtual ~CWinApp();
+    CWinApp(const CWinApp&) = delete;
+    CWinApp& operator=(const CWinApp&) = delete;
+
+    // The start-up and exit hooks. InitInstance false: Run is not entered.
+    virtual BOOL InitInstance() { return TRUE; }
+    virtual int ExitInstance();
+    // InitInstance, the event loop when it succeeded, then ExitInstance; the
+    // program's exit code. Needs the QApplication.
+    virtual int Run();
+
+    // Fills info from the program's arguments: the first one that is not an
+    // option ("-x", "/x") is the file name; "-nologo" or "/nologo" (any case)
+    // turns the splash off. Sets m_lpCmdLine to the text after the program name.
+    void ParseCommandLine(CCommandLineInfo& info);
+    // The same over a given argument list (the program's name first).
+    static void ParseArguments(const QStringList& arguments, CCommandLineInfo& info, CString& commandLine);
+
+    // The profile moves to the store of "Software\<key>\<application name>\"
+    // (see UserRegistryFile).
+    void SetRegistryKey(const CString& key);
+    // The profile in this file, whatever the registry key; empty goes back to
+    // the registry key's file.
+    void SetProfileFile(const CString& path);
+    // The file that holds the profile now.
+    CString GetProfileFile() const;
+
+    // An entry that is missing or not a number gives the default.
+    int GetProfileInt(const char* section, const char* entry, int defaultValue) const;
+    BOOL WriteProfileInt(const char* section, const char* entry, int value);
+    CString GetProfileString(const char* section, const char* entry, const char* defaultValue = nullptr) const;
+    // A null value removes the entry; a null entry removes the whole section.
+    BOOL WriteProfileString(const char* section, const char* entry, const char* value);
+    // False, data emptied, when the entry is missing or not binary.
+    BOOL GetProfileBinary(const char* section, const char* entry, std::vector<BYTE>& data) const;
+    BOOL WriteProfileBinary(const char* section, const char* entry, const BYTE* data, UINT bytes);
+    // The entries a section holds, in the store's order.
+    CStringArray GetProfileEntries(const char* section) const;
+
+    // The recent-file list of maxRecentFiles entries (at most kMaxRecentFiles),
+    // read from section "Recent File List" ("File1", ...); written back at each change.
+    void LoadStdProfileSettings(UINT maxRecentFiles = 4);
+    // The path goes first; a path already listed (case-sensitive) moves there.
+    void AddToRecentFileList(const CString& path);
+    const CStringArray& GetRecentFiles() const { return m_recentFiles; }
+
+    // The application owns the templates it is given, in the order added.
+    void AddDocTemplate(CDocTemplate* docTemplate);
+    const std::vector<std::unique_ptr<CDocTemplate>>& GetDocTemplates() const { return m_templates; }
+    // The template whose filter extension the path ends in (without regard to
+    // case) opens it; the document already open on that path is found instead.
+    // Null when no template takes the path or the document cannot read it.
+    virtual CDocument* OpenDocumentFile(const char* path);
+    // Closes every document of every template.
+    void CloseAllDocuments();
+
+    CString m_pszAppName;
+    CString m_pszRegistryKey;
+    // The command line after the program's name: the arguments joined by blanks.
+    CString m_lpCmdLine;
+
+protected:
+    QSettings& Profile() const;
+
+private:
+    void SaveRecentFiles();
+
+    CString m_profileFile;
+    mutable std::unique_ptr<QSettings> m_profile;
+    mutable CString m_profileOpenedAs;
+    UINT m_maxRecentFiles = 0;
+    CStringArray m_recentFiles;
+    std::vector<std::unique_ptr<CDocTemplate>> m_templates;
+};
+
+// The one application object; null before it is made and after it is gone.
+CWinApp* AfxGetApp();
+
+// The per-user store of a registry path such as "Software\Veltrane Systems\Orvane\":
+// the value's text, or empty when the store or the value is missing.
+CString ReadUserRegistryValue(const CString& keyPath, const CString& valueName);
+// Its file: "<config>/Veltrane Systems/Orvane.ini" for the path above. Each
+// '\'-separated part is one folder level; a '/' in a part, or a part that is
+// "." or "..", becomes '_', so no key reaches outside the configuration folder.
+QString UserRegistryFile(const CString& keyPath);
+
+// The folder of the running program, with no trailing '/'.
+CString AfxGetProgramDir();

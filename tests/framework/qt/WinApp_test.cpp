@@ -1,0 +1,115 @@
+// The application's profile over an INI file, the recent-file list and the
+// command line.
+#include "framework/qt/WinApp.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include "framework/qt/QtText.h"
+#include "tests/framework/qt/QtTestMain.h"
+
+namespace {
+
+class Profile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_root.isValid());
+        m_app.SetProfileFile(FromQString(File()));
+    }
+    QString File() const { return m_root.path() + "/profile.ini"; }
+    QTemporaryDir m_root;
+    CWinApp m_app{"Orvane"};
+};
+
+TEST_F(Profile, ValuesRoundTripAndMissingOnesGiveTheDefault) {
+    EXPECT_EQ(m_app.GetProfileInt("Settings", "Com Port", 1), 1);
+    EXPECT_STREQ(m_app.GetProfileString("Settings", "InitDir", "none"), "none");
+    EXPECT_STREQ(m_app.GetProfileString("Settings", "InitDir"), "");
+    std::vector<BYTE> data{9};
+    EXPECT_FALSE(m_app.GetProfileBinary("Settings", "Font", data));
+    EXPECT_TRUE(data.empty());
+
+    EXPECT_TRUE(m_app.WriteProfileInt("Settings", "Com1MinBaud", -1));
+    EXPECT_TRUE(m_app.WriteProfileString("Settings", "Last Path", "/tmp/a b,c.bmp"));
+    const BYTE bytes[] = {0, 1, 0xFF, '\n'};
+    EXPECT_TRUE(m_app.WriteProfileBinary("ImageDump", "Font", bytes, sizeof bytes));
+    EXPECT_EQ(m_app.GetProfileInt("Settings", "Com1MinBaud", 7), -1);
+    EXPECT_STREQ(m_app.GetProfileString("Settings", "Last Path"), "/tmp/a b,c.bmp");
+    ASSERT_TRUE(m_app.GetProfileBinary("ImageDump", "Font", data));
+    EXPECT_EQ(data, std::vector<BYTE>(std::begin(bytes), std::end(bytes)));
+    // A text that is no number reads as the default.
+    EXPECT_EQ(m_app.GetProfileInt("Settings", "Last Path", 42), 42);
+
+    // Another reader of the file sees the values at once, under their sections.
+    QSettings other(File(), QSettings::IniFormat);
+    EXPECT_EQ(other.value("Settings/Com1MinBaud").toInt(), -1);
+    EXPECT_EQ(m_app.GetProfileEntries("Settings").GetSize(), 2);
+
+    EXPECT_TRUE(m_app.WriteProfileString("Settings", "Last Path", nullptr));
+    EXPECT_STREQ(m_app.GetProfileString("Settings", "Last Path", "gone"), "gone");
+    EXPECT_TRUE(m_app.WriteProfileString("Settings", nullptr, nullptr));
+    EXPECT_EQ(m_app.GetProfileInt("Settings", "Com1MinBaud", 7), 7);
+    EXPECT_TRUE(m_app.GetProfileBinary("ImageDump", "Font", data));
+}
+
+TEST_F(Profile, StoreFollowsTheRegistryKeyInTheConfigurationFolder) {
+    const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", (m_root.path() + "/config").toLocal8Bit());
+    CWinApp app("Orvane");
+    app.SetRegistryKey("Acme, Inc.");
+    EXPECT_EQ(app.GetProfileFile(), FromQString(m_root.path() + "/config/Acme, Inc./Orvane.ini"));
+    app.WriteProfileInt("Settings", "Bits", 1);
+    EXPECT_TRUE(QFile::exists(m_root.path() + "/config/Acme, Inc./Orvane.ini"));
+    // A changed key is a different store: every setting starts from its default.
+    app.SetRegistryKey("Other");
+    EXPECT_EQ(app.GetProfileInt("Settings", "Bits", 8), 8);
+    EXPECT_EQ(UserRegistryFile("Software\\Veltrane Systems\\Orvane\\"),
+              m_root.path() + "/config/Veltrane Systems/Orvane.ini");
+    EXPECT_EQ(UserRegistryFile("Software\\..\\..\\etc\\x/y"), m_root.path() + "/config/_/_/etc/x_y.ini");
+    qputenv("XDG_CONFIG_HOME", saved);
+    if (saved.isEmpty()) qunsetenv("XDG_CONFIG_HOME");
+}
+
+TEST_F(Profile, RecentFilesKeepTheNewestFirstAndSurviveARestart) {
+    m_app.LoadStdProfileSettings(3);
+    for (const char* path : {"/a.bmp", "/b.bmp", "/c.tdx", "/b.bmp", "/d.bmp"}) m_app.AddToRecentFileList(path);
+    ASSERT_EQ(m_app.GetRecentFiles().GetSize(), 3);
+    EXPECT_STREQ(m_app.GetRecentFiles()[0], "/d.bmp");
+    EXPECT_STREQ(m_app.GetRecentFiles()[1], "/b.bmp");
+    EXPECT_STREQ(m_app.GetRecentFiles()[2], "/c.tdx");
+
+    CWinApp again("Orvane");
+    again.SetProfileFile(FromQString(File()));
+    again.LoadStdProfileSettings(8);
+    ASSERT_EQ(again.GetRecentFiles().GetSize(), 3);
+    EXPECT_STREQ(again.GetRecentFiles()[0], "/d.bmp");
+}
+
+TEST(CommandLine, FirstNonOptionIsTheFileAndTheWholeRestIsKept) {
+    struct Case {
+        QStringList arguments;
+        const char* file;
+        const char* commandLine;
+        BOOL splash;
+    };
+    const Case cases[] = {
+        {{"orv32"}, "", "", TRUE},
+        {{"orv32", "/tmp/a.bmp"}, "/tmp/a.bmp", "/tmp/a.bmp", TRUE},
+        {{"orv32", "/tmp/My", "Pictures.bmp"}, "/tmp/My", "/tmp/My Pictures.bmp", TRUE},
+        {{"orv32", "-NoLogo", "b.tdx"}, "b.tdx", "-NoLogo b.tdx", FALSE},
+        {{"orv32", "-x", "c.bmp"}, "c.bmp", "-x c.bmp", TRUE},
+    };
+    for (const Case& c : cases) {
+        CCommandLineInfo info;
+        CString commandLine;
+        CWinApp::ParseArguments(c.arguments, info, commandLine);
+        EXPECT_STREQ(info.m_strFileName, c.file);
+        EXPECT_STREQ(commandLine, c.commandLine);
+        EXPECT_EQ(info.m_bShowSplash, c.splash);
+    }
+}
+
+}  // namespace
