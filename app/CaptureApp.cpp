@@ -226,11 +226,14 @@ BOOL CCaptureApp::LoadDeviceDataFile() {
 }
 
 void CCaptureApp::LoadDecoderLibrary() {
-    if (m_hDecoderLib) return;
     // The program's folder first, then the loader's own search.
-    const CString beside = WithSlash(AfxGetProgramDir()) + kDecoderLibrary;
-    void* library = dlopen(beside, RTLD_NOW | RTLD_LOCAL);
-    if (!library) library = dlopen(kDecoderLibrary, RTLD_NOW | RTLD_LOCAL);
+    LoadDecoderLibrary(WithSlash(AfxGetProgramDir()) + kDecoderLibrary);
+    LoadDecoderLibrary(kDecoderLibrary);
+}
+
+void CCaptureApp::LoadDecoderLibrary(const CString& path) {
+    if (m_hDecoderLib) return;
+    void* library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
     if (!library) return;
     m_hDecoderLib = library;
     if (auto revision = reinterpret_cast<QzGetDecoderRevStringFn>(dlsym(library, "qzGetDecoderRevString"))) {

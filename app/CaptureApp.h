@@ -74,6 +74,8 @@ public:
     // Loads the decoder library by name (the program's folder first) and binds
     // its entry points; when it does not load, everything stays null or empty.
     void LoadDecoderLibrary();
+    // The same for a library named by path.
+    void LoadDecoderLibrary(const CString& path);
     void FreeDecoderLibrary();
     // The settings table, read into the members in its order.
     void ReadSettings();

@@ -202,6 +202,21 @@ TEST_F(Startup, DecoderLibraryAbsentLeavesTheBindingEmpty) {
     EXPECT_TRUE(boxes.Calls().empty());
 }
 
+TEST_F(Startup, DecoderLibraryBindsItsEntryPointsAndFreesThemAtExit) {
+    App().LoadDecoderLibrary(ORV_TEST_DECODER);
+    ASSERT_NE(App().m_hDecoderLib, nullptr);
+    EXPECT_STREQ(App().m_strDecoderRevision, "Test Decoder 1.0");  // trimmed on the right
+    ASSERT_TRUE(App().m_pfnQzDecode && App().m_pfnQzGetDecodeTime);
+    char result[4096] = {};
+    const BYTE pixels[6] = {};
+    EXPECT_EQ(App().m_pfnQzDecode(3, 2, pixels, 8, result), 3);
+    EXPECT_STREQ(result, "3x2");
+    EXPECT_EQ(App().m_pfnQzGetDecodeTime(), 7);
+    App().ExitInstance();
+    EXPECT_EQ(App().m_hDecoderLib, nullptr);
+    EXPECT_EQ(App().m_pfnQzDecode, nullptr);
+}
+
 TEST(VersionText, FromTheUserRevision) { EXPECT_STREQ(GetVersionText(), "Version 4.2.2"); }
 
 }  // namespace
