@@ -28,6 +28,7 @@
 #include "framework/Types.h"
 
 class CArchive;
+class CFormatKeyEntry;
 class CDeviceSetting;
 class CSerComm;
 class CStepProgressDlg;
@@ -110,6 +111,29 @@ public:
     CString TerminalNameFromId(CString id);
     CString TerminalIdFromName(CString name);
 
+    // Prefixes, suffixes and data formats (DeviceSettingsBlocks.cpp, over
+    // PreSufEntry.h, FormatKeyEntry.h and BlockCommands.h). The reading empties
+    // its lists, then fills them from the block settings of every table ("PREBK2",
+    // "SUFBK2", "DFMBK3") and from table 0 for the auxiliary port ("AXPBK2",
+    // "AXSBK2", "AXDBK3"). A malformed block value adds none of its entries and
+    // makes the result FALSE; the other values are still read.
+    virtual BOOL ReadPrefixSuffix();
+    virtual BOOL ReadDataFormat();
+    // One block value, appended to the list of table or, for the auxiliary
+    // port's tags, to the further list.
+    BOOL ParsePrefixSuffixBlock(CString value, int table, CString tag);
+    BOOL ParseDataFormatBlock(CString value, int table, CString tag);
+    // The display form of the commands at the front of commands, which loses
+    // them and their end mark; a text without one, or a malformed one, is
+    // converted as far as it goes and commands is left empty.
+    CString FormatCommandsToText(CString& commands);
+    // The block commands that write the current table's entries and the
+    // auxiliary port's back, then the enable settings, appended to commands.
+    // FALSE, with nothing appended, when a prefix or suffix is too long for one.
+    BOOL BuildPrefixSuffixCommands(CStringArray* commands);
+    void BuildDataFormatCommands(CStringArray* commands);
+    CString FormatTextToCommands(CFormatKeyEntry* entry);
+
     // Owned entries of the settings model. Their classes come with the settings
     // model; until then the lists stay empty.
     using EntryList = std::vector<std::unique_ptr<CObject>>;
@@ -157,6 +181,8 @@ public:
     CString SymbologyCodeFromName(CString name);
 
 private:
+    // The tables whose block values are read: the table count within 0 .. 9.
+    int BlockTableCount() const;
     void WriteMenuFrame(const CString& command);
     bool Windowed() const;
     // The bar's range and position, when the window exists.
