@@ -81,6 +81,8 @@ std::string DeviceSimulator::TerminalPath() const {
 
 void DeviceSimulator::On(FrameKind kind, Handler handler) { m_handlers[static_cast<size_t>(kind)] = std::move(handler); }
 
+DeviceSimulator::Handler DeviceSimulator::HandlerOf(FrameKind kind) const { return m_handlers[static_cast<size_t>(kind)]; }
+
 void DeviceSimulator::Call(const std::function<void()>& fn) {
   if (!m_thread.joinable() || std::this_thread::get_id() == m_thread.get_id()) {
     fn();

@@ -70,6 +70,8 @@ class DeviceSimulator {
 
   // Register before Start, or from a handler.
   void On(FrameKind kind, Handler handler);
+  // The handler of a kind now, so that a new one can pass on what it does not take.
+  Handler HandlerOf(FrameKind kind) const;
 
   // The device's side of firmware loads, which takes its frames first.
   SimFirmware& Firmware() { return *m_firmware; }

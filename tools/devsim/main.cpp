@@ -11,6 +11,7 @@
 
 #include "tools/devsim/DeviceSimulator.h"
 #include "tools/devsim/SimFirmware.h"
+#include "tools/devsim/SimCapture.h"
 #include "tools/devsim/SimTaggedTransfer.h"
 
 namespace {
@@ -18,7 +19,7 @@ namespace {
 void Usage() {
   std::fprintf(stderr,
                "usage: orv-devsim [--profile NAME|FILE] [--link PATH] [--wrong-rate silent|garbage]\n"
-               "                  [--seed N] [--quiet]\n"
+               "                  [--seed N] [--quiet] [--picture NAME|FILE]\n"
                "Profiles are read from %s.\n"
                "Commands on standard input:\n"
                "  scan TEXT            send TEXT and the profile's suffix as scan data\n"
@@ -32,6 +33,8 @@ void Usage() {
                "  completion on|off    confirm a stored block transfer with one more ACK\n"
                "  firmware FAULT [N]   for the next firmware load: nak-storing, silent, reboot, or a\n"
                "                       block-transfer fault as for hmodem\n"
+               "  trigger              pull the imager's trigger\n"
+               "  push F               push the picture raw in encoding F (6: a JPEG)\n"
                "  hangup | replug      pull the plug, or plug in again\n"
                "  quit\n",
                devsim::Profile::ProfileFolder().c_str());
@@ -50,7 +53,7 @@ bool AddHModemFault(devsim::HModemFaults& f, const std::string& name, unsigned n
   return true;
 }
 
-void Commands(devsim::DeviceSimulator& sim, devsim::SimTaggedTransfer& tagged) {
+void Commands(devsim::DeviceSimulator& sim, devsim::SimTaggedTransfer& tagged, devsim::SimCapture& capture) {
   devsim::FaultSettings faults;
   std::string line;
   while (std::getline(std::cin, line)) {
@@ -100,6 +103,8 @@ void Commands(devsim::DeviceSimulator& sim, devsim::SimTaggedTransfer& tagged) {
         else if (!AddHModemFault(pending.transfer, name, n)) throw std::invalid_argument("unknown fault " + name);
         sim.Firmware().SetFaults(pending);
       } else if (word == "completion") tagged.SetCompletionAck(rest == "on");
+      else if (word == "trigger") capture.PullTrigger();
+      else if (word == "push") capture.Push(std::stoi(rest));
       else if (word == "hangup") sim.HangUp();
       else if (word == "replug") sim.Replug();
       else if (word == "quit") break;
@@ -115,6 +120,7 @@ void Commands(devsim::DeviceSimulator& sim, devsim::SimTaggedTransfer& tagged) {
 
 int main(int argc, char** argv) {
   std::string profileName = "corded-9600";
+  std::string pictureName = "card-64x48.pgm";
   devsim::SimulatorOptions options;
   options.echoLog = stderr;
   for (int i = 1; i < argc; ++i) {
@@ -130,6 +136,7 @@ int main(int argc, char** argv) {
     else if (a == "--link") options.linkPath = value();
     else if (a == "--seed") options.seed = static_cast<uint32_t>(std::stoul(value()));
     else if (a == "--quiet") options.echoLog = nullptr;
+    else if (a == "--picture") pictureName = value();
     else if (a == "--wrong-rate") {
       std::string w = value();
       if (w != "silent" && w != "garbage") {
@@ -155,8 +162,9 @@ int main(int argc, char** argv) {
     std::printf("%s\n", sim.HostPath().c_str());
     std::fflush(stdout);
     devsim::SimTaggedTransfer tagged(sim);
+    devsim::SimCapture capture(sim, devsim::LoadNamedPicture(pictureName));
     sim.Start();
-    std::thread(Commands, std::ref(sim), std::ref(tagged)).detach();
+    std::thread(Commands, std::ref(sim), std::ref(tagged), std::ref(capture)).detach();
     int sig = 0;
     sigwait(&stopSignals, &sig);
     sim.Stop();
