@@ -117,6 +117,8 @@ public:
     bool CaptureImage(int left, int right, int top, int bottom, int subsample, int depth,
                       bool aimer);
     bool IsCaptureArmed() const { return CaptureArmed; }
+    // The device object's image transfer ends a capture that waited for it.
+    void DisarmCapture() { CaptureArmed = false; }
     bool AbortImage();
     // TRGEVT: an armed matrix capture is answered with the snapshot command.
     void TriggerEvent(int state) override;

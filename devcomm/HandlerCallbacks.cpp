@@ -32,7 +32,9 @@ void HDEVICE_COMMAND_HANDLER::UnrecognizedCommand(int* status, std::span<char> t
                                                   HSTRING* raw)
 {
     HRECEIVED_DATA_LOCK lock(StatusInterface);
-    HSTRING copy(raw, true, false);
+    HSTRING copy(20, true);
+    if (raw)
+        copy.Copy(raw);
     if (ApplicationMessages)
         ApplicationMessages->UnrecognizedCommandReceived(status, text, name, raw, &copy);
 }
