@@ -471,12 +471,13 @@ TEST_F(SerCommOnPty, AWriteThatSendsNothingReopensOnce) {
     int filler = open(terminal.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK);
     ASSERT_GE(filler, 0);
     char chunk[4096] = {};
-    // The kernel moves buffered bytes on a little later; fill until a pause frees nothing.
-    for (int round = 0; round < 50; ++round) {
+    // The kernel moves buffered bytes on a little later, later still on a busy
+    // machine; fill until several pauses in a row free nothing.
+    for (int round = 0, idle = 0; round < 200 && idle < 5; ++round) {
         bool wrote = false;
         while (write(filler, chunk, sizeof chunk) > 0 || write(filler, chunk, 1) > 0) wrote = true;
-        if (!wrote && round > 0) break;
-        std::this_thread::sleep_for(20ms);
+        idle = wrote ? 0 : idle + 1;
+        std::this_thread::sleep_for(50ms);
     }
 
     EXPECT_EQ(port.WriteByte('x'), 0u);  // after its time-out
