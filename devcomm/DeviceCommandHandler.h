@@ -187,6 +187,20 @@ public:
     HREADER_DATA_SINK* DeviceDataSink() const { return DeviceData; }
     HREADER_MESSAGE_SINK* ApplicationMessageSink() const { return ApplicationMessages; }
 
+    // Firmware download (FirmwareDownload.cpp) ---------------------------------
+    // A whole binary image, checked against the device and sent by block
+    // transfer with compression method; the result text goes into message.
+    // status (may be null): 1 on entry, 0 after a failure, plus
+    // firmware::DelayedResetAcknowledged. ignore*: a failed check does not stop
+    // the download.
+    bool DownloadApplication(const unsigned char* image, int size, std::span<char> message,
+                             int method, bool waitForStorage, bool toFlash,
+                             bool ignoreApplicationType, bool ignoreDeviceType, bool delayedReset,
+                             int* status);
+    // waitForCompletion: wait for the device's ACK after the transfer's end.
+    bool DownloadBootCode(const unsigned char* image, int size, std::span<char> message, int method,
+                          bool waitForCompletion, bool ignoreDeviceType);
+
     // Settings ------------------------------------------------------------------
     int StorageWaitSeconds = 60;
     int StorageWaitAfterReportSeconds = 5;
@@ -215,6 +229,21 @@ private:
     void ClearScannerAddresses();
     void AddScannerAddress(const unsigned char* text, unsigned length);
     void ReadScannerAddresses(const HSTRING& reply);
+
+    // Firmware download.
+    bool RunApplicationDownload(const unsigned char* image, int size, std::span<char> message,
+                                int method, bool waitForStorage, bool toFlash,
+                                bool ignoreApplicationType, bool ignoreDeviceType,
+                                bool delayedReset, int* status);
+    // The limit the device gives for tag ("MSZAPP"), else fallback.
+    int DeviceSizeLimit(const char* tag, int fallback);
+    // The block transfer behind the lead-in SYN command CR; the result text
+    // goes into message when it failed.
+    int SendFirmware(const unsigned char* image, int size, const char* leadInCommand,
+                     bool waitForCompletion, int method, std::span<char> message);
+    // The device's storage acknowledgements, with its activity reports handled.
+    bool AwaitStorage(int acknowledgements, std::span<char> message);
+    void DownloadStep(int step);
 
     HCOMM* LinkInterface;
     HTRANSFER_STATUS* StatusInterface;

@@ -1,0 +1,405 @@
+// The handler's two firmware downloads. See FirmwareDownload.h for the shape
+// of a download; the device commands it speaks are listed where they are sent.
+#include "devcomm/FirmwareDownload.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+
+#include "devcomm/ActivityScope.h"
+#include "devcomm/DeviceCommandHandler.h"
+#include "devcomm/FirmwareImage.h"
+#include "devcomm/HComm.h"
+#include "devcomm/HModem.h"
+#include "devcomm/HTransferStatus.h"
+#include "devcomm/ResultText.h"
+#include "devcomm/WireConstants.h"
+
+namespace hm = wire::hmodem;
+
+namespace {
+
+constexpr unsigned IncomingReadMs = 50;
+// Image arithmetic is 64-bit: p + 28 + N must not wrap past the size check.
+constexpr std::int64_t MarkerAndTypeWord = static_cast<std::int64_t>(FirmwareMarkerSize) + 4;
+constexpr unsigned char AlternativeMarker[] = {'M', 'O', 'C', 'F'};
+
+// Where block first begins in the image, or -1.
+std::int64_t FindBlock(const unsigned char* image, int size, const unsigned char* block,
+                       std::size_t length)
+{
+    const unsigned char* end = image + size;
+    const unsigned char* found = std::search(image, end, block, block + length);
+    return found == end ? -1 : found - image;
+}
+
+std::uint32_t WordAt(const unsigned char* image, std::int64_t at)
+{
+    return static_cast<std::uint32_t>(image[at]) | static_cast<std::uint32_t>(image[at + 1]) << 8 |
+           static_cast<std::uint32_t>(image[at + 2]) << 16 |
+           static_cast<std::uint32_t>(image[at + 3]) << 24;
+}
+
+int DigitValue(unsigned char c, int base)
+{
+    int v = c >= '0' && c <= '9'   ? c - '0'
+            : c >= 'a' && c <= 'f' ? c - 'a' + 10
+            : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                   : 99;
+    return v < base ? v : -1;
+}
+
+// True when all length characters are digits of base (at least one) and
+// their value does not pass maximum: a device reply that overflows is no number.
+bool ReadWholeNumber(const unsigned char* text, unsigned length, int base, std::uint64_t maximum,
+                     std::uint64_t* value)
+{
+    if (length == 0)
+        return false;
+    std::uint64_t n = 0;
+    for (unsigned i = 0; i < length; ++i) {
+        const int digit = DigitValue(text[i], base);
+        if (digit < 0)
+            return false;
+        n = n * static_cast<unsigned>(base) + static_cast<unsigned>(digit);
+        if (n > maximum)
+            return false;
+    }
+    *value = n;
+    return true;
+}
+
+bool EndsWithAck(const HSTRING& value)
+{
+    return value.Length >= 1 && value.Buffer[value.Length - 1] == wire::ACK;
+}
+
+// "APP," or "BOOT,", a decimal number and one character more (the CR).
+struct DeviceTypeAnswer {
+    bool application = false;
+    bool boot = false;      // the device runs its boot code
+    bool numbered = false;  // a number and exactly one character after it
+    std::uint32_t number = 0;
+};
+
+DeviceTypeAnswer ReadDeviceTypeAnswer(const HSTRING& reply)
+{
+    DeviceTypeAnswer answer;
+    unsigned prefix = 0;
+    if (reply.Compare(reinterpret_cast<const unsigned char*>("APP,"), 4, true) == 0 &&
+        reply.Length >= 4) {
+        answer.application = true;
+        prefix = 4;
+    } else if (reply.Compare(reinterpret_cast<const unsigned char*>("BOOT,"), 5, true) == 0 &&
+               reply.Length >= 5) {
+        answer.boot = true;
+        prefix = 5;
+    } else {
+        return answer;
+    }
+    unsigned digits = 0;
+    while (prefix + digits < reply.Length && DigitValue(reply.Buffer[prefix + digits], 10) >= 0)
+        ++digits;
+    std::uint64_t number = 0;
+    answer.numbered = prefix + digits + 1 == reply.Length &&
+                      ReadWholeNumber(reply.Buffer + prefix, digits, 10, UINT32_MAX, &number);
+    answer.number = static_cast<std::uint32_t>(number);
+    return answer;
+}
+
+// Clears a flag for a scope and puts it back on every way out.
+class FLAG_CLEARED {
+public:
+    explicit FLAG_CLEARED(bool& flag) : Flag(flag), Saved(flag) { Flag = false; }
+    ~FLAG_CLEARED() { Flag = Saved; }
+    FLAG_CLEARED(const FLAG_CLEARED&) = delete;
+    FLAG_CLEARED& operator=(const FLAG_CLEARED&) = delete;
+
+private:
+    bool& Flag;
+    bool Saved;
+};
+
+HSTRING LeadIn(const char* command)
+{
+    HSTRING leadIn(16, true);
+    leadIn.AppendChar(wire::SYN);
+    leadIn.Append(command);
+    leadIn.AppendChar(wire::CR);
+    return leadIn;
+}
+
+const char* Text(const HSTRING& s) { return reinterpret_cast<const char*>(s.Buffer); }
+
+} // namespace
+
+const char* firmware::TransferResultText(int result)
+{
+    switch (result) {
+    case hm::ResultSuccess: return nullptr;
+    case hm::ResultNotConfirmed:
+        return "HModem Download - Reader not responding after download completion";
+    case hm::ResultNaked: return "HModem Download - Reader NAKed download operation; terminating...";
+    case hm::ResultTimeout: return "HModem Download - Timeout while waiting for reader response";
+    case hm::ResultNoStart: return "HModem Download - Reader not ready to receive data";
+    case hm::ResultEscaped: return "HModem Download - Reader terminated download";
+    case hm::ResultStopped: return "HModem Download - User terminated download";
+    default: return "HModem Download Error";
+    }
+}
+
+void HDEVICE_COMMAND_HANDLER::DownloadStep(int step)
+{
+    if (StatusInterface)
+        StatusInterface->DownloadStep(step);
+}
+
+int HDEVICE_COMMAND_HANDLER::DeviceSizeLimit(const char* tag, int fallback)
+{
+    HSTRING value(ReadChunk, true);
+    if (!QueryMenuSetting(tag, &value, true, true) || value.Length < 2 || !EndsWithAck(value))
+        return fallback;
+    std::uint64_t limit = 0;
+    if (!ReadWholeNumber(value.Buffer, value.Length - 1, 10, INT_MAX, &limit))
+        return fallback;
+    return static_cast<int>(limit);
+}
+
+int HDEVICE_COMMAND_HANDLER::SendFirmware(const unsigned char* image, int size,
+                                          const char* leadInCommand, bool waitForCompletion,
+                                          int method, std::span<char> message)
+{
+    HSTRING leadIn = LeadIn(leadInCommand);
+    HMODEM modem(LinkInterface, StatusInterface, this);
+    const int result = modem.Send(image, static_cast<unsigned>(size), &leadIn, waitForCompletion,
+                                  true, method);
+    if (const char* text = firmware::TransferResultText(result))
+        WriteResultText(message, "%s", text);
+    return result;
+}
+
+bool HDEVICE_COMMAND_HANDLER::AwaitStorage(int acknowledgements, std::span<char> message)
+{
+    ActivityTextShown = false;
+    LinkInterface->ZeroElapsedTime();
+    unsigned limit = static_cast<unsigned>(std::max(StorageWaitSeconds, 0));
+    HSTRING one(4, true);
+    while (acknowledgements > 0) {
+        if (LinkInterface->ElapsedTime() >= limit) {
+            WriteResultText(message, "HModem Download - Timeout waiting for device to complete storage");
+            return false;
+        }
+        if (StatusInterface && !StatusInterface->MayContinue(0, 0, true)) {
+            WriteResultText(message, "HModem Download - User terminated download");
+            return false;
+        }
+        one.Copy("");
+        if (!LinkInterface->Read(&one, 1, LinkInterface->ReadTimeout) || one.Length == 0)
+            continue;
+        const unsigned char byte = one.Buffer[0];
+        if (byte == wire::ACK) {
+            --acknowledgements;
+        } else if (byte == wire::NAK) {
+            // The device could not store the image; no ignore flag makes that a success.
+            WriteResultText(message, "Application storage failed");
+            ProcessIncomingData(nullptr, true, IncomingReadMs);
+            return false;
+        } else {
+            ActivityReportSeen = false;
+            HSTRING first(&byte, 1, true, false, false);
+            ProcessIncomingData(&first, false, IncomingReadMs);
+            if (ActivityReportSeen) {
+                LinkInterface->ZeroElapsedTime();
+                limit = static_cast<unsigned>(std::max(StorageWaitAfterReportSeconds, 0));
+            }
+        }
+    }
+    return true;
+}
+
+bool HDEVICE_COMMAND_HANDLER::DownloadApplication(const unsigned char* image, int size,
+                                                  std::span<char> message, int method,
+                                                  bool waitForStorage, bool toFlash,
+                                                  bool ignoreApplicationType,
+                                                  bool ignoreDeviceType, bool delayedReset,
+                                                  int* status)
+{
+    if (status)
+        *status = 1;
+    bool ok = false;
+    if (LinkInterface && LinkInterface->IsPortAssigned()) {
+        FLAG_CLEARED prefix(AddressPrefix);
+        ApplicationDownloadStarted = true;
+        HRECEIVED_DATA_LOCK lock(StatusInterface);
+        HACTIVITY_SCOPE scope(StatusInterface, activity::ApplicationCode);
+        ok = RunApplicationDownload(image, image ? size : 0, message, method,
+                                    waitForStorage, toFlash, ignoreApplicationType,
+                                    ignoreDeviceType, delayedReset, status);
+    }
+    if (!ok && status)
+        *status = 0;
+    return ok;
+}
+
+bool HDEVICE_COMMAND_HANDLER::RunApplicationDownload(const unsigned char* image, int size,
+                                                     std::span<char> message, int method,
+                                                     bool waitForStorage, bool toFlash,
+                                                     bool ignoreApplicationType,
+                                                     bool ignoreDeviceType, bool delayedReset,
+                                                     int* status)
+{
+    WriteResultText(message, "Successfully flashed ");
+    ProcessPendingInput();
+    DownloadStep(0);
+
+    const int limit = DeviceSizeLimit("MSZAPP", firmware::DefaultApplicationLimit);
+    if (size > limit) {
+        WriteResultText(message, "Application is too large; must not be greater than %d bytes", limit);
+        return false;
+    }
+    if (size < 1) {
+        WriteResultText(message, "Application size must be greater than zero");
+        return false;
+    }
+    std::int64_t p = FindBlock(image, size, ApplicationMarkerBlock, FirmwareMarkerSize);
+    if (p < 0)
+        p = FindBlock(image, size, AlternativeMarker, sizeof AlternativeMarker);
+    if (p < 0) {
+        WriteResultText(message, "Binary code is not compatible with product");
+        return false;
+    }
+
+    DownloadStep(1);
+    HSTRING typeReply(ReadChunk, true);
+    if (!SendNCommand("DEVICETYPE", "", &typeReply)) {
+        WriteResultText(message, "No response to device type query");
+        return false;
+    }
+    const DeviceTypeAnswer device = ReadDeviceTypeAnswer(typeReply);
+    // The device's number is not compared with the image: only N is checked.
+    bool typeMatches = (device.application || device.boot) && device.numbered &&
+                       p + MarkerAndTypeWord <= size;
+    if (typeMatches) {
+        const std::int64_t n = WordAt(image, p + static_cast<std::int64_t>(FirmwareMarkerSize));
+        typeMatches = n != 0 && p + MarkerAndTypeWord + n <= size;
+    }
+    if (!typeMatches && !ignoreDeviceType) {
+        WriteResultText(message, "Device type doesn't match binary code");
+        return false;
+    }
+
+    HSTRING maskReply(ReadChunk, true);
+    if (QueryMenuSetting("APPMSK", &maskReply, true, true) && EndsWithAck(maskReply)) {
+        std::uint64_t deviceMask = 0;
+        bool accepted = ReadWholeNumber(maskReply.Buffer, maskReply.Length - 1, 16, UINT32_MAX,
+                                        &deviceMask);
+        int kind = 0;
+        unsigned typeMask = 0, secondMask = 0;
+        if (accepted && GetFirmwareKind(image, size, &kind, &typeMask, &secondMask) &&
+            (typeMask & deviceMask) == 0)
+            accepted = false;
+        if (!accepted && !ignoreApplicationType) {
+            WriteResultText(message, "Application type doesn't match binary code");
+            return false;
+        }
+    }
+
+    // Prepare the device; what it answers here is not examined.
+    HSTRING savedWordFormat(ReadChunk, true);
+    HSTRING savedStorageAck(ReadChunk, true);
+    HSTRING scratch(ReadChunk, true);
+    const bool wordFormatSaved = SendMenuCommand("232WRD$!", &savedWordFormat);
+    SendMenuCommand("232WRD2!", &scratch);
+    LinkInterface->SwitchTo8BitTransferMode();
+    const bool storageAckSaved = SendMenuCommand("ASYSTA$!", &savedStorageAck);
+    SendMenuCommand(waitForStorage ? "ASYSTA1!" : "ASYSTA0!", &scratch);
+    const bool ramOnly = HasRamOnlyKeyword(image, size);
+    DownloadStep(2);
+
+    bool ok = SendFirmware(image, size, toFlash ? "N,NEWAPP" : "N,NEWAPPRAM", false, method,
+                           message) == hm::ResultSuccess;
+    if (ok) {
+        const int acknowledgements =
+            !waitForStorage ? 0 : device.boot && HasBootAckKeyword(image, size) ? 2 : 1;
+        ok = AwaitStorage(acknowledgements, message);
+    }
+
+    // A device in its boot code restarts after the load and is reconnected;
+    // its settings are not put back and the link stays in 8-bit mode.
+    if (device.boot)
+        return ok;
+    // Only an answer that came back whole is sent back as a command.
+    const bool waitForReplies = waitForStorage && !ramOnly;
+    for (const auto& [saved, reply] : {std::pair{storageAckSaved, &savedStorageAck},
+                                       std::pair{wordFormatSaved, &savedWordFormat}}) {
+        if (!saved)
+            continue;
+        if (waitForReplies)
+            SendMenuCommand(Text(*reply), &scratch);
+        else
+            PostMenuCommand(Text(*reply));
+    }
+    LinkInterface->RevertFrom8BitTransferMode();
+    if (ok && delayedReset && waitForStorage) {
+        HSTRING reply(ReadChunk, true);
+        if (SendMenuCommand("DLYRST.", &reply) && reply.Length >= 2 &&
+            reply.Buffer[reply.Length - 2] == wire::ACK && status)
+            *status |= firmware::DelayedResetAcknowledged;
+    }
+    return ok;
+}
+
+bool HDEVICE_COMMAND_HANDLER::DownloadBootCode(const unsigned char* image, int size,
+                                               std::span<char> message, int method,
+                                               bool waitForCompletion, bool ignoreDeviceType)
+{
+    if (!LinkInterface || !LinkInterface->IsPortAssigned())
+        return false;
+    if (!image)
+        size = 0;
+    FLAG_CLEARED prefix(AddressPrefix);
+    HRECEIVED_DATA_LOCK lock(StatusInterface);
+    // With this code the wake-up before the transfer does not identify the device.
+    HACTIVITY_SCOPE scope(StatusInterface, activity::BootCode);
+    WriteResultText(message, "Successfully flashed ");
+    ProcessPendingInput();
+    DownloadStep(0);
+
+    const int limit = DeviceSizeLimit("MSZBOT", firmware::DefaultBootCodeLimit);
+    if (size > limit) {
+        WriteResultText(message, "Boot code is too large; must not be greater than %d bytes", limit);
+        return false;
+    }
+    if (size < 1) {
+        WriteResultText(message, "Boot code size must be greater than zero");
+        return false;
+    }
+    const std::int64_t p = FindBlock(image, size, BootMarkerBlock, FirmwareMarkerSize);
+    if (p < 0) {
+        WriteResultText(message, "Binary code is not compatible with product");
+        return false;
+    }
+
+    DownloadStep(1);
+    HSTRING typeReply(ReadChunk, true);
+    if (!SendNCommand("DEVICETYPE", "", &typeReply)) {
+        WriteResultText(message, "No response to device type query");
+        return false;
+    }
+    // Boot code is loaded by the application: a device in its boot code does not take it.
+    const DeviceTypeAnswer device = ReadDeviceTypeAnswer(typeReply);
+    const bool typeMatches =
+        device.application && device.numbered && device.number >= 1 &&
+        p + MarkerAndTypeWord <= size &&
+        WordAt(image, p + static_cast<std::int64_t>(FirmwareMarkerSize)) == device.number;
+    if (!typeMatches && !ignoreDeviceType) {
+        WriteResultText(message, "Device type doesn't match binary code");
+        return false;
+    }
+
+    DownloadStep(2);
+    HSTRING scratch(ReadChunk, true);
+    SendNCommand("SETBOOTCODEDOWNLOADMODE", "", &scratch);
+    return SendFirmware(image, size, "N,NEWBOOT", waitForCompletion, method, message) ==
+           hm::ResultSuccess;
+}
