@@ -221,6 +221,19 @@ TEST_F(Download, SizeLimitFromTheDevice)
     }
 }
 
+TEST_F(Download, InputAlreadyWaitingIsHandledFirst)
+{
+    // Scan data that arrived before the download must not become part of the
+    // size answer, or the device's limit would be lost.
+    device.commands.Settings["MSZAPP"] = "300000";
+    link.Feed("stale scan\r");
+    fwimage::Layout layout{.keywords = {"CORDED"}};
+    layout.body = 300001 - fwimage::Build(layout).size() + layout.body;
+    EXPECT_FALSE(Application(fwimage::Build(layout)));
+    EXPECT_EQ(Message(), "Application is too large; must not be greater than 300000 bytes");
+    EXPECT_EQ(link.PendingInput(), 0u);
+}
+
 TEST_F(Download, ApplicationRefusedBeforeTheDeviceChanges)
 {
     struct Case {
