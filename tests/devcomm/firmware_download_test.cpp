@@ -383,6 +383,17 @@ TEST_F(Download, ActivityReportsReArmTheStorageWait)
     }
 }
 
+TEST_F(Download, EachDownloadShowsTheDevicesActivityText)
+{
+    // The same text in the next download is shown again: its wait starts afresh.
+    for (int run = 0; run < 2; ++run) {
+        device.afterTransfer = {{ActivityReport(1), 1000}, {ActivityReport(2), 2000}, {ACK, 3000}};
+        EXPECT_TRUE(Application(CordedImage)) << Message();
+    }
+    EXPECT_EQ(std::count(link.Events.begin(), link.Events.end(), "Update:Storing"), 2);
+    EXPECT_NE(std::find(link.Events.begin(), link.Events.end(), "Progress:2/10"), link.Events.end());
+}
+
 TEST_F(Download, UserStopEndsTheStorageWait)
 {
     // ESC pressed 10 s into the wait; the device would have answered at 30 s.

@@ -3,6 +3,7 @@
 // device's own reading of the image, its storing and its faults on the other.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -14,6 +15,7 @@
 #include "tests/tools/devsim/PtyLink.h"
 #include "tools/devsim/DeviceSimulator.h"
 #include "tools/devsim/SimFirmware.h"
+#include "wstrings/HWString.h"
 
 using namespace std::chrono_literals;
 using devsim::DeviceSimulator;
@@ -23,9 +25,26 @@ using devsim::Profile;
 
 namespace {
 
+// The pty link, with what the storing device's activity reports showed.
+struct FlashLink : PtyLink {
+    using PtyLink::PtyLink;
+    using HTRANSFER_STATUS::SetProgressLevel;
+    std::vector<std::string> shown;
+    std::vector<std::pair<int, int>> levels;
+
+    void UpdateDownloadStatus(HWSTRING* text) override
+    {
+        std::string narrow;
+        for (unsigned i = 0; text && i < text->Length; ++i)
+            narrow += static_cast<char>(text->Buffer[i] & 0xFF);
+        shown.push_back(narrow);
+    }
+    void SetProgressLevel(int level, int maximum) override { levels.emplace_back(level, maximum); }
+};
+
 struct Flashing : ::testing::Test {
     std::unique_ptr<DeviceSimulator> sim;
-    std::unique_ptr<PtyLink> link;
+    std::unique_ptr<FlashLink> link;
     std::unique_ptr<HDEVICE_COMMAND_HANDLER> handler;
     char message[200] = "";
     int status = -1;
@@ -34,7 +53,7 @@ struct Flashing : ::testing::Test {
     {
         sim = std::make_unique<DeviceSimulator>(Profile::LoadNamed(profile));
         sim->Start();
-        link = std::make_unique<PtyLink>(sim->HostPath());
+        link = std::make_unique<FlashLink>(sim->HostPath());
         ASSERT_TRUE(link->Ok());
         handler = std::make_unique<HDEVICE_COMMAND_HANDLER>(link.get(), link.get());
         // The waits a silent device makes the host sit out, kept short.
@@ -88,6 +107,9 @@ TEST_F(Flashing, ApplicationSurvivesASpoiltBlock)
     EXPECT_EQ(load.reports, 2u);
     EXPECT_EQ(load.acknowledgements, 1u);
     EXPECT_FALSE(link->Retries.empty());
+    // The reports while it stored were shown as the download's progress.
+    EXPECT_EQ(link->shown, std::vector<std::string>{"Storing application"});
+    EXPECT_NE(std::find(link->levels.begin(), link->levels.end(), std::pair{2, 3}), link->levels.end());
     // The device's settings are what they were before the load.
     EXPECT_EQ(Setting("ASYSTA"), "0");
     EXPECT_EQ(Setting("232WRD"), "0");
