@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <string>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,10 +29,28 @@ std::string PortDevice(const CSerComm& port) {
     return {};
 }
 
-bool Exists(const std::string& path) {
+// Which file a path names now; empty when there is none.
+std::string NodeOf(const std::string& path) {
     struct stat st;
-    return ::stat(path.c_str(), &st) == 0;
+    if (::stat(path.c_str(), &st) != 0) return {};
+    return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" + std::to_string(st.st_ctim.tv_sec) +
+           "." + std::to_string(st.st_ctim.tv_nsec);
 }
+
+// Keeps a handler from running inside itself: a failed re-open shows a modal
+// message box, whose loop would otherwise deliver the next events in the middle.
+class Guard {
+public:
+    explicit Guard(bool& flag) : m_flag(flag), m_entered(!flag) { m_flag = true; }
+    ~Guard() {
+        if (m_entered) m_flag = false;
+    }
+    bool Entered() const { return m_entered; }
+
+private:
+    bool& m_flag;
+    bool m_entered;
+};
 
 }  // namespace
 
@@ -57,16 +76,22 @@ void CDeviceWatcher::Watch(const std::string& folder) {
 }
 
 void CDeviceWatcher::FollowPort() {
-    if (!m_port) return;
+    Guard guard(m_handling);
+    if (!m_port || !guard.Entered()) return;
     const std::string device = PortDevice(*m_port);
     const std::string folder = FolderOf(device);
     if (!device.empty() && folder != kDeviceFolder) {
         m_followed = device;
         Watch(folder);
     }
-    // A kept port whose device exists again re-opens; OnPortArrival checks the rest.
-    if (!m_port->IsOpen() && !m_port->GetReplugSettings().IsEmpty() && !device.empty() && Exists(device))
-        m_port->OnPortArrival(device.c_str());
+    // A kept port whose device exists again re-opens; OnPortArrival checks the
+    // rest. Tried once for each new file, so a device that cannot be opened is
+    // not asked again on every idle pass.
+    if (m_port->IsOpen() || m_port->GetReplugSettings().IsEmpty() || device.empty()) return;
+    const std::string node = NodeOf(device);
+    if (node.empty() || node == m_triedNode) return;
+    m_triedNode = node;
+    m_port->OnPortArrival(device.c_str());
 }
 
 bool CDeviceWatcher::Report(const std::string& folder, const std::string& name, uint32_t mask) {
@@ -81,7 +106,9 @@ bool CDeviceWatcher::Report(const std::string& folder, const std::string& name, 
 }
 
 int CDeviceWatcher::ProcessEvents() {
-    if (m_fd < 0 || !m_port) return 0;
+    Guard guard(m_handling);
+    if (m_fd < 0 || !m_port || !guard.Entered()) return 0;
+    if (m_notifier) m_notifier->setEnabled(false);
     int reported = 0;
     bool any = false;
     alignas(inotify_event) char buffer[16 * (sizeof(inotify_event) + NAME_MAX + 1)];
@@ -102,5 +129,6 @@ int CDeviceWatcher::ProcessEvents() {
         }
     }
     if (any) m_port->OnDevNodesChanged();
+    if (m_notifier) m_notifier->setEnabled(true);
     return reported;
 }

@@ -46,4 +46,6 @@ private:
     std::unique_ptr<QSocketNotifier> m_notifier;
     std::map<int, std::string> m_folders;  // watch descriptor -> folder
     std::string m_followed;                // the device file followed outside /dev
+    std::string m_triedNode;               // the file a catch-up re-open was last tried on
+    bool m_handling = false;
 };

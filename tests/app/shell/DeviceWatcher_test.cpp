@@ -131,6 +131,24 @@ TEST_F(DeviceWatcherOnPty, ADeviceBackBeforeItsFolderWasWatchedIsReopenedWhenFol
     EXPECT_EQ(WakeUp(port), kStatus);
 }
 
+TEST_F(DeviceWatcherOnPty, ADeviceHeldElsewhereIsTriedOnceNotOnEveryPass) {
+    CSerComm port;
+    ASSERT_EQ(port.Open(settings), 0);
+    sim->HangUp();
+    EXPECT_EQ(port.WriteString("x"), 0u);
+    ASSERT_FALSE(port.IsOpen());
+    sim->Replug();
+    CSerComm other;  // another program has the device first
+    ASSERT_EQ(other.Open(settings), 0);
+
+    MessageBoxRecorder boxes;
+    CDeviceWatcher watcher(&port);
+    for (int pass = 0; pass < 5; ++pass) watcher.FollowPort();
+    ASSERT_EQ(boxes.Texts().size(), 1u);
+    EXPECT_FALSE(port.IsOpen());
+    EXPECT_EQ(port.GetReplugSettings(), settings);
+}
+
 TEST(DeviceWatcher, APortThatWasNeverOpenedIsLeftAlone) {
     if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
     CSerComm port;
