@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "app/AppUtilities.h"
+#include "app/MainFrame.h"
 #include "app/MessagePump.h"
 #include "app/VendorSettings.h"
 #include "device/Device.h"
@@ -115,13 +116,13 @@ BOOL CCaptureApp::InitInstance() {
     }
     LoadDecoderLibrary();
 
-    // The main frame: a window with an MDI area, shown further down.
-    auto* frame = new QMainWindow;
-    frame->setObjectName(QStringLiteral("CMainFrame"));
-    frame->setWindowTitle(QString::fromLatin1(kAppTitle));
+    // The main frame from frame resource 2, shown further down.
+    auto* frame = new CMainFrame;
     frame->setAttribute(Qt::WA_DeleteOnClose);
-    frame->setCentralWidget(new QMdiArea(frame));
-    frame->statusBar();
+    if (!frame->LoadFrame(orv::res::IDR_MAINFRAME)) {
+        delete frame;
+        return FALSE;
+    }
     m_pMainFrame = frame;
     AfxSetMainWnd(frame);
 
@@ -288,7 +289,12 @@ int CCaptureApp::ConnectLoop() {
 
 int CCaptureApp::ConnectDevice(CString& /*settings*/) { return kConnectFailedResult; }
 
-QWidget* CCaptureApp::StatusTextWindow() const { return m_pMainFrame ? m_pMainFrame->statusBar() : nullptr; }
+QWidget* CCaptureApp::StatusTextWindow() const {
+    // The frame's message pane, where the menu prompts show too.
+    auto* frame = dynamic_cast<CMDIFrameWnd*>(m_pMainFrame.data());
+    if (frame && frame->Pane(0)) return frame->Pane(0);
+    return m_pMainFrame ? m_pMainFrame->statusBar() : nullptr;
+}
 
 void CCaptureApp::OnFileOpen() {
     CString name;

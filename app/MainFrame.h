@@ -1,0 +1,150 @@
+#pragma once
+// The program's MDI frame window: menus, accelerators, toolbar and status bar
+// built from the resource tables, the update rules of every item, the two
+// messages of the serial link, the hot-plug watcher, and the commands of the
+// File, Edit, View and Tools menus. The Device menu's commands and the windows
+// of other parts (preferences, image documents, script developer) come with
+// those parts: their items are present, with their update rules, but stay
+// disabled until their handlers exist.
+//
+// Sources: MainFrame.cpp (creation, close, messages), MainFrameMenus.cpp (the
+// widgets from the resources), MainFrameCommands.cpp (the message map and the
+// handlers), MainFrameUpdate.cpp (the update rules), MainFrameDevice.cpp (the
+// serial link's messages, hot-plug and Auto Baud Detect).
+#include <QMdiSubWindow>
+#include <QToolBar>
+#include <array>
+#include <map>
+#include <memory>
+
+#include "framework/CString.h"
+#include "framework/Types.h"
+#include "framework/qt/MDIFrameWnd.h"
+#include "resources/ResourceIds.h"
+
+class CDevice;
+class CDeviceWatcher;
+class CImgView;
+class QShortcut;
+
+// Everything the update rules read, gathered in one place from the
+// application object, its device and the profile. The rules never talk to
+// the device: the device's answers here are the command handler's cached ones.
+struct MainFrameValues {
+    bool portOpen = false;
+    bool deviceExists = false;
+    bool imageShip = false;
+    bool matrixCommands = false;
+    bool captureArmed = false;
+    bool previewMode = false;
+    CString portSettings;  // the open port's settings text
+    int resolution = 1;
+    int dumpLeft = 0;
+    int bits = 8;
+    bool useAimer = true;
+    // The imager's largest picture, learnt at connection.
+    int maxImageWidth = 0;
+    int maxImageHeight = 0;
+    int advancedUserPrivileges = 0;
+    int tabrineScriptDeveloper = 0;
+    int mainScriptDeveloper = 0;
+    CString setmasterExe;
+    CString legacySetmasterExe;
+    CString codewellExe;
+    CString decoderRevision;  // empty without the decoder library
+};
+
+class CMainFrame : public CMDIFrameWnd {
+public:
+    static constexpr const char* kToolbarTitle = "Orvane Toolbar";
+    static constexpr int kCodewellButton = 24;  // toolbar entries, counted from 0
+    static constexpr int kDecodeImageButton = 25;
+    // The frame's own list of buttons, used only when there is no toolbar resource.
+    static constexpr std::array<UINT, 26> kToolbarButtons = {
+        orv::res::ID_FILE_OPEN, orv::res::ID_FILE_SAVE, orv::res::ID_FILE_PRINT, orv::res::ID_APP_ABOUT, 0,
+        orv::res::ID_ZOOM_IN, orv::res::ID_ZOOM_OUT, 0,
+        orv::res::ID_BLACK_WHITE_IMAGE, orv::res::ID_GRAY_SCALE_IMAGE, 0,
+        orv::res::ID_FULL_RESOLUTION, orv::res::ID_HALF_RESOLUTION, orv::res::ID_QUARTER_RESOLUTION, 0,
+        orv::res::ID_SNAPSHOT, orv::res::ID_CANCEL_SNAPSHOT, orv::res::ID_USE_AIMER, orv::res::ID_PREVIEW_MODE, 0,
+        orv::res::ID_LOAD_FIRMWARE_ROM, orv::res::ID_REPORT_FIRMWARE_REVISION, 0,
+        orv::res::ID_SETMASTER, orv::res::ID_CODEWELL, orv::res::ID_DECODE_IMAGE};
+
+    CMainFrame();
+    ~CMainFrame() override;
+
+    // The frame's creation from frame resource resourceId: menu, accelerators,
+    // toolbar, status bar and the hot-plug watcher. False when the toolbar or
+    // the status bar cannot be made.
+    BOOL LoadFrame(UINT resourceId = orv::res::IDR_MAINFRAME);
+
+    // Shows menu resourceId (2 for the frame, 3 to 5 for the documents) in the
+    // menu bar; the frame builds each menu once and keeps it.
+    bool ShowMenu(UINT resourceId);
+    UINT ShownMenu() const { return m_nShownMenu; }
+    QMenu* FindPopup(UINT resourceId, const char* title) const;
+
+    // The routes' end points (the message map).
+    bool OnCmdMsg(UINT id) override;
+    bool OnUpdateCmdUI(CCmdUI* cmdUI) override;
+    bool HasCommandHandler(UINT id) const override;
+    // The idle pass also keeps the hot-plug watcher on the port's device.
+    void OnIdleUpdate() override;
+
+    QToolBar* ToolBar() const { return m_wndToolBar; }
+    CDeviceWatcher* DeviceWatcher() const { return m_pDeviceWatcher.get(); }
+
+    // Members read and set by other parts of the shell.
+    int m_nFrameBuffer = 0;
+    CImgView* m_pCurrentView = nullptr;  // not owned; the image view sets and clears it
+    bool m_bBootModeItemPresent = true;
+    bool m_bCustomerDefaultItemPresent = true;
+
+protected:
+    // What the rules read; tests put their own values in.
+    virtual MainFrameValues ReadValues() const;
+
+    bool event(QEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+    // WM_SERCOMM_DATA and WM_DEVICE_DETECTED.
+    LRESULT OnSerCommData();
+    LRESULT OnDeviceDetected();
+
+private:
+    struct MessageMapEntry;
+    // The command handler's cached answers (MainFrameDevice.cpp).
+    static void ReadDeviceAnswers(CDevice* device, MainFrameValues* values);
+    static const MessageMapEntry* FindEntry(UINT id);
+
+    // Creation steps.
+    std::vector<QMenu*> BuildMenu(UINT resourceId);
+    void CreateAccelerators(UINT resourceId);
+    bool CreateToolBar(UINT resourceId, const MainFrameValues& values);
+    bool CreateStatusBar();
+    QAction* PrepareAction(UINT id);
+    // The active document's menu, or the frame's own when no document window is active.
+    void FollowActiveChild(QMdiSubWindow* child);
+
+    // Handlers (MainFrameCommands.cpp).
+    void OnFileOpen();
+    void OnOpenCommPort();
+    void OnCloseAllWindows();
+    void OnStopReader();
+    void OnSelectAll();
+    void OnResolution(UINT id);
+    void OnBits(UINT id);
+    void OnUseAimer();
+    void OnFrameBuffer(UINT id);
+    void OnSetmaster();
+    void OnCodewell();
+
+    // Update rules (MainFrameUpdate.cpp); values are read once per rule.
+    void UpdateRule(CCmdUI* ui, const MainFrameValues& v);
+    void RemoveAdvancedItem(CCmdUI* ui, const MainFrameValues& v, bool* presenceFlag);
+    void UpdatePane(CCmdUI* ui, const MainFrameValues& v);
+
+    QToolBar* m_wndToolBar = nullptr;
+    std::map<UINT, std::vector<QMenu*>> m_popups;  // each menu resource's top-level popups, built once
+    UINT m_nShownMenu = 0;
+    std::unique_ptr<CDeviceWatcher> m_pDeviceWatcher;
+};

@@ -1,0 +1,198 @@
+// The frame's message map and the handlers of its own commands.
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+
+#include "app/CaptureApp.h"
+#include "app/MainFrame.h"
+#include "framework/qt/QtText.h"
+#include "app/MessagePump.h"
+#include "device/CommPortDlg.h"
+#include "framework/qt/DocTemplate.h"
+#include "framework/qt/WinApp.h"
+
+using namespace orv::res;
+
+// One row per command the frame knows. A row without a handler whose command
+// is marked later belongs to a part of the program that brings the handler;
+// its item keeps its update rule but stays disabled until then.
+struct CMainFrame::MessageMapEntry {
+    UINT id;
+    void (*handler)(CMainFrame&, UINT);
+    bool rule;   // the frame has an update rule
+    bool later;  // the handler comes with another part
+};
+
+namespace {
+
+using Frame = CMainFrame;
+constexpr bool kRule = true, kNoRule = false, kLater = true, kHere = false;
+
+}  // namespace
+
+const CMainFrame::MessageMapEntry* CMainFrame::FindEntry(UINT id) {
+    static const MessageMapEntry kMap[] = {
+        {ID_FILE_OPEN, [](Frame& f, UINT) { f.OnFileOpen(); }, kNoRule, kHere},
+        {ID_OPEN_COMM_PORT, [](Frame& f, UINT) { f.OnOpenCommPort(); }, kNoRule, kHere},
+        {ID_FILE_PREFERENCES, nullptr, kNoRule, kLater},      // the preferences dialog
+        {ID_ADVANCED_PREFERENCES, nullptr, kRule, kLater},    // the advanced preferences dialog
+        {ID_CLOSE_ALL_WINDOWS, [](Frame& f, UINT) { f.OnCloseAllWindows(); }, kNoRule, kHere},
+        {ID_PASTE_IMAGE, nullptr, kRule, kLater},             // the bitmap document
+        {ID_STOP_READER, [](Frame& f, UINT) { f.OnStopReader(); }, kNoRule, kHere},
+        {ID_ALT_STOP_READER, [](Frame& f, UINT) { f.OnStopReader(); }, kNoRule, kHere},
+        {ID_SELECT_ALL, [](Frame& f, UINT) { f.OnSelectAll(); }, kRule, kHere},
+        {ID_AUTO_BAUD_DETECT, nullptr, kNoRule, kLater},     // the device object's connection
+        // The device commands.
+        {ID_HOLD_POWER, nullptr, kRule, kLater},
+        {ID_REMOVE_POWER_HOLD, nullptr, kRule, kLater},
+        {ID_SNAPSHOT, nullptr, kRule, kLater},
+        {ID_FULL_RESOLUTION, [](Frame& f, UINT id) { f.OnResolution(id); }, kRule, kHere},
+        {ID_HALF_RESOLUTION, [](Frame& f, UINT id) { f.OnResolution(id); }, kRule, kHere},
+        {ID_QUARTER_RESOLUTION, [](Frame& f, UINT id) { f.OnResolution(id); }, kRule, kHere},
+        {ID_ENTIRE_IMAGE_REGION, nullptr, kRule, kLater},
+        {ID_LARGE_CENTER_REGION, nullptr, kRule, kLater},
+        {ID_GRAY_SCALE_IMAGE, [](Frame& f, UINT id) { f.OnBits(id); }, kRule, kHere},
+        {ID_BLACK_WHITE_IMAGE, [](Frame& f, UINT id) { f.OnBits(id); }, kRule, kHere},
+        {ID_USE_AIMER, [](Frame& f, UINT) { f.OnUseAimer(); }, kRule, kHere},
+        {ID_CANCEL_SNAPSHOT, nullptr, kRule, kLater},
+        {ID_PREVIEW_MODE, nullptr, kRule, kLater},
+        {ID_LOAD_FIRMWARE_ROM, nullptr, kRule, kLater},
+        {ID_LOAD_FIRMWARE_RAM, nullptr, kRule, kLater},
+        {ID_REPORT_FIRMWARE_REVISION, nullptr, kNoRule, kLater},
+        {ID_TRIGGER_ON, nullptr, kRule, kLater},
+        {ID_TRIGGER_OFF, nullptr, kRule, kLater},
+        {ID_SEND_IMAGE, nullptr, kRule, kLater},
+        {ID_DOWNLOAD_BOOT_CODE, nullptr, kRule, kLater},
+        {ID_FORCE_BOOT_MODE, nullptr, kRule, kLater},
+        {ID_CUSTOMER_DEFAULT, nullptr, kRule, kLater},
+        {ID_WRITE_FLASH_IMAGE, nullptr, kRule, kLater},
+        {ID_READ_FLASH_IMAGE, nullptr, kRule, kLater},
+        {ID_FRAME_BUFFER_0, [](Frame& f, UINT id) { f.OnFrameBuffer(id); }, kRule, kHere},
+        {ID_FRAME_BUFFER_1, [](Frame& f, UINT id) { f.OnFrameBuffer(id); }, kRule, kHere},
+        {ID_SETMASTER, [](Frame& f, UINT) { f.OnSetmaster(); }, kRule, kHere},
+        {ID_CODEWELL, [](Frame& f, UINT) { f.OnCodewell(); }, kRule, kHere},
+        {ID_DECODE_IMAGE, nullptr, kRule, kHere},            // handled by the image document
+        {ID_TABRINE_DEVELOPER, nullptr, kRule, kLater},      // the script developer window
+        {ID_MAIN_SCRIPT_DEVELOPER, nullptr, kRule, kLater},
+        {ID_SCRIPT_WINDOW, nullptr, kRule, kHere},           // no window handles it
+        {ID_INDICATOR_PORT, nullptr, kRule, kHere},
+        {ID_INDICATOR_CURSOR, nullptr, kRule, kHere},
+        {ID_INDICATOR_ZOOM, nullptr, kRule, kHere},
+        {ID_INDICATOR_COLOR, nullptr, kRule, kHere},
+    };
+    for (const MessageMapEntry& entry : kMap)
+        if (entry.id == id) return &entry;
+    return nullptr;
+}
+
+bool CMainFrame::HasCommandHandler(UINT id) const {
+    const MessageMapEntry* entry = FindEntry(id);
+    return (entry && entry->handler) || CMDIFrameWnd::HasCommandHandler(id);
+}
+
+bool CMainFrame::OnCmdMsg(UINT id) {
+    const MessageMapEntry* entry = FindEntry(id);
+    if (entry && entry->handler) {
+        entry->handler(*this, id);
+        return true;
+    }
+    return CMDIFrameWnd::OnCmdMsg(id);
+}
+
+bool CMainFrame::OnUpdateCmdUI(CCmdUI* ui) {
+    const MessageMapEntry* entry = FindEntry(ui->m_nID);
+    if (!entry || !entry->rule) return CMDIFrameWnd::OnUpdateCmdUI(ui);
+    const MainFrameValues values = ReadValues();
+    if (ui->m_pPane)
+        UpdatePane(ui, values);
+    else
+        UpdateRule(ui, values);
+    if (entry->later) ui->Enable(false);
+    return true;
+}
+
+// Handlers -------------------------------------------------------------------------
+
+void CMainFrame::OnFileOpen() {
+    // The application's File Open: the same prompt and the same choice of window.
+    if (CCaptureApp* app = GetCaptureApp()) app->OnFileOpen();
+}
+
+void CMainFrame::OnCloseAllWindows() {
+    CCaptureApp* app = GetCaptureApp();
+    if (!app) return;
+    for (CDocTemplate* docTemplate : {app->m_pBitmapTemplate, app->m_pTdxTemplate}) {
+        if (!docTemplate) continue;
+        // Each document's place is taken before it closes: closing removes it from the list.
+        std::vector<CDocument*> documents;
+        for (const auto& document : docTemplate->GetDocuments()) documents.push_back(document.get());
+        for (CDocument* document : documents) document->OnCloseDocument();
+    }
+}
+
+void CMainFrame::OnStopReader() { g_bEscapeAbort = 1; }
+
+void CMainFrame::OnSelectAll() {}
+
+void CMainFrame::OnResolution(UINT id) {
+    CCaptureApp* app = GetCaptureApp();
+    if (!app) return;
+    app->m_nResolution = id == ID_FULL_RESOLUTION ? 1 : id == ID_HALF_RESOLUTION ? 2 : 4;
+    app->WriteProfileInt(CCaptureApp::kSettings, "Resolution", app->m_nResolution);
+}
+
+void CMainFrame::OnBits(UINT id) {
+    CCaptureApp* app = GetCaptureApp();
+    if (!app) return;
+    app->m_nBits = id == ID_GRAY_SCALE_IMAGE ? 8 : 1;
+    app->WriteProfileInt(CCaptureApp::kSettings, "Bits", app->m_nBits);
+}
+
+void CMainFrame::OnUseAimer() {
+    CCaptureApp* app = GetCaptureApp();
+    if (!app) return;
+    app->m_bUseAimer = !app->m_bUseAimer;
+    app->WriteProfileInt(CCaptureApp::kSettings, "Use Aimer", app->m_bUseAimer ? 1 : 0);
+}
+
+void CMainFrame::OnFrameBuffer(UINT id) {
+    m_nFrameBuffer = id == ID_FRAME_BUFFER_0 ? 0 : 1;
+    if (CWinApp* app = AfxGetApp()) app->WriteProfileInt("ImageDump", "Buffer", m_nFrameBuffer);
+}
+
+namespace {
+
+bool FileExists(const CString& path) { return !path.IsEmpty() && QFileInfo::exists(ToQString(path)); }
+
+// Started on its own, with no arguments and never through a shell; a program
+// that does not start says nothing.
+void StartProgram(const CString& exe, const CString& folder) {
+    QProcess::startDetached(ToQString(exe), {}, ToQString(folder));
+}
+
+}  // namespace
+
+void CMainFrame::OnSetmaster() {
+    CCaptureApp* app = GetCaptureApp();
+    if (!app) return;
+    // Setmaster talks to the device itself: the port stays closed until the user connects again.
+    app->m_serComm.Close();
+    g_bEscapeAbort = 0;
+    const bool matrix = ReadValues().matrixCommands;
+    const bool current = matrix ? FileExists(app->m_strSetmasterExe) : !FileExists(app->m_strLegacySetmasterExe);
+    if (current)
+        StartProgram(app->m_strSetmasterExe, app->m_strSetmasterDir);
+    else
+        StartProgram(app->m_strLegacySetmasterExe, app->m_strLegacySetmasterDir);
+}
+
+void CMainFrame::OnCodewell() {
+    if (CCaptureApp* app = GetCaptureApp()) StartProgram(app->m_strCodewellExe, CString());
+}
+
+void CMainFrame::OnOpenCommPort() {
+    CCaptureApp* app = GetCaptureApp();
+    if (!app) return;
+    CCommPortDlg dialog(&app->m_serComm, this);
+    dialog.DoModal();
+}
