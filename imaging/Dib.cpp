@@ -1,5 +1,6 @@
 #include "imaging/Dib.h"
 
+#include <bit>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -21,13 +22,18 @@ constexpr int64_t kMaxImageBytes = int64_t(1) << 30;
 
 bool SupportedDepth(int bitCount)
 {
-    return bitCount == 1 || bitCount == 2 || bitCount == 4 || bitCount == 8 || bitCount == 24;
+    return bitCount == 1 || bitCount == 2 || bitCount == 4 || bitCount == 8 || bitCount == 16 || bitCount == 24 ||
+           bitCount == 32;
 }
+
+bool DirectDepth(int bitCount) { return bitCount == 16 || bitCount == 32; }
 
 // A header whose pixels this class can hold.
 bool UsableHeader(const BITMAPINFOHEADER& h)
 {
-    if (h.biSize < sizeof(BITMAPINFOHEADER) || h.biCompression != BI_RGB || !SupportedDepth(h.biBitCount))
+    if (h.biSize < sizeof(BITMAPINFOHEADER) || !SupportedDepth(h.biBitCount))
+        return false;
+    if (h.biCompression != BI_RGB && !(h.biCompression == BI_BITFIELDS && DirectDepth(h.biBitCount)))
         return false;
     const int64_t height = h.biHeight < 0 ? -int64_t(h.biHeight) : h.biHeight;
     if (h.biWidth <= 0 || h.biWidth > kMaxDimension || height == 0 || height > kMaxDimension)
@@ -35,6 +41,40 @@ bool UsableHeader(const BITMAPINFOHEADER& h)
     if (h.biBitCount <= 8 && h.biClrUsed > (1u << h.biBitCount))
         return false;
     return int64_t(DibRowBytes(h.biWidth, h.biBitCount)) * height <= kMaxImageBytes;
+}
+
+// Each mask one run of set bits inside the pixel, no two overlapping.
+bool ValidMasks(const DibChannelMasks& m, int bitCount)
+{
+    const uint64_t limit = uint64_t(1) << bitCount;
+    uint32_t seen = 0;
+    for (uint32_t mask : m.mask) {
+        if (mask == 0 || mask >= limit || (mask & seen))
+            return false;
+        const uint32_t low = mask >> std::countr_zero(mask);
+        if ((low & (low + 1)) != 0)
+            return false;
+        seen |= mask;
+    }
+    return true;
+}
+
+// A channel of n bits widened to 8 by repeating its bits, as other readers do
+// (5 bits: v << 3 | v >> 2); wider channels keep their top 8 bits.
+BYTE ExpandChannel(uint32_t pixel, uint32_t mask)
+{
+    const int shift = std::countr_zero(mask);
+    const int width = std::popcount(mask);
+    const uint32_t v = (pixel & mask) >> shift;
+    if (width >= 8)
+        return BYTE(v >> (width - 8));
+    uint32_t out = 0;
+    int filled = 0;
+    while (filled < 8) {
+        out = (out << width) | v;
+        filled += width;
+    }
+    return BYTE(out >> (filled - 8));
 }
 
 [[noreturn]] void ReportAndStop(const char* text)
@@ -50,6 +90,22 @@ UINT DibColorTableSize(const BITMAPINFOHEADER* header)
     if (!header || header->biBitCount == 0 || header->biBitCount > 8)
         return 0;
     return 4 * (header->biClrUsed ? header->biClrUsed : (1u << header->biBitCount));
+}
+
+bool DibChannelMasksOf(const BITMAPINFOHEADER* header, DibChannelMasks* out)
+{
+    if (!header || !DirectDepth(header->biBitCount))
+        return false;
+    if (header->biCompression == BI_RGB) {
+        *out = header->biBitCount == 16 ? DibChannelMasks{{0x7C00, 0x03E0, 0x001F}}
+                                        : DibChannelMasks{{0xFF0000, 0x00FF00, 0x0000FF}};
+        return true;
+    }
+    if (header->biCompression != BI_BITFIELDS)
+        return false;
+    // After a plain header the masks follow it; larger headers hold them at the same place.
+    std::memcpy(out->mask, reinterpret_cast<const BYTE*>(header) + sizeof(BITMAPINFOHEADER), sizeof out->mask);
+    return ValidMasks(*out, header->biBitCount);
 }
 
 BYTE RgbToGray(COLORREF colour)
@@ -100,7 +156,15 @@ BOOL CDib::Create(const BITMAPINFOHEADER* header, const void* bits)
     }
     const bool topDown = header->biHeight < 0;
     const int height = topDown ? -header->biHeight : header->biHeight;
-    const UINT rowBytes = DibRowBytes(header->biWidth, header->biBitCount);
+    // 16- and 32-bit pixels are held as 24-bit ones, which every accessor reads.
+    DibChannelMasks masks{};
+    const bool direct = DirectDepth(header->biBitCount);
+    if (direct && !DibChannelMasksOf(header, &masks)) {
+        AfxMessageBox("DIB Section Creation Failed", MB_OK);
+        return FALSE;
+    }
+    const int storedBits = direct ? 24 : header->biBitCount;
+    const UINT rowBytes = DibRowBytes(header->biWidth, storedBits);
     std::vector<BYTE> pixels;
     try {
         pixels.assign(size_t(rowBytes) * height, 0);
@@ -108,7 +172,22 @@ BOOL CDib::Create(const BITMAPINFOHEADER* header, const void* bits)
         AfxMessageBox("DIB Section Creation Failed", MB_OK);
         return FALSE;
     }
-    if (bits) {
+    if (bits && direct) {
+        const BYTE* from = static_cast<const BYTE*>(bits);
+        const UINT fromRowBytes = DibRowBytes(header->biWidth, header->biBitCount);
+        const int pixelBytes = header->biBitCount / 8;
+        for (int r = 0; r < height; ++r) {
+            const BYTE* in = from + size_t(r) * fromRowBytes;
+            BYTE* out = pixels.data() + size_t(topDown ? height - 1 - r : r) * rowBytes;
+            for (int x = 0; x < header->biWidth; ++x, in += pixelBytes) {
+                uint32_t pixel = 0;
+                std::memcpy(&pixel, in, size_t(pixelBytes));  // little-endian, as in the file
+                out[3 * x] = ExpandChannel(pixel, masks.mask[2]);
+                out[3 * x + 1] = ExpandChannel(pixel, masks.mask[1]);
+                out[3 * x + 2] = ExpandChannel(pixel, masks.mask[0]);
+            }
+        }
+    } else if (bits) {
         const BYTE* from = static_cast<const BYTE*>(bits);
         if (!topDown)
             std::memcpy(pixels.data(), from, pixels.size());
@@ -120,6 +199,11 @@ BOOL CDib::Create(const BITMAPINFOHEADER* header, const void* bits)
     m_header.biSize = sizeof(BITMAPINFOHEADER);
     m_header.biHeight = height;
     m_header.biPlanes = 1;
+    m_header.biBitCount = WORD(storedBits);
+    if (direct) {
+        m_header.biCompression = BI_RGB;
+        m_header.biClrUsed = m_header.biClrImportant = 0;
+    }
     m_header.biSizeImage = UINT(pixels.size());
     m_rowBytes = rowBytes;
     m_bits = std::move(pixels);
@@ -306,15 +390,28 @@ BOOL CDib::Read(CFile* file)
         std::memcpy(&info, packed.data(), sizeof info);
     if (want < sizeof info || !UsableHeader(info) || info.biSize > want)
         ReportAndStop("Corrupt BMP file");
-    const uint64_t tableEnd = uint64_t(info.biSize) + DibColorTableSize(&info);
+    // Channel masks of a bit-field image: after a plain header, else inside it.
+    const UINT masksAfterHeader = info.biCompression == BI_BITFIELDS && info.biSize == sizeof info ? 12 : 0;
+    DibChannelMasks masks{};
+    if (info.biCompression == BI_BITFIELDS) {
+        if (uint64_t(sizeof info) + sizeof masks.mask > want || (info.biSize > sizeof info && info.biSize < 52))
+            ReportAndStop("Corrupt BMP file");
+        std::memcpy(masks.mask, packed.data() + sizeof info, sizeof masks.mask);
+        if (!ValidMasks(masks, info.biBitCount))
+            ReportAndStop("Corrupt BMP file");
+    }
+    const uint64_t tableEnd = uint64_t(info.biSize) + DibColorTableSize(&info) + masksAfterHeader;
     const int64_t height = info.biHeight < 0 ? -int64_t(info.biHeight) : info.biHeight;
     if (tableEnd + uint64_t(DibRowBytes(info.biWidth, info.biBitCount)) * height > want)
         ReportAndStop("Corrupt BMP file");
     // Only a plain 40-byte header is kept: larger ones carry colour-space data.
-    std::vector<BYTE> header(sizeof info + DibColorTableSize(&info));
+    std::vector<BYTE> header(sizeof info + DibColorTableSize(&info) + (info.biCompression == BI_BITFIELDS ? 12 : 0));
     std::memcpy(header.data(), &info, sizeof info);
     reinterpret_cast<BITMAPINFOHEADER*>(header.data())->biSize = sizeof info;
-    std::memcpy(header.data() + sizeof info, packed.data() + info.biSize, DibColorTableSize(&info));
+    if (info.biCompression == BI_BITFIELDS)
+        std::memcpy(header.data() + sizeof info, masks.mask, sizeof masks.mask);
+    else
+        std::memcpy(header.data() + sizeof info, packed.data() + info.biSize, DibColorTableSize(&info));
     if (!Create(reinterpret_cast<const BITMAPINFOHEADER*>(header.data()), packed.data() + tableEnd))
         ReportAndStop("Corrupt BMP file");
     return TRUE;

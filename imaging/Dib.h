@@ -3,7 +3,8 @@
 // own colour table, read from and written to BMP files. Coordinates count from
 // the top-left pixel; row y is stored as row (height - 1 - y). Pixels of 1, 2, 4,
 // 8 and 24 bits are reached through GetPixel/SetPixel, which map colours through
-// the colour table.
+// the colour table; 16- and 32-bit images (plain or with channel masks) are held
+// as 24-bit ones.
 //
 //   CDib dib;
 //   dib.Read(&file);                      // a corrupt file is reported, then CUserException
@@ -50,6 +51,16 @@ struct RGBQUAD {
 static_assert(sizeof(BITMAPFILEHEADER) == 14 && sizeof(BITMAPINFOHEADER) == 40 && sizeof(RGBQUAD) == 4);
 
 inline constexpr DWORD BI_RGB = 0;
+inline constexpr DWORD BI_BITFIELDS = 3;
+
+// Red, green and blue masks of a 16- or 32-bit pixel.
+struct DibChannelMasks {
+    uint32_t mask[3];
+};
+// The masks a 16- or 32-bit header gives: the standard ones without compression,
+// else the three that follow the first 40 bytes of the header. False for other
+// depths and for masks that are not one run of bits each, apart and inside the pixel.
+bool DibChannelMasksOf(const BITMAPINFOHEADER* header, DibChannelMasks* out);
 
 // Bytes of the colour table that follows the header: none above 8 bits.
 UINT DibColorTableSize(const BITMAPINFOHEADER* header);
@@ -76,9 +87,9 @@ public:
     virtual BOOL Read(CFile* file);
     // Builds the colour table (up to 8 bits) from the header's table.
     virtual BOOL CreatePalette(const BITMAPINFOHEADER* header);
-    // header points at an info header followed by its colour table; bits, when
-    // given, hold the header's whole pixel data. A top-down header is stored
-    // bottom-up. Used on an empty image.
+    // header points at an info header followed by its colour table (or, for bit
+    // fields, its three masks); bits, when given, hold the header's whole pixel
+    // data. A top-down header is stored bottom-up. Used on an empty image.
     virtual BOOL Create(const BITMAPINFOHEADER* header, const void* bits);
     virtual BOOL Write(CFile* file);
 

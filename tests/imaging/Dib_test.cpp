@@ -206,6 +206,178 @@ TEST(Dib, ReadsImageMagickFiles)
     }
 }
 
+// A 16- or 32-bit BMP with every pixel value different: with masks, the three
+// follow a plain header (or lie inside a V5 header of 124 bytes).
+Bytes BuildDirectBmp(int width, int height, int bits, const DWORD* masks, bool topDown, bool v5 = false)
+{
+    const UINT rowBytes = DibRowBytes(width, bits);
+    Bytes pixels(size_t(rowBytes) * height, 0);
+    for (int y = 0; y < height; ++y) {
+        BYTE* row = pixels.data() + size_t(topDown ? y : height - 1 - y) * rowBytes;
+        for (int x = 0; x < width; ++x) {
+            const uint32_t v = uint32_t(x * 2654435761u + y * 40503u + 977u) >> (bits == 16 ? 11 : 3);
+            std::memcpy(row + x * (bits / 8), &v, size_t(bits / 8));
+        }
+    }
+    const UINT headerSize = v5 ? 124 : 40;
+    const UINT extra = masks && !v5 ? 12 : 0;
+    const UINT offset = 14 + headerSize + extra;
+    Bytes b;
+    Put<WORD>(b, 0x4D42);
+    Put<DWORD>(b, offset + UINT(pixels.size()));
+    Put<DWORD>(b, 0);
+    Put<DWORD>(b, offset);
+    Put<DWORD>(b, headerSize);
+    Put<int32_t>(b, width);
+    Put<int32_t>(b, topDown ? -height : height);
+    Put<WORD>(b, 1);
+    Put<WORD>(b, WORD(bits));
+    Put<DWORD>(b, masks ? BI_BITFIELDS : BI_RGB);
+    Put<DWORD>(b, UINT(pixels.size()));
+    Put<int32_t>(b, 2835);
+    Put<int32_t>(b, 2835);
+    Put<DWORD>(b, 0);
+    Put<DWORD>(b, 0);
+    if (masks)
+        for (int i = 0; i < 3; ++i)
+            Put<DWORD>(b, masks[i]);
+    if (v5) {
+        Put<DWORD>(b, 0);           // alpha mask
+        Put<DWORD>(b, 0x73524742);  // sRGB
+        b.resize(14 + headerSize, 0);
+    }
+    b.insert(b.end(), pixels.begin(), pixels.end());
+    return b;
+}
+
+// Pixel (x, y) of ImageMagick's reading, as a colour.
+COLORREF FromImageMagick(const std::string& rgb, int width, int x, int y)
+{
+    const auto* p = reinterpret_cast<const BYTE*>(rgb.data()) + (size_t(y) * width + x) * 3;
+    return RGB(p[0], p[1], p[2]);
+}
+
+// 16- and 32-bit files, plain and with channel masks, in both row orders: our
+// reading of every pixel equals ImageMagick's (and Qt's where its 8-bit channels
+// leave no rounding to choose); what we write back ImageMagick reads the same.
+TEST(Dib, ReadsSixteenAndThirtyTwoBitFiles)
+{
+    const DWORD rgb565[] = {0xF800, 0x07E0, 0x001F};
+    const DWORD bgrx[] = {0x0000FF00, 0x00FF0000, 0xFF000000};
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        bool qtToo;
+    } cases[] = {
+        {"555", BuildDirectBmp(13, 5, 16, nullptr, false), false},
+        {"555 top-down", BuildDirectBmp(13, 5, 16, nullptr, true), false},
+        {"565 masks", BuildDirectBmp(9, 4, 16, rgb565, false), false},
+        {"565 masks top-down", BuildDirectBmp(9, 4, 16, rgb565, true), false},
+        {"565 in a V5 header", BuildDirectBmp(7, 3, 16, rgb565, false, true), false},
+        {"32 plain", BuildDirectBmp(11, 6, 32, nullptr, false), true},
+        {"32 plain top-down", BuildDirectBmp(11, 6, 32, nullptr, true), true},
+        {"32 masks BGRX", BuildDirectBmp(5, 7, 32, bgrx, false), true},
+    };
+    for (const Case& c : cases) {
+        const std::string in = TestPath("direct.bmp"), out = TestPath("direct_out.bmp");
+        WriteBytes(in, c.bytes);
+        int width = 0, height = 0;
+        std::memcpy(&width, c.bytes.data() + 18, 4);
+        std::memcpy(&height, c.bytes.data() + 22, 4);
+        height = std::abs(height);
+        const std::string theirs = Shell("convert '" + in + "' -depth 8 rgb:- 2>/dev/null");
+        ASSERT_EQ(theirs.size(), size_t(width) * height * 3) << c.name;
+
+        MessageBoxRecorder boxes;
+        CDib dib;
+        ReadDib(dib, in);
+        ASSERT_EQ(dib.GetSize(), CSize(width, height)) << c.name;
+        EXPECT_EQ(dib.BitCount(), 24) << c.name;
+        QImage qt(QString::fromStdString(in));
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                ASSERT_EQ(dib.GetPixel(CPoint(x, y)), FromImageMagick(theirs, width, x, y)) << c.name << " " << x << "," << y;
+                if (c.qtToo) {
+                    ASSERT_EQ(dib.GetPixel(CPoint(x, y)), FromQt(qt, x, y)) << c.name << " " << x << "," << y;
+                }
+            }
+        WriteDib(dib, out);
+        EXPECT_EQ(Shell("convert '" + out + "' -depth 8 rgb:- 2>/dev/null"), theirs) << c.name;
+        EXPECT_TRUE(boxes.Calls().empty()) << c.name;
+    }
+}
+
+// Files that ImageMagick writes at 16 and 32 bits (V5 headers with masks).
+TEST(Dib, ReadsImageMagickSixteenAndThirtyTwoBitFiles)
+{
+    for (const char* options : {"-define bmp:subtype=RGB565", "-define bmp:subtype=RGB555",
+                                "-alpha set -channel A -evaluate set 50% +channel"}) {
+        const std::string path = TestPath("im_direct.bmp");
+        std::remove(path.c_str());
+        Shell(std::string("convert -size 37x11 gradient:red-blue ") + options + " 'BMP:" + path + "' 2>&1");
+        const Bytes bytes = ReadBytes(path);
+        ASSERT_GT(bytes.size(), 30u) << options;
+        WORD bits;
+        std::memcpy(&bits, bytes.data() + 28, 2);
+        EXPECT_TRUE(bits == 16 || bits == 32) << options;
+        const std::string theirs = Shell("convert '" + path + "' -depth 8 rgb:- 2>/dev/null");
+        ASSERT_EQ(theirs.size(), 37u * 11 * 3) << options;
+        MessageBoxRecorder boxes;
+        CDib dib;
+        ReadDib(dib, path);
+        ASSERT_EQ(dib.GetSize(), CSize(37, 11)) << options;
+        for (int y = 0; y < 11; ++y)
+            for (int x = 0; x < 37; ++x)
+                ASSERT_EQ(dib.GetPixel(CPoint(x, y)), FromImageMagick(theirs, 37, x, y)) << options << " " << x << "," << y;
+    }
+}
+
+TEST(Dib, ChannelsWidenByRepeatingTheirBits)
+{
+    // One 555 pixel of red 31, green 1, blue 16, and the masks' checks.
+    std::vector<BYTE> header(52, 0);
+    auto* h = reinterpret_cast<BITMAPINFOHEADER*>(header.data());
+    h->biSize = 40, h->biWidth = 1, h->biHeight = 1, h->biPlanes = 1, h->biBitCount = 16, h->biCompression = BI_RGB;
+    const BYTE pixel[4] = {BYTE((1 << 5) | 16), BYTE(31 << 2), 0, 0};
+    CDib dib;
+    ASSERT_TRUE(dib.Create(h, pixel));
+    EXPECT_EQ(dib.GetPixel(CPoint(0, 0)), RGB(255, 8, 132));
+    // Four-bit channels the same way: 0xF is 255 and 0x6 is 0x66 (outside
+    // readers that only shift leave white at 0xF0).
+    {
+        std::vector<BYTE> h444(52, 0);
+        std::memcpy(h444.data(), header.data(), 40);
+        auto* hh = reinterpret_cast<BITMAPINFOHEADER*>(h444.data());
+        hh->biCompression = BI_BITFIELDS;
+        const DWORD masks444[] = {0x0F00, 0x00F0, 0x000F};
+        std::memcpy(h444.data() + 40, masks444, 12);
+        const BYTE p444[4] = {0x6F, 0x0F, 0, 0};  // red 0xF, green 0x6, blue 0xF
+        CDib d;
+        ASSERT_TRUE(d.Create(hh, p444));
+        EXPECT_EQ(d.GetPixel(CPoint(0, 0)), RGB(255, 0x66, 255));
+    }
+
+    h->biCompression = BI_BITFIELDS;
+    struct MaskCase {
+        DWORD masks[3];
+        bool valid;
+    } masks[] = {
+        {{0xF800, 0x07E0, 0x001F}, true},
+        {{0xF800, 0x0000, 0x001F}, false},   // an empty channel
+        {{0xF800, 0x0FE0, 0x001F}, false},   // overlapping
+        {{0xF000, 0x05E0, 0x001F}, false},   // a mask with a hole
+        {{0x1F800, 0x07E0, 0x001F}, false},  // outside 16 bits
+    };
+    for (const MaskCase& m : masks) {
+        std::memcpy(header.data() + 40, m.masks, 12);
+        DibChannelMasks out{};
+        EXPECT_EQ(DibChannelMasksOf(h, &out), m.valid) << std::hex << m.masks[0] << " " << m.masks[1];
+        MessageBoxRecorder boxes;
+        CDib d;
+        EXPECT_EQ(bool(d.Create(h, pixel)), m.valid);
+    }
+}
+
 Bytes WithField(Bytes b, size_t offset, DWORD value, size_t width = 4)
 {
     std::memcpy(b.data() + offset, &value, width);
@@ -220,6 +392,13 @@ TEST(Dib, CorruptFilesAreRejected)
     shortBody.resize(good.size() - 20);
     Bytes fewPixels = WithField(good, 2, DWORD(14 + 40 + 1024 + 30));  // size field agrees, pixels do not
     fewPixels.resize(14 + 40 + 1024 + 30);
+    const DWORD rgb565[] = {0xF800, 0x07E0, 0x001F};
+    const Bytes direct = BuildDirectBmp(9, 4, 16, rgb565, false);
+    const Bytes direct32 = BuildDirectBmp(9, 4, 32, nullptr, false);
+    Bytes direct32Short = WithField(direct32, 2, DWORD(direct32.size() - 4));  // size field agrees, pixels do not
+    direct32Short.resize(direct32.size() - 4);
+    Bytes masksCut = WithField(direct, 2, DWORD(14 + 40 + 8));
+    masksCut.resize(14 + 40 + 8);
     struct Case {
         const char* name;
         Bytes bytes;
@@ -233,12 +412,16 @@ TEST(Dib, CorruptFilesAreRejected)
         {"fewer pixels than the header says", fewPixels, "Corrupt BMP file"},
         {"colours used beyond the depth", WithField(good, 14 + 32, 257), "Corrupt BMP file"},
         {"run-length compressed", WithField(good, 14 + 16, 1), "Corrupt BMP file"},
-        {"32 bits", WithField(good, 14 + 14, 32, 2), "Corrupt BMP file"},
+        {"48 bits", WithField(good, 14 + 14, 48, 2), "Corrupt BMP file"},
+        {"bit fields at 8 bits", WithField(good, 14 + 16, BI_BITFIELDS), "Corrupt BMP file"},
         {"no bits", WithField(good, 14 + 14, 0, 2), "Corrupt BMP file"},
         {"width 0", WithField(good, 14 + 4, 0), "Corrupt BMP file"},
         {"height 0", WithField(good, 14 + 8, 0), "Corrupt BMP file"},
         {"huge width", WithField(good, 14 + 4, 0x7FFFFFFF), "Corrupt BMP file"},
         {"header size too small", WithField(good, 14, 12), "Corrupt BMP file"},
+        {"overlapping channel masks", WithField(direct, 14 + 40 + 4, 0x0FE0), "Corrupt BMP file"},
+        {"channel masks cut off", masksCut, "Corrupt BMP file"},
+        {"32-bit pixels cut short", direct32Short, "Corrupt BMP file"},
     };
     for (const Case& c : cases) {
         const std::string path = TestPath("corrupt.bmp");
