@@ -334,8 +334,9 @@ DWORD CSerComm::Read(void* buffer, DWORD count, DWORD timeoutMs) {
         }
     }
     if (queued == 0) return 0;
-    // Take what the driver holds (at most count more bytes), then decode.
-    long fromPort = std::min<long>(queued - static_cast<long>(m_raw.size()), static_cast<long>(count));
+    // Take what the driver holds (at most count more bytes, and the two that may
+    // complete a mark at their end, or a lone 0xFF would read as nothing), then decode.
+    long fromPort = std::min<long>(queued - static_cast<long>(m_raw.size()), static_cast<long>(count) + 2);
     if (fromPort > 0) {
         size_t had = m_raw.size();
         m_raw.resize(had + static_cast<size_t>(fromPort));
