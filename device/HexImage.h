@@ -1,0 +1,53 @@
+#pragma once
+// An Intel-hex firmware file converted for the device's loader: every record as
+// ':' and its bytes decoded from their hexadecimal pairs (count, address high
+// and low, type, data, checksum), count + 6 bytes each, in one memory block.
+// The whole file is converted and checked before anything is sent, so a
+// corrupt file is found before the device is touched.
+//
+//   CHexImage image(path);
+//   if (!image.Load(bar)) ...   // "The selected file is corrupt"
+//   for (size_t at = 0; at < image.ByteCount(); at += CHexImage::RecordLength(image.Data() + at)) ...
+
+#include <cstddef>
+
+#include "framework/CString.h"
+#include "framework/GlobalMemory.h"
+#include "framework/Types.h"
+
+class QProgressBar;
+
+class CHexImage {
+public:
+    static constexpr BYTE kEndOfFileRecord = 1;
+    // The bytes of a converted record besides its data: ':', count, address (2),
+    // type and checksum.
+    static constexpr unsigned kRecordOverhead = 6;
+
+    explicit CHexImage(CString path);
+    virtual ~CHexImage();
+    CHexImage(const CHexImage&) = delete;
+    CHexImage& operator=(const CHexImage&) = delete;
+
+    // Reads and converts the file; bar (may be null) counts hundreds of bytes
+    // of the file. False when the file cannot be read, a record's checksum is
+    // wrong, a record runs past the text or the buffer, or no end-of-file record
+    // was converted.
+    BOOL Load(QProgressBar* bar);
+
+    const BYTE* Data() const { return m_pData; }
+    unsigned ByteCount() const { return m_nByteCount; }
+    const CString& Path() const { return m_strPath; }
+
+    // The length of the converted record at record (its ':').
+    static unsigned RecordLength(const BYTE* record) { return record[1] + kRecordOverhead; }
+    static BYTE RecordType(const BYTE* record) { return record[4]; }
+
+private:
+    void Release();
+
+    BYTE* m_pData = nullptr;
+    CString m_strPath;
+    HGLOBAL m_hMemory = nullptr;
+    unsigned m_nByteCount = 0;
+};
