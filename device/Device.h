@@ -30,8 +30,10 @@
 class CArchive;
 class CFormatKeyEntry;
 class CDeviceSetting;
+class CHexImage;
 class CSerComm;
 class CStepProgressDlg;
+class QProgressBar;
 
 // The data callbacks (HREADER_DATA_SINK) keep their do-nothing defaults.
 class CDevice : public CObject, public HCOMM, public HTRANSFER_STATUS, public HREADER_DATA_SINK {
@@ -133,6 +135,14 @@ public:
     BOOL BuildPrefixSuffixCommands(CStringArray* commands);
     void BuildDataFormatCommands(CStringArray* commands);
     CString FormatTextToCommands(CFormatKeyEntry* entry);
+
+    // Intel-hex flashing (FlashFirmwareFile.cpp). The converted records, one at
+    // a time with WriteByte, each answered by ACK or 0xFE within 6 s; after three
+    // sends without one the user chooses Retry (three more) or Cancel (FALSE,
+    // message = failurePrefix + "Error communicating with device"). TRUE once the
+    // end-of-file record is accepted. bar counts hundreds of bytes sent.
+    static const char* const kFlashRetryText;
+    BOOL WriteHexRecords(const CHexImage& image, QProgressBar* bar, const CString& failurePrefix, CString& message);
 
     // Owned entries of the settings model. Their classes come with the settings
     // model; until then the lists stay empty.

@@ -83,6 +83,8 @@ void DeviceSimulator::On(FrameKind kind, Handler handler) { m_handlers[static_ca
 
 DeviceSimulator::Handler DeviceSimulator::HandlerOf(FrameKind kind) const { return m_handlers[static_cast<size_t>(kind)]; }
 
+void DeviceSimulator::AddInputFilter(InputFilter filter) { m_inputFilters.push_back(std::move(filter)); }
+
 void DeviceSimulator::Call(const std::function<void()>& fn) {
   if (!m_thread.joinable() || std::this_thread::get_id() == m_thread.get_id()) {
     fn();
@@ -257,6 +259,7 @@ void DeviceSimulator::ReadHost(Clock::time_point now) {
     ssize_t n = read(m_pty->MasterFd(), buf, sizeof buf);
     if (n <= 0) return;
     std::string understood = Understand(buf, static_cast<size_t>(n), now);
+    for (const InputFilter& filter : m_inputFilters) understood = filter(*this, understood);
     m_reader.Feed(reinterpret_cast<const uint8_t*>(understood.data()), understood.size(), now);
   }
 }

@@ -76,6 +76,13 @@ class DeviceSimulator {
   // The device's side of firmware loads, which takes its frames first.
   SimFirmware& Firmware() { return *m_firmware; }
 
+  // Sees what the host sends before the frame reader does, in the order the
+  // filters were added, and returns what goes on: an exchange that takes binary
+  // bytes (a loader's records, an image body) keeps them from being cut into
+  // frames. Add before Start.
+  using InputFilter = std::function<std::string(DeviceSimulator&, const std::string& bytes)>;
+  void AddInputFilter(InputFilter filter);
+
   // For handlers (the simulator's thread): the device and its answer.
   Profile& Device() { return m_profile; }
   void Send(const std::string& bytes);
@@ -113,6 +120,7 @@ class DeviceSimulator {
   FaultInjector m_faults;
   std::vector<Handler> m_handlers;
   std::unique_ptr<SimFirmware> m_firmware;
+  std::vector<InputFilter> m_inputFilters;
   std::deque<TimedByte> m_output;
   std::optional<LineSettings> m_lastHostLine;
   uint32_t m_garbageState;
