@@ -1,0 +1,67 @@
+#pragma once
+// The imager's device object: whole pictures over the serial port without the
+// tagged commands. It sends an image into one of the device's frame buffers
+// (the "imgput" menu command, then the image wire header and the nibble-delta
+// code of the region), receives a raw image whose header the application's
+// input parser has read (packed bits, run lengths or nibble-delta code), and
+// shows image transfers of the library (activities 5 and 6) in a small status
+// box of their own instead of the step window.
+//
+//   CImageDevice device;                     // the application's device object
+//   device.SendImage(&dib, CRect(0, 0, 640, 480), 2, 1);
+//   HGLOBAL pixels = device.ReceiveImage("06400480", 0, &w, &h, TRUE);  // the caller frees it
+#include "device/Device.h"
+#include "framework/CRect.h"
+#include "framework/GlobalMemory.h"
+
+class CDib;
+class CProgressDlg;
+class CTdx;
+
+class CImageDevice : public CDevice {
+    ORV_DECLARE_RUNTIME_CLASS(CImageDevice)
+
+public:
+    // The header of every image sent: raw image, 8 bits, TDX coded.
+    static constexpr const char* kSendHeader = "]!!)8bT(";
+    // Each side of a received image lies in 1..4096; a size text outside that
+    // receives nothing.
+    static constexpr int kMaxReceiveSide = 4096;
+    static constexpr unsigned kReceiveByteMs = 500;
+
+    CImageDevice();
+    ~CImageDevice() override;
+
+    // A CTdx is sent as it is; any other image as a temporary gray copy.
+    BOOL SendImage(CDib* image, CRect region, int step, int buffer);
+    // FALSE, with nothing sent, for a step below 1, an empty region, no port or
+    // a device that refuses "imgput".
+    BOOL SendTdxImage(CTdx* tdx, CRect region, int step, int buffer);
+    // sizeText: the header's eight digits, width then height. mode 0 packed
+    // bits (one byte 0 or 1 per pixel back), 1 run lengths (pixels back), 8
+    // nibble-delta code (the code bytes back). The unlocked block is the
+    // caller's; null for a size outside 1..4096 a side or when memory is short.
+    // A transfer that stops early keeps what arrived, the rest zero.
+    HGLOBAL ReceiveImage(const char* sizeText, int mode, int* width, int* height, BOOL showProgress);
+    // Run bytes to pixels 1 and 0, the first run of 1s; a 0 byte is 255 pixels
+    // without a switch. Writes at most size pixels.
+    void DecompactRunLengths(BYTE* out, const BYTE* runs, unsigned count, unsigned size, BOOL showProgress);
+
+    // Activities 5 and 6 get the image status box; all others go to CDevice.
+    using CDevice::PrepareDownloadStatus;
+    void PrepareDownloadStatus(HWSTRING* title) override;
+    void CloseDownloadStatus() override;
+    using CDevice::MayContinue;
+    bool MayContinue(unsigned int done, unsigned int total, bool pollOnly) override;
+    void DownloadStep(int step) override;
+    using CDevice::SetProgressLevel;
+    void SetProgressLevel(int level, int maximum) override;
+
+    // Set by the application from "ShowGauge".
+    int m_bShowTransferBox = 1;
+    CProgressDlg* m_pImageStatusBox = nullptr;
+
+private:
+    bool IsImageActivity() const;
+    bool BoxShown() const;
+};
