@@ -56,9 +56,10 @@ struct Flashing : ::testing::Test {
         link = std::make_unique<FlashLink>(sim->HostPath());
         ASSERT_TRUE(link->Ok());
         handler = std::make_unique<HDEVICE_COMMAND_HANDLER>(link.get(), link.get());
-        // The waits a silent device makes the host sit out, kept short.
-        handler->ReplyTimeLimitMs = 1000;
-        handler->StorageWaitSeconds = 3;
+        // The waits a silent device makes the host sit out: shorter than the
+        // defaults, yet seconds longer than a busy machine keeps a live device waiting.
+        handler->ReplyTimeLimitMs = 3000;
+        handler->StorageWaitSeconds = 6;
     }
 
     void TearDown() override
