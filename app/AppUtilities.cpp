@@ -17,6 +17,7 @@
 #include "framework/qt/MessageBox.h"
 #include "framework/qt/QtText.h"
 #include "framework/qt/WinApp.h"
+#include "resources/StringResources.h"
 
 namespace {
 
@@ -39,6 +40,7 @@ PrivateFolder& Folder() {
 }  // namespace
 
 CString FrameworkPromptText(UINT id) {
+    if (const char* text = orv::res::LoadResourceString(id)) return text;
     switch (id) {
         case kOpenFileTitle:
             return "Open";

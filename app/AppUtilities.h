@@ -12,7 +12,7 @@ class QWidget;
 inline constexpr UINT kOpenFileTitle = 0xF000;  // "Open"
 inline constexpr UINT kSaveFileTitle = 0xF001;  // "Save As"
 inline constexpr UINT kAllFilterText = 0xF002;  // "All Files (*.*)"
-// The text of one of those; empty for another id.
+// The string table's text of an id, else the framework's text of one of those; else empty.
 CString FrameworkPromptText(UINT id);
 
 // A new document of the template, not yet on disk, titled and named after a

@@ -16,6 +16,7 @@
 #include "app/MessagePump.h"
 #include "app/VendorSettings.h"
 #include "device/Device.h"
+#include "device/ImageDevice.h"
 #include "device/DeviceName.h"
 #include "framework/qt/CDialog.h"
 #include "framework/qt/DocTemplate.h"
@@ -23,6 +24,7 @@
 #include "framework/qt/MainWindow.h"
 #include "framework/qt/MessageBox.h"
 #include "framework/qt/QtText.h"
+#include "resources/ResourceIds.h"
 
 const CString g_strUserRevision = "User Revision: 4.2.2";
 const CString g_strProjectRevision = "$ProjectRevision: Last Checkpoint: 4.5 $";
@@ -202,7 +204,9 @@ void CCaptureApp::ReadAppPaths() {
 }
 
 void CCaptureApp::CreateDevice() {
-    if (!m_pDevice) m_pDevice = new CDevice;
+    auto* device = m_pDevice ? dynamic_cast<CImageDevice*>(m_pDevice) : new CImageDevice;
+    if (!m_pDevice) m_pDevice = device;
+    if (device) device->m_bShowTransferBox = GetProfileInt(kSettings, "ShowGauge", 1);
 
     const int port = GetProfileInt(kSettings, "Com Port", 1);
     m_serComm.SetPortNumber(port);
@@ -298,7 +302,7 @@ QWidget* CCaptureApp::StatusTextWindow() const {
 
 void CCaptureApp::OnFileOpen() {
     CString name;
-    if (!PromptFileName(name, kOpenFileTitle, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST, TRUE, nullptr)) return;
+    if (!PromptFileName(name, orv::res::AFX_IDS_OPENFILE, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST, TRUE, nullptr)) return;
     // JPEG files belong to the JPEG viewer, which is not part of the program yet.
     if (name.Find(".jpg") >= 0 || name.Find(".jpeg") >= 0) return;
     OpenDocumentFile(name);

@@ -7,6 +7,7 @@
 
 #include "app/VendorSettings.h"
 #include "device/Device.h"
+#include "device/ImageDevice.h"
 #include "framework/qt/MainWindow.h"
 #include "framework/qt/MessageBox.h"
 #include "tests/app/shell/ShellFixture.h"
@@ -134,10 +135,14 @@ TEST_F(Startup, StartsWithTheDataFileAndShowsTheFrameAsStored) {
     boxes.Answer(IDCANCEL);
     App().WriteProfileInt("Settings", "Main Window ShowState", 1);
     App().WriteProfileInt("Settings", "Dump right", 321);
+    App().WriteProfileInt("Settings", "ShowGauge", 0);
     ASSERT_TRUE(App().InitInstance());
     EXPECT_EQ(App().m_strInstallDir, FromQString(DataDir()) + "/");
     EXPECT_NE(App().m_pDevice, nullptr);
     EXPECT_EQ(App().m_pDevice->m_pSerComm, &App().m_serComm);
+    auto* imager = dynamic_cast<CImageDevice*>(App().m_pDevice);
+    ASSERT_NE(imager, nullptr);
+    EXPECT_EQ(imager->m_bShowTransferBox, 0);  // "ShowGauge" as stored
     EXPECT_EQ(App().m_nDumpRight, 321);
     auto* frame = qobject_cast<QMainWindow*>(AfxGetMainWnd());
     ASSERT_NE(frame, nullptr);
