@@ -190,6 +190,31 @@ public:
     CString SymbologyNameFromCode(CString code);
     CString SymbologyCodeFromName(CString name);
 
+    // --- Writing a configuration (DeviceSettingsWrite.cpp) ---
+    // Takes the first serial-port setting of each serial tag ("232BDR", "232BAD",
+    // "232WRD", "232PAR", "232STP", "232LEN") and the "TERMID" setting out of
+    // configuration: the serial ones, each followed by ";", into serialCommands in
+    // that tag order, the terminal one with "." into terminalCommand, and the port
+    // parameters they name into the four values (a code outside its table leaves
+    // them as they were). Tags match at the start of a setting only. TRUE when
+    // anything was taken out.
+    virtual BOOL SplitSerialSettings(CString* configuration, CString* serialCommands, CString* terminalCommand,
+                                     int* baudRate, char* parity, int* dataBits, int* stopBits);
+    // The menu commands that carry configuration's settings, up to ten each, every
+    // one ended by "." (a configuration without its final "." keeps its last value
+    // whole).
+    static CStringArray SplitSettingGroups(const CString& configuration);
+    // Sends command (with "." appended when it ends in neither "." nor "!") and
+    // appends its reply to replies, or the command itself when no complete,
+    // non-empty reply came within 1000 ms (then FALSE).
+    BOOL SendOneSetting(CString& command, CString& replies);
+    // Sorts the entries of the replies of a write by status byte into the three
+    // lists, which are emptied first: NAK, ENQ, and any other (a command text that
+    // stood in for a missing reply). ACK entries and the block clears "PREDFT",
+    // "SUFDFT" and "DFMDFT" are listed nowhere.
+    static void ParseWriteReplies(CString replies, CStringArray* nakTags, CStringArray* enqTags,
+                                  CStringArray* otherTags);
+
 private:
     // The tables whose block values are read: the table count within 0 .. 9.
     int BlockTableCount() const;
