@@ -1,5 +1,6 @@
 #include "device/Device.h"
 
+#include "devcomm/DeviceCommandHandler.h"
 #include "device/DeviceSetting.h"
 #include "device/SerComm.h"
 #include "device/StepProgressDlg.h"
@@ -16,10 +17,21 @@ constexpr UINT kVersionableSchema = 0x80000000u;
 
 ORV_IMPLEMENT_SERIAL_CLASS(CDevice, CObject, kVersionableSchema | 1)
 
-CDevice::CDevice() = default;
+CDevice::CDevice() : CDevice(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr) {}
+
+CDevice::CDevice(HREADER_MESSAGE_SINK* messageSink, HSCRIPT_TRANSFER_SINK* scriptSink,
+                 HSCRIPT_HANDLE_CREATE_SINK* handleCreateSink, HSCRIPT_HANDLE_DELETE_SINK* handleDeleteSink,
+                 HFILE_TRANSFER_SINK* fileSink, HCODE_TRANSFER_SINK* codeSink) {
+    // Built once every field is set: the handler keeps the three interfaces of
+    // this object from the start.
+    m_pCommandHandler = std::make_unique<HDEVICE_COMMAND_HANDLER>(
+        static_cast<HCOMM*>(this), static_cast<HTRANSFER_STATUS*>(this), static_cast<HREADER_DATA_SINK*>(this),
+        messageSink, scriptSink, handleCreateSink, handleDeleteSink, fileSink, codeSink);
+}
 
 CDevice::~CDevice() {
-    // A window left open by an aborted transfer goes with the object.
+    // A window left open by an aborted transfer goes with the object. The lists
+    // go with their members, the command handler (declared first) after them.
     delete m_pProgressDlg;
 }
 

@@ -2,8 +2,8 @@
 // The connected device as the program sees it, and the base of the device class
 // family. It is the host side of the device communication library: the serial
 // link (HCOMM) over the application's CSerComm, the progress and waiting channel
-// (HTRANSFER_STATUS) with its step progress windows, and it will own the
-// library's command handler. It keeps the device's identity, wake-up byte,
+// (HTRANSFER_STATUS) with its step progress windows, and it owns the
+// library's command handler, built over those two and its data sink. It keeps the device's identity, wake-up byte,
 // status code and CTS choice, and the settings model that its archive stores.
 //
 // The received-data lock: while the library's counter is above 0 the serial
@@ -12,7 +12,9 @@
 //
 // Sources: Device.cpp (construction, archive), DeviceLink.cpp (HCOMM),
 // DeviceTransferStatus.cpp (HTRANSFER_STATUS), DeviceMenuTransport.cpp (the
-// object's own menu-command exchange).
+// object's own menu-command exchange), DeviceConnect.cpp (finding the device's
+// rate and framing, the loader's flash link), DevicePresence.cpp (presence
+// check, identification, revision, compatibility).
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -34,6 +36,8 @@ class CHexImage;
 class CSerComm;
 class CStepProgressDlg;
 class QProgressBar;
+class HDEVICE_COMMAND_HANDLER;
+class QWidget;
 
 // The data callbacks (HREADER_DATA_SINK) keep their do-nothing defaults.
 class CDevice : public CObject, public HCOMM, public HTRANSFER_STATUS, public HREADER_DATA_SINK {
@@ -49,7 +53,15 @@ public:
     // What a failed menu exchange keeps of its reply.
     static constexpr int kFailedReplyKept = 450;
 
+    // Dynamic creation: every sink of the command handler null.
     CDevice();
+    // The six sinks go unchanged to the command handler, which gets this
+    // object's HCOMM, HTRANSFER_STATUS and HREADER_DATA_SINK before them. None
+    // is owned; any may be null.
+    CDevice(HREADER_MESSAGE_SINK* messageSink, HSCRIPT_TRANSFER_SINK* scriptSink,
+            HSCRIPT_HANDLE_CREATE_SINK* handleCreateSink, HSCRIPT_HANDLE_DELETE_SINK* handleDeleteSink,
+            HFILE_TRANSFER_SINK* fileSink, HCODE_TRANSFER_SINK* codeSink);
+    // The list entries first, the command handler last.
     ~CDevice() override;
     CDevice(const CDevice&) = delete;
     CDevice& operator=(const CDevice&) = delete;
@@ -144,10 +156,49 @@ public:
     static const char* const kFlashRetryText;
     BOOL WriteHexRecords(const CHexImage& image, QProgressBar* bar, const CString& failurePrefix, CString& message);
 
+    // Connection and presence ------------------------------------------------
+    // While one of these runs, the pump inside its waits may dispatch another
+    // device command; such a command is refused (the shell asks IsBusy first,
+    // and these four refuse by themselves).
+    //
+    // Searches the probe rates from the fastest down, at 8 data bits with no
+    // parity and then space parity each: 2 found (the port open at the device's
+    // settings, *settings holding them, " CTS" appended when a device using CTS
+    // answered at no parity), 1 stopped with ESC (the previous settings
+    // re-opened when possible), 0 nothing found (port closed), no port, no main
+    // window, the port unavailable, or another connection running (nothing
+    // touched). statusText (label, edit or any window's title) and progressBar
+    // (a QProgressBar) may be null.
+    int Connect(CString* settings, QWidget* statusText, QWidget* progressBar);
+    // At the port's settings: asks for the status, re-opens the port at the
+    // device's framing, identifies it; *parity gets the parity letter found.
+    BOOL ProbeDevice(char* parity);
+    // The fastest link the device's loader takes: the command that switches to
+    // it, the port settings for it and the command that ends it.
+    virtual BOOL GetFlashLinkSettings(CString& switchCommand, CString& portSettings, CString& endCommand);
+    // Whether the device on the port is still one compatible with the known identity.
+    BOOL VerifyDevicePresent();
+    // Identity, current table and CTS choice from the device; the user picks the
+    // product when the device does not say (never with ESC pressed).
+    virtual BOOL IdentifyDevice();
+    // The "rev_sw." and "rev_qz." answers run together; connects first when the
+    // device is not present. statusText may be null.
+    virtual BOOL ReportFirmwareRevision(CString& revision, QWidget* statusText);
+    // Same base number, or a pair of the compatibility table (own, other).
+    virtual BOOL IsCompatible(CDeviceName* other);
+    BOOL IsBusy() const { return m_bBusy; }
+    // How long the status reply may take above 600 baud (slower rates get
+    // 900 - rate ms), and the loader's answer to a rate query.
+    DWORD m_nStatusReplyWaitMs = 100;
+    DWORD m_nLoaderAnswerWaitMs = 100;
+    HDEVICE_COMMAND_HANDLER* GetCommandHandler() const { return m_pCommandHandler.get(); }
+
     // Owned entries of the settings model. Their classes come with the settings
     // model; until then the lists stay empty.
     using EntryList = std::vector<std::unique_ptr<CObject>>;
 
+    // First, so that it goes last.
+    std::unique_ptr<HDEVICE_COMMAND_HANDLER> m_pCommandHandler;
     BYTE m_bCIDNEW = 0;
     CStepProgressDlg* m_pProgressDlg = nullptr;
     std::chrono::steady_clock::time_point m_ZeroTime{};
@@ -218,6 +269,30 @@ public:
 private:
     // The tables whose block values are read: the table count within 0 .. 9.
     int BlockTableCount() const;
+
+    // The bodies of the guarded operations, for calls from inside one of them.
+    int Search(CString* settings, QWidget* statusText, QWidget* progressBar);
+    BOOL Probe(char* parity);
+    BOOL CheckPresence();
+    // The status exchange at the port's settings: wake-up byte, SYN 'C' CR, four
+    // bytes; false when fewer came. Stores the status code.
+    bool ExchangeStatus(uint8_t reply[4]);
+    // A menu setting's value ("rev_qz."), answered with ACK.
+    bool QuerySetting(const char* tag, CString& value);
+
+    // Marks the object busy for one guarded operation.
+    class BusyScope {
+    public:
+        explicit BusyScope(BOOL& flag) : m_flag(flag) { m_flag = TRUE; }
+        ~BusyScope() { m_flag = FALSE; }
+        BusyScope(const BusyScope&) = delete;
+        BusyScope& operator=(const BusyScope&) = delete;
+
+    private:
+        BOOL& m_flag;
+    };
+    BOOL m_bBusy = FALSE;
+
     void WriteMenuFrame(const CString& command);
     bool Windowed() const;
     // The bar's range and position, when the window exists.

@@ -9,6 +9,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "devcomm/DeviceCommandHandler.h"
 #include "device/Device.h"
 #include "framework/CArchive.h"
 #include "framework/CFile.h"
@@ -123,6 +124,29 @@ TEST(DeviceObject, CreatedByNameWithItsInitialState) {
     // The library receives the three interface parts of one object.
     EXPECT_NE(static_cast<HREADER_DATA_SINK*>(device), nullptr);
     EXPECT_EQ(dynamic_cast<CDevice*>(static_cast<HTRANSFER_STATUS*>(device)), device);
+}
+
+TEST(DeviceObject, OwnsACommandHandlerOverItsOwnInterfaces) {
+    // Dynamic creation: a handler all the same, with no application sinks.
+    std::unique_ptr<CObject> object(CRuntimeClass::CreateObject("CDevice"));
+    auto* created = static_cast<CDevice*>(object.get());
+    HDEVICE_COMMAND_HANDLER* handler = created->GetCommandHandler();
+    ASSERT_NE(handler, nullptr);
+    EXPECT_EQ(handler->Link(), static_cast<HCOMM*>(created));
+    EXPECT_EQ(handler->Status(), static_cast<HTRANSFER_STATUS*>(created));
+    EXPECT_EQ(handler->DeviceDataSink(), static_cast<HREADER_DATA_SINK*>(created));
+    EXPECT_EQ(handler->ApplicationMessageSink(), nullptr);
+    // Without a port the handler's exchanges fail and leave the device's lock as it was.
+    HSTRING value;
+    EXPECT_FALSE(handler->QueryMenuSetting("REV_QZ", &value, false, true));
+    EXPECT_FALSE(handler->WakeupOnce());
+    EXPECT_EQ(created->GetProcessReceivedDataLockSemaphore(), 0);
+
+    // The application's message sink reaches the handler unchanged.
+    struct Messages : HREADER_MESSAGE_SINK {} messages;
+    CDevice device(&messages, nullptr, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(device.GetCommandHandler()->ApplicationMessageSink(), &messages);
+    EXPECT_EQ(device.GetCommandHandler()->Link(), static_cast<HCOMM*>(&device));
 }
 
 TEST(DeviceArchive, StoresTheLayoutByteForByteAndReadsItBack) {

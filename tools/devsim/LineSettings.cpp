@@ -78,9 +78,11 @@ std::optional<LineSettings> LineSettings::FromTermios(const termios& t) {
 }
 
 ErrorHandling HostErrorHandling(const termios& t) {
-  if (!(t.c_iflag & INPCK)) return ErrorHandling::Pass;
+  // A framing error is reported whatever INPCK says; a parity error only with
+  // it, since without it the host's line has no parity to check.
   if (t.c_iflag & IGNPAR) return ErrorHandling::Ignore;
-  return ErrorHandling::Mark;
+  if (t.c_iflag & PARMRK) return ErrorHandling::Mark;
+  return ErrorHandling::Zero;
 }
 
 }  // namespace devsim

@@ -30,8 +30,10 @@ struct LineSettings {
 };
 
 // What a receiving UART does with a byte whose parity or stop bit is wrong, as
-// the host's input flags on the terminal ask for it.
-enum class ErrorHandling { Pass, Mark, Ignore };
+// the host's input flags on the terminal ask for it. Pass keeps the byte (a
+// device's firmware takes what it gets); Mark is a marked byte as the host's
+// program reads it, 0x1F; Zero is a terminal's default, a 0 byte.
+enum class ErrorHandling { Pass, Mark, Ignore, Zero };
 
 ErrorHandling HostErrorHandling(const termios& t);
 

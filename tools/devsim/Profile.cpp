@@ -128,7 +128,9 @@ Profile Profile::Parse(const std::string& text, const std::string& origin) {
     }
   }
   // Identification reads these as settings; the [Device] keys are their one source.
-  if (!p.revision.empty() && !p.Find("REV_QZ")) p.settings.Add("REV_QZ", p.revision);
+  // The device answers REV_QZ with the maker's prefix before the revision.
+  if (!p.revision.empty() && !p.Find("REV_QZ"))
+    p.settings.Add("REV_QZ", p.revision.rfind("QZ", 0) == 0 ? p.revision : "QZ" + p.revision);
   if (p.matrix && !p.productName.empty() && !p.Find("P_NAME")) p.settings.Add("P_NAME", p.productName);
   p.settings.SetTableCount(tables);
   for (const TableValue& v : tableValues) {

@@ -12,8 +12,9 @@
 //                 from [Settings], which is table 0 and the start of every table
 //   [Ranges]      TAG = range text ("0-255", "0|1|2")
 //   [Defaults]    TAG = default value (the current value when absent)
-// The revision is also the setting REV_QZ, and a matrix device's product name the
-// setting P_NAME, unless [Settings] lists them itself.
+// The revision is also the setting REV_QZ (answered with the maker's prefix "QZ"
+// before it, "QZ31205370-012"), and a matrix device's product name the setting
+// P_NAME, unless [Settings] lists them itself.
 #include <cstdint>
 #include <optional>
 #include <string>

@@ -46,6 +46,7 @@ std::optional<uint8_t> DeliverCharacter(uint8_t byte, const LineSettings& sender
   switch (handling) {
     case ErrorHandling::Ignore: return std::nullopt;
     case ErrorHandling::Mark: return wire::ParityErrorByte;
+    case ErrorHandling::Zero: return uint8_t{0};
     default: return c.value;
   }
 }

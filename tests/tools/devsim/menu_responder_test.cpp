@@ -31,14 +31,14 @@ TEST(MenuResponder, AnswersEachItemWithItsStatusBeforeItsSeparator) {
       {"232BAD?@", "232BAD5\x06@"},
       {"232BAD", "232BAD5\x06."},  // a bare tag is a query
       {"PREBK2?.", "PREBK2\x06."},
-      {"REV_QZ?.", "REV_QZ31205370-012\x06."},
+      {"REV_QZ?.", "REV_QZQZ31205370-012\x06."},
       {"C39ENA0.", "C39ENA0\x06."},
       {"C39ENA7.", "C39ENA7\x15."},  // outside the range
       {"232BAD10.", "232BAD10\x15."},
       {"ABCDEF?.", "ABCDEF?\x05."},  // unknown tag
       {"AB.", "AB\x05."},
       {"232BAD?;C39ENA?;NOSUCH?.", "232BAD5\x06;C39ENA1\x06;NOSUCH?\x05."},
-      {"?.", "232BAD5\x06;C39ENA1\x06;PREBK2\x06;REV_QZ31205370-012\x06."},
+      {"?.", "232BAD5\x06;C39ENA1\x06;PREBK2\x06;REV_QZQZ31205370-012\x06."},
   };
   for (const auto& c : cases) {
     Profile d = Device();

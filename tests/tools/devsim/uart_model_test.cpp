@@ -2,10 +2,14 @@
 // framing: the framing detection table is built on exactly these alterations.
 #include <gtest/gtest.h>
 
+#include <termios.h>
+
+#include "tools/devsim/LineSettings.h"
 #include "tools/devsim/UartModel.h"
 
 using devsim::DeliverCharacter;
 using devsim::ErrorHandling;
+using devsim::HostErrorHandling;
 using devsim::LineSettings;
 
 namespace {
@@ -55,6 +59,23 @@ TEST(UartModel, ErrorHandlingOfTheReceiver) {
   EXPECT_EQ(DeliverCharacter(0x06, dev, host, ErrorHandling::Mark), 0x1F);
   EXPECT_EQ(DeliverCharacter(0x06, dev, host, ErrorHandling::Pass), 0x06);
   EXPECT_FALSE(DeliverCharacter(0x06, dev, host, ErrorHandling::Ignore).has_value());
+  EXPECT_EQ(DeliverCharacter(0x06, dev, host, ErrorHandling::Zero), 0x00);
+  // The host's input flags choose: framing errors count even without parity checking.
+  struct Flags {
+    tcflag_t iflag;
+    ErrorHandling handling;
+  };
+  for (const Flags& f : {Flags{0, ErrorHandling::Zero}, Flags{INPCK, ErrorHandling::Zero},
+                         Flags{PARMRK, ErrorHandling::Mark}, Flags{PARMRK | INPCK, ErrorHandling::Mark},
+                         Flags{IGNPAR | PARMRK, ErrorHandling::Ignore}}) {
+    termios t{};
+    t.c_iflag = f.iflag;
+    EXPECT_EQ(HostErrorHandling(t), f.handling) << f.iflag;
+  }
+  // An S,8 device read at N,8 sends 0 where the host expects its stop bit.
+  termios marking{};
+  marking.c_iflag = PARMRK;
+  EXPECT_EQ(DeliverCharacter(0x15, L("9600,S,8,1"), L("9600,N,8,1"), HostErrorHandling(marking)), 0x1F);
   // A 7-bit host reading an 8-bit device loses the top bit and finds bit 7 as its stop bit.
   auto c = devsim::TransmitCharacter(0x41, L("9600,N,8,1"), L("9600,N,7,1"));
   EXPECT_EQ(c.value, 0x41);

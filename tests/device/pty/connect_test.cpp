@@ -1,0 +1,315 @@
+// Finding the device on a pseudo-terminal: the rate and framing search, the
+// loader's flash link, and the refusals, against the device simulator.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QEvent>
+#include <QProgressBar>
+#include <QWidget>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "app/MessagePump.h"
+#include "device/CompatibilityTable.h"
+#include "device/Device.h"
+#include "device/DeviceName.h"
+#include "device/SerComm.h"
+#include "framework/qt/MainWindow.h"
+#include "framework/qt/MessageBox.h"
+#include "framework/qt/WaitCursor.h"
+#include "framework/qt/WindowMessage.h"
+#include "tools/devsim/DeviceSimulator.h"
+#include "tools/devsim/PseudoTerminal.h"
+#include "tools/devsim/SimConnection.h"
+
+namespace {
+
+int argc = 1;
+char name[] = "connect_test";
+char* argv[] = {name, nullptr};
+
+constexpr int kPort = 3;
+// Room for a simulator on a loaded machine where a device is expected to answer;
+// silent probes keep the product's wait.
+constexpr DWORD kAnswerWaitMs = 1500;
+
+// The main window: counts the detection notices posted to it.
+class MainWindow : public QWidget {
+public:
+    int detected = 0;
+
+protected:
+    bool event(QEvent* e) override {
+        if (e->type() == static_cast<QEvent::Type>(WM_DEVICE_DETECTED)) {
+            ++detected;
+            return true;
+        }
+        return QWidget::event(e);
+    }
+};
+
+// A status window that keeps every text it is given, in order.
+class StatusWindow : public QWidget {
+public:
+    std::vector<std::string> texts;
+
+protected:
+    void changeEvent(QEvent* e) override {
+        if (e->type() == QEvent::WindowTitleChange) texts.push_back(windowTitle().toStdString());
+        QWidget::changeEvent(e);
+    }
+};
+
+std::string ProfileText(const std::string& line, const std::string& status, const std::string& revision,
+                        const std::string& settings = "") {
+    return "[Device]\nProductName = LS3800\nRevision = " + revision + "\nLineSettings = " + line +
+           "\nMatrix = 0\nStatusCode = " + status + "\n[Settings]\nMNUBEP = 1\n" + settings;
+}
+
+std::vector<std::string> Checking(std::initializer_list<long> rates) {
+    std::vector<std::string> texts;
+    for (long rate : rates) texts.push_back("Checking COM3 at " + std::to_string(rate) + " Baud");
+    return texts;
+}
+
+class ConnectOnPty : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        if (!QCoreApplication::instance()) new QApplication(argc, argv);
+        ASSERT_TRUE(CDeviceName::LoadDeviceDataFile(ORV_SOURCE_DIR "/data/QZDevFil.dat"));
+        ASSERT_TRUE(DeviceCompatibilityTable().Load(ORV_SOURCE_DIR "/data/QZCompat.dat"));
+    }
+    void SetUp() override {
+        g_bEscapeAbort = 0;
+        AfxSetMainWnd(&mainWindow);
+        port.SetPortNumber(kPort);
+        device.m_pSerComm = &port;
+    }
+    void TearDown() override {
+        SetMessagePump({});
+        AfxSetMainWnd(nullptr);
+        g_bEscapeAbort = 0;
+        // Every way out of every operation lowers what it raised.
+        EXPECT_EQ(device.GetProcessReceivedDataLockSemaphore(), 0);
+        EXPECT_EQ(GetWaitCursorCount(), 0);
+        EXPECT_FALSE(device.IsBusy());
+    }
+
+    std::string LinkPath() const {
+        return (std::filesystem::temp_directory_path() / ("orv-connect-" + std::to_string(getpid()))).string();
+    }
+    // A simulator for the profile, its terminal named COM3; extra handlers are
+    // registered before it starts.
+    void Simulate(devsim::Profile profile, const std::function<void(devsim::DeviceSimulator&)>& before = {}) {
+        devsim::SimulatorOptions options;
+        options.linkPath = LinkPath();
+        sim = std::make_unique<devsim::DeviceSimulator>(std::move(profile), options);
+        if (before) before(*sim);
+        sim->Start();
+        port.SetPortDevice(kPort, sim->HostPath().c_str());
+    }
+    void Simulate(const std::string& text) { Simulate(devsim::Profile::Parse(text, "test profile")); }
+    int DetectedNotices() {
+        QCoreApplication::sendPostedEvents(&mainWindow);
+        return mainWindow.detected;
+    }
+    CString Settings() const {
+        CString text;
+        port.GetSettings(text);
+        return text;
+    }
+    // Calls fn from the message pump while the text shows (once).
+    void WhenStatusShows(const std::string& text, std::function<void()> fn) {
+        auto done = std::make_shared<bool>(false);
+        SetMessagePump([this, text, fn, done] {
+            if (!*done && !status.texts.empty() && status.texts.back() == text) {
+                *done = true;
+                fn();
+            }
+        });
+    }
+
+    MessageBoxRecorder boxes;
+    MainWindow mainWindow;
+    StatusWindow status;
+    QProgressBar bar;
+    std::unique_ptr<devsim::DeviceSimulator> sim;
+    CSerComm port;
+    CDevice device;
+};
+
+}  // namespace
+
+TEST_F(ConnectOnPty, SevenBitEvenParityDeviceIsFoundAtNoParityAndIdentified) {
+    Simulate(devsim::Profile::LoadNamed("framed-9600-e7"));
+    port.SetRateLimits(-1, 38400);
+    device.m_nStatusReplyWaitMs = kAnswerWaitMs;
+    CString settings;
+    EXPECT_EQ(device.Connect(&settings, &status, &bar), 2);
+    EXPECT_EQ(settings, CString("COM3:9600,E,7,1"));
+    EXPECT_EQ(Settings(), CString("COM3:9600,E,7,1"));
+    EXPECT_EQ(port.GetParity(), 'E');
+    EXPECT_EQ(port.GetDataBits(), 7);
+
+    std::vector<std::string> expected = Checking({38400, 19200, 9600});
+    expected.push_back("Connected at COM3:9600,E,7,1");
+    EXPECT_EQ(status.texts, expected);
+    EXPECT_EQ(bar.maximum(), 200);
+    EXPECT_EQ(bar.value(), 200);
+
+    // Identified twice over: the object's identity and the handler's series,
+    // which ends in the one detection notice.
+    EXPECT_EQ(device.m_DeviceName.m_BaseNumber, CString("31205370"));
+    EXPECT_EQ(device.m_DeviceName.m_Revision, 12);
+    EXPECT_EQ(device.m_DeviceName.m_DeviceID, 1);
+    // The status as the probe read it: 0x4E 0x01 sent at E,7 read at N,8.
+    EXPECT_EQ(device.m_nDeviceStatusCode, 0x4E81);
+    EXPECT_EQ(device.m_bUsesCts, 0);
+    EXPECT_EQ(DetectedNotices(), 1);
+}
+
+TEST_F(ConnectOnPty, EightBitOddParityDeviceIsFoundOnlyAtSpaceParityFromTheMaximumRateDown) {
+    // x = 0xEE has even parity, so the O,8 device's status byte errs at space parity.
+    Simulate(ProfileText("38400,O,8,1", "EEEF", "31205380-004"));
+    port.SetRateLimits(-1, 115200);
+    device.m_nStatusReplyWaitMs = kAnswerWaitMs;
+    // A command started from the pump while the search runs is refused and
+    // changes nothing.
+    int nestedConnect = -1;
+    BOOL nestedPresence = TRUE;
+    WhenStatusShows("Checking COM3 at 57600 Baud", [&] {
+        CString other;
+        nestedConnect = device.Connect(&other, nullptr, nullptr);
+        nestedPresence = device.VerifyDevicePresent();
+    });
+
+    CString settings;
+    EXPECT_EQ(device.Connect(&settings, &status, &bar), 2);
+    EXPECT_EQ(settings, CString("COM3:38400,O,8,1"));
+    EXPECT_EQ(port.GetParity(), 'O');
+    EXPECT_EQ(port.GetDataBits(), 8);
+    std::vector<std::string> expected = Checking({115200, 57600, 38400});
+    expected.push_back("Connected at COM3:38400,O,8,1");
+    EXPECT_EQ(status.texts, expected);
+    EXPECT_EQ(nestedConnect, 0);
+    EXPECT_FALSE(nestedPresence);
+    EXPECT_EQ(device.m_DeviceName.m_BaseNumber, CString("31205380"));
+    EXPECT_EQ(device.m_nDeviceStatusCode, 0x1FEF);  // x erred at space parity
+    EXPECT_EQ(DetectedNotices(), 1);
+}
+
+TEST_F(ConnectOnPty, ADeviceThatUsesCtsFoundAtNoParityHasItMarked) {
+    // The radio base's row asks for CTS.
+    Simulate(ProfileText("9600,N,8,1", "CE01", "31205400-002"));
+    port.SetRateLimits(-1, 9600);
+    device.m_nStatusReplyWaitMs = kAnswerWaitMs;
+    CString settings;
+    EXPECT_EQ(device.Connect(&settings, &status, nullptr), 2);
+    EXPECT_EQ(settings, CString("COM3:9600,N,8,1 CTS"));
+    EXPECT_EQ(status.texts.back(), "Connected at COM3:9600,N,8,1 CTS");
+    EXPECT_EQ(device.m_bUsesCts, 1);
+    // The port itself keeps the plain settings text.
+    EXPECT_EQ(Settings(), CString("COM3:9600,N,8,1"));
+}
+
+TEST_F(ConnectOnPty, EscapeDuringTheSearchPutsThePreviousSettingsBack) {
+    Simulate(devsim::Profile::LoadNamed("corded-9600"));
+    ASSERT_EQ(port.Open("COM3:19200,N,8,1"), 0);
+    WhenStatusShows("Checking COM3 at 460800 Baud", [] { g_bEscapeAbort = 1; });
+
+    CString settings;
+    EXPECT_EQ(device.Connect(&settings, &status, &bar), 1);
+    EXPECT_EQ(Settings(), CString("COM3:19200,N,8,1"));
+    std::vector<std::string> expected = Checking({921600, 460800});
+    expected.push_back("Connected at COM3:19200,N,8,1");
+    expected.push_back("Ready");
+    EXPECT_EQ(status.texts, expected);
+    EXPECT_EQ(DetectedNotices(), 0);
+}
+
+TEST_F(ConnectOnPty, NoDeviceTriesEveryRateThenFailsWithThePortClosed) {
+    devsim::PseudoTerminal nothing(LinkPath());
+    port.SetPortDevice(kPort, nothing.HostPath().c_str());
+    CString settings;
+    EXPECT_EQ(device.Connect(&settings, &status, &bar), 0);
+    EXPECT_FALSE(port.IsOpen());
+    std::vector<std::string> expected = Checking(
+        {921600, 460800, 230400, 115200, 57600, 38400, 19200, 9600, 4800, 2400, 1200, 600, 300});
+    expected.push_back("Failed to Connect");
+    EXPECT_EQ(status.texts, expected);
+    EXPECT_EQ(DetectedNotices(), 0);
+}
+
+TEST_F(ConnectOnPty, RefusedBeforeAnyProbe) {
+    CString settings;
+    // No main window.
+    devsim::PseudoTerminal quiet(LinkPath());
+    port.SetPortDevice(kPort, quiet.HostPath().c_str());
+    AfxSetMainWnd(nullptr);
+    EXPECT_EQ(device.Connect(&settings, &status, nullptr), 0);
+    EXPECT_TRUE(status.texts.empty());
+    AfxSetMainWnd(&mainWindow);
+
+    // A port number that names no port.
+    port.SetPortDevice(kPort, (LinkPath() + "-missing").c_str());
+    EXPECT_EQ(device.Connect(&settings, &status, nullptr), 0);
+    EXPECT_EQ(status.texts, std::vector<std::string>{"Comm port is unavailable"});
+
+    // No serial port at all.
+    CDevice alone;
+    EXPECT_EQ(alone.Connect(&settings, &status, nullptr), 0);
+    EXPECT_EQ(alone.GetProcessReceivedDataLockSemaphore(), 0);
+}
+
+TEST_F(ConnectOnPty, FlashLinkIsTheFastestRateTheLoaderTakes) {
+    std::unique_ptr<devsim::SimConnection> loader;
+    Simulate(devsim::Profile::LoadNamed("corded-9600"),
+             [&](devsim::DeviceSimulator& s) { loader = std::make_unique<devsim::SimConnection>(s, 115200); });
+    ASSERT_EQ(port.Open("COM3:9600,N,8,1"), 0);
+    device.m_nLoaderAnswerWaitMs = kAnswerWaitMs;
+    CString switchCommand, portSettings, endCommand;
+    ASSERT_TRUE(device.GetFlashLinkSettings(switchCommand, portSettings, endCommand));
+    EXPECT_EQ(switchCommand, CString("\x16" "E115200\r"));
+    EXPECT_EQ(portSettings, CString("COM3:115200,N,8,1"));
+    EXPECT_EQ(endCommand, CString("\x16I\r"));
+    EXPECT_EQ(sim->Received(), "\x16G921600\r\x16G460800\r\x16G230400\r\x16G115200\r");
+
+    // From port 10 on the port part takes the long form.
+    port.SetPortNumber(12);
+    ASSERT_TRUE(device.GetFlashLinkSettings(switchCommand, portSettings, endCommand));
+    EXPECT_EQ(portSettings, CString("\\\\.\\COM12:115200,N,8,1"));
+}
+
+TEST_F(ConnectOnPty, FlashLinkOfTheFixedLinkLoadersAndOfNone) {
+    std::unique_ptr<devsim::SimConnection> loader;
+    Simulate(devsim::Profile::LoadNamed("corded-9600"),
+             [&](devsim::DeviceSimulator& s) { loader = std::make_unique<devsim::SimConnection>(s, 0); });
+    ASSERT_EQ(port.Open("COM3:9600,N,8,1"), 0);
+    device.m_nLoaderAnswerWaitMs = kAnswerWaitMs;
+    CString switchCommand, portSettings, endCommand = "x";
+
+    struct Fixed {
+        int statusCode;
+        const char* settings;
+    };
+    for (const Fixed& f : {Fixed{0xEEEF, "COM3:115200,N,8,1"}, Fixed{0xFEFF, "COM3:38400,N,8,1"}}) {
+        device.m_nDeviceStatusCode = f.statusCode;
+        ASSERT_TRUE(device.GetFlashLinkSettings(switchCommand, portSettings, endCommand)) << f.statusCode;
+        EXPECT_EQ(switchCommand, CString("\x16" "A\r"));
+        EXPECT_EQ(portSettings, CString(f.settings));
+        EXPECT_TRUE(endCommand.IsEmpty());
+    }
+    EXPECT_EQ(sim->ReceivedCount(), 0u);  // nothing asked
+
+    // A loader that takes none of the rates: every rate asked, no link.
+    device.m_nDeviceStatusCode = 0xCE01;
+    EXPECT_FALSE(device.GetFlashLinkSettings(switchCommand, portSettings, endCommand));
+    // SYN 'G' rate CR for each of the 13 rates: 39 framing bytes and 61 digits.
+    EXPECT_EQ(sim->ReceivedCount(), 100u);
+}
