@@ -313,41 +313,59 @@ DWORD CSerComm::Read(void* buffer, DWORD count, DWORD timeoutMs) {
     if (timeoutMs > kMaxReadWaitMs) timeoutMs = kMaxReadWaitMs;
     if (m_portGone || count == 0 || m_fd < 0 || !buffer) return 0;
     const auto start = Clock::now();
-    long queued = 0;
-    while (true) {
-        long q = sercomm_os::QueuedInput(m_fd);
-        if (q < 0) {
-            LosePort();
-            return 0;
-        }
-        queued = q + static_cast<long>(m_raw.size());
-        if (queued >= static_cast<long>(count)) break;
-        long left = static_cast<long>(timeoutMs) - ElapsedMs(start);
-        if (left <= 0) break;
-        if (queued == 0) {
-            if (sercomm_os::WaitInput(m_fd, static_cast<int>(std::min(left, 10L))) == sercomm_os::Wait::Lost) {
+    uint8_t* out = static_cast<uint8_t*>(buffer);
+    DWORD got = 0;
+    // A byte 0xFF arrives doubled (and an errored byte as three) under PARMRK, so
+    // the bytes taken from the driver may decode to fewer than were asked for:
+    // then the read goes on for the rest within the same time-out.
+    while (got < count) {
+        const DWORD want = count - got;
+        long queued = 0;
+        while (true) {
+            long q = sercomm_os::QueuedInput(m_fd);
+            if (q < 0) {
                 LosePort();
                 return 0;
             }
-        } else {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            queued = q + static_cast<long>(m_raw.size());
+            if (queued >= static_cast<long>(want)) break;
+            long left = static_cast<long>(timeoutMs) - ElapsedMs(start);
+            if (left <= 0) break;
+            if (queued == 0) {
+                if (sercomm_os::WaitInput(m_fd, static_cast<int>(std::min(left, 10L))) == sercomm_os::Wait::Lost) {
+                    LosePort();
+                    return 0;
+                }
+            } else {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
         }
-    }
-    if (queued == 0) return 0;
-    // Take what the driver holds (at most count more bytes, and the two that may
-    // complete a mark at their end, or a lone 0xFF would read as nothing), then decode.
-    long fromPort = std::min<long>(queued - static_cast<long>(m_raw.size()), static_cast<long>(count) + 2);
-    if (fromPort > 0) {
-        size_t had = m_raw.size();
-        m_raw.resize(had + static_cast<size_t>(fromPort));
-        sercomm_os::Io io = sercomm_os::ReadSome(m_fd, m_raw.data() + had, static_cast<size_t>(fromPort));
-        m_raw.resize(had + io.count);
-        if (io.lost) {
+        if (queued == 0) break;
+        // Take what the driver holds (at most want more bytes, and the two that may
+        // complete a mark at their end, or a lone 0xFF would read as nothing), then decode.
+        long fromPort = std::min<long>(queued - static_cast<long>(m_raw.size()), static_cast<long>(want) + 2);
+        if (fromPort > 0) {
+            size_t had = m_raw.size();
+            m_raw.resize(had + static_cast<size_t>(fromPort));
+            sercomm_os::Io io = sercomm_os::ReadSome(m_fd, m_raw.data() + had, static_cast<size_t>(fromPort));
+            m_raw.resize(had + io.count);
+            if (io.lost) {
+                LosePort();
+                return 0;
+            }
+        }
+        const DWORD decoded = DecodeMarks(out + got, want);
+        got += decoded;
+        const long left = static_cast<long>(timeoutMs) - ElapsedMs(start);
+        if (left <= 0) break;
+        // Only the start of a marked byte so far: wait for the rest of it.
+        if (decoded == 0 && fromPort <= 0 &&
+            sercomm_os::WaitInput(m_fd, static_cast<int>(std::min(left, 10L))) == sercomm_os::Wait::Lost) {
             LosePort();
             return 0;
         }
     }
-    return DecodeMarks(static_cast<uint8_t*>(buffer), count);
+    return got;
 }
 
 DWORD CSerComm::ReadQueued(void* buffer) {

@@ -190,6 +190,12 @@ TEST_F(SerCommOnPty, ErroredBytesAndRealFFsComeThroughMarking) {
     ASSERT_EQ(port.Open(Settings(path, "9600,N,8,1")), 0);
     sim->SendBytes(std::string("\xFF\x01\xFF\xFF\x02", 5));
     EXPECT_EQ(ReadAll(port, 5), std::string("\xFF\x01\xFF\xFF\x02", 5));
+    // One read for n bytes gets all n, however many of them came doubled: a
+    // loader's status reply ends in 0xFF.
+    sim->SendBytes(std::string("\x06\x15\xFE\xFF", 4));
+    char reply[4] = {};
+    EXPECT_EQ(port.Read(reply, 4, 2000), 4u);
+    EXPECT_EQ(std::string(reply, 4), std::string("\x06\x15\xFE\xFF", 4));
 }
 
 TEST_F(SerCommOnPty, ReadTimeOuts) {

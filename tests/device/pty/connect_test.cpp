@@ -1,149 +1,15 @@
 // Finding the device on a pseudo-terminal: the rate and framing search, the
 // loader's flash link, and the refusals, against the device simulator.
-#include <gtest/gtest.h>
-
-#include <QApplication>
-#include <QEvent>
-#include <QProgressBar>
-#include <QWidget>
-
-#include <filesystem>
-#include <functional>
 #include <memory>
-#include <string>
-#include <unistd.h>
-#include <vector>
 
-#include "app/MessagePump.h"
-#include "device/CompatibilityTable.h"
-#include "device/Device.h"
-#include "device/DeviceName.h"
-#include "device/SerComm.h"
-#include "framework/qt/MainWindow.h"
-#include "framework/qt/MessageBox.h"
-#include "framework/qt/WaitCursor.h"
-#include "framework/qt/WindowMessage.h"
-#include "tools/devsim/DeviceSimulator.h"
+#include "tests/device/pty/DeviceOnPty.h"
 #include "tools/devsim/PseudoTerminal.h"
 #include "tools/devsim/SimConnection.h"
 
+using namespace device_pty;
+
 namespace {
-
-int argc = 1;
-char name[] = "connect_test";
-char* argv[] = {name, nullptr};
-
-constexpr int kPort = 3;
-// Room for a simulator on a loaded machine where a device is expected to answer;
-// silent probes keep the product's wait.
-constexpr DWORD kAnswerWaitMs = 1500;
-
-// The main window: counts the detection notices posted to it.
-class MainWindow : public QWidget {
-public:
-    int detected = 0;
-
-protected:
-    bool event(QEvent* e) override {
-        if (e->type() == static_cast<QEvent::Type>(WM_DEVICE_DETECTED)) {
-            ++detected;
-            return true;
-        }
-        return QWidget::event(e);
-    }
-};
-
-// A status window that keeps every text it is given, in order.
-class StatusWindow : public QWidget {
-public:
-    std::vector<std::string> texts;
-
-protected:
-    void changeEvent(QEvent* e) override {
-        if (e->type() == QEvent::WindowTitleChange) texts.push_back(windowTitle().toStdString());
-        QWidget::changeEvent(e);
-    }
-};
-
-std::string ProfileText(const std::string& line, const std::string& status, const std::string& revision,
-                        const std::string& settings = "") {
-    return "[Device]\nProductName = LS3800\nRevision = " + revision + "\nLineSettings = " + line +
-           "\nMatrix = 0\nStatusCode = " + status + "\n[Settings]\nMNUBEP = 1\n" + settings;
-}
-
-std::vector<std::string> Checking(std::initializer_list<long> rates) {
-    std::vector<std::string> texts;
-    for (long rate : rates) texts.push_back("Checking COM3 at " + std::to_string(rate) + " Baud");
-    return texts;
-}
-
-class ConnectOnPty : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        if (!QCoreApplication::instance()) new QApplication(argc, argv);
-        ASSERT_TRUE(CDeviceName::LoadDeviceDataFile(ORV_SOURCE_DIR "/data/QZDevFil.dat"));
-        ASSERT_TRUE(DeviceCompatibilityTable().Load(ORV_SOURCE_DIR "/data/QZCompat.dat"));
-    }
-    void SetUp() override {
-        g_bEscapeAbort = 0;
-        AfxSetMainWnd(&mainWindow);
-        port.SetPortNumber(kPort);
-        device.m_pSerComm = &port;
-    }
-    void TearDown() override {
-        SetMessagePump({});
-        AfxSetMainWnd(nullptr);
-        g_bEscapeAbort = 0;
-        // Every way out of every operation lowers what it raised.
-        EXPECT_EQ(device.GetProcessReceivedDataLockSemaphore(), 0);
-        EXPECT_EQ(GetWaitCursorCount(), 0);
-        EXPECT_FALSE(device.IsBusy());
-    }
-
-    std::string LinkPath() const {
-        return (std::filesystem::temp_directory_path() / ("orv-connect-" + std::to_string(getpid()))).string();
-    }
-    // A simulator for the profile, its terminal named COM3; extra handlers are
-    // registered before it starts.
-    void Simulate(devsim::Profile profile, const std::function<void(devsim::DeviceSimulator&)>& before = {}) {
-        devsim::SimulatorOptions options;
-        options.linkPath = LinkPath();
-        sim = std::make_unique<devsim::DeviceSimulator>(std::move(profile), options);
-        if (before) before(*sim);
-        sim->Start();
-        port.SetPortDevice(kPort, sim->HostPath().c_str());
-    }
-    void Simulate(const std::string& text) { Simulate(devsim::Profile::Parse(text, "test profile")); }
-    int DetectedNotices() {
-        QCoreApplication::sendPostedEvents(&mainWindow);
-        return mainWindow.detected;
-    }
-    CString Settings() const {
-        CString text;
-        port.GetSettings(text);
-        return text;
-    }
-    // Calls fn from the message pump while the text shows (once).
-    void WhenStatusShows(const std::string& text, std::function<void()> fn) {
-        auto done = std::make_shared<bool>(false);
-        SetMessagePump([this, text, fn, done] {
-            if (!*done && !status.texts.empty() && status.texts.back() == text) {
-                *done = true;
-                fn();
-            }
-        });
-    }
-
-    MessageBoxRecorder boxes;
-    MainWindow mainWindow;
-    StatusWindow status;
-    QProgressBar bar;
-    std::unique_ptr<devsim::DeviceSimulator> sim;
-    CSerComm port;
-    CDevice device;
-};
-
+class ConnectOnPty : public DeviceOnPty {};
 }  // namespace
 
 TEST_F(ConnectOnPty, SevenBitEvenParityDeviceIsFoundAtNoParityAndIdentified) {

@@ -1,0 +1,146 @@
+#pragma once
+// The device object on a pseudo-terminal named COM3, with a main window that
+// counts detection notices and a status window that keeps every text it shows.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QEvent>
+#include <QProgressBar>
+#include <QWidget>
+
+#include <filesystem>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "app/MessagePump.h"
+#include "device/CompatibilityTable.h"
+#include "device/Device.h"
+#include "device/DeviceName.h"
+#include "device/SerComm.h"
+#include "framework/qt/MainWindow.h"
+#include "framework/qt/MessageBox.h"
+#include "framework/qt/WaitCursor.h"
+#include "framework/qt/WindowMessage.h"
+#include "tools/devsim/DeviceSimulator.h"
+
+namespace device_pty {
+
+inline constexpr int kPort = 3;
+// Room for a simulator on a loaded machine where a device is expected to answer;
+// silent probes keep the product's wait.
+inline constexpr DWORD kAnswerWaitMs = 1500;
+
+class MainWindow : public QWidget {
+public:
+    int detected = 0;
+
+protected:
+    bool event(QEvent* e) override {
+        if (e->type() == static_cast<QEvent::Type>(WM_DEVICE_DETECTED)) {
+            ++detected;
+            return true;
+        }
+        return QWidget::event(e);
+    }
+};
+
+// Texts arrive as window titles; a text shown twice in a row counts once.
+class StatusWindow : public QWidget {
+public:
+    std::vector<std::string> texts;
+
+protected:
+    void changeEvent(QEvent* e) override {
+        if (e->type() == QEvent::WindowTitleChange) texts.push_back(windowTitle().toStdString());
+        QWidget::changeEvent(e);
+    }
+};
+
+// A plain scanner's profile with the given line, status code, revision and
+// further [Settings] lines.
+inline std::string ProfileText(const std::string& line, const std::string& status, const std::string& revision,
+                               const std::string& settings = "") {
+    return "[Device]\nProductName = LS3800\n" + (revision.empty() ? std::string() : "Revision = " + revision + "\n") +
+           "LineSettings = " + line + "\nMatrix = 0\nStatusCode = " + status + "\n[Settings]\nMNUBEP = 1\n" + settings;
+}
+
+inline std::vector<std::string> Checking(std::initializer_list<long> rates) {
+    std::vector<std::string> texts;
+    for (long rate : rates) texts.push_back("Checking COM3 at " + std::to_string(rate) + " Baud");
+    return texts;
+}
+
+class DeviceOnPty : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static int argc = 1;
+        static char name[] = "device_pty_test";
+        static char* argv[] = {name, nullptr};
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        if (!QCoreApplication::instance()) new QApplication(argc, argv);
+        ASSERT_TRUE(CDeviceName::LoadDeviceDataFile(ORV_SOURCE_DIR "/data/QZDevFil.dat"));
+        ASSERT_TRUE(DeviceCompatibilityTable().Load(ORV_SOURCE_DIR "/data/QZCompat.dat"));
+    }
+    void SetUp() override {
+        g_bEscapeAbort = 0;
+        AfxSetMainWnd(&mainWindow);
+        port.SetPortNumber(kPort);
+        device.m_pSerComm = &port;
+    }
+    void TearDown() override {
+        SetMessagePump({});
+        AfxSetMainWnd(nullptr);
+        g_bEscapeAbort = 0;
+        // Every way out of every operation lowers what it raised.
+        EXPECT_EQ(device.GetProcessReceivedDataLockSemaphore(), 0);
+        EXPECT_EQ(GetWaitCursorCount(), 0);
+        EXPECT_FALSE(device.IsBusy());
+    }
+
+    std::string LinkPath() const {
+        return (std::filesystem::temp_directory_path() / ("orv-device-pty-" + std::to_string(getpid()))).string();
+    }
+    // A simulator for the profile on COM3; before registers extra handlers.
+    void Simulate(devsim::Profile profile, const std::function<void(devsim::DeviceSimulator&)>& before = {}) {
+        devsim::SimulatorOptions options;
+        options.linkPath = LinkPath();
+        sim = std::make_unique<devsim::DeviceSimulator>(std::move(profile), options);
+        if (before) before(*sim);
+        sim->Start();
+        port.SetPortDevice(kPort, sim->HostPath().c_str());
+    }
+    void Simulate(const std::string& text) { Simulate(devsim::Profile::Parse(text, "test profile")); }
+    int DetectedNotices() {
+        QCoreApplication::sendPostedEvents(&mainWindow);
+        return mainWindow.detected;
+    }
+    CString Settings() const {
+        CString text;
+        port.GetSettings(text);
+        return text;
+    }
+    // Calls fn from the message pump once the status window shows text (once).
+    void WhenStatusShows(const std::string& text, std::function<void()> fn) {
+        auto done = std::make_shared<bool>(false);
+        SetMessagePump([this, text, fn, done] {
+            if (!*done && !status.texts.empty() && status.texts.back() == text) {
+                *done = true;
+                fn();
+            }
+        });
+    }
+
+    MessageBoxRecorder boxes;
+    MainWindow mainWindow;
+    StatusWindow status;
+    QProgressBar bar;
+    std::unique_ptr<devsim::DeviceSimulator> sim;
+    CSerComm port;
+    CDevice device;
+};
+
+}  // namespace device_pty
