@@ -155,6 +155,11 @@ public:
     // end-of-file record is accepted. bar counts hundreds of bytes sent.
     static const char* const kFlashRetryText;
     BOOL WriteHexRecords(const CHexImage& image, QProgressBar* bar, const CString& failurePrefix, CString& message);
+    // The whole flash of an Intel-hex file: compatibility by the file's name,
+    // the conversion (a corrupt file fails before the device is touched), the
+    // switch to the loader's link, the records. message gets "Successfully
+    // flashed <path>" or the failure; the port stays at the loader's link.
+    virtual BOOL FlashFirmwareFile(CString path, CString& message);
 
     // Connection and presence ------------------------------------------------
     // While one of these runs, the pump inside its waits may dispatch another

@@ -1,17 +1,23 @@
 // Intel-hex flashing: the converted records go to the device's loader one at a
 // time, each waiting for its own answer, with three sends before the user is
 // asked whether to go on.
+#include <QLabel>
 #include <QProgressBar>
 
 #include <algorithm>
 #include <climits>
+#include <iterator>
 
+#include "app/ControlChars.h"
 #include "app/MessagePump.h"
 #include "devcomm/WireConstants.h"
 #include "device/Device.h"
+#include "device/DeviceName.h"
 #include "device/HexImage.h"
 #include "device/SerComm.h"
+#include "device/StepProgressDlg.h"
 #include "framework/qt/MessageBox.h"
+#include "framework/qt/WaitCursor.h"
 #include "strings/HString.h"
 
 namespace {
@@ -81,4 +87,57 @@ BOOL CDevice::WriteHexRecords(const CHexImage& image, QProgressBar* bar, const C
     // No end record was accepted: the loader still waits for one.
     message = failurePrefix + "The selected file is corrupt";
     return FALSE;
+}
+
+BOOL CDevice::FlashFirmwareFile(CString path, CString& message)
+{
+    message = "Successfully flashed " + path;
+    const CString prefix = "Failed to flash " + path + " into device\r\n";
+    if (!m_pSerComm) {
+        message = prefix + "Unable to open the comm port";
+        return FALSE;
+    }
+    // The monitor stays paused and the wait cursor on for the whole flash; the
+    // window goes on every exit.
+    HRECEIVED_DATA_LOCK lock(this);
+    CWaitCursor wait;
+    CStepProgressDlg window(3, nullptr);
+    window.SetWindowText("Writing " + path + " to device.");
+    const char* const labels[] = {"Verifying Compatibility of Connected Device", "Verifying Integrity of Firmware File",
+                                  "Writing Firmware File to Device"};
+    for (size_t i = 0; i < std::size(labels) && i < window.m_StepLabels.size(); ++i)
+        window.m_StepLabels[i]->setText(labels[i]);
+    window.show();
+    window.SetStep(0);
+
+    CDeviceName file;
+    file.ParseIdentification(path);
+    if (!IsCompatible(&file)) {
+        message = prefix + "The selected file is incompatible with the connected device";
+        return FALSE;
+    }
+    window.SetStep(1);
+    CHexImage image(path);
+    if (!image.Load(window.m_pProgress)) {
+        message = prefix + "The selected file is corrupt";
+        return FALSE;
+    }
+    CString switchCommand, portSettings, endCommand;
+    if (!GetFlashLinkSettings(switchCommand, portSettings, endCommand)) {
+        message = prefix + "Device failed to respond to commands";
+        return FALSE;
+    }
+    m_pSerComm->WriteByte(static_cast<BYTE>(HexTextToInt(m_WakeupByteText)));
+    m_pSerComm->WaitAndPurgeInput(50);
+    m_pSerComm->WriteString(switchCommand);
+    m_pSerComm->WaitAndPurgeInput(500);
+    if (m_pSerComm->Open(portSettings, TRUE, FALSE, FALSE, FALSE) != 0) {
+        message = prefix + "Unable to open the comm port";
+        return FALSE;
+    }
+    window.SetStep(2);
+    const BOOL flashed = WriteHexRecords(image, window.m_pProgress, prefix, message);
+    m_pSerComm->WriteString(endCommand);
+    window.releaseMouse();
+    return flashed;
 }
