@@ -13,6 +13,7 @@
 
 #include "app/MessagePump.h"
 #include "app/ProgressDlg.h"
+#include "devcomm/DeviceCommandHandler.h"
 #include "devcomm/WireConstants.h"
 #include "device/SerComm.h"
 #include "device/StepProgressDlg.h"
@@ -195,6 +196,10 @@ HGLOBAL CImageDevice::ReceiveImage(const char* sizeText, int mode, int* width, i
     }
     if (progress)
         progress->releaseMouse();
+    // The image came by request; a capture waiting for a pushed one would take
+    // the next bytes for its own.
+    if (auto* handler = GetCommandHandler())
+        handler->DisarmCapture();
     return received.Release();
 }
 
@@ -234,7 +239,14 @@ bool CImageDevice::IsImageActivity() const
 
 bool CImageDevice::BoxShown() const
 {
-    return m_pImageStatusBox && m_bShowTransferBox && m_pImageStatusBox->IsCreated();
+    return m_pImageStatusBox && ShowsTransferBox() && m_pImageStatusBox->IsCreated();
+}
+
+// Preview frames follow one another; a box for each would only flicker.
+bool CImageDevice::ShowsTransferBox() const
+{
+    const auto* handler = GetCommandHandler();
+    return m_bShowTransferBox && !(handler && handler->IsPreviewMode());
 }
 
 void CImageDevice::PrepareDownloadStatus(HWSTRING* title)
@@ -246,7 +258,7 @@ void CImageDevice::PrepareDownloadStatus(HWSTRING* title)
     m_nProgressPosition = m_nProgressTotal = 0;
     delete m_pImageStatusBox;
     m_pImageStatusBox = new CProgressDlg();
-    if (!m_bShowTransferBox)
+    if (!ShowsTransferBox())
         return;
     m_pImageStatusBox->Create(ActivityCode == activity::ImageSending ? kDownloadTitle : kUploadTitle, TRUE, nullptr);
     m_pImageStatusBox->m_Gauge.SetRange(0, int(m_nProgressTotal), TRUE);
@@ -266,6 +278,8 @@ void CImageDevice::CloseDownloadStatus()
     }
     delete m_pImageStatusBox;
     m_pImageStatusBox = nullptr;
+    if (auto* handler = GetCommandHandler())
+        handler->DisarmCapture();
 }
 
 bool CImageDevice::MayContinue(unsigned int done, unsigned int total, bool pollOnly)

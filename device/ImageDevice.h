@@ -64,4 +64,5 @@ public:
 private:
     bool IsImageActivity() const;
     bool BoxShown() const;
+    bool ShowsTransferBox() const;
 };
