@@ -29,6 +29,8 @@
 #include "framework/CStringArray.h"
 #include "framework/Types.h"
 
+class QWidget;
+
 class CArchive;
 class CFormatKeyEntry;
 class CDeviceSetting;
@@ -231,6 +233,25 @@ public:
     int m_bPreSufBlocks = 0;
 
     // --- Settings model (DeviceSetting.h, DeviceSettingsRead.cpp, SymbologyTable.cpp) ---
+    // Reads every table's current values, the ranges and the defaults from the
+    // device and rebuilds the settings, the symbology and terminal lists and the
+    // block flag from them; settings whose tag begins (case ignored) with an
+    // entry of skipPrefixes are left out. settingsTable has the columns "Command"
+    // and "Group List"; progressBar (a QProgressBar) gets the range
+    // 0 .. (tables + 5) x 10 and a step of 10 after each stage. Connects first
+    // when the device is not present. FALSE when an exchange failed; the model is
+    // then as it was.
+    virtual BOOL ReadSettings(CDataFileReader* settingsTable, QWidget* progressBar, CStringArray* skipPrefixes);
+    // Sends the table selection on devices with several tables; here nothing to do.
+    virtual BOOL SelectTable(int table, BOOL rememberOnly);
+    // The table count that a "curtbl*." reply gives: its range (the echoed tag is
+    // no part of it), maximum - minimum + 1, kept within 1 .. kSettingsTables.
+    static int TableCountFromReply(const CString& reply);
+    // The command that makes another device of the family a copy of this one:
+    // "DEFALT", then ";" and each setting whose current value differs from its
+    // default (revision settings excepted), then "."; empty when the device is
+    // not present or does not answer.
+    CString BuildCloneCommand();
     // The model's settings: m_Settings holds CDeviceSetting objects only.
     CDeviceSetting* Setting(size_t index) const;
     // Fills a setting's range fields from its range text: "0-255" a range, "0|1|2|"

@@ -1,11 +1,21 @@
 // The settings model's reading: the range texts of the settings, the block-form
 // check, and the reading of every table, the ranges and the defaults from the
 // device.
+#include <QProgressBar>
+#include <algorithm>
 #include <cctype>
 #include <climits>
+#include <memory>
+#include <vector>
 
+#include "app/MessagePump.h"
+#include "devcomm/DeviceCommandHandler.h"
 #include "device/Device.h"
 #include "device/DeviceSetting.h"
+#include "device/ReplyItems.h"
+#include "device/SerComm.h"
+#include "framework/qt/WaitCursor.h"
+#include "strings/HString.h"
 
 namespace {
 
@@ -24,6 +34,37 @@ int DecimalNumber(const CString& text) {
     if (negative) value = -value;
     if (value > INT_MAX) value = INT_MAX;
     return static_cast<int>(value);
+}
+
+constexpr DWORD kTableQueryMs = 5000;
+constexpr DWORD kRangesQueryMs = 5000;
+constexpr DWORD kDefaultsQueryMs = 1000;
+constexpr DWORD kBeepMs = 1000;
+constexpr DWORD kPurgeMs = 50;
+// The bar's step after each stage, the control's default step size.
+constexpr int kStageStep = 10;
+
+// The reading's stages on the caller's bar: one per table, and five more.
+class StageBar {
+public:
+    StageBar(QWidget* control, int tables) : m_bar(qobject_cast<QProgressBar*>(control)) {
+        if (!m_bar) return;
+        m_bar->setRange(0, (tables + 5) * kStageStep);
+        m_bar->setValue(0);
+    }
+    void Step() {
+        if (m_bar) m_bar->setValue(std::min(m_bar->value() + kStageStep, m_bar->maximum()));
+    }
+
+private:
+    QProgressBar* m_bar;
+};
+
+bool Skipped(const CString& tag, const CStringArray* skipPrefixes) {
+    if (!skipPrefixes) return false;
+    for (const CString& prefix : *skipPrefixes)
+        if (tag.Left(prefix.GetLength()).CompareNoCase(prefix) == 0) return true;
+    return false;
 }
 
 }  // namespace
@@ -66,4 +107,95 @@ void CDevice::CheckBlockFormatSupport() {
         suffix = suffix || tag == "SUFBK2";
     }
     m_bPreSufBlocks = format && prefix && suffix ? 1 : 0;
+}
+
+int CDevice::TableCountFromReply(const CString& reply) {
+    CReplyItems items(reply);
+    const CReplyItem item = items.Next();
+    CStringArray allowed;
+    int minimum = 0, maximum = 0;
+    ParseSettingRange(item.value, &allowed, &minimum, &maximum);
+    const long long count = static_cast<long long>(maximum) - minimum + 1;
+    return static_cast<int>(std::clamp<long long>(count, 1, kSettingsTables));
+}
+
+BOOL CDevice::SelectTable(int, BOOL) { return TRUE; }
+
+BOOL CDevice::ReadSettings(CDataFileReader* settingsTable, QWidget* progressBar, CStringArray* skipPrefixes) {
+    HRECEIVED_DATA_LOCK lock(this);
+    if (!VerifyDevicePresent()) {
+        CString settings;
+        if (Connect(&settings, nullptr, nullptr) == 0) return FALSE;
+    }
+    CWaitCursor wait;
+    // The model holds at most nine tables, whatever the count says.
+    const int tables = std::clamp(m_nTableCount, 0, kSettingsTables);
+    StageBar bar(progressBar, tables);
+    auto purge = [this] {
+        if (m_pSerComm) m_pSerComm->WaitAndPurgeInput(kPurgeMs);
+    };
+
+    // The table to return to; the object's current table stays as it is.
+    int returnTable = 0;
+    {
+        HSTRING value;
+        if (m_pCommandHandler && m_pCommandHandler->QueryMenuSetting("CURTBL.", &value, false, true))
+            returnTable = DecimalNumber(CString(reinterpret_cast<const char*>(value.Buffer),
+                                                static_cast<int>(value.Length)));
+    }
+    bar.Step();
+
+    std::vector<CString> tableReplies(static_cast<size_t>(tables));
+    for (int t = 0; t < tables; ++t) {
+        purge();
+        if (!SelectTable(t, FALSE) || !SendMenuCommand("?.", tableReplies[static_cast<size_t>(t)], kTableQueryMs)) {
+            SelectTable(returnTable, FALSE);
+            return FALSE;
+        }
+        bar.Step();
+    }
+    SelectTable(returnTable, FALSE);
+    bar.Step();
+
+    CString ranges, defaults;
+    purge();
+    if (!SendMenuCommand("*.", ranges, kRangesQueryMs)) return FALSE;
+    bar.Step();
+    purge();
+    // Identifies the device afresh; the defaults are asked whatever it answers.
+    if (m_pCommandHandler) m_pCommandHandler->SupportsMatrixCommands(true);
+    if (!SendMenuCommand("^.", defaults, kDefaultsQueryMs)) return FALSE;
+    bar.Step();
+
+    // From here the reading cannot fail. The k-th item of every table belongs
+    // to the k-th setting of table 0, whatever its tag.
+    std::vector<CReplyItems> replies;
+    for (const CString& reply : tableReplies) replies.emplace_back(reply);
+    EntryList settings;
+    while (!replies.empty() && !replies[0].AtEnd()) {
+        PumpPendingMessages();
+        auto setting = std::make_unique<CDeviceSetting>();
+        for (int t = 0; t < tables; ++t) {
+            const CReplyItem item = replies[static_cast<size_t>(t)].Next();
+            if (t == 0) setting->m_Tag = item.tag;
+            setting->m_CurrentValues[t] = item.IsAcknowledged() ? item.value : CString();
+        }
+        if (Skipped(setting->m_Tag, skipPrefixes)) continue;
+        CReplyItems::FindValue(defaults, setting->m_Tag, setting->m_DefaultValue);
+        CString range;
+        CReplyItems::FindValue(ranges, setting->m_Tag, range);
+        ParseSettingRange(range, &setting->m_AllowedValues, &setting->m_nMinimum, &setting->m_nMaximum);
+        settings.push_back(std::move(setting));
+    }
+    m_Settings = std::move(settings);
+    bar.Step();
+    CString beep;
+    SendMenuCommand("mnubep1!", beep, kBeepMs);
+
+    // The lists that depend on the settings, each rebuilt from empty; the
+    // terminal list only now, so that a failed reading leaves it as it was.
+    ReadTerminalGroups(settingsTable);
+    CheckBlockFormatSupport();
+    BuildSymbologyList();
+    return TRUE;
 }

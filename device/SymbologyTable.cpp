@@ -5,6 +5,7 @@
 
 #include "device/Device.h"
 #include "device/DeviceSetting.h"
+#include "device/ReplyItems.h"
 
 namespace {
 
@@ -145,4 +146,23 @@ CString CDevice::SymbologyCodeFromName(CString name) {
     for (int i = 0; i < m_SymbologyNames.GetSize() && i < m_SymbologyCodes.GetSize(); ++i)
         if (m_SymbologyNames[i].CompareNoCase(name) == 0) return m_SymbologyCodes[i];
     return CString();
+}
+
+CString CDevice::BuildCloneCommand() {
+    constexpr DWORD kQueryMs = 1000;
+    if (!VerifyDevicePresent()) return CString();
+    CString defaults, current;
+    if (!SendMenuCommand("^.", defaults, kQueryMs) || !SendMenuCommand("?.", current, kQueryMs)) return CString();
+
+    // Both replies list the same settings in the same order.
+    CString changed;
+    CReplyItems defaultItems(defaults), currentItems(current);
+    while (!defaultItems.AtEnd()) {
+        const CReplyItem byDefault = defaultItems.Next();
+        const CReplyItem now = currentItems.Next();
+        // A current reply that runs out first adds nothing for the settings it lacks.
+        if (!now.text.IsEmpty() && now.text != byDefault.text && now.text.Left(3) != "REV")
+            changed += ";" + now.tag + now.value;
+    }
+    return "DEFALT" + changed + ".";
 }

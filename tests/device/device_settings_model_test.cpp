@@ -121,6 +121,21 @@ TEST(SettingRange, FillsTheRangeFieldsFromTheRangeText) {
     }
 }
 
+TEST(SettingRange, TableCountFromTheTableRangeReply) {
+    struct Case {
+        const char* reply;
+        int count;
+    } cases[] = {
+        {"curtbl0-3\x06.", 4},
+        {"CURTBL1-3\x06.", 3},   // the echoed tag is not read as the minimum
+        {"curtbl0-15\x06.", 9},  // no more than the model holds
+        {"curtbl0|1|2|\x06.", 1},
+        {"curtbl5-2\x06.", 1},
+        {"", 1},
+    };
+    for (const auto& c : cases) EXPECT_EQ(CDevice::TableCountFromReply(c.reply), c.count) << c.reply;
+}
+
 TEST(ReplyItems, TakesEachItemUpToTheCharacterAfterItsStatusByte) {
     struct Item {
         std::string text, tag, value;

@@ -1,0 +1,274 @@
+// Reading the settings model and building the clone command against the device
+// simulator on a pseudo-terminal.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QProgressBar>
+
+#include <atomic>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "app/MessagePump.h"
+#include "device/CompatibilityTable.h"
+#include "device/Device.h"
+#include "device/DeviceName.h"
+#include "device/DeviceSetting.h"
+#include "device/SerComm.h"
+#include "framework/qt/MainWindow.h"
+#include "framework/qt/WaitCursor.h"
+#include "tools/devsim/DeviceSimulator.h"
+#include "tools/devsim/MenuResponder.h"
+
+namespace {
+
+int argc = 1;
+char name[] = "settings_read_test";
+char* argv[] = {name, nullptr};
+
+constexpr int kPort = 3;
+
+// A base with several tables: the selection goes to the device as "CURTBL<n>.".
+class SeveralTablesDevice : public CDevice {
+public:
+    std::vector<int> selected;
+    BOOL SelectTable(int table, BOOL rememberOnly) override {
+        selected.push_back(table);
+        CString reply;
+        if (!rememberOnly) SendMenuCommand(("CURTBL" + std::to_string(table) + ".").c_str(), reply, 1000);
+        return TRUE;
+    }
+};
+
+std::vector<std::string> Strings(const CStringArray& a) {
+    std::vector<std::string> out;
+    for (const CString& s : a) out.emplace_back(static_cast<const char*>(s));
+    return out;
+}
+
+class SettingsOnPty : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        if (!QCoreApplication::instance()) new QApplication(argc, argv);
+        ASSERT_TRUE(CDeviceName::LoadDeviceDataFile(ORV_SOURCE_DIR "/data/QZDevFil.dat"));
+        ASSERT_TRUE(DeviceCompatibilityTable().Load(ORV_SOURCE_DIR "/data/QZCompat.dat"));
+    }
+    void SetUp() override {
+        g_bEscapeAbort = 0;
+        AfxSetMainWnd(&mainWindow);
+        port.SetPortNumber(kPort);
+    }
+    void TearDown() override {
+        AfxSetMainWnd(nullptr);
+        EXPECT_EQ(device.GetProcessReceivedDataLockSemaphore(), 0);
+        EXPECT_EQ(GetWaitCursorCount(), 0);
+        if (sim) sim->Stop();
+    }
+
+    // Starts the simulator, opens the port at its settings and identifies it, so
+    // that the device counts as present.
+    void Attach(devsim::Profile profile) {
+        devsim::SimulatorOptions options;
+        options.linkPath =
+            (std::filesystem::temp_directory_path() / ("orv-settings-" + std::to_string(getpid()))).string();
+        sim = std::make_unique<devsim::DeviceSimulator>(std::move(profile), options);
+        sim->On(devsim::FrameKind::Menu, [this](devsim::DeviceSimulator& s, const devsim::Frame& f) {
+            ++menuFrames[f.text];
+            if (f.text == "^." && refuseDefaults) return;
+            s.Send(devsim::AnswerMenuCommand(s.Device(), f.text));
+        });
+        sim->Start();
+        port.SetPortDevice(kPort, sim->HostPath().c_str());
+        const CString line = ("COM3:" + sim->Device().line.ToText()).c_str();
+        ASSERT_EQ(port.Open(line), 0);
+        device.m_pSerComm = &port;
+        ASSERT_TRUE(device.IdentifyDevice());
+        // What the program's callers send after identifying a device.
+        CString reply;
+        ASSERT_TRUE(device.SendMenuCommand("mnubep1!", reply, 1000));
+        ASSERT_TRUE(device.VerifyDevicePresent());
+    }
+    devsim::SimSettings Store() {
+        devsim::SimSettings copy;
+        sim->Call([&] { copy = sim->Device().settings; });
+        return copy;
+    }
+    const CDeviceSetting& Read(const char* tag) const {
+        for (size_t i = 0; i < device.m_Settings.size(); ++i)
+            if (device.Setting(i)->m_Tag == tag) return *device.Setting(i);
+        throw std::runtime_error(std::string("no setting ") + tag);
+    }
+    std::vector<std::string> Tags() const {
+        std::vector<std::string> tags;
+        for (size_t i = 0; i < device.m_Settings.size(); ++i) tags.emplace_back(device.Setting(i)->m_Tag);
+        return tags;
+    }
+
+    QWidget mainWindow;
+    CSerComm port;
+    SeveralTablesDevice device;
+    std::unique_ptr<devsim::DeviceSimulator> sim;
+    std::map<std::string, int> menuFrames;  // on the simulator's thread until it stops
+    std::atomic<bool> refuseDefaults{false};
+};
+
+}  // namespace
+
+TEST_F(SettingsOnPty, TwoTablesFillTheModelExactlyAsTheDeviceHoldsThem) {
+    devsim::Profile base = devsim::Profile::LoadNamed("radio-base");
+    base.settings.SelectTable(1);  // the reading returns to the table it found
+    Attach(base);
+    device.m_nTableCount = 2;
+    device.m_nCurrentTable = 1;
+    QProgressBar bar;
+    std::vector<int> positions;
+    QObject::connect(&bar, &QProgressBar::valueChanged, [&](int v) { positions.push_back(v); });
+    device.selected.clear();
+
+    ASSERT_TRUE(device.ReadSettings(nullptr, &bar, nullptr));
+
+    const devsim::SimSettings store = Store();
+    std::vector<const devsim::SimSetting*> listed;
+    for (const auto& s : store.All())
+        if (s.listed) listed.push_back(&s);
+    ASSERT_EQ(device.m_Settings.size(), listed.size());
+    for (size_t i = 0; i < listed.size(); ++i) {
+        const devsim::SimSetting& held = *listed[i];
+        const CDeviceSetting& read = *device.Setting(i);
+        SCOPED_TRACE(held.tag);
+        EXPECT_EQ(std::string(read.m_Tag), held.tag);
+        for (int t = 0; t < 2; ++t) {
+            // The current table is the one each "?." was asked in.
+            const std::string value = held.tag == "CURTBL" ? std::to_string(t) : store.Value(held, t);
+            EXPECT_EQ(std::string(read.m_CurrentValues[t]), value) << "table " << t;
+        }
+        for (int t = 2; t < CDeviceSetting::kTables; ++t) EXPECT_TRUE(read.m_CurrentValues[t].IsEmpty());
+        EXPECT_EQ(std::string(read.m_DefaultValue), held.tag == "CURTBL" ? "0" : held.defaultValue);
+        CStringArray allowed;
+        int minimum = 0, maximum = 0;
+        CDevice::ParseSettingRange(held.tag == "CURTBL" ? "0-1" : held.range.c_str(), &allowed, &minimum, &maximum);
+        EXPECT_EQ(Strings(read.m_AllowedValues), Strings(allowed));
+        EXPECT_EQ(read.m_nMinimum, minimum);
+        EXPECT_EQ(read.m_nMaximum, maximum);
+    }
+    // Spot checks against the profile itself, so the comparison above cannot agree by accident.
+    EXPECT_EQ(Strings(Read("SUFBK2").m_CurrentValues).at(1), "990D0A");
+    EXPECT_EQ(std::string(Read("SUFBK2").m_DefaultValue), "0D");
+    EXPECT_EQ(Strings(Read("C39ENA").m_CurrentValues).at(0), "1");
+    EXPECT_EQ(Strings(Read("C39ENA").m_CurrentValues).at(1), "0");
+    EXPECT_EQ(Read("232BAD").m_nMaximum, 9);
+
+    EXPECT_EQ(device.selected, (std::vector<int>{0, 1, 1}));  // each table, then back to the one found
+    EXPECT_EQ(store.CurrentTable(), 1);
+    EXPECT_EQ(device.GetCurrentTable(), 1);
+    EXPECT_EQ(store.Value(*store.Find("MNUBEP")), "1");  // the menu beep is on again
+    EXPECT_EQ(bar.maximum(), 70);
+    EXPECT_EQ(positions, (std::vector<int>{0, 10, 20, 30, 40, 50, 60, 70}));
+    EXPECT_EQ(device.m_bPreSufBlocks, 1);
+    EXPECT_EQ(device.m_bCIDNEW, 1);
+    EXPECT_EQ(Strings(device.m_SymbologyNames),
+              (std::vector<std::string>{"All Symbologies", "No Read", "Code 39", "Code 128", "UPC-A",
+                                        "UPC-A / EAN-13 With Extended Coupon Code", "UPC-E", "EAN/JAN-13",
+                                        "RSS / EAN-UCC Composite"}));
+}
+
+TEST_F(SettingsOnPty, OneTableGivesEachSettingItsValueDefaultAndRange) {
+    Attach(devsim::Profile::Parse("[Device]\nProductName = LS3800\nRevision = 31205370-012\n"
+                                  "LineSettings = 9600,N,8,1\nStatusCode = CE01\n"
+                                  "[Settings]\n232BAD = 5\nC39ENA = 1\n[Ranges]\n232BAD = 0-9\nC39ENA = 0|1|\n",
+                                  "one table"));
+    QProgressBar bar;
+    ASSERT_TRUE(device.ReadSettings(nullptr, &bar, nullptr));
+    ASSERT_EQ(Tags(), (std::vector<std::string>{"232BAD", "C39ENA", "REV_QZ"}));
+    const CDeviceSetting& baud = Read("232BAD");
+    EXPECT_EQ(baud.m_CurrentValues[0], CString("5"));
+    EXPECT_EQ(baud.m_DefaultValue, CString("5"));
+    EXPECT_EQ(baud.m_nMinimum, 0);
+    EXPECT_EQ(baud.m_nMaximum, 9);
+    EXPECT_EQ(baud.m_AllowedValues.GetSize(), 0);
+    const CDeviceSetting& code39 = Read("C39ENA");
+    EXPECT_EQ(code39.m_CurrentValues[0], CString("1"));
+    EXPECT_EQ(code39.m_DefaultValue, CString("1"));
+    EXPECT_EQ(Strings(code39.m_AllowedValues), (std::vector<std::string>{"0", "1"}));
+    EXPECT_EQ(code39.m_nMinimum, 0);
+    EXPECT_EQ(code39.m_nMaximum, 0);
+    EXPECT_EQ(device.m_bPreSufBlocks, 0);
+    EXPECT_EQ(Strings(device.m_SymbologyNames), (std::vector<std::string>{"All Symbologies", "No Read", "Code 39"}));
+}
+
+TEST_F(SettingsOnPty, ASecondReadingReplacesTheListAndAFailedOneKeepsIt) {
+    Attach(devsim::Profile::LoadNamed("corded-9600"));
+    QProgressBar bar;
+    ASSERT_TRUE(device.ReadSettings(nullptr, &bar, nullptr));
+    const std::vector<std::string> all = Tags();
+    ASSERT_GT(all.size(), 10u);
+
+    CStringArray skip;
+    skip.Add("232");
+    skip.Add("c39");
+    ASSERT_TRUE(device.ReadSettings(nullptr, &bar, &skip));
+    std::vector<std::string> kept;
+    for (const std::string& tag : all)
+        if (tag.rfind("232", 0) != 0 && tag.rfind("C39", 0) != 0) kept.push_back(tag);
+    EXPECT_EQ(Tags(), kept);
+
+    // The device stops answering the defaults query: FALSE, and the model as it was.
+    refuseDefaults = true;
+    device.m_SymbologyNames.RemoveAll();
+    EXPECT_FALSE(device.ReadSettings(nullptr, &bar, nullptr));
+    EXPECT_EQ(Tags(), kept);
+    EXPECT_EQ(device.m_SymbologyNames.GetSize(), 0);
+}
+
+TEST_F(SettingsOnPty, NoTablesQueryNoneAndBuildNoSetting) {
+    Attach(devsim::Profile::LoadNamed("corded-9600"));
+    device.m_nTableCount = 0;
+    QProgressBar bar;
+    std::vector<int> positions;
+    QObject::connect(&bar, &QProgressBar::valueChanged, [&](int v) { positions.push_back(v); });
+    EXPECT_TRUE(device.ReadSettings(nullptr, &bar, nullptr));
+    EXPECT_TRUE(device.m_Settings.empty());
+    EXPECT_EQ(bar.maximum(), 50);
+    EXPECT_EQ(positions, (std::vector<int>{0, 10, 20, 30, 40, 50}));
+    sim->Stop();
+    EXPECT_EQ(menuFrames["?."], 0);
+    EXPECT_EQ(menuFrames["*."], 1);
+    EXPECT_EQ(menuFrames["^."], 1);
+    // The symbology list still starts with its two fixed rows.
+    EXPECT_EQ(Strings(device.m_SymbologyCodes), (std::vector<std::string>{"99", "9C"}));
+}
+
+TEST_F(SettingsOnPty, WithoutADeviceNothingIsRead) {
+    CDevice lonely;
+    auto setting = std::make_unique<CDeviceSetting>();
+    setting->m_Tag = "KEPTME";
+    lonely.m_Settings.push_back(std::move(setting));
+    QProgressBar bar;
+    EXPECT_FALSE(lonely.ReadSettings(nullptr, &bar, nullptr));
+    ASSERT_EQ(lonely.m_Settings.size(), 1u);
+    EXPECT_EQ(lonely.Setting(0)->m_Tag, CString("KEPTME"));
+    EXPECT_EQ(lonely.BuildCloneCommand(), CString());
+    EXPECT_EQ(lonely.GetProcessReceivedDataLockSemaphore(), 0);
+}
+
+TEST_F(SettingsOnPty, TheCloneCommandListsWhatDiffersFromTheDefaults) {
+    // Every setting at its default but a revision setting.
+    Attach(devsim::Profile::Parse("[Device]\nProductName = LS3800\nRevision = 31205370-012\n"
+                                   "LineSettings = 9600,N,8,1\nStatusCode = CE01\n"
+                                   "[Settings]\n232BAD = 5\nMNUBEP = 1\nC39ENA = 1\nREVINF = 2.07\nBEPLVL = 2\n"
+                                   "[Ranges]\nC39ENA = 0|1\n[Defaults]\nREVINF = 1.00\n",
+                                   "clone"));
+    EXPECT_EQ(device.BuildCloneCommand(), CString("DEFALT."));
+    sim->Call([&] { sim->Device().settings.SetValue("C39ENA", "0"); });
+    EXPECT_EQ(device.BuildCloneCommand(), CString("DEFALT;C39ENA0."));
+    sim->Call([&] { sim->Device().settings.SetValue("BEPLVL", "1"); });
+    EXPECT_EQ(device.BuildCloneCommand(), CString("DEFALT;C39ENA0;BEPLVL1."));
+
+    refuseDefaults = true;
+    EXPECT_EQ(device.BuildCloneCommand(), CString());
+}
