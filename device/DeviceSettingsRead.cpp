@@ -197,5 +197,9 @@ BOOL CDevice::ReadSettings(CDataFileReader* settingsTable, QWidget* progressBar,
     ReadTerminalGroups(settingsTable);
     CheckBlockFormatSupport();
     BuildSymbologyList();
+    // Their results do not change the reading's: a malformed block value leaves
+    // its own entries out, and everything else is read.
+    ReadPrefixSuffix();
+    ReadDataFormat();
     return TRUE;
 }

@@ -18,6 +18,7 @@
 #include "device/Device.h"
 #include "device/DeviceName.h"
 #include "device/DeviceSetting.h"
+#include "device/PreSufEntry.h"
 #include "device/SerComm.h"
 #include "framework/qt/MainWindow.h"
 #include "framework/qt/WaitCursor.h"
@@ -175,6 +176,12 @@ TEST_F(SettingsOnPty, TwoTablesFillTheModelExactlyAsTheDeviceHoldsThem) {
               (std::vector<std::string>{"All Symbologies", "No Read", "Code 39", "Code 128", "UPC-A",
                                         "UPC-A / EAN-13 With Extended Coupon Code", "UPC-E", "EAN/JAN-13",
                                         "RSS / EAN-UCC Composite"}));
+    // The suffix blocks of both tables ("990D", "990D0A"): one entry each, for all symbologies.
+    ASSERT_EQ(device.m_PreSufLists[0].size(), 1u);
+    ASSERT_EQ(device.m_PreSufLists[1].size(), 1u);
+    EXPECT_EQ(static_cast<CPreSufEntry*>(device.m_PreSufLists[0][0].get())->m_Symbology, CString("All Symbologies"));
+    EXPECT_EQ(static_cast<CPreSufEntry*>(device.m_PreSufLists[0][0].get())->m_bPrefix, 0);
+    EXPECT_TRUE(device.m_PreSufLists[2].empty());
 }
 
 TEST_F(SettingsOnPty, OneTableGivesEachSettingItsValueDefaultAndRange) {
