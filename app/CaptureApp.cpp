@@ -15,6 +15,7 @@
 #include "app/MainFrame.h"
 #include "app/MessagePump.h"
 #include "app/VendorSettings.h"
+#include "devcomm/DeviceCommandHandler.h"
 #include "device/Device.h"
 #include "device/ImageDevice.h"
 #include "device/DeviceName.h"
@@ -204,7 +205,8 @@ void CCaptureApp::ReadAppPaths() {
 }
 
 void CCaptureApp::CreateDevice() {
-    auto* device = m_pDevice ? dynamic_cast<CImageDevice*>(m_pDevice) : new CImageDevice;
+    auto* device = m_pDevice ? dynamic_cast<CImageDevice*>(m_pDevice)
+                             : new CImageDevice(this, nullptr, nullptr, nullptr, nullptr, this);
     if (!m_pDevice) m_pDevice = device;
     if (device) device->m_bShowTransferBox = GetProfileInt(kSettings, "ShowGauge", 1);
 
@@ -219,6 +221,8 @@ void CCaptureApp::CreateDevice() {
         if (match.hasMatch()) m_serComm.SetPortDevice(match.captured(1).toInt(), GetProfileString(kSettings, entry));
     }
     m_serComm.ProbePort(port);
+    if (HDEVICE_COMMAND_HANDLER* handler = m_pDevice->GetCommandHandler())
+        handler->WakeupOnEveryCommand = GetProfileInt(kSettings, "WakeupDeviceOnEveryCommand", 0) != 0;
     CString minEntry, maxEntry;
     minEntry.Format("Com%dMinBaud", port);
     maxEntry.Format("Com%dMaxBaud", port);
@@ -281,6 +285,12 @@ int CCaptureApp::ConnectLoop() {
         const int result = ConnectDevice(settings);
         if (result == kConnectFound) {
             g_bEscapeAbort = 0;
+            int width = 0, height = 0;
+            if (HDEVICE_COMMAND_HANDLER* handler = m_pDevice->GetCommandHandler())
+                if (handler->GetMaxImageSize(&width, &height)) {
+                    m_nDumpRight = width;
+                    m_nDumpBottom = height;
+                }
             m_pDevice->SendMenuCommandNoReply("mnubep1!");
             return result;
         }
@@ -291,7 +301,9 @@ int CCaptureApp::ConnectLoop() {
     }
 }
 
-int CCaptureApp::ConnectDevice(CString& /*settings*/) { return kConnectFailedResult; }
+int CCaptureApp::ConnectDevice(CString& settings) {
+    return m_pDevice ? m_pDevice->Connect(&settings, StatusTextWindow(), nullptr) : kConnectFailedResult;
+}
 
 QWidget* CCaptureApp::StatusTextWindow() const {
     // The frame's message pane, where the menu prompts show too.

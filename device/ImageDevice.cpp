@@ -66,6 +66,11 @@ struct LockedBlock {
 
 CImageDevice::CImageDevice() = default;
 
+CImageDevice::CImageDevice(HREADER_MESSAGE_SINK* messageSink, HSCRIPT_TRANSFER_SINK* scriptSink,
+                           HSCRIPT_HANDLE_CREATE_SINK* createSink, HSCRIPT_HANDLE_DELETE_SINK* deleteSink,
+                           HFILE_TRANSFER_SINK* fileSink, HCODE_TRANSFER_SINK* codeSink)
+    : CDevice(messageSink, scriptSink, createSink, deleteSink, fileSink, codeSink) {}
+
 CImageDevice::~CImageDevice() { delete m_pImageStatusBox; }
 
 BOOL CImageDevice::SendImage(CDib* image, CRect region, int step, int buffer)

@@ -30,6 +30,10 @@ public:
     static constexpr unsigned kReceiveByteMs = 500;
 
     CImageDevice();
+    // The application's device object: its command handler reports to these.
+    CImageDevice(HREADER_MESSAGE_SINK* messageSink, HSCRIPT_TRANSFER_SINK* scriptSink,
+                 HSCRIPT_HANDLE_CREATE_SINK* createSink, HSCRIPT_HANDLE_DELETE_SINK* deleteSink,
+                 HFILE_TRANSFER_SINK* fileSink, HCODE_TRANSFER_SINK* codeSink);
     ~CImageDevice() override;
 
     // A CTdx is sent as it is; any other image as a temporary gray copy.

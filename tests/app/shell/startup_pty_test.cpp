@@ -6,12 +6,14 @@
 
 #include <filesystem>
 #include <memory>
+#include <thread>
 
 #include <unistd.h>
 
 #include "device/Device.h"
 #include "framework/qt/MainWindow.h"
 #include "framework/qt/MessageBox.h"
+#include "framework/qt/WindowMessage.h"
 #include "tests/app/shell/ShellFixture.h"
 #include "tests/framework/qt/QtTestMain.h"
 #include "tools/devsim/DeviceSimulator.h"
@@ -20,11 +22,15 @@ namespace {
 
 class StartupOnPty : public ShellFixture {
 protected:
-    void StartSimulator(const char* profile) {
+    void StartSimulator(const char* name) {
+        devsim::Profile profile = devsim::Profile::LoadNamed(name);
+        // The imager's largest picture, asked for after a connection.
+        profile.settings.Add("IMGMXX", "659");
+        profile.settings.Add("IMGMXY", "494");
         devsim::SimulatorOptions options;
         options.linkPath =
             (std::filesystem::temp_directory_path() / ("orv-shell-" + std::to_string(getpid()))).string();
-        m_sim = std::make_unique<devsim::DeviceSimulator>(devsim::Profile::LoadNamed(profile), options);
+        m_sim = std::make_unique<devsim::DeviceSimulator>(profile, options);
         m_sim->Start();
         CopyDeviceDataFile();
         App().WriteProfileString("Settings", "Com1Device", m_sim->HostPath().c_str());
@@ -58,6 +64,66 @@ TEST_F(StartupOnPty, SkipAutoDetectOpensAtTheLastRateSilentlyAndExitSavesIt) {
     EXPECT_EQ(App().ExitInstance(), 0);
     EXPECT_FALSE(App().m_serComm.IsOpen());
     EXPECT_EQ(App().GetProfileInt("Settings", "LastBaudRate", 0), 19200);
+}
+
+// Counts the device-detected notices that reach the main window.
+class DetectedCounter : public QObject {
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == static_cast<QEvent::Type>(WM_DEVICE_DETECTED)) ++count;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+TEST_F(StartupOnPty, StartsConnectsAtTheDevicesRateAndBeeps) {
+    StartSimulator("matrix-app");
+    App().WriteProfileInt("Settings", "LastBaudRate", 9600);  // the device runs at 115200
+    App().answers = {-1};                                      // the real connection
+    MessageBoxRecorder boxes;
+    ASSERT_TRUE(App().InitInstance());
+    EXPECT_TRUE(boxes.Calls().empty());
+    EXPECT_EQ(App().connectCalls, 1);
+    ASSERT_TRUE(App().m_serComm.IsOpen());
+    EXPECT_EQ(App().m_serComm.GetBaudRate(), 115200);
+    EXPECT_EQ(App().m_nDumpRight, 659);
+    EXPECT_EQ(App().m_nDumpBottom, 494);
+
+    DetectedCounter detected;
+    App().GetMainFrame()->installEventFilter(&detected);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(detected.count, 1);
+    App().GetMainFrame()->removeEventFilter(&detected);
+
+    // The beep is sent without waiting for its reply.
+    for (int i = 0; i < 60 && m_sim->Received().find("mnubep1!") == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_NE(m_sim->Received().find("\x16M\rmnubep1!"), std::string::npos);
+
+    EXPECT_EQ(App().ExitInstance(), 0);
+    EXPECT_EQ(App().GetProfileInt("Settings", "LastBaudRate", 0), 115200);
+}
+
+TEST_F(StartupOnPty, NoAnswerAsksRetryOrCancelWithTheConnectFailureText) {
+    StartSimulator("matrix-app");
+    m_sim->Stop();
+    App().answers = {-1, -1};
+    MessageBoxRecorder boxes;
+    boxes.Answer(IDRETRY);
+    boxes.Answer(IDCANCEL);
+    ASSERT_TRUE(App().InitInstance());  // Cancel goes on without a device
+    EXPECT_EQ(App().connectCalls, 2);
+    ASSERT_EQ(boxes.Calls().size(), 2u);
+    for (const MessageBoxCall& call : boxes.Calls()) {
+        EXPECT_STREQ(call.text, "Failed to Connect to Device.\r\nPull the trigger once and retry.");
+        EXPECT_STREQ(call.caption, "Orvane");
+        EXPECT_EQ(call.type, MB_RETRYCANCEL | MB_ICONEXCLAMATION);
+    }
+    EXPECT_FALSE(App().m_serComm.IsOpen());
+    EXPECT_EQ(App().m_nDumpRight, 640);
+    App().ExitInstance();
 }
 
 }  // namespace
