@@ -139,6 +139,9 @@ BOOL CCaptureApp::InitInstance() {
     OpenCommandLineFile(FALSE);
     ConnectLoop();
 
+    // The scan data window, unless a file was named (CaptureAppInput.cpp).
+    if (!HasCommandLineFile()) OpenScanDataWindow();
+
     m_serComm.StartNotification(m_pMainFrame);
     return TRUE;
 }
@@ -167,8 +170,6 @@ int CCaptureApp::ExitInstance() {
     AfxSetMainWnd(nullptr);
     return CCmdLineApp::ExitInstance();
 }
-
-int CCaptureApp::ProcessSerialInput() { return 0; }
 
 void CCaptureApp::ReadAppPaths() {
     auto read = [this](const CString& key, CString& exe, CString* dir) -> bool {

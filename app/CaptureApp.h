@@ -25,6 +25,8 @@
 class CDevice;
 class CDialog;
 class CDocTemplate;
+class CDocument;
+class HDEVICE_COMMAND_HANDLER;
 class CVendorSettings;
 class QWidget;
 
@@ -59,10 +61,25 @@ public:
     BOOL InitInstance() override;
     int ExitInstance() override;
 
-    // The parser of unsolicited input, run on WM_SERCOMM_DATA. It comes with
-    // the input parser; until then it reads nothing and leaves the monitor
-    // paused, so no data is taken from under a later reader. Returns 0.
+    // --- Unsolicited input and the scan data window (CaptureAppInput.cpp) ---
+    // The parser of unsolicited input, run on WM_SERCOMM_DATA: nothing while
+    // the port is closed, a parse is under way or the device library is busy
+    // (its activity code not 0); else it reads what waits, hands recognised
+    // sequences to their receivers and echoes the rest to the scan data
+    // window, then re-arms the monitor and clears m_bParsingInput, whatever
+    // happened in between. The length of the last piece echoed.
     int ProcessSerialInput();
+    // Appends text to the scan data window; dropped while there is none.
+    void AppendScanText(const CString& text);
+    // The scan data window's template (resource 5), made once into m_pScanTemplate.
+    CDocTemplate* ScanDataTemplate();
+    // The scan data document, opened hidden, titled and shown as its frame
+    // last was; null when it cannot be made.
+    CDocument* OpenScanDataWindow();
+    // The command handler whose dispatcher takes the tagged commands the
+    // device starts and whose readers take pushed images; null without one.
+    virtual HDEVICE_COMMAND_HANDLER* InputCommandHandler();
+    // --- end of unsolicited input ---
 
     // The steps of start-up that stand on their own (InitInstance runs them in order).
     // The App Paths of the program and its two siblings.

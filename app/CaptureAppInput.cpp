@@ -1,0 +1,137 @@
+// The application's side of what the device sends on its own: the parser run
+// on WM_SERCOMM_DATA, its receivers, and the scan data window it echoes to.
+#include <QMdiArea>
+
+#include <array>
+
+#include "app/AppUtilities.h"
+#include "app/CaptureApp.h"
+#include "app/ControlChars.h"
+#include "app/InputParser.h"
+#include "app/MessagePump.h"
+#include "app/ScanDataDoc.h"
+#include "app/ScanView.h"
+#include "app/StickyChildWnd.h"
+#include "devcomm/DeviceCommandHandler.h"
+#include "devcomm/TagDispatcher.h"
+#include "device/Device.h"
+#include "framework/qt/DocTemplate.h"
+#include "framework/qt/WaitCursor.h"
+
+namespace {
+
+// Process-wide, so that a sequence split across two notifications is still
+// recognised; nothing resets it, not even closing the port.
+CInputRecogniser g_SerialInputRecogniser;
+
+constexpr UINT kScanTemplateResource = 5;
+
+class PortInput final : public CInputParserHost {
+public:
+    explicit PortInput(CCaptureApp& app) : m_app(app) {}
+
+    bool ReadInputByte(BYTE& b) override { return m_app.m_serComm.Read(&b, 1, 0) == 1; }
+    bool DemoModeEnabled() override { return m_app.m_bDemoModeEnable != FALSE; }
+
+    void RunReceiver(CInputRecogniser::Action action, int pushedImageType) override {
+        HDEVICE_COMMAND_HANDLER* handler = m_app.InputCommandHandler();
+        switch (action) {
+            case CInputRecogniser::Action::TaggedCommand:
+                g_bEscapeAbort = 0;
+                if (handler && handler->Dispatcher()) {
+                    // The dispatcher reads the rest of the frame itself; its text is not wanted.
+                    std::array<char, 1024> result{};
+                    handler->Dispatcher()->DispatchString(result, "\x16\xfe");
+                }
+                break;
+            // The library's own readers take the pushed picture off the link
+            // and hand it to the application's image callback.
+            case CInputRecogniser::Action::RawImagePush:
+                if (handler) handler->ReceivePushedImage(pushedImageType, true);
+                break;
+            case CInputRecogniser::Action::JpegPush:
+                if (handler) handler->ReceivePushedJpeg();
+                break;
+            // The demonstration screens are not part of the program yet: their
+            // messages stay scan text.
+            case CInputRecogniser::Action::TransportDemo:
+            case CInputRecogniser::Action::MedicalDemo:
+            case CInputRecogniser::Action::ManufacturingDemo:
+            case CInputRecogniser::Action::ShipmentDemo:
+            case CInputRecogniser::Action::None:
+                break;
+        }
+    }
+
+    void FlushEcho(const CString& text) override {
+        if (!ExpandControlCharsSetting()) {
+            m_app.AppendScanText(text);
+            return;
+        }
+        CWaitCursor wait;
+        m_app.AppendScanText(ControlCharsToText(reinterpret_cast<const BYTE*>(static_cast<const char*>(text)),
+                                                static_cast<UINT>(text.GetLength()), "[", "]"));
+    }
+
+private:
+    CCaptureApp& m_app;
+};
+
+// Re-arms the monitor and clears the busy flag on every way out of a parse.
+class ParseScope {
+public:
+    explicit ParseScope(CCaptureApp& app) : m_app(app) { m_app.m_bParsingInput = TRUE; }
+    ~ParseScope() {
+        m_app.m_serComm.ResumeMonitor();
+        m_app.m_bParsingInput = FALSE;
+    }
+    ParseScope(const ParseScope&) = delete;
+    ParseScope& operator=(const ParseScope&) = delete;
+
+private:
+    CCaptureApp& m_app;
+};
+
+}  // namespace
+
+int CCaptureApp::ProcessSerialInput() {
+    if (!m_serComm.IsOpen() || m_bParsingInput) return 0;
+    // The library is reading the link itself; the device object re-arms the
+    // monitor once its received-data lock is released.
+    if (m_pDevice && m_pDevice->ActivityCode != 0) return 0;
+
+    ParseScope scope(*this);
+    PortInput input(*this);
+    const int length = ParseWaitingInput(g_SerialInputRecogniser, input);
+    PumpPendingMessages();
+    return length;
+}
+
+HDEVICE_COMMAND_HANDLER* CCaptureApp::InputCommandHandler() {
+    // The device object does not own a command handler yet.
+    return nullptr;
+}
+
+void CCaptureApp::AppendScanText(const CString& text) {
+    if (text.IsEmpty() || !m_pScanTemplate) return;
+    if (auto* document = dynamic_cast<CScanDataDoc*>(m_pScanTemplate->GetFirstDocument())) document->AppendText(text);
+}
+
+CDocTemplate* CCaptureApp::ScanDataTemplate() {
+    if (!m_pScanTemplate) {
+        m_pScanTemplate = new CMultiDocTemplate(
+            kScanTemplateResource, CScanDataDoc::kTemplateStrings, [] { return new CScanDataDoc; },
+            [] { return new CStickyChildWnd; }, [] { return new CScanView; });
+        AddDocTemplate(m_pScanTemplate);
+    }
+    return m_pScanTemplate;
+}
+
+CDocument* CCaptureApp::OpenScanDataWindow() {
+    CDocTemplate* scanTemplate = ScanDataTemplate();
+    CDocument* document = scanTemplate ? scanTemplate->OpenDocumentFile(nullptr, FALSE) : nullptr;
+    if (!document) return nullptr;
+    document->SetTitle(kScanWindowTitle);
+    if (auto* frame = dynamic_cast<CStickyChildWnd*>(GetTemplateFrame(scanTemplate))) frame->InitialShow();
+    return document;
+}

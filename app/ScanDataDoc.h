@@ -1,0 +1,50 @@
+#pragma once
+// The document of the scan data window: the one text that everything the
+// device sends on its own (and the reports of other windows) ends up in.
+// Text arrives through AppendText, which breaks lines where a CR LF was
+// spelled out and after each reply's end marker, and keeps the text from
+// growing without bound. The text carries its length, so zero bytes stay.
+//
+// The document is never marked modified. Saving writes the text as one
+// archived string; opening a saved file reads nothing (the document stays
+// empty), as the program always did.
+#include "framework/CString.h"
+#include "framework/Types.h"
+#include "framework/qt/DocTemplate.h"
+
+class CArchive;
+
+class CScanDataDoc : public CDocument {
+    ORV_DECLARE_RUNTIME_CLASS(CScanDataDoc)
+
+public:
+    static constexpr int kMaxText = 300000;
+    static constexpr int kKeptOnCap = 10000;
+    static constexpr const char* kSpelledCrLf = "[ CR][ LF]";
+    static constexpr const char* kSpelledAck = "[ACK]";
+    static constexpr const char* kTemplateStrings =
+        "\nTxt\nText Document\nText File(*.txt)\n.txt\nTxt.Document\nText Document";
+
+    // The line-break rules, the size cap, then the text appended and the
+    // views updated (also for an empty text). The marker of a reply's end is
+    // "[ACK]" while "Expand Control Chars" is set, else the ACK byte.
+    void AppendText(const CString& text);
+    // The same with the marker choice given.
+    void AppendText(const CString& text, bool expanded);
+
+    BOOL OnNewDocument() override;
+    BOOL OnOpenDocument(const char* path) override;
+    // Writes the text to path; FALSE, with a message, when the file cannot be written.
+    BOOL OnSaveDocument(const char* path);
+    void Serialize(CArchive& archive) override;
+
+    // Clear All Data and the view's Clear button.
+    void OnEditClearAll();
+    // ESC to the device (when a port is open), then the abort byte.
+    void OnStopReader();
+
+    CString m_strText;
+};
+
+// "Expand Control Chars" of section "Settings" (default 1).
+bool ExpandControlCharsSetting();

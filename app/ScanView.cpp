@@ -1,0 +1,178 @@
+#include "app/ScanView.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QFontDialog>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTextCursor>
+
+#include "app/CaptureApp.h"
+#include "app/ScanDataDoc.h"
+#include "framework/qt/QtText.h"
+#include "framework/qt/WinApp.h"
+
+namespace {
+
+int Setting(const char* key, int defaultValue) {
+    const CWinApp* app = AfxGetApp();
+    return app ? app->GetProfileInt(CCaptureApp::kSettings, key, defaultValue) : defaultValue;
+}
+
+void WriteSetting(const char* key, int value) {
+    if (CWinApp* app = AfxGetApp()) app->WriteProfileInt(CCaptureApp::kSettings, key, value);
+}
+
+// A COLORREF is 0x00BBGGRR.
+QColor FromColorRef(int value) {
+    return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
+}
+int ToColorRef(const QColor& colour) { return colour.red() | colour.green() << 8 | colour.blue() << 16; }
+
+}  // namespace
+
+CString EditTextToScanText(const QString& text) {
+    QString lines = text;
+    lines.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    lines.replace(QChar::LineSeparator, QLatin1Char('\n'));
+    lines.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    return FromQString(lines);
+}
+
+CScanView::CScanView(QWidget* parent)
+    : CView(parent),
+      m_pEdit(new QPlainTextEdit(this)),
+      m_pFontButton(new QPushButton(QStringLiteral("Font..."), this)),
+      m_pClearButton(new QPushButton(QStringLiteral("Clear"), this)),
+      m_pExpand(new QCheckBox(QStringLiteral("Expand Control Chars"), this)) {
+    setObjectName(QStringLiteral("CScanView"));
+    m_pEdit->setObjectName(QString::number(kEditId));
+    m_pFontButton->setObjectName(QString::number(kFontId));
+    m_pClearButton->setObjectName(QString::number(kClearId));
+    m_pExpand->setObjectName(QString::number(kExpandId));
+    m_pEdit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    m_pEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_pEdit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Dialog units of the form, at about two pixels each.
+    m_pEdit->setGeometry(18, 12, 328, 208);
+    m_pFontButton->setGeometry(18, 220, 76, 24);
+    m_pClearButton->setGeometry(94, 220, 76, 24);
+    m_pExpand->setGeometry(180, 222, 172, 18);
+    resize(366, 264);
+    connect(m_pEdit, &QPlainTextEdit::textChanged, this, [this] { OnTextUpdate(); });
+    connect(m_pFontButton, &QPushButton::clicked, this, [this] { OnFont(); });
+    connect(m_pClearButton, &QPushButton::clicked, this, [this] { OnClear(); });
+    connect(m_pExpand, &QCheckBox::clicked, this, [this] { OnExpandControlChars(); });
+}
+
+CScanDataDoc* CScanView::GetDocument() const { return dynamic_cast<CScanDataDoc*>(CView::GetDocument()); }
+
+void CScanView::OnInitialUpdate() {
+    m_crFontColor = FromColorRef(Setting("FontColor", 0));
+    const CWinApp* app = AfxGetApp();
+    CString face = app ? app->GetProfileString(CCaptureApp::kSettings, "FontName", "TERMINAL") : CString("TERMINAL");
+    m_font = QFont(ToQString(face.Left(31)));
+    m_font.setStyleHint(QFont::TypeWriter);
+    m_font.setPointSizeF(Setting("FontSize", 90) / 10.0);
+    m_font.setWeight(static_cast<QFont::Weight>(std::clamp(Setting("FontWeight", 400), 1, 1000)));
+    m_font.setItalic(Setting("FontItalic", 0) != 0);
+    m_font.setStrikeOut(Setting("FontStrikeOut", 0) != 0);
+    m_font.setUnderline(Setting("FontUnderline", 0) != 0);
+    ApplyFont();
+    m_pExpand->setChecked(Setting("Expand Control Chars", 1) != 0);
+}
+
+void CScanView::ApplyFont() {
+    m_pEdit->setFont(m_font);
+    QPalette palette = m_pEdit->palette();
+    palette.setColor(QPalette::Text, m_crFontColor);
+    palette.setColor(QPalette::Base, Qt::white);
+    m_pEdit->setPalette(palette);
+}
+
+void CScanView::OnUpdate(CView* /*sender*/) {
+    const CScanDataDoc* document = GetDocument();
+    if (!document) return;
+    m_bFilling = true;
+    m_pEdit->setPlainText(ToQString(document->m_strText));
+    m_bFilling = false;
+    m_pEdit->moveCursor(QTextCursor::End);
+    m_pEdit->ensureCursorVisible();
+}
+
+void CScanView::OnTextUpdate() {
+    if (m_bFilling) return;
+    if (CScanDataDoc* document = GetDocument()) document->m_strText = EditTextToScanText(m_pEdit->toPlainText());
+}
+
+bool CScanView::CanCopy() const { return m_pEdit->textCursor().hasSelection(); }
+
+void CScanView::OnEditCopy() {
+    const QTextCursor cursor = m_pEdit->textCursor();
+    if (!cursor.hasSelection()) return;
+    const CString bytes = EditTextToScanText(cursor.selectedText());
+    QApplication::clipboard()->setText(ToQString(bytes));
+}
+
+void CScanView::OnEditCut() {
+    if (!CanCopy()) return;
+    OnEditCopy();
+    m_pEdit->textCursor().removeSelectedText();
+}
+
+bool CScanView::CanPaste() {
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    return data && data->hasText();
+}
+
+void CScanView::OnEditPaste() {
+    if (!CanPaste()) return;
+    m_pEdit->insertPlainText(QApplication::clipboard()->text());
+}
+
+void CScanView::OnFont() {
+    bool ok = false;
+    const QFont chosen =
+        QFontDialog::getFont(&ok, m_font, this, QString(), QFontDialog::MonospacedFonts);
+    if (!ok) return;
+    m_font = chosen;
+    ApplyFont();
+    update();
+    WriteSetting("FontSize", static_cast<int>(chosen.pointSizeF() * 10 + 0.5));
+    WriteSetting("FontColor", ToColorRef(m_crFontColor));
+    WriteSetting("FontWeight", chosen.weight());
+    WriteSetting("FontItalic", chosen.italic() ? 1 : 0);
+    WriteSetting("FontStrikeOut", chosen.strikeOut() ? 1 : 0);
+    WriteSetting("FontUnderline", chosen.underline() ? 1 : 0);
+    if (CWinApp* app = AfxGetApp()) app->WriteProfileString(CCaptureApp::kSettings, "FontName", FromQString(chosen.family()));
+}
+
+void CScanView::OnClear() {
+    if (CScanDataDoc* document = GetDocument()) document->OnEditClearAll();
+}
+
+void CScanView::OnExpandControlChars() {
+    WriteSetting("Expand Control Chars", m_pExpand->isChecked() ? 1 : 0);
+    CScanDataDoc* document = GetDocument();
+    if (!document) return;
+    const CString text = document->m_strText;
+    document->m_strText.Empty();
+    document->AppendText(text);
+}
+
+void CScanView::resizeEvent(QResizeEvent* event) {
+    CView::resizeEvent(event);
+    const int cx = width();
+    const int cy = height();
+    if (cx == 0 || cy == 0) return;
+    const int m = m_pEdit->y();
+    const int w = m_pFontButton->width();
+    const int h = m_pFontButton->height();
+    m_pFontButton->move(m, cy - m - h);
+    m_pClearButton->setGeometry(m + w, cy - m - h, w, h);
+    m_pExpand->move(m + 2 * w + 5, cy - m - h + (h - m_pExpand->height()) / 2);
+    m_pEdit->setGeometry(m, m, std::max(0, cx - 2 * m), std::max(0, cy - m - h - m));
+}

@@ -1,0 +1,72 @@
+#pragma once
+// The view of the scan data window: the document's text in a wrapping edit
+// box that the user may also type into, a Font... and a Clear button and the
+// "Expand Control Chars" check box. The font and its colour are settings of
+// their own ("FontName", "FontSize" in tenths of a point, ...).
+//
+// The edit box shows the text's line ends as line breaks; text the user types
+// goes back into the document with CR LF for each line break.
+#include <QColor>
+#include <QFont>
+
+#include "framework/CString.h"
+#include "framework/qt/DocTemplate.h"
+
+class QCheckBox;
+class QPlainTextEdit;
+class QPushButton;
+class CScanDataDoc;
+
+class CScanView : public CView {
+public:
+    static constexpr int kEditId = 1001;
+    static constexpr int kFontId = 1063;
+    static constexpr int kClearId = 1064;
+    static constexpr int kExpandId = 1074;
+
+    explicit CScanView(QWidget* parent = nullptr);
+
+    CScanDataDoc* GetDocument() const;
+
+    // Font and check box from the settings.
+    void OnInitialUpdate() override;
+    // The whole text into the edit box, the caret after its last character.
+    void OnUpdate(CView* sender) override;
+
+    // Edit > Copy: the selected characters onto the clipboard as text.
+    void OnEditCopy();
+    void OnEditCut();
+    // The clipboard's text in place of the selection; nothing without text.
+    void OnEditPaste();
+    bool CanCopy() const;
+    static bool CanPaste();
+    void OnFont();
+    void OnClear();
+    // Writes the check box to "Expand Control Chars" and runs the whole text
+    // through the document's line-break rules again.
+    void OnExpandControlChars();
+
+    QPlainTextEdit* Edit() const { return m_pEdit; }
+    QCheckBox* ExpandBox() const { return m_pExpand; }
+    const QFont& Font() const { return m_font; }
+    QColor FontColor() const { return m_crFontColor; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    // The document takes what the user typed.
+    void OnTextUpdate();
+    void ApplyFont();
+
+    QFont m_font;
+    QColor m_crFontColor;
+    QPlainTextEdit* m_pEdit;
+    QPushButton* m_pFontButton;
+    QPushButton* m_pClearButton;
+    QCheckBox* m_pExpand;
+    bool m_bFilling = false;
+};
+
+// The edit box's text, with its line breaks as CR LF.
+CString EditTextToScanText(const QString& text);

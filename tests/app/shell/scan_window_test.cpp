@@ -1,0 +1,233 @@
+// The scan data window offscreen: the document's line-break rules and size
+// cap, the saved bytes, the view's copy and check box, the application's
+// append, and the frame that only hides and remembers its place.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTextCursor>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/CaptureApp.h"
+#include "app/ScanDataDoc.h"
+#include "app/ScanView.h"
+#include "app/StickyChildWnd.h"
+#include "framework/qt/MessageBox.h"
+#include "framework/qt/QtText.h"
+#include "framework/qt/WindowMessage.h"
+#include "tests/framework/qt/QtTestMain.h"
+
+namespace {
+
+std::string Bytes(const CString& text) { return std::string(static_cast<const char*>(text), text.GetLength()); }
+CString Text(const std::string& bytes) { return CString(bytes.data(), static_cast<int>(bytes.size())); }
+
+class ScanWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_root.isValid());
+        m_savedConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", (m_root.path() + "/config").toLocal8Bit());
+        m_app = std::make_unique<CCaptureApp>();
+        m_app->SetProfileFile(FromQString(m_root.path() + "/profile.ini"));
+    }
+    void TearDown() override {
+        m_app->CloseAllDocuments();
+        m_app.reset();
+        if (m_savedConfig.isEmpty())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", m_savedConfig);
+    }
+
+    CScanDataDoc* Open() { return dynamic_cast<CScanDataDoc*>(m_app->OpenScanDataWindow()); }
+    static CScanView* View(CScanDataDoc* document) { return dynamic_cast<CScanView*>(document->GetFirstView()); }
+    static CStickyChildWnd* Frame(CScanDataDoc* document) {
+        return dynamic_cast<CStickyChildWnd*>(document->GetFirstView()->GetParentFrame());
+    }
+    std::string Saved(const CString& text) {
+        CScanDataDoc document;
+        document.m_strText = text;
+        const QString path = m_root.path() + "/scan.txt";
+        EXPECT_TRUE(document.OnSaveDocument(path.toLocal8Bit().constData()));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return file.readAll().toStdString();
+    }
+
+    QTemporaryDir m_root;
+    QByteArray m_savedConfig;
+    std::unique_ptr<CCaptureApp> m_app;
+};
+
+TEST_F(ScanWindow, LineBreakRules) {
+    struct Case {
+        const char* name;
+        std::string text;
+        bool expanded;
+        std::string stored;
+    };
+    const std::vector<Case> cases = {
+        {"after spelled CR LF", "ab[ CR][ LF]cd", true, "ab[ CR][ LF]\r\ncd"},
+        {"spelled CR LF also when not expanding", "ab[ CR][ LF]cd", false, "ab[ CR][ LF]\r\ncd"},
+        {"two in a row", "[ CR][ LF][ CR][ LF]", true, "[ CR][ LF]\r\n[ CR][ LF]\r\n"},
+        {"after the character that follows [ACK]", "OK[ACK].more", true, "OK[ACK].\r\nmore"},
+        {"after the character that follows a raw ACK", "OK\x06.more", false, "OK\x06.\r\nmore"},
+        {"raw ACK is no marker while expanding", "OK\x06.", true, "OK\x06."},
+        {"[ACK] is no marker while not expanding", "OK[ACK].", false, "OK[ACK]."},
+        {"marker last", "OK[ACK]", true, "OK[ACK]\r\n"},
+        {"two replies", "A[ACK].B[ACK]!", true, "A[ACK].\r\nB[ACK]!\r\n"},
+        {"zero bytes kept", std::string("a\0b\0", 4), true, std::string("a\0b\0", 4)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CScanDataDoc document;
+        document.AppendText(Text(c.text), c.expanded);
+        EXPECT_EQ(Bytes(document.m_strText), c.stored);
+    }
+}
+
+TEST_F(ScanWindow, SizeCapKeepsTheNewest) {
+    CScanDataDoc document;
+    std::string old(299950, 'x');
+    for (size_t i = 0; i < old.size(); i += 1000) old[i] = static_cast<char>('A' + (i / 1000) % 26);
+    document.m_strText = Text(old);
+    const std::string added(100, 'n');
+    document.AppendText(Text(added), true);
+    EXPECT_EQ(Bytes(document.m_strText), old.substr(old.size() - 10000) + added);
+
+    // Exactly at the cap nothing is cut.
+    document.m_strText = Text(std::string(299900, 'y'));
+    document.AppendText(Text(added), true);
+    EXPECT_EQ(document.m_strText.GetLength(), 300000);
+}
+
+TEST_F(ScanWindow, SavedBytesAreOneArchivedStringAndOpeningReadsNothing) {
+    EXPECT_EQ(Saved(Text(std::string("a\0c", 3))), std::string("\x03" "a\0c", 4));
+    const std::string medium(300, 'm');
+    EXPECT_EQ(Saved(Text(medium)), std::string("\xff\x2c\x01", 3) + medium);
+    const std::string large(70000, 'L');
+    EXPECT_EQ(Saved(Text(large)), std::string("\xff\xff\xff\x70\x11\x01\x00", 7) + large);
+
+    CScanDataDoc* document = Open();
+    ASSERT_NE(document, nullptr);
+    const QString path = m_root.path() + "/scan.txt";
+    EXPECT_TRUE(document->OnOpenDocument(path.toLocal8Bit().constData()));
+    EXPECT_EQ(document->m_strText.GetLength(), 0);
+
+    // A file that cannot be written is reported and the old one left alone.
+    MessageBoxRecorder boxes;
+    const QString blocked = m_root.path() + "/no-such-folder/scan.txt";
+    EXPECT_FALSE(document->OnSaveDocument(blocked.toLocal8Bit().constData()));
+    ASSERT_EQ(boxes.Calls().size(), 1u);
+    EXPECT_FALSE(QFile::exists(blocked));
+}
+
+TEST_F(ScanWindow, AppendScanTextReachesTheWindowAndTheView) {
+    m_app->AppendScanText("dropped: no window yet");
+    CScanDataDoc* document = Open();
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(document->GetTitle(), "Serial Scan Data Window");
+    EXPECT_EQ(document->m_strText.GetLength(), 0);
+
+    m_app->AppendScanText("");
+    m_app->AppendScanText("OK[ACK].");
+    m_app->AppendScanText("12[ CR][ LF]");
+    EXPECT_EQ(Bytes(document->m_strText), "OK[ACK].\r\n12[ CR][ LF]\r\n");
+    CScanView* view = View(document);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->Edit()->toPlainText(), QStringLiteral("OK[ACK].\n12[ CR][ LF]\n"));
+    EXPECT_EQ(view->Edit()->textCursor().position(), view->Edit()->toPlainText().size());
+
+    // With expansion off a raw ACK ends the reply.
+    m_app->WriteProfileInt("Settings", "Expand Control Chars", 0);
+    m_app->AppendScanText("x\x06!y");
+    EXPECT_EQ(Bytes(document->m_strText), "OK[ACK].\r\n12[ CR][ LF]\r\nx\x06!\r\ny");
+}
+
+TEST_F(ScanWindow, CopyTakesTheSelectedBytes) {
+    CScanDataDoc* document = Open();
+    ASSERT_NE(document, nullptr);
+    m_app->AppendScanText("first[ CR][ LF]second");
+    CScanView* view = View(document);
+    EXPECT_FALSE(view->CanCopy());
+    QTextCursor cursor = view->Edit()->textCursor();
+    cursor.setPosition(2);
+    cursor.setPosition(19, QTextCursor::KeepAnchor);  // the line break is one position
+    view->Edit()->setTextCursor(cursor);
+    ASSERT_TRUE(view->CanCopy());
+    view->OnEditCopy();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("rst[ CR][ LF]\r\nsec"));
+    // Copying leaves the text as it was.
+    EXPECT_EQ(Bytes(document->m_strText), "first[ CR][ LF]\r\nsecond");
+
+    view->OnEditCut();
+    EXPECT_EQ(Bytes(document->m_strText), "fiond");
+    QApplication::clipboard()->setText(QStringLiteral("<"));
+    view->OnEditPaste();
+    EXPECT_EQ(Bytes(document->m_strText), "fi<ond");
+}
+
+TEST_F(ScanWindow, ToggleExpandRunsTheRulesAgain) {
+    CScanDataDoc* document = Open();
+    ASSERT_NE(document, nullptr);
+    CScanView* view = View(document);
+    EXPECT_TRUE(view->ExpandBox()->isChecked());
+    m_app->AppendScanText("ab[ CR][ LF]cd");
+    view->ExpandBox()->click();  // off
+    EXPECT_EQ(m_app->GetProfileInt("Settings", "Expand Control Chars", 1), 0);
+    EXPECT_EQ(Bytes(document->m_strText), "ab[ CR][ LF]\r\n\r\ncd");
+    view->ExpandBox()->click();  // on again
+    EXPECT_EQ(m_app->GetProfileInt("Settings", "Expand Control Chars", 0), 1);
+    EXPECT_EQ(Bytes(document->m_strText), "ab[ CR][ LF]\r\n\r\n\r\ncd");
+
+    view->OnClear();
+    EXPECT_EQ(document->m_strText.GetLength(), 0);
+    EXPECT_TRUE(view->Edit()->toPlainText().isEmpty());
+}
+
+TEST_F(ScanWindow, FrameOnlyHidesAndRemembersItsPlace) {
+    CScanDataDoc* document = Open();
+    ASSERT_NE(document, nullptr);
+    CStickyChildWnd* frame = Frame(document);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->m_strKey, "Child1");
+    EXPECT_TRUE(frame->IsShown()) << "nothing stored: shown";
+    EXPECT_TRUE(frame->isVisible());
+
+    frame->setGeometry(40, 30, 300, 200);
+    EXPECT_EQ(frame->m_rcRestored, QRect(40, 30, 300, 200));
+    frame->close();
+    EXPECT_TRUE(frame->isHidden());
+    EXPECT_FALSE(frame->IsShown());
+    ASSERT_EQ(m_app->m_pScanTemplate->GetFirstDocument(), document) << "closing keeps the document";
+    frame->SetVisible(TRUE);
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_EQ(frame->geometry(), QRect(40, 30, 300, 200));
+    frame->SetVisible(FALSE);
+
+    // The frame goes with the document; the next one opens where it was, hidden.
+    m_app->CloseAllDocuments();
+    EXPECT_EQ(m_app->GetProfileInt("Settings", "Child1Left", -1), 40);
+    EXPECT_EQ(m_app->GetProfileInt("Settings", "Child1Right", -1), 340);
+    EXPECT_EQ(m_app->GetProfileInt("Settings", "Child1Bottom", -1), 230);
+    EXPECT_EQ(m_app->GetProfileInt("Settings", "Child1View", -1), 0);
+    EXPECT_EQ(m_app->GetProfileInt("Settings", "Child1State", -1), 1);
+
+    document = Open();
+    ASSERT_NE(document, nullptr);
+    frame = Frame(document);
+    EXPECT_EQ(frame->m_strKey, "Child1");
+    EXPECT_FALSE(frame->IsShown());
+    EXPECT_TRUE(frame->isHidden());
+    EXPECT_EQ(frame->geometry(), QRect(40, 30, 300, 200));
+}
+
+}  // namespace
