@@ -343,7 +343,9 @@ DWORD CSerComm::Read(void* buffer, DWORD count, DWORD timeoutMs) {
         if (queued == 0) break;
         // Take what the driver holds (at most want more bytes, and the two that may
         // complete a mark at their end, or a lone 0xFF would read as nothing), then decode.
-        long fromPort = std::min<long>(queued - static_cast<long>(m_raw.size()), static_cast<long>(want) + 2);
+        // Bytes already taken count towards that, so the kept bytes never grow past it.
+        long fromPort = std::min<long>(queued - static_cast<long>(m_raw.size()),
+                                       static_cast<long>(want) + 2 - static_cast<long>(m_raw.size()));
         if (fromPort > 0) {
             size_t had = m_raw.size();
             m_raw.resize(had + static_cast<size_t>(fromPort));
@@ -570,6 +572,8 @@ void CSerComm::PauseMonitor() {
 
 void CSerComm::ResumeMonitor() {
     m_monitor.paused = false;
+    // Bytes taken from the driver but not yet read are waiting characters too.
+    m_monitor.buffered = !m_raw.empty();
     RequestMonitor();
 }
 
@@ -595,7 +599,8 @@ void CSerComm::SerCommMonitorThread(MonitorBlock* block) {
             Acknowledge(block);
             // Characters still queued (or a port that went away) are announced at once.
             const int now = block->portFd;
-            if (!block->exit && mayPost() && now >= 0 && sercomm_os::QueuedInput(now) != 0) post();
+            if (!block->exit && mayPost() && now >= 0 && (sercomm_os::QueuedInput(now) != 0 || block->buffered))
+                post();
             continue;
         }
         if (w.port && !posted && mayPost()) post();

@@ -149,6 +149,7 @@ private:
         std::atomic<bool> exit{false};
         std::atomic<bool> paused{true};
         std::atomic<bool> notify{false};
+        std::atomic<bool> buffered{false};  // read-ahead bytes wait on the caller's side
         uint32_t eventMask = 0;  // sent as the second parameter; receivers do not use it
     };
     static void SerCommMonitorThread(MonitorBlock* block);

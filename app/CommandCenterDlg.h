@@ -1,0 +1,121 @@
+#pragma once
+// The Command Center: the user's console to the device. What is typed goes
+// out as a menu command, a non-menu command or raw bytes through the
+// device's command handler; replies are not awaited here but arrive as
+// unsolicited input in the scan data window. The command box keeps a history
+// of sent commands ("SerCmdListPrev%d", newest first). A side panel, hidden
+// until Expand, holds a command list that can be loaded, edited, saved,
+// stepped through and sent as one command. The auto-save check box and
+// folder are read by the image callback.
+//
+// Closing the window stores the history and position and hides it; the
+// application owns the object.
+#include "app/CommandList.h"
+#include "framework/CString.h"
+#include "framework/qt/CDialog.h"
+
+class QComboBox;
+class QListWidget;
+class HDEVICE_COMMAND_HANDLER;
+
+class CCommandCenterDlg : public CDialog {
+public:
+    enum : int {
+        IDC_OPEN_LIST = 1110, IDC_LIST_HELP = 1154, IDC_SEND_COMMAND = 1051, IDC_COMMAND_LABEL = 1059,
+        IDC_DISPLAY_ALL = 1075, IDC_FIRMWARE_REV = 1077, IDC_SETTING_RANGES = 1078, IDC_COMMAND_BARCODE = 1080,
+        IDC_CLONE_BARCODE = 1081, IDC_COMMAND = 1053, IDC_SEND_NON_MENU = 1099, IDC_SEND_RAW = 1114,
+        IDC_SUB_DEVICE_LABEL = 1179, IDC_SUB_DEVICE = 1180, IDC_SCRIPT = 1195, IDC_LOAD = 1191,
+        IDC_SEND_ALL = 1194, IDC_SCRIPT_SEND = 1197, IDC_AUTO_SAVE = 1196, IDC_INSERT = 1198, IDC_DELETE = 1204,
+        IDC_UP = 1205, IDC_DOWN = 1206, IDC_SAVE = 1207, IDC_RELOAD = 1209, IDC_EDIT_GROUP = 1224,
+        IDC_TOP = 1219, IDC_ABOVE = 1220, IDC_REPLACE = 1221, IDC_BELOW = 1222, IDC_BOTTOM = 1223,
+        IDC_SAVE_AS = 1225, IDC_SCRIPT_FILE = 1211, IDC_COPY_TO_COMMAND = 1226, IDC_FOLDER = 1227,
+        IDC_CHANGE_FOLDER = 1228, IDC_SHRINK = 1229, IDC_SCRIPT_SEND_NON_MENU = 1199,
+    };
+    static constexpr int kPanelWidth = 463;
+    static constexpr int kMaxCommand = 2000;
+    static constexpr const char* kLoadFirst = "Load commands from file first.";
+    static constexpr const char* kEndOfList = "End of the List. Move to the first item.";
+    static constexpr const char* kCannotSave = "Cannot save the script in the file you chose!";
+    static constexpr const char* kFileFilter =
+        "Text Files (*.txt)|*.txt|Script Files (*.scr)|*.scr|All Files (*.*)|*.*||";
+    static constexpr const char* kDefaultFolder = "c:\\data\\SnapImages";
+
+    // Creates the modeless window.
+    explicit CCommandCenterDlg(QWidget* parent = nullptr);
+    ~CCommandCenterDlg() override;
+
+    bool OnInitDialog() override;
+    void OnCommand(int id, int notifyCode) override;
+    void OnOK() override {}
+    // Close box and ESC: the history and position are stored, the window hidden.
+    void OnCancel() override;
+
+    // Fills the command box; nothing is sent.
+    void SetCommandText(const CString& text);
+    void HideSubDevice();
+
+    void OnSendCommand();
+    void OnSendNonMenu();
+    void OnSendRaw();
+    void OnDisplayAllSettings();
+    void OnDisplaySettingRanges();
+    void OnDisplayFirmwareRev();
+    void OnLoad();
+    void OnReload();
+    void OnSave();
+    void OnSaveAs();
+    BOOL ReadScriptFile(const CString& path);
+    BOOL WriteScriptFile(const CString& path);
+    void OnScriptSendCommand();
+    void OnScriptDblClk();
+    void OnScriptSendNonMenu();
+    void OnSendAll();
+    void OnInsert();
+    void OnDelete();
+    void OnUp();
+    void OnDown();
+    void OnCopyToCommand();
+    void OnShrink();
+    void OnChangeFolder();
+    void OnHelp();
+
+    // The history and position into the settings.
+    void StoreSettings();
+    // The stored history's length: 15, or 50 with the open list enabled.
+    int StoredHistoryLength() const;
+
+    // Controls into members, and back.
+    void ReadControls();
+    void RefreshControls();
+
+    QComboBox* CommandBox() const;
+    QListWidget* ScriptList() const;
+    const CCommandList& List() const { return m_list; }
+    bool IsShrunk() const { return m_bShrunk; }
+
+    CString m_strCommand;
+    int m_nInsertMode = 0;
+    CString m_strScriptFile;
+    CString m_strAutoSaveFolder;
+    int m_nLeft = 0;
+    int m_nTop = 0;
+    BOOL m_bAutoSave = TRUE;
+
+protected:
+    void moveEvent(QMoveEvent* event) override;
+
+private:
+    HDEVICE_COMMAND_HANDLER* Handler() const;
+    // The command box's text sent one of three ways, with the history updated.
+    enum class SendKind { Menu, NonMenu, Raw };
+    void SendFromBox(SendKind kind);
+    void UpdateHistory(const CString& text);
+    void ShowList();
+    // The save prompt; false on cancel.
+    bool PromptForList(CString& path, bool open);
+    bool NeedsList();
+
+    CCommandList m_list;
+    bool m_bShrunk = false;
+    bool m_bRefreshing = false;
+};

@@ -1,0 +1,154 @@
+// The Command Center: what it sends reaches the simulated device and the
+// answer shows in the scan data window; the history and its stored length;
+// the command list panel with its files and Send All.
+#include <QComboBox>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "app/CommandCenterDlg.h"
+#include "framework/qt/FileDialog.h"
+#include "framework/qt/MessageBox.h"
+#include "tests/app/shell/InputOnPty.h"
+#include "tests/framework/qt/QtTestMain.h"
+
+namespace {
+
+class CommandCenter : public InputOnPty {
+protected:
+    CCommandCenterDlg& Open() {
+        m_app->m_pCommandCenter = new CCommandCenterDlg;
+        return *static_cast<CCommandCenterDlg*>(m_app->m_pCommandCenter);
+    }
+    static void Type(CCommandCenterDlg& dialog, const char* text) {
+        dialog.CommandBox()->setEditText(QString::fromLatin1(text));
+    }
+    static void Click(CCommandCenterDlg& dialog, int id) {
+        auto* button = qobject_cast<QAbstractButton*>(dialog.GetDlgItem(id));
+        ASSERT_NE(button, nullptr) << id;
+        button->click();
+    }
+    static std::vector<std::string> History(CCommandCenterDlg& dialog) {
+        std::vector<std::string> entries;
+        for (int i = 0; i < dialog.CommandBox()->count(); ++i)
+            entries.push_back(dialog.CommandBox()->itemText(i).toStdString());
+        return entries;
+    }
+    std::vector<std::string> HostFrames() {
+        std::vector<std::string> frames;
+        return frames;
+    }
+};
+
+TEST_F(CommandCenter, ATypedCommandGoesOutAndTheAnswerShowsInTheScanWindow) {
+    Start();
+    CCommandCenterDlg& dialog = Open();
+    ASSERT_TRUE(dialog.IsCreated());
+    Type(dialog, "REV_QZ?");
+    // Enter presses the default button.
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(dialog.CommandBox()->lineEdit(), &enter);
+    EXPECT_EQ(History(dialog), (std::vector<std::string>{"REV_QZ?."}));
+    EXPECT_TRUE(Until([&] { return TextBytes().find("40101150-003") != std::string::npos; })) << TextBytes();
+
+    // Ending in "!" goes out unchanged and moves to the top.
+    Type(dialog, "BEPLVL3!");
+    Click(dialog, CCommandCenterDlg::IDC_SEND_COMMAND);
+    Type(dialog, "rev_qz?.");
+    Click(dialog, CCommandCenterDlg::IDC_SEND_COMMAND);
+    EXPECT_EQ(History(dialog), (std::vector<std::string>{"rev_qz?.", "BEPLVL3!"}));
+}
+
+TEST_F(CommandCenter, HistoryIsStoredToItsLengthAndComesBack) {
+    Start();
+    for (const int openList : {0, 1}) {
+        SCOPED_TRACE(openList);
+        m_app->WriteProfileInt("Settings", "DisplaySerialCommandDialogOpenList", openList);
+        CCommandCenterDlg& dialog = Open();
+        for (int i = 0; i < 60; ++i) {
+            Type(dialog, ("C" + std::to_string(i) + ".").c_str());
+            Click(dialog, CCommandCenterDlg::IDC_SEND_COMMAND);
+        }
+        ASSERT_EQ(dialog.CommandBox()->count(), 60) << "the box keeps every command of the run";
+        dialog.OnCancel();  // the close box
+        EXPECT_TRUE(dialog.isHidden());
+        delete m_app->m_pCommandCenter;
+        m_app->m_pCommandCenter = nullptr;
+
+        const int stored = openList ? 50 : 15;
+        CCommandCenterDlg& again = Open();
+        const std::vector<std::string> entries = History(again);
+        ASSERT_EQ(entries.size(), static_cast<size_t>(stored));
+        EXPECT_EQ(entries.front(), "C59.");
+        EXPECT_EQ(entries.back(), "C" + std::to_string(60 - stored) + ".");
+        delete m_app->m_pCommandCenter;
+        m_app->m_pCommandCenter = nullptr;
+        for (int i = 0; i < 50; ++i) m_app->WriteProfileString("Settings", ("SerCmdListPrev" + std::to_string(i)).c_str(), "");
+    }
+}
+
+TEST_F(CommandCenter, ListPanelFilesEditsAndSendAll) {
+    Start();
+    CCommandCenterDlg& dialog = Open();
+    EXPECT_TRUE(dialog.IsShrunk());
+    const QPoint place = dialog.pos();
+    const int narrow = dialog.width();
+    Click(dialog, CCommandCenterDlg::IDC_SHRINK);
+    EXPECT_EQ(dialog.width(), narrow + CCommandCenterDlg::kPanelWidth);
+    EXPECT_EQ(dialog.pos(), place);
+    EXPECT_EQ(dialog.GetDlgItemText(CCommandCenterDlg::IDC_SHRINK), "Shrink <=");
+
+    MessageBoxRecorder boxes;
+    Click(dialog, CCommandCenterDlg::IDC_SEND_ALL);
+    ASSERT_EQ(boxes.Texts().size(), 1u);
+    EXPECT_EQ(boxes.Texts()[0], CCommandCenterDlg::kLoadFirst);
+
+    // A file with LF ends only loads line for line.
+    const QString path = m_root.path() + "/list.txt";
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("BEPLVL3\nREV_QZ?.\nX\n");
+    }
+    std::vector<CString> prompted;
+    FileDialogHandler previous = SetFileDialogHandler([&](CFileDialog& d) {
+        d.m_fileName = FromQString(path);
+        prompted.push_back(d.m_fileName);
+        return IDOK;
+    });
+    Click(dialog, CCommandCenterDlg::IDC_LOAD);
+    ASSERT_EQ(dialog.ScriptList()->count(), 3);
+    EXPECT_EQ(dialog.ScriptList()->currentRow(), 0);
+    EXPECT_EQ(dialog.m_strScriptFile, FromQString(path));
+
+    // Replace the last line, then send the list as one command.
+    dialog.ScriptList()->setCurrentRow(2);
+    qobject_cast<QRadioButton*>(dialog.GetDlgItem(CCommandCenterDlg::IDC_REPLACE))->setChecked(true);
+    Type(dialog, "BEPPWR1");
+    Click(dialog, CCommandCenterDlg::IDC_INSERT);
+    EXPECT_EQ(dialog.ScriptList()->item(2)->text(), QStringLiteral("BEPPWR1"));
+    EXPECT_EQ(std::string(dialog.List().SendAllCommand()), "BEPLVL3;REV_QZ?;BEPPWR1.");
+    Click(dialog, CCommandCenterDlg::IDC_SEND_ALL);
+    EXPECT_TRUE(Until([&] { return TextBytes().find("40101150-003") != std::string::npos; })) << TextBytes();
+
+    // Saved with CR LF, read back the same.
+    Click(dialog, CCommandCenterDlg::IDC_SAVE);
+    QFile saved(path);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), QByteArray("BEPLVL3\r\nREV_QZ?.\r\nBEPPWR1\r\n"));
+    Click(dialog, CCommandCenterDlg::IDC_RELOAD);
+    EXPECT_EQ(dialog.ScriptList()->count(), 3);
+
+    // Stepping past the last line says so and starts again.
+    dialog.ScriptList()->setCurrentRow(2);
+    Click(dialog, CCommandCenterDlg::IDC_SCRIPT_SEND);
+    ASSERT_EQ(boxes.Texts().size(), 2u);
+    EXPECT_EQ(boxes.Texts()[1], CCommandCenterDlg::kEndOfList);
+    EXPECT_EQ(dialog.ScriptList()->currentRow(), 0);
+    SetFileDialogHandler(previous);
+}
+
+}  // namespace
