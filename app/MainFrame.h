@@ -83,6 +83,10 @@ public:
     UINT ShownMenu() const { return m_nShownMenu; }
     QMenu* FindPopup(UINT resourceId, const char* title) const;
 
+    // Device > Auto Baud Detect (F10): the connect loop with its Retry/Cancel
+    // question, then "mnubep1!" to the device.
+    void OnAutoBaudDetect();
+
     // The routes' end points (the message map).
     bool OnCmdMsg(UINT id) override;
     bool OnUpdateCmdUI(CCmdUI* cmdUI) override;
@@ -142,6 +146,8 @@ private:
     void UpdateRule(CCmdUI* ui, const MainFrameValues& v);
     void RemoveAdvancedItem(CCmdUI* ui, const MainFrameValues& v, bool* presenceFlag);
     void UpdatePane(CCmdUI* ui, const MainFrameValues& v);
+    // Preview needs image shipping and the matrix commands: without them it is off.
+    void SwitchPreviewOff();
 
     QToolBar* m_wndToolBar = nullptr;
     std::map<UINT, std::vector<QMenu*>> m_popups;  // each menu resource's top-level popups, built once

@@ -41,7 +41,7 @@ const CMainFrame::MessageMapEntry* CMainFrame::FindEntry(UINT id) {
         {ID_STOP_READER, [](Frame& f, UINT) { f.OnStopReader(); }, kNoRule, kHere},
         {ID_ALT_STOP_READER, [](Frame& f, UINT) { f.OnStopReader(); }, kNoRule, kHere},
         {ID_SELECT_ALL, [](Frame& f, UINT) { f.OnSelectAll(); }, kRule, kHere},
-        {ID_AUTO_BAUD_DETECT, nullptr, kNoRule, kLater},     // the device object's connection
+        {ID_AUTO_BAUD_DETECT, [](Frame& f, UINT) { f.OnAutoBaudDetect(); }, kNoRule, kHere},
         // The device commands.
         {ID_HOLD_POWER, nullptr, kRule, kLater},
         {ID_REMOVE_POWER_HOLD, nullptr, kRule, kLater},

@@ -1,18 +1,33 @@
-// The frame's side of the serial link: the two messages, the hot-plug
-// watcher's idle pass, and what the device's command handler last said it can do.
+// The frame's side of the serial link: the two messages, what the device's
+// command handler last said it can do, and Auto Baud Detect.
 #include "app/CaptureApp.h"
 #include "app/DeviceWatcher.h"
 #include "app/MainFrame.h"
+#include "app/MessagePump.h"
+#include "devcomm/DeviceCommandHandler.h"
 #include "device/Device.h"
+#include "framework/qt/MainWindow.h"
+#include "framework/qt/MessageBox.h"
 
 void CMainFrame::ReadDeviceAnswers(CDevice* device, MainFrameValues* values) {
-    // The command handler's answers come with the device object's own handler.
     values->deviceExists = device != nullptr;
+    HDEVICE_COMMAND_HANDLER* handler = device ? device->GetCommandHandler() : nullptr;
+    if (!handler) return;
+    values->imageShip = handler->SupportsImageShip(false);
+    values->matrixCommands = handler->SupportsMatrixCommands(false);
+    values->captureArmed = handler->IsCaptureArmed();
+    values->previewMode = handler->IsPreviewMode();
 }
 
 void CMainFrame::OnIdleUpdate() {
     CMDIFrameWnd::OnIdleUpdate();
     if (m_pDeviceWatcher) m_pDeviceWatcher->FollowPort();
+}
+
+void CMainFrame::SwitchPreviewOff() {
+    CCaptureApp* app = GetCaptureApp();
+    HDEVICE_COMMAND_HANDLER* handler = app && app->m_pDevice ? app->m_pDevice->GetCommandHandler() : nullptr;
+    if (handler && handler->IsPreviewMode()) handler->SetPreviewMode(false, 4, 6, 30, false);
 }
 
 LRESULT CMainFrame::OnSerCommData() {
@@ -24,4 +39,24 @@ LRESULT CMainFrame::OnSerCommData() {
 LRESULT CMainFrame::OnDeviceDetected() {
     // The Command Center hides its sub-device selector here; it comes with the Command Center.
     return 1;
+}
+
+void CMainFrame::OnAutoBaudDetect() {
+    CCaptureApp* app = GetCaptureApp();
+    if (!app || !app->m_pDevice) return;
+    while (true) {
+        // A port that went away is re-opened by its return, not by a search.
+        if (!app->m_serComm.IsOpen() && !app->m_serComm.GetReplugSettings().IsEmpty()) return;
+        g_bEscapeAbort = 0;
+        CString settings;
+        const int result = app->m_pDevice->Connect(&settings, Pane(0), nullptr);
+        if (result == CCaptureApp::kConnectFailedResult && !g_bEscapeAbort && AfxGetMainWnd()) {
+            if (AfxMessageBox(CCaptureApp::kConnectFailed, MB_RETRYCANCEL | MB_ICONEXCLAMATION, "Orvane", this) ==
+                IDRETRY)
+                continue;
+            return;
+        }
+        app->m_pDevice->SendMenuCommandNoReply("mnubep1!");
+        return;
+    }
 }

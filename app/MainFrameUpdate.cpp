@@ -112,9 +112,8 @@ void CMainFrame::UpdateRule(CCmdUI* ui, const MainFrameValues& v) {
                 ui->Enable(true);
                 ui->SetCheck(v.previewMode);
             } else {
-                // Off without them: the command handler switches it off with the
-                // capture commands, which the frame reaches with the device's handler.
-                ui->SetCheck(v.previewMode);
+                SwitchPreviewOff();
+                ui->SetCheck(false);
                 ui->Enable(false);
             }
             break;
