@@ -25,6 +25,8 @@
 // User-interface thread only; the link interfaces and the sinks are not owned.
 #pragma once
 
+#include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <span>
 #include <vector>
@@ -237,6 +239,14 @@ private:
                                 bool delayedReset, int* status);
     // The limit the device gives for tag ("MSZAPP"), else fallback.
     int DeviceSizeLimit(const char* tag, int fallback);
+    // The checks both downloads open with, each failure in message under
+    // kind ("Boot code"): the image's size against the device's limit, the
+    // first of markers in it (its offset to markerAt), then the device type
+    // query (its answer to typeReply).
+    bool OpenFirmwareDownload(const unsigned char* image, int size, std::span<char> message,
+                              const char* kind, const char* limitTag, int fallbackLimit,
+                              std::initializer_list<std::span<const unsigned char>> markers,
+                              std::int64_t* markerAt, HSTRING* typeReply);
     // The block transfer behind the lead-in SYN command CR; the result text
     // goes into message when it failed.
     int SendFirmware(const unsigned char* image, int size, const char* leadInCommand,

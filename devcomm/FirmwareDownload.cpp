@@ -165,6 +165,42 @@ int HDEVICE_COMMAND_HANDLER::DeviceSizeLimit(const char* tag, int fallback)
     return static_cast<int>(limit);
 }
 
+bool HDEVICE_COMMAND_HANDLER::OpenFirmwareDownload(
+    const unsigned char* image, int size, std::span<char> message, const char* kind,
+    const char* limitTag, int fallbackLimit,
+    std::initializer_list<std::span<const unsigned char>> markers, std::int64_t* markerAt,
+    HSTRING* typeReply)
+{
+    WriteResultText(message, "Successfully flashed ");
+    ProcessPendingInput();
+    DownloadStep(0);
+
+    const int limit = DeviceSizeLimit(limitTag, fallbackLimit);
+    if (size > limit) {
+        WriteResultText(message, "%s is too large; must not be greater than %d bytes", kind, limit);
+        return false;
+    }
+    if (size < 1) {
+        WriteResultText(message, "%s size must be greater than zero", kind);
+        return false;
+    }
+    std::int64_t p = -1;
+    for (auto marker = markers.begin(); p < 0 && marker != markers.end(); ++marker)
+        p = FindBlock(image, size, marker->data(), marker->size());
+    if (p < 0) {
+        WriteResultText(message, "Binary code is not compatible with product");
+        return false;
+    }
+    *markerAt = p;
+
+    DownloadStep(1);
+    if (!SendNCommand("DEVICETYPE", "", typeReply)) {
+        WriteResultText(message, "No response to device type query");
+        return false;
+    }
+    return true;
+}
+
 int HDEVICE_COMMAND_HANDLER::SendFirmware(const unsigned char* image, int size,
                                           const char* leadInCommand, bool waitForCompletion,
                                           int method, std::span<char> message)
@@ -248,33 +284,12 @@ bool HDEVICE_COMMAND_HANDLER::RunApplicationDownload(const unsigned char* image,
                                                      bool ignoreDeviceType, bool delayedReset,
                                                      int* status)
 {
-    WriteResultText(message, "Successfully flashed ");
-    ProcessPendingInput();
-    DownloadStep(0);
-
-    const int limit = DeviceSizeLimit("MSZAPP", firmware::DefaultApplicationLimit);
-    if (size > limit) {
-        WriteResultText(message, "Application is too large; must not be greater than %d bytes", limit);
-        return false;
-    }
-    if (size < 1) {
-        WriteResultText(message, "Application size must be greater than zero");
-        return false;
-    }
-    std::int64_t p = FindBlock(image, size, ApplicationMarkerBlock, FirmwareMarkerSize);
-    if (p < 0)
-        p = FindBlock(image, size, AlternativeMarker, sizeof AlternativeMarker);
-    if (p < 0) {
-        WriteResultText(message, "Binary code is not compatible with product");
-        return false;
-    }
-
-    DownloadStep(1);
+    std::int64_t p = -1;
     HSTRING typeReply(ReadChunk, true);
-    if (!SendNCommand("DEVICETYPE", "", &typeReply)) {
-        WriteResultText(message, "No response to device type query");
+    if (!OpenFirmwareDownload(image, size, message, "Application", "MSZAPP",
+                              firmware::DefaultApplicationLimit,
+                              {{ApplicationMarkerBlock}, {AlternativeMarker}}, &p, &typeReply))
         return false;
-    }
     const DeviceTypeAnswer device = ReadDeviceTypeAnswer(typeReply);
     // The device's number is not compared with the image: only N is checked.
     bool typeMatches = (device.application || device.boot) && device.numbered &&
@@ -361,31 +376,11 @@ bool HDEVICE_COMMAND_HANDLER::DownloadBootCode(const unsigned char* image, int s
     HRECEIVED_DATA_LOCK lock(StatusInterface);
     // With this code the wake-up before the transfer does not identify the device.
     HACTIVITY_SCOPE scope(StatusInterface, activity::BootCode);
-    WriteResultText(message, "Successfully flashed ");
-    ProcessPendingInput();
-    DownloadStep(0);
-
-    const int limit = DeviceSizeLimit("MSZBOT", firmware::DefaultBootCodeLimit);
-    if (size > limit) {
-        WriteResultText(message, "Boot code is too large; must not be greater than %d bytes", limit);
-        return false;
-    }
-    if (size < 1) {
-        WriteResultText(message, "Boot code size must be greater than zero");
-        return false;
-    }
-    const std::int64_t p = FindBlock(image, size, BootMarkerBlock, FirmwareMarkerSize);
-    if (p < 0) {
-        WriteResultText(message, "Binary code is not compatible with product");
-        return false;
-    }
-
-    DownloadStep(1);
+    std::int64_t p = -1;
     HSTRING typeReply(ReadChunk, true);
-    if (!SendNCommand("DEVICETYPE", "", &typeReply)) {
-        WriteResultText(message, "No response to device type query");
+    if (!OpenFirmwareDownload(image, size, message, "Boot code", "MSZBOT",
+                              firmware::DefaultBootCodeLimit, {{BootMarkerBlock}}, &p, &typeReply))
         return false;
-    }
     // Boot code is loaded by the application: a device in its boot code does not take it.
     const DeviceTypeAnswer device = ReadDeviceTypeAnswer(typeReply);
     const bool typeMatches =
