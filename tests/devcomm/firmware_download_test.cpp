@@ -100,6 +100,34 @@ std::string ActivityReport(int processed)
                   GS);
 }
 
+// One download of a table case on a link and device of its own:
+// deviceType null leaves the type query unanswered, and the device's setting
+// tag holds value, or is unknown to it when value is null.
+struct CaseDownload {
+    TestLink link;
+    HDEVICE_COMMAND_HANDLER handler{&link, &link};
+    FirmwareDevice device{link};
+    char text[120] = "";
+    int status = -1;
+
+    CaseDownload(const char* deviceType, const char* tag, const char* value)
+    {
+        if (deviceType)
+            device.commands.DeviceType = deviceType;
+        else
+            device.commands.Silent.insert("N:,DEVICETYPE");
+        device.commands.Settings.erase(tag);
+        if (value)
+            device.commands.Settings[tag] = value;
+    }
+    // A refused download leaves the input lock and the activity as they were.
+    void ExpectNothingHeld() const
+    {
+        EXPECT_EQ(link.GetProcessReceivedDataLockSemaphore(), 0);
+        EXPECT_EQ(link.ActivityCode, activity::None);
+    }
+};
+
 struct Download : ::testing::Test {
     TestLink link;
     HDEVICE_COMMAND_HANDLER handler{&link, &link};
@@ -193,30 +221,23 @@ TEST_F(Download, SizeLimitFromTheDevice)
         {nullptr, 1310720, nullptr},
     };
     for (const Case& c : cases) {
-        TestLink l;
-        HDEVICE_COMMAND_HANDLER h{&l, &l};
-        FirmwareDevice d{l};
-        d.commands.Settings.erase("MSZAPP");
-        if (c.answer)
-            d.commands.Settings["MSZAPP"] = c.answer;
+        CaseDownload run("APP,12", "MSZAPP", c.answer);
         fwimage::Layout layout{.keywords = {"CORDED"}};
         layout.body = c.size - fwimage::Build(layout).size() + layout.body;
         const std::string image = fwimage::Build(layout);
         ASSERT_EQ(image.size(), c.size);
-        char text[120] = "";
-        int st = -1;
         // Refused before anything changes on the device, or sent in full.
-        const bool sent = h.DownloadApplication(fwimage::Data(image), fwimage::Size(image), text, 6, true, true,
-                                                false, false, false, &st);
+        const bool sent = run.handler.DownloadApplication(fwimage::Data(image), fwimage::Size(image), run.text, 6,
+                                                          true, true, false, false, false, &run.status);
         SCOPED_TRACE(c.answer ? c.answer : "(unknown)");
         if (c.text) {
             EXPECT_FALSE(sent);
-            EXPECT_STREQ(text, c.text);
-            EXPECT_EQ(st, 0);
-            EXPECT_EQ(d.commands.Commands(), Frames{"M:MSZAPP?."});
+            EXPECT_STREQ(run.text, c.text);
+            EXPECT_EQ(run.status, 0);
+            EXPECT_EQ(run.device.commands.Commands(), Frames{"M:MSZAPP?."});
         } else {
-            EXPECT_TRUE(sent) << text;
-            EXPECT_EQ(st, 1);
+            EXPECT_TRUE(sent) << run.text;
+            EXPECT_EQ(run.status, 1);
         }
     }
 }
@@ -265,29 +286,17 @@ TEST_F(Download, ApplicationRefusedBeforeTheDeviceChanges)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TestLink l;
-        HDEVICE_COMMAND_HANDLER h{&l, &l};
-        FirmwareDevice d{l};
-        if (c.deviceType)
-            d.commands.DeviceType = c.deviceType;
-        else
-            d.commands.Silent.insert("N:,DEVICETYPE");
-        d.commands.Settings.erase("APPMSK");
-        if (c.mask)
-            d.commands.Settings["APPMSK"] = c.mask;
+        CaseDownload run(c.deviceType, "APPMSK", c.mask);
         const std::string image = fwimage::Build(c.layout).substr(0, c.keep);
-        char text[120] = "";
-        int st = -1;
-        EXPECT_FALSE(h.DownloadApplication(fwimage::Data(image), fwimage::Size(image), text, 0, true, true, false,
-                                           false, false, &st));
-        EXPECT_STREQ(text, c.text);
-        EXPECT_EQ(st, 0);
-        for (const std::string& f : d.commands.Frames) {
+        EXPECT_FALSE(run.handler.DownloadApplication(fwimage::Data(image), fwimage::Size(image), run.text, 0, true,
+                                                     true, false, false, false, &run.status));
+        EXPECT_STREQ(run.text, c.text);
+        EXPECT_EQ(run.status, 0);
+        for (const std::string& f : run.device.commands.Frames) {
             EXPECT_EQ(f.rfind("M:232WRD", 0), std::string::npos) << f;
             EXPECT_EQ(f.rfind("lead:", 0), std::string::npos) << f;
         }
-        EXPECT_EQ(l.GetProcessReceivedDataLockSemaphore(), 0);
-        EXPECT_EQ(l.ActivityCode, activity::None);
+        run.ExpectNothingHeld();
     }
 }
 
@@ -566,23 +575,13 @@ TEST_F(Download, BootCodeRefusals)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TestLink l;
-        HDEVICE_COMMAND_HANDLER h{&l, &l};
-        FirmwareDevice d{l};
-        if (c.deviceType)
-            d.commands.DeviceType = c.deviceType;
-        else
-            d.commands.Silent.insert("N:,DEVICETYPE");
-        d.commands.Settings.erase("MSZBOT");
-        if (c.limit)
-            d.commands.Settings["MSZBOT"] = c.limit;
+        CaseDownload run(c.deviceType, "MSZBOT", c.limit);
         const std::string image = fwimage::Build(c.layout).substr(0, c.keep);
-        char text[120] = "";
-        EXPECT_FALSE(h.DownloadBootCode(fwimage::Data(image), fwimage::Size(image), text, 0, false, false));
-        EXPECT_STREQ(text, c.text);
-        EXPECT_FALSE(d.Heard("N:,SETBOOTCODEDOWNLOADMODE"));
-        EXPECT_EQ(l.GetProcessReceivedDataLockSemaphore(), 0);
-        EXPECT_EQ(l.ActivityCode, activity::None);
+        EXPECT_FALSE(
+            run.handler.DownloadBootCode(fwimage::Data(image), fwimage::Size(image), run.text, 0, false, false));
+        EXPECT_STREQ(run.text, c.text);
+        EXPECT_FALSE(run.device.Heard("N:,SETBOOTCODEDOWNLOADMODE"));
+        run.ExpectNothingHeld();
     }
 }
 
