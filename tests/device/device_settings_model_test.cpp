@@ -3,20 +3,16 @@
 // symbology list.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
-#include <unistd.h>
 
 #include "device/Device.h"
 #include "device/DeviceSetting.h"
 #include "device/ReplyItems.h"
 #include "device/SymbologyTable.h"
 #include "framework/CArchive.h"
-#include "framework/CFile.h"
+#include "tests/device/ArchiveBytes.h"
 
 namespace {
 
@@ -38,41 +34,10 @@ void AddSetting(CDevice& device, const char* tag) {
     device.m_Settings.push_back(std::move(setting));
 }
 
-std::string TempPath(const char* tag) {
-    return (std::filesystem::temp_directory_path() /
-            (std::string("orv-settings-") + tag + "-" + std::to_string(getpid())))
-        .string();
-}
-
-std::string Store(CDevice& device) {
-    const std::string path = TempPath("store");
-    {
-        CFile file;
-        EXPECT_TRUE(file.Open(path.c_str(), CFile::modeCreate | CFile::modeWrite));
-        CArchive archive(&file, CArchive::store);
-        device.Serialize(archive);
-        archive.Close();
-    }
-    std::ifstream in(path, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::filesystem::remove(path);
-    return bytes;
-}
-
-void Load(CDevice& device, const std::string& bytes) {
-    const std::string path = TempPath("load");
-    std::ofstream(path, std::ios::binary) << bytes;
-    CFile file;
-    ASSERT_TRUE(file.Open(path.c_str(), CFile::modeRead));
-    std::filesystem::remove(path);
-    CArchive archive(&file, CArchive::load);
-    device.Serialize(archive);
-}
-
-std::string U32(uint32_t v) {
-    return std::string{char(v & 0xFF), char((v >> 8) & 0xFF), char((v >> 16) & 0xFF), char(v >> 24)};
-}
-std::string Str(const std::string& s) { return char(s.size()) + s; }
+using archivebytes::Load;
+using archivebytes::Str;
+using archivebytes::Store;
+using archivebytes::U32;
 
 // A device archive of two tables holding two settings, laid out by hand.
 std::string TwoSettingsArchive(uint32_t tableCount = 2) {

@@ -2,59 +2,21 @@
 // the device object's archive, against bytes laid out by hand.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 #include "device/Device.h"
 #include "device/FormatKeyEntry.h"
 #include "device/PreSufEntry.h"
 #include "framework/CArchive.h"
-#include "framework/CFile.h"
+#include "tests/device/ArchiveBytes.h"
 
 namespace {
 
-std::string TempPath(const char* tag) {
-    return (std::filesystem::temp_directory_path() /
-            (std::string("orv-blocks-") + tag + "-" + std::to_string(getpid())))
-        .string();
-}
-
-std::string Store(CObject& object) {
-    const std::string path = TempPath("store");
-    {
-        CFile file;
-        EXPECT_TRUE(file.Open(path.c_str(), CFile::modeCreate | CFile::modeWrite));
-        CArchive archive(&file, CArchive::store);
-        object.Serialize(archive);
-        archive.Close();
-    }
-    std::ifstream in(path, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::filesystem::remove(path);
-    return bytes;
-}
-
-// Loads object from bytes; true when every byte was read.
-bool Load(CObject& object, const std::string& bytes) {
-    const std::string path = TempPath("load");
-    std::ofstream(path, std::ios::binary) << bytes;
-    CFile file;
-    EXPECT_TRUE(file.Open(path.c_str(), CFile::modeRead));
-    std::filesystem::remove(path);
-    CArchive archive(&file, CArchive::load);
-    object.Serialize(archive);
-    char extra;
-    return archive.Read(&extra, 1) == 0;
-}
-
-std::string U32(uint32_t v) {
-    return std::string{char(v & 0xFF), char((v >> 8) & 0xFF), char((v >> 16) & 0xFF), char(v >> 24)};
-}
-std::string Str(const std::string& s) { return char(s.size()) + s; }
+using archivebytes::Load;
+using archivebytes::Str;
+using archivebytes::Store;
+using archivebytes::U32;
 
 const std::string kPrefixBytes = U32(1) + Str("JK[ CR]") + Str("[") + Str("]") + Str("All Symbologies");
 const std::string kFormatBytes = Str("Wedge") + Str("Code 39") + Str("9999") + Str("A2") + std::string(1, '\x02') +
