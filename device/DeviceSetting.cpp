@@ -1,7 +1,10 @@
 #include "device/DeviceSetting.h"
 
 #include <cstdint>
+#include <tuple>
+#include <utility>
 
+#include "device/ArchiveFields.h"
 #include "framework/CArchive.h"
 
 ORV_IMPLEMENT_SERIAL_CLASS(CDeviceSetting, CObject, 0)
@@ -22,32 +25,10 @@ void CDeviceSetting::Serialize(CArchive& archive, int tableCount) {
         return;
     }
 
-    // Read aside first. Values are added one by one as they are read, so a count
-    // that the file cannot back ends at its end instead of in a huge allocation.
-    CString tag, defaultValue;
-    int32_t minimum = 0, maximum = 0, spare = 0;
-    archive >> tag >> defaultValue >> minimum >> maximum >> spare;
-    CStringArray current;
-    for (int t = 0; t < tableCount; ++t) {
-        CString value;
-        archive >> value;
-        current.Add(value);
-    }
-    int32_t allowedCount = 0;
-    archive >> allowedCount;
-    if (allowedCount < 0) throw CArchiveException(CArchiveException::badFormat);
-    CStringArray allowed;
-    for (int32_t i = 0; i < allowedCount; ++i) {
-        CString value;
-        archive >> value;
-        allowed.Add(value);
-    }
-
-    m_Tag = tag;
-    m_DefaultValue = defaultValue;
-    m_nMinimum = minimum;
-    m_nMaximum = maximum;
-    m_nSpare = spare;
-    m_CurrentValues = current;
-    m_AllowedValues = allowed;
+    auto head = archive_fields::ReadFields<CString, CString, int32_t, int32_t, int32_t>(archive);
+    CStringArray current = archive_fields::ReadStrings(archive, tableCount);
+    CStringArray allowed = archive_fields::ReadCountedStrings(archive);
+    std::tie(m_Tag, m_DefaultValue, m_nMinimum, m_nMaximum, m_nSpare) = std::move(head);
+    m_CurrentValues = std::move(current);
+    m_AllowedValues = std::move(allowed);
 }

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "device/ArchiveFields.h"
 #include "device/BlockCommands.h"
 #include "device/FormatCommandCatalog.h"
 #include "framework/CArchive.h"
@@ -39,17 +40,8 @@ void CFormatKeyEntry::Serialize(CArchive& archive) {
                 << m_OpeningDelimiter << m_ClosingDelimiter;
         return;
     }
-    CString terminal, symbology, field, kindText, format, opening, closing;
-    BYTE kind = 0;
-    archive >> terminal >> symbology >> field >> kindText >> kind >> format >> opening >> closing;
-    m_Terminal = terminal;
-    m_Symbology = symbology;
-    m_FourCharacterField = field;
-    m_KindText = kindText;
-    m_Kind = kind;
-    m_Format = format;
-    m_OpeningDelimiter = opening;
-    m_ClosingDelimiter = closing;
+    archive_fields::LoadFields(archive, m_Terminal, m_Symbology, m_FourCharacterField, m_KindText, m_Kind, m_Format,
+                               m_OpeningDelimiter, m_ClosingDelimiter);
 }
 
 namespace {

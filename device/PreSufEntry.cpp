@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "app/ControlChars.h"
+#include "device/ArchiveFields.h"
 #include "device/BlockCommands.h"
 #include "framework/CArchive.h"
 
@@ -36,14 +37,7 @@ void CPreSufEntry::Serialize(CArchive& archive) {
                 << m_Symbology;
         return;
     }
-    int32_t prefix = 0;
-    CString text, opening, closing, symbology;
-    archive >> prefix >> text >> opening >> closing >> symbology;
-    m_bPrefix = prefix;
-    m_Text = text;
-    m_OpeningDelimiter = opening;
-    m_ClosingDelimiter = closing;
-    m_Symbology = symbology;
+    archive_fields::LoadFields(archive, m_bPrefix, m_Text, m_OpeningDelimiter, m_ClosingDelimiter, m_Symbology);
 }
 
 bool SplitPrefixSuffixBlock(const CString& value, std::vector<PreSufBlockItem>& items, CString* error) {
