@@ -2,38 +2,15 @@
 // Detect with its detection notice and its Retry/Cancel question.
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QElapsedTimer>
-#include <QThread>
-
-#include <filesystem>
-#include <functional>
-#include <memory>
-#include <unistd.h>
-
 #include "app/MainFrame.h"
-#include "device/Device.h"
-#include "framework/qt/MainWindow.h"
 #include "framework/qt/MessageBox.h"
 #include "framework/qt/WindowMessage.h"
 #include "resources/ResourceIds.h"
-#include "tests/app/shell/ShellFixture.h"
+#include "tests/app/shell/MainFrameOnPty.h"
 #include "tests/framework/qt/QtTestMain.h"
 #include "tools/devsim/DeviceSimulator.h"
 
-using namespace std::chrono_literals;
-
 namespace {
-
-bool PumpUntil(const std::function<bool()>& done, int limitMs = 10000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < limitMs) {
-        QApplication::processEvents();
-        QThread::msleep(2);
-    }
-    return done();
-}
 
 // Counts the detection notices that reach the frame.
 class CountingFrame : public CMainFrame {
@@ -48,33 +25,7 @@ protected:
     }
 };
 
-class MainFrameOnPty : public ShellFixture {
-protected:
-    void Start(const char* profile) {
-        devsim::SimulatorOptions options;
-        options.linkPath = (std::filesystem::temp_directory_path() / ("orv-frame-" + std::to_string(getpid()))).string();
-        m_sim = std::make_unique<devsim::DeviceSimulator>(devsim::Profile::LoadNamed(profile), options);
-        m_sim->Start();
-        CopyDeviceDataFile();
-        App().WriteProfileString("Settings", "Com1Device", m_sim->HostPath().c_str());
-        App().ReadAppPaths();
-        App().CreateDevice();
-        ASSERT_TRUE(App().LoadDeviceDataFile());
-        m_frame = std::make_unique<CountingFrame>();
-        ASSERT_TRUE(m_frame->LoadFrame());
-        AfxSetMainWnd(m_frame.get());
-    }
-    void TearDown() override {
-        AfxSetMainWnd(nullptr);
-        m_frame.reset();
-        m_app.reset();
-        m_sim.reset();
-        ShellFixture::TearDown();
-    }
-
-    std::unique_ptr<devsim::DeviceSimulator> m_sim;
-    std::unique_ptr<CountingFrame> m_frame;
-};
+using MainFrameOnPty = MainFrameOnPtyFixture<CountingFrame>;
 
 TEST_F(MainFrameOnPty, AutoBaudDetectFindsTheDeviceAndTheFrameTakesItsNotice) {
     Start("corded-9600");
