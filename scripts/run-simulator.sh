@@ -7,6 +7,43 @@
 #
 # The profile defaults to matrix-app; its rate is read from the profile file.
 # ORV_BIN names the folder of the built programs (default build/bin).
+#
+# Sourced (scripts/run.sh does), it only defines start_simulator and
+# stop_simulator.
+
+sim= sim_port= sim_work=
+
+# Starts orv-devsim of folder $1 with profile $2 (a name or a file) and waits
+# for the path of its terminal: sets sim (its process) and sim_port. Its log
+# goes to a folder of its own, shown when it does not start.
+start_simulator() {
+  local bin=$1 profile=$2
+  sim_work=$(mktemp -d)
+  # The simulator prints its terminal's path on the first line, then runs until stopped.
+  "$bin/orv-devsim" --profile "$profile" --quiet >"$sim_work/path" 2>"$sim_work/simulator.log" </dev/null &
+  sim=$!
+  for _ in $(seq 100); do
+    [ -s "$sim_work/path" ] && break
+    kill -0 "$sim" 2>/dev/null || { cat "$sim_work/simulator.log" >&2; return 1; }
+    sleep 0.05
+  done
+  sim_port=$(head -n 1 "$sim_work/path")
+  [ -n "$sim_port" ] || { echo "the simulator did not start" >&2; return 1; }
+}
+
+# Ends the simulator that start_simulator started, if any, and removes its folder.
+stop_simulator() {
+  if [ -n "$sim" ]; then
+    kill "$sim" 2>/dev/null || true
+    wait "$sim" 2>/dev/null || true
+  fi
+  sim=
+  if [ -n "$sim_work" ]; then rm -rf "$sim_work"; fi
+  sim_work=
+}
+
+[[ ${BASH_SOURCE[0]} == "$0" ]] || return 0
+
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bin=${ORV_BIN:-$root/build/bin}
@@ -22,29 +59,10 @@ for program in orv-devsim orv-identify; do
   [ -x "$bin/$program" ] || { echo "run-simulator: $bin/$program is not built" >&2; exit 2; }
 done
 
-work=$(mktemp -d)
-sim=
-stop() {
-  if [ -n "$sim" ]; then
-    kill "$sim" 2>/dev/null || true
-    wait "$sim" 2>/dev/null || true
-  fi
-  rm -rf "$work"
-}
-trap stop EXIT
+trap stop_simulator EXIT
+start_simulator "$bin" "$file" || exit 1
 
-# The simulator prints its terminal's path on the first line, then runs until stopped.
-"$bin/orv-devsim" --profile "$file" --quiet >"$work/path" 2>"$work/simulator.log" </dev/null &
-sim=$!
-for _ in $(seq 100); do
-  [ -s "$work/path" ] && break
-  kill -0 "$sim" 2>/dev/null || { cat "$work/simulator.log" >&2; exit 1; }
-  sleep 0.05
-done
-port=$(head -n 1 "$work/path")
-[ -n "$port" ] || { echo "run-simulator: the simulator did not start" >&2; exit 1; }
-
-echo "Simulator: $profile on $port at $rate" >&2
+echo "Simulator: $profile on $sim_port at $rate" >&2
 status=0
-"$bin/orv-identify" "$port" "$rate" "$@" || status=$?
+"$bin/orv-identify" "$sim_port" "$rate" "$@" || status=$?
 exit "$status"

@@ -45,31 +45,15 @@ set_setting() {
   mv "$tmp" "$store"
 }
 
-sim=
-work=$(mktemp -d)
-stop() {
-  if [ -n "$sim" ]; then
-    kill "$sim" 2>/dev/null || true
-    wait "$sim" 2>/dev/null || true
-  fi
-  rm -rf "$work"
-}
-trap stop EXIT
+source "$root/scripts/run-simulator.sh"
+trap stop_simulator EXIT
 
 if [ $# -gt 0 ]; then
   port=$1
 else
   profile=${ORV_PROFILE:-matrix-app}
-  # The simulator prints its terminal's path on the first line, then runs until stopped.
-  "$bin/orv-devsim" --profile "$profile" --quiet >"$work/path" 2>"$work/simulator.log" </dev/null &
-  sim=$!
-  for _ in $(seq 100); do
-    [ -s "$work/path" ] && break
-    kill -0 "$sim" 2>/dev/null || { cat "$work/simulator.log" >&2; exit 1; }
-    sleep 0.05
-  done
-  port=$(head -n 1 "$work/path")
-  [ -n "$port" ] || { echo "run: the simulator did not start" >&2; exit 1; }
+  start_simulator "$bin" "$profile" || exit 1
+  port=$sim_port
   echo "Simulator: $profile on $port" >&2
 fi
 
