@@ -48,8 +48,8 @@ std::unique_ptr<CStatusBoxDlg> ShowStatusBox() {
 
 bool CDevice::QuerySetting(const char* tag, CString& value) {
     HSTRING reply(120, true);
-    // The status byte is kept to be looked at: only ACK is an answer. ENQ (a tag
-    // the device does not know) and NAK end the reply as well, and would
+    // The status byte is kept to be looked at: only ACK is an answer. NAK (a tag
+    // the device does not know) and ENQ end the reply as well, and would
     // otherwise pass for an empty value.
     if (!m_pCommandHandler->QueryMenuSetting(tag, &reply, true, true) || reply.Length == 0 ||
         reply.Buffer[reply.Length - 1] != wire::ACK)

@@ -5,8 +5,8 @@
 //   tag (six characters)  value text  status byte  separator
 //   "232BAD"              "5"         ACK          ";"   (or the terminator for the last)
 //
-// The status byte is ACK (accepted, or the value asked for), NAK (a value out of
-// range) or ENQ (an unknown tag). An item ends at the character after its first
+// The status byte is ACK (accepted, or the value asked for), ENQ (a value out of
+// range) or NAK (an unknown tag). An item ends at the character after its first
 // status byte. A rest that holds no status byte is one item that runs to its
 // next ";" or "." (or to the end), with status 0: what a device sends that is
 // not an answer (a command text echoed back, a cut reply).

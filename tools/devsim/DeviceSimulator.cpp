@@ -11,6 +11,7 @@
 #include "tools/devsim/MenuResponder.h"
 #include "tools/devsim/SimFirmware.h"
 #include "tools/devsim/SimIdentity.h"
+#include "tools/devsim/SimSerialChange.h"
 #include "tools/devsim/UartModel.h"
 #include "devcomm/WireConstants.h"
 
@@ -229,6 +230,9 @@ void DeviceSimulator::Dispatch(const Frame& frame) {
   if (m_faults.Get().silent) return;
   if (m_firmware->Take(frame)) return;
   if (const Handler& h = m_handlers[static_cast<size_t>(frame.kind)]) h(*this, frame);
+  // Serial settings take effect once their answer is on its way (already coded
+  // at the old rate and framing).
+  if (ApplyAcceptedSerialSettings(m_profile.settings, m_profile.line)) m_log.Add("line now " + m_profile.line.ToText());
 }
 
 std::string DeviceSimulator::Understand(const uint8_t* buf, size_t n, Clock::time_point now) {

@@ -6,6 +6,9 @@
 // model on the way out. Everything a caller asks for (scan data, faults, a
 // hang-up) runs on that thread too, so handlers see one consistent device.
 //
+// Serial-port settings that a frame's handler stored take effect once it has
+// answered: the device then runs at its new rate and framing (SimSerialChange.h).
+//
 // To teach the simulator a new exchange, register a handler for its frame kind
 // (On) or replace one of the core handlers set up in the constructor.
 #include <atomic>

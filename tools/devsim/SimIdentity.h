@@ -4,7 +4,7 @@
 // profile's DeviceType ("APP,12" while the application runs, "BOOT,12" in boot
 // code), and boot code's silence on the Y channel, which only the application
 // serves. Every menu question of an identification is answered by the menu
-// responder from the profile's settings (an unknown tag with ENQ), so no
+// responder from the profile's settings (an unknown tag with NAK), so no
 // question goes unanswered and a host never waits out its time limit.
 #include <string>
 

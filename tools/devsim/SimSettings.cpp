@@ -12,6 +12,16 @@ namespace {
 constexpr const char* kCurrentTable = "CURTBL";
 constexpr const char* kDeviceWide[] = {"MNUBEP", "MNUUPD"};
 
+struct Block {
+  const char* tag;
+  const char* clear;
+  bool dataFormat;
+};
+constexpr Block kBlocks[] = {
+    {"PREBK2", "PRECA2", false}, {"SUFBK2", "SUFCA2", false}, {"AXPBK2", "AXPCA2", false},
+    {"AXSBK2", "AXSCA2", false}, {"DFMBK3", "DFMCA3", true},  {"AXDBK3", "AXDCA3", true},
+};
+
 bool SameTag(const std::string& a, const std::string& b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
@@ -23,6 +33,35 @@ bool ParseNumber(const std::string& text, long& out) {
   char* end = nullptr;
   out = std::strtol(text.c_str(), &end, 10);
   return *end == '\0';
+}
+
+const Block* BlockOf(const std::string& tag) {
+  for (const Block& b : kBlocks)
+    if (SameTag(tag, b.tag)) return &b;
+  return nullptr;
+}
+
+const Block* BlockCleared(const std::string& tag) {
+  for (const Block& b : kBlocks)
+    if (SameTag(tag, b.clear)) return &b;
+  return nullptr;
+}
+
+bool HexDigits(const std::string& text, size_t from, size_t count) {
+  if (from + count > text.size()) return false;
+  return std::all_of(text.begin() + static_cast<long>(from), text.begin() + static_cast<long>(from + count),
+                     [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
+}
+
+// A prefix or suffix: symbology code and characters, all pairs of hex digits.
+// A data format: kind 0-3, three-digit terminal, symbology code, four
+// characters, then its commands (no "|" among them).
+bool IsBlockEntry(const Block& block, const std::string& entry) {
+  if (entry.find('|') != std::string::npos) return false;
+  if (!block.dataFormat) return entry.size() >= 2 && entry.size() % 2 == 0 && HexDigits(entry, 0, entry.size());
+  return entry.size() >= 10 && entry[0] >= '0' && entry[0] <= '3' &&
+         std::all_of(entry.begin() + 1, entry.begin() + 4, [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }) &&
+         HexDigits(entry, 4, 2);
 }
 
 }  // namespace
@@ -103,13 +142,37 @@ std::string SimSettings::Report(const SimSetting& setting, char what) const {
 char SimSettings::Assign(SimSetting* setting, const std::string& tag, const std::string& value) {
   if (SameTag(tag, kCurrentTable)) {
     long table;
-    return ParseNumber(value, table) && table >= 0 && table < m_tableCount && SelectTable(static_cast<int>(table))
-               ? wire::ACK
-               : wire::NAK;
+    if (!ParseNumber(value, table) || table < 0 || table >= m_tableCount || !SelectTable(static_cast<int>(table)))
+      return wire::ENQ;
+    m_accepted.emplace_back(setting->tag, value);
+    return wire::ACK;
   }
-  if (!ValueInRange(value, setting->range)) return wire::NAK;
+  if (const Block* block = BlockOf(tag)) {
+    // A block takes one entry more with each value.
+    if (!IsBlockEntry(*block, value)) return wire::ENQ;
+    std::string& entries = Slot(*setting, -1);
+    if (!entries.empty() && entries.back() != '|') entries += '|';
+    entries += value + "|";
+    m_accepted.emplace_back(setting->tag, value);
+    return wire::ACK;
+  }
+  if (!ValueInRange(value, setting->range)) return wire::ENQ;
   Slot(*setting, -1) = value;
+  m_accepted.emplace_back(setting->tag, value);
   return wire::ACK;
+}
+
+char SimSettings::Clear(const std::string& blockTag) {
+  SimSetting* block = Find(blockTag);
+  if (!block) return wire::NAK;  // a device without the block does not know its clear
+  Slot(*block, -1).clear();
+  return wire::ACK;
+}
+
+std::vector<std::pair<std::string, std::string>> SimSettings::TakeAccepted() {
+  std::vector<std::pair<std::string, std::string>> taken;
+  taken.swap(m_accepted);
+  return taken;
 }
 
 void SimSettings::AnswerItem(const std::string& item, char separator, std::string& out) {
@@ -128,12 +191,16 @@ void SimSettings::AnswerItem(const std::string& item, char separator, std::strin
       out += static_cast<char>(wire::ACK);
       out += i + 1 < listed.size() ? ';' : separator;
     }
-    if (listed.empty()) answer(item, wire::ENQ);
+    if (listed.empty()) answer(item, wire::NAK);
+    return;
+  }
+  if (const Block* block = item.size() == 6 ? BlockCleared(item) : nullptr) {
+    answer(item, Clear(block->tag));
     return;
   }
   SimSetting* s = item.size() < 6 ? nullptr : Find(item.substr(0, 6));
   if (!s) {
-    answer(item, wire::ENQ);
+    answer(item, wire::NAK);
     return;
   }
   // The tag goes back as the host spelled it.

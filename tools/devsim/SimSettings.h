@@ -7,8 +7,17 @@
 // The store answers one item of a menu command ("TAG?" current value, "TAG*"
 // range, "TAG^" default, "TAGvalue" a new value; "?", "*" or "^" alone for every
 // setting). Each answer item is the tag as the host sent it, the value, a status
-// byte (ACK; NAK for a value outside the range; ENQ for an unknown tag) and the
-// item's separator. Tags match without regard to case.
+// byte (ACK for a known tag and a value in its range; ENQ for a value outside
+// the range; NAK for an unknown tag) and the item's separator. Tags match
+// without regard to case.
+//
+// Block settings hold a run of entries, each ended by "|": a prefix or suffix
+// ("PREBK2", "SUFBK2", "AXPBK2", "AXSBK2": symbology code and characters, hex
+// digits) or a data format ("DFMBK3", "AXDBK3": kind, terminal, symbology code,
+// four characters, commands). A new value adds one entry in the current table;
+// the clears "PRECA2", "SUFCA2", "AXPCA2", "AXSCA2", "DFMCA3" and "AXDCA3" (no
+// value) empty their block. An entry that is not of its block's form is out of
+// range.
 //
 // Some tags are the device's own state rather than a stored value:
 //   CURTBL   the current table: "CURTBL?" reports it, "CURTBL<n>" selects it,
@@ -17,6 +26,7 @@
 // They answer whether or not the profile lists them; listed, they also appear
 // in the "?" answer at their place.
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace devsim {
@@ -59,6 +69,10 @@ class SimSettings {
   // Appends the answer to one item of a menu command to out.
   void AnswerItem(const std::string& item, char separator, std::string& out);
 
+  // The tags (as the device spells them) and values accepted since the last
+  // call, in order: what a device acts on once it has answered.
+  std::vector<std::pair<std::string, std::string>> TakeAccepted();
+
   static bool IsDeviceWide(const std::string& tag);
 
  private:
@@ -68,7 +82,11 @@ class SimSettings {
   // The status byte of a new value; applies it when it is accepted.
   char Assign(SimSetting* setting, const std::string& tag, const std::string& value);
 
+  // A block clear item: the block's setting emptied in the current table; its status byte.
+  char Clear(const std::string& blockTag);
+
   std::vector<SimSetting> m_settings;
+  std::vector<std::pair<std::string, std::string>> m_accepted;
   int m_tableCount = 1;
   int m_current = 0;
 };

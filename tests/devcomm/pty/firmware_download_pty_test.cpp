@@ -113,7 +113,7 @@ TEST_F(Flashing, ApplicationSurvivesASpoiltBlock)
     EXPECT_NE(std::find(link->levels.begin(), link->levels.end(), std::pair{2, 3}), link->levels.end());
     // The device's settings are what they were before the load.
     EXPECT_EQ(Setting("ASYSTA"), "0");
-    EXPECT_EQ(Setting("232WRD"), "0");
+    EXPECT_EQ(Setting("232WRD"), "2");  // the profile's own word format, N,8,1
     EXPECT_TRUE(sim->Firmware().DelayedResetAsked());
     EXPECT_EQ(link->GetProcessReceivedDataLockSemaphore(), 0);
 }

@@ -86,8 +86,8 @@ TEST_F(SettingsWriteOnPty, GroupsWrittenAndRefusalsListedByTag) {
 
     CStringArray nakTags, enqTags, otherTags;
     CDevice::ParseWriteReplies(replies, &nakTags, &enqTags, &otherTags);
-    EXPECT_EQ(Items(nakTags), std::vector<std::string>{"C39ENA"});
-    EXPECT_EQ(Items(enqTags), std::vector<std::string>{"XYZABC"});
+    EXPECT_EQ(Items(nakTags), std::vector<std::string>{"XYZABC"});
+    EXPECT_EQ(Items(enqTags), std::vector<std::string>{"C39ENA"});
     EXPECT_TRUE(Items(otherTags).empty());
 
     // What was accepted took effect in order; what was refused left the value alone.
@@ -110,7 +110,7 @@ TEST_F(SettingsWriteOnPty, UnansweredCommandPutsItsTagsAmongTheOthers) {
 
     CStringArray nakTags, enqTags, otherTags;
     CDevice::ParseWriteReplies(replies, &nakTags, &enqTags, &otherTags);
-    EXPECT_EQ(Items(nakTags), std::vector<std::string>{"PDFENA"});
-    EXPECT_TRUE(Items(enqTags).empty());
+    EXPECT_TRUE(Items(nakTags).empty());
+    EXPECT_EQ(Items(enqTags), std::vector<std::string>{"PDFENA"});
     EXPECT_EQ(Items(otherTags), std::vector<std::string>{"silent"});
 }

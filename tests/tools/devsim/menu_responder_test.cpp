@@ -33,11 +33,11 @@ TEST(MenuResponder, AnswersEachItemWithItsStatusBeforeItsSeparator) {
       {"PREBK2?.", "PREBK2\x06."},
       {"REV_QZ?.", "REV_QZQZ31205370-012\x06."},
       {"C39ENA0.", "C39ENA0\x06."},
-      {"C39ENA7.", "C39ENA7\x15."},  // outside the range
-      {"232BAD10.", "232BAD10\x15."},
-      {"ABCDEF?.", "ABCDEF?\x05."},  // unknown tag
-      {"AB.", "AB\x05."},
-      {"232BAD?;C39ENA?;NOSUCH?.", "232BAD5\x06;C39ENA1\x06;NOSUCH?\x05."},
+      {"C39ENA7.", "C39ENA7\x05."},  // outside the range
+      {"232BAD10.", "232BAD10\x05."},
+      {"ABCDEF?.", "ABCDEF?\x15."},  // unknown tag
+      {"AB.", "AB\x15."},
+      {"232BAD?;C39ENA?;NOSUCH?.", "232BAD5\x06;C39ENA1\x06;NOSUCH?\x15."},
       {"?.", "232BAD5\x06;C39ENA1\x06;PREBK2\x06;REV_QZQZ31205370-012\x06."},
   };
   for (const auto& c : cases) {
@@ -51,7 +51,7 @@ TEST(MenuResponder, SettingsStick) {
   EXPECT_EQ(AnswerMenuCommand(d, "232BAD8;c39ena0."), "232BAD8\x06;c39ena0\x06.");
   EXPECT_EQ(AnswerMenuCommand(d, "232BAD?;C39ENA?."), "232BAD8\x06;C39ENA0\x06.");
   // A refused value changes nothing.
-  EXPECT_EQ(AnswerMenuCommand(d, "232BADX."), "232BADX\x15.");
+  EXPECT_EQ(AnswerMenuCommand(d, "232BADX."), "232BADX\x05.");
   EXPECT_EQ(d.settings.Value(*d.Find("232BAD")), "8");
 }
 
@@ -93,14 +93,14 @@ TEST(SettingsStore, AnswersForTheCurrentTableAndSelectsTables) {
       {"CURTBL1.", "CURTBL1\x06."},
       {"?.", "232BAD5\x06;CURTBL1\x06;C39ENA0\x06;MNUBEP1\x06."},
       {"C39ENA1.", "C39ENA1\x06."},  // a setting changes in the current table only
-      {"CURTBL2.", "CURTBL2\x15."},  // no such table
-      {"CURTBLx.", "CURTBLx\x15."},
+      {"CURTBL2.", "CURTBL2\x05."},  // no such table
+      {"CURTBLx.", "CURTBLx\x05."},
       {"CURTBL0.", "CURTBL0\x06."},
       {"C39ENA?.", "C39ENA1\x06."},
       {"mnubep0!", "mnubep0\x06!"},  // the menu beep is one switch for every table
       {"CURTBL1;MNUBEP?.", "CURTBL1\x06;MNUBEP0\x06."},
       {"MNUUPD0!", "MNUUPD0\x06!"},  // not listed, still answered
-      {"MNUUPD2!", "MNUUPD2\x15!"},
+      {"MNUUPD2!", "MNUUPD2\x05!"},
       {"^.", "232BAD5\x06;CURTBL0\x06;C39ENA1\x06;MNUBEP1\x06."},
   };
   for (const auto& s : steps) EXPECT_EQ(AnswerMenuCommand(d, s.command), s.reply) << s.command;
