@@ -268,6 +268,20 @@ public:
     CString SymbologyCodeFromName(CString name);
 
     // --- Writing a configuration (DeviceSettingsWrite.cpp) ---
+    // Writes configuration (settings "TAGvalue" separated by ";", its last
+    // character taken as the terminator) to the device, the menu beep off
+    // meanwhile: the ordinary settings in commands of up to ten, then the
+    // prefix, suffix and data-format block commands of the settings model, then
+    // the serial-port settings as one command followed by a full search for the
+    // device at whatever rate and framing it now uses, then "TERMID". The tags
+    // the device answered with NAK, with ENQ, or not at all go into the three
+    // lists (emptied first; any may be null). progressBar (a QProgressBar, may
+    // be null) runs over 0 .. n + n / 10 for the n characters left after the
+    // serial settings. TRUE when every counted command got a complete answer,
+    // the block commands could all be built and, after serial settings, the
+    // device was found again. The received-data lock is held throughout.
+    virtual BOOL WriteSettings(CString configuration, CStringArray* nakTags, CStringArray* enqTags,
+                               CStringArray* otherTags, QWidget* progressBar);
     // Takes the first serial-port setting of each serial tag ("232BDR", "232BAD",
     // "232WRD", "232PAR", "232STP", "232LEN") and the "TERMID" setting out of
     // configuration: the serial ones, each followed by ";", into serialCommands in
@@ -291,6 +305,12 @@ public:
     // "SUFDFT" and "DFMDFT" are listed nowhere.
     static void ParseWriteReplies(CString replies, CStringArray* nakTags, CStringArray* enqTags,
                                   CStringArray* otherTags);
+
+protected:
+    // The body of WriteSettings; holdLock false lets the serial monitor run
+    // between the exchanges (each still pauses it for itself).
+    BOOL WriteConfiguration(CString configuration, CStringArray* nakTags, CStringArray* enqTags,
+                            CStringArray* otherTags, QWidget* progressBar, bool holdLock);
 
 private:
     // The tables whose block values are read: the table count within 0 .. 9.

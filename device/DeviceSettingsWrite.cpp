@@ -1,15 +1,24 @@
 // Writing a configuration back to the device: the serial-port settings taken out
-// of it, the rest cut into menu commands of up to ten settings, and the device's
+// of it, the rest cut into menu commands of up to ten settings, then the block
+// commands of the settings model, the serial settings with a new search for the
+// device at whatever it now uses, the terminal setting last; the device's
 // answers sorted by status byte.
+#include <QProgressBar>
+#include <QWidget>
+
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 
 #include "devcomm/HTransferStatus.h"
 #include "devcomm/WireConstants.h"
 #include "device/Device.h"
+#include "device/ImageDevice.h"
 #include "device/ReplyItems.h"
 #include "device/SerComm.h"
 
@@ -18,6 +27,9 @@ namespace {
 constexpr int kSettingsPerGroup = 10;
 constexpr DWORD kSettingReplyMs = 1000;
 constexpr DWORD kPurgeMs = 200;
+constexpr int kBarLimit = 0xFFFF;  // the control's range is 16 bits wide
+constexpr const char* kMenuBeepOff = "mnubep0!";
+constexpr const char* kMenuBeepOn = "mnubep1!";
 
 bool IsSeparator(char c) { return c == ';' || c == '.'; }
 
@@ -114,8 +126,11 @@ BOOL CDevice::SplitSerialSettings(CString* configuration, CString* serialCommand
     return found;
 }
 
-CStringArray CDevice::SplitSettingGroups(const CString& configuration) {
-    CStringArray groups;
+namespace {
+
+// Cuts configuration into the groups of up to ten settings, each ended by ".",
+// and hands each on with the index of the configuration's character that ended it.
+void ForEachSettingGroup(const CString& configuration, const std::function<void(CString&, int)>& send) {
     CString group;
     int separators = 0;
     const int n = configuration.GetLength();
@@ -132,13 +147,115 @@ CStringArray CDevice::SplitSettingGroups(const CString& configuration) {
                     group.SetAt(last, '.');
                 else
                     group += '.';
-                groups.Add(group);
+                send(group, i);
             }
             group.Empty();
             separators = 0;
         }
     }
+}
+
+// The progress control, when one was given; positions beyond its range show as full.
+class WriteBar {
+public:
+    explicit WriteBar(QWidget* control) : m_bar(qobject_cast<QProgressBar*>(control)) {}
+    void SetRange(int maximum) {
+        if (m_bar) m_bar->setRange(0, std::clamp(maximum, 0, kBarLimit));
+    }
+    void SetPosition(int position) {
+        if (m_bar) m_bar->setValue(std::clamp(position, 0, m_bar->maximum()));
+    }
+
+private:
+    QProgressBar* m_bar;
+};
+
+}  // namespace
+
+CStringArray CDevice::SplitSettingGroups(const CString& configuration) {
+    CStringArray groups;
+    ForEachSettingGroup(configuration, [&](CString& group, int) { groups.Add(group); });
     return groups;
+}
+
+BOOL CDevice::WriteSettings(CString configuration, CStringArray* nakTags, CStringArray* enqTags,
+                            CStringArray* otherTags, QWidget* progressBar) {
+    return WriteConfiguration(configuration, nakTags, enqTags, otherTags, progressBar, true);
+}
+
+BOOL CImageDevice::WriteSettings(CString configuration, CStringArray* nakTags, CStringArray* enqTags,
+                                 CStringArray* otherTags, QWidget* progressBar) {
+    CString scratch;
+    SendMenuCommand(kMenuBeepOff, scratch, kSettingReplyMs);
+    const BOOL result = CDevice::WriteSettings(configuration, nakTags, enqTags, otherTags, progressBar);
+    SendMenuCommand(kMenuBeepOn, scratch, kSettingReplyMs);
+    return result;
+}
+
+BOOL CDevice::WriteConfiguration(CString configuration, CStringArray* nakTags, CStringArray* enqTags,
+                                 CStringArray* otherTags, QWidget* progressBar, bool holdLock) {
+    // Held for the whole write, the serial monitor stays paused between the
+    // commands; without it each exchange pauses it for itself.
+    std::optional<HRECEIVED_DATA_LOCK> lock;
+    if (holdLock) lock.emplace(this);
+    BOOL result = TRUE;
+
+    CString scratch;
+    if (m_pSerComm) m_pSerComm->WaitAndPurgeInput(kPurgeMs);
+    SendMenuCommand(kMenuBeepOff, scratch, kSettingReplyMs);
+
+    // The port parameters the configuration does not name start as the port's own.
+    SerCommSettingsText port;
+    CString current;
+    if (m_pSerComm && m_pSerComm->GetSettings(current)) ParseSettingsText(current, &port);
+    int rate = port.rate > 0 ? static_cast<int>(port.rate) : 9600;
+    char parity = port.parity;
+    int dataBits = port.dataBits > 0 ? port.dataBits : 8;
+    int stopBits = port.stopBits;
+    CString serialCommands, terminalCommand;
+    const BOOL serialFound = SplitSerialSettings(&configuration, &serialCommands, &terminalCommand, &rate, &parity,
+                                                 &dataBits, &stopBits);
+
+    const int n = configuration.GetLength();
+    WriteBar bar(progressBar);
+    bar.SetRange(n + n / 10);
+    bar.SetPosition(0);
+
+    CString replies;
+    ForEachSettingGroup(configuration, [&](CString& group, int last) {
+        bar.SetPosition(last);
+        if (!SendOneSetting(group, replies)) result = FALSE;
+    });
+
+    CStringArray blocks;
+    // Entries that do not fit a block command would be lost without a word.
+    if (!BuildPrefixSuffixCommands(&blocks)) result = FALSE;
+    BuildDataFormatCommands(&blocks);
+    for (int k = 0; k < blocks.GetSize(); ++k) {
+        bar.SetPosition(n + 1 + k);
+        if (!SendOneSetting(blocks[k], replies)) result = FALSE;
+    }
+
+    // A configuration whose only such setting is the terminal has no serial
+    // command: nothing is sent and the device, still where it was, not searched.
+    if (serialFound && !serialCommands.IsEmpty()) {
+        // The device may take its new settings before its answer is out, so the
+        // exchange does not count; an answer that did come whole is still sorted,
+        // so that a refused rate or framing is told.
+        CString serial = serialCommands.Left(std::max(0, serialCommands.GetLength() - 1));
+        CString serialReply;
+        if (SendOneSetting(serial, serialReply)) replies += serialReply;
+        CString settings;
+        if (m_pSerComm) m_pSerComm->FormatSettings(settings, rate, parity, dataBits, stopBits);
+        // Only a device found again lets the write go on as it should; a search
+        // stopped with ESC leaves the port at the settings the device has left.
+        if (Connect(&settings, nullptr, nullptr) != 2) result = FALSE;
+    }
+    if (!terminalCommand.IsEmpty() && !SendOneSetting(terminalCommand, replies)) result = FALSE;
+
+    ParseWriteReplies(replies, nakTags, enqTags, otherTags);
+    SendMenuCommand(kMenuBeepOn, scratch, kSettingReplyMs);
+    return result;
 }
 
 BOOL CDevice::SendOneSetting(CString& command, CString& replies) {
@@ -160,6 +277,10 @@ BOOL CDevice::SendOneSetting(CString& command, CString& replies) {
 
 void CDevice::ParseWriteReplies(CString replies, CStringArray* nakTags, CStringArray* enqTags,
                                 CStringArray* otherTags) {
+    CStringArray unused;
+    if (!nakTags) nakTags = &unused;
+    if (!enqTags) enqTags = &unused;
+    if (!otherTags) otherTags = &unused;
     nakTags->RemoveAll();
     enqTags->RemoveAll();
     otherTags->RemoveAll();

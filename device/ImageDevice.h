@@ -61,6 +61,10 @@ public:
     using CDevice::SetProgressLevel;
     void SetProgressLevel(int level, int maximum) override;
 
+    // The base's write between its own "mnubep0!" and "mnubep1!" (DeviceSettingsWrite.cpp).
+    BOOL WriteSettings(CString configuration, CStringArray* nakTags, CStringArray* enqTags, CStringArray* otherTags,
+                       QWidget* progressBar) override;
+
     // Set by the application from "ShowGauge".
     int m_bShowTransferBox = 1;
     CProgressDlg* m_pImageStatusBox = nullptr;
