@@ -165,4 +165,24 @@ TEST(SettingsWrite, SendOneSettingWithoutPortStandsInTheCommand) {
     EXPECT_EQ(device.GetProcessReceivedDataLockSemaphore(), 0);
 }
 
+TEST(SettingsWrite, WriteWithoutPortFailsAndListsEveryCountedTagAmongTheOthers) {
+    CDevice device;
+    CStringArray nakTags, enqTags, otherTags;
+    nakTags.Add("OLDNAK");
+    // Twelve ordinary settings in two commands, a serial one (whose exchange
+    // does not count and whose search finds nothing), the terminal last.
+    const CString configuration(
+        "A01AAA1;A02AAA2;A03AAA3;A04AAA4;232BAD5;A05AAA5;A06AAA6;A07AAA7;A08AAA8;A09AAA9;A10AAA0;TERMID7;A11AAA1;"
+        "A12AAA2.");
+    EXPECT_FALSE(device.WriteSettings(configuration, &nakTags, &enqTags, &otherTags, nullptr));
+    EXPECT_TRUE(Items(nakTags).empty());
+    EXPECT_TRUE(Items(enqTags).empty());
+    EXPECT_EQ(Items(otherTags), (std::vector<std::string>{"A01AAA", "A02AAA", "A03AAA", "A04AAA", "A05AAA", "A06AAA",
+                                                          "A07AAA", "A08AAA", "A09AAA", "A10AAA", "A11AAA", "A12AAA",
+                                                          "TERMID"}));
+    EXPECT_EQ(device.GetProcessReceivedDataLockSemaphore(), 0);
+    // The lists are the caller's to give.
+    EXPECT_FALSE(device.WriteSettings("A01AAA1.", nullptr, nullptr, nullptr, nullptr));
+}
+
 }  // namespace
