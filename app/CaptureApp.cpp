@@ -18,10 +18,12 @@
 #include "devcomm/DeviceCommandHandler.h"
 #include "device/Device.h"
 #include "device/ImageDevice.h"
+#include "device/CompatibilityTable.h"
 #include "device/DeviceName.h"
 #include "framework/qt/CDialog.h"
 #include "framework/qt/DocTemplate.h"
 #include "framework/qt/FileDialog.h"
+#include "framework/qt/MDIFrameWnd.h"
 #include "framework/qt/MainWindow.h"
 #include "framework/qt/MessageBox.h"
 #include "framework/qt/QtText.h"
@@ -104,6 +106,9 @@ CCaptureApp::CCaptureApp() : m_pVendorSettings(std::make_unique<CVendorSettings>
 CCaptureApp::~CCaptureApp() {
     // ExitInstance normally did this; an application that never started up has
     // nothing here but its port.
+    if (CMDIFrameWnd::ApplicationTarget() == this) CMDIFrameWnd::SetApplicationTarget(nullptr);
+    delete m_pCommandCenter;
+    m_pCommandCenter = nullptr;
     FreeDecoderLibrary();
     delete m_pDevice;
     m_pDevice = nullptr;
@@ -117,6 +122,7 @@ BOOL CCaptureApp::InitInstance() {
         AfxMessageBox(kDeviceDataFileMissing, MB_OK);
         return FALSE;
     }
+    LoadCompatibilityFile();
     LoadDecoderLibrary();
 
     // The main frame from frame resource 2, shown further down.
@@ -128,6 +134,7 @@ BOOL CCaptureApp::InitInstance() {
     }
     m_pMainFrame = frame;
     AfxSetMainWnd(frame);
+    CMDIFrameWnd::SetApplicationTarget(this);
 
     InitCommandLine();
     LoadProfileSettings(kRecentFiles);
@@ -139,8 +146,12 @@ BOOL CCaptureApp::InitInstance() {
     OpenCommandLineFile(FALSE);
     ConnectLoop();
 
-    // The scan data window, unless a file was named (CaptureAppInput.cpp).
-    if (!HasCommandLineFile()) OpenScanDataWindow();
+    // The scan data window (CaptureAppInput.cpp) and the Command Center over
+    // it, unless a file was named.
+    if (!HasCommandLineFile()) {
+        OpenScanDataWindow();
+        if (m_bViewSerialCmdWindow) OpenCommandCenter(GetTemplateFrame(m_pScanTemplate));
+    }
 
     m_serComm.StartNotification(m_pMainFrame);
     return TRUE;
@@ -168,6 +179,7 @@ int CCaptureApp::ExitInstance() {
     // The frame deletes itself when the user closes it; one still standing goes now.
     if (m_pMainFrame) delete m_pMainFrame.data();
     AfxSetMainWnd(nullptr);
+    if (CMDIFrameWnd::ApplicationTarget() == this) CMDIFrameWnd::SetApplicationTarget(nullptr);
     return CCmdLineApp::ExitInstance();
 }
 
@@ -233,6 +245,15 @@ void CCaptureApp::CreateDevice() {
 
 BOOL CCaptureApp::LoadDeviceDataFile() {
     return CDeviceName::LoadDeviceDataFile(m_strInstallDir + m_pVendorSettings->m_strDeviceFile);
+}
+
+BOOL CCaptureApp::LoadCompatibilityFile() {
+    const CString path = m_strInstallDir + CCompatibilityTable::kFileName;
+    if (!QFileInfo::exists(ToQString(path))) return FALSE;
+    if (DeviceCompatibilityTable().Load(path)) return TRUE;
+    AfxMessageBox("Unable to read " + path + ".\r\nOnly devices of the same base number count as compatible.",
+                  MB_OK | MB_ICONEXCLAMATION);
+    return FALSE;
 }
 
 void CCaptureApp::LoadDecoderLibrary() {

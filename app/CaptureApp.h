@@ -17,10 +17,12 @@
 #include <memory>
 
 #include "app/CmdLineApp.h"
+#include "app/CommandCenterDlg.h"
 #include "devcomm/Callbacks.h"
 #include "device/SerComm.h"
 #include "framework/CString.h"
 #include "framework/Types.h"
+#include "framework/qt/CmdTarget.h"
 
 class CDevice;
 class CDialog;
@@ -41,7 +43,9 @@ using QzGetDecodeTimeFn = int (*)();
 using QzGetDecoderRevStringFn = void (*)(char* text);
 }
 
-class CCaptureApp : public CCmdLineApp, public HREADER_MESSAGE_SINK, public HCODE_TRANSFER_SINK {
+// The application is also the last target of the frame's command route: the
+// View toggles of the scan data window and the Command Center are its own.
+class CCaptureApp : public CCmdLineApp, public HREADER_MESSAGE_SINK, public HCODE_TRANSFER_SINK, public CCmdTarget {
 public:
     static constexpr const char* kDecoderLibrary = "libimgread32.so";
     static constexpr const char* kDeviceDataFileMissing =
@@ -88,6 +92,10 @@ public:
     void CreateDevice();
     // The product table from m_strInstallDir + the vendor "DeviceFile".
     BOOL LoadDeviceDataFile();
+    // The product families from "QZCompat.dat" beside the device data file, so
+    // that equivalent base numbers count as compatible. Without the file only
+    // equal base numbers are; a file that is there but cannot be read says so.
+    BOOL LoadCompatibilityFile();
     // Loads the decoder library by name (the program's folder first) and binds
     // its entry points; when it does not load, everything stays null or empty.
     void LoadDecoderLibrary();
@@ -101,8 +109,25 @@ public:
     // failure. The last Connect result (or -1 when it was not run).
     int ConnectLoop();
 
-    // Application commands.
+    // Application commands (CaptureAppCommands.cpp).
     void OnFileOpen();
+    // View > Scan Data Window: the scan window shown or hidden; checked while shown.
+    void OnViewScanData();
+    void OnUpdateViewScanData(CCmdUI* ui);
+    // View > Serial Command Window: the Command Center made or destroyed, the
+    // choice stored in "ViewSerialCmdWindow"; checked while it is wanted.
+    void OnViewCommandCenter();
+    void OnUpdateViewCommandCenter(CCmdUI* ui);
+    // A new Command Center over parent (none: a window of its own).
+    void OpenCommandCenter(QWidget* parent);
+    bool OnCmdMsg(UINT id) override;
+    bool OnUpdateCmdUI(CCmdUI* ui) override;
+    bool HasCommandHandler(UINT id) const override;
+
+    // While the device object runs a connection, a presence check or a
+    // revision report, its waits pump messages: no other device command may
+    // start then, and the parser of unsolicited input must not take the bytes.
+    bool DeviceIsBusy() const;
 
     // Deletes the object of a modeless window the user closed (its window is
     // gone or hidden) and clears the pointer, so a new one can be made. True
@@ -137,9 +162,9 @@ public:
     CString m_strDecoderRevision;
     QzDecodeFn m_pfnQzDecode = nullptr;
     QzGetDecodeTimeFn m_pfnQzGetDecodeTime = nullptr;
-    // The modeless windows the application owns; their classes come with the
-    // Command Center, the script developer and the demonstration screens.
-    CDialog* m_pCommandCenter = nullptr;
+    // The modeless windows the application owns; the classes of the script
+    // developer and the demonstration screens come with those windows.
+    CCommandCenterDlg* m_pCommandCenter = nullptr;
     CDialog* m_pTabrineDeveloper = nullptr;
     CDialog* m_pMainDeveloper = nullptr;
     // Owned by the application's template list once added.

@@ -96,9 +96,10 @@ private:
 
 int CCaptureApp::ProcessSerialInput() {
     if (!m_serComm.IsOpen() || m_bParsingInput) return 0;
-    // The library is reading the link itself; the device object re-arms the
-    // monitor once its received-data lock is released.
-    if (m_pDevice && m_pDevice->ActivityCode != 0) return 0;
+    // The library is reading the link itself, or the device object is in a
+    // connection or presence check whose waits let this message through; the
+    // device object re-arms the monitor once its received-data lock is released.
+    if (m_pDevice && (m_pDevice->ActivityCode != 0 || m_pDevice->IsBusy())) return 0;
 
     ParseScope scope(*this);
     PortInput input(*this);
@@ -108,8 +109,7 @@ int CCaptureApp::ProcessSerialInput() {
 }
 
 HDEVICE_COMMAND_HANDLER* CCaptureApp::InputCommandHandler() {
-    // The device object does not own a command handler yet.
-    return nullptr;
+    return m_pDevice ? m_pDevice->GetCommandHandler() : nullptr;
 }
 
 void CCaptureApp::AppendScanText(const CString& text) {

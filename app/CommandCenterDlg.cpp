@@ -19,6 +19,7 @@
 #include "framework/qt/MessageBox.h"
 #include "framework/qt/QtText.h"
 #include "framework/qt/WinApp.h"
+#include "strings/HString.h"
 
 namespace {
 
@@ -107,6 +108,15 @@ CCommandCenterDlg::CCommandCenterDlg(QWidget* parent) {
     const DLGTEMPLATE* built = templ.CreateTemplate();
     if (!built || !CreateIndirect(built, parent, templ.GetTemplateSize())) return;
     setWindowTitle(QStringLiteral("Command Center"));
+    if (auto* subDevice = qobject_cast<QComboBox*>(GetDlgItem(IDC_SUB_DEVICE)))
+        QObject::connect(subDevice, &QComboBox::activated, this, [this] { OnSubDeviceChange(); });
+    if (Setting("DisplaySerialCommandDialogOpenList", 0)) {
+        if (QWidget* button = GetDlgItem(IDC_OPEN_LIST)) button->show();
+        // The switch flips the stored mode, so it is stored the other way first.
+        if (CWinApp* app = AfxGetApp())
+            app->WriteProfileInt(CCaptureApp::kSettings, "SerComList", Setting("SerComList", 0) ? 0 : 1);
+        OnOpenList();
+    }
     HideSubDevice();
     m_bAutoSave = TRUE;
     m_strAutoSaveFolder = kDefaultFolder;
@@ -118,8 +128,12 @@ CCommandCenterDlg::CCommandCenterDlg(QWidget* parent) {
 }
 
 CCommandCenterDlg::~CCommandCenterDlg() {
-    if (IsCreated() && isVisible()) StoreSettings();
+    if (IsWindowOpen()) StoreSettings();
+    // The window may go with its parent frame before the application deletes it.
+    if (CCaptureApp* app = GetCaptureApp(); app && app->m_pCommandCenter == this) app->m_pCommandCenter = nullptr;
 }
+
+bool CCommandCenterDlg::IsWindowOpen() const { return IsCreated() && isVisible(); }
 
 QComboBox* CCommandCenterDlg::CommandBox() const { return qobject_cast<QComboBox*>(GetDlgItem(IDC_COMMAND)); }
 QListWidget* CCommandCenterDlg::ScriptList() const { return qobject_cast<QListWidget*>(GetDlgItem(IDC_SCRIPT)); }
@@ -127,10 +141,16 @@ QListWidget* CCommandCenterDlg::ScriptList() const { return qobject_cast<QListWi
 bool CCommandCenterDlg::OnInitDialog() {
     CDialog::OnInitDialog();
     if (QComboBox* box = CommandBox()) {
-        box->setEditable(true);
-        box->setInsertPolicy(QComboBox::NoInsert);
-        box->lineEdit()->setMaxLength(kMaxCommand);
+        if (!box->isEditable()) {
+            box->setEditable(true);
+            box->setInsertPolicy(QComboBox::NoInsert);
+            box->lineEdit()->setMaxLength(kMaxCommand);
+            // Its keys pass the dialog's pre-translation too.
+            box->lineEdit()->installEventFilter(this);
+        }
+        m_bRefreshing = true;
         box->clear();
+        m_bRefreshing = false;
         for (int i = 0; i < CCommandHistory::kStoredListMode; ++i) {
             CString key;
             key.Format(CCommandHistory::kKey, i);
@@ -140,6 +160,8 @@ bool CCommandCenterDlg::OnInitDialog() {
         }
     }
     move(Setting("SerCmdWndLeft", 400), Setting("SerCmdWndTop", 100));
+    m_nLeft = x();
+    m_nTop = y();
     return true;
 }
 
@@ -204,8 +226,19 @@ void CCommandCenterDlg::HideSubDevice() {
 
 HDEVICE_COMMAND_HANDLER* CCommandCenterDlg::Handler() const {
     CCaptureApp* app = GetCaptureApp();
-    if (!app || !app->m_serComm.IsOpen()) return nullptr;
+    // Nothing goes out while the device object is in a connection of its own.
+    if (!app || !app->m_serComm.IsOpen() || app->DeviceIsBusy()) return nullptr;
     return app->InputCommandHandler();
+}
+
+void CCommandCenterDlg::OnSubDeviceChange() {
+    auto* box = qobject_cast<QComboBox*>(GetDlgItem(IDC_SUB_DEVICE));
+    HDEVICE_COMMAND_HANDLER* handler = Handler();
+    if (!box || !handler) return;
+    const QByteArray text = box->currentIndex() > 0 ? box->currentText().toLatin1() : QByteArray();
+    const HSTRING address(reinterpret_cast<const unsigned char*>(text.constData()), static_cast<unsigned>(text.size()),
+                          true, false, false);
+    handler->SetScannerAddress(&address, false);
 }
 
 void CCommandCenterDlg::OnCommand(int id, int notifyCode) {
@@ -231,6 +264,7 @@ void CCommandCenterDlg::OnCommand(int id, int notifyCode) {
         case IDC_SHRINK: OnShrink(); break;
         case IDC_CHANGE_FOLDER: OnChangeFolder(); break;
         case IDC_LIST_HELP: OnHelp(); break;
+        case IDC_OPEN_LIST: OnOpenList(); break;
         case IDC_SCRIPT:
             if (notifyCode == LBN_DBLCLK) OnScriptDblClk();
             break;
@@ -243,7 +277,14 @@ void CCommandCenterDlg::UpdateHistory(const CString& text) {
     if (!box) return;
     CCommandHistory history;
     for (int i = 0; i < box->count(); ++i) history.Append(FromQString(box->itemText(i)));
-    history.Add(text, Setting("SerComList", 0) != 0);
+    const std::vector<CString> before = history.Entries();
+    const bool listMode = Setting("SerComList", 0) != 0;
+    history.Add(text, listMode);
+    // An order that stays is left alone, with the edit field's selection.
+    if (history.Entries() == before) {
+        if (!listMode) box->setCurrentIndex(history.Find(text));
+        return;
+    }
     m_bRefreshing = true;
     box->clear();
     for (const CString& entry : history.Entries()) box->addItem(ToQString(entry));
@@ -274,7 +315,7 @@ void CCommandCenterDlg::OnSendRaw() { SendFromBox(SendKind::Raw); }
 
 void CCommandCenterDlg::OnDisplayAllSettings() {
     CCaptureApp* app = GetCaptureApp();
-    if (app && app->m_pDevice && app->m_serComm.IsOpen()) {
+    if (app && app->m_pDevice && app->m_serComm.IsOpen() && !app->DeviceIsBusy()) {
         CString reply;
         g_bEscapeAbort = 0;
         if (app->m_pDevice->SendMenuCommand("CURTBL?.", reply, 1000) && reply.GetLength() >= 8 &&

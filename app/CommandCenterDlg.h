@@ -10,12 +10,28 @@
 //
 // Closing the window stores the history and position and hides it; the
 // application owns the object.
+//
+// With "DisplaySerialCommandDialogOpenList" set, "Open list" turns the command
+// box into an always-open list (list mode, "SerComList" 1): its entries can be
+// dragged into another order with either mouse button, a double-click sends
+// one (left: menu command, right: non-menu command), and the Delete key takes
+// the current entry out while the edit field is wholly selected.
+//
+// The two symbol buttons stay disabled: the Aztec symbol request they call is
+// not part of the program yet.
+#include <QPoint>
+#include <QPointer>
+#include <QRect>
+
 #include "app/CommandList.h"
 #include "framework/CString.h"
 #include "framework/qt/CDialog.h"
 
 class QComboBox;
+class QKeyEvent;
+class QListView;
 class QListWidget;
+class QMouseEvent;
 class HDEVICE_COMMAND_HANDLER;
 
 class CCommandCenterDlg : public CDialog {
@@ -53,6 +69,11 @@ public:
     // Fills the command box; nothing is sent.
     void SetCommandText(const CString& text);
     void HideSubDevice();
+    // The selected sub-device's address (none for the first entry) to the
+    // command handler, which prefixes commands to a scanner it knows with it.
+    void OnSubDeviceChange();
+    // The window is there and shown (the user has not closed it).
+    bool IsWindowOpen() const;
 
     void OnSendCommand();
     void OnSendNonMenu();
@@ -79,6 +100,22 @@ public:
     void OnChangeFolder();
     void OnHelp();
 
+    // List mode (CommandCenterListMode.cpp). Switches the command box between
+    // drop-down and always-open list, storing position and history first.
+    void OnOpenList();
+    bool IsListMode() const { return m_bListMode; }
+    QListView* OpenList() const { return m_pOpenList; }
+    // The list-mode box's entry under a screen point: -2 outside the box,
+    // below 1 in the edit field (-1 there when it is no taller than an item),
+    // else the entry's index, which may lie past the last entry.
+    int ListHitTest(const QPoint& screen) const;
+    // The same over the box's rectangle (right and bottom exclusive), the
+    // item and edit-field heights and the list's top index.
+    static int ListHitTest(const QPoint& p, const QRect& box, int itemHeight, int editHeight, int topIndex);
+    // Main-window accelerators while the dialog has the focus, and the
+    // list-mode Delete key.
+    bool PreTranslateMessage(QEvent* event) override;
+
     // The history and position into the settings.
     void StoreSettings();
     // The stored history's length: 15, or 50 with the open list enabled.
@@ -103,6 +140,7 @@ public:
 
 protected:
     void moveEvent(QMoveEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     HDEVICE_COMMAND_HANDLER* Handler() const;
@@ -115,7 +153,28 @@ private:
     bool PromptForList(CString& path, bool open);
     bool NeedsList();
 
+    // List mode's parts.
+    void SetListMode(bool on);
+    void PlaceOpenList();
+    QRect ListBoxScreenRect() const;
+    int ListTopIndex() const;
+    void SetListTopIndex(int top);
+    // The mouse over the open list; true when the event was replaced.
+    bool ListModeMouse(QMouseEvent* event);
+    void ListModeDeleteKey(bool down);
+    // A main-window accelerator: its command to the dialog's route.
+    void RouteAccelerator(QKeyEvent* event);
+
     CCommandList m_list;
     bool m_bShrunk = false;
     bool m_bRefreshing = false;
+    bool m_bListMode = false;
+    QListView* m_pOpenList = nullptr;
+    // Drag and delete state of list mode: entry indexes, -1 when idle.
+    int m_nDragSource = -1;
+    int m_nDeleteIndex = -1;
+    bool m_bLastReleaseInBox = false;
+    // The key press last pre-translated, and where.
+    const QEvent* m_pLastKey = nullptr;
+    QPointer<QWidget> m_pLastKeyTarget;
 };

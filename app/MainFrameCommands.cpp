@@ -174,7 +174,8 @@ void StartProgram(const CString& exe, const CString& folder) {
 
 void CMainFrame::OnSetmaster() {
     CCaptureApp* app = GetCaptureApp();
-    if (!app) return;
+    // The port is not closed under a connection that is still running.
+    if (!app || app->DeviceIsBusy()) return;
     // Setmaster talks to the device itself: the port stays closed until the user connects again.
     app->m_serComm.Close();
     g_bEscapeAbort = 0;
@@ -192,7 +193,8 @@ void CMainFrame::OnCodewell() {
 
 void CMainFrame::OnOpenCommPort() {
     CCaptureApp* app = GetCaptureApp();
-    if (!app) return;
+    // Nor re-opened under it.
+    if (!app || app->DeviceIsBusy()) return;
     CCommPortDlg dialog(&app->m_serComm, this);
     dialog.DoModal();
 }

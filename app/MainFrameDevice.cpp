@@ -37,13 +37,15 @@ LRESULT CMainFrame::OnSerCommData() {
 }
 
 LRESULT CMainFrame::OnDeviceDetected() {
-    // The Command Center hides its sub-device selector here; it comes with the Command Center.
+    CCaptureApp* app = GetCaptureApp();
+    if (app && app->m_pCommandCenter) app->m_pCommandCenter->HideSubDevice();
     return 1;
 }
 
 void CMainFrame::OnAutoBaudDetect() {
     CCaptureApp* app = GetCaptureApp();
-    if (!app || !app->m_pDevice) return;
+    // F10 inside a running connection's waits: that connection goes on alone.
+    if (!app || !app->m_pDevice || app->DeviceIsBusy()) return;
     while (true) {
         // A port that went away is re-opened by its return, not by a search.
         if (!app->m_serComm.IsOpen() && !app->m_serComm.GetReplugSettings().IsEmpty()) return;

@@ -12,8 +12,10 @@
 
 #include "app/CaptureApp.h"
 #include "app/ScanDataDoc.h"
+#include "framework/qt/CmdUI.h"
 #include "framework/qt/QtText.h"
 #include "framework/qt/WinApp.h"
+#include "resources/ResourceIds.h"
 
 namespace {
 
@@ -175,4 +177,55 @@ void CScanView::resizeEvent(QResizeEvent* event) {
     m_pClearButton->setGeometry(m + w, cy - m - h, w, h);
     m_pExpand->move(m + 2 * w + 5, cy - m - h + (h - m_pExpand->height()) / 2);
     m_pEdit->setGeometry(m, m, std::max(0, cx - 2 * m), std::max(0, cy - m - h - m));
+}
+
+bool CScanView::HasCommandHandler(UINT id) const {
+    using namespace orv::res;
+    switch (id) {
+        case ID_SCAN_COPY:
+        case ID_EDIT_CUT:
+        case ID_EDIT_PASTE:
+        case ID_CLEAR_ALL_DATA:
+        case ID_STOP_READER:
+        case ID_ALT_STOP_READER:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool CScanView::OnCmdMsg(UINT id) {
+    using namespace orv::res;
+    CScanDataDoc* document = GetDocument();
+    switch (id) {
+        case ID_SCAN_COPY: OnEditCopy(); return true;
+        case ID_EDIT_CUT: OnEditCut(); return true;
+        case ID_EDIT_PASTE: OnEditPaste(); return true;
+        case ID_CLEAR_ALL_DATA:
+        case ID_STOP_READER:
+        case ID_ALT_STOP_READER:
+            if (!document) return false;
+            if (id == ID_CLEAR_ALL_DATA)
+                document->OnEditClearAll();
+            else
+                document->OnStopReader();
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool CScanView::OnUpdateCmdUI(CCmdUI* ui) {
+    using namespace orv::res;
+    switch (ui->m_nID) {
+        case ID_SCAN_COPY:
+        case ID_EDIT_CUT:
+            ui->Enable(CanCopy());
+            return true;
+        case ID_EDIT_PASTE:
+            ui->Enable(CanPaste());
+            return true;
+        default:
+            return false;
+    }
 }

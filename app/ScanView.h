@@ -10,6 +10,7 @@
 #include <QFont>
 
 #include "framework/CString.h"
+#include "framework/qt/CmdTarget.h"
 #include "framework/qt/DocTemplate.h"
 
 class QCheckBox;
@@ -17,7 +18,10 @@ class QPlainTextEdit;
 class QPushButton;
 class CScanDataDoc;
 
-class CScanView : public CView {
+// While the scan data window is active the view is first on the frame's
+// command route: Edit > Copy, Cut and Paste Text are its own; Clear All Data
+// and Stop Reader go on to its document.
+class CScanView : public CView, public CCmdTarget {
 public:
     static constexpr int kEditId = 1001;
     static constexpr int kFontId = 1063;
@@ -45,6 +49,11 @@ public:
     // Writes the check box to "Expand Control Chars" and runs the whole text
     // through the document's line-break rules again.
     void OnExpandControlChars();
+
+    bool OnCmdMsg(UINT id) override;
+    // Copy and Cut while text is selected, Paste while the clipboard offers text.
+    bool OnUpdateCmdUI(CCmdUI* ui) override;
+    bool HasCommandHandler(UINT id) const override;
 
     QPlainTextEdit* Edit() const { return m_pEdit; }
     QCheckBox* ExpandBox() const { return m_pExpand; }

@@ -1,0 +1,191 @@
+// The program's own application object started up against the device
+// simulator on a pseudo-terminal, with nothing put in place of its command
+// handler: what the device starts reaches the device object's handler, the
+// Command Center made at start-up sends through it, the product families are
+// read beside the device data file, and nothing else talks to the device
+// while a connection runs.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTimer>
+
+#include <filesystem>
+#include <future>
+#include <memory>
+#include <string>
+
+#include <unistd.h>
+
+#include "app/AppUtilities.h"
+#include "app/CommandCenterDlg.h"
+#include "app/MainFrame.h"
+#include "app/MessagePump.h"
+#include "app/QtMessagePump.h"
+#include "app/ScanDataDoc.h"
+#include "devcomm/DeviceCommandHandler.h"
+#include "devcomm/WireConstants.h"
+#include "device/CompatibilityTable.h"
+#include "device/Device.h"
+#include "framework/qt/DocTemplate.h"
+#include "framework/qt/MessageBox.h"
+#include "framework/qt/WindowMessage.h"
+#include "tests/app/shell/ShellFixture.h"
+#include "tests/framework/qt/QtTestMain.h"
+#include "tools/devsim/DeviceSimulator.h"
+#include "tools/devsim/SimTagCommands.h"
+#include "tools/devsim/SimTaggedTransfer.h"
+
+namespace {
+
+class ProgramOnPty : public ShellFixture {
+protected:
+    void SetUp() override {
+        ShellFixture::SetUp();
+        InstallQtMessagePump();
+    }
+    void TearDown() override {
+        if (m_started) App().ExitInstance();
+        m_app.reset();
+        m_commands.reset();
+        m_transfer.reset();
+        m_sim.reset();
+        SetMessagePump({});
+        ShellFixture::TearDown();
+    }
+
+    // The simulated matrix imager, the program's data files beside it, and a
+    // start-up that connects to it for real.
+    void StartUp() {
+        devsim::Profile profile = devsim::Profile::LoadNamed("matrix-app");
+        devsim::SimulatorOptions options;
+        options.linkPath =
+            (std::filesystem::temp_directory_path() / ("orv-program-" + std::to_string(getpid()))).string();
+        m_sim = std::make_unique<devsim::DeviceSimulator>(profile, options);
+        m_transfer = std::make_unique<devsim::SimTaggedTransfer>(*m_sim);
+        m_commands = std::make_unique<devsim::SimTagCommands>(*m_sim, *m_transfer);
+        m_sim->Start();
+        CopyDeviceDataFile();
+        ASSERT_TRUE(QFile::copy(QStringLiteral(ORV_SOURCE_DIR "/data/QZCompat.dat"), DataDir() + "/QZCompat.dat"));
+        App().WriteProfileString("Settings", "Com1Device", m_sim->HostPath().c_str());
+        App().answers = {-1};
+        MessageBoxRecorder boxes;
+        ASSERT_TRUE(App().InitInstance());
+        m_started = true;
+        ASSERT_TRUE(boxes.Calls().empty()) << boxes.Texts()[0];
+        ASSERT_TRUE(App().m_serComm.IsOpen());
+        // The device-detected notice of the connection.
+        QCoreApplication::processEvents();
+    }
+
+    CMainFrame* Frame() { return dynamic_cast<CMainFrame*>(App().GetMainFrame()); }
+    std::string ScanText() {
+        auto* document = dynamic_cast<CScanDataDoc*>(App().m_pScanTemplate->GetFirstDocument());
+        if (!document) return {};
+        return std::string(static_cast<const char*>(document->m_strText), document->m_strText.GetLength());
+    }
+    static bool Until(const std::function<bool()>& done) {
+        QElapsedTimer timer;
+        timer.start();
+        while (!done()) {
+            if (timer.elapsed() > 20000) return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            usleep(2000);
+        }
+        return true;
+    }
+
+    std::unique_ptr<devsim::DeviceSimulator> m_sim;
+    std::unique_ptr<devsim::SimTaggedTransfer> m_transfer;
+    std::unique_ptr<devsim::SimTagCommands> m_commands;
+    bool m_started = false;
+};
+
+TEST_F(ProgramOnPty, ATaggedCommandOfTheDeviceReachesTheDeviceObjectsHandler) {
+    StartUp();
+    HDEVICE_COMMAND_HANDLER* handler = App().m_pDevice->GetCommandHandler();
+    ASSERT_NE(handler, nullptr);
+    EXPECT_EQ(App().InputCommandHandler(), handler);
+
+    // The device sends a decode result and asks for an answer: only the
+    // handler's dispatcher, reached through the frame's WM_SERCOMM_DATA, gives it.
+    auto answer = std::async(std::launch::async, [this] {
+        return m_commands->Start("DECRES", devsim::TextItem("Q", "CID"), "0123456789", 2, true,
+                                 std::chrono::seconds(20));
+    });
+    ASSERT_TRUE(Until([&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+    EXPECT_EQ(answer.get(), wire::ACK);
+    // Its two start bytes were echoed; the frame itself was the dispatcher's.
+    EXPECT_NE(ScanText().find("[SYN][0xfe]"), std::string::npos) << ScanText();
+
+    // Unsolicited text still reaches the scan window afterwards: the monitor was re-armed.
+    m_sim->SendScan("after");
+    EXPECT_TRUE(Until([&] { return ScanText().find("after[ CR][ LF]") != std::string::npos; })) << ScanText();
+}
+
+TEST_F(ProgramOnPty, TheCommandCenterMadeAtStartUpSendsThroughTheDevicesHandler) {
+    StartUp();
+    CCommandCenterDlg* center = App().m_pCommandCenter;
+    ASSERT_NE(center, nullptr);
+    EXPECT_TRUE(center->IsWindowOpen());
+    // Its parent is the scan data window's frame.
+    EXPECT_EQ(center->parentWidget(), GetTemplateFrame(App().m_pScanTemplate));
+    // The connection's notice hid the sub-device selector.
+    EXPECT_FALSE(center->GetDlgItem(CCommandCenterDlg::IDC_SUB_DEVICE)->isVisible());
+
+    center->CommandBox()->setEditText(QStringLiteral("REV_QZ?"));
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(center->CommandBox()->lineEdit(), &enter);
+    EXPECT_TRUE(Until([&] { return ScanText().find("40101150-003") != std::string::npos; })) << ScanText();
+    EXPECT_NE(m_sim->Received().find("\x16M\rREV_QZ?."), std::string::npos);
+}
+
+TEST_F(ProgramOnPty, StartUpReadsTheProductFamiliesBesideTheDeviceDataFile) {
+    // The table is the process's: emptied first (a file that is not there).
+    DeviceCompatibilityTable().Load(FromQString(DataDir() + "/none.dat"));
+    ASSERT_FALSE(BaseNumbersCompatible("31205370", "31205390"));
+    StartUp();
+    // A pair of one family, one way only, as the file lists it.
+    EXPECT_TRUE(BaseNumbersCompatible("31205370", "31205390"));
+    EXPECT_FALSE(BaseNumbersCompatible("31205390", "31205370"));
+}
+
+TEST_F(ProgramOnPty, NothingElseTalksToTheDeviceWhileAConnectionRuns) {
+    StartUp();
+    CMainFrame* frame = Frame();
+    ASSERT_NE(frame, nullptr);
+    const std::string before = ScanText();
+    const size_t sentBefore = m_sim->Received().size();
+
+    // Bytes announced just before the search starts: the announcement is
+    // handled inside the search's waits. So are a second F10 and a command
+    // from the Command Center.
+    bool sawBusy = false;
+    QTimer::singleShot(0, frame, [&] {
+        sawBusy = App().DeviceIsBusy();
+        frame->SendCommand(orv::res::ID_AUTO_BAUD_DETECT);
+        App().m_pCommandCenter->SetCommandText("BEPLVL3!");
+        App().m_pCommandCenter->OnSendCommand();
+    });
+    PostMessage(frame, WM_SERCOMM_DATA, 0, 0);
+    MessageBoxRecorder boxes;
+    frame->OnAutoBaudDetect();
+
+    ASSERT_TRUE(sawBusy);
+    // The search found the device as if alone: no failure box from a second
+    // search, no byte of its exchanges taken for scan data, no command in between.
+    EXPECT_TRUE(boxes.Calls().empty());
+    EXPECT_EQ(ScanText(), before);
+    EXPECT_EQ(m_sim->Received().find("BEPLVL3!", sentBefore), std::string::npos);
+    ASSERT_TRUE(App().m_serComm.IsOpen());
+    EXPECT_TRUE(Until([&] { return m_sim->Received().find("mnubep1!", sentBefore) != std::string::npos; }));
+
+    // Once it is over, the monitor announces again.
+    m_sim->SendScan("later");
+    EXPECT_TRUE(Until([&] { return ScanText().find("later[ CR][ LF]") != std::string::npos; })) << ScanText();
+}
+
+}  // namespace
