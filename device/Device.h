@@ -163,6 +163,27 @@ public:
     // flashed <path>" or the failure; the port stays at the loader's link.
     virtual BOOL FlashFirmwareFile(CString path, CString& message);
 
+    // --- Firmware and boot-code loading (DeviceFirmwareLoad.cpp) ---
+    // The load first makes sure a device answers (searching the rates, with a
+    // status window, when it does not), then creates a temporary object of the
+    // class the device data file names for the product, gives it the identity,
+    // status code and port, and lets its SelectAndFlash operation do the rest.
+    // message gets the text to show, which may stay empty (ESC during the
+    // search ends a firmware load without one; a boot-code load goes on).
+    // The short forms: compression 0, to flash, no waits.
+    virtual BOOL LoadFirmware(CString& message);
+    virtual BOOL LoadFirmware(CString& message, int compressionMethod, bool* reconnect, bool waitForStorage,
+                              bool toFlash);
+    virtual BOOL LoadBootCode(CString& message);
+    virtual BOOL LoadBootCode(CString& message, int compressionMethod, bool waitForCompletion);
+    // Here: an Intel-hex file chosen in the flash file dialog (starting in, and
+    // remembering, the profile's "InitFlashDir") and flashed; *reconnect TRUE
+    // once the prompt opens. Cancel: FALSE with message unchanged.
+    virtual BOOL SelectAndFlashFirmware(CString& message, int compressionMethod, bool* reconnect,
+                                        bool waitForStorage, bool toFlash);
+    // Here: no boot code, "Device does not support boot downloads".
+    virtual BOOL SelectAndFlashBootCode(CString& message, int compressionMethod, bool waitForCompletion);
+
     // Connection and presence ------------------------------------------------
     // While one of these runs, the pump inside its waits may dispatch another
     // device command; such a command is refused (the shell asks IsBusy first,
