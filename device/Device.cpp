@@ -179,3 +179,22 @@ void CDevice::Serialize(CArchive& archive) {
     m_DeviceName.m_DeviceID = name.m_DeviceID;
     m_DeviceName.m_ProdID = name.m_ProdID;
 }
+
+// --- Operations the device kinds replace ---
+
+void CDevice::SendMenuUpdateOff() {}
+
+void CDevice::SendMenuUpdateOn() {}
+
+int CDevice::ReadTableCount(BOOL) {
+    m_nTableCount = 1;
+    return m_nTableCount;
+}
+
+BOOL CDevice::HasSeveralTables() { return FALSE; }
+
+void CDevice::GetDefaultsText(CString* out) { *out = "~DEFALT.\x82"; }
+
+void CDevice::GetUnlinkText(CString* out) { out->Empty(); }
+
+void CDevice::GetMarkerText(CString* out) { *out = "\\[0x80]"; }

@@ -327,6 +327,19 @@ public:
     static void ParseWriteReplies(CString replies, CStringArray* nakTags, CStringArray* enqTags,
                                   CStringArray* otherTags);
 
+    // --- Operations the device kinds replace (Device.cpp) ---
+    // Menu updates on the device: nothing to do here.
+    virtual void SendMenuUpdateOff();
+    virtual void SendMenuUpdateOn();
+    // The number of settings tables; here always one (the table count set to 1).
+    virtual int ReadTableCount(BOOL useDefault);
+    virtual BOOL HasSeveralTables();
+    // The command texts that return a device to its defaults and unlink it from
+    // a base, and the marker that stands for the byte 0x80 in command texts.
+    virtual void GetDefaultsText(CString* out);
+    virtual void GetUnlinkText(CString* out);
+    virtual void GetMarkerText(CString* out);
+
 protected:
     // The body of WriteSettings; holdLock false lets the serial monitor run
     // between the exchanges (each still pauses it for itself).

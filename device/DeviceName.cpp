@@ -6,6 +6,10 @@
 #include "device/ChooseDeviceDlg.h"
 #include "device/Device.h"
 #include "device/FormatKeyEntry.h"
+#include "device/ImageDevice.h"
+#include "device/KestrelMaskDevice.h"
+#include "device/MatrixDevice.h"
+#include "device/MatrixRFBaseDevice.h"
 #include "device/PreSufEntry.h"
 #include "framework/CArchive.h"
 
@@ -27,9 +31,13 @@ struct DeviceClassEntry {
     const CRuntimeClass* linked;
 };
 const DeviceClassEntry kDeviceClasses[] = {
-    {"CImageDevice", nullptr},   {"CDevice", ORV_RUNTIME_CLASS(CDevice)},       {"CRFScannerDevice", nullptr},
-    {"CRFBaseDevice", nullptr},  {"CKestrelMaskDevice", nullptr}, {"CMatrixDevice", nullptr},
-    {"CMatrixRFBaseDevice", nullptr},
+    {"CImageDevice", ORV_RUNTIME_CLASS(CImageDevice)},
+    {"CDevice", ORV_RUNTIME_CLASS(CDevice)},
+    {"CRFScannerDevice", nullptr},
+    {"CRFBaseDevice", nullptr},
+    {"CKestrelMaskDevice", ORV_RUNTIME_CLASS(CKestrelMaskDevice)},
+    {"CMatrixDevice", ORV_RUNTIME_CLASS(CMatrixDevice)},
+    {"CMatrixRFBaseDevice", ORV_RUNTIME_CLASS(CMatrixRFBaseDevice)},
 };
 
 const CRuntimeClass* DeviceClassNamed(const CString& name) {

@@ -20,7 +20,7 @@
 #include "imaging/Dib.h"
 #include "imaging/Tdx.h"
 
-ORV_IMPLEMENT_CREATABLE_CLASS(CImageDevice, CDevice)
+ORV_IMPLEMENT_SERIAL_CLASS(CImageDevice, CDevice, 0)
 
 namespace {
 

@@ -65,6 +65,10 @@ public:
     BOOL WriteSettings(CString configuration, CStringArray* nakTags, CStringArray* enqTags, CStringArray* otherTags,
                        QWidget* progressBar) override;
 
+    // --- The device object's operations as the image kinds replace them (ImageDeviceKind.cpp) ---
+    // "DEFALT;".
+    void GetDefaultsText(CString* out) override;
+
     // Set by the application from "ShowGauge".
     int m_bShowTransferBox = 1;
     CProgressDlg* m_pImageStatusBox = nullptr;

@@ -1,0 +1,3 @@
+#include "device/KestrelMaskDevice.h"
+
+ORV_IMPLEMENT_SERIAL_CLASS(CKestrelMaskDevice, CDevice, 0)
