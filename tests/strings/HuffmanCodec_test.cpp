@@ -9,20 +9,14 @@
 #include "strings/DeltaFilter.h"
 #include "strings/HBitString.h"
 #include "strings/HString.h"
+#include "tests/strings/CodecBytes.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-Bytes Contents(const HSTRING& s)
-{
-    return Bytes(s.Buffer, s.Buffer + s.Length);
-}
-
-HSTRING Make(const Bytes& b)
-{
-    return HSTRING(b.data(), unsigned(b.size()), true, false, false);
-}
+using codec_bytes::Bytes;
+using codec_bytes::Contents;
+using codec_bytes::Make;
+using codec_bytes::RandomBytes;
 
 Bytes Gradient(unsigned width, unsigned height)
 {
@@ -31,15 +25,6 @@ Bytes Gradient(unsigned width, unsigned height)
         for (unsigned x = 0; x < width; ++x)
             image[y * width + x] = uint8_t((x + 2 * y) / 3 + ((x * y) % 7 == 0 ? 1 : 0));
     return image;
-}
-
-Bytes RandomBytes(size_t n, unsigned seed)
-{
-    std::mt19937 rng(seed);
-    Bytes b(n);
-    for (auto& c : b)
-        c = uint8_t(rng());
-    return b;
 }
 
 // Every rule the coder relies on: weights in order, pairs starting at odd nodes,

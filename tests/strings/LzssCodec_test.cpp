@@ -9,29 +9,14 @@
 #include <vector>
 
 #include "strings/HString.h"
+#include "tests/strings/CodecBytes.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-Bytes Contents(const HSTRING& s)
-{
-    return Bytes(s.Buffer, s.Buffer + s.Length);
-}
-
-HSTRING Make(const Bytes& b)
-{
-    return HSTRING(b.data(), unsigned(b.size()), true, false, false);
-}
-
-Bytes RandomBytes(size_t n, unsigned seed, unsigned alphabet = 256)
-{
-    std::mt19937 rng(seed);
-    Bytes b(n);
-    for (auto& c : b)
-        c = uint8_t(rng() % alphabet);
-    return b;
-}
+using codec_bytes::Bytes;
+using codec_bytes::Contents;
+using codec_bytes::Make;
+using codec_bytes::RandomBytes;
 
 Bytes Compressed(const Bytes& data)
 {

@@ -12,13 +12,15 @@
 #include <vector>
 
 #include "strings/HString.h"
+#include "tests/strings/CodecBytes.h"
 #include "strings/HuffmanCodec.h"
 #include "strings/LzssCodec.h"
 #include "tests/strings/OutsideTool.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using codec_bytes::Bytes;
+using codec_bytes::Contents;
 namespace tool = outside_tool;
 
 class ReferenceDecoder : public ::testing::Test {
@@ -51,11 +53,6 @@ protected:
 
     tool::ScratchFolder scratch_;
 };
-
-Bytes Contents(const HSTRING& s)
-{
-    return Bytes(s.Buffer, s.Buffer + s.Length);
-}
 
 struct Sample {
     const char* name;

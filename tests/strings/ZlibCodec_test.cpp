@@ -10,22 +10,15 @@
 
 #include "strings/Compression.h"
 #include "strings/HString.h"
+#include "tests/strings/CodecBytes.h"
 #include "tests/strings/OutsideTool.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using codec_bytes::Bytes;
+using codec_bytes::Contents;
+using codec_bytes::Make;
 namespace tool = outside_tool;
-
-Bytes Contents(const HSTRING& s)
-{
-    return Bytes(s.Buffer, s.Buffer + s.Length);
-}
-
-HSTRING Make(const Bytes& b)
-{
-    return HSTRING(b.data(), unsigned(b.size()), true, false, false);
-}
 
 Bytes Text(size_t n)
 {
