@@ -17,6 +17,7 @@
 #include "devcomm/HTag.h"
 #include "devcomm/TagCommands.h"
 #include "tests/devcomm/ByteText.h"
+#include "tests/devcomm/RawWindowCommand.h"
 
 namespace {
 
@@ -110,23 +111,6 @@ std::string EveryByte()
     return all;
 }
 
-struct WindowCommand : HTAG {
-    int L = 0;
-    int R = 0;
-    HSTRING TEXT{20, true};
-    HSTRING Data{200, true};
-    WindowCommand() : HTAG(nullptr, nullptr, nullptr, false)
-    {
-        Name.Copy("IMGSHP");
-        Payload = &Data;
-        MutableParameter(PRow)->Minimum = 0;
-        AddNumericParameter("L", &L, 0, 0, 4095, true);
-        AddNumericParameter("R", &R, 0, 0, 4095, true);
-        AddStringParameter("TEXT", &TEXT, "", false);
-    }
-    bool FormatRawHeader(HSTRING* out) override { return out->Append("RAW:"); }
-};
-
 class WireInterop : public ::testing::Test {
 protected:
     void SetUp() override
@@ -146,7 +130,7 @@ TEST_F(WireInterop, FramesBuiltByPythonParseHere)
                                   " n:REQP=-17 payload=" + Hex(payload));
         ASSERT_EQ(built.exitCode, 0) << built.output;
         HSTRING data = Text(Unhex(Line(built.output)));
-        WindowCommand command;
+        RawWindowCommand command;
         ASSERT_EQ(command.ParseCommand(&data, true), 1) << protocol;
         EXPECT_EQ(command.P, protocol);
         EXPECT_EQ(command.L, 640);
@@ -190,7 +174,7 @@ TEST_F(WireInterop, FramesWrittenHereReadInPython)
 
 TEST_F(WireInterop, EveryByteOfAStringSurvivesBothWays)
 {
-    WindowCommand command;
+    RawWindowCommand command;
     const std::string text = EveryByte();
     command.TEXT.Copy(text.data(), static_cast<unsigned>(text.size()));
     command.CR = 1; // every row goes out, TEXT among them
@@ -211,7 +195,7 @@ TEST_F(WireInterop, StuffedPayloadsAgree)
     PythonResult stuffed = Tool("stuff " + Hex(payload));
     ASSERT_EQ(stuffed.exitCode, 0);
 
-    WindowCommand command;
+    RawWindowCommand command;
     command.P = 1;
     HSTRING raw(4, true);
     ASSERT_TRUE(command.SerializeCommand(&raw, reinterpret_cast<const unsigned char*>(payload.data()),
@@ -220,7 +204,7 @@ TEST_F(WireInterop, StuffedPayloadsAgree)
 
     PythonResult built = Tool("build IMGSHP n:P=1 payload=" + Line(stuffed.output));
     HSTRING data = Text(Unhex(Line(built.output)));
-    WindowCommand back;
+    RawWindowCommand back;
     ASSERT_EQ(back.ParseCommand(&data, true), 1);
     EXPECT_EQ(Bytes(back.Data), payload);
 }

@@ -8,31 +8,14 @@
 #include "devcomm/HTagDataTable.h"
 #include "devcomm/TagCommands.h"
 #include "devcomm/WireConstants.h"
+#include "tests/devcomm/RawWindowCommand.h"
 
 namespace {
-
-// A command with a raw form, so that P 0 and 1 and the unstuffing are reached.
-struct RawWindow : HTAG {
-    int L = 0;
-    int R = 0;
-    HSTRING TEXT{20, true};
-    HSTRING Data{200, true};
-    RawWindow() : HTAG(nullptr, nullptr, nullptr, false)
-    {
-        Name.Copy("IMGSHP");
-        Payload = &Data;
-        MutableParameter(PRow)->Minimum = 0;
-        AddNumericParameter("L", &L, 0, 0, 4095, true);
-        AddNumericParameter("R", &R, 0, 0, 4095, true);
-        AddStringParameter("TEXT", &TEXT, "", false);
-    }
-    bool FormatRawHeader(HSTRING* out) override { return out->Append("RAW:"); }
-};
 
 std::unique_ptr<HTAG> Make(unsigned which)
 {
     switch (which % 5) {
-    case 0: return std::make_unique<RawWindow>();
+    case 0: return std::make_unique<RawWindowCommand>();
     case 1: return std::make_unique<HTAG_CALIBRATION>("VRFCAL", nullptr, nullptr, nullptr);
     case 2: return std::make_unique<HTAG_CODE_IMAGE>("FLSSTO", nullptr, nullptr, nullptr);
     case 3: return std::make_unique<HTAG_SYSTEM_INFO>("SYSINF", nullptr, nullptr, nullptr);
