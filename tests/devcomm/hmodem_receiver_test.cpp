@@ -29,6 +29,16 @@ struct ReceiverRun {
     }
     // A sender that starts with the header.
     ReceiverRun& Header(const std::string& header) { return Then(START, LEAD).Then(ACK, header); }
+    // Each of the written blocks after the ACK of the one before.
+    ReceiverRun& EachAfterAck(const std::string& blocks)
+    {
+        for (size_t at = 0; at < blocks.size();) {
+            const size_t size = blocks[at] == '\x01' ? 133 : 1029;
+            Then(ACK, blocks.substr(at, size));
+            at += size;
+        }
+        return *this;
+    }
     int Receive(unsigned maximum = 8388608) { return modem.Receive(&data, maximum); }
     std::string Answers() const
     {
@@ -37,14 +47,7 @@ struct ReceiverRun {
             out += w;
         return out;
     }
-    std::vector<std::string> Retries() const
-    {
-        std::vector<std::string> out;
-        for (const auto& e : link.Events)
-            if (e.rfind("Retry:", 0) == 0)
-                out.push_back(e.substr(6));
-        return out;
-    }
+    std::vector<std::string> Retries() const { return link.EventTexts("Retry"); }
 };
 
 std::string Deflated(const std::string& data, int strategy)
@@ -89,14 +92,7 @@ TEST(HModemReceiver, TakesSmallAndLargeLastBlocksAndCutsThePadding)
         std::string data = Sample(length);
         unsigned padded = HMODEM::PaddedTotal(length, false);
         run.Header(StandardHeader(padded, length, 0, 0));
-        std::string blocks = Blocks(data);
-        // Each block follows the ACK of the one before.
-        for (size_t at = 0; at < blocks.size();) {
-            size_t size = blocks[at] == '\x01' ? 133 : 1029;
-            run.Then(ACK, blocks.substr(at, size));
-            at += size;
-        }
-        run.Then(ACK, EOT);
+        run.EachAfterAck(Blocks(data)).Then(ACK, EOT);
         EXPECT_EQ(run.Receive(), hm::ResultSuccess);
         EXPECT_EQ(Bytes(run.data), data);
     }
@@ -298,13 +294,7 @@ TEST(HModemReceiver, RestoresZlibMethodsAndRefusesWhatDoesNotRestore)
         unsigned padded = HMODEM::PaddedTotal(static_cast<unsigned>(packed.size()), false);
         ReceiverRun run;
         run.Header(StandardHeader(padded, 20000, method, 0));
-        std::string blocks = Blocks(packed);
-        for (size_t at = 0; at < blocks.size();) {
-            size_t size = blocks[at] == '\x01' ? 133 : 1029;
-            run.Then(ACK, blocks.substr(at, size));
-            at += size;
-        }
-        run.Then(ACK, EOT);
+        run.EachAfterAck(Blocks(packed)).Then(ACK, EOT);
         EXPECT_EQ(run.Receive(), hm::ResultSuccess);
         EXPECT_EQ(Bytes(run.data), data);
     }

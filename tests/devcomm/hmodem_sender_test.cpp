@@ -37,14 +37,7 @@ struct SenderRun {
         HSTRING bytes = Text(data);
         return modem.Send(&bytes, &leadIn, waitForCompletion, true, method);
     }
-    std::vector<std::string> Retries() const
-    {
-        std::vector<std::string> out;
-        for (const auto& e : link.Events)
-            if (e.rfind("Retry:", 0) == 0)
-                out.push_back(e.substr(6));
-        return out;
-    }
+    std::vector<std::string> Retries() const { return link.EventTexts("Retry"); }
 };
 
 uint32_t HeaderValue(const std::string& header, unsigned item)

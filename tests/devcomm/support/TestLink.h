@@ -56,6 +56,16 @@ public:
 
     // What happened ----------------------------------------------------------
     std::vector<std::string> Events;  // status calls, e.g. "Prepare:title", "Step:2"
+    // The texts of the events of one kind ("Retry"), in order.
+    std::vector<std::string> EventTexts(const std::string& kind) const
+    {
+        std::vector<std::string> out;
+        const std::string prefix = kind + ":";
+        for (const std::string& e : Events)
+            if (e.rfind(prefix, 0) == 0)
+                out.push_back(e.substr(prefix.size()));
+        return out;
+    }
     struct Poll {
         unsigned done, total;
         bool pollOnly;
