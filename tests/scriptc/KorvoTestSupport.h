@@ -7,12 +7,22 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 namespace korvo_test {
 
 using Bytes = std::vector<uint8_t>;
+
+// A file of tests/scriptc/golden, whole.
+inline std::string GoldenText(const std::string& name) {
+    std::ifstream in(std::string(ORV_SOURCE_DIR) + "/tests/scriptc/golden/" + name, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
 
 inline std::string Narrow(std::u16string_view text) {
     std::string out;

@@ -4,25 +4,14 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 using namespace korvo_test;
 
 namespace {
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 TEST(Listing, GoldenTextOfASmallProgram) {
-    const std::string dir = std::string(ORV_SOURCE_DIR) + "/tests/scriptc/golden/";
-    const Compiled r = Compile(ReadFile(dir + "small.ko"), IMAGE_EVERYTHING);
+    const Compiled r = Compile(GoldenText("small.ko"), IMAGE_EVERYTHING);
     ASSERT_TRUE(r.ok) << r.error;
-    EXPECT_EQ(r.listing, ReadFile(dir + "small.listing"));
+    EXPECT_EQ(r.listing, GoldenText("small.listing"));
 }
 
 TEST(Listing, EveryHeadingWithoutSymbols) {
