@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -27,9 +28,10 @@ public:
     using HTRANSFER_STATUS::SetProgressLevel;
     using Clock = std::chrono::steady_clock;
 
-    explicit PtyLink(const std::string& path)
+    explicit PtyLink(const std::string& path) : PtyLink(open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK)) {}
+    // Takes fd (one end of a pseudo-terminal, non-blocking) and sets it raw.
+    explicit PtyLink(int fd) : Fd(fd)
     {
-        Fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
         termios t{};
         if (Fd >= 0 && tcgetattr(Fd, &t) == 0) {
             cfmakeraw(&t);
@@ -109,6 +111,20 @@ public:
     void RetryWarning(HSTRING* text) override
     {
         Retries.emplace_back(reinterpret_cast<const char*>(text->Buffer), text->Length);
+    }
+
+    // Raw bytes until want came or nothing came for quietMs.
+    std::string ReadRaw(size_t want, unsigned quietMs = 1500)
+    {
+        HSTRING piece(4096, true);
+        std::string got;
+        while (got.size() < want) {
+            Read(&piece, static_cast<unsigned>(std::min<size_t>(4096, want - got.size())), quietMs);
+            if (piece.Length == 0)
+                break;
+            got.append(reinterpret_cast<char*>(piece.Buffer), piece.Length);
+        }
+        return got;
     }
 
     std::vector<std::string> Retries;

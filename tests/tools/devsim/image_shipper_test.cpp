@@ -18,6 +18,7 @@
 #include "devcomm/HImage.h"
 #include "devcomm/HTransferStatus.h"
 #include "devcomm/WireConstants.h"
+#include "tests/tools/devsim/PtyLink.h"
 #include "tools/devsim/DeviceSimulator.h"
 #include "tools/devsim/ImageShipper.h"
 #include "tools/devsim/SimTaggedTransfer.h"
@@ -88,89 +89,6 @@ TEST(ImageShipper, RefusesWhatTheWireCannotCarry) {
 }
 
 namespace {
-
-// The host's side of the pseudo-terminal as the library sees a link: raw 8N1 at
-// the matrix profile's rate, reads that wait with poll, a steady clock.
-class PtyLink : public HCOMM, public HTRANSFER_STATUS {
- public:
-  using HCOMM::FlushReadBuffer;
-  using HCOMM::Read;
-  using HCOMM::Write;
-  using HTRANSFER_STATUS::MayContinue;
-  using HTRANSFER_STATUS::SetProgressLevel;
-  using Clock = std::chrono::steady_clock;
-
-  explicit PtyLink(const std::string& path) : m_fd(open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK)) {
-    termios t{};
-    if (m_fd >= 0 && tcgetattr(m_fd, &t) == 0) {
-      cfmakeraw(&t);
-      cfsetispeed(&t, B115200);
-      cfsetospeed(&t, B115200);
-      m_ok = tcsetattr(m_fd, TCSANOW, &t) == 0;
-    }
-  }
-  ~PtyLink() override {
-    if (m_fd >= 0) close(m_fd);
-  }
-  bool Ok() const { return m_ok; }
-
-  void ZeroElapsedTime() override { m_zero = Clock::now(); }
-  unsigned ElapsedTime() override {
-    return unsigned(std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - m_zero).count());
-  }
-  bool IsPortAssigned() override { return true; }
-  bool Read(HSTRING* buffer, unsigned count, unsigned timeoutMs) override {
-    if (buffer->MaximumSize() < count && !buffer->Reallocate(count, false)) return false;
-    buffer->Length = 0;
-    const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (buffer->Length < count) {
-      const ssize_t n = read(m_fd, buffer->Buffer + buffer->Length, count - buffer->Length);
-      if (n > 0) {
-        buffer->Length += unsigned(n);
-        continue;
-      }
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
-      if (left <= 0ms) break;
-      pollfd p{m_fd, POLLIN, 0};
-      poll(&p, 1, int(left.count()));
-    }
-    buffer->Buffer[buffer->Length] = 0;
-    return true;
-  }
-  bool Write(HSTRING* data, int offset, int length, bool) override {
-    const unsigned char* at = data->Buffer + offset;
-    const auto end = Clock::now() + 5s;
-    while (length > 0 && Clock::now() < end) {
-      const ssize_t n = write(m_fd, at, size_t(length));
-      if (n > 0) {
-        at += n;
-        length -= int(n);
-      } else {
-        pollfd p{m_fd, POLLOUT, 0};
-        poll(&p, 1, 50);
-      }
-    }
-    return length == 0;
-  }
-  void HCommSleep(unsigned ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
-  // Raw bytes until want came or nothing came for quiet.
-  std::string ReadRaw(size_t want, std::chrono::milliseconds quiet = 1500ms) {
-    HSTRING piece(4096, true);
-    std::string got;
-    while (got.size() < want) {
-      Read(&piece, unsigned(std::min<size_t>(4096, want - got.size())), unsigned(quiet.count()));
-      if (piece.Length == 0) break;
-      got.append(reinterpret_cast<char*>(piece.Buffer), piece.Length);
-    }
-    return got;
-  }
-
- private:
-  int m_fd;
-  bool m_ok = false;
-  Clock::time_point m_zero = Clock::now();
-};
 
 // Receives one tagged image command the way the dispatcher does: the frame
 // header, then the announcement and data in the announced mode, into an image.
