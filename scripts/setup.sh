@@ -12,7 +12,7 @@ packages=(
   # outside tools the tests check our output with
   python3 xvfb imagemagick libtiff-tools
   # peers the benchmarks compare with
-  libzint-dev liblua5.4-dev
+  libzint-dev liblua5.4-dev lrzsz
 )
 
 missing=()
