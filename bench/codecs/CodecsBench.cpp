@@ -1,6 +1,7 @@
 // Compression methods 1 (LZSS), 2 (delta + adaptive Huffman), 6 (deflate, level 9)
 // and 8 (LZO) on a 640 x 480 grey image and 1 MB of text, beside zlib levels 6 and 9
-// called directly. After the runs a table gives each codec's ratio, and its time
+// and zlib's Huffman-only coding (the entropy coder alone, the Huffman decoder's
+// peer) called directly. After the runs a table gives each codec's ratio, and its time
 // against zlib level 9 (compression) and zlib's inflate (decompression).
 
 #include <benchmark/benchmark.h>
@@ -70,14 +71,26 @@ struct Result {
 };
 std::map<std::string, Result> g_results;  // "codec/sample"
 
-Bytes ZlibDirect(const Bytes& data, int level)
+// A zlib stream at level; strategy Z_HUFFMAN_ONLY makes zlib an entropy coder
+// alone, the peer of our adaptive Huffman coder.
+Bytes ZlibDirect(const Bytes& data, int level, int strategy = Z_DEFAULT_STRATEGY)
 {
-    uLongf n = compressBound(uLong(data.size()));
-    Bytes out(n);
-    compress2(out.data(), &n, data.data(), uLong(data.size()), level);
-    out.resize(n);
+    Bytes out(compressBound(uLong(data.size())));
+    z_stream z{};
+    deflateInit2(&z, level, Z_DEFLATED, 15, 8, strategy);
+    z.next_in = const_cast<Bytef*>(data.data());
+    z.avail_in = uInt(data.size());
+    z.next_out = out.data();
+    z.avail_out = uInt(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
     return out;
 }
+
+// zlib's levels 6 and 9, and level 9 Huffman-only as "zlib level 0".
+int Strategy(int level) { return level == 0 ? Z_HUFFMAN_ONLY : Z_DEFAULT_STRATEGY; }
+int Level(int level) { return level == 0 ? 9 : level; }
 
 void OurCompress(benchmark::State& state, int method, int which)
 {
@@ -118,7 +131,7 @@ void ZlibCompressDirect(benchmark::State& state, int level, int which)
     const Bytes& data = Sample(which);
     size_t compressed = 0;
     for (auto _ : state) {
-        const Bytes out = ZlibDirect(data, level);
+        const Bytes out = ZlibDirect(data, Level(level), Strategy(level));
         compressed = out.size();
         benchmark::DoNotOptimize(out.data());
     }
@@ -129,7 +142,7 @@ void ZlibCompressDirect(benchmark::State& state, int level, int which)
 void ZlibDecompressDirect(benchmark::State& state, int level, int which)
 {
     const Bytes& data = Sample(which);
-    const Bytes stream = ZlibDirect(data, level);
+    const Bytes stream = ZlibDirect(data, Level(level), Strategy(level));
     state.counters["ratio"] = double(data.size()) / double(stream.size());
     Bytes out(data.size());
     for (auto _ : state) {
@@ -171,7 +184,7 @@ void PrintTable()
         const std::string sample = SampleName(which);
         const double mb = double(Sample(which).size()) / 1e6;
         const Result& zlib9 = g_results["zlib9/" + sample];
-        for (const char* codec : {"lzss", "huffman", "deflate", "lzo", "zlib6", "zlib9"}) {
+        for (const char* codec : {"lzss", "huffman", "deflate", "lzo", "zlib6", "zlib9", "zlibhuff"}) {
             const Result& r = g_results[std::string(codec) + "/" + sample];
             if (r.compressSeconds == 0 || r.decompressSeconds == 0)
                 continue;
@@ -200,8 +213,8 @@ void Register()
                                          OurDecompress, method, which)
                 ->Unit(benchmark::kMillisecond);
         }
-        for (int level : {6, 9}) {
-            const std::string name = "zlib" + std::to_string(level);
+        for (int level : {6, 9, 0}) {
+            const std::string name = level == 0 ? "zlibhuff" : "zlib" + std::to_string(level);
             benchmark::RegisterBenchmark(("compress/" + name + "/" + sample).c_str(),
                                          ZlibCompressDirect, level, which)
                 ->Unit(benchmark::kMillisecond);
