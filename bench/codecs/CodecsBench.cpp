@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchRun.h"
 #include "strings/Compression.h"
 #include "strings/HString.h"
 
@@ -229,11 +230,7 @@ void Register()
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
     Register();
     Collector reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    PrintTable();
-    benchmark::Shutdown();
-    return 0;
+    return benchrun::Run(argc, argv, reporter, PrintTable);
 }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchRun.h"
 #include "devcomm/Group4Encoder.h"
 #include "devcomm/ImageCodecs.h"
 #include "devcomm/TiffImage.h"
@@ -215,15 +216,12 @@ int main(int argc, char** argv)
         g_rows[p.name].libtiffBytes = theirStrip;
     }
 
-    benchmark::Initialize(&argc, argv);
     Collector reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-
-    std::printf("\n%-10s %12s %14s %24s\n", "picture", "our bytes", "libtiff bytes",
-                "time libtiff / ours");
-    for (const auto& [name, row] : g_rows)
-        std::printf("%-10s %12zu %14zu %24.2f\n", name.c_str(), row.oursBytes, row.libtiffBytes,
-                    row.ours > 0 ? row.libtiff / row.ours : 0.0);
-    return 0;
+    return benchrun::Run(argc, argv, reporter, [] {
+        std::printf("\n%-10s %12s %14s %24s\n", "picture", "our bytes", "libtiff bytes",
+                    "time libtiff / ours");
+        for (const auto& [name, row] : g_rows)
+            std::printf("%-10s %12zu %14zu %24.2f\n", name.c_str(), row.oursBytes, row.libtiffBytes,
+                        row.ours > 0 ? row.libtiff / row.ours : 0.0);
+    });
 }

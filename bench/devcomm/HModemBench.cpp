@@ -29,6 +29,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/BenchRun.h"
 #include "devcomm/HModem.h"
 #include "devcomm/WireConstants.h"
 #include "strings/HString.h"
@@ -241,11 +242,7 @@ void Register()
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
     Register();
     Collector reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    PrintTable();
-    benchmark::Shutdown();
-    return 0;
+    return benchrun::Run(argc, argv, reporter, PrintTable);
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchRun.h"
 #include "pdf417/ClusterPatterns.h"
 #include "pdf417/Stackbar32.h"
 
@@ -161,28 +162,17 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark((std::string("stackbar32/") + c.name).c_str(), BM_Stackbar32, c.data);
         benchmark::RegisterBenchmark((std::string("zint/") + c.name).c_str(), BM_Zint, c.data);
     }
-    // Medians of five runs unless the command line says otherwise: the machine is shared.
-    std::vector<char*> args{argv[0]};
-    char repetitions[] = "--benchmark_repetitions=5";
-    char aggregates[] = "--benchmark_report_aggregates_only=true";
-    args.push_back(repetitions);
-    args.push_back(aggregates);
-    args.insert(args.end(), argv + 1, argv + argc);
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-
-    std::printf("\nlevel %d, automatic columns; data = codewords before the padding\n%-10s %7s %12s %12s %10s %10s %12s\n", kLevel, "case", "bytes", "ours rxc", "zint rxc", "ours data",
-                "zint data", "zint/ours t");
-    for (const auto& c : cases) {
-        const auto ours = OurShape(c.data);
-        const auto zint = ZintShape(c.data);
-        const double a = reporter.nanoseconds[std::string("stackbar32/") + c.name];
-        const double b = reporter.nanoseconds[std::string("zint/") + c.name];
-        std::printf("%-10s %7zu %8dx%-3d %8dx%-3d %10d %10d %12.2f\n", c.name, c.data.size(), ours.rows,
-                    ours.columns, zint.rows, zint.columns, ours.used, zint.used, a > 0 ? b / a : 0.0);
-    }
-    benchmark::Shutdown();
-    return 0;
+    return benchrun::Run(argc, argv, reporter, [&] {
+        std::printf("\nlevel %d, automatic columns; data = codewords before the padding\n%-10s %7s %12s %12s %10s %10s %12s\n", kLevel, "case", "bytes", "ours rxc", "zint rxc", "ours data",
+                    "zint data", "zint/ours t");
+        for (const auto& c : cases) {
+            const auto ours = OurShape(c.data);
+            const auto zint = ZintShape(c.data);
+            const double a = reporter.nanoseconds[std::string("stackbar32/") + c.name];
+            const double b = reporter.nanoseconds[std::string("zint/") + c.name];
+            std::printf("%-10s %7zu %8dx%-3d %8dx%-3d %10d %10d %12.2f\n", c.name, c.data.size(), ours.rows,
+                        ours.columns, zint.rows, zint.columns, ours.used, zint.used, a > 0 ? b / a : 0.0);
+        }
+    }, /*medianOfFive*/ true);
 }

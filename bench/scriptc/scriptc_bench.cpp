@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchRun.h"
 #include "scriptc/HScriptCompiler.h"
 
 extern "C" {
@@ -146,23 +147,13 @@ public:
 int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("korvo/compile", BM_Korvo)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("lua/load", BM_Lua)->Unit(benchmark::kMillisecond);
-    // Medians of five runs unless the command line says otherwise: the machine is shared.
-    std::vector<char*> args{argv[0]};
-    char repetitions[] = "--benchmark_repetitions=5";
-    char aggregates[] = "--benchmark_report_aggregates_only=true";
-    args.push_back(repetitions);
-    args.push_back(aggregates);
-    args.insert(args.end(), argv + 1, argv + argc);
-    int count = int(args.size());
-    benchmark::Initialize(&count, args.data());
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double korvo = reporter.nanoseconds["korvo/compile"];
-    const double lua = reporter.nanoseconds["lua/load"];
-    const double mb = double(Sources().korvo.size()) / 1e6;
-    std::printf("\nKorvo source %.2f MB, %d lines: %.2f MB/s; Lua source %.2f MB\n", mb, kLines,
-                korvo > 0 ? mb / (korvo / 1e3) : 0.0, double(Sources().lua.size()) / 1e6);
-    std::printf("time per line, korvo / lua: %.2f\n", lua > 0 ? korvo / lua : 0.0);
-    benchmark::Shutdown();
-    return 0;
+    return benchrun::Run(argc, argv, reporter, [&] {
+        const double korvo = reporter.nanoseconds["korvo/compile"];
+        const double lua = reporter.nanoseconds["lua/load"];
+        const double mb = double(Sources().korvo.size()) / 1e6;
+        std::printf("\nKorvo source %.2f MB, %d lines: %.2f MB/s; Lua source %.2f MB\n", mb, kLines,
+                    korvo > 0 ? mb / (korvo / 1e3) : 0.0, double(Sources().lua.size()) / 1e6);
+        std::printf("time per line, korvo / lua: %.2f\n", lua > 0 ? korvo / lua : 0.0);
+    }, /*medianOfFive*/ true);
 }

@@ -4,6 +4,7 @@
 // (the common unit), the processor's instructions per second, and the ratio.
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchRun.h"
 #include "scriptc/HScriptCompiler.h"
 #include "scriptvm/HScriptProcessor.h"
 
@@ -114,12 +115,9 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (g_korvoRate > 0 && g_luaRate > 0)
-        std::printf("Korvo / Lua inner-loop iterations per second: %.3f\n",
-                    g_korvoRate / g_luaRate);
-    benchmark::Shutdown();
-    return 0;
+    return benchrun::Run(argc, argv, reporter, [] {
+        if (g_korvoRate > 0 && g_luaRate > 0)
+            std::printf("Korvo / Lua inner-loop iterations per second: %.3f\n", g_korvoRate / g_luaRate);
+    });
 }
