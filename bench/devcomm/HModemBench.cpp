@@ -8,7 +8,8 @@
 // what was sent. After the runs a table gives each size's MB/s and the ratio.
 //
 // HModem runs uncompressed (method 0), as ZMODEM does, and with deflate
-// (method 6, what the device uses for pictures) on image-like bytes.
+// (method 6, what the device uses for pictures) on image-like bytes; its time
+// runs from the sender's start, its compression included.
 
 #include <benchmark/benchmark.h>
 
@@ -18,6 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -74,7 +76,23 @@ double Seconds(Clock::time_point since)
     return std::chrono::duration<double>(Clock::now() - since).count();
 }
 
-// Our sender on the master end and our receiver on the slave end.
+// The sender's end: says when the sender has flushed its input, after which
+// it waits for the receiver's 'C' (one sent before would be flushed away).
+class SenderEnd : public PtyLink {
+public:
+    using PtyLink::FlushReadBuffer;
+    using PtyLink::PtyLink;
+    bool FlushReadBuffer() override
+    {
+        const bool flushed = PtyLink::FlushReadBuffer();
+        Flushed = true;
+        return flushed;
+    }
+    std::atomic<bool> Flushed{false};
+};
+
+// Our sender on the master end and our receiver on the slave end, timed from
+// the sender's start (a compressing sender compresses first).
 void OurTransfer(benchmark::State& state, size_t length, int method)
 {
     const std::string& data = Sample(length);
@@ -86,16 +104,17 @@ void OurTransfer(benchmark::State& state, size_t length, int method)
         }
         fcntl(pair.master, F_SETFL, fcntl(pair.master, F_GETFL) | O_NONBLOCK);
         fcntl(pair.slave, F_SETFL, fcntl(pair.slave, F_GETFL) | O_NONBLOCK);
-        PtyLink hostEnd(pair.master), deviceEnd(pair.slave);
+        SenderEnd hostEnd(pair.master);
+        PtyLink deviceEnd(pair.slave);
         int sent = -1;
+        const Clock::time_point start = Clock::now();
         std::thread sender([&] {
             HMODEM modem(&hostEnd, &hostEnd, nullptr);
             sent = modem.Send(reinterpret_cast<const unsigned char*>(data.data()),
                               static_cast<unsigned>(data.size()), nullptr, false, true, method);
         });
-        // The sender flushes its input before it waits for 'C': start after that.
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        const Clock::time_point start = Clock::now();
+        while (!hostEnd.Flushed)
+            std::this_thread::yield();
         HMODEM modem(&deviceEnd, &deviceEnd, nullptr);
         HSTRING received(0, true);
         const int result = modem.Receive(&received, 64u << 20);
