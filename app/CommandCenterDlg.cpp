@@ -476,10 +476,12 @@ void CCommandCenterDlg::OnCopyToCommand() {
     SetCommandText(m_list.GetLine(list->currentRow()));
 }
 
+int CCommandCenterDlg::PanelWidth() const { return MapDialogRect(QRect(0, 0, kPanelUnits, 1)).width(); }
+
 void CCommandCenterDlg::OnShrink() {
     const QPoint place = pos();
     m_bShrunk = !m_bShrunk;
-    setFixedWidth(std::max(1, width() + (m_bShrunk ? -kPanelWidth : kPanelWidth)));
+    setFixedWidth(std::max(1, width() + (m_bShrunk ? -PanelWidth() : PanelWidth())));
     move(place);
     SetDlgItemText(IDC_SHRINK, m_bShrunk ? "Expand =>" : "Shrink <=");
 }

@@ -47,7 +47,9 @@ public:
         IDC_SAVE_AS = 1225, IDC_SCRIPT_FILE = 1211, IDC_COPY_TO_COMMAND = 1226, IDC_FOLDER = 1227,
         IDC_CHANGE_FOLDER = 1228, IDC_SHRINK = 1229, IDC_SCRIPT_SEND_NON_MENU = 1199,
     };
-    static constexpr int kPanelWidth = 463;
+    // Shrink and Expand move the right edge by 463 pixels of the dialog's own
+    // font (base units 6 x 13): 309 dialog units, just the list panel.
+    static constexpr int kPanelUnits = 309;
     static constexpr int kMaxCommand = 2000;
     static constexpr const char* kLoadFirst = "Load commands from file first.";
     static constexpr const char* kEndOfList = "End of the List. Move to the first item.";
@@ -129,6 +131,8 @@ public:
     QListWidget* ScriptList() const;
     const CCommandList& List() const { return m_list; }
     bool IsShrunk() const { return m_bShrunk; }
+    // The list panel's width in this dialog's pixels.
+    int PanelWidth() const;
 
     CString m_strCommand;
     int m_nInsertMode = 0;

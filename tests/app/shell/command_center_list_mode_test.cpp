@@ -106,6 +106,14 @@ TEST_F(ListMode, OpenListSwitchesTheBoxAndTheModeSurvivesARestart) {
     EXPECT_FALSE(plain.GetDlgItem(CCommandCenterDlg::IDC_OPEN_LIST)->isVisible());
 }
 
+TEST_F(ListMode, TheNarrowWindowShowsAllOfTheLeftSideAndNoneOfThePanel) {
+    Start();
+    CCommandCenterDlg& dialog = Open();
+    ASSERT_TRUE(dialog.IsShrunk());
+    EXPECT_GT(dialog.width(), dialog.GetDlgItem(CCommandCenterDlg::IDC_SEND_COMMAND)->geometry().right());
+    EXPECT_LE(dialog.width(), dialog.GetDlgItem(CCommandCenterDlg::IDC_EDIT_GROUP)->x());
+}
+
 TEST(ListHitTest, PointsOfTheBoxGiveTheirEntries) {
     // A box at (10, 100) of 200 x 300 pixels, items 16 high below a 20-pixel edit field.
     const QRect box(10, 100, 200, 300);
@@ -183,8 +191,8 @@ TEST_F(ListMode, DoubleClicksSendTheEntryAsMenuOrNonMenuCommand) {
     ASSERT_TRUE(dialog.IsListMode());
 
     DoubleClick(dialog, Qt::LeftButton, 0);
-    EXPECT_TRUE(Sent("\x16M\rREV_QZ?.")) << m_sim->Received();
     EXPECT_EQ(dialog.CommandBox()->lineEdit()->selectedText(), "REV_QZ?.");
+    EXPECT_TRUE(Sent("\x16M\rREV_QZ?.")) << m_sim->Received();
     EXPECT_TRUE(Until([&] { return TextBytes().find("40101150-003") != std::string::npos; })) << TextBytes();
 
     DoubleClick(dialog, Qt::RightButton, 1);

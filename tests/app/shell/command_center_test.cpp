@@ -97,7 +97,7 @@ TEST_F(CommandCenter, ListPanelFilesEditsAndSendAll) {
     const QPoint place = dialog.pos();
     const int narrow = dialog.width();
     Click(dialog, CCommandCenterDlg::IDC_SHRINK);
-    EXPECT_EQ(dialog.width(), narrow + CCommandCenterDlg::kPanelWidth);
+    EXPECT_EQ(dialog.width(), narrow + dialog.PanelWidth());
     EXPECT_EQ(dialog.pos(), place);
     EXPECT_EQ(dialog.GetDlgItemText(CCommandCenterDlg::IDC_SHRINK), "Shrink <=");
 

@@ -133,8 +133,6 @@ TEST_F(ProgramOnPty, TheCommandCenterMadeAtStartUpSendsThroughTheDevicesHandler)
     EXPECT_TRUE(center->IsWindowOpen());
     // Its parent is the scan data window's frame.
     EXPECT_EQ(center->parentWidget(), GetTemplateFrame(App().m_pScanTemplate));
-    // The connection's notice hid the sub-device selector.
-    EXPECT_FALSE(center->GetDlgItem(CCommandCenterDlg::IDC_SUB_DEVICE)->isVisible());
 
     center->CommandBox()->setEditText(QStringLiteral("REV_QZ?"));
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);

@@ -76,8 +76,6 @@ protected:
     }
     // The state the frame gives a command just before it would run it.
     bool Enabled(UINT id) {
-        CCmdUI ui;
-        ui.m_nID = id;
         QAction* action = m_frame->CommandAction(id);
         QMenu popup;
         popup.addAction(action);

@@ -1,0 +1,116 @@
+// Which of the shell's own windows start-up opens, offscreen and without a
+// device ("SkipAutoDetect"): the scan data window and the Command Center,
+// unless a file was named on the command line.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <memory>
+
+#include "app/AppUtilities.h"
+#include "app/CaptureApp.h"
+#include "app/CommandCenterDlg.h"
+#include "app/MainFrame.h"
+#include "app/StickyChildWnd.h"
+#include "framework/qt/DocTemplate.h"
+#include "framework/qt/MessageBox.h"
+#include "framework/qt/QtText.h"
+#include "framework/qt/WindowMessage.h"
+#include "resources/ResourceIds.h"
+#include "tests/framework/qt/QtTestMain.h"
+
+namespace {
+
+// The command line as the test sets it, not the test program's own.
+class NamedFileApp : public CCaptureApp {
+protected:
+    BOOL InitCommandLine() override { return TRUE; }
+};
+
+class StartupWindows : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_root.isValid());
+        m_savedConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", (m_root.path() + "/config").toLocal8Bit());
+        QDir().mkpath(m_root.path() + "/data");
+        ASSERT_TRUE(QFile::copy(QStringLiteral(ORV_SOURCE_DIR "/data/QZDevFil.dat"), m_root.path() + "/data/QZDevFil.dat"));
+        MakeApp();
+    }
+    void MakeApp() {
+        m_app = std::make_unique<NamedFileApp>();
+        m_app->SetProfileFile(FromQString(m_root.path() + "/profile.ini"));
+        m_app->WriteProfileString(CCaptureApp::kAppPaths, "QZOrvane.exe/Path", FromQString(m_root.path() + "/data"));
+        m_app->WriteProfileString("Settings", "Com1Device", FromQString(m_root.path() + "/no-such-port"));
+        m_app->WriteProfileInt("Settings", "SkipAutoDetect", 1);
+    }
+    void TearDown() override {
+        if (m_started) m_app->ExitInstance();
+        m_app.reset();
+        if (m_savedConfig.isEmpty())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", m_savedConfig);
+    }
+    void StartUp() {
+        MessageBoxRecorder boxes;
+        ASSERT_TRUE(m_app->InitInstance());
+        m_started = true;
+        EXPECT_TRUE(boxes.Calls().empty());
+    }
+    CMainFrame* Frame() { return dynamic_cast<CMainFrame*>(m_app->GetMainFrame()); }
+
+    QTemporaryDir m_root;
+    QByteArray m_savedConfig;
+    std::unique_ptr<NamedFileApp> m_app;
+    bool m_started = false;
+};
+
+TEST_F(StartupWindows, TheCommandCenterOpensOverTheScanWindowWhenWanted) {
+    for (const int wanted : {1, 0}) {
+        SCOPED_TRACE(wanted);
+        MakeApp();
+        m_app->WriteProfileInt("Settings", "ViewSerialCmdWindow", wanted);
+        StartUp();
+        QWidget* scanFrame = GetTemplateFrame(m_app->m_pScanTemplate);
+        ASSERT_NE(scanFrame, nullptr);
+        if (wanted) {
+            ASSERT_NE(m_app->m_pCommandCenter, nullptr);
+            EXPECT_TRUE(m_app->m_pCommandCenter->IsWindowOpen());
+            EXPECT_EQ(m_app->m_pCommandCenter->parentWidget(), scanFrame);
+            // A device found later hides its sub-device selector.
+            QWidget* subDevice = m_app->m_pCommandCenter->GetDlgItem(CCommandCenterDlg::IDC_SUB_DEVICE);
+            subDevice->show();
+            PostMessage(Frame(), WM_DEVICE_DETECTED, 0, 0);
+            QCoreApplication::processEvents();
+            EXPECT_FALSE(subDevice->isVisible());
+        } else {
+            EXPECT_EQ(m_app->m_pCommandCenter, nullptr);
+        }
+        m_app->ExitInstance();
+        m_started = false;
+        EXPECT_EQ(m_app->m_pCommandCenter, nullptr);
+    }
+}
+
+TEST_F(StartupWindows, ANamedFileLeavesBothWindowsClosedUntilAsked) {
+    m_app->m_cmdInfo.m_strFileName = FromQString(m_root.path() + "/picture.bmp");
+    StartUp();
+    EXPECT_EQ(m_app->m_pCommandCenter, nullptr);
+    EXPECT_EQ(GetTemplateFrame(m_app->m_pScanTemplate), nullptr);
+    // Text for the scan window is dropped; the View toggle finds no window.
+    m_app->AppendScanText("dropped");
+    ASSERT_NE(Frame(), nullptr);
+    EXPECT_TRUE(Frame()->SendCommand(orv::res::ID_VIEW_SCAN_DATA));
+    EXPECT_EQ(GetTemplateFrame(m_app->m_pScanTemplate), nullptr);
+    // View > Serial Command Window still makes the Command Center.
+    EXPECT_TRUE(Frame()->SendCommand(orv::res::ID_VIEW_COMMAND_CENTER));
+    ASSERT_NE(m_app->m_pCommandCenter, nullptr);
+    EXPECT_TRUE(m_app->m_pCommandCenter->IsWindowOpen());
+    EXPECT_EQ(m_app->GetProfileInt("Settings", "ViewSerialCmdWindow", -1), 1);
+}
+
+}  // namespace
