@@ -74,17 +74,21 @@ inline std::vector<std::string> Checking(std::initializer_list<long> rates) {
     return texts;
 }
 
+// The offscreen application and the device data and compatibility files,
+// once for a test suite.
+inline void StartDeviceApplication() {
+    static int argc = 1;
+    static char name[] = "device_pty_test";
+    static char* argv[] = {name, nullptr};
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (!QCoreApplication::instance()) new QApplication(argc, argv);
+    ASSERT_TRUE(CDeviceName::LoadDeviceDataFile(ORV_SOURCE_DIR "/data/QZDevFil.dat"));
+    ASSERT_TRUE(DeviceCompatibilityTable().Load(ORV_SOURCE_DIR "/data/QZCompat.dat"));
+}
+
 class DeviceOnPty : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "device_pty_test";
-        static char* argv[] = {name, nullptr};
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        if (!QCoreApplication::instance()) new QApplication(argc, argv);
-        ASSERT_TRUE(CDeviceName::LoadDeviceDataFile(ORV_SOURCE_DIR "/data/QZDevFil.dat"));
-        ASSERT_TRUE(DeviceCompatibilityTable().Load(ORV_SOURCE_DIR "/data/QZCompat.dat"));
-    }
+    static void SetUpTestSuite() { StartDeviceApplication(); }
     void SetUp() override {
         g_bEscapeAbort = 0;
         AfxSetMainWnd(&mainWindow);

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "app/MessagePump.h"
-#include "device/CompatibilityTable.h"
 #include "device/Device.h"
 #include "device/DeviceName.h"
 #include "device/DeviceSetting.h"
@@ -22,16 +21,13 @@
 #include "device/SerComm.h"
 #include "framework/qt/MainWindow.h"
 #include "framework/qt/WaitCursor.h"
+#include "tests/device/pty/DeviceOnPty.h"
 #include "tools/devsim/DeviceSimulator.h"
 #include "tools/devsim/MenuResponder.h"
 
 namespace {
 
-int argc = 1;
-char name[] = "settings_read_test";
-char* argv[] = {name, nullptr};
-
-constexpr int kPort = 3;
+using device_pty::kPort;
 
 // A base with several tables: the selection goes to the device as "CURTBL<n>.".
 class SeveralTablesDevice : public CDevice {
@@ -53,12 +49,7 @@ std::vector<std::string> Strings(const CStringArray& a) {
 
 class SettingsOnPty : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        if (!QCoreApplication::instance()) new QApplication(argc, argv);
-        ASSERT_TRUE(CDeviceName::LoadDeviceDataFile(ORV_SOURCE_DIR "/data/QZDevFil.dat"));
-        ASSERT_TRUE(DeviceCompatibilityTable().Load(ORV_SOURCE_DIR "/data/QZCompat.dat"));
-    }
+    static void SetUpTestSuite() { device_pty::StartDeviceApplication(); }
     void SetUp() override {
         g_bEscapeAbort = 0;
         AfxSetMainWnd(&mainWindow);
