@@ -1,6 +1,8 @@
 // The device object's side of the settings blocks: its prefix, suffix and
 // data-format lists read from the block settings of the settings list, and the
 // commands that write them back.
+#include <initializer_list>
+
 #include "device/BlockCommands.h"
 #include "device/Device.h"
 #include "device/DeviceSetting.h"
@@ -19,6 +21,31 @@ CString CurrentValue(const CDeviceSetting& setting, int table) {
     return table >= 0 && table < setting.m_CurrentValues.GetSize() ? setting.m_CurrentValues[table] : CString();
 }
 
+// Hands parse(value, table, tag) every table's value of the settings whose tag
+// is one of perTableTags (tables of them), and the one value (table 0) of those
+// of auxTags, the tag in capitals; false when one of them did not parse.
+template <class Parse>
+BOOL ParseBlockSettings(const CDevice& device, int tables, std::initializer_list<const char*> perTableTags,
+                        std::initializer_list<const char*> auxTags, Parse parse) {
+    auto listed = [](const CString& tag, std::initializer_list<const char*> tags) {
+        for (const char* t : tags)
+            if (tag == t) return true;
+        return false;
+    };
+    BOOL ok = TRUE;
+    for (size_t i = 0; i < device.m_Settings.size(); ++i) {
+        const CDeviceSetting* setting = device.Setting(i);
+        if (!setting) continue;
+        CString tag = setting->m_Tag;
+        tag.MakeUpper();
+        const bool perTable = listed(tag, perTableTags);
+        if (!perTable && !listed(tag, auxTags)) continue;
+        for (int t = 0; t < (perTable ? tables : 1); ++t)
+            if (!parse(CurrentValue(*setting, t), t, tag)) ok = FALSE;
+    }
+    return ok;
+}
+
 template <class Entry>
 Entry* EntryOf(const std::unique_ptr<CObject>& object) {
     return object && object->IsKindOf(ORV_RUNTIME_CLASS(Entry)) ? static_cast<Entry*>(object.get()) : nullptr;
@@ -33,19 +60,10 @@ int CDevice::BlockTableCount() const {
 BOOL CDevice::ReadPrefixSuffix() {
     for (EntryList& list : m_PreSufLists) list.clear();
     m_PreSufAux.clear();
-    BOOL ok = TRUE;
-    for (size_t i = 0; i < m_Settings.size(); ++i) {
-        const CDeviceSetting* setting = Setting(i);
-        if (!setting) continue;
-        CString tag = setting->m_Tag;
-        tag.MakeUpper();
-        const bool perTable = tag == "PREBK2" || tag == "SUFBK2";
-        if (!perTable && tag != "AXPBK2" && tag != "AXSBK2") continue;
-        const int tables = perTable ? BlockTableCount() : 1;
-        for (int t = 0; t < tables; ++t)
-            if (!ParsePrefixSuffixBlock(CurrentValue(*setting, t), t, tag)) ok = FALSE;
-    }
-    return ok;
+    return ParseBlockSettings(*this, BlockTableCount(), {"PREBK2", "SUFBK2"}, {"AXPBK2", "AXSBK2"},
+                              [this](const CString& value, int table, const CString& tag) {
+                                  return ParsePrefixSuffixBlock(value, table, tag);
+                              });
 }
 
 BOOL CDevice::ParsePrefixSuffixBlock(CString value, int table, CString tag) {
@@ -68,19 +86,10 @@ BOOL CDevice::ParsePrefixSuffixBlock(CString value, int table, CString tag) {
 BOOL CDevice::ReadDataFormat() {
     for (EntryList& list : m_DataFormatLists) list.clear();
     m_DataFormatAux.clear();
-    BOOL ok = TRUE;
-    for (size_t i = 0; i < m_Settings.size(); ++i) {
-        const CDeviceSetting* setting = Setting(i);
-        if (!setting) continue;
-        CString tag = setting->m_Tag;
-        tag.MakeUpper();
-        const bool perTable = tag == "DFMBK3";
-        if (!perTable && tag != "AXDBK3") continue;
-        const int tables = perTable ? BlockTableCount() : 1;
-        for (int t = 0; t < tables; ++t)
-            if (!ParseDataFormatBlock(CurrentValue(*setting, t), t, tag)) ok = FALSE;
-    }
-    return ok;
+    return ParseBlockSettings(*this, BlockTableCount(), {"DFMBK3"}, {"AXDBK3"},
+                              [this](const CString& value, int table, const CString& tag) {
+                                  return ParseDataFormatBlock(value, table, tag);
+                              });
 }
 
 BOOL CDevice::ParseDataFormatBlock(CString value, int table, CString tag) {
