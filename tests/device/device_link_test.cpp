@@ -14,32 +14,23 @@
 #include "device/SerComm.h"
 #include "framework/qt/MessageBox.h"
 #include "strings/HString.h"
+#include "tests/device/SerialOnPty.h"
 #include "tools/devsim/DeviceSimulator.h"
 
 using namespace std::chrono_literals;
 
 namespace {
 
-int argc = 1;
-char name[] = "device_link_test";
-char* argv[] = {name, nullptr};
-
-long long MsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-}
+using serial_pty::MsSince;
 
 class DeviceLinkOnPty : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+        serial_pty::StartCoreApplication();
     }
     void SetUp() override {
         g_bEscapeAbort = 0;
-        devsim::SimulatorOptions options;
-        options.linkPath =
-            (std::filesystem::temp_directory_path() / ("orv-link-" + std::to_string(getpid()))).string();
-        sim = std::make_unique<devsim::DeviceSimulator>(devsim::Profile::LoadNamed("corded-9600"), options);
-        sim->Start();
+        sim = serial_pty::StartSimulator("corded-9600", "orv-link");
         ASSERT_EQ(port.Open(Settings("9600,N,8,1")), 0);
         device.m_pSerComm = &port;
     }

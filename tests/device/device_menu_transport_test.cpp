@@ -17,6 +17,7 @@
 #include "framework/qt/MessageBox.h"
 #include "framework/qt/WaitCursor.h"
 #include "framework/qt/WindowMessage.h"
+#include "tests/device/SerialOnPty.h"
 #include "tools/devsim/DeviceSimulator.h"
 #include "tools/devsim/MenuResponder.h"
 
@@ -27,33 +28,8 @@ using devsim::FrameKind;
 
 namespace {
 
-int argc = 1;
-char name[] = "device_menu_transport_test";
-char* argv[] = {name, nullptr};
-
-class Window : public QObject {
-public:
-    int posts = 0;
-    bool event(QEvent* e) override {
-        if (e->type() == static_cast<QEvent::Type>(WM_SERCOMM_DATA)) {
-            ++posts;
-            return true;
-        }
-        return QObject::event(e);
-    }
-    void Pump(std::chrono::milliseconds span) {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < span.count()) {
-            QCoreApplication::processEvents();
-            std::this_thread::sleep_for(2ms);
-        }
-    }
-};
-
-long long MsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-}
+using serial_pty::MsSince;
+using serial_pty::Window;
 
 // Menu commands the test device answers with a scripted reply; every other
 // command gets the simulator's own answer from its settings table.
@@ -69,22 +45,19 @@ const Script kScripts[] = {
 class MenuTransportOnPty : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+        serial_pty::StartCoreApplication();
     }
     void SetUp() override {
         g_bEscapeAbort = 0;
-        devsim::SimulatorOptions options;
-        options.linkPath =
-            (std::filesystem::temp_directory_path() / ("orv-menu-" + std::to_string(getpid()))).string();
-        sim = std::make_unique<DeviceSimulator>(devsim::Profile::LoadNamed("corded-9600"), options);
-        sim->On(FrameKind::Menu, [](DeviceSimulator& s, const Frame& f) {
-            for (const Script& script : kScripts)
-                if (f.text == script.command) return s.Send(script.reply);
-            if (f.text == "long?.") return s.Send(std::string(600, 'x'));
-            if (f.text.rfind("slow", 0) == 0) return;  // the test's own thread answers
-            s.Send(devsim::AnswerMenuCommand(s.Device(), f.text));
+        sim = serial_pty::StartSimulator("corded-9600", "orv-menu", [](DeviceSimulator& d) {
+            d.On(FrameKind::Menu, [](DeviceSimulator& s, const Frame& f) {
+                for (const Script& script : kScripts)
+                    if (f.text == script.command) return s.Send(script.reply);
+                if (f.text == "long?.") return s.Send(std::string(600, 'x'));
+                if (f.text.rfind("slow", 0) == 0) return;  // the test's own thread answers
+                s.Send(devsim::AnswerMenuCommand(s.Device(), f.text));
+            });
         });
-        sim->Start();
         const CString settings((sim->HostPath() + ":9600,N,8,1").c_str());
         ASSERT_EQ(port.Open(settings), 0);
         port.StartNotification(&window);

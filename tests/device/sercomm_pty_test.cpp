@@ -14,6 +14,7 @@
 #include "device/SerComm.h"
 #include "framework/qt/MessageBox.h"
 #include "framework/qt/WindowMessage.h"
+#include "tests/device/SerialOnPty.h"
 #include "tools/devsim/DeviceSimulator.h"
 
 using namespace std::chrono_literals;
@@ -22,43 +23,7 @@ using devsim::Profile;
 
 namespace {
 
-int argc = 1;
-char name[] = "sercomm_pty_test";
-char* argv[] = {name, nullptr};
-
-// The main window's part: counts WM_SERCOMM_DATA and checks its parameters.
-class Window : public QObject {
-public:
-    int posts = 0;
-    WPARAM lastWParam = 0;
-    bool event(QEvent* e) override {
-        if (e->type() == static_cast<QEvent::Type>(WM_SERCOMM_DATA)) {
-            ++posts;
-            lastWParam = static_cast<CWindowMessage*>(e)->WParam();
-            return true;
-        }
-        return QObject::event(e);
-    }
-    // Handles events for a while; the number of posts seen.
-    int Pump(std::chrono::milliseconds span) {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < span.count()) {
-            QCoreApplication::processEvents();
-            std::this_thread::sleep_for(2ms);
-        }
-        return posts;
-    }
-    bool WaitForPosts(int n, std::chrono::milliseconds limit = 2000ms) {
-        QElapsedTimer t;
-        t.start();
-        while (posts < n && t.elapsed() < limit.count()) {
-            QCoreApplication::processEvents();
-            std::this_thread::sleep_for(1ms);
-        }
-        return posts >= n;
-    }
-};
+using serial_pty::Window;
 
 int OpenDescriptors() {
     int n = 0;
@@ -66,22 +31,15 @@ int OpenDescriptors() {
     return n;
 }
 
-std::string LinkPath(const char* tag) {
-    return (std::filesystem::temp_directory_path() / (std::string(tag) + "-" + std::to_string(getpid()))).string();
-}
-
 CString Settings(const std::string& path, const char* line) { return CString((path + ":" + line).c_str()); }
 
 class SerCommOnPty : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+        serial_pty::StartCoreApplication();
     }
     void Start(const char* profile = "corded-9600") {
-        devsim::SimulatorOptions options;
-        options.linkPath = LinkPath("orv-sercomm");
-        sim = std::make_unique<DeviceSimulator>(Profile::LoadNamed(profile), options);
-        sim->Start();
+        sim = serial_pty::StartSimulator(profile, "orv-sercomm");
         path = sim->HostPath();
     }
     std::string ReadAll(CSerComm& port, DWORD want, int tries = 20) {
