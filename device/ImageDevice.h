@@ -66,8 +66,25 @@ public:
                        QWidget* progressBar) override;
 
     // --- The device object's operations as the image kinds replace them (ImageDeviceKind.cpp) ---
+    // A line-priority list longer than this is left as the device gave it.
+    static constexpr long long kMaxLinePriorities = 1000;
+    // The device object's identification, then the image-size questions (their
+    // answers not kept).
+    BOOL IdentifyDevice() override;
+    // The device object's reading; before firmware revision 16 every "LINPRI"
+    // setting's range becomes the list of its values (minimum and maximum 0),
+    // whether or not the reading succeeded.
+    BOOL ReadSettings(CDataFileReader* settingsTable, QWidget* progressBar, CStringArray* skipPrefixes) override;
+    // The image family's rule (FamilyCompatibility.h); the device object's
+    // table of pairs plays no part.
+    BOOL IsCompatible(CDeviceName* other) override;
     // "DEFALT;".
     void GetDefaultsText(CString* out) override;
+    // A loader with status code 0xFEFF: SYN 'A' CR to 115200,N,8,1 on the same
+    // port, no end command. Any other: the device object's.
+    BOOL GetFlashLinkSettings(CString& switchCommand, CString& portSettings, CString& endCommand) override;
+    // The settings' "LINPRI" ranges as lists of their values.
+    void ListLinePriorities();
 
     // Set by the application from "ShowGauge".
     int m_bShowTransferBox = 1;

@@ -1,7 +1,7 @@
 #pragma once
 // The mask loader of the matrix imagers: a plain device object whose firmware
 // files are accepted by the device object's rule or, failing that, by the mask
-// table of the connected loader's revision.
+// table of the connected loader's revision (FamilyCompatibility.h).
 #include "device/Device.h"
 
 class CKestrelMaskDevice : public CDevice {
@@ -9,4 +9,6 @@ class CKestrelMaskDevice : public CDevice {
 
 public:
     CKestrelMaskDevice() = default;
+
+    BOOL IsCompatible(CDeviceName* other) override;
 };

@@ -7,6 +7,10 @@
 // Its runtime class declares CDevice as its base, as the product table expects:
 // a kind-of test for CImageDevice answers false although the C++ class derives
 // from it.
+#include <functional>
+#include <span>
+#include <vector>
+
 #include "device/ImageDevice.h"
 
 class CMatrixDevice : public CImageDevice {
@@ -24,4 +28,21 @@ public:
     // with matrix commands and no Aztec symbols (the handler's cached answers);
     // otherwise the image device's.
     void GetDefaultsText(CString* out) override;
+
+    // A binary image ("*.moc", "*.bin", "*.axf") chosen in the flash file
+    // dialog, which starts in and remembers the profile's "InitFlashDir", sent
+    // by the command handler's application download while a four-step window
+    // shows its progress. *reconnect false. message: the download's text, or
+    // why no download happened; a cancelled prompt leaves it as it was.
+    BOOL SelectAndFlashFirmware(CString& message, int compressionMethod, bool* reconnect, bool waitForStorage,
+                                bool toFlash) override;
+    // The same for boot code ("*.bin", "*.axf", "InitBootFlashDir", the handler's
+    // boot-code download), after two warnings that both need OK.
+    BOOL SelectAndFlashBootCode(CString& message, int compressionMethod, bool waitForCompletion) override;
+
+private:
+    struct BinaryPrompt;
+    using Download = std::function<bool(const std::vector<BYTE>& image, std::span<char> result)>;
+    // The prompt, the step window and the file, around one download.
+    BOOL SelectAndDownload(const BinaryPrompt& prompt, CString& message, const Download& download);
 };
