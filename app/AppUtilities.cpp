@@ -120,6 +120,15 @@ CString GetActiveDocumentTitle() {
     return document ? document->GetTitle() : CString();
 }
 
+int GetSettingsInt(const char* key, int defaultValue) {
+    const CWinApp* app = AfxGetApp();
+    return app ? app->GetProfileInt("Settings", key, defaultValue) : defaultValue;
+}
+
+void WriteSettingsInt(const char* key, int value) {
+    if (CWinApp* app = AfxGetApp()) app->WriteProfileInt("Settings", key, value);
+}
+
 BOOL PromptFileName(CString& fileName, UINT titleId, DWORD flags, BOOL openDialog, CDocTemplate* /*docTemplate*/,
                     CFileDialog* dialog) {
     CFileDialog local(openDialog, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT);

@@ -34,6 +34,11 @@ QWidget* GetTemplateFrame(CDocTemplate* docTemplate);
 // there is no main window, active frame, view or document.
 CString GetActiveDocumentTitle();
 
+// An integer of section "Settings" of the running application's profile: the
+// default without an application; a write then does nothing.
+int GetSettingsInt(const char* key, int defaultValue);
+void WriteSettingsInt(const char* key, int value);
+
 // The program's open and save prompt over the application's templates, starting
 // in "InitDir" with entry "LastExt" chosen; both are remembered on OK. dialog may
 // be null (a local one is used); docTemplate is not used. True on OK, with

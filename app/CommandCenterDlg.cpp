@@ -10,6 +10,7 @@
 #include <QCheckBox>
 
 #include "C_MFX/DlgTempl.h"
+#include "app/AppUtilities.h"
 #include "app/CaptureApp.h"
 #include "app/MessagePump.h"
 #include "devcomm/DeviceCommandHandler.h"
@@ -82,11 +83,6 @@ const Item kItems[] = {
 constexpr int kRadioIds[] = {CCommandCenterDlg::IDC_TOP, CCommandCenterDlg::IDC_ABOVE, CCommandCenterDlg::IDC_REPLACE,
                              CCommandCenterDlg::IDC_BELOW, CCommandCenterDlg::IDC_BOTTOM};
 
-int Setting(const char* key, int defaultValue) {
-    const CWinApp* app = AfxGetApp();
-    return app ? app->GetProfileInt(CCaptureApp::kSettings, key, defaultValue) : defaultValue;
-}
-
 std::vector<FileDialogFilter> ListFilters() {
     return {{"Text Files (*.txt)", "*.txt"}, {"Script Files (*.scr)", "*.scr"}, {"All Files (*.*)", "*.*"}};
 }
@@ -110,11 +106,10 @@ CCommandCenterDlg::CCommandCenterDlg(QWidget* parent) {
     setWindowTitle(QStringLiteral("Command Center"));
     if (auto* subDevice = qobject_cast<QComboBox*>(GetDlgItem(IDC_SUB_DEVICE)))
         QObject::connect(subDevice, &QComboBox::activated, this, [this] { OnSubDeviceChange(); });
-    if (Setting("DisplaySerialCommandDialogOpenList", 0)) {
+    if (GetSettingsInt("DisplaySerialCommandDialogOpenList", 0)) {
         if (QWidget* button = GetDlgItem(IDC_OPEN_LIST)) button->show();
         // The switch flips the stored mode, so it is stored the other way first.
-        if (CWinApp* app = AfxGetApp())
-            app->WriteProfileInt(CCaptureApp::kSettings, "SerComList", Setting("SerComList", 0) ? 0 : 1);
+        WriteSettingsInt("SerComList", GetSettingsInt("SerComList", 0) ? 0 : 1);
         OnOpenList();
     }
     HideSubDevice();
@@ -159,14 +154,14 @@ bool CCommandCenterDlg::OnInitDialog() {
             if (!entry.IsEmpty()) box->addItem(ToQString(entry));
         }
     }
-    move(Setting("SerCmdWndLeft", 400), Setting("SerCmdWndTop", 100));
+    move(GetSettingsInt("SerCmdWndLeft", 400), GetSettingsInt("SerCmdWndTop", 100));
     m_nLeft = x();
     m_nTop = y();
     return true;
 }
 
 int CCommandCenterDlg::StoredHistoryLength() const {
-    return Setting("DisplaySerialCommandDialogOpenList", 0) ? CCommandHistory::kStoredListMode
+    return GetSettingsInt("DisplaySerialCommandDialogOpenList", 0) ? CCommandHistory::kStoredListMode
                                                            : CCommandHistory::kStored;
 }
 
@@ -278,7 +273,7 @@ void CCommandCenterDlg::UpdateHistory(const CString& text) {
     CCommandHistory history;
     for (int i = 0; i < box->count(); ++i) history.Append(FromQString(box->itemText(i)));
     const std::vector<CString> before = history.Entries();
-    const bool listMode = Setting("SerComList", 0) != 0;
+    const bool listMode = GetSettingsInt("SerComList", 0) != 0;
     history.Add(text, listMode);
     // An order that stays is left alone, with the edit field's selection.
     if (history.Entries() == before) {

@@ -14,11 +14,11 @@
 #include <QScrollBar>
 #include <QShortcut>
 
+#include "app/AppUtilities.h"
 #include "app/CaptureApp.h"
 #include "app/CommandCenterDlg.h"
 #include "framework/qt/MDIFrameWnd.h"
 #include "framework/qt/MainWindow.h"
-#include "framework/qt/WinApp.h"
 
 namespace {
 
@@ -33,18 +33,13 @@ constexpr int kListBottom = 350;
 // Where the list's first row starts below the edit field.
 constexpr int kListGap = 8;
 
-int Setting(const char* key, int defaultValue) {
-    const CWinApp* app = AfxGetApp();
-    return app ? app->GetProfileInt(CCaptureApp::kSettings, key, defaultValue) : defaultValue;
-}
-
 }  // namespace
 
 void CCommandCenterDlg::OnOpenList() {
     StoreSettings();
-    const bool toList = Setting("SerComList", 0) == 0;
+    const bool toList = GetSettingsInt("SerComList", 0) == 0;
     SetListMode(toList);
-    if (CWinApp* app = AfxGetApp()) app->WriteProfileInt(CCaptureApp::kSettings, "SerComList", toList ? 1 : 0);
+    WriteSettingsInt("SerComList", toList ? 1 : 0);
     // The history comes back from the settings and the window to its place.
     OnInitDialog();
     RefreshControls();

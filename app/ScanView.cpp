@@ -10,23 +10,16 @@
 #include <QScrollBar>
 #include <QTextCursor>
 
+#include "app/AppUtilities.h"
 #include "app/CaptureApp.h"
 #include "app/ScanDataDoc.h"
 #include "framework/qt/CmdUI.h"
+#include "framework/qt/FileDialog.h"
 #include "framework/qt/QtText.h"
 #include "framework/qt/WinApp.h"
 #include "resources/ResourceIds.h"
 
 namespace {
-
-int Setting(const char* key, int defaultValue) {
-    const CWinApp* app = AfxGetApp();
-    return app ? app->GetProfileInt(CCaptureApp::kSettings, key, defaultValue) : defaultValue;
-}
-
-void WriteSetting(const char* key, int value) {
-    if (CWinApp* app = AfxGetApp()) app->WriteProfileInt(CCaptureApp::kSettings, key, value);
-}
 
 // A COLORREF is 0x00BBGGRR.
 QColor FromColorRef(int value) {
@@ -73,18 +66,18 @@ CScanView::CScanView(QWidget* parent)
 CScanDataDoc* CScanView::GetDocument() const { return dynamic_cast<CScanDataDoc*>(CView::GetDocument()); }
 
 void CScanView::OnInitialUpdate() {
-    m_crFontColor = FromColorRef(Setting("FontColor", 0));
+    m_crFontColor = FromColorRef(GetSettingsInt("FontColor", 0));
     const CWinApp* app = AfxGetApp();
     CString face = app ? app->GetProfileString(CCaptureApp::kSettings, "FontName", "TERMINAL") : CString("TERMINAL");
     m_font = QFont(ToQString(face.Left(31)));
     m_font.setStyleHint(QFont::TypeWriter);
-    m_font.setPointSizeF(Setting("FontSize", 90) / 10.0);
-    m_font.setWeight(static_cast<QFont::Weight>(std::clamp(Setting("FontWeight", 400), 1, 1000)));
-    m_font.setItalic(Setting("FontItalic", 0) != 0);
-    m_font.setStrikeOut(Setting("FontStrikeOut", 0) != 0);
-    m_font.setUnderline(Setting("FontUnderline", 0) != 0);
+    m_font.setPointSizeF(GetSettingsInt("FontSize", 90) / 10.0);
+    m_font.setWeight(static_cast<QFont::Weight>(std::clamp(GetSettingsInt("FontWeight", 400), 1, 1000)));
+    m_font.setItalic(GetSettingsInt("FontItalic", 0) != 0);
+    m_font.setStrikeOut(GetSettingsInt("FontStrikeOut", 0) != 0);
+    m_font.setUnderline(GetSettingsInt("FontUnderline", 0) != 0);
     ApplyFont();
-    m_pExpand->setChecked(Setting("Expand Control Chars", 1) != 0);
+    m_pExpand->setChecked(GetSettingsInt("Expand Control Chars", 1) != 0);
 }
 
 void CScanView::ApplyFont() {
@@ -143,12 +136,12 @@ void CScanView::OnFont() {
     m_font = chosen;
     ApplyFont();
     update();
-    WriteSetting("FontSize", static_cast<int>(chosen.pointSizeF() * 10 + 0.5));
-    WriteSetting("FontColor", ToColorRef(m_crFontColor));
-    WriteSetting("FontWeight", chosen.weight());
-    WriteSetting("FontItalic", chosen.italic() ? 1 : 0);
-    WriteSetting("FontStrikeOut", chosen.strikeOut() ? 1 : 0);
-    WriteSetting("FontUnderline", chosen.underline() ? 1 : 0);
+    WriteSettingsInt("FontSize", static_cast<int>(chosen.pointSizeF() * 10 + 0.5));
+    WriteSettingsInt("FontColor", ToColorRef(m_crFontColor));
+    WriteSettingsInt("FontWeight", chosen.weight());
+    WriteSettingsInt("FontItalic", chosen.italic() ? 1 : 0);
+    WriteSettingsInt("FontStrikeOut", chosen.strikeOut() ? 1 : 0);
+    WriteSettingsInt("FontUnderline", chosen.underline() ? 1 : 0);
     if (CWinApp* app = AfxGetApp()) app->WriteProfileString(CCaptureApp::kSettings, "FontName", FromQString(chosen.family()));
 }
 
@@ -157,7 +150,7 @@ void CScanView::OnClear() {
 }
 
 void CScanView::OnExpandControlChars() {
-    WriteSetting("Expand Control Chars", m_pExpand->isChecked() ? 1 : 0);
+    WriteSettingsInt("Expand Control Chars", m_pExpand->isChecked() ? 1 : 0);
     CScanDataDoc* document = GetDocument();
     if (!document) return;
     const CString text = document->m_strText;
@@ -179,6 +172,21 @@ void CScanView::resizeEvent(QResizeEvent* event) {
     m_pEdit->setGeometry(m, m, std::max(0, cx - 2 * m), std::max(0, cy - m - h - m));
 }
 
+void CScanView::OnFileSave(bool askForName) {
+    CScanDataDoc* document = GetDocument();
+    if (!document) return;
+    CString path = document->GetPathName();
+    if (askForName || path.IsEmpty()) {
+        if (path.IsEmpty()) path = document->GetTitle();
+        if (!PromptFileName(path, orv::res::AFX_IDS_SAVEFILE, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, FALSE,
+                            document->GetDocTemplate()))
+            return;
+    }
+    if (!document->OnSaveDocument(path)) return;
+    document->SetPathName(path);
+    if (QWidget* frame = GetParentFrame()) frame->setWindowTitle(ToQString(document->GetTitle()));
+}
+
 bool CScanView::HasCommandHandler(UINT id) const {
     using namespace orv::res;
     switch (id) {
@@ -188,6 +196,8 @@ bool CScanView::HasCommandHandler(UINT id) const {
         case ID_CLEAR_ALL_DATA:
         case ID_STOP_READER:
         case ID_ALT_STOP_READER:
+        case ID_FILE_SAVE:
+        case ID_FILE_SAVE_AS:
             return true;
         default:
             return false;
@@ -201,6 +211,8 @@ bool CScanView::OnCmdMsg(UINT id) {
         case ID_SCAN_COPY: OnEditCopy(); return true;
         case ID_EDIT_CUT: OnEditCut(); return true;
         case ID_EDIT_PASTE: OnEditPaste(); return true;
+        case ID_FILE_SAVE: OnFileSave(false); return true;
+        case ID_FILE_SAVE_AS: OnFileSave(true); return true;
         case ID_CLEAR_ALL_DATA:
         case ID_STOP_READER:
         case ID_ALT_STOP_READER:

@@ -19,8 +19,8 @@ class QPushButton;
 class CScanDataDoc;
 
 // While the scan data window is active the view is first on the frame's
-// command route: Edit > Copy, Cut and Paste Text are its own; Clear All Data
-// and Stop Reader go on to its document.
+// command route: Edit > Copy, Cut and Paste Text are its own; Clear All Data,
+// Stop Reader and File > Save and Save As go on to its document.
 class CScanView : public CView, public CCmdTarget {
 public:
     static constexpr int kEditId = 1001;
@@ -49,6 +49,10 @@ public:
     // Writes the check box to "Expand Control Chars" and runs the whole text
     // through the document's line-break rules again.
     void OnExpandControlChars();
+
+    // File > Save: to the document's file, asking for one the first time;
+    // Save As always asks. The path and title become the file's.
+    void OnFileSave(bool askForName);
 
     bool OnCmdMsg(UINT id) override;
     // Copy and Cut while text is selected, Paste while the clipboard offers text.

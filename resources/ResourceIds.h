@@ -103,6 +103,7 @@ inline constexpr Id AFX_IDW_STATUS_BAR = 59393;
 // Strings without a command.
 inline constexpr Id AFX_IDS_APP_TITLE = 57344;
 inline constexpr Id AFX_IDS_OPENFILE = 61440;
+inline constexpr Id AFX_IDS_SAVEFILE = 61441;
 inline constexpr Id AFX_IDS_IDLEMESSAGE = 57345;
 
 }  // namespace orv::res

@@ -1,5 +1,6 @@
-// The application's commands and the scan data window's in the main frame's
-// command route, with their update rules, on the offscreen platform; the
+// The application's commands and the scan data window's (edit, clear, stop,
+// save) in the main frame's command route, with their update rules, on the
+// offscreen platform; the
 // main window's accelerators through the Command Center; and the product
 // families file read at start-up.
 #include <gtest/gtest.h>
@@ -12,6 +13,9 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QTextCursor>
+
+#include <string>
+#include <vector>
 
 #include <memory>
 
@@ -184,6 +188,50 @@ TEST_F(ShellCommands, ScanWindowEditCommandsFollowTheSelectionAndTheClipboard) {
     EXPECT_TRUE(Enabled(ID_CLEAR_ALL_DATA));
     ASSERT_TRUE(m_frame->SendCommand(ID_CLEAR_ALL_DATA));
     EXPECT_EQ(document->m_strText, "");
+}
+
+TEST_F(ShellCommands, SaveAsksForAFileOnceAndSaveAsEveryTime) {
+    CScanDataDoc* document = OpenScanWindow();
+    m_frame->MDIClient()->setActiveSubWindow(ScanFrame());
+    document->AppendText("ABC", false);
+    EXPECT_TRUE(Enabled(ID_FILE_SAVE));
+    const QString first = m_root.path() + "/scan.txt";
+    const QString second = m_root.path() + "/again.txt";
+    std::vector<CString> offered;
+    QString answer = first;
+    FileDialogHandler previous = SetFileDialogHandler([&](CFileDialog& dialog) {
+        offered.push_back(dialog.m_fileName);
+        dialog.m_fileName = FromQString(answer);
+        return IDOK;
+    });
+    auto bytes = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string("(none)");
+    };
+
+    // The first Save asks, starting from the window's title.
+    ASSERT_TRUE(m_frame->SendCommand(ID_FILE_SAVE));
+    ASSERT_EQ(offered.size(), 1u);
+    EXPECT_EQ(offered[0], "Serial Scan Data Window");
+    EXPECT_EQ(bytes(first), std::string("\x03" "ABC"));
+    EXPECT_EQ(document->GetPathName(), FromQString(first));
+    EXPECT_EQ(ScanFrame()->windowTitle(), "scan.txt");
+
+    // The next one writes the same file without asking.
+    document->AppendText("DE", false);
+    ASSERT_TRUE(m_frame->SendCommand(ID_FILE_SAVE));
+    EXPECT_EQ(offered.size(), 1u);
+    EXPECT_EQ(bytes(first), std::string("\x05" "ABCDE"));
+
+    // Save As always asks; a cancelled one writes nothing.
+    answer = second;
+    ASSERT_TRUE(m_frame->SendCommand(ID_FILE_SAVE_AS));
+    EXPECT_EQ(offered.size(), 2u);
+    EXPECT_EQ(bytes(second), std::string("\x05" "ABCDE"));
+    SetFileDialogHandler([&](CFileDialog&) { return IDCANCEL; });
+    ASSERT_TRUE(m_frame->SendCommand(ID_FILE_SAVE_AS));
+    EXPECT_EQ(document->GetPathName(), FromQString(second));
+    SetFileDialogHandler(previous);
 }
 
 TEST_F(ShellCommands, StopReaderIsTheScanWindowsWhileItIsActive) {
