@@ -4,6 +4,7 @@
 // terminal setting last, and the tags the device refused.
 #include <QProgressBar>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -38,6 +39,17 @@ std::string WriteProfile() {
     }
     return ProfileText("9600,N,8,1", "CE01", "31205370-012", settings + ranges);
 }
+
+// Every level the received-data lock counter takes.
+template <class Base>
+class LockWatching : public Base {
+public:
+    std::vector<int> levels;
+    void ReceivedDataLockSemaphoreWasChanged() override {
+        Base::ReceivedDataLockSemaphoreWasChanged();
+        levels.push_back(this->GetProcessReceivedDataLockSemaphore());
+    }
+};
 
 // The menu commands the device heard, each with the line it was running at.
 struct Heard {
@@ -236,4 +248,28 @@ TEST_F(ConfigurationWrite, TheImagerWrapsTheWriteInItsOwnMenuBeepSwitch) {
               (std::vector<std::string>{"mnubep0!", "mnubep0!", "T01ENA0;T02ENA0.", "mnubep1!", "mnubep1!"}));
     EXPECT_EQ(imager.GetProcessReceivedDataLockSemaphore(), 0);
     EXPECT_EQ(Value("T02ENA"), "0");
+}
+
+TEST_F(ConfigurationWrite, OnlyARateCodeSendsNoGroupThenTheSettingAndTheSearch) {
+    ASSERT_NO_FATAL_FAILURE(Start(WriteProfile()));
+    EXPECT_TRUE(Write(device, "232BAD7."));
+    const std::vector<Heard> all = TakeHeard();
+    ASSERT_GE(all.size(), 3u);
+    EXPECT_EQ(all[0], (Heard{"mnubep0!", "9600,N,8,1"}));
+    EXPECT_EQ(all[1], (Heard{"232BAD7.", "9600,N,8,1"}));
+    EXPECT_EQ(all.back(), (Heard{"mnubep1!", "38400,N,8,1"}));
+    EXPECT_EQ(std::string(Settings()), "COM3:38400,N,8,1");
+    EXPECT_EQ(bar.maximum(), 0);  // nothing left to write in groups
+}
+
+TEST_F(ConfigurationWrite, TheLockIsHeldFromFirstToLastCommand) {
+    ASSERT_NO_FATAL_FAILURE(Start(WriteProfile()));
+    LockWatching<CDevice> watched;
+    watched.m_pSerComm = &port;
+    EXPECT_TRUE(Write(watched, "T01ENA0;T02ENA0;T03ENA1."));
+    // Raised once for the write, the counter comes back to 0 only at its end.
+    ASSERT_FALSE(watched.levels.empty());
+    EXPECT_EQ(watched.levels.front(), 1);
+    EXPECT_EQ(watched.levels.back(), 0);
+    EXPECT_EQ(std::count(watched.levels.begin(), watched.levels.end(), 0), 1);
 }
