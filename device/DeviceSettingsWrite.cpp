@@ -19,6 +19,7 @@
 #include "devcomm/WireConstants.h"
 #include "device/Device.h"
 #include "device/ImageDevice.h"
+#include "device/MatrixDevice.h"
 #include "device/ReplyItems.h"
 #include "device/SerComm.h"
 
@@ -190,6 +191,12 @@ BOOL CImageDevice::WriteSettings(CString configuration, CStringArray* nakTags, C
     const BOOL result = CDevice::WriteSettings(configuration, nakTags, enqTags, otherTags, progressBar);
     SendMenuCommand(kMenuBeepOn, scratch, kSettingReplyMs);
     return result;
+}
+
+BOOL CMatrixDevice::WriteSettings(CString configuration, CStringArray* nakTags, CStringArray* enqTags,
+                                  CStringArray* otherTags, QWidget* progressBar) {
+    // The serial monitor runs between the exchanges; each still pauses it for itself.
+    return WriteConfiguration(configuration, nakTags, enqTags, otherTags, progressBar, false);
 }
 
 BOOL CDevice::WriteConfiguration(CString configuration, CStringArray* nakTags, CStringArray* enqTags,

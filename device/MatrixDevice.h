@@ -28,6 +28,9 @@ public:
     // with matrix commands and no Aztec symbols (the handler's cached answers);
     // otherwise the image device's.
     void GetDefaultsText(CString* out) override;
+    // The base write, neither wrapped nor holding the lock between its exchanges (DeviceSettingsWrite.cpp).
+    BOOL WriteSettings(CString configuration, CStringArray* nakTags, CStringArray* enqTags, CStringArray* otherTags,
+                       QWidget* progressBar) override;
 
     // A binary image ("*.moc", "*.bin", "*.axf") chosen in the flash file
     // dialog, which starts in and remembers the profile's "InitFlashDir", sent

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "device/ImageDevice.h"
+#include "device/MatrixDevice.h"
 #include "tests/device/pty/DeviceOnPty.h"
 #include "tools/devsim/MenuResponder.h"
 
@@ -272,4 +273,17 @@ TEST_F(ConfigurationWrite, TheLockIsHeldFromFirstToLastCommand) {
     EXPECT_EQ(watched.levels.front(), 1);
     EXPECT_EQ(watched.levels.back(), 0);
     EXPECT_EQ(std::count(watched.levels.begin(), watched.levels.end(), 0), 1);
+}
+
+TEST_F(ConfigurationWrite, TheMatrixImagerLetsTheMonitorRunBetweenItsCommands) {
+    ASSERT_NO_FATAL_FAILURE(Start(WriteProfile()));
+    LockWatching<CMatrixDevice> matrix;
+    matrix.m_pSerComm = &port;
+    EXPECT_TRUE(Write(matrix, "T01ENA0;T02ENA0;TERMID9."));
+    // The base's steps, without the imager's extra beep switch.
+    EXPECT_EQ(HeardTexts(), (std::vector<std::string>{"mnubep0!", "T01ENA0;T02ENA0.", "TERMID9.", "mnubep1!"}));
+    // Back to 0 after each of its four exchanges.
+    EXPECT_EQ(std::count(matrix.levels.begin(), matrix.levels.end(), 0), 4);
+    EXPECT_EQ(matrix.GetProcessReceivedDataLockSemaphore(), 0);
+    EXPECT_EQ(Value("TERMID"), "9");
 }
