@@ -56,12 +56,14 @@ CScanView::CScanView(QWidget* parent)
     m_pFontButton->setGeometry(18, 220, 76, 24);
     m_pClearButton->setGeometry(94, 220, 76, 24);
     m_pExpand->setGeometry(180, 222, 172, 18);
-    resize(366, 264);
+    resize(sizeHint());
     connect(m_pEdit, &QPlainTextEdit::textChanged, this, [this] { OnTextUpdate(); });
     connect(m_pFontButton, &QPushButton::clicked, this, [this] { OnFont(); });
     connect(m_pClearButton, &QPushButton::clicked, this, [this] { OnClear(); });
     connect(m_pExpand, &QCheckBox::clicked, this, [this] { OnExpandControlChars(); });
 }
+
+QSize CScanView::sizeHint() const { return QSize(366, 264); }
 
 CScanDataDoc* CScanView::GetDocument() const { return dynamic_cast<CScanDataDoc*>(CView::GetDocument()); }
 

@@ -31,6 +31,8 @@ public:
     explicit CScanView(QWidget* parent = nullptr);
 
     CScanDataDoc* GetDocument() const;
+    // The form's own size (dialog 176), which a frame with no stored place opens at.
+    QSize sizeHint() const override;
 
     // Font and check box from the settings.
     void OnInitialUpdate() override;

@@ -77,6 +77,12 @@ TEST_F(StartupWindows, TheCommandCenterOpensOverTheScanWindowWhenWanted) {
         StartUp();
         QWidget* scanFrame = GetTemplateFrame(m_app->m_pScanTemplate);
         ASSERT_NE(scanFrame, nullptr);
+        // With no stored place the scan window opens shown, the form's size at least.
+        if (wanted) {
+            EXPECT_TRUE(scanFrame->isVisible());
+            EXPECT_GE(scanFrame->width(), 366);
+            EXPECT_GE(scanFrame->height(), 264);
+        }
         if (wanted) {
             ASSERT_NE(m_app->m_pCommandCenter, nullptr);
             EXPECT_TRUE(m_app->m_pCommandCenter->IsWindowOpen());
