@@ -261,4 +261,36 @@ TEST_F(MatrixFlashOnPty, DecliningAWarningOpensNoPrompt) {
     EXPECT_EQ(prompts, 0);
 }
 
+// A file larger than a download can carry is not read into memory.
+TEST_F(MatrixFlashOnPty, FileTooLargeToReadIsReported) {
+    const std::string path = Write("huge.bin", "");
+    fs::resize_file(path, (uintmax_t(1) << 31) + 16);  // sparse: no disk space taken
+    AnswerPrompt(path);
+    CString message;
+    bool reconnect = true;
+    EXPECT_FALSE(matrix.SelectAndFlashFirmware(message, 6, &reconnect, true, true));
+    EXPECT_EQ(message, CString(("Error reading " + path).c_str()));
+    EXPECT_TRUE(sim->Firmware().Loads().empty());
+}
+
+// From the application's imager object: the load makes a matrix object for
+// the product, whose binary selection sends the image.
+TEST_F(MatrixFlashOnPty, LoadFromTheImagerObjectUsesTheMatrixSelection) {
+    CImageDevice imager;
+    imager.m_pSerComm = &port;
+    ASSERT_TRUE(imager.IdentifyDevice());
+    ASSERT_EQ(imager.m_DeviceName.m_BaseNumber, CString("40101150"));
+    const std::string path = Write("it4600.moc", kApplication);
+    AnswerPrompt(path);
+    CString message;
+    bool reconnect = true;
+    EXPECT_TRUE(imager.LoadFirmware(message, 6, &reconnect, true, true)) << message;
+    EXPECT_EQ(message, CString("Successfully flashed "));
+    EXPECT_FALSE(reconnect);
+    EXPECT_EQ(promptTitle, "Select File to be Flashed Into Unit");
+    ASSERT_TRUE(sim->Firmware().WaitForLoads(1, 5s));
+    EXPECT_EQ(sim->Firmware().Loads().at(0).transfer.data, kApplication);
+    EXPECT_EQ(imager.GetProcessReceivedDataLockSemaphore(), 0);
+}
+
 }  // namespace
