@@ -21,6 +21,22 @@ ORV_IMPLEMENT_SERIAL_CLASS(CMatrixDevice, CDevice, 0)
 namespace {
 
 constexpr DWORD kMenuUpdateReplyMs = 1000;
+constexpr const char* kSettingsSection = "Settings";
+constexpr const char* kNoPortMessage = "Failed to flash file into device\r\nUnable to open the comm port";
+constexpr const char* kBootWarning =
+    "Boot downloading is dangerous!!  If anything goes wrong in this process, your reader will be permanently "
+    "disabled.\r\n\r\nDo you really want to continue?";
+constexpr const char* kBootConfirmation = "Are you sure that you really want to do this?";
+constexpr UINT kWarningType = MB_OKCANCEL | MB_ICONEXCLAMATION | MB_DEFBUTTON2;
+constexpr const char* kStepLabels[] = {
+    "Verifying Integrity of Firmware File",
+    "Verifying Compatibility of Connected Device",
+    "Writing Firmware File to Device",
+    "Waiting For Device To Flash Firmware File",
+};
+constexpr int kSteps = int(sizeof kStepLabels / sizeof kStepLabels[0]);
+// Room for the download's result text.
+constexpr size_t kResultTextSize = 512;
 
 }  // namespace
 
@@ -42,22 +58,6 @@ void CMatrixDevice::GetDefaultsText(CString* out) {
     else
         CImageDevice::GetDefaultsText(out);
 }
-
-namespace {
-
-constexpr const char* kSettingsSection = "Settings";
-constexpr const char* kNoPortMessage = "Failed to flash file into device\r\nUnable to open the comm port";
-constexpr const char* kBootWarning =
-    "Boot downloading is dangerous!!  If anything goes wrong in this process, your reader will be permanently "
-    "disabled.\r\n\r\nDo you really want to continue?";
-constexpr const char* kBootConfirmation = "Are you sure that you really want to do this?";
-constexpr UINT kWarningType = MB_OKCANCEL | MB_ICONEXCLAMATION | MB_DEFBUTTON2;
-constexpr const char* kStepLabels[] = {"Verifying Integrity of Firmware File", "Verifying Compatibility of Connected Device",
-                                       "Writing Firmware File to Device", "Waiting For Device To Flash Firmware File"};
-// Room for the download's result text.
-constexpr size_t kResultTextSize = 512;
-
-}  // namespace
 
 struct CMatrixDevice::BinaryPrompt {
     const char* filter;
@@ -110,9 +110,9 @@ BOOL CMatrixDevice::SelectAndDownload(const BinaryPrompt& prompt, CString& messa
 
     // The download's progress callbacks drive this window while it is the
     // object's progress dialog.
-    auto window = std::make_unique<CStepProgressDlg>(4, nullptr);
+    auto window = std::make_unique<CStepProgressDlg>(kSteps, nullptr);
     window->SetWindowText("Writing " + path + " to device.");
-    for (size_t i = 0; i < window->m_StepLabels.size(); ++i) window->m_StepLabels[i]->setText(ToQString(kStepLabels[i]));
+    for (int i = 0; i < kSteps; ++i) window->m_StepLabels[size_t(i)]->setText(ToQString(kStepLabels[i]));
     m_pProgressDlg = window.get();
     window->show();
     window->SetStep(0);
