@@ -204,6 +204,14 @@ TEST_F(ConfigurationWrite, SerialChangeIsFollowedBySearchingTheDeviceAtItsNewFra
     EXPECT_TRUE(Items(nakTags).empty());
     EXPECT_TRUE(Items(enqTags).empty());
     EXPECT_TRUE(Items(otherTags).empty());
+
+    // The device answers at its new settings only.
+    CString reply;
+    ASSERT_EQ(port.Open("COM3:9600,N,8,1"), 0);
+    EXPECT_FALSE(device.SendMenuCommand("BEPLVL?.", reply, 1000));
+    ASSERT_EQ(port.Open("COM3:57600,E,7,1"), 0);
+    EXPECT_TRUE(device.SendMenuCommand("BEPLVL?.", reply, 1000));
+    EXPECT_EQ(std::string(reply), "BEPLVL0\x06.");
 }
 
 TEST_F(ConfigurationWrite, RefusedAndUnansweredTagsAreListed) {
