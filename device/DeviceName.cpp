@@ -11,6 +11,8 @@
 #include "device/MatrixDevice.h"
 #include "device/MatrixRFBaseDevice.h"
 #include "device/PreSufEntry.h"
+#include "device/RFBaseDevice.h"
+#include "device/RFScannerDevice.h"
 #include "framework/CArchive.h"
 
 ORV_IMPLEMENT_SERIAL_CLASS(CDeviceName, CObject, 0)
@@ -33,8 +35,8 @@ struct DeviceClassEntry {
 const DeviceClassEntry kDeviceClasses[] = {
     {"CImageDevice", ORV_RUNTIME_CLASS(CImageDevice)},
     {"CDevice", ORV_RUNTIME_CLASS(CDevice)},
-    {"CRFScannerDevice", nullptr},
-    {"CRFBaseDevice", nullptr},
+    {"CRFScannerDevice", ORV_RUNTIME_CLASS(CRFScannerDevice)},
+    {"CRFBaseDevice", ORV_RUNTIME_CLASS(CRFBaseDevice)},
     {"CKestrelMaskDevice", ORV_RUNTIME_CLASS(CKestrelMaskDevice)},
     {"CMatrixDevice", ORV_RUNTIME_CLASS(CMatrixDevice)},
     {"CMatrixRFBaseDevice", ORV_RUNTIME_CLASS(CMatrixRFBaseDevice)},

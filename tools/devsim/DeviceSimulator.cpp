@@ -186,7 +186,7 @@ std::string DeviceSimulator::OnTheWire(const std::string& bytes) {
 }
 
 void DeviceSimulator::Send(const std::string& bytes) {
-  if (m_pty->IsHungUp() || bytes.empty()) return;
+  if (m_pty->IsHungUp() || bytes.empty() || IsQuiet()) return;
   m_log.Add("device: " + Readable(bytes));
   m_faults.Apply(OnTheWire(bytes), Clock::now(), m_output);
 }
@@ -228,6 +228,10 @@ std::string DeviceSimulator::ReadNow(size_t max, std::chrono::milliseconds timeo
 void DeviceSimulator::Dispatch(const Frame& frame) {
   m_log.Add(std::string("host ") + FrameKindName(frame.kind) + ": " + Readable(frame.bytes));
   if (m_faults.Get().silent) return;
+  if (IsQuiet()) {
+    m_log.Add("restarting: frame ignored");
+    return;
+  }
   if (m_firmware->Take(frame)) return;
   if (const Handler& h = m_handlers[static_cast<size_t>(frame.kind)]) h(*this, frame);
   // Serial settings take effect once their answer is on its way (already coded

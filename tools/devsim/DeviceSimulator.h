@@ -97,6 +97,11 @@ class DeviceSimulator {
   std::string ReadNow(size_t max, std::chrono::milliseconds timeout);
   void SendNow(const std::string& bytes);
 
+  // A device that restarts: until then it takes no frame and sends nothing
+  // (simulator's thread).
+  void QuietUntil(Clock::time_point until) { m_quietUntil = until; }
+  bool IsQuiet() const { return Clock::now() < m_quietUntil; }
+
   // Host bytes the device understood, in order (up to a few MiB), and their count.
   std::string Received() const;
   uint64_t ReceivedCount() const { return m_receivedCount; }
@@ -127,6 +132,7 @@ class DeviceSimulator {
   std::deque<TimedByte> m_output;
   std::optional<LineSettings> m_lastHostLine;
   uint32_t m_garbageState;
+  Clock::time_point m_quietUntil{};
 
   int m_wake = -1;  // eventfd: a task or stop is waiting
   std::mutex m_taskMutex;

@@ -79,6 +79,7 @@ Profile Profile::Parse(const std::string& text, const std::string& origin) {
     if (line.front() == '[') {
       if (line.back() != ']') fail("unclosed section name");
       section = line.substr(1, line.size() - 2);
+      if (section == "Radio") p.radio.present = true;
       continue;
     }
     size_t eq = line.find('=');
@@ -104,6 +105,15 @@ Profile Profile::Parse(const std::string& text, const std::string& origin) {
           if (value.size() != 4 || !std::all_of(value.begin(), value.end(), [](char c) { return HexDigit(c) >= 0; }))
             fail("status code must be four hex digits");
           p.statusCode = static_cast<uint16_t>(std::stoul(value, nullptr, 16));
+        } else fail("unknown key " + key);
+      } else if (section == "Radio") {
+        if (key == "ResetSilence") {
+          if (value.empty() || value.size() > 6 || value.find_first_not_of("0123456789") != std::string::npos)
+            fail("reset silence is a number of milliseconds");
+          p.radio.silenceMs = std::stoi(value);
+        } else if (key == "ResetLine") {
+          p.radio.line = LineSettings::Parse(value);
+          if (!p.radio.line) fail("line settings must look like 9600,N,8,1");
         } else fail("unknown key " + key);
       } else if (section == "Settings" || section == "Ranges" || section == "Defaults" ||
                  section.rfind("Table ", 0) == 0) {

@@ -12,6 +12,9 @@
 //                 from [Settings], which is table 0 and the start of every table
 //   [Ranges]      TAG = range text ("0-255", "0|1|2")
 //   [Defaults]    TAG = default value (the current value when absent)
+//   [Radio]       a cordless device's restart after a firmware load (SimRadio):
+//                 ResetSilence (ms it hears and says nothing), ResetLine (its line
+//                 settings after the restart; unchanged when absent)
 // The revision is also the setting REV_QZ (answered with the maker's prefix "QZ"
 // before it, "QZ31205370-012"), and a matrix device's product name the setting
 // P_NAME, unless [Settings] lists them itself.
@@ -35,6 +38,14 @@ struct Profile {
   std::string suffix = "\r";
   std::string deviceType;  // empty: the device does not answer the question
   SimSettings settings;
+
+  // --- radio (SimRadio) ---
+  struct RadioReset {
+    bool present = false;  // the profile has a [Radio] section
+    int silenceMs = 2000;
+    std::optional<LineSettings> line;
+  };
+  RadioReset radio;
 
   // Tags match without regard to case.
   SimSetting* Find(const std::string& tag) { return settings.Find(tag); }

@@ -1,0 +1,115 @@
+// The cordless scanner's flash against the simulated scanner on a pty: its
+// radio country code read first and written back behind the unlock once the
+// scanner is found again, the user asked to hold the trigger before every
+// search, and the exact text of every way it can fail.
+#include "device/RFScannerDevice.h"
+#include "tests/device/pty/RadioOnPty.h"
+
+using namespace device_pty;
+
+namespace {
+
+const std::string kFirmware = "35390015.hex";  // for base number 31205390
+
+class RadioScannerFlash : public RadioOnPty {
+protected:
+    void SetUp() override {
+        RadioOnPty::SetUp();
+        scanner.m_nDeviceStatusCode = 0xCE01;
+        scanner.m_DeviceName.m_BaseNumber = "31205390";
+        scanner.m_DeviceName.m_Revision = 14;
+    }
+    void TearDown() override {
+        RadioOnPty::TearDown();
+        EXPECT_EQ(scanner.GetProcessReceivedDataLockSemaphore(), 0);
+    }
+    void Start(int silenceMs = 2000) {
+        devsim::Profile profile = devsim::Profile::LoadNamed("cordless-scanner");
+        profile.radio.silenceMs = silenceMs;
+        StartRadio(std::move(profile));
+        scanner.m_pSerComm = &port;
+    }
+    BOOL Flash(CString& message) {
+        CDevice& device = scanner;
+        return device.FlashFirmwareFile(Firmware(kFirmware).c_str(), message);
+    }
+    // Every box so far asked for the trigger.
+    size_t TriggerRequests() {
+        size_t n = 0;
+        for (const MessageBoxCall& call : boxes.Calls()) {
+            EXPECT_EQ(call.text, CString(CRFScannerDevice::kHoldTriggerText));
+            EXPECT_EQ(call.type, MB_OK);
+            ++n;
+        }
+        return n;
+    }
+
+    CRFScannerDevice scanner;
+};
+
+}  // namespace
+
+TEST_F(RadioScannerFlash, CountryCodeKeptAcrossTheLoad) {
+    Start();
+    CString message;
+    ASSERT_TRUE(Flash(message));
+    EXPECT_EQ(message.Find("Successfully flashed "), 0);
+    EXPECT_EQ(radio->Restarts(), 1);
+    EXPECT_EQ(radio->Value("RADCOD"), "3");
+    EXPECT_EQ(Commands().front(), "RADCOD?.");
+    EXPECT_EQ(Last(2), (Strings{kUnlock, "RADCOD3."}));
+    // Asked before each search, and no more than three searches.
+    const size_t asked = TriggerRequests();
+    EXPECT_GE(asked, 1u);
+    EXPECT_LE(asked, 3u);
+    // The scanner neither re-opens the port at 38400 nor sends "SETMNU.".
+    for (const std::string& c : Commands()) EXPECT_NE(c, "SETMNU.");
+    EXPECT_EQ(Settings().Find("COM3:9600,N,8,1"), 0) << static_cast<const char*>(Settings());
+}
+
+TEST_F(RadioScannerFlash, UnreadableCountryCode) {
+    Start();
+    SetIntercept([](devsim::DeviceSimulator& s, const devsim::Frame& f) {
+        if (f.text != "RADCOD?.") return false;
+        s.Send("RADCOD\x15.");
+        return true;
+    });
+    CString message;
+    EXPECT_FALSE(Flash(message));
+    EXPECT_EQ(message, CString("Did not read a valid radio country code, attempt to reflash.\r"
+                               "If problem persists, contact program vendor."));
+    EXPECT_EQ(loader->Sends(), 0u);
+    EXPECT_EQ(TriggerRequests(), 0u);
+}
+
+TEST_F(RadioScannerFlash, ScannerNotFoundAfterThreeSearches) {
+    Start(120000);
+    CString message;
+    EXPECT_FALSE(Flash(message));
+    EXPECT_EQ(message, CString("Unable to connect after flash completed. \n"
+                               "Device may have incorrect radio country code"));
+    EXPECT_TRUE(loader->Completed());
+    EXPECT_EQ(TriggerRequests(), 3u);
+}
+
+TEST_F(RadioScannerFlash, WriteBackFailures) {
+    const CString text = "Did not write a valid radio country code back to the scanner, please contact program vendor.";
+    const Intercept cases[] = {
+        [](devsim::DeviceSimulator& s, const devsim::Frame& f) {
+            if (!IsWriteOf(f, "RADCOD")) return false;
+            Refuse(s, f);
+            return true;
+        },
+        [](auto&, const devsim::Frame& f) { return IsWriteOf(f, "RADCOD"); },
+    };
+    for (const Intercept& take : cases) {
+        Start();
+        SetIntercept(take);
+        CString message;
+        EXPECT_FALSE(Flash(message));
+        EXPECT_EQ(message, text);
+        EXPECT_EQ(radio->Value("RADCOD"), "");
+        StopRadio();
+        scanner.m_pSerComm = nullptr;
+    }
+}
