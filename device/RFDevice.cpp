@@ -21,6 +21,11 @@ CRFDevice::CRFDevice(HREADER_MESSAGE_SINK* messageSink, HSCRIPT_TRANSFER_SINK* s
 
 CRFDevice::~CRFDevice() = default;
 
+BOOL CRFDevice::SelectAndFlashFirmware(CString& message) {
+    bool reconnect = false;
+    return CDevice::SelectAndFlashFirmware(message, 0, &reconnect, false, true);
+}
+
 BOOL CRFDevice::ReleaseReceiveLock(CString, int) {
     DecrementProcessReceivedDataLockSemaphore();
     return TRUE;

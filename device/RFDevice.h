@@ -6,7 +6,7 @@
 // back and writes each last, after its unlock. The auxiliary port's settings
 // take the place of the serial ones.
 //
-// Sources: RFDevice.cpp (classes, texts, lock release), RadioWrite.cpp (the
+// Sources: RFDevice.cpp (classes, texts, lock release, firmware selection), RadioWrite.cpp (the
 // writer and the auxiliary split), RadioFlash.cpp (the flashes of the two
 // kinds that keep the identity across a firmware load).
 #include <functional>
@@ -36,7 +36,7 @@ public:
     // the answers so far are still sorted into the three lists. progressBar (a
     // QProgressBar) may be null.
     BOOL WriteSettings(CString configuration, CStringArray* nakTags, CStringArray* enqTags,
-                       CStringArray* otherTags, QWidget* progressBar);
+                       CStringArray* otherTags, QWidget* progressBar) override;
     // Takes out the first "TERMID", "AUXBDR", "AUXPAR", "AUXSTP" and "AUXLEN"
     // settings: "TERMID" with "." into terminalCommand, the others each with ";"
     // into serialCommands in that order, decoded into the port parameters
@@ -45,6 +45,10 @@ public:
     // a setting only. TRUE when any was found.
     BOOL SplitSerialSettings(CString* configuration, CString* serialCommands, CString* terminalCommand,
                              int* baudRate, char* parity, int* dataBits, int* stopBits) override;
+    // The device object's own firmware selection and flash (not a kind's):
+    // compression 0, to flash, no wait for storage.
+    using CDevice::SelectAndFlashFirmware;
+    virtual BOOL SelectAndFlashFirmware(CString& message);
     // Lowers the received-data lock by one (never below 0); the arguments are
     // not used.
     BOOL ReleaseReceiveLock(CString text, int value);

@@ -113,12 +113,15 @@ BOOL CRFDevice::WriteSettings(CString configuration, CStringArray* nakTags, CStr
     CString radioCode, baseId;
     bool haveRadioCode = false, haveBaseId = false;
 
+    // The port parameters the configuration does not name start as the port's own.
+    SerCommSettingsText port;
+    CString current;
+    if (m_pSerComm && m_pSerComm->GetSettings(current)) ParseSettingsText(current, &port);
+    int rate = port.rate > 0 ? static_cast<int>(port.rate) : 9600;
+    char parity = port.parity;
+    int dataBits = port.dataBits > 0 ? port.dataBits : 8;
+    int stopBits = port.stopBits;
     CString serialCommands, terminalCommand;
-    // Parameters the configuration does not name stay the port's own.
-    int rate = m_pSerComm ? m_pSerComm->GetBaudRate() : 9600;
-    char parity = m_pSerComm ? m_pSerComm->GetParity() : 'N';
-    int dataBits = m_pSerComm ? m_pSerComm->GetDataBits() : 8;
-    int stopBits = m_pSerComm ? m_pSerComm->GetStopBits() : 1;
     const BOOL serialFound = SplitSerialSettings(&configuration, &serialCommands, &terminalCommand, &rate, &parity,
                                                  &dataBits, &stopBits);
 
@@ -175,23 +178,30 @@ BOOL CRFDevice::WriteSettings(CString configuration, CStringArray* nakTags, CStr
     if (!aborted && haveBaseId) writeIdentity(wire::radio::kBaseIdTag, baseId);
 
     // The write stops for good at the abort: no block commands, no port change,
-    // no terminal setting on a device that has stopped answering.
+    // no terminal setting on a device that has stopped answering. Otherwise the
+    // block and serial commands' answers do not count, as the device may take
+    // its new settings before its answer is out.
     if (!aborted) {
         CStringArray blocks;
-        BuildPrefixSuffixCommands(&blocks);
+        // Entries that do not fit a block command would be lost without a word.
+        if (!BuildPrefixSuffixCommands(&blocks)) result = FALSE;
         BuildDataFormatCommands(&blocks);
         for (int k = 0; k < blocks.GetSize(); ++k) {
             MoveBar(bar, n + 1 + k);
             CString command = blocks[k];
             SendOneSetting(command, replies);
         }
-        if (serialFound) {
+        // A terminal setting alone gives no serial command: nothing to send, and
+        // the device, still where it was, is not searched.
+        if (serialFound && !serialCommands.IsEmpty()) {
             CString scratch;
             serialCommands = serialCommands.Left(serialCommands.GetLength() - 1);
             SendOneSetting(serialCommands, scratch);
             CString settings;
             if (m_pSerComm) m_pSerComm->FormatSettings(settings, rate, parity, dataBits, stopBits);
-            if (Connect(&settings, nullptr, nullptr) == 0) result = FALSE;
+            // Only a device found again lets the write finish as it should; a
+            // search stopped with ESC leaves the port where the device is not.
+            if (Connect(&settings, nullptr, nullptr) != 2) result = FALSE;
         }
         if (!terminalCommand.IsEmpty()) {
             CString scratch;

@@ -131,6 +131,10 @@ TEST(RadioKinds, TableOperationsWithoutTheDevice) {
     EXPECT_TRUE(base.HasSeveralTables());
     EXPECT_TRUE(base.SelectTable(5, FALSE));
     EXPECT_EQ(base.GetCurrentTable(), 5);
+    // The firmware selection is the device object's own, which needs the port.
+    CString message;
+    EXPECT_FALSE(base.SelectAndFlashFirmware(message));
+    EXPECT_EQ(message, CString("Failed to flash file into device\r\nUnable to open the comm port"));
 }
 
 TEST(RadioKinds, ReleaseReceiveLockStopsAtZero) {

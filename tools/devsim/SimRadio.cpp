@@ -80,7 +80,7 @@ void SimRadio::Answer(DeviceSimulator& sim, const Frame& frame) {
     if (IsIdentityTag(item) && IsWrite(item) && !unlocked) {
       ++m_refusals;
       sim.Log().Add("radio: " + item.substr(0, kTagLength) + " refused, not unlocked");
-      out += item + static_cast<char>(wire::NAK) + separator;
+      out += item + static_cast<char>(wire::ENQ) + separator;
     } else {
       sim.Device().settings.AnswerItem(item, separator, out);
     }

@@ -2,7 +2,7 @@
 // The radio identity of a cordless device: the Base ID ("BASEID") and radio
 // country code ("RADCOD") settings, which the device takes a new value for only
 // in the menu command right after the unlock command; a write at any other time
-// is refused with NAK. Queries answer as for any setting.
+// is refused as a value out of range (ENQ). Queries answer as for any setting.
 //
 // A firmware load (the hex loader's end record) restarts the device: it clears
 // its identity, hears and says nothing for the profile's reset silence, and

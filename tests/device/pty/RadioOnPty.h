@@ -40,9 +40,9 @@ public:
         });
         ASSERT_EQ(port.Open("COM3:9600,N,8,1"), 0);
     }
-    // Answers the item with NAK: how a device refuses a value.
+    // Answers the item with ENQ: how a device refuses a value.
     static void Refuse(devsim::DeviceSimulator& sim, const devsim::Frame& f) {
-        sim.Send(f.text.substr(0, f.text.size() - 1) + "\x15" + f.text.back());
+        sim.Send(f.text.substr(0, f.text.size() - 1) + "\x05" + f.text.back());
     }
     static bool IsWriteOf(const devsim::Frame& f, const char* tag) {
         return f.text.rfind(tag, 0) == 0 && f.text.find('?') == std::string::npos;

@@ -68,15 +68,17 @@ struct WriteCase {
     BOOL result;
     bool aborted;
     Strings otherTags;
+    Strings nakTags;  // unknown tags
 };
 
 const WriteCase kWriteCases[] = {
     {"identity last, each behind the unlock",
-     "BEPLVL1;RADCOD5;C39ENA0;BASEID77AA01.",
+     "BEPLVL1;RADCOD5;MNUBEP0;BASEID77AA01.",
      {},
-     {"BEPLVL1.", "C39ENA0.", kUnlock, "RADCOD5.", kUnlock, "BASEID77AA01.", "PRECA2.", "SUFCA2.", "DFMCA3."},
+     {"BEPLVL1.", "MNUBEP0.", kUnlock, "RADCOD5.", kUnlock, "BASEID77AA01.", "PRECA2.", "SUFCA2.", "DFMCA3."},
      TRUE,
      false,
+     {},
      {}},
     {"two unanswered commands stop the write",
      "XXXXXA1;XXXXXB2;RADCOD5;BEPLVL0;BASEID1.",
@@ -84,34 +86,39 @@ const WriteCase kWriteCases[] = {
      {"XXXXXA1.", "XXXXXB2."},
      FALSE,
      true,
-     {"XXXXXA", "XXXXXB"}},
+     {"XXXXXA", "XXXXXB"},
+     {}},
     {"the second failure need not follow the first",
      "XXXXXA1;BEPLVL1;XXXXXB2;BEPLVL0.",
      {"XXXXXA1.", "XXXXXB2."},
      {"XXXXXA1.", "BEPLVL1.", "XXXXXB2."},
      FALSE,
      true,
-     {"XXXXXA", "XXXXXB"}},
+     {"XXXXXA", "XXXXXB"},
+     {}},
     {"a single failure is only listed",
      "XXXXXA1;BEPLVL1;RADCOD5.",
      {"XXXXXA1."},
      {"XXXXXA1.", "BEPLVL1.", kUnlock, "RADCOD5.", "PRECA2.", "SUFCA2.", "DFMCA3."},
      TRUE,
      false,
-     {"XXXXXA"}},
+     {"XXXXXA"},
+     {}},
     {"an identity tag inside a value is an ordinary setting",
      "BEPLVL1;XRADCODBASEID.",
      {},
      {"BEPLVL1.", "XRADCODBASEID.", "PRECA2.", "SUFCA2.", "DFMCA3."},
      TRUE,
      false,
-     {}},
+     {},
+     {"XRADCO"}},
     {"without the final stop the last value stays whole",
      "BEPLVL1;BASEID77AA",
      {},
      {"BEPLVL1.", kUnlock, "BASEID77AA.", "PRECA2.", "SUFCA2.", "DFMCA3."},
      TRUE,
      false,
+     {},
      {}},
 };
 
@@ -129,8 +136,8 @@ TEST_F(RadioWriteOnPty, CommandOrderAndAbortTable) {
                   c.result);
         EXPECT_EQ(Commands(), c.sent);
         EXPECT_EQ(Items(otherTags), c.otherTags);
-        // The base answers the unknown tag "XRADCO" with ENQ; nothing is refused.
-        EXPECT_TRUE(Items(nakTags).empty());
+        EXPECT_EQ(Items(nakTags), c.nakTags);
+        EXPECT_TRUE(Items(enqTags).empty());
         if (c.aborted) {
             ASSERT_EQ(caseBoxes.Calls().size(), 1u);
             EXPECT_EQ(caseBoxes.Calls()[0].text, CString("Aborting write, communication problem."));
@@ -187,7 +194,7 @@ TEST_F(RadioWriteOnPty, IdentityTakenAndAuxiliaryPortWrittenBeforeTheTerminal) {
     EXPECT_TRUE(port.IsOpen());
 }
 
-// Without the unlock the base refuses an identity write, and the writer lists it.
+// Without the unlock the base refuses an identity write.
 TEST_F(RadioWriteOnPty, BaseRefusesIdentityWithoutTheUnlock) {
     std::unique_ptr<devsim::SimHexLoader> loader;
     std::unique_ptr<devsim::SimRadio> identity;
@@ -199,12 +206,12 @@ TEST_F(RadioWriteOnPty, BaseRefusesIdentityWithoutTheUnlock) {
     radio.m_pSerComm = &port;
     CString reply;
     EXPECT_TRUE(radio.SendMenuCommand("RADCOD6.", reply, kAnswerWaitMs));
-    EXPECT_EQ(reply, CString("RADCOD6\x15."));
+    EXPECT_EQ(reply, CString("RADCOD6\x05."));
     // The unlock opens the next command only.
     EXPECT_TRUE(radio.SendMenuCommand(wire::radio::kUnlockCommand, reply, kAnswerWaitMs));
     EXPECT_TRUE(radio.SendMenuCommand("BEPLVL1.", reply, kAnswerWaitMs));
     EXPECT_TRUE(radio.SendMenuCommand("BASEID1234.", reply, kAnswerWaitMs));
-    EXPECT_EQ(reply, CString("BASEID1234\x15."));
+    EXPECT_EQ(reply, CString("BASEID1234\x05."));
     EXPECT_EQ(identity->Refusals(), 2);
     EXPECT_EQ(identity->Value("RADCOD"), "3");
     EXPECT_EQ(identity->Value("BASEID"), "4F21A7");
