@@ -15,12 +15,13 @@ CRFBaseDevice::CRFBaseDevice() = default;
 CRFBaseDevice::~CRFBaseDevice() = default;
 
 int CRFBaseDevice::ReadTableCount(BOOL useDefault) {
-    if (useDefault) return kDefaultTableCount;
+    m_nTableCount = kDefaultTableCount;
+    if (useDefault) return m_nTableCount;
     if (m_pSerComm) m_pSerComm->WaitAndPurgeInput(kPurgeMs);
     CString reply;
-    if (!SendMenuCommand("curtbl*.", reply, kTableReplyMs)) return kDefaultTableCount;
     // The model holds at most nine tables, whatever range the base gives.
-    return TableCountFromReply(reply);
+    if (SendMenuCommand("curtbl*.", reply, kTableReplyMs)) m_nTableCount = TableCountFromReply(reply);
+    return m_nTableCount;
 }
 
 BOOL CRFBaseDevice::SelectTable(int table, BOOL rememberOnly) {

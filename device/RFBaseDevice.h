@@ -18,13 +18,14 @@ public:
     CRFBaseDevice();
     ~CRFBaseDevice() override;
 
-    // kDefaultTableCount when useDefault or when "curtbl*." gets no answer;
-    // else the range the device gives, maximum - minimum + 1 (within 1 .. 9).
-    int ReadTableCount(BOOL useDefault);
+    // The table count, now also the object's: kDefaultTableCount when
+    // useDefault or when "curtbl*." gets no answer; else the range the device
+    // gives, maximum - minimum + 1 (within 1 .. 9).
+    int ReadTableCount(BOOL useDefault) override;
     // rememberOnly: only the current table changes. Otherwise "CURTBL<table>."
     // first, whatever the device answers. Always TRUE.
     BOOL SelectTable(int table, BOOL rememberOnly) override;
-    BOOL HasSeveralTables();
+    BOOL HasSeveralTables() override;
 
     // Reads "BASEID" and "RADCOD", flashes path with the device object's flash,
     // waits five seconds for the base to restart, re-opens the port at

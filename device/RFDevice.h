@@ -54,10 +54,10 @@ public:
     BOOL ReleaseReceiveLock(CString text, int value);
 
     // "~DEFALT." 0x82 "~GRPSEL<table>." 0x82 for the current table.
-    void GetDefaultsText(CString* out);
+    void GetDefaultsText(CString* out) override;
     // "~BASEID<value>." 0x82 "~REMOVE." 0x82, the value being the current
     // table's value of the model's "BASEID" setting (none without one).
-    void GetUnlinkText(CString* out);
+    void GetUnlinkText(CString* out) override;
 
 protected:
     // The identity query of a flash: tag + "?." answered with the tag, a value

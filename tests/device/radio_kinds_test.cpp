@@ -101,7 +101,8 @@ std::unique_ptr<CObject> BaseIdSetting(std::initializer_list<const char*> values
 
 TEST(RadioKinds, DefaultsAndUnlinkTexts) {
     const std::string end(1, '\x82');
-    CRFScannerDevice device;
+    CRFScannerDevice scanner;
+    CDevice& device = scanner;  // through the table of virtual operations
     CString text;
 
     device.m_nCurrentTable = 3;
@@ -125,6 +126,12 @@ TEST(RadioKinds, DefaultsAndUnlinkTexts) {
 
 TEST(RadioKinds, TableOperationsWithoutTheDevice) {
     CRFBaseDevice base;
+    CDevice& device = base;  // through the table of virtual operations
+    EXPECT_TRUE(device.HasSeveralTables());
+    // The scanner keeps the device object's single table.
+    CRFScannerDevice scanner;
+    EXPECT_FALSE(static_cast<CDevice&>(scanner).HasSeveralTables());
+    EXPECT_EQ(static_cast<CDevice&>(scanner).ReadTableCount(FALSE), 1);
     EXPECT_EQ(base.ReadTableCount(TRUE), 9);
     // No port: the query fails, the kind's maximum stands.
     EXPECT_EQ(base.ReadTableCount(FALSE), 9);

@@ -222,6 +222,7 @@ TEST_F(RadioWriteOnPty, BaseRefusesIdentityWithoutTheUnlock) {
 TEST_F(RadioWriteOnPty, TableCountAndSelection) {
     Script({});
     EXPECT_EQ(radio.ReadTableCount(FALSE), 4);  // "curtbl0-3" and ACK
+    EXPECT_EQ(radio.GetTableCount(), 4);
     EXPECT_TRUE(radio.SelectTable(5, TRUE));
     EXPECT_EQ(radio.GetCurrentTable(), 5);
     EXPECT_EQ(Commands(), Strings{"curtbl*."});
@@ -236,6 +237,7 @@ TEST_F(RadioWriteOnPty, TableCountAndSelection) {
 TEST_F(RadioWriteOnPty, TableCountFallsBackWithoutAnAnswer) {
     Script({"curtbl*.", "CURTBL7."});
     EXPECT_EQ(radio.ReadTableCount(FALSE), 9);
+    EXPECT_EQ(radio.GetTableCount(), 9);
     // Unanswered, the selection still stands.
     EXPECT_TRUE(radio.SelectTable(7, FALSE));
     EXPECT_EQ(radio.GetCurrentTable(), 7);
