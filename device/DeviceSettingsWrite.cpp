@@ -7,13 +7,9 @@
 #include <QWidget>
 
 #include <algorithm>
-#include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <functional>
 #include <iterator>
 #include <optional>
-#include <string>
 
 #include "devcomm/HTransferStatus.h"
 #include "devcomm/WireConstants.h"
@@ -22,6 +18,12 @@
 #include "device/MatrixDevice.h"
 #include "device/ReplyItems.h"
 #include "device/SerComm.h"
+#include "device/SerialSettingText.h"
+
+using serial_setting_text::CodeIndex;
+using serial_setting_text::kBaudCodes;
+using serial_setting_text::SetDecimal;
+using serial_setting_text::TakeSetting;
 
 namespace {
 
@@ -34,44 +36,16 @@ constexpr const char* kMenuBeepOn = "mnubep1!";
 
 bool IsSeparator(char c) { return c == ';' || c == '.'; }
 
-// The first occurrence of tag that starts a setting: at the beginning of the
-// text or right after a ";", so that a tag inside another setting's value is no
-// match. -1 when there is none.
-int FindSettingStart(const CString& configuration, const char* tag) {
-    for (int p = configuration.Find(tag); p >= 0; p = configuration.Find(tag, p + 1))
-        if (p == 0 || configuration[p - 1] == ';') return p;
-    return -1;
-}
-
-// A plain decimal number that fits an int; anything else leaves target alone.
-void SetDecimal(const CString& value, int* target) {
-    if (value.IsEmpty()) return;
-    errno = 0;
-    char* end = nullptr;
-    const long v = std::strtol(value, &end, 10);
-    if (errno != 0 || *end != '\0' || v < INT_MIN || v > INT_MAX) return;
-    *target = static_cast<int>(v);
-}
-
 struct WordFormat {
     char parity;
     int dataBits;
     int stopBits;
 };
 
-constexpr int kBaudCodes[] = {300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
 constexpr WordFormat kWordCodes[] = {
     {'N', 7, 1}, {'N', 7, 2}, {'N', 8, 1}, {'E', 7, 1}, {'E', 7, 2}, {'E', 8, 1}, {'O', 7, 1}, {'O', 7, 2},
     {'O', 8, 1}, {'S', 7, 1}, {'S', 7, 2}, {'S', 8, 1}, {'M', 7, 1}, {'M', 7, 2}, {'M', 8, 1},
 };
-
-// The index a code text names in a table of count entries: exactly "0", "1", ...
-// (no sign, no leading zero, no spaces); -1 otherwise.
-int CodeIndex(const CString& value, int count) {
-    for (int i = 0; i < count; ++i)
-        if (value == CString(std::to_string(i).c_str())) return i;
-    return -1;
-}
 
 }  // namespace
 
@@ -80,18 +54,11 @@ BOOL CDevice::SplitSerialSettings(CString* configuration, CString* serialCommand
     static const char* const kTags[] = {"232BDR", "232BAD", "232WRD", "232PAR", "232STP", "232LEN", "TERMID"};
     BOOL found = FALSE;
     for (const char* tag : kTags) {
-        CString& text = *configuration;
-        const int p = FindSettingStart(text, tag);
-        if (p < 0) continue;
-        int end = text.Find(';', p);
-        if (end < 0) end = text.Find('.', p);
-        // A last setting without its terminator runs to the end of the text.
-        if (end < 0) end = text.GetLength();
-        if (end <= p) continue;
+        CString setting;
+        if (!TakeSetting(*configuration, tag, &setting)) continue;
         found = TRUE;
 
-        const CString setting = text.Mid(p, end - p);
-        const CString value = text.Mid(p + CReplyItems::kTagLength, end - p - CReplyItems::kTagLength);
+        const CString value = setting.Mid(CReplyItems::kTagLength);
         const CString name(tag);
         if (name == "TERMID") {
             *terminalCommand = setting + ".";
@@ -117,12 +84,6 @@ BOOL CDevice::SplitSerialSettings(CString* configuration, CString* serialCommand
                 SetDecimal(value, dataBits);
             }
         }
-        // Take the setting out with one of its separators: the one before it, so
-        // that the terminator after stays; at the front, the one after it.
-        if (p > 0)
-            text.Delete(p - 1, end - p + 1);
-        else
-            text.Delete(0, end + 1);
     }
     return found;
 }

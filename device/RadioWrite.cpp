@@ -4,18 +4,20 @@
 #include <QProgressBar>
 
 #include <algorithm>
-#include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <iterator>
-#include <string>
 
 #include "devcomm/HTransferStatus.h"
 #include "devcomm/RadioCommands.h"
 #include "device/RFDevice.h"
 #include "device/ReplyItems.h"
 #include "device/SerComm.h"
+#include "device/SerialSettingText.h"
 #include "framework/qt/MessageBox.h"
+
+using serial_setting_text::CodeIndex;
+using serial_setting_text::kBaudCodes;
+using serial_setting_text::SetDecimal;
+using serial_setting_text::TakeSetting;
 
 namespace {
 
@@ -23,33 +25,7 @@ constexpr DWORD kSettingReplyMs = 1000;
 // Settings commands without an answer that end the write.
 constexpr int kFailuresToAbort = 2;
 
-constexpr int kBaudCodes[] = {300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
 constexpr char kParityCodes[] = {'N', 'E', 'O', 'M', 'S'};
-
-// The first occurrence of tag that starts a setting (at the front or after a
-// ";"), so that a tag inside another setting's value is no match; -1 for none.
-int FindSettingStart(const CString& configuration, const char* tag) {
-    for (int p = configuration.Find(tag); p >= 0; p = configuration.Find(tag, p + 1))
-        if (p == 0 || configuration[p - 1] == ';') return p;
-    return -1;
-}
-
-// Exactly "0", "1", ... below count; -1 otherwise.
-int CodeIndex(const CString& value, int count) {
-    for (int i = 0; i < count; ++i)
-        if (value == CString(std::to_string(i).c_str())) return i;
-    return -1;
-}
-
-// A plain decimal number that fits an int; anything else leaves target alone.
-void SetDecimal(const CString& value, int* target) {
-    if (value.IsEmpty()) return;
-    errno = 0;
-    char* end = nullptr;
-    const long v = std::strtol(value, &end, 10);
-    if (errno != 0 || *end != '\0' || v < INT_MIN || v > INT_MAX) return;
-    *target = static_cast<int>(v);
-}
 
 bool StartsWith(const CString& text, const char* tag) { return text.Left(CReplyItems::kTagLength) == tag; }
 
@@ -65,18 +41,11 @@ BOOL CRFDevice::SplitSerialSettings(CString* configuration, CString* serialComma
                                     int* baudRate, char* parity, int* dataBits, int* stopBits) {
     static const char* const kTags[] = {"TERMID", "AUXBDR", "AUXPAR", "AUXSTP", "AUXLEN"};
     BOOL found = FALSE;
-    CString& text = *configuration;
     for (const char* tag : kTags) {
-        const int p = FindSettingStart(text, tag);
-        if (p < 0) continue;
-        int end = text.Find(';', p);
-        if (end < 0) end = text.Find('.', p);
-        // A last setting without its terminator runs to the end of the text.
-        if (end < 0) end = text.GetLength();
-        if (end <= p) continue;
+        CString setting;
+        if (!TakeSetting(*configuration, tag, &setting)) continue;
         found = TRUE;
 
-        const CString setting = text.Mid(p, end - p);
         const CString value = setting.Mid(CReplyItems::kTagLength);
         const CString name(tag);
         if (name == "TERMID") {
@@ -95,12 +64,6 @@ BOOL CRFDevice::SplitSerialSettings(CString* configuration, CString* serialComma
                 SetDecimal(value, dataBits);
             }
         }
-        // Out with one separator: the one before it, so that the terminator
-        // after stays; at the front, the one after it.
-        if (p > 0)
-            text.Delete(p - 1, end - p + 1);
-        else
-            text.Delete(0, end + 1);
     }
     return found;
 }
