@@ -20,6 +20,7 @@
 #include "device/QZFlashFileDlg.h"
 #include "framework/qt/WinApp.h"
 #include "tests/device/pty/DeviceOnPty.h"
+#include "tests/device/pty/HexFlashOnPty.h"
 #include "tests/framework/TempDir.h"
 #include "tools/devsim/PseudoTerminal.h"
 #include "tools/devsim/SimConnection.h"
@@ -30,7 +31,6 @@ using namespace device_pty;
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<unsigned char>;
 
 constexpr const char* kSearching = "Searching for Device...";
 constexpr const char* kNoDevice = "No Device Detected.  Cancelling Firmware Load.";
@@ -39,27 +39,6 @@ constexpr const char* kNoBootCode = "Device does not support boot downloads";
 
 // A product whose row names a class the program does not have.
 constexpr const char* kUnknownRow = "9,XT9000 Test Unit,QZ99990001,CNoSuchDevice,N,N,Y,?";
-
-std::string HexRecord(unsigned type, unsigned address, const Bytes& data)
-{
-    unsigned sum = unsigned(data.size()) + (address >> 8) + (address & 0xFF) + type;
-    std::string text = ":";
-    char buffer[3];
-    auto hex = [&](unsigned v) {
-        std::snprintf(buffer, sizeof buffer, "%02X", v & 0xFF);
-        text += buffer;
-    };
-    hex(unsigned(data.size()));
-    hex(address >> 8);
-    hex(address & 0xFF);
-    hex(type);
-    for (unsigned char b : data) {
-        hex(b);
-        sum += b;
-    }
-    hex(0x100 - (sum & 0xFF));
-    return text + "\r\n";
-}
 
 class FirmwareLoadOnPty : public DeviceOnPty {
 protected:
