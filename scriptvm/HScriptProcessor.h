@@ -150,6 +150,9 @@ public:
 
     // Far above any nesting the compiler emits; a deeper image is reported.
     static constexpr unsigned kMaximumDepth = 512;
+    // The longest string a concatenation may make: what a string variable's
+    // 16-bit capacity can hold.
+    static constexpr unsigned kMaximumStringLength = 65535;
 
 protected:
     ~HSCRIPT_PROCESSOR();
@@ -192,6 +195,7 @@ private:
     void Justify(Ctx& ctx);
     void SetStringLength(Ctx& ctx, bool array, bool wide);
     void Concatenate(Ctx& ctx);
+    bool ConcatenationFits(Ctx& ctx, uint64_t first, uint64_t second);
     void ChangeCase(Ctx& ctx);
     void Find(Ctx& ctx);
     void StringCompare(Ctx& ctx);

@@ -348,17 +348,28 @@ void HSCRIPT_PROCESSOR::SetStringLength(Ctx& ctx, bool array, bool wide) {
 
 // Strings ------------------------------------------------------------------------------
 
+// A loop that doubles a string would otherwise exhaust memory within a few dozen
+// passes; no variable could hold the result anyway.
+bool HSCRIPT_PROCESSOR::ConcatenationFits(Ctx& ctx, uint64_t first, uint64_t second) {
+    if (first + second <= kMaximumStringLength) return true;
+    Fail(ctx, "String too long for concatenation (%u characters at most): IP = %08X",
+         kMaximumStringLength, ctx.ip);
+    return false;
+}
+
 void HSCRIPT_PROCESSOR::Concatenate(Ctx& ctx) {
     Ops ops;
     if (!DecodeOperands(ctx, ops, "two operand string operation", {OPK_SUBOP})) return;
     if (ops.subOp == CAT_STR) {
         if (!DecodeOperands(ctx, ops, "concatenate strings", {OPK_GET_STRING, OPK_GET_STRING}))
             return;
+        if (!ConcatenationFits(ctx, ops.String(0).Length, ops.String(1).Length)) return;
         ctx.string.Copy(&ops.String(0));
         ctx.string.Append(&ops.String(1));
     } else if (ops.subOp == CAT_WIDE) {
         if (!DecodeOperands(ctx, ops, "concatenate wide strings", {OPK_GET_WIDE, OPK_GET_WIDE}))
             return;
+        if (!ConcatenationFits(ctx, ops.Wide(0).Length, ops.Wide(1).Length)) return;
         ctx.wide.Copy(&ops.Wide(0));
         ctx.wide.Append(&ops.Wide(1));
     } else {

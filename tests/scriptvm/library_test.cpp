@@ -382,4 +382,21 @@ TEST(Library, SendsReachTheCallbackAndFailQuietlyWithoutOne) {
     EXPECT_EQ(g_seen.log.size(), 1u);  // the else part ran
 }
 
+// A script that doubles a string forever ends in the processor's error; the
+// session runs the next program as usual.
+TEST(Library, DoublingStringEndsInAnErrorAndTheSessionGoesOn) {
+    using namespace korvo_asm;
+    Asm doubling;
+    doubling.b({OP_FOREVER}).at16("E");
+    doubling.b({OP_SET_EDIT_BUFFER, OP_CONCAT, CAT_WIDE, OP_GET_EDIT_BUFFER, OP_GET_EDIT_BUFFER});
+    doubling.mark("E");
+    const Bytes bytes = Image(doubling);
+    RunImage(std::vector<char>(bytes.begin(), bytes.end()), "x");
+    EXPECT_EQ(g_seen.log, Strings{"String too long for concatenation (65535 characters at "
+                                  "most): IP = 00000008"});
+    RunSource("Program\r\nHost = \"next\"\r\nEnd\r\n");
+    ASSERT_EQ(g_seen.sends.size(), 1u);
+    EXPECT_EQ(g_seen.sends[0].text, "next");
+}
+
 }  // namespace

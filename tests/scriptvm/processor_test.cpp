@@ -224,6 +224,46 @@ TEST(Values, JustifyCutsAndPads) {
 
 // Ranges, strings and variables ---------------------------------------------------------
 
+TEST(Strings, ConcatenationStopsAtTheLongestString) {
+    // A Forever that doubles the edit buffer: an error after a few passes, not
+    // an allocation that grows without end.
+    Asm doubling;
+    doubling.b({OP_FOREVER}).at16("E");
+    doubling.b({OP_SET_EDIT_BUFFER, OP_CONCAT, CAT_WIDE, OP_GET_EDIT_BUFFER, OP_GET_EDIT_BUFFER});
+    doubling.hostNumber().b({OP_WIDE, W_LENGTH, OP_GET_EDIT_BUFFER});
+    doubling.mark("E");
+    Recorder r;
+    r.Run(Image(doubling), u"ab");
+    EXPECT_EQ(r.log, Strings{"String too long for concatenation (65535 characters at most): "
+                             "IP = 00000008"});
+    ASSERT_EQ(r.sends.size(), 14u);  // 4, 8, ... 32768
+    EXPECT_EQ(r.sends.back().text, "32768");
+
+    // Exactly the longest string is made; one character more is the error.
+    for (const bool wide : {true, false}) {
+        for (const uint16_t first : {65534, 65535}) {
+            Asm a;
+            a.hostNumber().b({wide ? uint8_t(OP_WIDE) : uint8_t(OP_STR_LENGTH)});
+            if (wide) a.b({W_LENGTH});
+            a.b({OP_CONCAT, uint8_t(wide ? CAT_WIDE : CAT_STR)});
+            a.b({uint8_t(wide ? OP_WIDE_LITERAL_LONG : OP_STR_LITERAL_LONG)}).u16(first);
+            for (unsigned i = 0; i < first; ++i) wide ? a.u16('a') : a.b({'a'});
+            wide ? a.w("b") : a.s("b");
+            Recorder c;
+            c.Run(Image(a));
+            if (first == 65534) {
+                EXPECT_TRUE(c.log.empty()) << wide;
+                EXPECT_EQ(c.Texts(), Strings{"65535"}) << wide;
+            } else {
+                ASSERT_EQ(c.log.size(), 1u) << wide;
+                EXPECT_EQ(c.log[0].rfind("String too long for concatenation", 0), 0u);
+                EXPECT_TRUE(c.sends.empty());
+            }
+        }
+    }
+}
+
+
 TEST(Strings, RangesOnTheEditBuffer) {
     struct Case {
         int32_t start, end;
