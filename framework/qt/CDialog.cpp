@@ -19,6 +19,7 @@
 
 #include <memory>
 
+#include "framework/qt/ControlContainer.h"
 #include "framework/qt/QtText.h"
 
 namespace {
@@ -187,6 +188,8 @@ QWidget* CDialog::MakeControl(const DialogTemplateItem& item) {
         bar->setTextVisible(false);
         return bar;
     }
+    // A control of a server's class, made by the control container.
+    if (IsClassIdText(TextOf(item.className))) return CreateOleControl(TextOf(item.className), this);
     return nullptr;
 }
 

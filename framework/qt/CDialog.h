@@ -6,7 +6,9 @@
 //
 // The template's window classes map to widgets: button (push, default push,
 // owner-drawn, check box, radio button, group box), edit, static, list box,
-// scroll bar, combo box and "msctls_progress32" (QProgressBar).
+// scroll bar, combo box and "msctls_progress32" (QProgressBar); a class that is
+// a class identifier in braces is a control the control container makes
+// (ControlContainer.h), and the dialog is not built when it cannot.
 //
 // Qt's ways of ending a dialog go to the dialog's own handlers: ESC and the close
 // box to OnCancel, Enter to the default button or OnOK, buttons 1 and 2 to OnOK
