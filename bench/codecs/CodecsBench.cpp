@@ -3,15 +3,17 @@
 // and zlib's Huffman-only coding (the entropy coder alone, the Huffman decoder's
 // peer) called directly. After the runs a table gives each codec's ratio, and its time
 // against zlib level 9 (compression) and zlib's inflate (decompression).
+// Method 2's delta filter runs at the image's row stride on the image and with
+// one stride over the whole text (no rows: the bytes coded as they are).
+// Before any timing every codec's stream of each sample is decoded and must
+// give the sample back.
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -67,10 +69,14 @@ const char* SampleName(int which)
     return which == 0 ? "image" : "text";
 }
 
-struct Result {
-    double compressSeconds = 0, decompressSeconds = 0, ratio = 0;
-};
-std::map<std::string, Result> g_results;  // "codec/sample"
+constexpr int kImageWidth = 640, kImageHeight = 480, kJpegQuality = 80;
+
+// Our compression of a sample; the stride is the delta filter's (method 2).
+bool OurStream(HSTRING* s, int method, int which)
+{
+    const int stride = which == 0 ? kImageWidth : int(Sample(which).size());
+    return CompressString(s, method, stride, kImageWidth, kImageHeight, kJpegQuality, 0);
+}
 
 // A zlib stream at level; strategy Z_HUFFMAN_ONLY makes zlib an entropy coder
 // alone, the peer of our adaptive Huffman coder.
@@ -92,6 +98,7 @@ Bytes ZlibDirect(const Bytes& data, int level, int strategy = Z_DEFAULT_STRATEGY
 // zlib's levels 6 and 9, and level 9 Huffman-only as "zlib level 0".
 int Strategy(int level) { return level == 0 ? Z_HUFFMAN_ONLY : Z_DEFAULT_STRATEGY; }
 int Level(int level) { return level == 0 ? 9 : level; }
+std::string ZlibName(int level) { return level == 0 ? "zlibhuff" : "zlib" + std::to_string(level); }
 
 void OurCompress(benchmark::State& state, int method, int which)
 {
@@ -99,7 +106,7 @@ void OurCompress(benchmark::State& state, int method, int which)
     size_t compressed = 0;
     for (auto _ : state) {
         HSTRING s(data.data(), unsigned(data.size()), true, false, false);
-        if (!CompressString(&s, method)) {
+        if (!OurStream(&s, method, which)) {
             state.SkipWithError("compression failed");
             return;
         }
@@ -114,7 +121,7 @@ void OurDecompress(benchmark::State& state, int method, int which)
 {
     const Bytes& data = Sample(which);
     HSTRING stream(data.data(), unsigned(data.size()), true, false, false);
-    CompressString(&stream, method);
+    OurStream(&stream, method, which);
     state.counters["ratio"] = double(data.size()) / double(stream.Length);
     for (auto _ : state) {
         HSTRING s(&stream, true, false);
@@ -154,49 +161,75 @@ void ZlibDecompressDirect(benchmark::State& state, int level, int which)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(data.size()));
 }
 
-// Collects every run's time per iteration for the closing table.
-class Collector : public benchmark::ConsoleReporter {
-public:
-    Collector() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            const std::string name = run.benchmark_name();  // "compress/<codec>/<sample>"
-            const size_t a = name.find('/');
-            Result& r = g_results[name.substr(a + 1)];
-            const double seconds =
-                run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-            if (name.compare(0, a, "compress") == 0) {
-                r.compressSeconds = seconds;
-                r.ratio = run.counters.at("ratio");
-            } else {
-                r.decompressSeconds = seconds;
-            }
-        }
-    }
-};
+const char* const kCodecs[] = {"lzss", "huffman", "deflate", "lzo", "zlib6", "zlib9", "zlibhuff"};
 
-void PrintTable()
+void PrintTable(const benchrun::Figures& figures)
 {
-    std::printf("\n%-10s %-6s %8s %10s %10s %12s %12s\n", "codec", "sample", "ratio", "comp MB/s",
-                "dec MB/s", "comp/zlib9", "dec/inflate");
+    std::printf("\n%-10s %-6s %8s %10s %10s %12s %15s %12s %15s\n", "codec", "sample", "ratio", "comp MB/s",
+                "dec MB/s", "comp/zlib9 t", "faster", "dec/inflate", "faster");
     for (int which = 0; which < 2; ++which) {
         const std::string sample = SampleName(which);
         const double mb = double(Sample(which).size()) / 1e6;
-        const Result& zlib9 = g_results["zlib9/" + sample];
-        for (const char* codec : {"lzss", "huffman", "deflate", "lzo", "zlib6", "zlib9", "zlibhuff"}) {
-            const Result& r = g_results[std::string(codec) + "/" + sample];
-            if (r.compressSeconds == 0 || r.decompressSeconds == 0)
+        const double zlibCompress = figures.Seconds("compress/zlib9/" + sample);
+        const double zlibDecompress = figures.Seconds("decompress/zlib9/" + sample);
+        for (const char* codec : kCodecs) {
+            const std::string compress = "compress/" + std::string(codec) + "/" + sample;
+            const double c = figures.Seconds(compress);
+            const std::string decompress = "decompress/" + std::string(codec) + "/" + sample;
+            const double d = figures.Seconds(decompress);
+            if (figures.Failed(compress) || figures.Failed(decompress))
+                std::printf("%-10s %-6s failed\n", codec, sample.c_str());
+            if (c == 0 || d == 0)
                 continue;
-            std::printf("%-10s %-6s %8.2f %10.1f %10.1f %12.2f %12.2f\n", codec, sample.c_str(),
-                        r.ratio, mb / r.compressSeconds, mb / r.decompressSeconds,
-                        r.compressSeconds / zlib9.compressSeconds,
-                        r.decompressSeconds / zlib9.decompressSeconds);
+            std::printf("%-10s %-6s %8.2f %10.1f %10.1f %12.2f %15s %12.2f %15s\n", codec, sample.c_str(),
+                        figures.Counter(compress, "ratio"), mb / c, mb / d,
+                        zlibCompress > 0 ? c / zlibCompress : 0.0,
+                        benchrun::Faster(codec, c, "zlib9", zlibCompress).c_str(),
+                        zlibDecompress > 0 ? d / zlibDecompress : 0.0,
+                        benchrun::Faster(codec, d, "inflate", zlibDecompress).c_str());
         }
     }
-    std::printf("(comp/zlib9: compression time against zlib level 9; dec/inflate: "
-                "decompression time against zlib's inflate of the level-9 stream)\n");
+    std::printf("(comp/zlib9 t: compression time against zlib level 9; dec/inflate: decompression time\n"
+                " against zlib's inflate of the level-9 stream; above 1 zlib is faster)\n");
+}
+
+// Every stream decoded once, outside the timing: a figure of a codec that
+// does not give its input back is no figure. Empty when all round trips hold.
+std::string RoundTripFailures()
+{
+    std::string failures;
+    const std::pair<const char*, int> ours[] = {
+        {"lzss", COMPRESSION_LZSS}, {"huffman", COMPRESSION_HUFFMAN},
+        {"deflate", COMPRESSION_ZLIB}, {"lzo", COMPRESSION_LZO}};
+    for (int which = 0; which < 2; ++which) {
+        const Bytes& data = Sample(which);
+        const std::string sample = SampleName(which);
+        for (const auto& [name, method] : ours) {
+            HSTRING s(data.data(), unsigned(data.size()), true, false, false);
+            const bool coded = OurStream(&s, method, which);
+            const bool decoded = coded && DecompressString(&s, method, false, int(data.size()));
+            if (!decoded || Bytes(s.Buffer, s.Buffer + s.Length) != data) {
+                failures += ' ';
+                failures += name;
+                failures += '/';
+                failures += sample;
+                failures += coded ? (decoded ? " (other bytes)" : " (no decode)") : " (no code)";
+            }
+        }
+        for (int level : {6, 9, 0}) {
+            const Bytes stream = ZlibDirect(data, Level(level), Strategy(level));
+            Bytes out(data.size());
+            uLongf n = uLongf(out.size());
+            if (uncompress(out.data(), &n, stream.data(), uLong(stream.size())) != Z_OK || n != data.size() || out != data)
+            {
+                failures += ' ';
+                failures += ZlibName(level);
+                failures += '/';
+                failures += sample;
+            }
+        }
+    }
+    return failures;
 }
 
 void Register()
@@ -215,7 +248,7 @@ void Register()
                 ->Unit(benchmark::kMillisecond);
         }
         for (int level : {6, 9, 0}) {
-            const std::string name = level == 0 ? "zlibhuff" : "zlib" + std::to_string(level);
+            const std::string name = ZlibName(level);
             benchmark::RegisterBenchmark(("compress/" + name + "/" + sample).c_str(),
                                          ZlibCompressDirect, level, which)
                 ->Unit(benchmark::kMillisecond);
@@ -230,7 +263,11 @@ void Register()
 
 int main(int argc, char** argv)
 {
+    const std::string failures = RoundTripFailures();
+    if (!failures.empty()) {
+        std::fprintf(stderr, "round trip failed:%s\n", failures.c_str());
+        return 1;
+    }
     Register();
-    Collector reporter;
-    return benchrun::Run(argc, argv, reporter, PrintTable);
+    return benchrun::Run(argc, argv, PrintTable);
 }

@@ -143,11 +143,10 @@ Bytes Decode(const std::vector<uint8_t>& file)
     return Bytes(out.Buffer, out.Buffer + out.Length);
 }
 
-struct Row {
-    double ours = 0, libtiff = 0;
-    size_t oursBytes = 0, libtiffBytes = 0;
+struct Sizes {
+    size_t ours = 0, libtiff = 0;
 };
-std::map<std::string, Row> g_rows;
+std::map<std::string, Sizes> g_sizes;  // by picture
 
 void BM_OurGroup4(benchmark::State& state)
 {
@@ -159,7 +158,7 @@ void BM_OurGroup4(benchmark::State& state)
     }
     state.SetLabel(p.name);
     state.SetBytesProcessed(int64_t(state.iterations()) * p.rows.Length);
-    g_rows[p.name].oursBytes = out.Length;
+    g_sizes[p.name].ours = out.Length;
 }
 
 void BM_LibtiffGroup4(benchmark::State& state)
@@ -177,23 +176,6 @@ void BM_LibtiffGroup4(benchmark::State& state)
 
 BENCHMARK(BM_OurGroup4)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LibtiffGroup4)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-
-class Collector : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            const std::string name = run.benchmark_name();
-            const std::string picture = run.report_label;
-            const double t = run.GetAdjustedRealTime();
-            if (name.find("Our") != std::string::npos)
-                g_rows[picture].ours = t;
-            else
-                g_rows[picture].libtiff = t;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
 
 }  // namespace
 
@@ -213,15 +195,20 @@ int main(int argc, char** argv)
                          a == p.pixels ? "same" : "different", b == p.pixels ? "same" : "different");
             return 1;
         }
-        g_rows[p.name].libtiffBytes = theirStrip;
+        g_sizes[p.name].libtiff = theirStrip;
     }
 
-    Collector reporter;
-    return benchrun::Run(argc, argv, reporter, [] {
-        std::printf("\n%-10s %12s %14s %24s\n", "picture", "our bytes", "libtiff bytes",
-                    "time libtiff / ours");
-        for (const auto& [name, row] : g_rows)
-            std::printf("%-10s %12zu %14zu %24.2f\n", name.c_str(), row.oursBytes, row.libtiffBytes,
-                        row.ours > 0 ? row.libtiff / row.ours : 0.0);
+    return benchrun::Run(argc, argv, [](const benchrun::Figures& figures) {
+        std::printf("\n%-10s %12s %14s %16s %16s\n", "picture", "our bytes", "libtiff bytes", "ours/libtiff t",
+                    "faster");
+        for (size_t i = 0; i < Pictures().size(); ++i) {
+            const Picture& p = Pictures()[i];
+            const double ours = figures.Seconds("BM_OurGroup4/" + std::to_string(i));
+            const double libtiff = figures.Seconds("BM_LibtiffGroup4/" + std::to_string(i));
+            std::printf("%-10s %12zu %14zu %16.2f %16s\n", p.name, g_sizes[p.name].ours, g_sizes[p.name].libtiff,
+                        ours > 0 && libtiff > 0 ? ours / libtiff : 0.0,
+                        benchrun::Faster("ours", ours, "libtiff", libtiff).c_str());
+        }
+        std::printf("(ours/libtiff t: our encoding time against libtiff's; above 1 libtiff is faster)\n");
     });
 }

@@ -203,38 +203,24 @@ void ZmodemTransfer(benchmark::State& state, size_t length)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(length));
 }
 
-std::map<std::string, std::map<std::string, double>> g_seconds;  // size -> peer -> seconds
-
-class Collector : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.error_occurred)
-                continue;
-            const std::string name = run.benchmark_name();  // "<peer>/<size>/manual_time"
-            const size_t a = name.find('/'), b = name.find('/', a + 1);
-            g_seconds[name.substr(a + 1, b - a - 1)][name.substr(0, a)] =
-                run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-        }
-    }
-};
-
 const size_t kSizes[] = {4096, 262144, 1048576};
 
-void PrintTable()
+void PrintTable(const benchrun::Figures& figures)
 {
-    std::printf("\n%-8s %14s %16s %12s %16s\n", "bytes", "hmodem MB/s", "hmodem-z MB/s", "zmodem MB/s",
-                "zmodem / hmodem");
+    std::printf("\n%-8s %14s %16s %12s %16s %16s\n", "bytes", "hmodem MB/s", "hmodem-z MB/s", "zmodem MB/s",
+                "hmodem/zmodem t", "faster");
     for (size_t size : kSizes) {
-        auto& row = g_seconds[std::to_string(size)];
         const double mb = double(size) / 1e6;
-        auto rate = [&](const char* peer) { return row[peer] > 0 ? mb / row[peer] : 0.0; };
-        std::printf("%-8zu %14.2f %16.2f %12.2f %16.2f\n", size, rate("hmodem"), rate("hmodem-deflate"),
-                    rate("zmodem"), row["hmodem"] > 0 ? row["zmodem"] / row["hmodem"] : 0.0);
+        auto seconds = [&](const char* peer) {
+            return figures.Seconds(std::string(peer) + "/" + std::to_string(size) + "/manual_time");
+        };
+        auto rate = [&](const char* peer) { return seconds(peer) > 0 ? mb / seconds(peer) : 0.0; };
+        const double hmodem = seconds("hmodem"), zmodem = seconds("zmodem");
+        std::printf("%-8zu %14.2f %16.2f %12.2f %16.2f %16s\n", size, rate("hmodem"), rate("hmodem-deflate"),
+                    rate("zmodem"), hmodem > 0 && zmodem > 0 ? hmodem / zmodem : 0.0,
+                    benchrun::Faster("hmodem", hmodem, "zmodem", zmodem).c_str());
     }
-    std::printf("(zmodem / hmodem: sz+rz time against uncompressed HModem's, same bytes)\n");
+    std::printf("(hmodem/zmodem t: uncompressed HModem's time against sz+rz's, same bytes; above 1 ZMODEM is faster)\n");
 }
 
 void Register()
@@ -262,6 +248,5 @@ void Register()
 int main(int argc, char** argv)
 {
     Register();
-    Collector reporter;
-    return benchrun::Run(argc, argv, reporter, PrintTable);
+    return benchrun::Run(argc, argv, PrintTable);
 }

@@ -1,6 +1,8 @@
 // PDF417 encoding time and symbol size against zint, for the same data and
 // error-correction level. Prints the time ratio and, from each symbol's own
 // modules, rows x columns and the data codewords used (padding left out).
+// Before any timing zxing-cpp reads every symbol of both encoders, and each
+// must give its data back.
 
 #include <benchmark/benchmark.h>
 #include <zint.h>
@@ -14,6 +16,7 @@
 #include "bench/BenchRun.h"
 #include "pdf417/ClusterPatterns.h"
 #include "pdf417/Stackbar32.h"
+#include "tests/pdf417/SymbolReader.h"
 
 namespace {
 
@@ -139,40 +142,71 @@ void BM_Zint(benchmark::State& state, std::string data)
     ZBarcode_Delete(z);
 }
 
-// Keeps each run's time per iteration so that the ratios can follow the table.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> nanoseconds;
-
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const auto& run : runs)
-            if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median")
-                nanoseconds[run.run_name.str()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
+// zint's symbol as a bitmap of the exported interface's layout, each module
+// row drawn three pixels high as zint draws it.
+pdf417test::Bitmap ZintBitmap(const std::string& data)
+{
+    constexpr int kRowHeight = 3;
+    zint_symbol* z = ZBarcode_Create();
+    z->symbology = BARCODE_PDF417;
+    z->option_1 = kLevel;
+    pdf417test::Bitmap b;
+    if (ZBarcode_Encode(z, reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size())) < 5) {
+        b.width = z->width;
+        b.height = z->rows * kRowHeight;
+        b.bits.assign(size_t(b.RowBytes()) * b.height, 0xFF);
+        for (int y = 0; y < b.height; ++y)
+            for (int x = 0; x < b.width; ++x)
+                if ((z->encoded_data[y / kRowHeight][x >> 3] >> (x & 7)) & 1)
+                    b.bits[size_t(y) * b.RowBytes() + x / 8] &= uint8_t(~(0x80 >> (x % 8)));
     }
-};
+    ZBarcode_Delete(z);
+    return b;
+}
+
+// What zxing-cpp makes of each encoder's symbol of each case; empty when
+// every symbol reads back to its data.
+std::string ReadBackFailures(const std::vector<Case>& cases)
+{
+    std::string failures;
+    for (const auto& c : cases) {
+        const auto ours = pdf417test::Encode(c.data, {.level = kLevel});
+        const auto oursRead = ours ? pdf417test::Read(*ours) : std::nullopt;
+        if (!oursRead || oursRead->bytes != c.data)
+            failures += std::string(" stackbar32/") + c.name + (oursRead ? " (other bytes)" : " (unread)");
+        const auto zintRead = pdf417test::Read(ZintBitmap(c.data));
+        if (!zintRead || zintRead->bytes != c.data)
+            failures += std::string(" zint/") + c.name + (zintRead ? " (other bytes)" : " (unread)");
+    }
+    return failures;
+}
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
     const auto cases = Cases();
+    const std::string failures = ReadBackFailures(cases);
+    if (!failures.empty()) {
+        std::fprintf(stderr, "symbols not read back to their data:%s\n", failures.c_str());
+        return 1;
+    }
     for (const auto& c : cases) {
         benchmark::RegisterBenchmark((std::string("stackbar32/") + c.name).c_str(), BM_Stackbar32, c.data);
         benchmark::RegisterBenchmark((std::string("zint/") + c.name).c_str(), BM_Zint, c.data);
     }
-    RatioReporter reporter;
-    return benchrun::Run(argc, argv, reporter, [&] {
-        std::printf("\nlevel %d, automatic columns; data = codewords before the padding\n%-10s %7s %12s %12s %10s %10s %12s\n", kLevel, "case", "bytes", "ours rxc", "zint rxc", "ours data",
-                    "zint data", "zint/ours t");
+    return benchrun::Run(argc, argv, [&](const benchrun::Figures& figures) {
+        std::printf("\nlevel %d, automatic columns; data = codewords before the padding\n%-10s %7s %12s %12s %10s %10s %12s %16s\n", kLevel, "case", "bytes", "ours rxc", "zint rxc", "ours data",
+                    "zint data", "ours/zint t", "faster");
         for (const auto& c : cases) {
             const auto ours = OurShape(c.data);
             const auto zint = ZintShape(c.data);
-            const double a = reporter.nanoseconds[std::string("stackbar32/") + c.name];
-            const double b = reporter.nanoseconds[std::string("zint/") + c.name];
-            std::printf("%-10s %7zu %8dx%-3d %8dx%-3d %10d %10d %12.2f\n", c.name, c.data.size(), ours.rows,
-                        ours.columns, zint.rows, zint.columns, ours.used, zint.used, a > 0 ? b / a : 0.0);
+            const double a = figures.Seconds(std::string("stackbar32/") + c.name);
+            const double b = figures.Seconds(std::string("zint/") + c.name);
+            std::printf("%-10s %7zu %8dx%-3d %8dx%-3d %10d %10d %12.2f %16s\n", c.name, c.data.size(), ours.rows,
+                        ours.columns, zint.rows, zint.columns, ours.used, zint.used, a > 0 && b > 0 ? a / b : 0.0,
+                        benchrun::Faster("ours", a, "zint", b).c_str());
         }
+        std::printf("(ours/zint t: our encoding time against zint's; above 1 zint is faster)\n");
     }, /*medianOfFive*/ true);
 }

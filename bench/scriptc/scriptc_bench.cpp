@@ -16,7 +16,6 @@ extern "C" {
 }
 
 #include <cstdio>
-#include <map>
 #include <string>
 
 namespace {
@@ -129,31 +128,18 @@ void BM_Lua(benchmark::State& state) {
         benchmark::Counter(double(kLines), benchmark::Counter::kIsIterationInvariantRate);
 }
 
-// Keeps each run's time per iteration so that the ratio can follow the table.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> nanoseconds;
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs)
-            if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median")
-                nanoseconds[run.run_name.str()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("korvo/compile", BM_Korvo)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("lua/load", BM_Lua)->Unit(benchmark::kMillisecond);
-    RatioReporter reporter;
-    return benchrun::Run(argc, argv, reporter, [&] {
-        const double korvo = reporter.nanoseconds["korvo/compile"];
-        const double lua = reporter.nanoseconds["lua/load"];
+    return benchrun::Run(argc, argv, [&](const benchrun::Figures& figures) {
+        const double korvo = figures.Seconds("korvo/compile");
+        const double lua = figures.Seconds("lua/load");
         const double mb = double(Sources().korvo.size()) / 1e6;
         std::printf("\nKorvo source %.2f MB, %d lines: %.2f MB/s; Lua source %.2f MB\n", mb, kLines,
-                    korvo > 0 ? mb / (korvo / 1e3) : 0.0, double(Sources().lua.size()) / 1e6);
-        std::printf("time per line, korvo / lua: %.2f\n", lua > 0 ? korvo / lua : 0.0);
+                    korvo > 0 ? mb / korvo : 0.0, double(Sources().lua.size()) / 1e6);
+        std::printf("time per line, Korvo/Lua: %.2f (%s faster; above 1 Lua is faster)\n",
+                    korvo > 0 && lua > 0 ? korvo / lua : 0.0, benchrun::Faster("Korvo", korvo, "Lua", lua).c_str());
     }, /*medianOfFive*/ true);
 }

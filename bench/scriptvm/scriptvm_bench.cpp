@@ -2,6 +2,8 @@
 // both languages: nested loops with integer arithmetic and comparisons, and a
 // string built up and reset. Reports inner-loop iterations per second for both
 // (the common unit), the processor's instructions per second, and the ratio.
+// Before any timing, both programs run once and must give the same sum and
+// the same final string.
 #include <benchmark/benchmark.h>
 
 #include "bench/BenchRun.h"
@@ -31,7 +33,8 @@ const std::string kKorvo =
     "  s = s + \"ab\"\r\n"
     "  If ((i / 30) * 30 = i) ( s = \"\" )\r\n"
     "  i = i + 1\r\n"
-    "}\r\nEnd\r\n";
+    "}\r\n"
+    "OutputString(String(acc))\r\nOutputString(s)\r\nEnd\r\n";
 
 const std::string kLua =
     "local i, acc, s = 0, 0, ''\n"
@@ -42,14 +45,19 @@ const std::string kLua =
     "  if (i // 30) * 30 == i then s = '' end\n"
     "  i = i + 1\n"
     "end\n"
-    "return acc\n";
+    "return acc, s\n";
 
 class CountingProcessor : public HSCRIPT_PROCESSOR {
 public:
     uint64_t instructions = 0;
     std::string errors;
+    std::vector<std::string> output;
     void Idle() override { ++instructions; }
     void LogError(const char* text) override { errors += text; }
+    bool OutputString(int, int, int, const HSTRING* text) override {
+        output.emplace_back(reinterpret_cast<const char*>(text->Buffer), text->Length);
+        return true;
+    }
 };
 
 HSTRING CompileKorvo() {
@@ -66,13 +74,12 @@ HSTRING CompileKorvo() {
     return image;
 }
 
-double g_korvoRate = 0, g_luaRate = 0;
-
 void BM_Korvo(benchmark::State& state) {
     const HSTRING image = CompileKorvo();
     CountingProcessor processor;
     for (auto _ : state) {
         processor.instructions = 0;
+        processor.output.clear();
         processor.Run(image.Buffer, image.Length, u"", 0, u"", 0, 0);
     }
     if (!processor.errors.empty()) state.SkipWithError(processor.errors.c_str());
@@ -90,34 +97,57 @@ void BM_Lua(benchmark::State& state) {
     const int chunk = luaL_ref(L, LUA_REGISTRYINDEX);
     for (auto _ : state) {
         lua_rawgeti(L, LUA_REGISTRYINDEX, chunk);
-        if (lua_pcall(L, 0, 1, 0) != LUA_OK) std::abort();
-        lua_pop(L, 1);
+        if (lua_pcall(L, 0, 2, 0) != LUA_OK) std::abort();
+        lua_pop(L, 2);
     }
     lua_close(L);
     state.SetItemsProcessed(int64_t(state.iterations()) * kOuter * kInner);
 }
 BENCHMARK(BM_Lua)->Unit(benchmark::kMillisecond);
 
-// Keeps each benchmark's iteration rate to print the ratio at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            const auto items = run.counters.find("items_per_second");
-            if (items == run.counters.end()) continue;
-            if (run.benchmark_name().rfind("BM_Korvo", 0) == 0) g_korvoRate = items->second;
-            if (run.benchmark_name().rfind("BM_Lua", 0) == 0) g_luaRate = items->second;
-        }
-        ConsoleReporter::ReportRuns(runs);
+// Both programs once: the sum and the final string, as each language prints them.
+std::vector<std::string> KorvoResults() {
+    const HSTRING image = CompileKorvo();
+    CountingProcessor processor;
+    processor.Run(image.Buffer, image.Length, u"", 0, u"", 0, 0);
+    if (!processor.errors.empty()) processor.output.push_back("error: " + processor.errors);
+    return processor.output;
+}
+
+std::vector<std::string> LuaResults() {
+    lua_State* L = luaL_newstate();
+    luaL_openlibs(L);
+    std::vector<std::string> results;
+    if (luaL_loadbuffer(L, kLua.data(), kLua.size(), "bench") != LUA_OK || lua_pcall(L, 0, 2, 0) != LUA_OK) {
+        results.push_back(std::string("error: ") + lua_tostring(L, -1));
+    } else {
+        results.push_back(std::to_string(lua_tointeger(L, -2)));
+        results.push_back(lua_tostring(L, -1));
     }
-};
+    lua_close(L);
+    return results;
+}
+
+std::string Joined(const std::vector<std::string>& texts) {
+    std::string out;
+    for (const std::string& t : texts) out += (out.empty() ? "\"" : " \"") + t + "\"";
+    return out;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    RatioReporter reporter;
-    return benchrun::Run(argc, argv, reporter, [] {
-        if (g_korvoRate > 0 && g_luaRate > 0)
-            std::printf("Korvo / Lua inner-loop iterations per second: %.3f\n", g_korvoRate / g_luaRate);
+    const auto korvo = KorvoResults(), lua = LuaResults();
+    if (korvo != lua || korvo.size() != 2) {
+        std::fprintf(stderr, "the two programs disagree: Korvo %s, Lua %s\n", Joined(korvo).c_str(),
+                     Joined(lua).c_str());
+        return 1;
+    }
+    return benchrun::Run(argc, argv, [sum = korvo[0]](const benchrun::Figures& figures) {
+        const double korvo = figures.Seconds("BM_Korvo"), lua = figures.Seconds("BM_Lua");
+        std::printf("\n%-16s %10s %10s %14s %12s\n", "program", "Korvo ms", "Lua ms", "Korvo/Lua t", "faster");
+        std::printf("%-16s %10.2f %10.2f %14.2f %12s\n", "loops + string", korvo * 1e3, lua * 1e3,
+                    korvo > 0 && lua > 0 ? korvo / lua : 0.0, benchrun::Faster("Korvo", korvo, "Lua", lua).c_str());
+        std::printf("(same algorithm and result: sum %s; Korvo/Lua t above 1: Lua is faster)\n", sum.c_str());
     });
 }

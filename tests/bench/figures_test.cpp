@@ -1,0 +1,174 @@
+// The closing tables' row choice, on the recorded JSON of a real run of the
+// processor benchmark with --benchmark_repetitions=3: each repetition's row,
+// then the mean, median, standard deviation and coefficient of variation rows
+// of the same run name. The figure must be the median row's.
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <functional>
+#include <vector>
+
+#include "bench/BenchFigures.h"
+
+namespace {
+
+using BenchRun = benchmark::BenchmarkReporter::Run;
+
+benchmark::TimeUnit Unit(const QString& unit)
+{
+    if (unit == "ns")
+        return benchmark::kNanosecond;
+    if (unit == "us")
+        return benchmark::kMicrosecond;
+    if (unit == "ms")
+        return benchmark::kMillisecond;
+    return benchmark::kSecond;
+}
+
+// A row of the JSON as the library hands it to a reporter: the JSON's
+// real_time is the time per iteration the run reports.
+BenchRun FromJson(const QJsonObject& row)
+{
+    static const QStringList kNotCounters = {"name", "family_index", "per_family_instance_index", "run_name",
+                                             "run_type", "repetitions", "repetition_index", "threads",
+                                             "aggregate_name", "aggregate_unit", "iterations", "real_time",
+                                             "cpu_time", "time_unit", "label", "error_occurred", "error_message"};
+    BenchRun run;
+    run.run_name.function_name = row["run_name"].toString().toStdString();
+    run.run_type = row["run_type"].toString() == "aggregate" ? BenchRun::RT_Aggregate : BenchRun::RT_Iteration;
+    run.aggregate_name = row["aggregate_name"].toString().toStdString();
+    run.repetition_index = row["repetition_index"].toInt(-1);
+    run.iterations = row["iterations"].toInteger();
+    run.time_unit = Unit(row["time_unit"].toString());
+    run.real_accumulated_time = row["real_time"].toDouble() * double(run.iterations) /
+                                benchmark::GetTimeUnitMultiplier(run.time_unit);
+    run.report_label = row["label"].toString().toStdString();
+    run.error_occurred = row["error_occurred"].toBool();
+    for (auto it = row.begin(); it != row.end(); ++it)
+        if (!kNotCounters.contains(it.key()))
+            run.counters[it.key().toStdString()] = benchmark::Counter(it.value().toDouble());
+    return run;
+}
+
+std::vector<QJsonObject> Recorded()
+{
+    QFile file(ORV_SOURCE_DIR "/tests/bench/scriptvm_repetitions.json");
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    std::vector<QJsonObject> rows;
+    for (const QJsonValue& v : QJsonDocument::fromJson(file.readAll())["benchmarks"].toArray())
+        rows.push_back(v.toObject());
+    return rows;
+}
+
+QJsonObject Row(const std::vector<QJsonObject>& rows, const QString& name)
+{
+    for (const QJsonObject& r : rows)
+        if (r["name"].toString() == name)
+            return r;
+    ADD_FAILURE() << "no row " << name.toStdString();
+    return {};
+}
+
+QJsonObject Repetition(const std::vector<QJsonObject>& rows, const QString& runName, int index)
+{
+    for (const QJsonObject& r : rows)
+        if (r["run_name"].toString() == runName && r["run_type"].toString() == "iteration" &&
+            r["repetition_index"].toInt() == index)
+            return r;
+    ADD_FAILURE() << "no repetition " << index << " of " << runName.toStdString();
+    return {};
+}
+
+double Seconds(const QJsonObject& row)
+{
+    return row["real_time"].toDouble() / benchmark::GetTimeUnitMultiplier(Unit(row["time_unit"].toString()));
+}
+
+benchrun::Figures Take(const std::vector<QJsonObject>& rows, const std::function<bool(const QJsonObject&)>& keep)
+{
+    benchrun::Figures figures;
+    for (const QJsonObject& r : rows)
+        if (keep(r))
+            figures.Take(FromJson(r));
+    return figures;
+}
+
+}  // namespace
+
+TEST(BenchFigures, RecordedRunHoldsRowsThatTellTheChoicesApart)
+{
+    // Otherwise the tests below could pass with the wrong row.
+    const auto rows = Recorded();
+    for (const QString name : {"BM_Korvo", "BM_Lua"}) {
+        EXPECT_NE(Seconds(Row(rows, name + "_median")), Seconds(Repetition(rows, name, 2))) << name.toStdString();
+        EXPECT_NE(Seconds(Row(rows, name + "_median")), Seconds(Row(rows, name + "_mean"))) << name.toStdString();
+    }
+}
+
+TEST(BenchFigures, RepeatedRunsGiveTheMedianRow)
+{
+    const auto rows = Recorded();
+    const struct {
+        const char* what;
+        std::function<bool(const QJsonObject&)> keep;
+    } runs[] = {
+        {"every repetition and every aggregate", [](const QJsonObject&) { return true; }},
+        {"aggregates only", [](const QJsonObject& r) { return r["run_type"].toString() == "aggregate"; }},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.what);
+        const benchrun::Figures figures = Take(rows, run.keep);
+        const QJsonObject korvo = Row(rows, "BM_Korvo_median"), lua = Row(rows, "BM_Lua_median");
+        EXPECT_DOUBLE_EQ(figures.Seconds("BM_Korvo"), Seconds(korvo));
+        EXPECT_DOUBLE_EQ(figures.Seconds("BM_Lua"), Seconds(lua));
+        // Counters come from the same row: the items rate of the median, not
+        // the coefficient of variation that ends the group.
+        EXPECT_DOUBLE_EQ(figures.Counter("BM_Korvo", "items_per_second"), korvo["items_per_second"].toDouble());
+        EXPECT_DOUBLE_EQ(figures.Counter("BM_Lua", "items_per_second"), lua["items_per_second"].toDouble());
+        // The ratio the table prints: Lua many times faster.
+        EXPECT_GT(figures.Seconds("BM_Korvo") / figures.Seconds("BM_Lua"), 5.0);
+        EXPECT_EQ(figures.All().size(), 2u);
+    }
+}
+
+TEST(BenchFigures, SingleRunGivesItsOwnRow)
+{
+    const auto rows = Recorded();
+    const benchrun::Figures figures = Take(rows, [](const QJsonObject& r) {
+        return r["run_type"].toString() == "iteration" && r["repetition_index"].toInt() == 0;
+    });
+    EXPECT_DOUBLE_EQ(figures.Seconds("BM_Korvo"), Seconds(Repetition(rows, "BM_Korvo", 0)));
+    EXPECT_DOUBLE_EQ(figures.Seconds("BM_Lua"), Seconds(Repetition(rows, "BM_Lua", 0)));
+    EXPECT_EQ(figures.Find("BM_Korvo_median"), nullptr);
+    EXPECT_EQ(figures.Find("BM_Other"), nullptr);
+    EXPECT_EQ(figures.Seconds("BM_Other"), 0.0);
+}
+
+TEST(BenchFigures, FailedRepetitionLeavesNoFigure)
+{
+    const auto rows = Recorded();
+    benchrun::Figures figures;
+    for (const QJsonObject& r : rows) {
+        BenchRun run = FromJson(r);
+        if (r["name"].toString() == "BM_Korvo" && r["repetition_index"].toInt() == 1)
+            run.error_occurred = true;
+        figures.Take(run);
+    }
+    EXPECT_EQ(figures.Find("BM_Korvo"), nullptr);
+    EXPECT_TRUE(figures.Failed("BM_Korvo"));
+    EXPECT_DOUBLE_EQ(figures.Seconds("BM_Lua"), Seconds(Row(rows, "BM_Lua_median")));
+    EXPECT_FALSE(figures.Failed("BM_Lua"));
+}
+
+TEST(BenchFigures, FasterNamesTheSideWithTheShorterTime)
+{
+    EXPECT_EQ(benchrun::Faster("Korvo", 0.132, "Lua", 0.0066), "Lua 20.00x");
+    EXPECT_EQ(benchrun::Faster("ours", 0.4, "libtiff", 1.0), "ours 2.50x");
+    EXPECT_EQ(benchrun::Faster("ours", 0.0, "libtiff", 1.0), "-");
+    EXPECT_EQ(benchrun::Faster("ours", 1.0, "libtiff", 0.0), "-");
+}
