@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "strings/HBitString.h"
@@ -46,6 +47,17 @@ int CommonPrefix(const uint8_t* a, const uint8_t* b, bool* notSmaller)
     constexpr int last = LZSS_LOOK_AHEAD - 1;
     *notSmaller = a[last] >= b[last];
     return a[last] != b[last] ? last : LZSS_LOOK_AHEAD;
+}
+
+uint64_t LoadBigEndian64(const uint8_t* p)
+{
+    return __builtin_bswap64(Load64(p));
+}
+
+// The decoded bytes replace the stream.
+bool Finish(HSTRING* data, const uint8_t* restored, size_t length)
+{
+    return length <= UINT32_MAX && data->Copy(restored, unsigned(length));
 }
 
 // Points the parent's link that held oldNode at newNode.
@@ -206,58 +218,108 @@ bool LzssDecompress(HSTRING* data)
     const uint8_t* in = data->Buffer + kHeaderSize;
     const size_t inLength = data->Length - kHeaderSize;
     size_t inPosition = 0;
-    uint64_t bits = 0;  // the low bitCount bits are the next ones of the stream
-    int bitCount = 0;
-    auto have = [&](int count) {
+    uint64_t bits = 0;       // the next bits of the stream, from bit 63 down
+    unsigned bitCount = 0;   // how many of them have been read from the stream
+
+    // The output is its own window: the byte at window position p is the last one
+    // produced at an output index i with (i + 1) mod 4096 = p, and a window that has
+    // not yet been written reads as the zeros in front of the output.
+    constexpr size_t kSlack = 32;  // a match is copied 16 bytes at a time
+    uint32_t announced = 0;
+    data->ReadLongAt(0, 4, &announced);
+    // A match of 17 bytes takes 17 bits, which bounds what a stream can restore; the
+    // length it announces is trusted only so far, and the room grows as needed.
+    constexpr uint64_t kFirstRoomLimit = uint64_t(1) << 26;
+    size_t room =
+        size_t(std::min({uint64_t(announced), uint64_t(inLength) * 8, kFirstRoomLimit})) + kSlack;
+    std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[LZSS_WINDOW_SIZE + room]);
+    if (!buffer)
+        return false;
+    std::memset(buffer.get(), 0, LZSS_WINDOW_SIZE);
+    uint8_t* out = buffer.get() + LZSS_WINDOW_SIZE;
+    size_t produced = 0;
+    // Room for the longest match and its 16-byte copy; false when memory runs out.
+    auto makeRoom = [&] {
+        if (produced + LZSS_LOOK_AHEAD + kSlack <= room)
+            return true;
+        const size_t larger = room * 2;
+        std::unique_ptr<uint8_t[]> grown(new (std::nothrow) uint8_t[LZSS_WINDOW_SIZE + larger]);
+        if (!grown)
+            return false;
+        std::memcpy(grown.get(), buffer.get(), LZSS_WINDOW_SIZE + produced);
+        buffer = std::move(grown);
+        out = buffer.get() + LZSS_WINDOW_SIZE;
+        room = larger;
+        return true;
+    };
+    auto copyMatch = [&](uint32_t start, uint32_t count) {
+        uint32_t distance = (uint32_t(produced) + 1 - start) & kWindowMask;
+        if (distance == 0)
+            distance = LZSS_WINDOW_SIZE;
+        uint8_t* to = out + produced;
+        const uint8_t* from = to - distance;
+        if (distance >= 16) {
+            std::memcpy(to, from, 16);
+            to[16] = from[16];
+        } else {
+            // Overlapping its own output: byte by byte, as the window fills.
+            for (uint32_t i = 0; i < count; ++i)
+                to[i] = from[i];
+        }
+        produced += count;
+    };
+
+    // While eight bytes of stream remain they are loaded at once, and every token
+    // finds its bits there.
+    while (inPosition + 8 <= inLength) {
+        bits |= LoadBigEndian64(in + inPosition) >> bitCount;
+        inPosition += (63 - bitCount) >> 3;
+        bitCount |= 56;
+        if (!makeRoom())
+            return false;
+        if (bits >> 63) {
+            out[produced++] = uint8_t(bits >> 55);
+            bits <<= 9;
+            bitCount -= 9;
+            continue;
+        }
+        const uint32_t start = uint32_t(bits >> 51) & kWindowMask;
+        if (start == 0)
+            return Finish(data, out, produced);
+        copyMatch(start, (uint32_t(bits >> 47) & 15) + kMinimumMatch);
+        bits <<= 17;
+        bitCount -= 17;
+    }
+    // The last bytes one at a time; a token cut off ends the stream before its end token.
+    auto have = [&](unsigned count) {
         while (bitCount < count) {
             if (inPosition == inLength)
-                return false;  // a token cut off: the stream ends before its end token
-            bits = (bits << 8) | in[inPosition++];
+                return false;
+            bits |= uint64_t(in[inPosition++]) << (56 - bitCount);
             bitCount += 8;
         }
         return true;
     };
-    auto take = [&](int count) {
-        bitCount -= count;
-        return uint32_t(bits >> bitCount) & ((1u << count) - 1);
-    };
-
-    // A match of 17 bytes takes 17 bits, which bounds what a stream can restore.
-    std::vector<uint8_t> restored;
-    uint32_t announced = 0;
-    data->ReadLongAt(0, 4, &announced);
-    restored.reserve(std::min<uint64_t>(announced, uint64_t(inLength) * 8));
-
-    uint8_t window[LZSS_WINDOW_SIZE] = {};
-    int current = 1;
     for (;;) {
-        if (!have(1))
+        if (!makeRoom() || !have(1))
             return false;
-        if (take(1)) {
-            if (!have(8))
+        if (bits >> 63) {
+            if (!have(9))
                 return false;
-            const uint8_t byte = uint8_t(take(8));
-            restored.push_back(byte);
-            window[current] = byte;
-            current = (current + 1) & kWindowMask;
+            out[produced++] = uint8_t(bits >> 55);
+            bits <<= 9;
+            bitCount -= 9;
             continue;
         }
-        if (!have(12))
+        if (!have(13))
             return false;
-        const uint32_t start = take(12);
+        const uint32_t start = uint32_t(bits >> 51) & kWindowMask;
         if (start == 0)
-            break;
-        if (!have(4))
+            return Finish(data, out, produced);
+        if (!have(17))
             return false;
-        const uint32_t count = take(4) + kMinimumMatch;
-        for (uint32_t i = 0; i < count; ++i) {
-            const uint8_t byte = window[(start + i) & kWindowMask];
-            restored.push_back(byte);
-            window[current] = byte;
-            current = (current + 1) & kWindowMask;
-        }
+        copyMatch(start, (uint32_t(bits >> 47) & 15) + kMinimumMatch);
+        bits <<= 17;
+        bitCount -= 17;
     }
-    if (restored.size() > UINT32_MAX)
-        return false;
-    return data->Copy(restored.data(), unsigned(restored.size()));
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "strings/HBitString.h"
 #include "strings/HString.h"
 #include "tests/strings/CodecBytes.h"
 
@@ -149,6 +150,113 @@ TEST(LzssCodec, MalformedStreamsFail)
         garbled[4 + rng() % (garbled.size() - 4)] ^= uint8_t(1 + rng() % 255);
         HSTRING s = Make(garbled);
         LzssDecompress(&s);  // any result, but within bounds (sanitizers watch)
+    }
+}
+
+// The token rules read one bit at a time into a 4096-byte window, as plainly as
+// they are stated: the decoder must agree with them on every stream, whole, cut
+// off or garbled.
+bool DecodeByTheRules(const Bytes& stream, Bytes* restored)
+{
+    if (stream.size() < 4)
+        return false;
+    size_t bit = 32;
+    auto read = [&](int count, uint32_t* value) {
+        if (bit + count > stream.size() * 8)
+            return false;
+        *value = 0;
+        for (int i = 0; i < count; ++i, ++bit)
+            *value = *value << 1 | ((stream[bit / 8] >> (7 - bit % 8)) & 1);
+        return true;
+    };
+    uint8_t window[LZSS_WINDOW_SIZE] = {};
+    int current = 1;
+    auto put = [&](uint8_t byte) {
+        restored->push_back(byte);
+        window[current] = byte;
+        current = (current + 1) % LZSS_WINDOW_SIZE;
+    };
+    restored->clear();
+    for (;;) {
+        uint32_t flag, value, position, length;
+        if (!read(1, &flag))
+            return false;
+        if (flag) {
+            if (!read(8, &value))
+                return false;
+            put(uint8_t(value));
+            continue;
+        }
+        if (!read(12, &position))
+            return false;
+        if (position == 0)
+            return true;
+        if (!read(4, &length))
+            return false;
+        for (uint32_t i = 0; i < length + 2; ++i)
+            put(window[(position + i) % LZSS_WINDOW_SIZE]);
+    }
+}
+
+TEST(LzssCodec, DecoderAgreesWithTheTokenRules)
+{
+    std::mt19937 rng(7);
+    auto expectAgreement = [](const Bytes& stream, const char* what) {
+        Bytes expected;
+        const bool valid = DecodeByTheRules(stream, &expected);
+        HSTRING s = Make(stream);
+        ASSERT_EQ(LzssDecompress(&s), valid) << what << ", " << stream.size() << " bytes";
+        if (valid) {
+            ASSERT_EQ(Contents(s), expected) << what;
+        } else {
+            ASSERT_EQ(Contents(s), stream) << what << ": a failed decoding keeps the stream";
+        }
+    };
+    // Streams of the encoder, each cut at every length.
+    for (const Bytes& data : {RandomBytes(300, 1, 3), RandomBytes(40, 2), Bytes(60, 'z')}) {
+        const Bytes stream = Compressed(data);
+        for (size_t cut = 0; cut <= stream.size(); ++cut)
+            expectAgreement(Bytes(stream.begin(), stream.begin() + cut), "cut");
+    }
+    // Tokens chosen at random: matches of every length and distance, the 4096-byte
+    // distance (the position being written), matches into the unwritten window,
+    // short distances that overlap the match's own output.
+    for (int trial = 0; trial < 400; ++trial) {
+        HBITSTRING bits(64, true);
+        for (int k = 0; k < 4; ++k)
+            bits.AppendBits(0, 8);
+        const int tokens = int(rng() % 600);
+        int current = 1;
+        for (int t = 0; t < tokens; ++t) {
+            if (rng() % 3 == 0) {
+                bits.AppendBits(0x100u | (rng() & 0xFF), 9);
+                current = (current + 1) % LZSS_WINDOW_SIZE;
+                continue;
+            }
+            const uint32_t length = rng() % 16;
+            uint32_t position;
+            switch (rng() % 4) {
+            case 0: position = current; break;
+            case 1: position = (current + LZSS_WINDOW_SIZE - 1 - rng() % 20) % LZSS_WINDOW_SIZE; break;
+            default: position = rng() % LZSS_WINDOW_SIZE; break;
+            }
+            if (position == 0)
+                position = 1;
+            bits.AppendBits(position << 4 | length, 17);
+            current = (current + int(length) + 2) % LZSS_WINDOW_SIZE;
+        }
+        if (rng() % 8 != 0)
+            bits.AppendBits(0, 13);
+        expectAgreement(Contents(bits), "random tokens");
+    }
+    // Garbage and garbled streams.
+    const Bytes stream = Compressed(RandomBytes(5000, 3, 20));
+    for (int trial = 0; trial < 300; ++trial) {
+        Bytes garbled = stream;
+        for (int flips = 1 + int(rng() % 3); flips > 0; --flips)
+            garbled[4 + rng() % (garbled.size() - 4)] ^= uint8_t(1 + rng() % 255);
+        expectAgreement(garbled, "garbled");
+        expectAgreement(RandomBytes(4 + rng() % 64, unsigned(trial)), "garbage");
     }
 }
 
