@@ -1,5 +1,6 @@
 #include "app/CaptureApp.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QMdiArea>
@@ -181,6 +182,15 @@ int CCaptureApp::ExitInstance() {
     AfxSetMainWnd(nullptr);
     if (CMDIFrameWnd::ApplicationTarget() == this) CMDIFrameWnd::SetApplicationTarget(nullptr);
     return CCmdLineApp::ExitInstance();
+}
+
+void CCaptureApp::OnMainFrameClosed() {
+    // The frame is deleted once closed; a notice posted to it after that would reach freed memory.
+    m_serComm.StartNotification(nullptr);
+    // Destroying the window stores its history and position.
+    delete m_pCommandCenter;
+    m_pCommandCenter = nullptr;
+    QCoreApplication::quit();
 }
 
 void CCaptureApp::ReadAppPaths() {

@@ -64,6 +64,10 @@ public:
 
     BOOL InitInstance() override;
     int ExitInstance() override;
+    // The main window is closing (File > Exit, its close box): the monitor
+    // stops posting to it, the Command Center closes with it, and the event
+    // loop ends, so that ExitInstance runs whatever other window is open.
+    void OnMainFrameClosed();
 
     // --- Unsolicited input and the scan data window (CaptureAppInput.cpp) ---
     // The parser of unsolicited input, run on WM_SERCOMM_DATA: nothing while

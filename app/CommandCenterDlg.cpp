@@ -102,8 +102,15 @@ CCommandCenterDlg::CCommandCenterDlg(QWidget* parent) {
     for (const Item& item : kItems)
         templ.AddItem(item.x, item.y, item.cx, item.cy, static_cast<WORD>(item.id), item.style, item.atom, item.text);
     const DLGTEMPLATE* built = templ.CreateTemplate();
+    // Made with no parent, the window belongs to the main window, as the
+    // framework's modeless dialogs do: it stays above it and goes with it.
+    if (!parent) parent = AfxGetMainWnd();
     if (!built || !CreateIndirect(built, parent, templ.GetTemplateSize())) return;
     setWindowTitle(QStringLiteral("Command Center"));
+    // The label takes its whole text: the system's font runs wider than the
+    // template's, and the space up to the list-mode button is free.
+    if (QWidget* label = GetDlgItem(IDC_COMMAND_LABEL))
+        label->resize(std::max(label->width(), label->sizeHint().width()), label->height());
     if (auto* subDevice = qobject_cast<QComboBox*>(GetDlgItem(IDC_SUB_DEVICE)))
         QObject::connect(subDevice, &QComboBox::activated, this, [this] { OnSubDeviceChange(); });
     if (GetSettingsInt("DisplaySerialCommandDialogOpenList", 0)) {
@@ -138,6 +145,9 @@ bool CCommandCenterDlg::OnInitDialog() {
     if (QComboBox* box = CommandBox()) {
         if (!box->isEditable()) {
             box->setEditable(true);
+            // No inline completion: its Enter would only take the completion
+            // instead of pressing the default button.
+            box->setCompleter(nullptr);
             box->setInsertPolicy(QComboBox::NoInsert);
             box->lineEdit()->setMaxLength(kMaxCommand);
             // Its keys pass the dialog's pre-translation too.

@@ -65,7 +65,7 @@ public:
     bool OnInitDialog() override;
     void OnCommand(int id, int notifyCode) override;
     void OnOK() override {}
-    // Close box and ESC: the history and position are stored, the window hidden.
+    // The close box: the history and position are stored, the window hidden.
     void OnCancel() override;
 
     // Fills the command box; nothing is sent.
@@ -166,8 +166,9 @@ private:
     // The mouse over the open list; true when the event was replaced.
     bool ListModeMouse(QMouseEvent* event);
     void ListModeDeleteKey(bool down);
-    // A main-window accelerator: its command to the dialog's route.
-    void RouteAccelerator(QKeyEvent* event);
+    // A main-window accelerator: its command to the dialog's route, or for
+    // Stop Reader to the main window's; true when the key is used up.
+    bool RouteAccelerator(QKeyEvent* event);
 
     CCommandList m_list;
     bool m_bShrunk = false;

@@ -19,6 +19,7 @@
 #include "app/CommandCenterDlg.h"
 #include "framework/qt/MDIFrameWnd.h"
 #include "framework/qt/MainWindow.h"
+#include "resources/ResourceIds.h"
 
 namespace {
 
@@ -238,23 +239,30 @@ bool CCommandCenterDlg::PreTranslateMessage(QEvent* event) {
     if (event->type() != QEvent::KeyPress) return false;
     auto* key = static_cast<QKeyEvent*>(event);
     if (m_bListMode && key->key() == Qt::Key_Delete && key->modifiers() == Qt::NoModifier) ListModeDeleteKey(true);
-    RouteAccelerator(key);
-    // The key is still delivered as it is.
-    return false;
+    // Other keys are still delivered as they are.
+    return RouteAccelerator(key);
 }
 
-void CCommandCenterDlg::RouteAccelerator(QKeyEvent* event) {
+bool CCommandCenterDlg::RouteAccelerator(QKeyEvent* event) {
     QWidget* mainWindow = AfxGetMainWnd();
-    if (!mainWindow || event->isAutoRepeat()) return;
+    if (!mainWindow) return false;
     const QKeySequence pressed(event->keyCombination());
     for (const QShortcut* shortcut : mainWindow->findChildren<QShortcut*>()) {
         if (shortcut->key() != pressed) continue;
         bool isCommand = false;
         const UINT id = shortcut->objectName().toUInt(&isCommand);
         if (!isCommand) continue;
+        // Esc is the program's Stop Reader key: here too it stops the reader
+        // as the main window does, and the window does not close.
+        if (id == orv::res::ID_STOP_READER || id == orv::res::ID_ALT_STOP_READER) {
+            if (auto* frame = dynamic_cast<CMDIFrameWnd*>(mainWindow)) frame->SendCommand(id);
+            return true;
+        }
+        if (event->isAutoRepeat()) return false;
         // A dialog's route: the dialog has no handler of the main window's
         // commands, so they go on to the application.
         if (CCmdTarget* app = CMDIFrameWnd::ApplicationTarget()) app->OnCmdMsg(id);
-        return;
+        return false;
     }
+    return false;
 }

@@ -91,4 +91,7 @@ bool CMainFrame::event(QEvent* e) {
 void CMainFrame::closeEvent(QCloseEvent* e) {
     if (CWinApp* app = AfxGetApp()) app->WriteProfileInt(kSettingsSection, kShowStateKey, ShowCommandOf(*this));
     CMDIFrameWnd::closeEvent(e);
+    // File > Exit and the close box both end here: the program ends with its window.
+    if (e->isAccepted())
+        if (CCaptureApp* app = GetCaptureApp()) app->OnMainFrameClosed();
 }

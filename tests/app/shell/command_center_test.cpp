@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -60,6 +61,39 @@ TEST_F(CommandCenter, ATypedCommandGoesOutAndTheAnswerShowsInTheScanWindow) {
     Type(dialog, "rev_qz?.");
     Click(dialog, CCommandCenterDlg::IDC_SEND_COMMAND);
     EXPECT_EQ(History(dialog), (std::vector<std::string>{"rev_qz?.", "BEPLVL3!"}));
+}
+
+TEST_F(CommandCenter, EnterSendsWhatIsTypedEvenWhenAnEarlierCommandStartsWithIt) {
+    Start();
+    CCommandCenterDlg& dialog = Open();
+    Type(dialog, "REV_QZ?.");
+    Click(dialog, CCommandCenterDlg::IDC_SEND_COMMAND);
+    ASSERT_EQ(History(dialog), (std::vector<std::string>{"REV_QZ?."}));
+    const size_t sent = m_sim->Received().size();
+
+    // Typed key by key, with the focus, "REV" is the start of the earlier command.
+    QLineEdit* edit = dialog.CommandBox()->lineEdit();
+    Type(dialog, "");
+    dialog.activateWindow();
+    edit->setFocus();
+    ASSERT_TRUE(Until([&] { return edit->hasFocus(); }));
+    for (const char letter : std::string("REV")) {
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_A + (letter - 'A'), Qt::NoModifier, QString(QLatin1Char(letter)));
+        QCoreApplication::sendEvent(edit, &key);
+    }
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(edit, &enter);
+    EXPECT_EQ(History(dialog), (std::vector<std::string>{"REV.", "REV_QZ?."}));
+    EXPECT_TRUE(Until([&] { return m_sim->Received().find("\x16M\rREV.", sent) != std::string::npos; }));
+}
+
+TEST_F(CommandCenter, TheCommandLabelShowsItsWholeTextBeforeTheListButton) {
+    Start();
+    CCommandCenterDlg& dialog = Open();
+    auto* label = qobject_cast<QLabel*>(dialog.GetDlgItem(CCommandCenterDlg::IDC_COMMAND_LABEL));
+    ASSERT_NE(label, nullptr);
+    EXPECT_GE(label->contentsRect().width(), label->fontMetrics().horizontalAdvance(label->text())) << label->width();
+    EXPECT_LE(label->geometry().right(), dialog.GetDlgItem(CCommandCenterDlg::IDC_OPEN_LIST)->geometry().left());
 }
 
 TEST_F(CommandCenter, HistoryIsStoredToItsLengthAndComesBack) {

@@ -141,6 +141,22 @@ TEST_F(ProgramOnPty, TheCommandCenterMadeAtStartUpSendsThroughTheDevicesHandler)
     EXPECT_NE(m_sim->Received().find("\x16M\rREV_QZ?."), std::string::npos);
 }
 
+TEST_F(ProgramOnPty, EscInTheCommandCenterStopsTheReaderAndLeavesItOpen) {
+    StartUp();
+    CCommandCenterDlg* center = App().m_pCommandCenter;
+    ASSERT_NE(center, nullptr);
+    const size_t sent = m_sim->Received().size();
+    g_bEscapeAbort = 0;
+    // As in the main window with the scan data window active: ESC to the
+    // device and the abort byte set.
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(center->CommandBox()->lineEdit(), &esc);
+    EXPECT_TRUE(center->IsWindowOpen());
+    EXPECT_EQ(g_bEscapeAbort, 1);
+    EXPECT_TRUE(Until([&] { return m_sim->Received().find('\x1b', sent) != std::string::npos; }));
+    g_bEscapeAbort = 0;
+}
+
 TEST_F(ProgramOnPty, StartUpReadsTheProductFamiliesBesideTheDeviceDataFile) {
     // The table is the process's: emptied first (a file that is not there).
     DeviceCompatibilityTable().Load(FromQString(DataDir() + "/none.dat"));
