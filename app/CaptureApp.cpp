@@ -28,6 +28,7 @@
 #include "framework/qt/MainWindow.h"
 #include "framework/qt/MessageBox.h"
 #include "framework/qt/QtText.h"
+#include "imageview/JpegViewerDlg.h"
 #include "resources/ResourceIds.h"
 
 const CString g_strUserRevision = "User Revision: 4.2.2";
@@ -347,9 +348,11 @@ QWidget* CCaptureApp::StatusTextWindow() const {
 void CCaptureApp::OnFileOpen() {
     CString name;
     if (!PromptFileName(name, orv::res::AFX_IDS_OPENFILE, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST, TRUE, nullptr)) return;
-    // JPEG files belong to the JPEG viewer, which is not part of the program yet.
-    if (name.Find(".jpg") >= 0 || name.Find(".jpeg") >= 0) return;
-    OpenDocumentFile(name);
+    // JPEG files go to a viewer window of their own; the name test is case-sensitive.
+    if (name.Find(".jpg") >= 0 || name.Find(".jpeg") >= 0)
+        CJpegViewerDlg::Open(name);
+    else
+        OpenDocumentFile(name);
 }
 
 bool CCaptureApp::ReleaseClosedWindow(CDialog*& window) {

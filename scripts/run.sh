@@ -18,11 +18,13 @@ build=${ORV_BUILD_DIR:-build}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORV_SANITIZE=ON >/dev/null
 cmake --build "$build" --parallel "$(nproc)"
 bin=$root/$build/bin
-for program in orv32 orv-devsim; do
+for program in orv32 orv-devsim orv-regsvr; do
   [ -x "$bin/$program" ] || { echo "run: $bin/$program is not built" >&2; exit 2; }
 done
 
 export XDG_CONFIG_HOME=$root/$build/run-home
+# The display control of the JPEG viewer, registered as an installer does.
+"$bin/orv-regsvr" "$bin/libImgPaneCtrl.so" >/dev/null
 # The settings store that the vendor settings file's registry key names.
 regkey=$(sed -n 's/^[[:space:]]*CompanyRegKey[[:space:]]*=[[:space:]]*\(.*[^[:space:]]\)[[:space:]]*$/\1/Ip' \
   "$bin/Orvane.INI" | head -n 1)

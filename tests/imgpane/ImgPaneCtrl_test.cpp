@@ -120,10 +120,7 @@ TEST_F(ImgPaneCtrlTest, RegisterCreateUnregisterThroughTheInstallerTool) {
 
 TEST_F(ImgPaneCtrlTest, TheContainerLoadsOnlyAServerThatServesTheClass) {
     const QString text = TempPath("notes.txt");
-    QFile file(text);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("not a library\n");
-    file.close();
+    ASSERT_TRUE(WriteTextFile(text, "not a library\n"));
     const QString otherClass = QStringLiteral("{00000000-0000-0000-0000-000000000002}");
     struct Case {
         const char* what;
@@ -153,7 +150,7 @@ TEST_F(ImgPaneCtrlTest, TheContainerLoadsOnlyAServerThatServesTheClass) {
 
 TEST_F(ImgPaneCtrlTest, DisplayFileStretchesThePictureOverTheControlAndFollowsItsSize) {
     const QString picture = TempPath("quadrants.jpg");
-    ASSERT_EQ(MakeQuadrantJpeg(picture, 40, 30), QString());
+    ASSERT_EQ(MakeQuadrantJpeg(picture, 40, 30), "");
     QWidget* control = MakeControl(300, 200);
     ASSERT_NE(control, nullptr);
 
@@ -171,8 +168,8 @@ TEST_F(ImgPaneCtrlTest, DisplayFileStretchesThePictureOverTheControlAndFollowsIt
 
 TEST_F(ImgPaneCtrlTest, ASecondFileReplacesTheFirst) {
     const QString red = TempPath("red.jpg"), blue = TempPath("blue.jpg");
-    ASSERT_EQ(MakeSolidJpeg(red, Qt::red), QString());
-    ASSERT_EQ(MakeSolidJpeg(blue, Qt::blue), QString());
+    ASSERT_EQ(MakeSolidJpeg(red, Qt::red), "");
+    ASSERT_EQ(MakeSolidJpeg(blue, Qt::blue), "");
     QWidget* control = MakeControl(64, 48);
     ASSERT_NE(control, nullptr);
     ASSERT_EQ(Display(control, red), S_OK);
@@ -183,12 +180,9 @@ TEST_F(ImgPaneCtrlTest, ASecondFileReplacesTheFirst) {
 
 TEST_F(ImgPaneCtrlTest, AFileThatIsNoPictureFailsWithTheLoadersErrorAndThePictureStays) {
     const QString good = TempPath("quadrants.jpg");
-    ASSERT_EQ(MakeQuadrantJpeg(good, 40, 30), QString());
+    ASSERT_EQ(MakeQuadrantJpeg(good, 40, 30), "");
     const QString text = TempPath("readme.jpg");  // a text file, whatever its name says
-    QFile file(text);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("This is no picture.\n");
-    file.close();
+    ASSERT_TRUE(WriteTextFile(text, "This is no picture.\n"));
     const QString locked = TempPath("locked.jpg");
     ASSERT_TRUE(QFile::copy(good, locked));
     ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::WriteOwner));

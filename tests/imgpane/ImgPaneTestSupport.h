@@ -6,11 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <QColor>
+#include <QFile>
 #include <QImage>
 #include <QLibrary>
 #include <QProcess>
 #include <QRect>
 #include <QTemporaryDir>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
 
 #include "framework/qt/OleControl.h"
 
@@ -24,28 +29,35 @@ inline HRESULT CallImgPaneServer(const char* entry) {
 }
 
 // Runs ImageMagick's convert; its error output, empty when it worked.
-inline QString Convert(const QStringList& arguments) {
+inline std::string Convert(const QStringList& arguments) {
     QProcess convert;
     convert.start(QStringLiteral("convert"), arguments);
-    if (!convert.waitForFinished(30000)) return QStringLiteral("convert did not finish");
+    if (!convert.waitForFinished(30000)) return "convert did not finish";
     if (convert.exitStatus() != QProcess::NormalExit || convert.exitCode() != 0)
-        return QStringLiteral("convert failed: ") + QString::fromLocal8Bit(convert.readAllStandardError());
-    return QString();
+        return "convert failed: " + convert.readAllStandardError().toStdString();
+    return std::string();
+}
+
+// A file of text: what a picture loader must refuse, whatever the name says.
+inline bool WriteTextFile(const QString& path, const char* text) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(text) == static_cast<qint64>(std::strlen(text));
 }
 
 // The quadrant colours of MakeQuadrantJpeg, left to right, top to bottom.
 inline const QColor kQuadrants[4] = {Qt::red, Qt::green, Qt::blue, Qt::yellow};
 
-// A width x height JPEG in four equal quadrants of kQuadrants, written by ImageMagick.
-inline QString MakeQuadrantJpeg(const QString& path, int width, int height) {
+// A width x height JPEG in four equal quadrants of kQuadrants, written by
+// ImageMagick whatever the name's extension.
+inline std::string MakeQuadrantJpeg(const QString& path, int width, int height) {
     const QString size = QStringLiteral("%1x%2").arg(width / 2).arg(height / 2);
     auto tile = [&](int i) { return QStringLiteral("xc:") + kQuadrants[i].name(); };
     return Convert({"-size", size, tile(0), tile(1), "+append", "(", "-size", size, tile(2), tile(3), "+append", ")",
-                    "-append", "-quality", "95", path});
+                    "-append", "-quality", "95", "JPEG:" + path});
 }
 
-inline QString MakeSolidJpeg(const QString& path, const QColor& colour) {
-    return Convert({"-size", "16x16", QStringLiteral("xc:") + colour.name(), "-quality", "95", path});
+inline std::string MakeSolidJpeg(const QString& path, const QColor& colour) {
+    return Convert({"-size", "16x16", QStringLiteral("xc:") + colour.name(), "-quality", "95", "JPEG:" + path});
 }
 
 // Within JPEG's error of the colour.
