@@ -12,7 +12,6 @@
 #include <QListView>
 #include <QMouseEvent>
 #include <QScrollBar>
-#include <QShortcut>
 
 #include "app/AppUtilities.h"
 #include "app/CaptureApp.h"
@@ -244,25 +243,17 @@ bool CCommandCenterDlg::PreTranslateMessage(QEvent* event) {
 }
 
 bool CCommandCenterDlg::RouteAccelerator(QKeyEvent* event) {
-    QWidget* mainWindow = AfxGetMainWnd();
-    if (!mainWindow) return false;
-    const QKeySequence pressed(event->keyCombination());
-    for (const QShortcut* shortcut : mainWindow->findChildren<QShortcut*>()) {
-        if (shortcut->key() != pressed) continue;
-        bool isCommand = false;
-        const UINT id = shortcut->objectName().toUInt(&isCommand);
-        if (!isCommand) continue;
-        // Esc is the program's Stop Reader key: here too it stops the reader
-        // as the main window does, and the window does not close.
-        if (id == orv::res::ID_STOP_READER || id == orv::res::ID_ALT_STOP_READER) {
-            if (auto* frame = dynamic_cast<CMDIFrameWnd*>(mainWindow)) frame->SendCommand(id);
-            return true;
-        }
-        if (event->isAutoRepeat()) return false;
-        // A dialog's route: the dialog has no handler of the main window's
-        // commands, so they go on to the application.
-        if (CCmdTarget* app = CMDIFrameWnd::ApplicationTarget()) app->OnCmdMsg(id);
-        return false;
+    const UINT id = MainWindowAcceleratorOf(event);
+    if (!id) return false;
+    // Esc is the program's Stop Reader key: here too it stops the reader
+    // as the main window does, and the window does not close.
+    if (id == orv::res::ID_STOP_READER || id == orv::res::ID_ALT_STOP_READER) {
+        if (auto* frame = dynamic_cast<CMDIFrameWnd*>(AfxGetMainWnd())) frame->SendCommand(id);
+        return true;
     }
+    if (event->isAutoRepeat()) return false;
+    // A dialog's route: the dialog has no handler of the main window's
+    // commands, so they go on to the application.
+    if (CCmdTarget* app = CMDIFrameWnd::ApplicationTarget()) app->OnCmdMsg(id);
     return false;
 }

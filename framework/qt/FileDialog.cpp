@@ -1,6 +1,7 @@
 #include "framework/qt/FileDialog.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QStringList>
 
 #include "framework/qt/MainWindow.h"
@@ -31,7 +32,11 @@ FileDialogHandler SetFileDialogHandler(FileDialogHandler handler) {
 CFileDialog::CFileDialog(BOOL openFileDialog, DWORD flags) : m_bOpenFileDialog(openFileDialog), m_flags(flags) {}
 
 int CFileDialog::DoModal() {
-    if (Handler()) return Handler()(*this);
+    if (Handler()) {
+        const int answer = Handler()(*this);
+        if (answer == IDOK) ApplyDefaultExtension();
+        return answer;
+    }
     QFileDialog dialog(AfxGetMainWnd(), ToQString(m_title), ToQString(m_initialDir));
     dialog.setAcceptMode(m_bOpenFileDialog ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     dialog.setFileMode(m_bOpenFileDialog && (m_flags & OFN_FILEMUSTEXIST) ? QFileDialog::ExistingFile
@@ -45,7 +50,14 @@ int CFileDialog::DoModal() {
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return IDCANCEL;
     m_fileName = FromQString(dialog.selectedFiles().front());
     m_filterIndex = static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1;
+    ApplyDefaultExtension();
     return IDOK;
+}
+
+void CFileDialog::ApplyDefaultExtension() {
+    if (m_defaultExt.IsEmpty() || m_fileName.IsEmpty() || !GetFileExt().IsEmpty()) return;
+    if (m_bOpenFileDialog && QFileInfo::exists(ToQString(m_fileName))) return;
+    m_fileName += "." + m_defaultExt;
 }
 
 CString CFileDialog::GetFileName() const {

@@ -44,6 +44,12 @@ public:
     int m_filterIndex = 0;  // counted from 1; 0 lets the dialog choose
     CString m_initialDir;
     CString m_fileName;  // in: the name to start from; out: the chosen one
+    // Without the dot; empty for none. A chosen name without an extension gets
+    // it (an open prompt's only when no file has the name as it was chosen).
+    CString m_defaultExt;
+
+private:
+    void ApplyDefaultExtension();
 };
 
 // Puts a handler in place of the dialog (it returns IDOK or IDCANCEL and fills

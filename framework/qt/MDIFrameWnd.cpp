@@ -1,8 +1,11 @@
 #include "framework/qt/MDIFrameWnd.h"
 
+#include <QKeyEvent>
 #include <QMdiSubWindow>
+#include <QShortcut>
 #include <QToolBar>
 
+#include "framework/qt/MainWindow.h"
 #include "framework/qt/QtText.h"
 
 namespace {
@@ -201,4 +204,17 @@ bool CMDIFrameWnd::OnUpdateCmdUI(CCmdUI* ui) {
         default:
             return false;
     }
+}
+
+UINT MainWindowAcceleratorOf(const QKeyEvent* event) {
+    QWidget* mainWindow = AfxGetMainWnd();
+    if (!mainWindow) return 0;
+    const QKeySequence pressed(event->keyCombination());
+    for (const QShortcut* shortcut : mainWindow->findChildren<QShortcut*>()) {
+        if (shortcut->key() != pressed) continue;
+        bool isCommand = false;
+        const UINT id = shortcut->objectName().toUInt(&isCommand);
+        if (isCommand) return id;
+    }
+    return 0;
 }

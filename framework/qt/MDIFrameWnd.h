@@ -19,6 +19,8 @@
 #include "framework/qt/CmdTarget.h"
 #include "framework/qt/CmdUI.h"
 
+class QKeyEvent;
+
 class CMDIFrameWnd : public QMainWindow, public CCmdTarget {
 public:
     static constexpr int kIdleUpdateMs = 250;
@@ -95,3 +97,7 @@ private:
     std::vector<QAction*> m_idleActions;
     QTimer m_idleTimer;
 };
+
+// The command of the main window's accelerator that a key press is (pressed in
+// one of the program's modeless dialogs, say), or 0 when it is none.
+UINT MainWindowAcceleratorOf(const QKeyEvent* event);
