@@ -45,6 +45,10 @@ inline constexpr uint8_t LinkQuery = 'G';  // SYN 'G' rate CR; ACK when the load
 inline constexpr uint8_t LinkSwitch = 'E'; // SYN 'E' rate CR; switches to it
 inline constexpr uint8_t LinkFixed = 'A';  // SYN 'A' CR; switches to the loader's fixed link
 inline constexpr uint8_t LinkEnd = 'I';    // SYN 'I' CR; ends the fast link
+// A compiled script to run at once: SYN 'W' CR "SCRIPTDOWN." 0 0, the image's
+// length (16 bits, little-endian) and the image.
+inline constexpr uint8_t ScriptDownload = 'W';
+inline constexpr unsigned ScriptDownloadMaximum = 0xFFFF;
 
 // Terminators that end a menu command and its reply; a Y reply takes the first two only.
 inline constexpr std::string_view MenuTerminators = ".!@&";

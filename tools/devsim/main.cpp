@@ -12,6 +12,7 @@
 #include "tools/devsim/DeviceSimulator.h"
 #include "tools/devsim/SimFirmware.h"
 #include "tools/devsim/SimCapture.h"
+#include "tools/devsim/SimScripts.h"
 #include "tools/devsim/SimTaggedTransfer.h"
 
 namespace {
@@ -163,6 +164,7 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     devsim::SimTaggedTransfer tagged(sim);
     devsim::SimCapture capture(sim, devsim::LoadNamedPicture(pictureName));
+    devsim::SimScripts scripts(sim, tagged);
     sim.Start();
     std::thread(Commands, std::ref(sim), std::ref(tagged), std::ref(capture)).detach();
     int sig = 0;
