@@ -17,6 +17,7 @@
 #include <QScreen>
 #include <QScrollBar>
 
+#include <algorithm>
 #include <memory>
 
 #include "framework/qt/ControlContainer.h"
@@ -105,7 +106,10 @@ bool CDialog::Build(const void* dialogTemplate, QWidget* parent, size_t size) {
         if (!control) return false;  // the controls made so far go with `made`
         made.emplace_back(control);
         control->setObjectName(QString::number(item.header.id));
-        control->setGeometry(MapDialogRect(QRect(item.header.x, item.header.y, item.header.cx, item.header.cy)));
+        QRect place = MapDialogRect(QRect(item.header.x, item.header.y, item.header.cx, item.header.cy));
+        // A combo box's height in a template is that of its dropped list; the box itself is one line.
+        if (qobject_cast<QComboBox*>(control)) place.setHeight(std::min(place.height(), control->sizeHint().height()));
+        control->setGeometry(place);
         if (!(item.header.style & WS_VISIBLE)) control->setVisible(false);
         if (item.header.style & WS_DISABLED) control->setEnabled(false);
         control->installEventFilter(this);

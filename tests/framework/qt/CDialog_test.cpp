@@ -87,6 +87,22 @@ TEST(CDialog, TemplateItemsBecomeWidgetsNamedByTheirIds) {
     EXPECT_EQ(dialog.GetDlgItemText(20), "Changed");
 }
 
+TEST(CDialog, AComboBoxIsOneLineHighWhateverItsDroppedListsHeight) {
+    CDlgTempl templ;
+    templ.SetHeader(WS_POPUP | DS_SETFONT, 0, 0, 0, 200, 100);
+    templ.SetFont(8, u"MS Sans Serif");
+    templ.AddItem(10, 10, 100, 64, 70, WS_CHILD | WS_VISIBLE, kComboBoxAtom);
+    templ.AddItem(10, 80, 100, 8, 71, WS_CHILD | WS_VISIBLE, kComboBoxAtom);
+    CDialog dialog;
+    ASSERT_TRUE(dialog.CreateIndirect(templ.CreateTemplate(), nullptr, templ.GetTemplateSize()));
+    QWidget* tall = dialog.GetDlgItem(70);
+    ASSERT_NE(tall, nullptr);
+    EXPECT_EQ(tall->height(), tall->sizeHint().height());
+    EXPECT_EQ(tall->width(), dialog.MapDialogRect(QRect(0, 0, 100, 64)).width());
+    // One lower than a line keeps its own height.
+    EXPECT_EQ(dialog.GetDlgItem(71)->height(), dialog.MapDialogRect(QRect(0, 0, 100, 8)).height());
+}
+
 TEST(CDialog, ButtonsAndKeysReachTheHandlers) {
     CDlgTempl templ;
     BuildSample(templ, WS_POPUP | WS_CAPTION | DS_SETFONT);
