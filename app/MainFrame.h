@@ -141,6 +141,8 @@ private:
     void OnFrameBuffer(UINT id);
     void OnSetmaster();
     void OnCodewell();
+    // Tools > Tabrine Developer (mode 0) and Main Script Developer (mode 1).
+    void OnScriptDeveloper(UINT id);
 
     // Update rules (MainFrameUpdate.cpp); values are read once per rule.
     void UpdateRule(CCmdUI* ui, const MainFrameValues& v);

@@ -10,6 +10,7 @@
 #include "device/CommPortDlg.h"
 #include "framework/qt/DocTemplate.h"
 #include "framework/qt/WinApp.h"
+#include "workbench/ScriptDeveloperDlg.h"
 
 using namespace orv::res;
 
@@ -72,8 +73,8 @@ const CMainFrame::MessageMapEntry* CMainFrame::FindEntry(UINT id) {
         {ID_SETMASTER, [](Frame& f, UINT) { f.OnSetmaster(); }, kRule, kHere},
         {ID_CODEWELL, [](Frame& f, UINT) { f.OnCodewell(); }, kRule, kHere},
         {ID_DECODE_IMAGE, nullptr, kRule, kHere},            // handled by the image document
-        {ID_TABRINE_DEVELOPER, nullptr, kRule, kLater},      // the script developer window
-        {ID_MAIN_SCRIPT_DEVELOPER, nullptr, kRule, kLater},
+        {ID_TABRINE_DEVELOPER, [](Frame& f, UINT id) { f.OnScriptDeveloper(id); }, kRule, kHere},
+        {ID_MAIN_SCRIPT_DEVELOPER, [](Frame& f, UINT id) { f.OnScriptDeveloper(id); }, kRule, kHere},
         {ID_SCRIPT_WINDOW, nullptr, kRule, kHere},           // no window handles it
         {ID_INDICATOR_PORT, nullptr, kRule, kHere},
         {ID_INDICATOR_CURSOR, nullptr, kRule, kHere},
@@ -189,6 +190,16 @@ void CMainFrame::OnSetmaster() {
 
 void CMainFrame::OnCodewell() {
     if (CCaptureApp* app = GetCaptureApp()) StartProgram(app->m_strCodewellExe, CString());
+}
+
+void CMainFrame::OnScriptDeveloper(UINT id) {
+    CCaptureApp* app = GetCaptureApp();
+    if (!app) return;
+    const int mode = id == ID_MAIN_SCRIPT_DEVELOPER ? 1 : 0;
+    CDialog*& developer = mode == 1 ? app->m_pMainDeveloper : app->m_pTabrineDeveloper;
+    // A window the user closed leaves its object behind; an open one stays as it is.
+    if (CCaptureApp::ReleaseClosedWindow(developer)) return;
+    developer = new CScriptDeveloperDlg(mode, nullptr, app->m_pDevice);
 }
 
 void CMainFrame::OnOpenCommPort() {

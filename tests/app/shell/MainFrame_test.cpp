@@ -181,9 +181,10 @@ TEST_F(MainFrameTest, SiblingProgramsAndDeveloperItemsByPathAndSetting) {
         if (onToolbar) {
             EXPECT_TRUE(codewell->isEnabled());
         }
-        // The script developer windows come later: present, but disabled.
+        // The script developer items follow the device's matrix commands.
         if (c.developers) {
-            EXPECT_FALSE(frame.FindCommandAction(ID_TABRINE_DEVELOPER)->isEnabled());
+            EXPECT_TRUE(frame.FindCommandAction(ID_TABRINE_DEVELOPER)->isEnabled());
+            EXPECT_TRUE(frame.FindCommandAction(ID_MAIN_SCRIPT_DEVELOPER)->isEnabled());
         }
     }
 }
