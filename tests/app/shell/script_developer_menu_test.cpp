@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
 
 #include <memory>
 
 #include "app/MainFrame.h"
+#include "app/MessagePump.h"
 #include "framework/qt/MainWindow.h"
 #include "resources/ResourceIds.h"
 #include "tests/app/shell/ShellFixture.h"
@@ -62,6 +65,21 @@ TEST_F(ScriptDeveloperMenu, AnOpenWindowStaysAndAClosedOneIsMadeAfresh) {
     EXPECT_TRUE(fresh->isVisible());
     EXPECT_TRUE(fresh->IsWindowOpen());
     EXPECT_EQ(App().m_pTabrineDeveloper, tabrine);
+}
+
+TEST_F(ScriptDeveloperMenu, TheMainWindowsAcceleratorsWorkInTheWindowAndEscClosesIt) {
+    CMDIFrameWnd::SetApplicationTarget(&App());
+    ASSERT_TRUE(m_frame->OnCmdMsg(ID_MAIN_SCRIPT_DEVELOPER));
+    auto* developer = dynamic_cast<CScriptDeveloperDlg*>(App().m_pMainDeveloper);
+    ASSERT_NE(developer, nullptr);
+    g_bEscapeAbort = 0;
+    // Esc is the main window's Stop Reader, and the window's own way out.
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(developer->GetDlgItem(CScriptDeveloperDlg::IDC_SOURCE), &esc);
+    EXPECT_EQ(g_bEscapeAbort, 1);
+    EXPECT_FALSE(developer->IsWindowOpen());
+    g_bEscapeAbort = 0;
+    CMDIFrameWnd::SetApplicationTarget(nullptr);
 }
 
 }  // namespace
