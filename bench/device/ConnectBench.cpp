@@ -1,26 +1,40 @@
-// CDevice::Connect finding a device on a pseudo-terminal: the search goes from
-// the fastest probe rate down, at no parity and then at space parity, so the
-// time grows with every rate above the device's and with a framing found only
-// at space parity. Each case runs the simulator in the same process with the
-// device at one rate and framing; every iteration starts with the port closed,
-// checks that the settings found are the device's, and includes the
+// CDevice::Connect finding a device, against the time the protocol cannot
+// avoid. The search goes from the fastest probe rate down, at no parity and
+// then at space parity, so the time grows with every rate above the device's
+// and with a framing found only at space parity. Each case runs the simulator
+// in the same process with the device at one rate and framing, behind a line
+// held to the host's rate (HeldLine.h); every iteration starts with the port
+// closed, checks that the settings found are the device's, and includes the
 // identification that follows a find.
+//
+// The floor of a case: the fixed waits that the connection's steps prescribe
+// (below) plus the bytes that crossed the line at the found rate, at rate / 10
+// bytes per second. The closing table gives the measured time as a ratio of it.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QWidget>
 
-#include <cstdio>
-#include <memory>
-#include <string>
+#include <fcntl.h>
+#include <pty.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
 #include "app/MessagePump.h"
+#include "bench/BenchRun.h"
+#include "bench/HeldLine.h"
 #include "device/Device.h"
 #include "device/DeviceName.h"
 #include "device/SerComm.h"
 #include "framework/qt/MainWindow.h"
 #include "tools/devsim/DeviceSimulator.h"
+#include "tools/devsim/LineSettings.h"
 
 namespace {
 
@@ -30,6 +44,123 @@ constexpr int kPort = 3;
 // 7 with even parity are found at no parity; 8 with odd parity only at space
 // parity. Connect re-opens the port at the device's own framing.
 const char* const kFramings[] = {"N,8,1", "E,7,1", "O,8,1"};
+const long kRates[] = {921600, 230400, 115200, 38400, 9600, 2400, 600, 300};
+
+// The connection's prescribed waits, in milliseconds: the settle after the
+// wake-up byte and around identification, and the wait for the status reply
+// (longer at the slowest rates, where four bytes take long).
+constexpr double kSettleMs = 200;
+double StatusReplyWaitMs(long rate)
+{
+    return rate <= 600 ? 900.0 - double(rate) : 100.0;
+}
+
+// Every probe rate above the device's: both framings, each a settle and a
+// status reply waited out. At the device's rate: the settle before the status
+// frame; when its first framing cannot read the reply (8 data bits with
+// parity), the settle after that and the second framing's settle. Then the
+// identification's two settles and the one after it.
+double PrescribedWaitSeconds(long rate, const char* framing)
+{
+    double ms = 0;
+    for (long probe : CSerComm::kProbeRates) {
+        if (probe == rate)
+            break;
+        ms += 2 * (kSettleMs + StatusReplyWaitMs(probe));
+    }
+    ms += kSettleMs;
+    const auto line = devsim::LineSettings::Parse("1," + std::string(framing));
+    if (line && line->dataBits == 8 && line->parity != 'N')
+        ms += 2 * kSettleMs;
+    ms += 3 * kSettleMs;
+    return ms / 1000.0;
+}
+
+// The line between the host's port and the simulator: a pseudo-terminal pair
+// whose terminal side the host opens, and the simulator's own terminal side.
+// The host's settings are copied onto the simulator's terminal, where the
+// simulator reads them, and give the line its rate.
+class SimulatorLine : public benchline::HeldLine {
+public:
+    static std::unique_ptr<SimulatorLine> Open(const std::string& simulatorTerminal)
+    {
+        int master = -1, terminal = -1;
+        char name[64];
+        if (openpty(&master, &terminal, name, nullptr, nullptr) != 0)
+            throw std::runtime_error("openpty failed");
+        const int device = open(simulatorTerminal.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        if (device < 0) {
+            close(master);
+            close(terminal);
+            throw std::runtime_error("cannot open " + simulatorTerminal);
+        }
+        fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+        termios t{};
+        tcgetattr(terminal, &t);
+        cfmakeraw(&t);
+        tcsetattr(terminal, TCSANOW, &t);
+        return std::unique_ptr<SimulatorLine>(new SimulatorLine(master, terminal, device, name));
+    }
+    ~SimulatorLine() override
+    {
+        Stop();
+        close(m_master);
+        close(m_terminal);
+        close(m_device);
+    }
+    const std::string& HostPath() const { return m_path; }
+
+protected:
+    long Rate() override
+    {
+        termios t{};
+        if (tcgetattr(m_terminal, &t) != 0)
+            return m_rate;
+        if (std::memcmp(&t, &m_mirrored, sizeof t) != 0) {
+            tcsetattr(m_device, TCSANOW, &t);
+            m_mirrored = t;
+            // The simulator's terminal now treats what the simulator sends as
+            // the host's does: with PARMRK and without ISTRIP it doubles each
+            // 0xFF, which the host's terminal does again.
+            m_doubled = (t.c_iflag & PARMRK) && !(t.c_iflag & ISTRIP);
+            if (const auto line = devsim::LineSettings::FromTermios(t))
+                m_rate = line->rate;
+        }
+        return m_rate;
+    }
+    void Arrived(int side, std::string& bytes) override
+    {
+        if (side != 1 || (!m_doubled && !m_pendingFF))
+            return;
+        std::string out;
+        for (char c : bytes) {
+            if (m_pendingFF) {
+                m_pendingFF = false;
+                out += '\xFF';
+                if (c == '\xFF')
+                    continue;
+            }
+            if (c == '\xFF' && m_doubled) {
+                m_pendingFF = true;
+                continue;
+            }
+            out += c;
+        }
+        bytes.swap(out);
+    }
+
+private:
+    SimulatorLine(int master, int terminal, int device, const char* path)
+        : HeldLine(master, device), m_master(master), m_terminal(terminal), m_device(device), m_path(path)
+    {
+    }
+    int m_master, m_terminal, m_device;
+    std::string m_path;
+    termios m_mirrored{};
+    long m_rate = 9600;
+    bool m_doubled = false;
+    bool m_pendingFF = false;
+};
 
 std::string Profile(long rate, const char* framing)
 {
@@ -51,26 +182,33 @@ QWidget& MainWindow()
     return window;
 }
 
+std::string CaseName(long rate, int framing)
+{
+    return std::to_string(rate) + "," + kFramings[framing];
+}
+
 void BM_Connect(benchmark::State& state)
 {
     const long rate = state.range(0);
     const char* framing = kFramings[state.range(1)];
     AfxSetMainWnd(&MainWindow());
 
-    devsim::SimulatorOptions options;
-    options.linkPath = "/tmp/orv-connect-bench-" + std::to_string(getpid());
-    devsim::DeviceSimulator sim(devsim::Profile::Parse(Profile(rate, framing), "bench"), options);
+    devsim::DeviceSimulator sim(devsim::Profile::Parse(Profile(rate, framing), "bench"));
     sim.Start();
+    const std::unique_ptr<SimulatorLine> line = SimulatorLine::Open(sim.TerminalPath());
+    line->Start();
     CSerComm port;
     port.SetPortNumber(kPort);
-    port.SetPortDevice(kPort, sim.HostPath().c_str());
+    port.SetPortDevice(kPort, line->HostPath().c_str());
     CDevice device;
     device.m_pSerComm = &port;
     const CString expected = ("COM3:" + std::to_string(rate) + "," + framing).c_str();
 
+    uint64_t bytes = 0;
     for (auto _ : state) {
         g_bEscapeAbort = 0;
         port.Close();
+        line->Reset();
         CString settings;
         const int result = device.Connect(&settings, nullptr, nullptr);
         if (result != 2 || settings != expected) {
@@ -78,22 +216,53 @@ void BM_Connect(benchmark::State& state)
             break;
         }
         QCoreApplication::processEvents();  // the detection notices
+        const auto crossed = line->BytesByRate();
+        const auto found = crossed.find(rate);
+        bytes = found == crossed.end() ? 0 : found->second;
     }
     port.Close();
+    line->Stop();
     sim.Stop();
     AfxSetMainWnd(nullptr);
-    state.SetLabel(std::to_string(rate) + "," + framing);
+    state.SetLabel(CaseName(rate, int(state.range(1))));
+    state.counters["bytes"] = double(bytes);
+    state.counters["floor_s"] = PrescribedWaitSeconds(rate, framing) +
+                                double(bytes) * benchline::HeldLine::kBitsPerByte / double(rate);
 }
 
 void Cases(benchmark::internal::Benchmark* b)
 {
-    for (long rate : {921600L, 230400L, 115200L, 38400L, 9600L, 2400L, 600L, 300L})
+    for (long rate : kRates)
         for (int framing = 0; framing < 3; ++framing)
             b->Args({rate, framing});
 }
 
 BENCHMARK(BM_Connect)->Apply(Cases)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
+void PrintTable(const benchrun::Figures& figures)
+{
+    std::printf("\n%-14s %10s %10s %10s %10s %14s\n", "rate,framing", "waits s", "bytes", "floor s", "measured s",
+                "measured/floor");
+    for (long rate : kRates)
+        for (int framing = 0; framing < 3; ++framing) {
+            // The run's name goes on with its iteration count and time kind.
+            const std::string prefix = "BM_Connect/" + std::to_string(rate) + "/" + std::to_string(framing) + "/";
+            const auto found = figures.All().lower_bound(prefix);
+            if (found == figures.All().end() || found->first.compare(0, prefix.size(), prefix) != 0)
+                continue;
+            const benchrun::Figure* f = &found->second;
+            const double floor = f->counters.at("floor_s");
+            std::printf("%-14s %10.3f %10.0f %10.3f %10.3f %14.2f\n", CaseName(rate, framing).c_str(),
+                        PrescribedWaitSeconds(rate, kFramings[framing]), f->counters.at("bytes"), floor, f->seconds,
+                        floor > 0 ? f->seconds / floor : 0.0);
+        }
+    std::printf("(floor: the prescribed waits plus the bytes crossing the line at the found rate, at rate / 10\n"
+                " bytes per second; measured/floor is 1 for a connection that loses no time of its own)\n");
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return benchrun::Run(argc, argv, PrintTable);
+}
