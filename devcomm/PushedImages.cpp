@@ -253,8 +253,9 @@ bool HDEVICE_COMMAND_HANDLER::ReceivePushedJpeg()
             ReadPushed(&chunk, JpegChunk, JpegReadMs);
             if (chunk.Length == 0)
                 break;
-            if (StatusInterface)
-                StatusInterface->MayContinue(chunk.Length, total);
+            // Stop Reader ends a stream that never brings its trailer.
+            if (StatusInterface && !StatusInterface->MayContinue(chunk.Length, total))
+                return true;
             // Past the cap the stream is read to its end and dropped.
             if (!tooLong && data.Length + chunk.Length > MaximumPushedJpegLength)
                 tooLong = true;

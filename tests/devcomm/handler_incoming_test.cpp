@@ -385,6 +385,20 @@ TEST_F(Incoming, AJpegPushCutShortOrTooLargeIsCorrupt)
     }
 }
 
+TEST_F(Incoming, AStopEndsAJpegStreamThatNeverBringsItsTrailer)
+{
+    // A JPEG start, then data without end marker or trailer for ten minutes.
+    link.Feed("\xFF\xD8\xFF\xE0");
+    for (unsigned i = 0; i < 1200; ++i)
+        link.Feed(std::string(100, 'j'), 500 * (i + 1));
+    link.StopAfterPolls = 3;
+    handler.ProcessPendingInput();
+    EXPECT_TRUE(app.images.empty());
+    EXPECT_LT(link.NowMs(), 10000u);
+    EXPECT_GT(link.PendingInput(), 0u);
+    EXPECT_EQ(link.ActivityCode, 0);
+}
+
 TEST_F(Incoming, ATrailerSplitAcrossTwoReadsIsReadOnUntilSilence)
 {
     const std::string jpeg = Jpeg(Gradient(16, 8), 16, 8);
