@@ -684,7 +684,11 @@ int HMODEM::ReceiveBlocks(HSTRING* data, unsigned int maximum)
         haveHeld = false;
         const unsigned wireExpected = expected & 0xFF;
 
-        if (!got) {
+        if (!got && lengthKnown && accepted == 0 && items.announced == 0 &&
+            items.uncompressed == 0 && result == hm::ResultSuccess) {
+            // A header that announced nothing: the sender has no block to send.
+            finished = true;
+        } else if (!got) {
             ++retries;
             text.Set("Failed to read block size (%d bytes); retry #%d : block #%d\r\n", 0,
                      retries, wireExpected);

@@ -84,6 +84,22 @@ TEST(HModemReceiver, HundredBytesWithTheRepeatedEot)
     EXPECT_TRUE(reported);
 }
 
+TEST(HModemReceiver, AHeaderThatAnnouncesNothingIsAnEmptySuccess)
+{
+    // Our sender ends after such a header; another may still send its EOT.
+    for (bool eot : {false, true}) {
+        SCOPED_TRACE(eot);
+        ReceiverRun run;
+        run.Header(StandardHeader(0, 0, 0, 1));
+        if (eot)
+            run.Then(ACK, EOT).Then(NAK, EOT);
+        EXPECT_EQ(run.Receive(), hm::ResultSuccess);
+        EXPECT_EQ(run.data.Length, 0u);
+        EXPECT_EQ(run.Answers(), START + ACK + ACK + (eot ? NAK + ACK : ""));
+        EXPECT_TRUE(run.Retries().empty());
+    }
+}
+
 TEST(HModemReceiver, TakesSmallAndLargeLastBlocksAndCutsThePadding)
 {
     for (unsigned length : {1152u, 1153u, 2048u, 1u}) {
