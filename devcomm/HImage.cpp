@@ -72,7 +72,8 @@ bool HIMAGE::AdoptFileSize(HSTRING* pixels, int fileWidth, int fileHeight)
 {
     const bool sized = OutputWidth > 0 && OutputHeight > 0;
     const int padded = (OutputWidth + 7) & ~7;
-    if (sized && fileHeight == OutputHeight && fileWidth == padded && fileWidth != OutputWidth) {
+    if (sized && fileHeight == OutputHeight && fileWidth == padded && fileWidth != OutputWidth &&
+        uint64_t(fileWidth) * uint64_t(fileHeight) == pixels->Length) {
         // Rows padded to whole bytes (our Group 4 files): keep the image's columns.
         const uint32_t w = uint32_t(OutputWidth);
         for (uint32_t y = 0; y < uint32_t(OutputHeight); ++y)
@@ -123,8 +124,9 @@ bool HIMAGE::DecodeData(HIMAGE* image, bool fastDct, bool smoothing)
     }
     case imageship::PackedBits: {
         HSTRING copy(&pixels, true, false);
+        // Rows that did not come are not made up.
         ok = imgcodec::UnpackBits(copy.Buffer, copy.Length, 0, im.OutputWidth, im.OutputHeight,
-                                  0xFF, 0x00, 0, &pixels);
+                                  0xFF, 0x00, -1, &pixels);
         break;
     }
     case imageship::OneBytePerPixel:
@@ -164,6 +166,10 @@ bool HIMAGE::DecodeData(HIMAGE* image, bool fastDct, bool smoothing)
         return false;
     }
     pixels.ResetBitPointer();
+    // Whatever the encoding, a decoded image is exactly its pixels: callers
+    // index width x height bytes.
+    ok = ok && im.OutputWidth > 0 && im.OutputHeight > 0 &&
+         uint64_t(im.OutputWidth) * uint64_t(im.OutputHeight) == pixels.Length;
     if (ok)
         im.F = imageship::OneBytePerPixel;
     return ok;

@@ -114,6 +114,31 @@ TEST(ImageObject, FailedEncodingLeavesPixelsAndFormat)
     EXPECT_EQ(Contents(other.Pixels), picture);
 }
 
+TEST(ImageObject, ADecodedImageHoldsExactlyItsPixels)
+{
+    // Every encoding cut to half its bytes: either no image or a whole one
+    // (a cut JPEG decodes grey below the cut). Raw pixels cut or in excess
+    // are never an image.
+    const int width = 64, height = 48;
+    const Bytes picture = Gradient(width, height);
+    for (const Encoding& e : kEncodings) {
+        HIMAGE image(picture.data(), width, height);
+        ASSERT_TRUE(image.Encode(e.format)) << e.name;
+        image.Pixels.Length /= 2;
+        const bool decoded = image.Decode();
+        if (decoded) {
+            EXPECT_EQ(image.Pixels.Length, uint32_t(image.OutputWidth * image.OutputHeight))
+                << e.name;
+        }
+        if (e.format == 4 || e.format == 5) {
+            EXPECT_FALSE(decoded) << e.name;
+        }
+    }
+    HIMAGE longer(picture.data(), width, height - 1);
+    longer.Pixels.Copy(picture.data(), unsigned(picture.size()));
+    EXPECT_FALSE(longer.Decode());
+}
+
 TEST(ImageObject, UnknownFormatDecodesNothing)
 {
     const Bytes picture = Gradient(4, 4);
