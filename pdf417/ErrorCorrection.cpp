@@ -12,7 +12,7 @@ constexpr int kLevels = 9;
 
 // Coefficients of the generator polynomial with the roots 3^1 .. 3^k, lowest order
 // first, without the leading 1; the polynomial of level L starts at offset 2^(L+1) - 2.
-constexpr std::array<uint32_t, 1022> BuildGenerators()
+std::array<uint32_t, 1022> BuildGenerators()
 {
     std::array<uint32_t, 1022> all{};
     size_t offset = 0;
@@ -36,7 +36,13 @@ constexpr std::array<uint32_t, 1022> BuildGenerators()
     return all;
 }
 
-constexpr std::array<uint32_t, 1022> kGenerators = BuildGenerators();
+// Built once, on first use: as a constant expression it takes more steps than
+// clang allows.
+const std::array<uint32_t, 1022>& Generators()
+{
+    static const std::array<uint32_t, 1022> all = BuildGenerators();
+    return all;
+}
 
 }  // namespace
 
@@ -46,7 +52,7 @@ void ComputePdf417CheckCodewords(Pdf417Plan& plan)
     int level = 0;
     while ((2 << level) < k)
         ++level;
-    const uint32_t* a = kGenerators.data() + (2 << level) - 2;
+    const uint32_t* a = Generators().data() + (2 << level) - 2;
 
     // The remainder of data(x) * x^k divided by the generator, by the shift register.
     // A register entry gathers at most k terms below 929^2 before it reaches the top
