@@ -1,7 +1,9 @@
 // The device object's own menu-command exchange, straight on the serial port.
 // It differs from the library's: two writes, no address prefix and no wake-up;
 // "@" does not end a reply; the caller's limit in milliseconds grows by 50 ms
-// for every chunk; on failure the reply is cut to 450 characters.
+// for every chunk, but never past four times the limit, so a device that
+// trickles bytes cannot hold the exchange; on failure the reply is cut to 450
+// characters.
 #include <algorithm>
 #include <chrono>
 #include <vector>
@@ -18,6 +20,9 @@ using Clock = std::chrono::steady_clock;
 
 constexpr DWORD kChunkBytes = 10000;
 constexpr long long kChunkExtensionMs = 50;
+// The extensions stop here, as a multiple of the caller's limit: replies that
+// arrive in pieces still fit, an endless trickle does not.
+constexpr long long kOverallLimitFactor = 4;
 // A pass waits at most this long for bytes, in the port's poll, so the loop
 // neither spins nor oversleeps its limit by much.
 constexpr long long kPollSliceMs = 10;
@@ -57,6 +62,7 @@ BOOL CDevice::SendMenuCommand(CString command, CString& reply, DWORD timeoutMs) 
     WriteMenuFrame(command);
 
     long long limit = timeoutMs;
+    const long long overall = kOverallLimitFactor * static_cast<long long>(timeoutMs);
     DWORD received = 0;
     bool complete = false;
     std::vector<char> chunk(kChunkBytes);
@@ -71,10 +77,14 @@ BOOL CDevice::SendMenuCommand(CString command, CString& reply, DWORD timeoutMs) 
             const auto* end = std::find(chunk.data(), chunk.data() + got, '\0');
             reply += CString(chunk.data(), static_cast<int>(end - chunk.data()));
             received += got;
-            limit += kChunkExtensionMs;
+            limit = std::min(limit + kChunkExtensionMs, overall);
         }
         complete = IsReplyComplete(reply);
-        if (complete || received >= kMaxMenuReply || ElapsedMs(start) >= limit || g_bEscapeAbort) break;
+        if (complete || received >= kMaxMenuReply || ElapsedMs(start) >= limit) break;
+        // A hung-up port brings nothing more; ESC ends the wait as everywhere else.
+        if (m_pSerComm->IsPortGone() || !m_pSerComm->IsOpen()) break;
+        PumpPendingMessages();
+        if (g_bEscapeAbort) break;
     }
     if (!complete && reply.GetLength() > kFailedReplyKept) reply = reply.Left(kFailedReplyKept);
     return complete ? TRUE : FALSE;

@@ -153,6 +153,82 @@ TEST_F(MenuTransportOnPty, EveryChunkExtendsTheLimitBy50ms) {
     EXPECT_EQ(reply.Right(2), CString("\x06."));
 }
 
+// A device that never stops sending: one byte every 40 ms, never a status byte.
+class Trickle {
+public:
+    Trickle(DeviceSimulator& sim, const char* command) : m_talker([this, &sim, command] {
+        if (!sim.Log().WaitFor(command, 2s)) return;
+        while (!m_stop) {
+            sim.SendBytes("a");
+            std::this_thread::sleep_for(40ms);
+        }
+    }) {}
+    ~Trickle() {
+        m_stop = true;
+        m_talker.join();
+    }
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::thread m_talker;
+};
+
+TEST_F(MenuTransportOnPty, ATrickleEndsAtFourTimesTheLimitOrAtEsc) {
+    {
+        Trickle trickle(*sim, "slowtrickle?.");
+        CString reply;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(device.SendMenuCommand("slowtrickle?.", reply, 300));
+        const long long ms = MsSince(start);
+        EXPECT_GE(ms, 1150);
+        EXPECT_LT(ms, 2000);
+        EXPECT_GT(reply.GetLength(), 10);
+    }
+    {
+        // ESC pressed while the bytes come: the pump turns it into the abort byte.
+        Trickle trickle(*sim, "slowesc?.");
+        const auto start = std::chrono::steady_clock::now();
+        auto previous = SetMessagePump([&] {
+            if (MsSince(start) > 200) g_bEscapeAbort = 1;
+        });
+        CString reply;
+        EXPECT_FALSE(device.SendMenuCommand("slowesc?.", reply, 1000));
+        SetMessagePump(previous);
+        EXPECT_LT(MsSince(start), 600);
+    }
+    // The port is still the exchange's to use.
+    g_bEscapeAbort = 0;
+    window.Pump(200ms);
+    char buf[256];
+    while (port.Read(buf, sizeof buf, 50) > 0) {}
+    port.ResumeMonitor();
+    CString reply;
+    EXPECT_TRUE(device.SendMenuCommand("BEPLVL?.", reply, 1000));
+    EXPECT_EQ(std::string(reply), "BEPLVL2\x06.");
+}
+
+TEST_F(MenuTransportOnPty, AHangUpEndsTheWaitAtOnce) {
+    std::thread hangUp([&] {
+        if (sim->Log().WaitFor("slowhang?.", 2s)) {
+            sim->SendBytes("ab");
+            std::this_thread::sleep_for(100ms);
+            sim->HangUp();
+        }
+    });
+    CString reply;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(device.SendMenuCommand("slowhang?.", reply, 3000));
+    const long long ms = MsSince(start);
+    hangUp.join();
+    EXPECT_LT(ms, 1500);
+    EXPECT_EQ(std::string(reply), "ab");
+    EXPECT_FALSE(port.IsOpen());
+    // Back on the device's return.
+    sim->Replug();
+    EXPECT_TRUE(port.OnPortArrival(sim->HostPath().c_str()));
+    EXPECT_TRUE(device.SendMenuCommand("BEPLVL?.", reply, 1000));
+}
+
 TEST_F(MenuTransportOnPty, AFailedReplyKeepsItsFirst450Characters) {
     CString reply;
     EXPECT_FALSE(device.SendMenuCommand("long?.", reply, 900));
