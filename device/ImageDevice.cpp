@@ -27,6 +27,17 @@ namespace {
 constexpr const char* kUploadTitle = "Uploading image from the device...";
 constexpr const char* kDownloadTitle = "Downloading image to the device...";
 constexpr unsigned kImgputReplyMs = 1000;
+// The whole receive may take twice the time its largest form needs on the
+// line, and this much more, however the bytes trickle in.
+constexpr long long kReceiveSlackMs = 1000;
+// Between two pumps of the window messages (ESC) while bytes arrive.
+constexpr auto kPumpEvery = std::chrono::milliseconds(50);
+
+long long ReceiveDeadlineMs(size_t maximumBytes, int baud)
+{
+    const long long rate = baud > 0 ? baud : 9600;
+    return 2 * static_cast<long long>(maximumBytes) * 10 * 1000 / rate + kReceiveSlackMs;
+}
 
 // The last four characters of "0000" and the number: 12345 -> "2345", -1 -> "00-1".
 CString HeaderField(int value)
@@ -149,8 +160,12 @@ HGLOBAL CImageDevice::ReceiveImage(const char* sizeText, int mode, int* width, i
     }
     size_t at = 0;
     unsigned counted = 0;
+    bool whole = true;
     {
         TimeCriticalThread priority;
+        const auto begun = std::chrono::steady_clock::now();
+        const auto deadline = begun + std::chrono::milliseconds(ReceiveDeadlineMs(room, m_pSerComm->GetBaudRate()));
+        auto pumped = begun;
         // One more byte of a group, or false when none came in time or there is no room.
         auto next = [&]() {
             BYTE b;
@@ -164,7 +179,6 @@ HGLOBAL CImageDevice::ReceiveImage(const char* sizeText, int mode, int* width, i
             BYTE b;
             if (at >= room || m_pSerComm->Read(&b, 1, kReceiveByteMs) != 1)
                 break;
-            bool whole = true;
             if (mode == 8) {
                 received.data[at++] = b;
                 // Two pixels a group: an escape's value runs into the next byte.
@@ -186,16 +200,25 @@ HGLOBAL CImageDevice::ReceiveImage(const char* sizeText, int mode, int* width, i
             }
             if (progress)
                 progress->m_Gauge.SetPos(int(std::min(counted, pixels)), TRUE);
-            const auto took = std::chrono::steady_clock::now() - start;
-            if (!whole || counted >= pixels || took >= std::chrono::milliseconds(kReceiveByteMs))
+            const auto now = std::chrono::steady_clock::now();
+            if (!whole || counted >= pixels || now - start >= std::chrono::milliseconds(kReceiveByteMs) ||
+                now >= deadline)
                 break;
+            if (now - pumped >= kPumpEvery) {
+                pumped = now;
+                PumpPendingMessages();
+                if (g_bEscapeAbort)
+                    break;
+            }
         }
         if (progress) {
             progress->m_Gauge.SetPos(int(pixels), TRUE);
             progress->hide();
         }
     }
-    if (mode == 1) {
+    // A picture that did not come whole is none: zeros would pass for pixels.
+    const bool complete = whole && counted >= pixels;
+    if (complete && mode == 1) {
         DecompactRunLengths(work.data, received.data, unsigned(at), unsigned(room), showProgress);
         std::memcpy(received.data, work.data, room);
     }
@@ -205,7 +228,7 @@ HGLOBAL CImageDevice::ReceiveImage(const char* sizeText, int mode, int* width, i
     // the next bytes for its own.
     if (auto* handler = GetCommandHandler())
         handler->DisarmCapture();
-    return received.Release();
+    return complete ? received.Release() : nullptr;
 }
 
 void CImageDevice::DecompactRunLengths(BYTE* out, const BYTE* runs, unsigned count, unsigned size, BOOL showProgress)

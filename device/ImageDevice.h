@@ -44,8 +44,10 @@ public:
     // sizeText: the header's eight digits, width then height. mode 0 packed
     // bits (one byte 0 or 1 per pixel back), 1 run lengths (pixels back), 8
     // nibble-delta code (the code bytes back). The unlocked block is the
-    // caller's; null for a size outside 1..4096 a side or when memory is short.
-    // A transfer that stops early keeps what arrived, the rest zero.
+    // caller's; null for a size outside 1..4096 a side, when memory is short,
+    // and for a transfer that does not bring the whole picture: one that stops
+    // early, is stopped with ESC or runs past its deadline (twice the time its
+    // largest form takes at the port's rate, and a second).
     HGLOBAL ReceiveImage(const char* sizeText, int mode, int* width, int* height, BOOL showProgress);
     // Run bytes to pixels 1 and 0, the first run of 1s; a 0 byte is 255 pixels
     // without a switch. Writes at most size pixels.

@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QThread>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -219,7 +222,7 @@ TEST_F(ImageDeviceOnPty, RawReceivesInEachMode)
 }
 
 // A device that stops sending: the receive ends 500 ms after the last byte,
-// also in the middle of a nibble group, with what came and zeros after it.
+// also in the middle of a nibble group, and gives no picture.
 TEST_F(ImageDeviceOnPty, StopsWhenTheDeviceStops)
 {
     const Bytes pixels = Pattern(64, 20, false);
@@ -233,20 +236,72 @@ TEST_F(ImageDeviceOnPty, StopsWhenTheDeviceStops)
     const auto start = std::chrono::steady_clock::now();
     HGLOBAL block = Receive(8, &w, &h);
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(450));
-    ASSERT_NE(block, nullptr);
-    Bytes expected(code.begin(), code.begin() + cut + 1);
-    expected.resize(GlobalSize(block), 0);
-    EXPECT_EQ(BlockBytes(block, GlobalSize(block)), expected);
-    GlobalFree(block);
+    EXPECT_EQ(block, nullptr);
+    EXPECT_EQ(w, 64);
 
     const Bytes bits = Pattern(400, 30, true);
-    SimImageReceive::Push(*sim, 0, 400, 30, bits, 100);
+    for (size_t sent : {size_t(0), size_t(100)}) {
+        SimImageReceive::Push(*sim, 0, 400, 30, bits, sent);
+        EXPECT_EQ(Receive(0, &w, &h), nullptr) << sent;
+    }
+    // The port serves the next picture whole.
+    SimImageReceive::Push(*sim, 0, 400, 30, bits);
     block = Receive(0, &w, &h);
     ASSERT_NE(block, nullptr);
-    Bytes first(bits.begin(), bits.begin() + 800);
-    first.resize(GlobalSize(block), 0);
-    EXPECT_EQ(BlockBytes(block, GlobalSize(block)), first);
+    EXPECT_EQ(BlockBytes(block, bits.size()), bits);
     GlobalFree(block);
+}
+
+// Run bytes of one pixel each, every 40 ms: the whole picture would take 16 s.
+class RunTrickle {
+public:
+    explicit RunTrickle(devsim::DeviceSimulator& sim) : m_talker([this, &sim] {
+        while (!m_stop) {
+            sim.SendBytes(std::string(1, '\x01'));
+            usleep(40000);
+        }
+    }) {}
+    ~RunTrickle()
+    {
+        m_stop = true;
+        m_talker.join();
+    }
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::thread m_talker;
+};
+
+TEST_F(ImageDeviceOnPty, ATrickleEndsAtTheDeadlineOrAtEsc)
+{
+    const Bytes none;
+    int w = 0, h = 0;
+    {
+        SimImageReceive::Push(*sim, 1, 40, 10, none, 0);
+        RunTrickle trickle(*sim);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(Receive(1, &w, &h), nullptr);
+        // 600 bytes at most, twice their time at 115200 baud and a second.
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_GE(took, std::chrono::milliseconds(1050));
+        EXPECT_LT(took, std::chrono::milliseconds(2500));
+    }
+    char rest[256];
+    while (port.Read(rest, sizeof rest, 150) > 0) {
+    }
+    {
+        SimImageReceive::Push(*sim, 1, 40, 10, none, 0);
+        RunTrickle trickle(*sim);
+        const auto start = std::chrono::steady_clock::now();
+        auto previous = SetMessagePump([&] {
+            if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(200))
+                g_bEscapeAbort = 1;
+        });
+        EXPECT_EQ(Receive(1, &w, &h), nullptr);
+        SetMessagePump(previous);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(700));
+    }
+    EXPECT_EQ(QThread::currentThread()->priority(), QThread::NormalPriority);
 }
 
 TEST_F(ImageDeviceOnPty, SizesOutsideTheRangeReceiveNothing)
