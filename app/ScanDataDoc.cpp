@@ -55,14 +55,42 @@ BOOL CScanDataDoc::OnNewDocument() {
 }
 
 BOOL CScanDataDoc::OnOpenDocument(const char* path) {
-    // A saved scan text is not read back; only the file's name is taken.
-    if (!QFileInfo(QString::fromLocal8Bit(path)).isFile()) return FALSE;
+    CFile file;
+    if (!file.Open(path, CFile::modeRead | CFile::typeBinary)) {
+        AfxMessageBox(CString("Unable to open ") + path, MB_OK | MB_ICONEXCLAMATION);
+        return FALSE;
+    }
+    // The file is what Save writes: one archived string and nothing after it.
+    CString text;
+    bool whole = false;
+    try {
+        CArchive archive(&file, CArchive::load);
+        archive >> text;
+        BYTE after = 0;
+        whole = archive.Read(&after, 1) == 0;
+    } catch (const CFrameworkException&) {
+        whole = false;
+    }
+    if (!whole) {
+        AfxMessageBox(CString(path) + "\r\nis not a scan data file.", MB_OK | MB_ICONEXCLAMATION);
+        return FALSE;
+    }
+    m_strText = text;
+    m_nReadLength = text.GetLength();
     SetPathName(path);
     UpdateAllViews(nullptr);
     return TRUE;
 }
 
 BOOL CScanDataDoc::OnSaveDocument(const char* path) {
+    const bool overReadFile = m_nReadLength >= 0 && !GetPathName().IsEmpty() &&
+                              QFileInfo(ToQString(GetPathName())).absoluteFilePath() ==
+                                  QFileInfo(QString::fromLocal8Bit(path)).absoluteFilePath();
+    if (overReadFile && m_strText.GetLength() < m_nReadLength &&
+        AfxMessageBox(CString(path) + "\r\nheld more text when it was opened than the window holds now.\r\n"
+                                      "Replace it with the shorter text?",
+                      MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
+        return FALSE;
     // The archive goes to a buffer first and the file is replaced whole, so a
     // failed save leaves the old file as it was.
     class BufferFile : public CFile {
@@ -87,11 +115,16 @@ BOOL CScanDataDoc::OnSaveDocument(const char* path) {
         AfxMessageBox(CString("Unable to save ") + path, MB_OK | MB_ICONEXCLAMATION);
         return FALSE;
     }
+    // The file holds this text now.
+    if (overReadFile) m_nReadLength = m_strText.GetLength();
     return TRUE;
 }
 
 void CScanDataDoc::Serialize(CArchive& archive) {
-    if (archive.IsStoring()) archive << m_strText;
+    if (archive.IsStoring())
+        archive << m_strText;
+    else
+        archive >> m_strText;
 }
 
 void CScanDataDoc::OnEditClearAll() {

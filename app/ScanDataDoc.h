@@ -6,8 +6,9 @@
 // growing without bound. The text carries its length, so zero bytes stay.
 //
 // The document is never marked modified. Saving writes the text as one
-// archived string; opening a saved file reads nothing (the document stays
-// empty), as the program always did.
+// archived string, and opening such a file reads it back. A save over the
+// file the text was read from asks first when the text has become shorter,
+// so that a cleared window never silently replaces what was kept.
 #include "framework/CString.h"
 #include "framework/Types.h"
 #include "framework/qt/DocTemplate.h"
@@ -33,8 +34,11 @@ public:
     void AppendText(const CString& text, bool expanded);
 
     BOOL OnNewDocument() override;
+    // Reads a saved scan text; FALSE, with a message, for a file that cannot
+    // be read or holds anything else.
     BOOL OnOpenDocument(const char* path) override;
-    // Writes the text to path; FALSE, with a message, when the file cannot be written.
+    // Writes the text to path; FALSE, with a message, when the file cannot be
+    // written, and FALSE when the user keeps a file that held more.
     BOOL OnSaveDocument(const char* path);
     void Serialize(CArchive& archive) override;
 
@@ -44,6 +48,8 @@ public:
     void OnStopReader();
 
     CString m_strText;
+    // The length of the text read from the document's file; -1 when none was read.
+    int m_nReadLength = -1;
 };
 
 // "Expand Control Chars" of section "Settings" (default 1).

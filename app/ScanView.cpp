@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
-#include <QFontDialog>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -13,6 +12,7 @@
 #include "app/AppUtilities.h"
 #include "app/CaptureApp.h"
 #include "app/ScanDataDoc.h"
+#include "app/ScanViewFontDlg.h"
 #include "framework/qt/CmdUI.h"
 #include "framework/qt/FileDialog.h"
 #include "framework/qt/QtText.h"
@@ -71,13 +71,16 @@ void CScanView::OnInitialUpdate() {
     m_crFontColor = FromColorRef(GetSettingsInt("FontColor", 0));
     const CWinApp* app = AfxGetApp();
     CString face = app ? app->GetProfileString(CCaptureApp::kSettings, "FontName", "TERMINAL") : CString("TERMINAL");
-    m_font = QFont(ToQString(face.Left(31)));
+    m_font = QFont(ScanFontFamily(ToQString(face.Left(31))));
     m_font.setStyleHint(QFont::TypeWriter);
+    // The style follows the settings alone, not whatever a substitute face defaults to.
+    m_font.setStyle(QFont::StyleNormal);
     m_font.setPointSizeF(GetSettingsInt("FontSize", 90) / 10.0);
     m_font.setWeight(static_cast<QFont::Weight>(std::clamp(GetSettingsInt("FontWeight", 400), 1, 1000)));
     m_font.setItalic(GetSettingsInt("FontItalic", 0) != 0);
     m_font.setStrikeOut(GetSettingsInt("FontStrikeOut", 0) != 0);
     m_font.setUnderline(GetSettingsInt("FontUnderline", 0) != 0);
+    m_font.setStyleName(ScanFontStyle(m_font.family(), m_font.weight(), m_font.italic()));
     ApplyFont();
     m_pExpand->setChecked(GetSettingsInt("Expand Control Chars", 1) != 0);
 }
@@ -131,11 +134,11 @@ void CScanView::OnEditPaste() {
 }
 
 void CScanView::OnFont() {
-    bool ok = false;
-    const QFont chosen =
-        QFontDialog::getFont(&ok, m_font, this, QString(), QFontDialog::MonospacedFonts);
-    if (!ok) return;
+    CScanViewFontDlg dialog(m_font, m_crFontColor, this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    const QFont chosen = dialog.SelectedFont();
     m_font = chosen;
+    m_crFontColor = dialog.SelectedColor();
     ApplyFont();
     update();
     WriteSettingsInt("FontSize", static_cast<int>(chosen.pointSizeF() * 10 + 0.5));

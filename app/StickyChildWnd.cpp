@@ -61,6 +61,8 @@ void CStickyChildWnd::ShowStored() {
 }
 
 void CStickyChildWnd::InitialShow() {
+    // The MDI area gives a window it is handed a place of its own: the stored one goes back now.
+    if (m_rcRestored.width() > 0) setGeometry(m_rcRestored);
     if (m_bShown) ShowStored();
     if (CView* view = GetActiveView()) view->OnInitialUpdate();
     m_bTracking = TRUE;
@@ -90,6 +92,13 @@ void CStickyChildWnd::Track() {
 void CStickyChildWnd::moveEvent(QMoveEvent* event) {
     CMDIChildWnd::moveEvent(event);
     Track();
+}
+
+void CStickyChildWnd::changeEvent(QEvent* event) {
+    CMDIChildWnd::changeEvent(event);
+    // A sub-window is resized for maximising or minimising while it is hidden,
+    // where nothing is recorded: the new state is taken from the change itself.
+    if (event->type() == QEvent::WindowStateChange) Track();
 }
 
 void CStickyChildWnd::resizeEvent(QResizeEvent* event) {

@@ -6,11 +6,20 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QFontDialog>
+#include <QFontInfo>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTextCursor>
+#include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +27,7 @@
 #include "app/CaptureApp.h"
 #include "app/ScanDataDoc.h"
 #include "app/ScanView.h"
+#include "app/ScanViewFontDlg.h"
 #include "app/StickyChildWnd.h"
 #include "framework/qt/MessageBox.h"
 #include "framework/qt/QtText.h"
@@ -109,25 +119,86 @@ TEST_F(ScanWindow, SizeCapKeepsTheNewest) {
     EXPECT_EQ(document.m_strText.GetLength(), 300000);
 }
 
-TEST_F(ScanWindow, SavedBytesAreOneArchivedStringAndOpeningReadsNothing) {
+TEST_F(ScanWindow, SavedBytesAreOneArchivedString) {
     EXPECT_EQ(Saved(Text(std::string("a\0c", 3))), std::string("\x03" "a\0c", 4));
     const std::string medium(300, 'm');
     EXPECT_EQ(Saved(Text(medium)), std::string("\xff\x2c\x01", 3) + medium);
     const std::string large(70000, 'L');
     EXPECT_EQ(Saved(Text(large)), std::string("\xff\xff\xff\x70\x11\x01\x00", 7) + large);
 
+    // A file that cannot be written is reported and the old one left alone.
     CScanDataDoc* document = Open();
     ASSERT_NE(document, nullptr);
-    const QString path = m_root.path() + "/scan.txt";
-    EXPECT_TRUE(document->OnOpenDocument(path.toLocal8Bit().constData()));
-    EXPECT_EQ(document->m_strText.GetLength(), 0);
-
-    // A file that cannot be written is reported and the old one left alone.
     MessageBoxRecorder boxes;
     const QString blocked = m_root.path() + "/no-such-folder/scan.txt";
     EXPECT_FALSE(document->OnSaveDocument(blocked.toLocal8Bit().constData()));
     ASSERT_EQ(boxes.Calls().size(), 1u);
     EXPECT_FALSE(QFile::exists(blocked));
+}
+
+TEST_F(ScanWindow, ASavedFileOpensWithItsTextAndIsNotReplacedByLessUnasked) {
+    // 300 scans saved from the window, then opened again as File > Open does.
+    CScanDataDoc* live = Open();
+    ASSERT_NE(live, nullptr);
+    for (int i = 0; i < 300; ++i) m_app->AppendScanText(CString("0123456789[ CR][ LF]"));
+    const QString path = m_root.path() + "/scans.txt";
+    const QByteArray name = path.toLocal8Bit();
+    ASSERT_TRUE(live->OnSaveDocument(name.constData()));
+    const std::string kept = Bytes(live->m_strText);
+    const qint64 size = QFileInfo(path).size();
+    m_app->CloseAllDocuments();
+
+    auto* opened = dynamic_cast<CScanDataDoc*>(m_app->OpenDocumentFile(name.constData()));
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(Bytes(opened->m_strText), kept);
+    EXPECT_EQ(View(opened)->Edit()->toPlainText(), ToQString(opened->m_strText).replace("\r\n", "\n"));
+
+    // Saved as it is: the same bytes, no question.
+    MessageBoxRecorder boxes;
+    ASSERT_TRUE(opened->OnSaveDocument(name.constData()));
+    EXPECT_TRUE(boxes.Calls().empty());
+    EXPECT_EQ(QFileInfo(path).size(), size);
+
+    // Cleared, then saved over it: asked first; No keeps the file.
+    opened->OnEditClearAll();
+    boxes.Answer(IDNO);
+    EXPECT_FALSE(opened->OnSaveDocument(name.constData()));
+    ASSERT_EQ(boxes.Calls().size(), 1u);
+    EXPECT_EQ(boxes.Calls()[0].type & 0xF, MB_YESNO);
+    EXPECT_EQ(QFileInfo(path).size(), size);
+    boxes.Answer(IDYES);
+    EXPECT_TRUE(opened->OnSaveDocument(name.constData()));
+    EXPECT_EQ(QFileInfo(path).size(), 1);
+    // Saved elsewhere no question is asked.
+    EXPECT_TRUE(opened->OnSaveDocument((m_root.path() + "/other.txt").toLocal8Bit().constData()));
+    EXPECT_EQ(boxes.Calls().size(), 2u);
+}
+
+TEST_F(ScanWindow, AFileThatIsNoSavedScanTextDoesNotOpen) {
+    ASSERT_NE(Open(), nullptr);
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const std::vector<Case> cases = {
+        {"plain text", "hello\r\nworld\r\n"},
+        {"cut short", std::string("\x0a" "abc")},
+        {"bytes after the text", std::string("\x03" "abcd")},
+        {"empty", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = m_root.path() + "/notscan.txt";
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.bytes.data(), static_cast<qint64>(c.bytes.size()));
+        file.close();
+        MessageBoxRecorder boxes;
+        EXPECT_EQ(m_app->OpenDocumentFile(path.toLocal8Bit().constData()), nullptr);
+        EXPECT_EQ(boxes.Calls().size(), 1u);
+        EXPECT_EQ(m_app->m_pScanTemplate->GetDocuments().size(), 1u);
+        EXPECT_EQ(QFileInfo(path).size(), static_cast<qint64>(c.bytes.size()));
+    }
 }
 
 TEST_F(ScanWindow, AppendScanTextReachesTheWindowAndTheView) {
@@ -191,6 +262,70 @@ TEST_F(ScanWindow, ToggleExpandRunsTheRulesAgain) {
     view->OnClear();
     EXPECT_EQ(document->m_strText.GetLength(), 0);
     EXPECT_TRUE(view->Edit()->toPlainText().isEmpty());
+}
+
+TEST_F(ScanWindow, FontDialogStartsFromTheShownFontAndOffersTheColour) {
+    CScanDataDoc* document = Open();
+    ASSERT_NE(document, nullptr);
+    CScanView* view = View(document);
+    // The stored default face is none of this system's: a fixed-pitch face in its normal style.
+    const QFontInfo shown(view->Edit()->font());
+    EXPECT_TRUE(QFontDatabase::isFixedPitch(shown.family())) << shown.family().toStdString();
+    EXPECT_FALSE(shown.italic());
+    EXPECT_EQ(shown.weight(), QFont::Normal);
+
+    // Runs Font... with the modal dialog answered by choose once it is up.
+    auto runFont = [&](const std::function<void(QDialog*)>& choose) {
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            choose(dialog);
+            if (dialog->isVisible()) dialog->reject();  // a choice that failed half-way
+        });
+        view->OnFont();
+    };
+    // Enter in the font chooser's size field, Esc in it: the keys end the whole dialog.
+    auto key = [](QDialog* dialog, Qt::Key which) {
+        auto* chooser = dialog->findChild<QFontDialog*>();
+        ASSERT_NE(chooser, nullptr);
+        const QList<QLineEdit*> fields = chooser->findChildren<QLineEdit*>();
+        ASSERT_FALSE(fields.isEmpty());
+        QKeyEvent press(QEvent::KeyPress, which, Qt::NoModifier);
+        QCoreApplication::sendEvent(fields.back(), &press);
+        EXPECT_FALSE(dialog->isVisible());
+        EXPECT_FALSE(chooser->isHidden()) << "the chooser is part of the dialog";
+    };
+    // OK (Enter) without a change keeps the font as it was shown.
+    runFont([&](QDialog* dialog) { key(dialog, Qt::Key_Return); });
+    EXPECT_FALSE(QFontInfo(view->Edit()->font()).italic());
+    EXPECT_EQ(m_app->GetProfileInt("Settings", "FontItalic", -1), 0);
+    EXPECT_EQ(m_app->GetProfileInt("Settings", "FontWeight", -1), 400);
+    EXPECT_EQ(m_app->GetProfileInt("Settings", "FontColor", -1), 0);
+    EXPECT_EQ(m_app->GetProfileString("Settings", "FontName"), FromQString(shown.family()));
+
+    // The effects: underline, strike-out and a colour.
+    runFont([](QDialog* dialog) {
+        auto* chooser = dialog->findChild<QFontDialog*>();
+        auto* colours = dialog->findChild<QComboBox*>(CScanViewFontDlg::kColorListName);
+        ASSERT_NE(chooser, nullptr);
+        ASSERT_NE(colours, nullptr);
+        QFont font = chooser->currentFont();
+        font.setUnderline(true);
+        font.setStrikeOut(true);
+        chooser->setCurrentFont(font);
+        colours->setCurrentIndex(colours->findText(QStringLiteral("Red")));
+        dialog->accept();
+    });
+    EXPECT_EQ(m_app->GetProfileInt("Settings", "FontUnderline", -1), 1);
+    EXPECT_EQ(m_app->GetProfileInt("Settings", "FontStrikeOut", -1), 1);
+    EXPECT_EQ(m_app->GetProfileInt("Settings", "FontColor", -1), 0x0000FF);
+    EXPECT_EQ(view->Edit()->palette().color(QPalette::Text), QColor(Qt::red));
+    EXPECT_TRUE(view->Edit()->font().underline());
+
+    // Cancel (Esc) changes nothing.
+    runFont([&](QDialog* dialog) { key(dialog, Qt::Key_Escape); });
+    EXPECT_EQ(m_app->GetProfileInt("Settings", "FontColor", -1), 0x0000FF);
+    EXPECT_TRUE(view->Edit()->font().strikeOut());
 }
 
 TEST_F(ScanWindow, FrameOnlyHidesAndRemembersItsPlace) {

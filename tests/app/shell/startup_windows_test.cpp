@@ -102,6 +102,36 @@ TEST_F(StartupWindows, TheCommandCenterOpensOverTheScanWindowWhenWanted) {
     }
 }
 
+TEST_F(StartupWindows, TheScanWindowComesBackWhereAndHowItWasLeft) {
+    // Moved and sized by the user, then the program ends and starts again.
+    StartUp();
+    auto* scanFrame = dynamic_cast<CStickyChildWnd*>(GetTemplateFrame(m_app->m_pScanTemplate));
+    ASSERT_NE(scanFrame, nullptr);
+    const QRect place(150, 120, 420, 300);
+    scanFrame->setGeometry(place);
+    m_app->ExitInstance();
+    m_started = false;
+
+    MakeApp();
+    StartUp();
+    scanFrame = dynamic_cast<CStickyChildWnd*>(GetTemplateFrame(m_app->m_pScanTemplate));
+    ASSERT_NE(scanFrame, nullptr);
+    EXPECT_EQ(scanFrame->geometry(), place);
+    EXPECT_FALSE(scanFrame->isMaximized());
+
+    // Maximised when the program ended: maximised again, and back at its place when restored.
+    scanFrame->showMaximized();
+    m_app->ExitInstance();
+    m_started = false;
+    MakeApp();
+    StartUp();
+    scanFrame = dynamic_cast<CStickyChildWnd*>(GetTemplateFrame(m_app->m_pScanTemplate));
+    ASSERT_NE(scanFrame, nullptr);
+    EXPECT_TRUE(scanFrame->isMaximized());
+    scanFrame->showNormal();
+    EXPECT_EQ(scanFrame->geometry(), place);
+}
+
 TEST_F(StartupWindows, ANamedFileLeavesBothWindowsClosedUntilAsked) {
     m_app->m_cmdInfo.m_strFileName = FromQString(m_root.path() + "/picture.bmp");
     StartUp();
