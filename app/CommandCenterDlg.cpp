@@ -9,6 +9,9 @@
 #include <QRadioButton>
 #include <QCheckBox>
 
+#include <cstring>
+#include <vector>
+
 #include "C_MFX/DlgTempl.h"
 #include "app/AppUtilities.h"
 #include "app/CaptureApp.h"
@@ -19,8 +22,10 @@
 #include "framework/qt/MainWindow.h"
 #include "framework/qt/MessageBox.h"
 #include "framework/qt/QtText.h"
+#include "framework/qt/WaitCursor.h"
 #include "framework/qt/WinApp.h"
 #include "strings/HString.h"
+#include "workbench/SymbolRequests.h"
 
 namespace {
 
@@ -120,6 +125,9 @@ CCommandCenterDlg::CCommandCenterDlg(QWidget* parent) {
         OnOpenList();
     }
     HideSubDevice();
+    // The symbol buttons need the image documents to show a symbol in.
+    for (int id : {IDC_COMMAND_BARCODE, IDC_CLONE_BARCODE})
+        if (QWidget* button = GetDlgItem(id)) button->setEnabled(CanShowSymbols());
     m_bAutoSave = TRUE;
     m_strAutoSaveFolder = kDefaultFolder;
     // The list panel starts hidden.
@@ -254,6 +262,8 @@ void CCommandCenterDlg::OnCommand(int id, int notifyCode) {
         case IDC_DISPLAY_ALL: OnDisplayAllSettings(); break;
         case IDC_SETTING_RANGES: OnDisplaySettingRanges(); break;
         case IDC_FIRMWARE_REV: OnDisplayFirmwareRev(); break;
+        case IDC_COMMAND_BARCODE: OnBuildCommandBarCode(); break;
+        case IDC_CLONE_BARCODE: OnBuildCloneBarCode(); break;
         case IDC_LOAD: OnLoad(); break;
         case IDC_RELOAD: OnReload(); break;
         case IDC_SAVE: OnSave(); break;
@@ -341,6 +351,39 @@ void CCommandCenterDlg::OnDisplaySettingRanges() {
 void CCommandCenterDlg::OnDisplayFirmwareRev() {
     SetCommandText("REV?.");
     OnSendCommand();
+}
+
+void CCommandCenterDlg::OnBuildCommandBarCode() {
+    ReadControls();
+    BuildAztecSymbol(m_strCommand);
+}
+
+void CCommandCenterDlg::OnBuildCloneBarCode() {
+    CString clone;
+    {
+        CWaitCursor wait;
+        if (CCaptureApp* app = GetCaptureApp(); app && app->m_pDevice) clone = app->m_pDevice->BuildCloneCommand();
+    }
+    if (clone.IsEmpty()) {
+        AfxMessageBox(kNoSettings, MB_OK);
+        return;
+    }
+    BuildAztecSymbol(clone);
+    SetCommandText(clone);
+}
+
+void CCommandCenterDlg::BuildAztecSymbol(CString& text) {
+    const int length = text.GetLength();
+    if (length == 0 || (text[length - 1] != '.' && text[length - 1] != '!')) text += ".";
+    // The request's buffer holds kSymbolBuffer bytes with the terminator; a longer
+    // text is more than any symbol holds, so it fails as the encoder would.
+    if (text.GetLength() >= kSymbolBuffer) {
+        AfxMessageBox(kAztecSymbolFailed, MB_OK);
+        return;
+    }
+    std::vector<BYTE> buffer(kSymbolBuffer, 0);
+    std::memcpy(buffer.data(), static_cast<const char*>(text), size_t(text.GetLength()) + 1);
+    ShowCommandSymbol(true, buffer.data(), text.GetLength());
 }
 
 void CCommandCenterDlg::ShowList() {

@@ -17,8 +17,9 @@
 // one (left: menu command, right: non-menu command), and the Delete key takes
 // the current entry out while the edit field is wholly selected.
 //
-// The two symbol buttons stay disabled: the Aztec symbol request they call is
-// not part of the program yet.
+// The two symbol buttons turn the command, or a copy of the device's changed
+// settings, into an Aztec symbol in a new image window; they stay disabled
+// while the program has no image documents to show one in.
 #include <QPoint>
 #include <QPointer>
 #include <QRect>
@@ -56,6 +57,8 @@ public:
     static constexpr const char* kCannotSave = "Cannot save the script in the file you chose!";
     static constexpr const char* kFileFilter =
         "Text Files (*.txt)|*.txt|Script Files (*.scr)|*.scr|All Files (*.*)|*.*||";
+    static constexpr int kSymbolBuffer = 4000;
+    static constexpr const char* kNoSettings = "Failed to retrieve settings from the device";
     static constexpr const char* kDefaultFolder = "c:\\data\\SnapImages";
 
     // Creates the modeless window.
@@ -83,6 +86,10 @@ public:
     void OnDisplayAllSettings();
     void OnDisplaySettingRanges();
     void OnDisplayFirmwareRev();
+    void OnBuildCommandBarCode();
+    void OnBuildCloneBarCode();
+    // Appends "." to text unless it ends in "." or "!", then shows its Aztec symbol.
+    void BuildAztecSymbol(CString& text);
     void OnLoad();
     void OnReload();
     void OnSave();

@@ -23,6 +23,7 @@
 #include "workbench/ScriptTestCallbacks.h"
 #include "workbench/ScriptText.h"
 #include "workbench/ScriptWorkbenchFiles.h"
+#include "workbench/SymbolRequests.h"
 
 namespace {
 
@@ -166,6 +167,9 @@ bool CScriptDeveloperDlg::OnInitDialog() {
     if (m_btnViewBinary) m_btnViewBinary->show();
     if (m_btnViewText) m_btnViewText->hide();
     if (m_checkCompression) m_checkCompression->setChecked(false);
+    // The symbol buttons need the image documents to show a symbol in.
+    for (int id : {IDC_SAVE_TO_SYMBOL, IDC_PROGRAM_ACTIVE})
+        if (QWidget* item = GetDlgItem(id)) item->setEnabled(CanShowSymbols());
 
     if (m_editFlashDiskVersion) m_editFlashDiskVersion->setText(QString::fromLatin1(kFlashDiskVersion));
     char16_t version[32] = {};
@@ -194,6 +198,8 @@ void CScriptDeveloperDlg::OnCommand(int id, int) {
         case IDC_HOST_COMMAND_BUTTON: OnHostCommand(); break;
         case IDC_HOST_DATA_BUTTON: OnHostData(); break;
         case IDC_LOAD_AND_RUN: OnLoadAndRun(); break;
+        case IDC_PROGRAM_ACTIVE: OnProgramActive(); break;
+        case IDC_SAVE_TO_SYMBOL: OnSaveToSymbol(); break;
         default: break;
     }
 }

@@ -86,6 +86,9 @@ public:
     void OnHostCommand();
     void OnHostData();
     void OnLoadAndRun();
+    // Symbols of device commands (ScriptDeveloperSymbols.cpp).
+    void OnProgramActive();
+    void OnSaveToSymbol();
 
     // The window is there (the user has not closed it).
     bool IsWindowOpen() const { return IsCreated() && !m_bDestroyed; }
