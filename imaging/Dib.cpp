@@ -135,9 +135,12 @@ CDib::~CDib() = default;
 void CDib::Serialize(CArchive& archive)
 {
     archive.Flush();
-    if (archive.IsStoring())
-        Write(archive.GetFile());
-    else
+    // A failed write has been reported; the exception tells the framework's
+    // save to drop its temporary file instead of putting a cut BMP in place.
+    if (archive.IsStoring()) {
+        if (!Write(archive.GetFile()))
+            throw CUserException();
+    } else
         Read(archive.GetFile());
 }
 

@@ -553,4 +553,19 @@ TEST(Dib, SerializeThroughAnArchive)
     EXPECT_EQ(ReadBytes(out), ReadBytes(in));
 }
 
+TEST(Dib, AFullDiskIsReportedAndEndsTheSave)
+{
+    CDib dib;
+    const Bytes bmp = BuildBmp(300, 200, 24, false);
+    const std::string in = TestPath("full_in.bmp");
+    WriteBytes(in, bmp);
+    ReadDib(dib, in);
+    MessageBoxRecorder boxes;
+    CFile full;
+    ASSERT_TRUE(full.Open("/dev/full", CFile::modeWrite));
+    CArchive archive(&full, CArchive::store);
+    EXPECT_THROW(dib.Serialize(archive), CUserException);
+    EXPECT_EQ(boxes.Texts(), std::vector<CString>{"Write error--possible disk full condition"});
+}
+
 }  // namespace
