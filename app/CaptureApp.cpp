@@ -14,7 +14,7 @@
 
 #include "app/AppUtilities.h"
 #include "app/MainFrame.h"
-#include "app/MessagePump.h"
+#include "services/MessagePump.h"
 #include "app/VendorSettings.h"
 #include "devcomm/DeviceCommandHandler.h"
 #include "device/Device.h"

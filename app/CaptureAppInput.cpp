@@ -6,9 +6,9 @@
 
 #include "app/AppUtilities.h"
 #include "app/CaptureApp.h"
-#include "app/ControlChars.h"
+#include "strings/ControlChars.h"
 #include "app/InputParser.h"
-#include "app/MessagePump.h"
+#include "services/MessagePump.h"
 #include "app/ScanDataDoc.h"
 #include "app/ScanView.h"
 #include "app/StickyChildWnd.h"

@@ -15,7 +15,7 @@
 #include "C_MFX/DlgTempl.h"
 #include "app/AppUtilities.h"
 #include "app/CaptureApp.h"
-#include "app/MessagePump.h"
+#include "services/MessagePump.h"
 #include "devcomm/DeviceCommandHandler.h"
 #include "device/Device.h"
 #include "framework/qt/FileDialog.h"

@@ -6,7 +6,7 @@
 #include "app/CaptureApp.h"
 #include "app/MainFrame.h"
 #include "framework/qt/QtText.h"
-#include "app/MessagePump.h"
+#include "services/MessagePump.h"
 #include "device/CommPortDlg.h"
 #include "framework/qt/DocTemplate.h"
 #include "framework/qt/WinApp.h"

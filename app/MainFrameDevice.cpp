@@ -3,7 +3,7 @@
 #include "app/CaptureApp.h"
 #include "app/DeviceWatcher.h"
 #include "app/MainFrame.h"
-#include "app/MessagePump.h"
+#include "services/MessagePump.h"
 #include "devcomm/DeviceCommandHandler.h"
 #include "device/Device.h"
 #include "framework/qt/MainWindow.h"

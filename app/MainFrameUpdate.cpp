@@ -7,7 +7,7 @@
 
 #include "app/MainFrame.h"
 #include "framework/qt/QtText.h"
-#include "app/MessagePump.h"
+#include "services/MessagePump.h"
 
 using namespace orv::res;
 

@@ -5,7 +5,7 @@
 #include <QSaveFile>
 
 #include "app/CaptureApp.h"
-#include "app/MessagePump.h"
+#include "services/MessagePump.h"
 #include "framework/CArchive.h"
 #include "framework/CFile.h"
 #include "framework/qt/MessageBox.h"

@@ -3,11 +3,11 @@
 #include <QApplication>
 
 #include "app/CaptureApp.h"
-#include "app/QtMessagePump.h"
+#include "services/qt/QtShellServices.h"
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
-    InstallQtMessagePump();
+    InstallQtShellServices();
     CCaptureApp app;
     return app.Run();
 }

@@ -3,10 +3,10 @@
 #include <cctype>
 #include <vector>
 
-#include "app/ControlChars.h"
 #include "device/FormatCommandCatalog.h"
 #include "device/FormatKeyEntry.h"
 #include "device/PreSufEntry.h"
+#include "strings/ControlChars.h"
 
 namespace {
 

@@ -8,8 +8,6 @@
 #include <array>
 #include <optional>
 
-#include "app/ControlChars.h"
-#include "app/MessagePump.h"
 #include "devcomm/DeviceCommandHandler.h"
 #include "devcomm/WireConstants.h"
 #include "device/Device.h"
@@ -18,6 +16,8 @@
 #include "device/StatusText.h"
 #include "framework/qt/MainWindow.h"
 #include "framework/qt/WaitCursor.h"
+#include "services/MessagePump.h"
+#include "strings/ControlChars.h"
 
 namespace {
 

@@ -6,13 +6,14 @@
 // operation do the work.
 #include <memory>
 
-#include "app/MessagePump.h"
-#include "app/StatusBoxDlg.h"
 #include "devcomm/DeviceCommandHandler.h"
 #include "device/Device.h"
 #include "device/QZFlashFileDlg.h"
 #include "framework/qt/MainWindow.h"
+#include "framework/qt/MessageBox.h"
 #include "framework/qt/WinApp.h"
+#include "services/MessagePump.h"
+#include "services/StatusBoxDlg.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ std::unique_ptr<CDevice> ProductDevice(CDevice& current, CStatusBoxDlg& status, 
 {
     if (!current.VerifyDevicePresent()) {
         status.SetMessages("Searching for Device...", "");
-        status.show();
+        status.ShowWindow(TRUE);
         CString scratch;
         if (current.Connect(&scratch, status.GetDlgItem(IDC_STATUS_LINE2), nullptr) == 0 && !g_bEscapeAbort) {
             message = kNoDevice;
@@ -55,7 +56,7 @@ std::unique_ptr<CDevice> ProductDevice(CDevice& current, CStatusBoxDlg& status, 
     product->m_nLoaderAnswerWaitMs = current.m_nLoaderAnswerWaitMs;
     if (product->GetCommandHandler() && current.GetCommandHandler())
         product->GetCommandHandler()->WakeupOnEveryCommand = current.GetCommandHandler()->WakeupOnEveryCommand;
-    status.hide();
+    status.ShowWindow(FALSE);
     return product;
 }
 

@@ -3,9 +3,9 @@
 #include <chrono>
 #include <thread>
 
-#include "app/MessagePump.h"
 #include "device/Device.h"
 #include "device/SerComm.h"
+#include "services/MessagePump.h"
 #include "strings/HString.h"
 
 namespace {

@@ -8,11 +8,11 @@
 #include <chrono>
 #include <vector>
 
-#include "app/MessagePump.h"
 #include "devcomm/WireConstants.h"
 #include "device/Device.h"
 #include "device/SerComm.h"
 #include "framework/qt/WaitCursor.h"
+#include "services/MessagePump.h"
 
 namespace {
 

@@ -4,8 +4,6 @@
 
 #include <memory>
 
-#include "app/MessagePump.h"
-#include "app/StatusBoxDlg.h"
 #include "devcomm/DeviceCommandHandler.h"
 #include "devcomm/WireConstants.h"
 #include "device/CompatibilityTable.h"
@@ -14,6 +12,8 @@
 #include "device/StatusText.h"
 #include "framework/qt/MainWindow.h"
 #include "framework/qt/WaitCursor.h"
+#include "services/MessagePump.h"
+#include "services/StatusBoxDlg.h"
 #include "strings/HString.h"
 
 namespace {
@@ -40,7 +40,7 @@ std::unique_ptr<CStatusBoxDlg> ShowStatusBox() {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return nullptr;
     auto box = std::make_unique<CStatusBoxDlg>(AfxGetMainWnd());
     box->SetMessages("Verifying device present...", "");
-    box->show();
+    box->ShowWindow(TRUE);
     return box;
 }
 
@@ -70,7 +70,7 @@ BOOL CDevice::CheckPresence() {
     // Owned here, so it goes on every way out.
     std::unique_ptr<CStatusBoxDlg> box = ShowStatusBox();
     auto hideBox = [&box]() {
-        if (box) box->hide();
+        if (box) box->ShowWindow(FALSE);
     };
 
     uint8_t reply[4] = {};

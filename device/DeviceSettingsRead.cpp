@@ -8,13 +8,13 @@
 #include <memory>
 #include <vector>
 
-#include "app/MessagePump.h"
 #include "devcomm/DeviceCommandHandler.h"
 #include "device/Device.h"
 #include "device/DeviceSetting.h"
 #include "device/ReplyItems.h"
 #include "device/SerComm.h"
 #include "framework/qt/WaitCursor.h"
+#include "services/MessagePump.h"
 #include "strings/HString.h"
 
 namespace {

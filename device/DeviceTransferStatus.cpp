@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <climits>
 
-#include "app/MessagePump.h"
 #include "device/Device.h"
 #include "device/SerComm.h"
 #include "device/StepProgressDlg.h"
@@ -16,6 +15,7 @@
 #include "framework/qt/QtText.h"
 #include "framework/qt/WaitCursor.h"
 #include "framework/qt/WindowMessage.h"
+#include "services/MessagePump.h"
 #include "strings/HString.h"
 #include "wstrings/HWString.h"
 

@@ -8,8 +8,6 @@
 #include <climits>
 #include <iterator>
 
-#include "app/ControlChars.h"
-#include "app/MessagePump.h"
 #include "devcomm/WireConstants.h"
 #include "device/Device.h"
 #include "device/DeviceName.h"
@@ -18,6 +16,8 @@
 #include "device/StepProgressDlg.h"
 #include "framework/qt/MessageBox.h"
 #include "framework/qt/WaitCursor.h"
+#include "services/MessagePump.h"
+#include "strings/ControlChars.h"
 #include "strings/HString.h"
 
 namespace {

@@ -11,14 +11,14 @@
 #include <new>
 #include <vector>
 
-#include "app/MessagePump.h"
-#include "app/ProgressDlg.h"
 #include "devcomm/DeviceCommandHandler.h"
 #include "devcomm/WireConstants.h"
 #include "device/SerComm.h"
 #include "device/StepProgressDlg.h"
 #include "imaging/Dib.h"
 #include "imaging/Tdx.h"
+#include "services/MessagePump.h"
+#include "services/ProgressDlg.h"
 
 ORV_IMPLEMENT_SERIAL_CLASS(CImageDevice, CDevice, 0)
 
@@ -156,7 +156,7 @@ HGLOBAL CImageDevice::ReceiveImage(const char* sizeText, int mode, int* width, i
     if (showProgress) {
         progress = std::make_unique<CProgressDlg>(kUploadTitle, TRUE, nullptr);
         progress->m_Gauge.SetRange(0, int(pixels), TRUE);
-        progress->grabMouse();
+        progress->SetCapture();
     }
     size_t at = 0;
     unsigned counted = 0;
@@ -213,7 +213,7 @@ HGLOBAL CImageDevice::ReceiveImage(const char* sizeText, int mode, int* width, i
         }
         if (progress) {
             progress->m_Gauge.SetPos(int(pixels), TRUE);
-            progress->hide();
+            progress->ShowWindow(FALSE);
         }
     }
     // A picture that did not come whole is none: zeros would pass for pixels.
@@ -223,7 +223,7 @@ HGLOBAL CImageDevice::ReceiveImage(const char* sizeText, int mode, int* width, i
         std::memcpy(received.data, work.data, room);
     }
     if (progress)
-        progress->releaseMouse();
+        progress->ReleaseCapture();
     // The image came by request; a capture waiting for a pushed one would take
     // the next bytes for its own.
     if (auto* handler = GetCommandHandler())
@@ -290,7 +290,7 @@ void CImageDevice::PrepareDownloadStatus(HWSTRING* title)
         return;
     m_pImageStatusBox->Create(ActivityCode == activity::ImageSending ? kDownloadTitle : kUploadTitle, TRUE, nullptr);
     m_pImageStatusBox->m_Gauge.SetRange(0, int(m_nProgressTotal), TRUE);
-    m_pImageStatusBox->grabMouse();
+    m_pImageStatusBox->SetCapture();
 }
 
 void CImageDevice::CloseDownloadStatus()
@@ -301,8 +301,8 @@ void CImageDevice::CloseDownloadStatus()
     }
     if (BoxShown()) {
         m_pImageStatusBox->m_Gauge.SetPos(int(m_nProgressTotal), TRUE);
-        m_pImageStatusBox->hide();
-        m_pImageStatusBox->releaseMouse();
+        m_pImageStatusBox->ShowWindow(FALSE);
+        m_pImageStatusBox->ReleaseCapture();
     }
     delete m_pImageStatusBox;
     m_pImageStatusBox = nullptr;

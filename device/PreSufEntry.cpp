@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "app/ControlChars.h"
 #include "device/ArchiveFields.h"
 #include "device/BlockCommands.h"
 #include "framework/CArchive.h"
+#include "strings/ControlChars.h"
 
 ORV_IMPLEMENT_SERIAL_CLASS(CPreSufEntry, CObject, 0)
 

@@ -7,12 +7,12 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/MessagePump.h"
 #include "devcomm/WireConstants.h"
 #include "device/PortList.h"
 #include "device/SerCommPlatform.h"
 #include "framework/qt/MessageBox.h"
 #include "framework/qt/WindowMessage.h"
+#include "services/MessagePump.h"
 
 ORV_IMPLEMENT_RUNTIME_CLASS(CSerComm, CObject)
 

@@ -4,7 +4,7 @@
 #include <QProgressBar>
 
 #include "C_MFX/DlgTempl.h"
-#include "app/MessagePump.h"
+#include "services/MessagePump.h"
 
 void CStepProgressDlg::BuildTemplate(CDlgTempl& templ, int steps) {
     const short n = static_cast<short>(steps);

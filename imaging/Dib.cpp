@@ -5,11 +5,11 @@
 #include <limits>
 #include <new>
 
-#include "app/ProgressDlg.h"
 #include "framework/CArchive.h"
 #include "framework/CFile.h"
 #include "framework/Exceptions.h"
 #include "framework/qt/MessageBox.h"
+#include "services/ProgressDlg.h"
 
 ORV_IMPLEMENT_SERIAL_CLASS(CDib, CObject, 0)
 

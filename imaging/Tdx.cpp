@@ -6,10 +6,10 @@
 #include <new>
 #include <optional>
 
-#include "app/ProgressDlg.h"
 #include "framework/CFile.h"
 #include "framework/Exceptions.h"
 #include "framework/qt/MessageBox.h"
+#include "services/ProgressDlg.h"
 
 ORV_IMPLEMENT_CREATABLE_CLASS(CTdx, CDib)
 
@@ -212,7 +212,7 @@ UINT CTdx::Encode(BYTE* out, CRect rect, int step, CProgressDlg* progress)
 {
     if (progress) {
         progress->m_Gauge.SetRange(0, rect.bottom - rect.top, TRUE);
-        progress->show();
+        progress->ShowWindow(TRUE);
     }
     if (step < 1)
         step = 1;

@@ -26,13 +26,13 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/MessagePump.h"
 #include "bench/BenchRun.h"
 #include "bench/HeldLine.h"
 #include "device/Device.h"
 #include "device/DeviceName.h"
 #include "device/SerComm.h"
 #include "framework/qt/MainWindow.h"
+#include "services/MessagePump.h"
 #include "tools/devsim/DeviceSimulator.h"
 #include "tools/devsim/LineSettings.h"
 

@@ -7,7 +7,7 @@
 #include <QProgressBar>
 
 #include "C_MFX/DlgTempl.h"
-#include "app/MessagePump.h"
+#include "services/MessagePump.h"
 #include "tests/framework/qt/QtTestMain.h"
 
 TEST(StepProgressDlg, ThreeStepTemplateGeometry) {

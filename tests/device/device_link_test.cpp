@@ -9,10 +9,10 @@
 #include <string>
 #include <unistd.h>
 
-#include "app/MessagePump.h"
 #include "device/Device.h"
 #include "device/SerComm.h"
 #include "framework/qt/MessageBox.h"
+#include "services/MessagePump.h"
 #include "strings/HString.h"
 #include "tests/device/SerialOnPty.h"
 #include "tools/devsim/DeviceSimulator.h"

@@ -11,12 +11,12 @@
 #include <thread>
 #include <unistd.h>
 
-#include "app/MessagePump.h"
 #include "device/Device.h"
 #include "device/SerComm.h"
 #include "framework/qt/MessageBox.h"
 #include "framework/qt/WaitCursor.h"
 #include "framework/qt/WindowMessage.h"
+#include "services/MessagePump.h"
 #include "tests/device/SerialOnPty.h"
 #include "tools/devsim/DeviceSimulator.h"
 #include "tools/devsim/MenuResponder.h"

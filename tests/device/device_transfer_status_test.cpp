@@ -6,7 +6,6 @@
 #include <QProgressBar>
 #include <QWidget>
 
-#include "app/MessagePump.h"
 #include "device/Device.h"
 #include "device/SerComm.h"
 #include "device/StepProgressDlg.h"
@@ -14,6 +13,7 @@
 #include "framework/qt/QtText.h"
 #include "framework/qt/WaitCursor.h"
 #include "framework/qt/WindowMessage.h"
+#include "services/MessagePump.h"
 #include "tests/framework/qt/QtTestMain.h"
 #include "wstrings/HWString.h"
 

@@ -10,8 +10,8 @@
 #include "framework/CFile.h"
 #include "framework/Exceptions.h"
 #include "framework/qt/MessageBox.h"
-#include "tests/framework/qt/QtTestMain.h"
 #include "tests/imaging/ImagingTestFiles.h"
+#include "tests/services/qt/ShellTestMain.h"
 
 namespace {
 

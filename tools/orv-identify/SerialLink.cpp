@@ -3,7 +3,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/ControlChars.h"
+#include "strings/ControlChars.h"
 #include "strings/HString.h"
 
 volatile bool CSerialLink::StopRequested = false;

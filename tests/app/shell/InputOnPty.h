@@ -20,7 +20,6 @@
 #include <unistd.h>
 
 #include "app/CaptureApp.h"
-#include "app/MessagePump.h"
 #include "app/ScanDataDoc.h"
 #include "devcomm/DeviceCommandHandler.h"
 #include "devcomm/TagCommands.h"
@@ -29,6 +28,7 @@
 #include "framework/qt/DocTemplate.h"
 #include "framework/qt/QtText.h"
 #include "framework/qt/WindowMessage.h"
+#include "services/MessagePump.h"
 #include "tools/devsim/DeviceSimulator.h"
 #include "tools/devsim/SimTagCommands.h"
 #include "tools/devsim/SimTaggedTransfer.h"

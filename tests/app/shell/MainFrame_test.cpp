@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "app/MainFrame.h"
-#include "app/MessagePump.h"
 #include "framework/qt/DocTemplate.h"
 #include "framework/qt/MainWindow.h"
 #include "framework/qt/MessageBox.h"
 #include "resources/ResourceIds.h"
+#include "services/MessagePump.h"
 #include "tests/app/shell/ShellFixture.h"
 #include "tests/framework/qt/QtTestMain.h"
 

@@ -19,10 +19,10 @@
 
 #include "app/CommandCenterDlg.h"
 #include "app/MainFrame.h"
-#include "app/MessagePump.h"
-#include "app/QtMessagePump.h"
 #include "framework/qt/MessageBox.h"
 #include "resources/ResourceIds.h"
+#include "services/MessagePump.h"
+#include "services/qt/QtMessagePump.h"
 #include "tests/app/shell/ShellFixture.h"
 #include "tests/framework/qt/QtTestMain.h"
 #include "tools/devsim/DeviceSimulator.h"

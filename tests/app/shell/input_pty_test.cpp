@@ -2,7 +2,7 @@
 // monitor posts WM_SERCOMM_DATA, the receiver calls ProcessSerialInput, and
 // what the simulated device sends on a pseudo-terminal reaches the scan data
 // window or the tagged-command dispatcher.
-#include "app/MessagePump.h"
+#include "services/MessagePump.h"
 #include "tests/app/shell/InputOnPty.h"
 #include "tests/framework/qt/QtTestMain.h"
 

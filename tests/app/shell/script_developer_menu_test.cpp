@@ -9,9 +9,9 @@
 #include <memory>
 
 #include "app/MainFrame.h"
-#include "app/MessagePump.h"
 #include "framework/qt/MainWindow.h"
 #include "resources/ResourceIds.h"
+#include "services/MessagePump.h"
 #include "tests/app/shell/ShellFixture.h"
 #include "tests/framework/qt/QtTestMain.h"
 #include "workbench/ScriptDeveloperDlg.h"

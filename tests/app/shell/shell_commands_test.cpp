@@ -21,7 +21,6 @@
 
 #include "app/CommandCenterDlg.h"
 #include "app/MainFrame.h"
-#include "app/MessagePump.h"
 #include "app/ScanDataDoc.h"
 #include "app/ScanView.h"
 #include "app/StickyChildWnd.h"
@@ -31,6 +30,7 @@
 #include "framework/qt/MainWindow.h"
 #include "framework/qt/MessageBox.h"
 #include "resources/ResourceIds.h"
+#include "services/MessagePump.h"
 #include "tests/app/shell/ShellFixture.h"
 #include "tests/framework/qt/QtTestMain.h"
 

@@ -13,7 +13,7 @@
 #include "device/MatrixDevice.h"
 #include "device/MatrixRFBaseDevice.h"
 #include "tests/framework/TempDir.h"
-#include "tests/framework/qt/QtTestMain.h"
+#include "tests/services/qt/ShellTestMain.h"
 
 namespace {
 

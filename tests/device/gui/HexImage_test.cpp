@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/framework/qt/QtTestMain.h"
+#include "tests/services/qt/ShellTestMain.h"
 
 namespace {
 

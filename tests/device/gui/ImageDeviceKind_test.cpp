@@ -12,7 +12,7 @@
 #include "device/MatrixDevice.h"
 #include "device/SerComm.h"
 #include "framework/qt/MainWindow.h"
-#include "tests/framework/qt/QtTestMain.h"
+#include "tests/services/qt/ShellTestMain.h"
 
 namespace {
 

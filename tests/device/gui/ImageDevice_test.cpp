@@ -8,11 +8,11 @@
 #include <QLabel>
 #include <vector>
 
-#include "app/MessagePump.h"
-#include "app/ProgressDlg.h"
 #include "device/StepProgressDlg.h"
 #include "framework/qt/QtText.h"
-#include "tests/framework/qt/QtTestMain.h"
+#include "services/MessagePump.h"
+#include "services/ProgressDlg.h"
+#include "tests/services/qt/ShellTestMain.h"
 
 namespace {
 
@@ -64,11 +64,11 @@ TEST(ImageDevice, ImageTransfersShowTheirOwnStatusBox)
         device.ActivityCode = code;
         device.PrepareDownloadStatus(nullptr);
         ASSERT_NE(Box(device), nullptr);
-        ASSERT_TRUE(Box(device)->isVisible());
-        EXPECT_EQ(FromQString(Box(device)->windowTitle()),
+        ASSERT_TRUE(Box(device)->IsWindowVisible());
+        EXPECT_EQ(Box(device)->GetWindowText(),
                   CString(arriving ? "Uploading image from the device..." : "Downloading image to the device..."));
         EXPECT_TRUE(device.MayContinue(0, 2000, false));
-        EXPECT_EQ(FromQString(Box(device)->windowTitle()),
+        EXPECT_EQ(Box(device)->GetWindowText(),
                   CString(arriving ? "Uploading 2000 byte image from the device..."
                                    : "Downloading 2000 byte image to the device..."));
         EXPECT_EQ(Box(device)->m_Gauge.GetUpper(), 2000);

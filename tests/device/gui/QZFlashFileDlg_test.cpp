@@ -17,7 +17,7 @@
 #include "device/FlashDocFile.h"
 #include "framework/qt/CDialog.h"
 #include "framework/qt/QtText.h"
-#include "tests/framework/qt/QtTestMain.h"
+#include "tests/services/qt/ShellTestMain.h"
 
 namespace {
 

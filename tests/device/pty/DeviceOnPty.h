@@ -16,7 +16,6 @@
 #include <unistd.h>
 #include <vector>
 
-#include "app/MessagePump.h"
 #include "device/CompatibilityTable.h"
 #include "device/Device.h"
 #include "device/DeviceName.h"
@@ -25,6 +24,8 @@
 #include "framework/qt/MessageBox.h"
 #include "framework/qt/WaitCursor.h"
 #include "framework/qt/WindowMessage.h"
+#include "services/MessagePump.h"
+#include "services/qt/QtShellServices.h"
 #include "tools/devsim/DeviceSimulator.h"
 
 namespace device_pty {
@@ -82,6 +83,7 @@ inline void StartDeviceApplication() {
     static char* argv[] = {name, nullptr};
     qputenv("QT_QPA_PLATFORM", "offscreen");
     if (!QCoreApplication::instance()) new QApplication(argc, argv);
+    InstallQtShellWindows();
     ASSERT_TRUE(CDeviceName::LoadDeviceDataFile(ORV_SOURCE_DIR "/data/QZDevFil.dat"));
     ASSERT_TRUE(DeviceCompatibilityTable().Load(ORV_SOURCE_DIR "/data/QZCompat.dat"));
 }

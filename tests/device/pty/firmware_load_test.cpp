@@ -14,11 +14,11 @@
 #include <functional>
 #include <sstream>
 
-#include "app/StatusBoxDlg.h"
 #include "device/ChooseDeviceDlg.h"
 #include "device/ImageDevice.h"
 #include "device/QZFlashFileDlg.h"
 #include "framework/qt/WinApp.h"
+#include "services/qt/StatusBoxWindow.h"
 #include "tests/device/pty/DeviceOnPty.h"
 #include "tests/device/pty/HexFlashOnPty.h"
 #include "tests/framework/TempDir.h"
@@ -152,7 +152,7 @@ protected:
     void WatchSearch()
     {
         for (QWidget* w : QApplication::topLevelWidgets()) {
-            auto* box = dynamic_cast<CStatusBoxDlg*>(w);
+            auto* box = dynamic_cast<CStatusBoxWindow*>(w);
             if (!box || !box->isVisible() || box->GetDlgItemText(IDC_STATUS_LINE1) != kSearching)
                 continue;
             const std::string line = static_cast<const char*>(box->GetDlgItemText(IDC_STATUS_LINE2));
@@ -169,7 +169,7 @@ protected:
         bool eventFilter(QObject* watched, QEvent* event) override
         {
             if (event->type() == QEvent::Show)
-                if (auto* box = dynamic_cast<CStatusBoxDlg*>(watched))
+                if (auto* box = dynamic_cast<CStatusBoxWindow*>(watched))
                     firstLines.push_back(static_cast<const char*>(box->GetDlgItemText(IDC_STATUS_LINE1)));
             return false;
         }
@@ -295,7 +295,7 @@ TEST_F(FirmwareLoadOnPty, NoDeviceOnAnyRate)
     EXPECT_EQ(prompts, 0);
     // The window is gone with the load.
     for (QWidget* w : QApplication::topLevelWidgets())
-        EXPECT_FALSE(dynamic_cast<CStatusBoxDlg*>(w)) << "a status window outlived its load";
+        EXPECT_FALSE(dynamic_cast<CStatusBoxWindow*>(w)) << "a status window outlived its load";
 }
 
 // ESC during the search ends a firmware load without a word; a boot-code load

@@ -12,14 +12,15 @@
 #include <string>
 #include <unistd.h>
 
-#include "app/MessagePump.h"
-#include "app/ProgressDlg.h"
 #include "devcomm/ActivityScope.h"
 #include "devcomm/DeviceCommandHandler.h"
 #include "device/ImageDevice.h"
 #include "device/SerComm.h"
 #include "framework/GlobalMemory.h"
 #include "framework/qt/MessageBox.h"
+#include "services/MessagePump.h"
+#include "services/qt/ProgressWindow.h"
+#include "services/qt/QtShellServices.h"
 #include "tests/devcomm/ApplicationSink.h"
 #include "tools/devsim/DeviceSimulator.h"
 #include "tools/devsim/ImageShipper.h"
@@ -39,7 +40,7 @@ struct ShownBoxes : QObject {
     int count = 0;
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Show && dynamic_cast<CProgressDlg*>(watched))
+        if (event->type() == QEvent::Show && dynamic_cast<CProgressWindow*>(watched))
             ++count;
         return false;
     }
@@ -53,6 +54,7 @@ protected:
             qputenv("QT_QPA_PLATFORM", "offscreen");
         if (!QCoreApplication::instance())
             new QApplication(argc, argv);
+        InstallQtShellWindows();
     }
     void SetUp() override
     {

@@ -16,12 +16,13 @@
 #include <unistd.h>
 #include <vector>
 
-#include "app/MessagePump.h"
 #include "device/ImageDevice.h"
 #include "device/SerComm.h"
 #include "framework/qt/MessageBox.h"
 #include "imaging/Dib.h"
 #include "imaging/Tdx.h"
+#include "services/MessagePump.h"
+#include "services/qt/QtShellServices.h"
 #include "tools/devsim/DeviceSimulator.h"
 #include "tools/devsim/SimImageReceive.h"
 
@@ -67,6 +68,7 @@ protected:
             qputenv("QT_QPA_PLATFORM", "offscreen");
         if (!QCoreApplication::instance())
             new QApplication(argc, argv);
+        InstallQtShellWindows();
     }
     void SetUp() override
     {

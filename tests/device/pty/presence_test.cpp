@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QTimer>
 
-#include "app/StatusBoxDlg.h"
+#include "services/qt/StatusBoxWindow.h"
 #include "tests/device/pty/DeviceOnPty.h"
 #include "tools/devsim/PseudoTerminal.h"
 
@@ -14,14 +14,14 @@ namespace {
 // The presence check's box: seen while the check runs, gone after it.
 struct BoxWatch {
     bool seen = false;
-    static CStatusBoxDlg* Find() {
+    static CStatusBoxWindow* Find() {
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* box = dynamic_cast<CStatusBoxDlg*>(w)) return box;
+            if (auto* box = dynamic_cast<CStatusBoxWindow*>(w)) return box;
         return nullptr;
     }
     void Install() {
         SetMessagePump([this] {
-            CStatusBoxDlg* box = Find();
+            CStatusBoxWindow* box = Find();
             if (box && box->isVisible() && box->GetDlgItemText(IDC_STATUS_LINE1) == CString("Verifying device present..."))
                 seen = true;
         });

@@ -13,7 +13,6 @@
 #include <unistd.h>
 #include <vector>
 
-#include "app/MessagePump.h"
 #include "device/Device.h"
 #include "device/DeviceName.h"
 #include "device/DeviceSetting.h"
@@ -21,6 +20,7 @@
 #include "device/SerComm.h"
 #include "framework/qt/MainWindow.h"
 #include "framework/qt/WaitCursor.h"
+#include "services/MessagePump.h"
 #include "tests/device/pty/DeviceOnPty.h"
 #include "tools/devsim/DeviceSimulator.h"
 #include "tools/devsim/MenuResponder.h"

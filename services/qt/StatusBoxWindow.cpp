@@ -1,4 +1,4 @@
-#include "app/StatusBoxDlg.h"
+#include "services/qt/StatusBoxWindow.h"
 
 #include <QEvent>
 
@@ -6,8 +6,6 @@
 
 namespace {
 
-// The status box's dialog: a popup with a modal frame and no caption, two lines
-// centred both ways.
 void BuildStatusBoxTemplate(CDlgTempl& templ) {
     templ.SetHeader(WS_POPUP | DS_MODALFRAME | DS_SETFONT, 0, 0, 0, 152, 54);
     templ.SetFont(8, u"MS Sans Serif");
@@ -18,42 +16,37 @@ void BuildStatusBoxTemplate(CDlgTempl& templ) {
 
 }  // namespace
 
-CStatusBoxDlg::CStatusBoxDlg(QWidget* parent) {
+CStatusBoxWindow::CStatusBoxWindow(CStatusBoxDlg& owner, QWidget* parent) : m_owner(owner) {
     CDlgTempl templ;
     BuildStatusBoxTemplate(templ);
     const DLGTEMPLATE* built = templ.CreateTemplate();
     if (built) CreateIndirect(built, parent, templ.GetTemplateSize());
 }
 
-void CStatusBoxDlg::SetMessages(const CString& line1, const CString& line2) {
-    SetDlgItemText(IDC_STATUS_LINE1, line1);
-    SetDlgItemText(IDC_STATUS_LINE2, line2);
-}
-
-void CStatusBoxDlg::SetCaption(LPCTSTR text) {
+void CStatusBoxWindow::SetCaption(const CString& text) {
     ModifyStyle(0, WS_CAPTION);
     SetWindowText(text);
 }
 
-bool CStatusBoxDlg::OnInitDialog() {
+bool CStatusBoxWindow::OnInitDialog() {
     CDialog::OnInitDialog();
     CenterWindow();
     return true;
 }
 
-void CStatusBoxDlg::OnOK() {
-    if (m_bTrapOk) m_bOkRequested = TRUE;
+void CStatusBoxWindow::OnOK() {
+    if (m_owner.m_bTrapOk) m_owner.m_bOkRequested = TRUE;
     else CDialog::OnOK();
 }
 
-void CStatusBoxDlg::OnCancel() {
-    if (m_bTrapCancel) m_bCancelRequested = TRUE;
+void CStatusBoxWindow::OnCancel() {
+    if (m_owner.m_bTrapCancel) m_owner.m_bCancelRequested = TRUE;
     else CDialog::OnCancel();
 }
 
-bool CStatusBoxDlg::PreTranslateMessage(QEvent* event) {
-    if (m_bTrapKeys && event->type() == QEvent::KeyPress) {
-        m_bKeyPressed = TRUE;
+bool CStatusBoxWindow::PreTranslateMessage(QEvent* event) {
+    if (m_owner.m_bTrapKeys && event->type() == QEvent::KeyPress) {
+        m_owner.m_bKeyPressed = TRUE;
         return true;
     }
     return CDialog::PreTranslateMessage(event);

@@ -1,10 +1,10 @@
-#include "app/QtMessagePump.h"
+#include "services/qt/QtMessagePump.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QObject>
 
-#include "app/MessagePump.h"
+#include "services/MessagePump.h"
 
 namespace {
 

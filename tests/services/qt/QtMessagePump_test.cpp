@@ -1,4 +1,4 @@
-#include "app/QtMessagePump.h"
+#include "services/qt/QtMessagePump.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <QKeyEvent>
 #include <QWidget>
 
-#include "app/MessagePump.h"
+#include "services/MessagePump.h"
 #include "tests/framework/qt/QtTestMain.h"
 
 namespace {

@@ -1,14 +1,12 @@
-#include "app/ProgressDlg.h"
+#include "services/qt/ProgressWindow.h"
 
 #include "C_MFX/DlgTempl.h"
 
-CProgressDlg::CProgressDlg() = default;
+CProgressWindow::CProgressWindow(CProgressDlg& owner) : m_owner(owner), m_gaugeControl(owner.m_Gauge) {}
 
-CProgressDlg::CProgressDlg(const CString& title, BOOL visible, QWidget* parent) { Create(title, visible, parent); }
+CProgressWindow::~CProgressWindow() { m_gaugeControl.Attach(nullptr); }
 
-CProgressDlg::~CProgressDlg() { m_Gauge.Attach(nullptr); }
-
-BOOL CProgressDlg::Create(const CString& title, BOOL visible, QWidget* parent) {
+bool CProgressWindow::Build(const CString& title, bool visible, QWidget* parent) {
     CDlgTempl templ;
     // A caption but no system menu, so no close box; the system font.
     templ.SetHeader(WS_POPUP | WS_CAPTION | DS_MODALFRAME | (visible ? WS_VISIBLE : 0), 0, 0, 0, 187, 31);
@@ -16,16 +14,16 @@ BOOL CProgressDlg::Create(const CString& title, BOOL visible, QWidget* parent) {
     templ.AddItem(27, 8, 132, 16, IDC_PROGRESS_GAUGE, WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, kButtonAtom);
     templ.AddItem(26, 7, 134, 18, IDC_PROGRESS_FRAME, WS_CHILD | WS_VISIBLE | WS_BORDER | SS_LEFT, kStaticAtom);
     const DLGTEMPLATE* built = templ.CreateTemplate();
-    if (!built || !CreateIndirect(built, parent, templ.GetTemplateSize())) return FALSE;
+    if (!built || !CreateIndirect(built, parent, templ.GetTemplateSize())) return false;
     SetWindowText(title);
-    return TRUE;
+    return true;
 }
 
-bool CProgressDlg::OnInitDialog() {
+bool CProgressWindow::OnInitDialog() {
     CDialog::OnInitDialog();
-    m_Gauge.Attach(GetDlgItem(IDC_PROGRESS_GAUGE));
+    m_gaugeControl.Attach(GetDlgItem(IDC_PROGRESS_GAUGE));
     CenterWindow();
     return true;
 }
 
-void CProgressDlg::OnCancel() { m_bCancelled = TRUE; }
+void CProgressWindow::OnCancel() { m_owner.m_bCancelled = TRUE; }

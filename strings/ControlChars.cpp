@@ -1,4 +1,4 @@
-#include "app/ControlChars.h"
+#include "strings/ControlChars.h"
 
 #include <cstring>
 

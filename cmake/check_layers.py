@@ -1,0 +1,179 @@
+#!/usr/bin/env python3
+"""Holds every #include of the product folders to the layers table.
+
+    check_layers.py [--root DIR] [--table FILE] [--qt-include-dir DIR]
+
+Prints one line per forbidden include, naming file and line, and exits 1 when
+there is one; the table's own faults (an unknown folder, a "pure" row over a
+folder with Qt) exit 2.
+"""
+import argparse
+import fnmatch
+import os
+import re
+import sys
+
+SOURCE_SUFFIXES = (".h", ".hpp", ".c", ".cc", ".cpp")
+QT_MODULES = ("QtCore", "QtGui", "QtWidgets", "QtPrintSupport", "QtTest", "QtConcurrent", "QtNetwork")
+INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
+
+
+class TableError(Exception):
+    pass
+
+
+def read_table(path, root):
+    """Rows {folder: (builds_on, qt_modules, pure)} and the unchecked folders."""
+    rows, unchecked = {}, set()
+    with open(path, encoding="utf-8") as table:
+        for number, raw in enumerate(table, 1):
+            line = raw.split("#", 1)[0].strip()
+            if not line:
+                continue
+            name, sep, rest = line.partition(":")
+            if not sep:
+                raise TableError(f"{path}:{number}: a row is 'folder: folders | Qt modules'")
+            name = name.strip().rstrip("/")
+            if name == "unchecked":
+                unchecked.update(rest.split())
+                continue
+            folders, _, qt = rest.partition("|")
+            words = qt.split()
+            pure = "pure" in words
+            modules = {w for w in words if w != "pure"}
+            for module in modules:
+                if module != "Qt" and module not in QT_MODULES:
+                    raise TableError(f"{path}:{number}: unknown Qt module {module}")
+            if pure and modules:
+                raise TableError(f"{path}:{number}: a pure row names Qt modules")
+            names = [name]
+            if name.endswith("/*"):
+                parent = name[:-2]
+                base = os.path.join(root, parent)
+                names = [f"{parent}/{d}" for d in sorted(os.listdir(base))
+                         if os.path.isdir(os.path.join(base, d))] if os.path.isdir(base) else []
+            for folder in names:
+                rows[folder] = (folders.split(), modules, pure)
+    for folder, (builds_on, _, _) in rows.items():
+        for below in builds_on:
+            if below not in rows:
+                raise TableError(f"{path}: {folder} builds on {below}, which has no row")
+    return rows, unchecked
+
+
+def reachable(rows):
+    """Every folder's own and inherited folders."""
+    closure = {}
+
+    def visit(folder, trail):
+        if folder in closure:
+            return closure[folder]
+        if folder in trail:
+            raise TableError("the table goes round: " + " -> ".join(trail + [folder]))
+        found = {folder}
+        for below in rows[folder][0]:
+            found |= visit(below, trail + [folder])
+        closure[folder] = found
+        return found
+
+    for folder in rows:
+        visit(folder, [])
+    return closure
+
+
+def owner(path, rows):
+    """The row a folder path belongs to: the longest row it lies in."""
+    best = None
+    for folder in rows:
+        if path == folder or path.startswith(folder + "/"):
+            if best is None or len(folder) > len(best):
+                best = folder
+    return best
+
+
+def qt_module(header, qt_dir):
+    """The Qt module of an angle include, or None when it is not Qt."""
+    first = header.split("/", 1)[0]
+    if first in QT_MODULES or re.fullmatch(r"Qt[A-Z]\w*", first) and "/" in header:
+        return first
+    if qt_dir:
+        for module in QT_MODULES:
+            if os.path.isfile(os.path.join(qt_dir, module, header)):
+                return module
+    if re.fullmatch(r"Q[A-Z]\w*", header):
+        return "Qt"
+    return None
+
+
+def check(root, rows, unchecked, qt_dir):
+    closure = reachable(rows)
+    faults = []
+    for folder, (builds_on, _, pure) in rows.items():
+        if pure:
+            for below in closure[folder]:
+                if rows[below][1]:
+                    raise TableError(f"{folder} is pure but builds on {below}, which includes Qt")
+    for top in sorted(os.listdir(root)):
+        path = os.path.join(root, top)
+        if top.startswith(".") or any(fnmatch.fnmatch(top, u) for u in unchecked) or not os.path.isdir(path):
+            continue
+        for directory, subdirs, files in os.walk(path):
+            subdirs.sort()
+            relative_dir = os.path.relpath(directory, root).replace(os.sep, "/")
+            sources = sorted(f for f in files if f.endswith(SOURCE_SUFFIXES))
+            if not sources:
+                continue
+            folder = owner(relative_dir, rows)
+            if folder is None:
+                faults.append(f"{relative_dir}/{sources[0]}:1: folder {relative_dir} has no row in the layers table")
+                continue
+            allowed = closure[folder]
+            modules = rows[folder][1]
+            for name in sources:
+                relative = f"{relative_dir}/{name}"
+                with open(os.path.join(directory, name), encoding="utf-8", errors="replace") as source:
+                    for number, line in enumerate(source, 1):
+                        match = INCLUDE.match(line)
+                        if not match:
+                            continue
+                        kind, header = match.groups()
+                        where = f"{relative}:{number}: #include {kind}{header}{'>' if kind == '<' else kind}"
+                        if kind == "<":
+                            module = qt_module(header, qt_dir)
+                            if module and "Qt" not in modules and module not in modules:
+                                faults.append(f"{where}: {folder} may not include {module}")
+                            continue
+                        if "/" not in header:
+                            faults.append(f"{where}: an include names its folder")
+                            continue
+                        target = owner(header.rsplit("/", 1)[0], rows)
+                        if target is None:
+                            faults.append(f"{where}: {header.rsplit('/', 1)[0]} is no folder of the layers table")
+                        elif target not in allowed:
+                            faults.append(f"{where}: {folder} may not include {target}")
+    return faults
+
+
+def main():
+    here = os.path.dirname(os.path.abspath(__file__))
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--root", default=os.path.dirname(here))
+    parser.add_argument("--table", default=os.path.join(here, "layers.txt"))
+    parser.add_argument("--qt-include-dir", default="")
+    args = parser.parse_args()
+    try:
+        rows, unchecked = read_table(args.table, args.root)
+        faults = check(args.root, rows, unchecked, args.qt_include_dir)
+    except TableError as error:
+        print(error, file=sys.stderr)
+        return 2
+    for fault in faults:
+        print(fault)
+    if faults:
+        print(f"{len(faults)} include(s) against {os.path.relpath(args.table, args.root)}", file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,21 @@
+#pragma once
+// The main function of a test executable whose code shows the shell's windows
+// (progress windows, status boxes): the offscreen application of QtTestMain.h
+// with the Qt shell windows installed before the first test. Include it in
+// exactly one source file of the executable.
+#include <gtest/gtest.h>
+
+#include "services/qt/QtShellServices.h"
+#include "tests/framework/qt/QtTestMain.h"
+
+namespace {
+
+class ShellWindowsEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { InstallQtShellWindows(); }
+};
+
+[[maybe_unused]] ::testing::Environment* const g_shellWindowsEnvironment =
+    ::testing::AddGlobalTestEnvironment(new ShellWindowsEnvironment);
+
+}  // namespace
