@@ -122,4 +122,16 @@ inline Initializer WideVariable(uint32_t location, uint16_t capacity) {
     return {location, {uint8_t(capacity), uint8_t(capacity >> 8)}};
 }
 
+// The image the processor's fuzz target makes of its input: a header of main
+// location (one byte) and data size (two), then the code; the data space holds
+// one wide variable. Empty below three bytes.
+inline Bytes FuzzInputImage(const uint8_t* data, size_t size) {
+    if (size < 3) return {};
+    const uint32_t main = data[0], dataSize = data[1] | uint32_t(data[2]) << 8;
+    const Bytes code(data + 3, data + size);
+    std::vector<Initializer> inits;
+    if (dataSize >= 2) inits.push_back(WideVariable(0, uint16_t(dataSize / 4)));
+    return Image(code, dataSize, inits, code.empty() ? 0 : main % code.size());
+}
+
 }  // namespace korvo_asm
