@@ -3,6 +3,8 @@
 #pragma once
 
 #include "scriptc/Instructions.h"
+#include "scriptvm/HDecodedCode.h"
+#include "scriptvm/HScriptProcessor.h"
 #include "strings/HString.h"
 #include "wstrings/HWString.h"
 
@@ -68,6 +70,9 @@ struct HEXECUTION_CONTEXT {
     uint8_t replacementCount = 0;
     uint8_t replacement[15][2] = {};
 
+    // The instructions decoded so far, by position.
+    HDECODED_CODE decoded;
+
     bool CodeHas(uint64_t position, uint64_t count) const {
         return position + count <= codeSize;
     }
@@ -86,6 +91,40 @@ struct HEXECUTION_CONTEXT {
     }
     bool CursorInside() const { return cursor >= 0 && uint32_t(cursor) < editBuffer.Length; }
 };
+
+// Whatever ends the instructions being run: Exit, an error, Stop or a GoTo
+// on its way to its label.
+inline bool HSCRIPT_PROCESSOR::Flagged(const HEXECUTION_CONTEXT& ctx) const {
+    return ctx.exit || ctx.error || m_stop || ctx.gotoPending;
+}
+
+// Executes the instruction at the IP; true means "go on".
+inline bool HSCRIPT_PROCESSOR::ExecuteInstruction(HEXECUTION_CONTEXT& ctx) {
+    const unsigned depth = ctx.depth + 1;  // the instruction's nesting depth
+    if (Flagged(ctx)) return false;
+    if (depth > kMaximumDepth) {
+        TooDeep(ctx);
+        return false;
+    }
+    if (ctx.ip >= ctx.codeSize) {
+        PastTheEnd(ctx);
+        return false;
+    }
+    const HDECODED& decoded = ctx.decoded.At(ctx, ctx.ip);
+    if (decoded.kind == HDECODED::FROM_BYTES) return ExecuteFromBytes(ctx, depth);
+    // Most trees neither reach the nesting limit nor the next idle call: they run
+    // without counting, and count all their instructions at once. Should one end
+    // the run, the count no longer matters.
+    bool ok;
+    if (m_idleCountdown > decoded.size && depth + decoded.height <= kMaximumDepth) {
+        ok = decoded.quickTop(*this, ctx, decoded, depth);
+        m_idleCountdown -= decoded.size;
+    } else {
+        ok = decoded.exactTop(*this, ctx, decoded, depth);
+    }
+    ctx.ip = decoded.end;
+    return ok;
+}
 
 // The decoded operands of one instruction, in order of appearance per kind.
 struct HOPERANDS {

@@ -1,13 +1,15 @@
-// The Korvo processor: runs compiled images straight from their code bytes
-// against a device it does not know. Everything that touches the device is a
-// virtual operation with a harmless default; a device, a simulator or the
-// script library's session derives and overrides what it has.
+// The Korvo processor: runs compiled images against a device it does not know.
+// Everything that touches the device is a virtual operation with a harmless
+// default; a device, a simulator or the script library's session derives and
+// overrides what it has.
 //
 // Execution is one recursive method: an instruction decodes its operands by
 // executing the operand instructions that follow it, each of which leaves its
 // value in a result register of the execution context. Blocks (If, While,
 // DoWhile, Forever) loop over the instructions they enclose through the same
-// method. The first error ends the run.
+// method. The first error ends the run. Instructions of a fixed shape are
+// decoded with their operands once per run and then run from that form
+// (HDecodedCode.h), with the same results.
 #pragma once
 
 #include "scriptvm/HScriptRecords.h"
@@ -20,6 +22,7 @@
 #include <memory>
 #include <vector>
 
+struct HDECODED;
 struct HEXECUTION_CONTEXT;
 struct HOPERANDS;
 enum OperandKind : uint8_t;
@@ -148,6 +151,11 @@ public:
     const std::vector<std::u16string>& AwaitedCommands() const { return m_awaitedCommands; }
     int CommandWaitMode() const { return m_commandWaitMode; }
 
+    // Idle comes after every kDefaultIdleInterval-th instruction unless a
+    // processor sets its own interval, and on every pass of a command wait or of
+    // an empty Forever.
+    static constexpr unsigned kDefaultIdleInterval = 1024;
+
     // Far above any nesting the compiler emits; a deeper image is reported.
     static constexpr unsigned kMaximumDepth = 512;
     // The longest string a concatenation may make: what a string variable's
@@ -156,14 +164,30 @@ public:
 
 protected:
     ~HSCRIPT_PROCESSOR();
+    // Instructions between two idle calls (at least 1); takes effect at the next run.
+    void SetIdleInterval(unsigned instructions) { m_idleInterval = instructions ? instructions : 1; }
 
 private:
     using Ctx = HEXECUTION_CONTEXT;
     using Ops = HOPERANDS;
 
+    friend struct HDECODED_RUNNER;
+
     // Run model (Interpreter.cpp) ----------------------------------------------------
     void RunBlock(Ctx& ctx);
-    bool ExecuteInstruction(Ctx& ctx);
+    // Decoded instructions run in place (HExecutionContext.h), the others
+    // from their bytes.
+    inline bool ExecuteInstruction(Ctx& ctx);
+    bool ExecuteFromBytes(Ctx& ctx, unsigned depth);
+    void TooDeep(Ctx& ctx);
+    void PastTheEnd(Ctx& ctx);
+    // One instruction done: the idle call when its turn has come.
+    void CountInstruction() {
+        if (--m_idleCountdown == 0) {
+            m_idleCountdown = m_idleInterval;
+            Idle();
+        }
+    }
     void Dispatch(Ctx& ctx, uint8_t opcode, uint32_t opcodePosition);
     bool DecodeOperands(Ctx& ctx, Ops& ops, const char* name,
                         std::initializer_list<OperandKind> kinds);
@@ -172,7 +196,7 @@ private:
     void Fail(Ctx& ctx, const char* format, ...) __attribute__((format(printf, 3, 4)));
     void Warn(Ctx& ctx, const char* format, ...) __attribute__((format(printf, 3, 4)));
     void Format(const char* format, va_list args);
-    bool Flagged(const Ctx& ctx) const;
+    inline bool Flagged(const Ctx& ctx) const;  // HExecutionContext.h
 
     // Control flow (ControlFlow.cpp)
     void If(Ctx& ctx);
@@ -234,6 +258,8 @@ private:
     bool m_stop = false;
     bool m_running = false;
     bool m_suppressStores = false;
+    unsigned m_idleInterval = kDefaultIdleInterval;
+    unsigned m_idleCountdown = kDefaultIdleInterval;
     bool m_boolRegisters[16] = {};
     int32_t m_numberRegisters[16] = {};
     std::unique_ptr<HSTRING> m_stringRegisters[16];

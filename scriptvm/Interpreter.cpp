@@ -56,6 +56,7 @@ void HSCRIPT_PROCESSOR::Run(const uint8_t* image, unsigned imageLength, const ch
                             unsigned sourceIdLength, int32_t editBufferControlFlags) {
     m_commandWaitCount = 0;
     m_suppressStores = false;
+    m_idleCountdown = m_idleInterval;
     m_running = true;
     {
         auto ctx = std::make_unique<HEXECUTION_CONTEXT>();
@@ -68,10 +69,6 @@ void HSCRIPT_PROCESSOR::Run(const uint8_t* image, unsigned imageLength, const ch
         }
     }
     m_running = false;
-}
-
-bool HSCRIPT_PROCESSOR::Flagged(const Ctx& ctx) const {
-    return ctx.exit || ctx.error || m_stop || ctx.gotoPending;
 }
 
 void HSCRIPT_PROCESSOR::RunBlock(Ctx& ctx) {
@@ -90,30 +87,28 @@ void HSCRIPT_PROCESSOR::RunBlock(Ctx& ctx) {
     ctx.exit = false;
 }
 
-bool HSCRIPT_PROCESSOR::ExecuteInstruction(Ctx& ctx) {
-    struct DepthGuard {
-        unsigned& depth;
-        explicit DepthGuard(unsigned& d) : depth(d) { ++depth; }
-        ~DepthGuard() { --depth; }
-    } guard(ctx.depth);
-    if (Flagged(ctx)) return false;
-    if (ctx.depth > kMaximumDepth) {
-        Fail(ctx, "Instructions nested too deeply: IP = %08X", ctx.ip);
-        return false;
-    }
-    if (ctx.ip >= ctx.codeSize) {
-        Fail(ctx, "Missing %d argument(s) on last instruction: IP = %08X", 1, ctx.ip);
-        return false;
-    }
+bool HSCRIPT_PROCESSOR::ExecuteFromBytes(Ctx& ctx, unsigned depth) {
+    // The run's counter holds the depth while a handler runs (reports at the
+    // outermost level, blocks and routines read it).
+    ctx.depth = depth;
     const uint32_t at = ctx.ip++;
     Dispatch(ctx, ctx.code[at], at);
-    Idle();
+    CountInstruction();
     if (ctx.gotoPending && !ctx.doWhileCount && !ctx.foreverCount && !ctx.ifCount &&
         !ctx.whileCount) {
         ctx.gotoPending = false;
         ctx.ip = ctx.gotoTarget;
     }
+    ctx.depth = depth - 1;
     return !Flagged(ctx);
+}
+
+void HSCRIPT_PROCESSOR::TooDeep(Ctx& ctx) {
+    Fail(ctx, "Instructions nested too deeply: IP = %08X", ctx.ip);
+}
+
+void HSCRIPT_PROCESSOR::PastTheEnd(Ctx& ctx) {
+    Fail(ctx, "Missing %d argument(s) on last instruction: IP = %08X", 1, ctx.ip);
 }
 
 // Every opcode's handler, in one place.

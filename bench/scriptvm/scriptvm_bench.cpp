@@ -47,12 +47,16 @@ const std::string kLua =
     "end\n"
     "return acc, s\n";
 
+// Counts its idle calls: with an interval of 1, the instructions run.
 class CountingProcessor : public HSCRIPT_PROCESSOR {
 public:
-    uint64_t instructions = 0;
+    explicit CountingProcessor(unsigned idleInterval = kDefaultIdleInterval) {
+        SetIdleInterval(idleInterval);
+    }
+    uint64_t idleCalls = 0;
     std::string errors;
     std::vector<std::string> output;
-    void Idle() override { ++instructions; }
+    void Idle() override { ++idleCalls; }
     void LogError(const char* text) override { errors += text; }
     bool OutputString(int, int, int, const HSTRING* text) override {
         output.emplace_back(reinterpret_cast<const char*>(text->Buffer), text->Length);
@@ -76,17 +80,20 @@ HSTRING CompileKorvo() {
 
 void BM_Korvo(benchmark::State& state) {
     const HSTRING image = CompileKorvo();
+    // The instructions of a run, counted once outside the timed runs, which
+    // keep the processor's own idle interval.
+    CountingProcessor counter(1);
+    counter.Run(image.Buffer, image.Length, u"", 0, u"", 0, 0);
     CountingProcessor processor;
     for (auto _ : state) {
-        processor.instructions = 0;
         processor.output.clear();
         processor.Run(image.Buffer, image.Length, u"", 0, u"", 0, 0);
     }
     if (!processor.errors.empty()) state.SkipWithError(processor.errors.c_str());
     state.SetItemsProcessed(int64_t(state.iterations()) * kOuter * kInner);
     state.counters["instructions/s"] = benchmark::Counter(
-        double(processor.instructions) * double(state.iterations()), benchmark::Counter::kIsRate);
-    state.counters["instructions/run"] = double(processor.instructions);
+        double(counter.idleCalls) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["instructions/run"] = double(counter.idleCalls);
 }
 BENCHMARK(BM_Korvo)->Unit(benchmark::kMillisecond);
 

@@ -44,6 +44,9 @@ public:
     std::function<int(HDISPLAY_MENU*, char*, int*)> displayMenu;
     std::string host;
 
+    // One idle call per instruction: the limit counts instructions.
+    Recorder() { SetIdleInterval(1); }
+
     void Run(const std::vector<uint8_t>& image, std::u16string_view message = u"",
              std::u16string_view sourceId = u"", int editFlags = 0) {
         HSCRIPT_PROCESSOR::Run(image.data(), unsigned(image.size()), message.data(),

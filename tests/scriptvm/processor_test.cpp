@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -139,6 +140,41 @@ TEST(RunModel, RoutineCallingItselfHitsTheCap) {
     r.Run(Image(a));
     ASSERT_EQ(r.log.size(), 1u);
     EXPECT_NE(r.log[0].find("Instructions nested too deeply"), std::string::npos);
+}
+
+// A recorder whose idle calls come every interval instructions and stop the run
+// at the stopAt-th call.
+struct StoppingRecorder : Recorder {
+    StoppingRecorder(unsigned interval, uint64_t stopAt) {
+        SetIdleInterval(interval);
+        instructionLimit = stopAt - 1;
+    }
+};
+
+TEST(RunModel, IdleComesOnItsIntervalAndCanStopTheRun) {
+    // Ten sends of two instructions each (the literal, then the send): stopped at
+    // the first idle call, a run has made half the interval's sends.
+    Asm sends;
+    for (int i = 0; i < 10; ++i) sends.host("x");
+    for (const unsigned interval : {1u, 2u, 3u, 4u, 7u, 19u, 20u, 21u, 1024u}) {
+        StoppingRecorder r(interval, 1);
+        r.Run(Image(sends));
+        EXPECT_EQ(r.sends.size(), std::min(interval, 21u) / 2) << interval;
+    }
+
+    // Endless passes of seven instructions (i = i + 1, then i sent) with the
+    // default interval: the third idle call comes after instruction 3072, inside
+    // the 439th pass before its send.
+    Asm endless;
+    endless.b({OP_FOREVER}).at16("E");
+    endless.setInt(0).b({OP_ARITH, ARITH_ADD}).getInt(0).b({OP_INT8, 1});
+    endless.hostNumber().getInt(0);
+    endless.mark("E");
+    StoppingRecorder r(HSCRIPT_PROCESSOR::kDefaultIdleInterval, 3);
+    r.Run(Image(endless, 4));
+    EXPECT_EQ(r.instructions, 3u);
+    ASSERT_EQ(r.sends.size(), 3u * HSCRIPT_PROCESSOR::kDefaultIdleInterval / 7);
+    EXPECT_EQ(r.sends.back().text, std::to_string(r.sends.size()));
 }
 
 TEST(RunModel, MessageBufferCutsLongTexts) {

@@ -6,6 +6,7 @@
 // processor's results, texts, positions and instruction counts stay as they were.
 #include "KorvoAsm.h"
 #include "RandomCode.h"
+#include "RandomPrograms.h"
 #include "../scriptc/statement_rows/ConversionRows.h"
 #include "../scriptc/statement_rows/DisplayRows.h"
 #include "../scriptc/statement_rows/EditBufferRows.h"
@@ -58,11 +59,16 @@ std::string Narrow(const char* text, size_t length) {
 // down every operation with its arguments.
 class TracingProcessor : public HSCRIPT_PROCESSOR {
 public:
-    explicit TracingProcessor(uint32_t seed, uint64_t limit) : m_seed(seed), m_limit(limit) {}
+    // With one idle call per instruction the records count instructions.
+    TracingProcessor(uint32_t seed, uint64_t limit, unsigned idleInterval)
+        : m_seed(seed), m_limit(limit) {
+        SetIdleInterval(idleInterval);
+    }
     ~TracingProcessor() = default;
 
     std::string trace;
-    uint64_t instructions = 0;
+    uint64_t instructions = 0;  // idle calls
+    bool stopped = false;       // by the limit
 
     void Run(const Bytes& image, std::u16string_view message, std::u16string_view sourceId,
              int editFlags) {
@@ -82,7 +88,10 @@ public:
     }
 
     void Idle() override {
-        if (++instructions > m_limit) Stop();
+        if (++instructions > m_limit) {
+            stopped = true;
+            Stop();
+        }
     }
 
     void DisplayBacklightOn() override { Note("DisplayBacklightOn"); }
@@ -312,6 +321,28 @@ std::vector<Input> Inputs() {
         in.editFlags = int(rng() % 16);
         inputs.push_back(in);
     }
+    std::mt19937 programs(20261217);
+    for (int i = 0; i < 2000; ++i)
+        inputs.push_back({"program " + std::to_string(i), korvo_asm::RandomProgram(programs).Image()});
+    // Operands nested around the limit of 512: negations, NOTs, concatenations.
+    for (const unsigned levels : {505u, 509u, 510u, 511u, 600u}) {
+        korvo_asm::Asm negate, inverse, concatenate;
+        negate.hostNumber();
+        inverse.hostBool();
+        concatenate.host();
+        for (unsigned i = 0; i < levels; ++i) {
+            negate.b({OP_UNARY, UN_NEGATE});
+            inverse.b({OP_NOT, NOT_BOOL});
+            concatenate.b({OP_CONCAT, CAT_WIDE}).w("a");
+        }
+        negate.i32(7).hostNumber().i32(8);
+        inverse.t().hostBool().f();
+        concatenate.w("b").host("c");
+        const std::string n = std::to_string(levels);
+        inputs.push_back({"nested negations " + n, korvo_asm::Image(negate)});
+        inputs.push_back({"nested nots " + n, korvo_asm::Image(inverse)});
+        inputs.push_back({"nested concatenations " + n, korvo_asm::Image(concatenate)});
+    }
     const std::filesystem::path corpus =
         std::filesystem::path(ORV_SOURCE_DIR) / "tests/scriptvm/fuzz/corpus";
     std::vector<std::filesystem::path> files;
@@ -326,10 +357,28 @@ std::vector<Input> Inputs() {
     return inputs;
 }
 
-std::string Record(const Input& in) {
-    TracingProcessor p(uint32_t(Digest(in.name)), in.limit);
+struct Recorded {
+    std::string trace;
+    bool stopped;
+};
+
+Recorded Record(const Input& in, unsigned idleInterval = 1) {
+    // The limit counts idle calls: with a longer interval a run may go on further.
+    TracingProcessor p(uint32_t(Digest(in.name)),
+                       idleInterval == 1 ? in.limit : in.limit / idleInterval + 1, idleInterval);
     p.Run(in.image, in.message, u"SRC", in.editFlags);
-    return p.trace;
+    return {p.trace, p.stopped};
+}
+
+// A record without the instruction counts in front of its lines.
+std::string Uncounted(const std::string& trace) {
+    std::string out;
+    for (size_t at = 0; at < trace.size();) {
+        const size_t space = trace.find(' ', at), end = trace.find('\n', at);
+        out.append(trace, space + 1, end - space);
+        at = end + 1;
+    }
+    return out;
 }
 
 const std::string kRecordFile = std::string(ORV_SOURCE_DIR) + "/tests/scriptvm/recorded_runs.txt";
@@ -340,7 +389,7 @@ TEST(RecordedRuns, EveryRunAsRecorded) {
         std::ofstream out(kRecordFile);
         for (const Input& in : inputs) {
             char hex[17];
-            std::snprintf(hex, sizeof hex, "%016llx", (unsigned long long)Digest(Record(in)));
+            std::snprintf(hex, sizeof hex, "%016llx", (unsigned long long)Digest(Record(in).trace));
             out << hex << " " << in.name << "\n";
         }
         GTEST_SKIP() << "recorded " << inputs.size() << " runs into " << kRecordFile;
@@ -350,15 +399,24 @@ TEST(RecordedRuns, EveryRunAsRecorded) {
     for (std::string line; std::getline(file, line);)
         if (line.size() > 17) recorded[line.substr(17)] = line.substr(0, 16);
     ASSERT_EQ(recorded.size(), inputs.size()) << "the recorded runs and the inputs differ";
-    int differing = 0;
+    int differing = 0, spaced = 0;
     for (const Input& in : inputs) {
         char hex[17];
-        const std::string trace = Record(in);
-        std::snprintf(hex, sizeof hex, "%016llx", (unsigned long long)Digest(trace));
+        const Recorded run = Record(in);
+        std::snprintf(hex, sizeof hex, "%016llx", (unsigned long long)Digest(run.trace));
         if (recorded[in.name] != hex && ++differing <= 5)
-            ADD_FAILURE() << in.name << " runs differently; its record now:\n" << trace;
+            ADD_FAILURE() << in.name << " runs differently; its record now:\n" << run.trace;
+        // With the usual idle interval, most instructions run without being
+        // counted one by one: a run that its limit did not stop does the same.
+        if (run.stopped) continue;
+        const Recorded usual = Record(in, HSCRIPT_PROCESSOR::kDefaultIdleInterval);
+        if (Uncounted(usual.trace) != Uncounted(run.trace) && ++spaced <= 5)
+            ADD_FAILURE() << in.name << " runs differently between idle calls:\n"
+                          << usual.trace << "\ninstead of\n"
+                          << run.trace;
     }
     EXPECT_EQ(differing, 0);
+    EXPECT_EQ(spaced, 0);
 }
 
 }  // namespace
