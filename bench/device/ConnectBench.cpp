@@ -237,7 +237,7 @@ void Cases(benchmark::internal::Benchmark* b)
             b->Args({rate, framing});
 }
 
-BENCHMARK(BM_Connect)->Apply(Cases)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_Connect)->Apply(Cases)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 void PrintTable(const benchrun::Figures& figures)
 {
