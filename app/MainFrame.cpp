@@ -4,6 +4,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
+#include "app/AppUtilities.h"
 #include "app/CaptureApp.h"
 #include "app/DeviceWatcher.h"
 #include "framework/qt/WinApp.h"
@@ -46,6 +47,10 @@ BOOL CMainFrame::LoadFrame(UINT resourceId) {
     CreateAccelerators(resourceId);
     if (!CreateToolBar(resourceId, values)) return FALSE;
     if (!CreateStatusBar()) return FALSE;
+    m_palHandler.HookWindow(this);
+    m_captionPainter.Install(this, [] { return GetActiveDocumentTitle(); });
+    m_coolMenus.Install(this);
+    m_coolMenus.LoadToolbar(resourceId);
     if (CCaptureApp* app = GetCaptureApp()) m_pDeviceWatcher = std::make_unique<CDeviceWatcher>(&app->m_serComm);
     OnIdleUpdate();
     return TRUE;

@@ -12,11 +12,14 @@
 // handlers), MainFrameUpdate.cpp (the update rules), MainFrameDevice.cpp (the
 // serial link's messages, hot-plug and Auto Baud Detect).
 #include <QMdiSubWindow>
-#include <QToolBar>
 #include <array>
 #include <map>
 #include <memory>
 
+#include "C_MFX/CaptionPainter.h"
+#include "C_MFX/CoolMenuManager.h"
+#include "C_MFX/MfxToolBar.h"
+#include "C_MFX/PalMsgHandler.h"
 #include "framework/CString.h"
 #include "framework/Types.h"
 #include "framework/qt/MDIFrameWnd.h"
@@ -94,7 +97,9 @@ public:
     // The idle pass also keeps the hot-plug watcher on the port's device.
     void OnIdleUpdate() override;
 
-    QToolBar* ToolBar() const { return m_wndToolBar; }
+    CMfxToolBar* ToolBar() const { return m_wndToolBar; }
+    CCoolMenuManager& CoolMenus() { return m_coolMenus; }
+    CCaptionPainter& CaptionPainter() { return m_captionPainter; }
     CDeviceWatcher* DeviceWatcher() const { return m_pDeviceWatcher.get(); }
 
     // Members read and set by other parts of the shell.
@@ -151,7 +156,13 @@ private:
     // Preview needs image shipping and the matrix commands: without them it is off.
     void SwitchPreviewOff();
 
-    QToolBar* m_wndToolBar = nullptr;
+    // The window chrome: palette realisation passed on to the views, the
+    // toolbar, menus with the toolbar's pictures and shortcut texts, and the
+    // caption with the active document's title.
+    CPalMsgHandler m_palHandler;
+    CMfxToolBar* m_wndToolBar = nullptr;  // a child widget of the frame
+    CCoolMenuManager m_coolMenus;
+    CCaptionPainter m_captionPainter;
     std::map<UINT, std::vector<QMenu*>> m_popups;  // each menu resource's top-level popups, built once
     UINT m_nShownMenu = 0;
     std::unique_ptr<CDeviceWatcher> m_pDeviceWatcher;

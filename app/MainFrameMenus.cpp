@@ -2,8 +2,6 @@
 // and status bar panes.
 #include <QKeySequence>
 #include <QMenuBar>
-#include <QPainter>
-#include <QPixmap>
 #include <QShortcut>
 
 #include "app/MainFrame.h"
@@ -11,7 +9,6 @@
 #include "resources/AcceleratorResources.h"
 #include "resources/MenuResources.h"
 #include "resources/StringResources.h"
-#include "resources/ToolbarResources.h"
 
 using namespace orv::res;
 
@@ -31,23 +28,6 @@ QKeySequence KeyOf(const Accelerator& a) {
     if (a.modifiers & ACCEL_CONTROL) key |= Qt::CTRL;
     if (a.modifiers & ACCEL_ALT) key |= Qt::ALT;
     return QKeySequence(key);
-}
-
-// The button face: the glyph of the resource on a 16 by 16 square.
-QIcon ButtonImage(UINT id, int width, int height) {
-    QPixmap face(width, height);
-    face.fill(Qt::transparent);
-    if (const char* glyph = FindToolbarGlyph(id)) {
-        QPainter painter(&face);
-        painter.setPen(QColor(0, 0, 128));
-        QFont font = painter.font();
-        font.setPixelSize(std::strlen(glyph) > 1 ? 8 : 12);
-        font.setBold(true);
-        painter.setFont(font);
-        painter.drawRect(0, 0, width - 1, height - 1);
-        painter.drawText(face.rect(), Qt::AlignCenter, QString::fromLatin1(glyph));
-    }
-    return QIcon(face);
 }
 
 }  // namespace
@@ -154,33 +134,19 @@ void CMainFrame::CreateAccelerators(UINT resourceId) {
 }
 
 bool CMainFrame::CreateToolBar(UINT resourceId, const MainFrameValues& values) {
-    const ToolbarResource* resource = FindToolbar(resourceId);
-    std::vector<UINT> entries(kToolbarButtons.begin(), kToolbarButtons.end());
-    int width = 16, height = 16;
-    if (resource) {
-        entries.assign(resource->entries.begin(), resource->entries.end());
-        width = resource->buttonWidth;
-        height = resource->buttonHeight;
+    m_wndToolBar = new CMfxToolBar(this);
+    if (!m_wndToolBar->CreateToolBar(this, resourceId, kToolbarButtons.data(), int(kToolbarButtons.size()))) {
+        delete m_wndToolBar;
+        m_wndToolBar = nullptr;
+        return false;
     }
-    if (values.codewellExe.IsEmpty() && entries.size() > kCodewellButton) entries[kCodewellButton] = 0;
-    if (values.decoderRevision.IsEmpty() && entries.size() > kDecodeImageButton) entries[kDecodeImageButton] = 0;
-
-    m_wndToolBar = new QToolBar(QString::fromLatin1(kToolbarTitle), this);
-    m_wndToolBar->setObjectName(QString::number(ID_VIEW_TOOLBAR));
-    m_wndToolBar->setIconSize(QSize(width, height));
-    std::vector<QAction*> buttons;
-    for (UINT id : entries) {
-        if (id == 0) {
-            m_wndToolBar->addSeparator();
-            continue;
-        }
-        QAction* action = PrepareAction(id);
-        action->setIcon(ButtonImage(id, width, height));
-        m_wndToolBar->addAction(action);
-        buttons.push_back(action);
-    }
-    addToolBar(Qt::TopToolBarArea, m_wndToolBar);
-    SetIdleActions(std::move(buttons));
+    m_wndToolBar->setWindowTitle(QString::fromLatin1(kToolbarTitle));
+    if (values.codewellExe.IsEmpty()) m_wndToolBar->SetButtonInfo(kCodewellButton, ID_SEPARATOR, TBBS_SEPARATOR, 0);
+    if (values.decoderRevision.IsEmpty())
+        m_wndToolBar->SetButtonInfo(kDecodeImageButton, ID_SEPARATOR, TBBS_SEPARATOR, 0);
+    // The buttons' prompts and tooltips.
+    for (int index = 0; index < m_wndToolBar->GetCount(); ++index)
+        if (const UINT id = m_wndToolBar->GetItemID(index)) PrepareAction(id);
     return true;
 }
 

@@ -14,44 +14,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "framework/BitmapInfo.h"
 #include "framework/CObject.h"
 #include "framework/CRect.h"
-#include "imaging/Color.h"
+#include "framework/Color.h"
 
 class CFile;
-
-#pragma pack(push, 1)
-struct BITMAPFILEHEADER {
-    WORD bfType;
-    DWORD bfSize;
-    WORD bfReserved1;
-    WORD bfReserved2;
-    DWORD bfOffBits;
-};
-struct BITMAPINFOHEADER {
-    DWORD biSize;
-    int32_t biWidth;
-    int32_t biHeight;  // negative: top-down rows
-    WORD biPlanes;
-    WORD biBitCount;
-    DWORD biCompression;
-    DWORD biSizeImage;
-    int32_t biXPelsPerMeter;
-    int32_t biYPelsPerMeter;
-    DWORD biClrUsed;
-    DWORD biClrImportant;
-};
-struct RGBQUAD {
-    BYTE rgbBlue;
-    BYTE rgbGreen;
-    BYTE rgbRed;
-    BYTE rgbReserved;
-};
-#pragma pack(pop)
-static_assert(sizeof(BITMAPFILEHEADER) == 14 && sizeof(BITMAPINFOHEADER) == 40 && sizeof(RGBQUAD) == 4);
-
-inline constexpr DWORD BI_RGB = 0;
-inline constexpr DWORD BI_BITFIELDS = 3;
 
 // Red, green and blue masks of a 16- or 32-bit pixel.
 struct DibChannelMasks {

@@ -18,28 +18,11 @@ constexpr auto kMainFrame = std::to_array<Id>({
 
 const std::array<ToolbarResource, 1> kToolbars = {{{IDR_MAINFRAME, 16, 16, kMainFrame}}};
 
-constexpr auto kGlyphs = std::to_array<ToolbarGlyph>({
-    {ID_FILE_OPEN, "Op"},         {ID_FILE_SAVE, "Sv"},          {ID_FILE_PRINT, "Pr"},
-    {ID_APP_ABOUT, "?"},          {ID_ZOOM_IN, "+"},             {ID_ZOOM_OUT, "-"},
-    {ID_BLACK_WHITE_IMAGE, "BW"}, {ID_GRAY_SCALE_IMAGE, "Gy"},   {ID_FULL_RESOLUTION, "1"},
-    {ID_HALF_RESOLUTION, "2"},    {ID_QUARTER_RESOLUTION, "4"},  {ID_SNAPSHOT, "Sn"},
-    {ID_CANCEL_SNAPSHOT, "X"},    {ID_USE_AIMER, "Ai"},          {ID_PREVIEW_MODE, "Pv"},
-    {ID_LOAD_FIRMWARE_ROM, "Fw"}, {ID_REPORT_FIRMWARE_REVISION, "Rv"}, {ID_SETMASTER, "SM"},
-    {ID_CODEWELL, "CW"},          {ID_DECODE_IMAGE, "Dc"},       {ID_SNR_CALCULATOR, "SN"},
-    {ID_UNASSIGNED_BUTTON, "."},
-});
-
 }  // namespace
 
 const ToolbarResource* FindToolbar(Id id) {
     for (const ToolbarResource& toolbar : kToolbars)
         if (toolbar.id == id) return &toolbar;
-    return nullptr;
-}
-
-const char* FindToolbarGlyph(Id command) {
-    for (const ToolbarGlyph& g : kGlyphs)
-        if (g.command == command) return g.glyph;
     return nullptr;
 }
 

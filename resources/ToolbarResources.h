@@ -1,6 +1,6 @@
 #pragma once
 // Toolbar resources: the button size and the entries in order, 0 standing for
-// a separator; and the image of each button, drawn as a short glyph.
+// a separator. The buttons' pictures are the bitmap resource of the same number.
 #include <span>
 
 #include "resources/ResourceIds.h"
@@ -14,13 +14,6 @@ struct ToolbarResource {
     std::span<const Id> entries;
 };
 
-struct ToolbarGlyph {
-    Id command;
-    const char* glyph;  // one to three characters drawn on the 16 by 16 button face
-};
-
 const ToolbarResource* FindToolbar(Id id);
-// Null when the command has no button image.
-const char* FindToolbarGlyph(Id command);
 
 }  // namespace orv::res

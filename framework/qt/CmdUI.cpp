@@ -3,8 +3,7 @@
 #include "framework/qt/QtText.h"
 
 void CCmdUI::Enable(bool on) {
-    m_bEnableChanged = true;
-    m_bEnabled = on;
+    NoteEnabled(on);
     if (m_pPane) {
         m_pPane->setEnabled(on);
         if (!on) m_pPane->clear();  // a disabled pane shows nothing

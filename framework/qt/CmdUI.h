@@ -11,15 +11,18 @@
 
 class CCmdUI {
 public:
+    virtual ~CCmdUI() = default;
+
     UINT m_nID = 0;
     QAction* m_pAction = nullptr;  // the command's action (null for a status pane)
     QMenu* m_pMenu = nullptr;      // the popup being opened, else null
     QLabel* m_pPane = nullptr;     // the status pane being updated, else null
 
-    void Enable(bool on = true);
+    // A control bar's item overrides these to act on its own button.
+    virtual void Enable(bool on = true);
     // 0 clear, 1 checked.
-    void SetCheck(int check = 1);
-    void SetText(const CString& text);
+    virtual void SetCheck(int check = 1);
+    virtual void SetText(const CString& text);
 
     // Takes the item out of the popup being opened; nothing for a toolbar button
     // or outside a popup. With dropTrailingSeparator, when the item was the
@@ -28,6 +31,13 @@ public:
 
     bool EnableChanged() const { return m_bEnableChanged; }
     bool Enabled() const { return m_bEnabled; }
+
+protected:
+    // What Enable notes whatever it acts on.
+    void NoteEnabled(bool on) {
+        m_bEnableChanged = true;
+        m_bEnabled = on;
+    }
 
 private:
     bool m_bEnableChanged = false;

@@ -1,11 +1,15 @@
 #include "framework/qt/MDIFrameWnd.h"
 
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMdiSubWindow>
+#include <QMenuBar>
 #include <QShortcut>
 #include <QToolBar>
 
+#include "framework/qt/ControlBar.h"
 #include "framework/qt/MainWindow.h"
+#include "framework/qt/MenuEvent.h"
 #include "framework/qt/QtText.h"
 
 namespace {
@@ -58,28 +62,26 @@ std::vector<CCmdTarget*> CMDIFrameWnd::CommandRoute() {
     return route;
 }
 
+void CMDIFrameWnd::DoUpdate(CCmdUI* ui, bool disableIfNoHandler) {
+    const std::vector<CCmdTarget*> route = CommandRoute();
+    for (CCmdTarget* target : route)
+        if (target->OnUpdateCmdUI(ui)) break;
+    // A rule that leaves the state alone (one that removed its item, say)
+    // leaves the framework's choice.
+    if (disableIfNoHandler && !ui->EnableChanged()) {
+        bool handled = false;
+        for (CCmdTarget* target : route) handled = handled || target->HasCommandHandler(ui->m_nID);
+        ui->Enable(handled);
+    }
+}
+
 bool CMDIFrameWnd::RunUpdate(QAction* action, QMenu* popup) {
     CCmdUI ui;
     ui.m_nID = static_cast<UINT>(action->objectName().toUInt());
     ui.m_pAction = action;
     ui.m_pMenu = popup;
-    const std::vector<CCmdTarget*> route = CommandRoute();
-    for (CCmdTarget* target : route) {
-        if (target->OnUpdateCmdUI(&ui)) {
-            // A rule that leaves the state alone (one that removed its item, say)
-            // leaves the framework's choice.
-            if (!ui.EnableChanged()) {
-                bool handled = false;
-                for (CCmdTarget* t : route) handled = handled || t->HasCommandHandler(ui.m_nID);
-                action->setEnabled(handled);
-            }
-            return action->isEnabled();
-        }
-    }
-    bool handled = false;
-    for (CCmdTarget* target : route) handled = handled || target->HasCommandHandler(ui.m_nID);
-    action->setEnabled(handled);
-    return handled;
+    DoUpdate(&ui, true);
+    return action->isEnabled();
 }
 
 bool CMDIFrameWnd::SendCommand(UINT id) {
@@ -102,10 +104,28 @@ void CMDIFrameWnd::UpdatePopup(QMenu* popup) {
 }
 
 void CMDIFrameWnd::WatchPopup(QMenu* popup) {
-    QObject::connect(popup, &QMenu::aboutToShow, this, [this, popup] { UpdatePopup(popup); });
+    // The popup's place in what holds it: a menu, or else the menu bar.
+    auto indexOf = [this, popup] {
+        const QWidget* holder = qobject_cast<QMenu*>(popup->parentWidget());
+        if (!holder) holder = menuBar();
+        return static_cast<int>(holder->actions().indexOf(popup->menuAction()));
+    };
+    QObject::connect(popup, &QMenu::aboutToShow, this, [this, popup, indexOf] {
+        UpdatePopup(popup);
+        CMenuEvent opened(CMenuEvent::InitMenuPopup(), popup, indexOf());
+        QCoreApplication::sendEvent(this, &opened);
+    });
+    QObject::connect(popup, &QMenu::aboutToHide, this, [this, popup, indexOf] {
+        if (qobject_cast<QMenu*>(popup->parentWidget())) return;  // a sub-popup: the menu stays open
+        CMenuEvent closed(CMenuEvent::MenuClosed(), popup, indexOf());
+        QCoreApplication::sendEvent(this, &closed);
+    });
 }
 
 void CMDIFrameWnd::OnIdleUpdate() {
+    for (QToolBar* bar : findChildren<QToolBar*>(Qt::FindDirectChildrenOnly))
+        if (auto* controlBar = dynamic_cast<CControlBar*>(bar); controlBar && !bar->isHidden())
+            controlBar->OnUpdateCmdUI(this, true);
     for (QAction* action : m_idleActions) RunUpdate(action, nullptr);
     for (auto& [id, label] : m_panes) {
         CCmdUI ui;

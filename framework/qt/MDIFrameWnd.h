@@ -54,8 +54,12 @@ public:
     // Runs the update rules of a popup's items as it opens (also reachable by
     // tests, which need no visible menu).
     void UpdatePopup(QMenu* popup);
-    // The idle pass: toolbar buttons and status panes.
+    // The idle pass: control bars, toolbar buttons and status panes.
     virtual void OnIdleUpdate();
+    // Runs the first update rule on the route for the item ui describes; with
+    // disableIfNoHandler, an item whose rule (or lack of one) leaves its state
+    // is enabled exactly when some target handles the command.
+    void DoUpdate(CCmdUI* ui, bool disableIfNoHandler);
 
     // The framework's commands: Exit, the window arrangement and the two View
     // toggles (checked while their bar shows).
@@ -75,7 +79,10 @@ public:
     void SetMessageText(const CString& text);
     CString MessageText() const;
 
-    // Menus that the idle pass and the popup updates look after.
+    // Menus that the idle pass and the popup updates look after. As a popup
+    // opens its rules run, and then the frame sends itself
+    // CMenuEvent::InitMenuPopup; when a popup of the menu bar closes,
+    // CMenuEvent::MenuClosed.
     void WatchPopup(QMenu* popup);
     // Toolbar actions the idle pass updates.
     void SetIdleActions(std::vector<QAction*> actions) { m_idleActions = std::move(actions); }

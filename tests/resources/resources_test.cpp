@@ -2,11 +2,13 @@
 // prompt, popups close, and the toolbar and panes are as the frame expects.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <string>
 
 #include "resources/AcceleratorResources.h"
+#include "resources/BitmapResources.h"
 #include "resources/MenuResources.h"
 #include "resources/StringResources.h"
 #include "resources/ToolbarResources.h"
@@ -44,7 +46,6 @@ TEST(Resources, ToolbarEntriesAndButtonsWithoutPrompt) {
             ++separators;
             continue;
         }
-        EXPECT_NE(FindToolbarGlyph(id), nullptr) << id;
         // The one button no menu, prompt or handler knows.
         if (id == ID_UNASSIGNED_BUTTON)
             EXPECT_EQ(LoadResourceString(id), nullptr);
@@ -54,6 +55,40 @@ TEST(Resources, ToolbarEntriesAndButtonsWithoutPrompt) {
     EXPECT_EQ(separators, 6);
     EXPECT_EQ(toolbar->entries[24], ID_CODEWELL);
     EXPECT_EQ(toolbar->entries[25], ID_DECODE_IMAGE);
+}
+
+TEST(Resources, TheToolbarBitmapHasOnePictureForEachButton) {
+    const ToolbarResource* toolbar = FindToolbar(IDR_MAINFRAME);
+    const BitmapResource* bitmap = FindBitmap(IDR_MAINFRAME);
+    ASSERT_TRUE(toolbar && bitmap);
+    EXPECT_EQ(FindBitmap(1), nullptr);
+    const int buttons = static_cast<int>(std::count_if(toolbar->entries.begin(), toolbar->entries.end(),
+                                                       [](Id id) { return id != ID_SEPARATOR; }));
+    EXPECT_EQ(bitmap->cellWidth, toolbar->buttonWidth);
+    EXPECT_EQ(bitmap->height, toolbar->buttonHeight);
+    ASSERT_EQ(bitmap->PictureCount(), buttons);
+    ASSERT_EQ(bitmap->rows.size(), size_t(buttons * bitmap->height));
+
+    std::set<std::string> pictures;
+    for (int picture = 0; picture < buttons; ++picture) {
+        SCOPED_TRACE(picture);
+        std::string pixels;
+        int drawn = 0;
+        for (int y = 0; y < bitmap->height; ++y) {
+            EXPECT_EQ(std::strlen(bitmap->rows[size_t(picture * bitmap->height + y)]), size_t(bitmap->cellWidth));
+            for (int x = 0; x < bitmap->cellWidth; ++x) {
+                const int colour = bitmap->Pixel(picture * bitmap->cellWidth + x, y);
+                ASSERT_GE(colour, 0) << "a letter that names no colour at " << x << "," << y;
+                drawn += colour != kColourLightGrey;
+                pixels += char('a' + colour);
+            }
+        }
+        EXPECT_GT(drawn, 10);  // the face alone would show as an empty button
+        EXPECT_TRUE(pictures.insert(pixels).second) << "the same picture twice";
+    }
+    EXPECT_EQ(bitmap->Pixel(bitmap->Width(), 0), -1);
+    EXPECT_EQ(StandardColours()[kColourLightGrey].red, 192);
+    EXPECT_EQ(StandardColours()[kColourDarkGrey].green, 128);
 }
 
 TEST(Resources, PaneWidthsAreRunsOfBlanks) {

@@ -21,20 +21,12 @@
 #include "resources/ResourceIds.h"
 #include "services/MessagePump.h"
 #include "tests/app/shell/ShellFixture.h"
+#include "tests/app/shell/ValuesFrame.h"
 #include "tests/framework/qt/QtTestMain.h"
 
 using namespace orv::res;
 
 namespace {
-
-// A frame whose rules read the test's values in place of the application's.
-class ValuesFrame : public CMainFrame {
-public:
-    MainFrameValues values;
-
-protected:
-    MainFrameValues ReadValues() const override { return values; }
-};
 
 // The popup's items as their ids, "-" for a separator and ">" for a sub-popup.
 std::vector<std::string> Items(QMenu* menu) {

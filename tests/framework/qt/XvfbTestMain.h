@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <poll.h>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,6 +28,7 @@ inline bool StartServer() {
     g_server = fork();
     if (g_server < 0) return false;
     if (g_server == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);  // a test that dies takes its server along
         ::close(fds[0]);
         const std::string fd = std::to_string(fds[1]);
         execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
