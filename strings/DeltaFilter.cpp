@@ -1,5 +1,7 @@
 #include "strings/DeltaFilter.h"
 
+#include <cstring>
+
 #include "strings/HString.h"
 
 namespace {
@@ -26,6 +28,21 @@ void DeltaDecode(HSTRING* data, int stride)
     if (!StrideFits(data, stride))
         return;
     unsigned char* b = data->Buffer;
-    for (unsigned i = unsigned(stride); i < data->Length; ++i)
+    const unsigned length = data->Length;
+    unsigned i = unsigned(stride);
+    // With a stride of a block or more, a block's sums take nothing from the block
+    // itself: a row of an image goes a block at a time.
+    constexpr unsigned kBlock = 16;
+    if (unsigned(stride) >= kBlock) {
+        for (; i + kBlock <= length; i += kBlock) {
+            unsigned char sum[kBlock], before[kBlock];
+            std::memcpy(sum, b + i, kBlock);
+            std::memcpy(before, b + i - stride, kBlock);
+            for (unsigned k = 0; k < kBlock; ++k)
+                sum[k] = (unsigned char)(sum[k] + before[k]);
+            std::memcpy(b + i, sum, kBlock);
+        }
+    }
+    for (; i < length; ++i)
         b[i] = (unsigned char)(b[i] + b[i - stride]);
 }

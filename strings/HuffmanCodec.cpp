@@ -1,6 +1,7 @@
 #include "strings/HuffmanCodec.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -12,6 +13,8 @@
 namespace {
 
 constexpr unsigned kHeaderSize = 8;
+constexpr unsigned kLookupLeaf = 0x8000;
+constexpr unsigned kLookupByte = 0x4000;
 
 void LinkNode(HUFFMAN_MODEL* model, int position)
 {
@@ -42,6 +45,196 @@ bool WriteCode(const HUFFMAN_MODEL* model, int leaf, HBITSTRING* output)
     return true;
 }
 
+void NoteChange(HUFFMAN_MODEL* model, int node)
+{
+    if (model->ChangedCount < HUFFMAN_CHANGE_LIMIT)
+        model->Changed[model->ChangedCount] = node;
+    ++model->ChangedCount;
+}
+
+// The entries under node, which code (depth bits) reaches through path[0 .. depth - 2].
+void FillLookup(HUFFMAN_MODEL* model, int node, unsigned depth, unsigned code, uint16_t* path)
+{
+    const HUFFMAN_NODE& at = model->Nodes[node];
+    if (depth > 0)
+        path[depth - 1] = uint16_t(node * sizeof(HUFFMAN_NODE));
+    if (!at.ChildIsLeaf && depth < HUFFMAN_LOOKUP_BITS) {
+        FillLookup(model, at.Child, depth + 1, code << 1, path);
+        FillLookup(model, at.Child + 1, depth + 1, code << 1 | 1, path);
+        return;
+    }
+    unsigned target = unsigned(node);
+    if (at.ChildIsLeaf)
+        target = kLookupLeaf | (at.Child < 256 ? kLookupByte : 0) | unsigned(at.Child);
+    const unsigned rest = HUFFMAN_LOOKUP_BITS - depth;
+    for (unsigned entry = code << rest; entry < (code + 1) << rest; ++entry) {
+        model->Lookup[entry] = uint16_t(target | depth << 10);
+        std::memcpy(model->LookupPath[entry], path, sizeof model->LookupPath[entry]);
+    }
+}
+
+// Redoes the lookup entries whose bits lead through node: those that start with its
+// code, when it lies within the looked-up bits.
+void RedoLookup(HUFFMAN_MODEL* model, int node)
+{
+    const HUFFMAN_NODE* nodes = model->Nodes;
+    uint16_t path[HUFFMAN_LOOKUP_BITS] = {};
+    unsigned depth = 0, code = 0;
+    for (int n = node; n != 0; n = nodes[n].Parent) {
+        if (depth == HUFFMAN_LOOKUP_BITS)
+            return;
+        path[depth] = uint16_t(n * sizeof(HUFFMAN_NODE));
+        code |= unsigned((n & 1) == 0) << depth++;
+    }
+    std::reverse(path, path + depth);
+    FillLookup(model, node, depth, code, path);
+}
+
+void UpdateLookup(HUFFMAN_MODEL* model)
+{
+    if (model->ChangedCount > HUFFMAN_CHANGE_LIMIT) {
+        RedoLookup(model, 0);
+    } else {
+        for (int k = 0; k < model->ChangedCount; ++k)
+            RedoLookup(model, model->Changed[k]);
+    }
+    model->ChangedCount = 0;
+}
+
+// Tops the register up to at least 57 stream bits, or with all that are left. While
+// bytes remain the count is never below 0.
+inline void Refill(HUFFMAN_BIT_READER& in)
+{
+    if (in.End - in.Next >= 8) {
+        uint64_t word;
+        std::memcpy(&word, in.Next, 8);
+        if constexpr (std::endian::native == std::endian::little)
+            word = __builtin_bswap64(word);
+        in.Bits |= word >> in.Count;
+        in.Next += (63 - in.Count) >> 3;
+        in.Count |= 56;
+        return;
+    }
+    while (in.Count <= 56 && in.Next < in.End) {
+        in.Bits |= uint64_t(*in.Next++) << (56 - in.Count);
+        in.Count += 8;
+    }
+}
+
+// From an internal node below the looked-up bits, bit by bit to a leaf.
+int WalkToLeaf(const HUFFMAN_NODE* nodes, HUFFMAN_BIT_READER& in, int node)
+{
+    for (;;) {
+        Refill(in);
+        for (int k = 0; k < 48; ++k) {
+            node = nodes[node].Child + int(in.Bits >> 63);
+            in.Bits <<= 1;
+            --in.Count;
+            if (nodes[node].ChildIsLeaf)
+                return node;
+        }
+    }
+}
+
+inline int ReadSymbol(HUFFMAN_MODEL* model, HUFFMAN_BIT_READER& in)
+{
+    if (model->ChangedCount != 0)
+        UpdateLookup(model);
+    if (in.Count < HUFFMAN_LOOKUP_BITS)
+        Refill(in);
+    // Past the end the register holds 0s; the count tells.
+    const unsigned entry = model->Lookup[in.Bits >> (64 - HUFFMAN_LOOKUP_BITS)];
+    const unsigned taken = (entry >> 10) & 0xF;
+    in.Bits <<= taken;
+    in.Count -= int(taken);
+    int symbol = int(entry & 0x3FF);
+    if (!(entry & kLookupLeaf))
+        symbol = model->Nodes[WalkToLeaf(model->Nodes, in, symbol)].Child;
+    if (in.Count < 0)
+        return -1;
+    if (symbol == HUFFMAN_ESCAPE) {
+        Refill(in);
+        symbol = int(in.Bits >> 56);
+        in.Bits <<= 8;
+        in.Count -= 8;
+        if (in.Count < 0 || !HuffmanAddSymbol(model, symbol))
+            return -1;
+    }
+    return symbol;
+}
+
+// The first node of the run of weight that ends just before node. The weights
+// before node never increase, so the run is found by galloping back, then halving.
+int FirstOfWeight(const HUFFMAN_NODE* nodes, int node, uint32_t weight)
+{
+    int known = node - 1;  // of the weight
+    int heavier = -1;      // of a greater one, or before the table
+    for (int step = 1; known - step >= 0; step *= 2) {
+        if (nodes[known - step].Weight != weight) {
+            heavier = known - step;
+            break;
+        }
+        known -= step;
+    }
+    while (known - heavier > 1) {
+        const int middle = heavier + (known - heavier) / 2;
+        if (nodes[middle].Weight == weight)
+            known = middle;
+        else
+            heavier = middle;
+    }
+    return known;
+}
+
+// The update from node up to the root.
+void CountFrom(HUFFMAN_MODEL* model, int node)
+{
+    HUFFMAN_NODE* nodes = model->Nodes;
+    while (node > 0) {
+        const uint32_t weight = nodes[node].Weight;
+        // A node that shares its weight with the one before it would be heavier
+        // than that one: the first of its weight takes its contents and the weight.
+        if (nodes[node - 1].Weight == weight) {
+            const int first = FirstOfWeight(nodes, node, weight);
+            HuffmanExchangeNodes(model, node, first);
+            node = first;
+        }
+        nodes[node].Weight = weight + 1;
+        node = nodes[node].Parent;
+    }
+    if (node == 0)
+        ++nodes[0].Weight;
+}
+
+inline void CountSymbol(HUFFMAN_MODEL* model, int symbol)
+{
+    if (model->Nodes[0].Weight == HUFFMAN_RESCALE_WEIGHT) [[unlikely]]
+        HuffmanRescaleTree(model);
+    CountFrom(model, model->Leaf[symbol]);
+}
+
+// The same update along the path of a byte's lookup entry, depth nodes: until a
+// node has to move, the nodes above it are known without loading each one's parent.
+inline void CountAlong(HUFFMAN_MODEL* model, int symbol, const uint16_t* path, unsigned depth)
+{
+    HUFFMAN_NODE* nodes = model->Nodes;
+    if (nodes[0].Weight == HUFFMAN_RESCALE_WEIGHT) [[unlikely]] {
+        CountSymbol(model, symbol);
+        return;
+    }
+    char* base = reinterpret_cast<char*>(nodes);
+    for (const uint16_t* at = path + depth; at != path;) {
+        HUFFMAN_NODE* node = reinterpret_cast<HUFFMAN_NODE*>(base + *--at);
+        const uint32_t weight = node->Weight;
+        if (node[-1].Weight == weight) [[unlikely]] {
+            CountFrom(model, int(node - nodes));
+            return;
+        }
+        node->Weight = weight + 1;
+    }
+    ++nodes[0].Weight;
+}
+
 }  // namespace
 
 void HuffmanResetTree(HUFFMAN_MODEL* model)
@@ -53,6 +246,7 @@ void HuffmanResetTree(HUFFMAN_MODEL* model)
     model->Leaf[HUFFMAN_END] = 1;
     model->Leaf[HUFFMAN_ESCAPE] = 2;
     model->NextFreeNode = 3;
+    model->ChangedCount = HUFFMAN_CHANGE_LIMIT + 1;
 }
 
 bool HuffmanWriteSymbol(HUFFMAN_MODEL* model, int symbol, HBITSTRING* output)
@@ -65,50 +259,19 @@ bool HuffmanWriteSymbol(HUFFMAN_MODEL* model, int symbol, HBITSTRING* output)
            output->AppendBits(uint32_t(symbol), 8) && HuffmanAddSymbol(model, symbol);
 }
 
-int HuffmanReadSymbol(HUFFMAN_MODEL* model, HBITSTRING* input)
+void HuffmanStartReading(HUFFMAN_BIT_READER* reader, const uint8_t* stream, unsigned length)
 {
-    int node = 0;
-    while (!model->Nodes[node].ChildIsLeaf) {
-        const uint32_t bit = input->GetBits(1);
-        if (input->Overrun)
-            return -1;
-        node = model->Nodes[node].Child + int(bit);
-    }
-    int symbol = model->Nodes[node].Child;
-    if (symbol == HUFFMAN_ESCAPE) {
-        symbol = int(input->GetBits(8));
-        if (input->Overrun || !HuffmanAddSymbol(model, symbol))
-            return -1;
-    }
-    return symbol;
+    *reader = {stream, stream + length, 0, 0};
+}
+
+int HuffmanReadSymbol(HUFFMAN_MODEL* model, HUFFMAN_BIT_READER* input)
+{
+    return ReadSymbol(model, *input);
 }
 
 void HuffmanCountSymbol(HUFFMAN_MODEL* model, int symbol)
 {
-    if (model->Nodes[0].Weight == HUFFMAN_RESCALE_WEIGHT)
-        HuffmanRescaleTree(model);
-    HUFFMAN_NODE* nodes = model->Nodes;
-    for (int node = model->Leaf[symbol]; node != -1; node = nodes[node].Parent) {
-        const uint32_t weight = ++nodes[node].Weight;
-        // The lowest-numbered node of the run of lighter nodes before this one must
-        // take its place, to keep the weights in order. The weights before the node
-        // never increase, so the run is found by halving.
-        int candidate = node;
-        if (node > 0 && nodes[node - 1].Weight < weight) {
-            int low = 0;
-            while (low < candidate) {
-                const int middle = (low + candidate) / 2;
-                if (nodes[middle].Weight < weight)
-                    candidate = middle;
-                else
-                    low = middle + 1;
-            }
-        }
-        if (candidate != node) {
-            HuffmanExchangeNodes(model, node, candidate);
-            node = candidate;
-        }
-    }
+    CountSymbol(model, symbol);
 }
 
 void HuffmanRescaleTree(HUFFMAN_MODEL* model)
@@ -138,6 +301,7 @@ void HuffmanRescaleTree(HUFFMAN_MODEL* model)
     }
     for (int i = last; i >= 0; --i)
         LinkNode(model, i);
+    model->ChangedCount = HUFFMAN_CHANGE_LIMIT + 1;
 }
 
 void HuffmanExchangeNodes(HUFFMAN_MODEL* model, int i, int j)
@@ -149,6 +313,8 @@ void HuffmanExchangeNodes(HUFFMAN_MODEL* model, int i, int j)
     std::swap(a.Child, b.Child);
     LinkNode(model, i);
     LinkNode(model, j);
+    NoteChange(model, i);
+    NoteChange(model, j);
 }
 
 bool HuffmanAddSymbol(HUFFMAN_MODEL* model, int symbol)
@@ -170,6 +336,7 @@ bool HuffmanAddSymbol(HUFFMAN_MODEL* model, int symbol)
     nodes[added] = {0, lightest, true, symbol};
     model->Leaf[symbol] = added;
     model->NextFreeNode += 2;
+    NoteChange(model, lightest);
     return true;
 }
 
@@ -195,7 +362,7 @@ bool HuffmanCompress(HSTRING* data, int stride)
         const int byte = filtered.Buffer[i];
         if (!HuffmanWriteSymbol(model.get(), byte, &output))
             return false;
-        HuffmanCountSymbol(model.get(), byte);
+        CountSymbol(model.get(), byte);
     }
     if (!HuffmanWriteSymbol(model.get(), HUFFMAN_END, &output) || output.Length < kHeaderSize)
         return false;
@@ -209,29 +376,45 @@ bool HuffmanDecompress(HSTRING* data)
     uint32_t stride = 0;
     data->ReadLongAt(4, 4, &stride);
     const unsigned streamLength = data->Length - kHeaderSize;
-    HBITSTRING input(streamLength, true);
-    if (!input.Copy(data->Buffer + kHeaderSize, streamLength))
-        return false;
-    input.ResetBitPointer();
+    HUFFMAN_BIT_READER input;
+    HuffmanStartReading(&input, data->Buffer + kHeaderSize, streamLength);
 
     // Every code takes at least one bit, which bounds what a stream can restore.
-    std::vector<uint8_t> restored;
     uint32_t announced = 0;
     data->ReadLongAt(0, 4, &announced);
-    restored.reserve(std::min<uint64_t>(announced, uint64_t(streamLength) * 8));
+    std::vector<uint8_t> restored(std::max<uint64_t>(std::min<uint64_t>(announced, uint64_t(streamLength) * 8), 64));
+    size_t count = 0;
 
     auto model = std::make_unique<HUFFMAN_MODEL>();
     HuffmanResetTree(model.get());
-    for (;;) {
-        const int symbol = HuffmanReadSymbol(model.get(), &input);
+    HUFFMAN_MODEL* m = model.get();
+    for (;; ++count) {
+        if (count == restored.size())
+            restored.resize(restored.size() * 2);
+        if (m->ChangedCount != 0) [[unlikely]]
+            UpdateLookup(m);
+        if (input.Count < HUFFMAN_LOOKUP_BITS)
+            Refill(input);
+        // A byte that the lookup gives whole, with bits to spare: the common case.
+        const unsigned index = unsigned(input.Bits >> (64 - HUFFMAN_LOOKUP_BITS));
+        const unsigned entry = m->Lookup[index];
+        if ((entry & kLookupByte) && input.Count >= HUFFMAN_LOOKUP_BITS) [[likely]] {
+            const unsigned taken = (entry >> 10) & 0xF;
+            input.Bits <<= taken;
+            input.Count -= int(taken);
+            restored[count] = uint8_t(entry);
+            CountAlong(m, int(entry & 0xFF), m->LookupPath[index], taken);
+            continue;
+        }
+        const int symbol = ReadSymbol(m, input);
         if (symbol < 0)
             return false;  // cut off before END, or corrupt
         if (symbol == HUFFMAN_END)
             break;
-        restored.push_back(uint8_t(symbol));
-        HuffmanCountSymbol(model.get(), symbol);
+        restored[count] = uint8_t(symbol);
+        CountSymbol(m, symbol);
     }
-    if (restored.size() > UINT32_MAX || !data->Copy(restored.data(), unsigned(restored.size())))
+    if (count > UINT32_MAX || !data->Copy(restored.data(), unsigned(count)))
         return false;
     DeltaDecode(data, int(stride));
     return true;
