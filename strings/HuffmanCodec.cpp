@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -45,6 +46,21 @@ bool WriteCode(const HUFFMAN_MODEL* model, int leaf, HBITSTRING* output)
     return true;
 }
 
+constexpr unsigned kNodesAt = offsetof(HUFFMAN_MODEL, Nodes);
+constexpr unsigned kSpareAt = offsetof(HUFFMAN_MODEL, Spare);
+static_assert(sizeof(HUFFMAN_MODEL) <= UINT16_MAX, "a path slot holds an offset into the model");
+
+uint16_t OffsetOf(int node) { return uint16_t(kNodesAt + unsigned(node) * sizeof(HUFFMAN_NODE)); }
+uint16_t SpareOffset(unsigned k) { return uint16_t(kSpareAt + (2 * k + 1) * sizeof(HUFFMAN_NODE)); }
+
+void ResetSpares(HUFFMAN_MODEL* model)
+{
+    for (auto& pair : model->Spare) {
+        pair[0] = {UINT32_MAX, -1, true, 0};
+        pair[1] = {0, -1, true, 0};
+    }
+}
+
 void NoteChange(HUFFMAN_MODEL* model, int node)
 {
     if (model->ChangedCount < HUFFMAN_CHANGE_LIMIT)
@@ -57,7 +73,7 @@ void FillLookup(HUFFMAN_MODEL* model, int node, unsigned depth, unsigned code, u
 {
     const HUFFMAN_NODE& at = model->Nodes[node];
     if (depth > 0)
-        path[depth - 1] = uint16_t(node * sizeof(HUFFMAN_NODE));
+        path[depth - 1] = OffsetOf(node);
     if (!at.ChildIsLeaf && depth < HUFFMAN_LOOKUP_BITS) {
         FillLookup(model, at.Child, depth + 1, code << 1, path);
         FillLookup(model, at.Child + 1, depth + 1, code << 1 | 1, path);
@@ -66,10 +82,14 @@ void FillLookup(HUFFMAN_MODEL* model, int node, unsigned depth, unsigned code, u
     unsigned target = unsigned(node);
     if (at.ChildIsLeaf)
         target = kLookupLeaf | (at.Child < 256 ? kLookupByte : 0) | unsigned(at.Child);
+    uint16_t row[HUFFMAN_LOOKUP_BITS];
+    std::memcpy(row, path, sizeof row);
+    for (unsigned k = depth; k < HUFFMAN_LOOKUP_BITS; ++k)
+        row[k] = SpareOffset(k);
     const unsigned rest = HUFFMAN_LOOKUP_BITS - depth;
     for (unsigned entry = code << rest; entry < (code + 1) << rest; ++entry) {
         model->Lookup[entry] = uint16_t(target | depth << 10);
-        std::memcpy(model->LookupPath[entry], path, sizeof model->LookupPath[entry]);
+        std::memcpy(model->LookupPath[entry], row, sizeof row);
     }
 }
 
@@ -83,7 +103,7 @@ void RedoLookup(HUFFMAN_MODEL* model, int node)
     for (int n = node; n != 0; n = nodes[n].Parent) {
         if (depth == HUFFMAN_LOOKUP_BITS)
             return;
-        path[depth] = uint16_t(n * sizeof(HUFFMAN_NODE));
+        path[depth] = OffsetOf(n);
         code |= unsigned((n & 1) == 0) << depth++;
     }
     std::reverse(path, path + depth);
@@ -213,18 +233,19 @@ inline void CountSymbol(HUFFMAN_MODEL* model, int symbol)
     CountFrom(model, model->Leaf[symbol]);
 }
 
-// The same update along the path of a byte's lookup entry, depth nodes: until a
-// node has to move, the nodes above it are known without loading each one's parent.
-inline void CountAlong(HUFFMAN_MODEL* model, int symbol, const uint16_t* path, unsigned depth)
+// The same update along the path of a byte's lookup entry: until a node has to
+// move, the nodes above it are known without loading each one's parent.
+inline void CountAlong(HUFFMAN_MODEL* model, int symbol, const uint16_t* path)
 {
     HUFFMAN_NODE* nodes = model->Nodes;
     if (nodes[0].Weight == HUFFMAN_RESCALE_WEIGHT) [[unlikely]] {
         CountSymbol(model, symbol);
         return;
     }
-    char* base = reinterpret_cast<char*>(nodes);
-    for (const uint16_t* at = path + depth; at != path;) {
-        HUFFMAN_NODE* node = reinterpret_cast<HUFFMAN_NODE*>(base + *--at);
+    char* base = reinterpret_cast<char*>(model);
+#pragma GCC unroll 8
+    for (int k = HUFFMAN_LOOKUP_BITS - 1; k >= 0; --k) {
+        HUFFMAN_NODE* node = reinterpret_cast<HUFFMAN_NODE*>(base + path[k]);
         const uint32_t weight = node->Weight;
         if (node[-1].Weight == weight) [[unlikely]] {
             CountFrom(model, int(node - nodes));
@@ -247,6 +268,7 @@ void HuffmanResetTree(HUFFMAN_MODEL* model)
     model->Leaf[HUFFMAN_ESCAPE] = 2;
     model->NextFreeNode = 3;
     model->ChangedCount = HUFFMAN_CHANGE_LIMIT + 1;
+    ResetSpares(model);
 }
 
 bool HuffmanWriteSymbol(HUFFMAN_MODEL* model, int symbol, HBITSTRING* output)
@@ -302,6 +324,7 @@ void HuffmanRescaleTree(HUFFMAN_MODEL* model)
     for (int i = last; i >= 0; --i)
         LinkNode(model, i);
     model->ChangedCount = HUFFMAN_CHANGE_LIMIT + 1;
+    ResetSpares(model);
 }
 
 void HuffmanExchangeNodes(HUFFMAN_MODEL* model, int i, int j)
@@ -403,7 +426,7 @@ bool HuffmanDecompress(HSTRING* data)
             input.Bits <<= taken;
             input.Count -= int(taken);
             restored[count] = uint8_t(entry);
-            CountAlong(m, int(entry & 0xFF), m->LookupPath[index], taken);
+            CountAlong(m, int(entry & 0xFF), m->LookupPath[index]);
             continue;
         }
         const int symbol = ReadSymbol(m, input);

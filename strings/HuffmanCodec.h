@@ -47,10 +47,15 @@ struct HUFFMAN_MODEL {
     // so the nodes changed since the last read are listed and their entries redone
     // before the next one; past HUFFMAN_CHANGE_LIMIT the whole table is.
     uint16_t Lookup[1 << HUFFMAN_LOOKUP_BITS];
-    // With each entry the nodes its bits pass below the root, in order, as byte
-    // offsets into Nodes: the update after a byte read this way needs no walk up
-    // the parents.
+    // With each entry the nodes its bits pass below the root, root side first, as
+    // byte offsets into the model: the update after a byte read this way needs no
+    // walk up the parents. Slots past the entry's depth name Spare nodes, so that
+    // the update always takes HUFFMAN_LOOKUP_BITS steps and never has to guess
+    // where a path ends.
     uint16_t LookupPath[1 << HUFFMAN_LOOKUP_BITS][HUFFMAN_LOOKUP_BITS];
+    // Spare[k][1] stands for slot k of a shorter path; Spare[k][0] before it weighs
+    // more, so it never moves. Both are reset with the tree and at each rescale.
+    HUFFMAN_NODE Spare[HUFFMAN_LOOKUP_BITS][2];
     int Changed[HUFFMAN_CHANGE_LIMIT];
     int ChangedCount;
 };
