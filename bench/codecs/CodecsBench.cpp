@@ -191,6 +191,14 @@ void PrintTable(const benchrun::Figures& figures)
     }
     std::printf("(comp/zlib9 t: compression time against zlib level 9; dec/inflate: decompression time\n"
                 " against zlib's inflate of the level-9 stream; above 1 zlib is faster)\n");
+    // Method 2 is an entropy coder alone: its peer is zlib's Huffman-only stream.
+    for (int which = 0; which < 2; ++which) {
+        const std::string sample = SampleName(which);
+        const double ours = figures.Seconds("decompress/huffman/" + sample);
+        const double peer = figures.Seconds("decompress/zlibhuff/" + sample);
+        std::printf("huffman decoding the %s against zlib's Huffman-only decoding: %.2f (%s)\n", sample.c_str(),
+                    peer > 0 ? ours / peer : 0.0, benchrun::Faster("huffman", ours, "zlibhuff", peer).c_str());
+    }
 }
 
 // Every stream decoded once, outside the timing: a figure of a codec that
