@@ -46,3 +46,28 @@ function(orv_add_test_folder)
     orv_add_test(${prefix}_${stem} LABEL ${F_LABEL} SOURCES ${src} LIBS ${F_LIBS} ${extra})
   endforeach()
 endfunction()
+
+# orv_add_fuzz_target(<name> SOURCES ... [LIBS ...] [CORPUS <dir>] [DEFINITIONS ...] [TIMEOUT s])
+# A fuzz entry (LLVMFuzzerTestOneInput) over outside data. Every build runs the
+# entry over the kept corpus in <dir> (relative to the calling folder) as the
+# test <name>_corpus, so the corpus stays decodable without clang; the ORV_FUZZ
+# build also makes the libFuzzer program <name>.
+function(orv_add_fuzz_target name)
+  cmake_parse_arguments(F "" "CORPUS;TIMEOUT" "SOURCES;LIBS;DEFINITIONS" ${ARGN})
+  if(F_CORPUS)
+    set(extra)
+    if(F_TIMEOUT)
+      set(extra TIMEOUT ${F_TIMEOUT})
+    endif()
+    orv_add_test(${name}_corpus LABEL unit SOURCES ${F_SOURCES} ${PROJECT_SOURCE_DIR}/tests/fuzz/CorpusRunner.cpp
+                 LIBS ${F_LIBS} ${extra})
+    target_compile_definitions(${name}_corpus PRIVATE ${F_DEFINITIONS}
+                               ORV_FUZZ_CORPUS="${CMAKE_CURRENT_SOURCE_DIR}/${F_CORPUS}")
+  endif()
+  if(ORV_FUZZ)
+    add_executable(${name} ${F_SOURCES})
+    target_link_libraries(${name} PRIVATE ${F_LIBS})
+    target_compile_definitions(${name} PRIVATE ${F_DEFINITIONS} ORV_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  endif()
+endfunction()

@@ -1,12 +1,9 @@
-// The sanitizer build runs the fuzz entry over the kept corpus of malformed
-// frames and tables, and over every truncation and every single-bit flip of a
-// few well-formed ones. A crash, a sanitizer report or a broken round trip
+// The sanitizer build runs the fuzz entry over every truncation and every
+// single-bit flip of a few well-formed frames and tables (the kept corpus runs
+// as devcomm_tag_fuzz_corpus). A crash, a sanitizer report or a broken round trip
 // (the entry aborts) fails the test.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -20,20 +17,6 @@ void Feed(unsigned char selector, const std::string& bytes)
     std::string input(1, static_cast<char>(selector));
     input += bytes;
     LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(input.data()), input.size());
-}
-
-TEST(MalformedFrames, KeptCorpus)
-{
-    namespace fs = std::filesystem;
-    fs::path corpus = fs::path(ORV_SOURCE_DIR) / "tests/devcomm/fuzz/corpus";
-    size_t files = 0;
-    for (const auto& entry : fs::directory_iterator(corpus)) {
-        std::ifstream in(entry.path(), std::ios::binary);
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-        ++files;
-    }
-    EXPECT_GT(files, 10u);
 }
 
 TEST(MalformedFrames, EveryTruncationAndBitFlip)

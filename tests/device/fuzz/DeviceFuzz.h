@@ -1,7 +1,7 @@
 // The fuzz entry for what the device object reads from the line: the framing
-// decision on a status reply and the run-length decompaction of a received
-// image. Shared by the libFuzzer target and by the test that the sanitizer
-// build runs.
+// decision on a status reply, the decoding of marked bytes in the port's reads
+// and the run-length decompaction of a received image. Shared by the libFuzzer
+// target and by the tests that the sanitizer build runs.
 #pragma once
 
 #include <cstddef>

@@ -1,7 +1,7 @@
 // Runs each input through the processor: a crash, a sanitizer report or a hang
 // (the recorder stops a run after a bounded number of instructions) is a fault.
-#include "KorvoAsm.h"
-#include "Recorder.h"
+#include "tests/scriptvm/KorvoAsm.h"
+#include "tests/scriptvm/Recorder.h"
 
 #include <cstddef>
 #include <cstdint>
