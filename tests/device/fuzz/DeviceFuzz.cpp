@@ -85,7 +85,7 @@ void Marks(const uint8_t* data, size_t size)
     if (size < 2)
         return;
     const bool replace = data[0] & 1;
-    const std::vector<uint8_t> counts{data[0] >> 1 | 1, data[1] | 1u};
+    const DWORD counts[] = {DWORD(data[0] >> 1 | 1), DWORD(data[1] | 1)};
     const std::string raw(reinterpret_cast<const char*>(data + 2), size - 2);
     static CSerComm port;
     port.Close();
