@@ -96,7 +96,7 @@ void Marks(const uint8_t* data, size_t size)
     std::string stream;
     for (const std::string& chunk : scripted_port::Split(raw, char(0xA5)))
         stream += chunk;
-    for (size_t turn = 0, idle = 0; idle < 2 && turn <= stream.size() * 2 + 4; ++turn) {
+    for (size_t turn = 0, idle = 0; idle < 2; ++turn) {
         const DWORD want = counts[turn % 2];
         std::vector<uint8_t> buffer(want + 8, 0xEE);
         const DWORD got = port.Read(buffer.data(), want, 1);

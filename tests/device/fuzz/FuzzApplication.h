@@ -39,8 +39,8 @@ inline void StartApplication() {
     if (!QCoreApplication::instance()) new QApplication(argc, argv);
     InstallQtShellWindows();
     qApp->installEventFilter(new CancelDialogs);
-    static QWidget mainWindow;
-    AfxSetMainWnd(&mainWindow);
+    // Never destroyed: it would go after the application at exit.
+    AfxSetMainWnd(new QWidget);
     if (!CDeviceName::LoadDeviceDataFile(ORV_SOURCE_DIR "/data/QZDevFil.dat") ||
         !DeviceCompatibilityTable().Load(ORV_SOURCE_DIR "/data/QZCompat.dat"))
         std::abort();

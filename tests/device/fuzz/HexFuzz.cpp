@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -92,20 +93,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     SetMessageBoxHandler(before);
     g_bEscapeAbort = 0;
 
-    // What went out is whole records, each the one before it again or the next.
+    // What went out is whole records, each the one before it again or the next
+    // (followed as every record it may be, since records may repeat).
     const std::string written = scripted_port::Written();
-    size_t at = 0, record = 0;
-    bool sent = false;
+    std::set<size_t> candidates;  // the records the last one sent may be
+    size_t at = 0;
     while (at < written.size()) {
-        if (sent && record + 1 < records.size() && written.compare(at, records[record].size(), records[record]) != 0)
-            ++record;
-        if (written.compare(at, records[record].size(), records[record]) != 0)
+        std::set<size_t> next;
+        size_t length = 0;
+        auto take = [&](size_t record) {
+            if (record < records.size() && written.compare(at, records[record].size(), records[record]) == 0) {
+                next.insert(record);
+                length = records[record].size();
+            }
+        };
+        if (at == 0)
+            take(0);
+        for (size_t record : candidates) {
+            take(record);
+            take(record + 1);
+        }
+        if (next.empty())
             std::abort();
-        at += records[record].size();
-        sent = true;
+        candidates = next;
+        at += length;
     }
-    if (flashed && (!sent || CHexImage::RecordType(reinterpret_cast<const BYTE*>(records[record].data())) !=
-                                 CHexImage::kEndOfFileRecord))
+    bool endSent = false;
+    for (size_t record : candidates)
+        endSent = endSent || CHexImage::RecordType(reinterpret_cast<const BYTE*>(records[record].data())) ==
+                                 CHexImage::kEndOfFileRecord;
+    if (flashed && !endSent)
         std::abort();
     if (!flashed && message.IsEmpty())
         std::abort();
