@@ -28,7 +28,10 @@
 #include "framework/qt/MainWindow.h"
 #include "framework/qt/MessageBox.h"
 #include "framework/qt/QtText.h"
+#include "imageview/DibDoc.h"
+#include "imageview/ImgView.h"
 #include "imageview/JpegViewerDlg.h"
+#include "imageview/TdxDoc.h"
 #include "resources/ResourceIds.h"
 
 const CString g_strUserRevision = "User Revision: 4.2.2";
@@ -103,9 +106,10 @@ CString GetVersionText() {
     return "Version " + (dot > 0 ? g_strUserRevision.Mid(dot - 1) : g_strUserRevision);
 }
 
-CCaptureApp::CCaptureApp() : m_pVendorSettings(std::make_unique<CVendorSettings>()) {}
+CCaptureApp::CCaptureApp() : m_pVendorSettings(std::make_unique<CVendorSettings>()) { SetImageDocHost(this); }
 
 CCaptureApp::~CCaptureApp() {
+    if (&ImageDocHost() == this) SetImageDocHost(nullptr);
     // ExitInstance normally did this; an application that never started up has
     // nothing here but its port.
     if (CMDIFrameWnd::ApplicationTarget() == this) CMDIFrameWnd::SetApplicationTarget(nullptr);
@@ -139,6 +143,7 @@ BOOL CCaptureApp::InitInstance() {
     CMDIFrameWnd::SetApplicationTarget(this);
 
     InitCommandLine();
+    RegisterDocTemplates();
     LoadProfileSettings(kRecentFiles);
     ReadSettings();
 
@@ -267,6 +272,27 @@ BOOL CCaptureApp::LoadCompatibilityFile() {
     return FALSE;
 }
 
+void CCaptureApp::RegisterDocTemplates() {
+    if (!m_pBitmapTemplate) {
+        m_pBitmapTemplate = new CMultiDocTemplate(
+            orv::res::IDR_BITMAPTYPE, CDibDoc::kTemplateStrings, [] { return new CDibDoc; },
+            [] { return new CMDIChildWnd; }, [] { return new CImgView; });
+        AddDocTemplate(m_pBitmapTemplate);
+    }
+    if (!m_pTdxTemplate) {
+        m_pTdxTemplate = new CMultiDocTemplate(
+            orv::res::IDR_TDXTYPE, CTdxDoc::kTemplateStrings, [] { return new CTdxDoc; },
+            [] { return new CMDIChildWnd; }, [] { return new CImgView; });
+        AddDocTemplate(m_pTdxTemplate);
+    }
+    ScanDataTemplate();
+}
+
+BOOL CCaptureApp::PromptForFileName(CString& fileName, UINT titleId, DWORD flags, BOOL openDialog,
+                                    CDocTemplate* docTemplate) {
+    return PromptFileName(fileName, titleId, flags, openDialog, docTemplate);
+}
+
 void CCaptureApp::LoadDecoderLibrary() {
     // The program's folder first, then the loader's own search.
     LoadDecoderLibrary(WithSlash(AfxGetProgramDir()) + kDecoderLibrary);
@@ -279,7 +305,7 @@ void CCaptureApp::LoadDecoderLibrary(const CString& path) {
     if (!library) return;
     m_hDecoderLib = library;
     if (auto revision = reinterpret_cast<QzGetDecoderRevStringFn>(dlsym(library, "qzGetDecoderRevString"))) {
-        char text[100] = {};
+        char text[kQzRevisionBytes] = {};
         revision(text);
         text[sizeof text - 1] = '\0';
         m_strDecoderRevision = text;

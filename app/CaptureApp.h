@@ -23,6 +23,8 @@
 #include "framework/CString.h"
 #include "framework/Types.h"
 #include "framework/qt/CmdTarget.h"
+#include "imageview/ImageDocHost.h"
+#include "outside/imgread32/ImgRead32.h"
 
 class CDevice;
 class CDialog;
@@ -32,20 +34,15 @@ class HDEVICE_COMMAND_HANDLER;
 class CVendorSettings;
 class QWidget;
 
-// The decoder library's entry points.
-extern "C" {
-// Decodes width x height 8-bit gray pixels, top row first; the text goes into a
-// 4096-byte buffer; the number of characters written.
-using QzDecodeFn = int (*)(int width, int height, const BYTE* pixels, int bits, char* result);
-// Milliseconds of the last decode.
-using QzGetDecodeTimeFn = int (*)();
-// The revision text into a 100-byte buffer.
-using QzGetDecoderRevStringFn = void (*)(char* text);
-}
-
 // The application is also the last target of the frame's command route: the
-// View toggles of the scan data window and the Command Center are its own.
-class CCaptureApp : public CCmdLineApp, public HREADER_MESSAGE_SINK, public HCODE_TRANSFER_SINK, public CCmdTarget {
+// View toggles of the scan data window and the Command Center are its own. It
+// is the image documents' host (the decoder binding, the scan data window,
+// the file prompt) from its construction on.
+class CCaptureApp : public CCmdLineApp,
+                    public HREADER_MESSAGE_SINK,
+                    public HCODE_TRANSFER_SINK,
+                    public CCmdTarget,
+                    public CImageDocHost {
 public:
     static constexpr const char* kDecoderLibrary = "libimgread32.so";
     static constexpr const char* kDeviceDataFileMissing =
@@ -78,7 +75,7 @@ public:
     // happened in between. The length of the last piece echoed.
     int ProcessSerialInput();
     // Appends text to the scan data window; dropped while there is none.
-    void AppendScanText(const CString& text);
+    void AppendScanText(const CString& text) override;
     // The scan data window's template (resource 5), made once into m_pScanTemplate.
     CDocTemplate* ScanDataTemplate();
     // The scan data document, opened hidden, titled and shown as its frame
@@ -100,6 +97,9 @@ public:
     // that equivalent base numbers count as compatible. Without the file only
     // equal base numbers are; a file that is there but cannot be read says so.
     BOOL LoadCompatibilityFile();
+    // The document templates, in this order: bitmap documents (resource 3) and
+    // TDX documents (4) in image windows, then the scan data window (5).
+    void RegisterDocTemplates();
     // Loads the decoder library by name (the program's folder first) and binds
     // its entry points; when it does not load, everything stays null or empty.
     void LoadDecoderLibrary();
@@ -127,6 +127,13 @@ public:
     bool OnCmdMsg(UINT id) override;
     bool OnUpdateCmdUI(CCmdUI* ui) override;
     bool HasCommandHandler(UINT id) const override;
+
+    // The image documents' host.
+    QzDecodeFn DecoderDecode() const override { return m_pfnQzDecode; }
+    QzGetDecodeTimeFn DecoderDecodeTime() const override { return m_pfnQzGetDecodeTime; }
+    CString DecoderRevisionText() const override { return m_strDecoderRevision; }
+    BOOL PromptForFileName(CString& fileName, UINT titleId, DWORD flags, BOOL openDialog,
+                           CDocTemplate* docTemplate) override;
 
     // While the device object runs a connection, a presence check or a
     // revision report, its waits pump messages: no other device command may

@@ -135,13 +135,13 @@ CDib::~CDib() = default;
 void CDib::Serialize(CArchive& archive)
 {
     archive.Flush();
-    // A failed write has been reported; the exception tells the framework's
-    // save to drop its temporary file instead of putting a cut BMP in place.
+    // A failed write has been reported; the save must not count as done.
     if (archive.IsStoring()) {
         if (!Write(archive.GetFile()))
             throw CUserException();
-    } else
+    } else {
         Read(archive.GetFile());
+    }
 }
 
 CSize CDib::GetSize() const
@@ -370,6 +370,41 @@ BOOL CDib::CreateFromPixels(const BYTE* pixels, int width, int height, BOOL show
     return TRUE;
 }
 
+bool CDib::UnpackDib(const BYTE* packed, size_t size, std::vector<BYTE>& header, size_t& bitsOffset)
+{
+    // The packed DIB must hold the header, its colour table and all its pixels.
+    BITMAPINFOHEADER info{};
+    if (size < sizeof info)
+        return false;
+    std::memcpy(&info, packed, sizeof info);
+    if (!UsableHeader(info) || info.biSize > size)
+        return false;
+    // Channel masks of a bit-field image: after a plain header, else inside it.
+    const UINT masksAfterHeader = info.biCompression == BI_BITFIELDS && info.biSize == sizeof info ? 12 : 0;
+    DibChannelMasks masks{};
+    if (info.biCompression == BI_BITFIELDS) {
+        if (uint64_t(sizeof info) + sizeof masks.mask > size || (info.biSize > sizeof info && info.biSize < 52))
+            return false;
+        std::memcpy(masks.mask, packed + sizeof info, sizeof masks.mask);
+        if (!ValidMasks(masks, info.biBitCount))
+            return false;
+    }
+    const uint64_t tableEnd = uint64_t(info.biSize) + DibColorTableSize(&info) + masksAfterHeader;
+    const int64_t height = info.biHeight < 0 ? -int64_t(info.biHeight) : info.biHeight;
+    if (tableEnd + uint64_t(DibRowBytes(info.biWidth, info.biBitCount)) * height > size)
+        return false;
+    // Only a plain 40-byte header is kept: larger ones carry colour-space data.
+    header.assign(sizeof info + DibColorTableSize(&info) + (info.biCompression == BI_BITFIELDS ? 12 : 0), 0);
+    std::memcpy(header.data(), &info, sizeof info);
+    reinterpret_cast<BITMAPINFOHEADER*>(header.data())->biSize = sizeof info;
+    if (info.biCompression == BI_BITFIELDS)
+        std::memcpy(header.data() + sizeof info, masks.mask, sizeof masks.mask);
+    else
+        std::memcpy(header.data() + sizeof info, packed + info.biSize, DibColorTableSize(&info));
+    bitsOffset = size_t(tableEnd);
+    return true;
+}
+
 BOOL CDib::Read(CFile* file)
 {
     BITMAPFILEHEADER fileHeader{};
@@ -387,37 +422,21 @@ BOOL CDib::Read(CFile* file)
     if (file->Read(packed.data(), want) != want)
         ReportAndStop("Corrupt BMP file header");
 
-    // The packed DIB must hold the header, its colour table and all its pixels.
-    BITMAPINFOHEADER info{};
-    if (want >= sizeof info)
-        std::memcpy(&info, packed.data(), sizeof info);
-    if (want < sizeof info || !UsableHeader(info) || info.biSize > want)
-        ReportAndStop("Corrupt BMP file");
-    // Channel masks of a bit-field image: after a plain header, else inside it.
-    const UINT masksAfterHeader = info.biCompression == BI_BITFIELDS && info.biSize == sizeof info ? 12 : 0;
-    DibChannelMasks masks{};
-    if (info.biCompression == BI_BITFIELDS) {
-        if (uint64_t(sizeof info) + sizeof masks.mask > want || (info.biSize > sizeof info && info.biSize < 52))
-            ReportAndStop("Corrupt BMP file");
-        std::memcpy(masks.mask, packed.data() + sizeof info, sizeof masks.mask);
-        if (!ValidMasks(masks, info.biBitCount))
-            ReportAndStop("Corrupt BMP file");
-    }
-    const uint64_t tableEnd = uint64_t(info.biSize) + DibColorTableSize(&info) + masksAfterHeader;
-    const int64_t height = info.biHeight < 0 ? -int64_t(info.biHeight) : info.biHeight;
-    if (tableEnd + uint64_t(DibRowBytes(info.biWidth, info.biBitCount)) * height > want)
-        ReportAndStop("Corrupt BMP file");
-    // Only a plain 40-byte header is kept: larger ones carry colour-space data.
-    std::vector<BYTE> header(sizeof info + DibColorTableSize(&info) + (info.biCompression == BI_BITFIELDS ? 12 : 0));
-    std::memcpy(header.data(), &info, sizeof info);
-    reinterpret_cast<BITMAPINFOHEADER*>(header.data())->biSize = sizeof info;
-    if (info.biCompression == BI_BITFIELDS)
-        std::memcpy(header.data() + sizeof info, masks.mask, sizeof masks.mask);
-    else
-        std::memcpy(header.data() + sizeof info, packed.data() + info.biSize, DibColorTableSize(&info));
-    if (!Create(reinterpret_cast<const BITMAPINFOHEADER*>(header.data()), packed.data() + tableEnd))
+    std::vector<BYTE> header;
+    size_t bitsOffset = 0;
+    if (!UnpackDib(packed.data(), want, header, bitsOffset) ||
+        !Create(reinterpret_cast<const BITMAPINFOHEADER*>(header.data()), packed.data() + bitsOffset))
         ReportAndStop("Corrupt BMP file");
     return TRUE;
+}
+
+BITMAPFILEHEADER DibFileHeader(UINT tableBytes, UINT imageBytes)
+{
+    BITMAPFILEHEADER fileHeader{};
+    fileHeader.bfType = 0x4D42;
+    fileHeader.bfSize = UINT(sizeof fileHeader + sizeof(BITMAPINFOHEADER) + tableBytes + imageBytes);
+    fileHeader.bfOffBits = UINT(sizeof fileHeader + sizeof(BITMAPINFOHEADER) + tableBytes);
+    return fileHeader;
 }
 
 BOOL CDib::Write(CFile* file)
@@ -425,11 +444,8 @@ BOOL CDib::Write(CFile* file)
     const std::vector<BYTE> header = GetPackedHeader();
     if (header.empty())
         return FALSE;
-    const UINT tableBytes = UINT(header.size() - sizeof(BITMAPINFOHEADER));
-    BITMAPFILEHEADER fileHeader{};
-    fileHeader.bfType = 0x4D42;
-    fileHeader.bfSize = UINT(sizeof fileHeader + header.size() + m_bits.size());
-    fileHeader.bfOffBits = UINT(sizeof fileHeader + sizeof(BITMAPINFOHEADER) + tableBytes);
+    const BITMAPFILEHEADER fileHeader =
+        DibFileHeader(UINT(header.size() - sizeof(BITMAPINFOHEADER)), UINT(m_bits.size()));
     try {
         file->Write(&fileHeader, sizeof fileHeader);
         file->Write(header.data(), UINT(header.size()));

@@ -12,14 +12,20 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "framework/BitmapInfo.h"
 #include "framework/CObject.h"
 #include "framework/CRect.h"
+#include "framework/CString.h"
 #include "framework/Color.h"
+#include "framework/GlobalMemory.h"
 
+class CBitmap;
 class CFile;
+class QImage;
+class QPainter;
 
 // Red, green and blue masks of a 16- or 32-bit pixel.
 struct DibChannelMasks {
@@ -29,6 +35,10 @@ struct DibChannelMasks {
 // else the three that follow the first 40 bytes of the header. False for other
 // depths and for masks that are not one run of bits each, apart and inside the pixel.
 bool DibChannelMasksOf(const BITMAPINFOHEADER* header, DibChannelMasks* out);
+
+// The 14-byte header of a BMP file whose packed DIB has a plain info header,
+// tableBytes of colour table and imageBytes of pixels.
+BITMAPFILEHEADER DibFileHeader(UINT tableBytes, UINT imageBytes);
 
 // Bytes of the colour table that follows the header: none above 8 bits.
 UINT DibColorTableSize(const BITMAPINFOHEADER* header);
@@ -42,6 +52,17 @@ class CDib : public CObject {
 public:
     CDib();
     CDib(const CDib& source);
+    // A packed DIB (info header, colour table, pixels) in a block of the caller's,
+    // such as the clipboard's picture (ClipboardDib). Damaged data, or data
+    // shorter than its header says, leaves the image empty.
+    explicit CDib(HGLOBAL packedDib);
+    // Bitmap resource id of a module: the BMP file "<id>.bmp" in the module's
+    // folder (a Qt resource prefix such as ":/bitmaps" too). A missing or
+    // damaged resource leaves the image empty.
+    CDib(const CString& module, UINT id);
+    // The BMP file, or when Read gives FALSE the module's resource. A corrupt
+    // file is reported and throws CUserException, as Read does.
+    CDib(CFile* file, const CString& module, UINT id);
     CDib& operator=(const CDib&) = delete;
     ~CDib() override;
 
@@ -49,8 +70,19 @@ public:
 
     virtual COLORREF GetPixel(CPoint point) const;
     virtual CSize GetSize() const;
+    // A packed DIB of the image onto the clipboard, as a picture other programs
+    // read and as a BMP file ("image/bmp"). FALSE for an empty image or without
+    // a GUI application.
+    virtual BOOL CopyToClipboard();
     virtual void SetPixel(CPoint point, COLORREF colour);
     virtual void OnBitsChanged() {}
+    // Draws the image into rect (an empty one: the image's size at zoom, from
+    // its top-left corner), stretched without smoothing. With crop, rect stays
+    // and only the part of the image that fits into it at zoom is drawn.
+    // forceBackground is the palette realisation flag of the drawing context;
+    // Qt's devices have no hardware palette, so it changes nothing here.
+    // FALSE for an empty image or when nothing can be drawn.
+    virtual BOOL Draw(QPainter* dc, CRect* rect, double zoom, BOOL forceBackground, BOOL crop);
     // BMP file. Read reports a corrupt file and throws CUserException.
     virtual BOOL Read(CFile* file);
     // Builds the colour table (up to 8 bits) from the header's table.
@@ -64,11 +96,25 @@ public:
     // 8-bit image from one byte per pixel, top row first, rows of width bytes:
     // a gray ramp, or with blackWhite the bytes 1 white and all others black.
     BOOL CreateFromPixels(const BYTE* pixels, int width, int height, BOOL showProgress, BOOL blackWhite);
+    // The same, black and white, from width x height bytes in a block; FALSE
+    // when the block cannot be locked or is smaller than that.
+    BOOL CreateFromPixelHandle(HGLOBAL pixels, int width, int height, BOOL showProgress);
+    // A 1-bit image as wide as the bitmap's rows in whole bytes: the pixels
+    // right of the bitmap's own width are white.
+    BOOL CreateFromMonoBitmap(const CBitmap* bitmap);
 
     // Info header and colour table as one block; empty when the image is empty.
     std::vector<BYTE> GetPackedHeader() const;
     // width x height gray bytes, top row first.
     void GetGrayPixels(BYTE* out) const;
+    // Info header, colour table and pixels as one block, as the clipboard and
+    // a BMP file after its file header hold them; empty when the image is empty.
+    std::vector<BYTE> GetPackedDib() const;
+
+    // A packed DIB's plain info header (with its colour table or channel
+    // masks) and where its pixels start; false for damaged data or data
+    // shorter than the header says.
+    static bool UnpackDib(const BYTE* packed, size_t size, std::vector<BYTE>& header, size_t& bitsOffset);
 
     bool IsEmpty() const { return m_bits.empty(); }
     int BitCount() const { return m_header.biBitCount; }
@@ -91,4 +137,17 @@ protected:
     UINT m_rowBytes = 0;
     std::vector<BYTE> m_bits;
     std::vector<RGBQUAD> m_palette;
+
+private:
+    // The pixels as Draw hands them to Qt, top row first; made again after the bits change.
+    const QImage& DrawImage();
+    struct DrawImageDeleter {
+        void operator()(QImage* image) const;
+    };
+    std::unique_ptr<QImage, DrawImageDeleter> m_drawImage;
 };
+
+// The clipboard's picture as a packed DIB in a new block that the caller frees:
+// a BMP file ("image/bmp") as it is, any other picture as 24 bits. Null when the
+// clipboard holds no picture or there is no GUI application.
+HGLOBAL ClipboardDib();

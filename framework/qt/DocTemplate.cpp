@@ -5,9 +5,18 @@
 #include <QMainWindow>
 #include <QMdiArea>
 
-#include <algorithm>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+
+#include "framework/CArchive.h"
+#include "framework/CFile.h"
+#include "framework/Exceptions.h"
 #include "framework/qt/MainWindow.h"
+#include "framework/qt/MessageBox.h"
 #include "framework/qt/QtText.h"
 #include "framework/qt/WinApp.h"
 
@@ -42,8 +51,83 @@ BOOL CDocument::OnNewDocument() {
     return TRUE;
 }
 
-BOOL CDocument::OnOpenDocument(const char* /*path*/) {
+BOOL CDocument::OnOpenDocument(const char* path) {
+    CFile file;
+    if (!file.Open(path, CFile::modeRead)) {
+        AfxMessageBox(CString("Unable to open ") + path, MB_OK | MB_ICONEXCLAMATION);
+        return FALSE;
+    }
+    try {
+        CArchive archive(&file, CArchive::load);
+        Serialize(archive);
+        archive.Close();
+    } catch (const CUserException&) {
+        return FALSE;
+    } catch (const CFrameworkException&) {
+        AfxMessageBox(CString("Unable to read ") + path, MB_OK | MB_ICONEXCLAMATION);
+        return FALSE;
+    }
     m_bModified = FALSE;
+    return TRUE;
+}
+
+BOOL CDocument::OnSaveDocument(const char* path) {
+    const CString target(path);
+    const int slash = target.ReverseFind('/');
+    CString temporary = (slash >= 0 ? target.Left(slash + 1) : CString()) + ".orv-save-XXXXXX";
+    std::vector<char> pattern(static_cast<const char*>(temporary),
+                              static_cast<const char*>(temporary) + temporary.GetLength() + 1);
+    const int fd = mkstemp(pattern.data());
+    if (fd < 0) {
+        AfxMessageBox("Unable to save " + target, MB_OK | MB_ICONEXCLAMATION);
+        return FALSE;
+    }
+    temporary = pattern.data();
+    // The new file keeps the old one's permissions, else the usual ones.
+    struct stat existing{};
+    mode_t mode;
+    if (stat(target, &existing) == 0) {
+        mode = existing.st_mode & 07777;
+    } else {
+        const mode_t mask = umask(0);
+        umask(mask);
+        mode = 0666 & ~mask;
+    }
+    fchmod(fd, mode);
+    close(fd);
+
+    bool reported = false;
+    bool written = false;
+    CFile file;
+    try {
+        if (file.Open(temporary, CFile::modeWrite)) {
+            CArchive archive(&file, CArchive::store);
+            Serialize(archive);
+            archive.Close();
+            file.Close();
+            // On the disk before it takes the old file's place.
+            const int check = open(temporary, O_RDONLY | O_CLOEXEC);
+            written = check >= 0 && fsync(check) == 0;
+            if (check >= 0) close(check);
+            written = written && rename(temporary, target) == 0;
+        }
+    } catch (const CUserException&) {
+        reported = true;
+    } catch (const CFrameworkException&) {
+    }
+    if (!written) {
+        file.Abort();
+        unlink(temporary);
+        if (!reported) AfxMessageBox("Unable to save " + target, MB_OK | MB_ICONEXCLAMATION);
+        return FALSE;
+    }
+    m_bModified = FALSE;
+    return TRUE;
+}
+
+BOOL CDocument::DoSave(const char* path, BOOL replace) {
+    if (!path || !*path || !OnSaveDocument(path)) return FALSE;
+    if (replace) SetPathName(path);
     return TRUE;
 }
 

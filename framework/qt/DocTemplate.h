@@ -37,8 +37,17 @@ public:
 
     // A fresh, empty document: true. A subclass that cannot make one says false.
     virtual BOOL OnNewDocument();
-    // Reads the file; false leaves the document unopened.
+    // Reads the file through Serialize; false leaves the document unopened. A
+    // file that cannot be opened or read is reported; a CUserException from
+    // Serialize has been reported already.
     virtual BOOL OnOpenDocument(const char* path);
+    // Writes the file through Serialize, whole or not at all: into a temporary
+    // file beside it that then takes its name. False, with the file as it was,
+    // when that fails (reported, unless Serialize threw CUserException).
+    virtual BOOL OnSaveDocument(const char* path);
+    // The framework's save-and-rename: OnSaveDocument, then with replace the
+    // path and title become the file's. False when the save failed.
+    BOOL DoSave(const char* path, BOOL replace = TRUE);
     // Deletes the document's frames and the document itself (through its template).
     virtual void OnCloseDocument();
 

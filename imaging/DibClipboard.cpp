@@ -1,0 +1,111 @@
+// Packed DIBs: the clipboard's form of a picture, in and out of a CDib.
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMimeData>
+
+#include <cstring>
+
+#include "imaging/Dib.h"
+
+namespace {
+
+constexpr const char* kBmpMime = "image/bmp";
+
+HGLOBAL BlockOf(const BYTE* data, size_t size)
+{
+    HGLOBAL block = GlobalAlloc(size);
+    if (!block)
+        return nullptr;
+    std::memcpy(GlobalLock(block), data, size);
+    GlobalUnlock(block);
+    return block;
+}
+
+// Any picture as a 24-bit bottom-up packed DIB.
+std::vector<BYTE> PackedFromImage(const QImage& picture)
+{
+    const QImage image = picture.convertToFormat(QImage::Format_BGR888);
+    const int width = image.width(), height = image.height();
+    const UINT rowBytes = DibRowBytes(width, 24);
+    std::vector<BYTE> packed(sizeof(BITMAPINFOHEADER) + size_t(rowBytes) * height, 0);
+    auto* header = reinterpret_cast<BITMAPINFOHEADER*>(packed.data());
+    header->biSize = sizeof(BITMAPINFOHEADER);
+    header->biWidth = width;
+    header->biHeight = height;
+    header->biPlanes = 1;
+    header->biBitCount = 24;
+    header->biCompression = BI_RGB;
+    header->biSizeImage = UINT(rowBytes * height);
+    BYTE* bits = packed.data() + sizeof(BITMAPINFOHEADER);
+    for (int y = 0; y < height; ++y)
+        std::memcpy(bits + size_t(height - 1 - y) * rowBytes, image.constScanLine(y), size_t(width) * 3);
+    return packed;
+}
+
+}  // namespace
+
+CDib::CDib(HGLOBAL packedDib)
+{
+    const auto* data = static_cast<const BYTE*>(GlobalLock(packedDib));
+    if (!data)
+        return;
+    std::vector<BYTE> header;
+    size_t bitsOffset = 0;
+    if (UnpackDib(data, GlobalSize(packedDib), header, bitsOffset))
+        Create(reinterpret_cast<const BITMAPINFOHEADER*>(header.data()), data + bitsOffset);
+    GlobalUnlock(packedDib);
+}
+
+std::vector<BYTE> CDib::GetPackedDib() const
+{
+    std::vector<BYTE> packed = GetPackedHeader();
+    if (!packed.empty())
+        packed.insert(packed.end(), m_bits.begin(), m_bits.end());
+    return packed;
+}
+
+BOOL CDib::CopyToClipboard()
+{
+    if (IsEmpty() || !qGuiApp)
+        return FALSE;
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard)
+        return FALSE;
+    const std::vector<BYTE> packed = GetPackedDib();
+    const BITMAPFILEHEADER fileHeader =
+        DibFileHeader(DibColorTableSize(&m_header), UINT(packed.size() - sizeof(BITMAPINFOHEADER) -
+                                                          DibColorTableSize(&m_header)));
+    QByteArray bmp(reinterpret_cast<const char*>(&fileHeader), sizeof fileHeader);
+    bmp.append(reinterpret_cast<const char*>(packed.data()), qsizetype(packed.size()));
+
+    auto* data = new QMimeData;
+    // Other programs take the picture; this one reads back the exact depth and colours.
+    QImage picture;
+    picture.loadFromData(bmp, "BMP");
+    data->setImageData(picture);
+    data->setData(kBmpMime, bmp);
+    clipboard->setMimeData(data);
+    return TRUE;
+}
+
+HGLOBAL ClipboardDib()
+{
+    if (!qGuiApp)
+        return nullptr;
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;
+    if (!data)
+        return nullptr;
+    const QByteArray bmp = data->data(kBmpMime);
+    if (bmp.size() > qsizetype(sizeof(BITMAPFILEHEADER)) && bmp.startsWith("BM"))
+        return BlockOf(reinterpret_cast<const BYTE*>(bmp.constData()) + sizeof(BITMAPFILEHEADER),
+                       size_t(bmp.size()) - sizeof(BITMAPFILEHEADER));
+    if (!data->hasImage())
+        return nullptr;
+    const QImage picture = qvariant_cast<QImage>(data->imageData());
+    if (picture.isNull())
+        return nullptr;
+    const std::vector<BYTE> packed = PackedFromImage(picture);
+    return BlockOf(packed.data(), packed.size());
+}
