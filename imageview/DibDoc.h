@@ -14,6 +14,7 @@
 // (not its folder) in capitals, and then has the application open that path
 // again: this document stays when it is the one opened, else it closes and the
 // window of the saved file takes its place.
+#include <functional>
 #include <memory>
 
 #include "framework/CString.h"
@@ -82,15 +83,18 @@ protected:
     // have it replaced.
     static CString WritablePath(const CString& chosen, const CString& path);
     static CString CapitalFileName(const CString& path);
-    // The prompt of the plain Save As: TRUE with the chosen name.
-    static BOOL PromptSaveAs(CString& name);
+    // The Save As of a picture without raw data: the program's prompt, then a
+    // name whose last three characters (in capitals) are otherKind is written
+    // by saveCopy, as a document of that kind; any other name in this
+    // document's own kind, with "." and ownKind added unless it ends so.
+    void SavePictureAs(const char* ownKind, const char* otherKind,
+                       const std::function<BOOL(const CString& path)>& saveCopy);
     // The application opens the saved path: this document stays (and counts
     // as saved) when it is the one opened, else it closes.
     void ReopenAfterSave(const CString& path);
 
 private:
     void SaveRawAs();
-    void SavePictureAs();
     // The save dialog of the current format only; TRUE with the chosen path.
     BOOL AskSameFormat(CString& path);
     // The save dialog of every device format; TRUE with the path and the

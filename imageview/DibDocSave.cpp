@@ -117,10 +117,19 @@ CString CDibDoc::WritablePath(const CString& chosen, const CString& path) {
     return CString();
 }
 
-BOOL CDibDoc::PromptSaveAs(CString& name) {
-    name.Empty();
-    return ImageDocHost().PromptForFileName(name, orv::res::AFX_IDS_SAVEFILE, OFN_HIDEREADONLY | OFN_PATHMUSTEXIST,
-                                            FALSE, nullptr);
+void CDibDoc::SavePictureAs(const char* ownKind, const char* otherKind,
+                            const std::function<BOOL(const CString& path)>& saveCopy) {
+    CString chosen;
+    if (!ImageDocHost().PromptForFileName(chosen, orv::res::AFX_IDS_SAVEFILE, OFN_HIDEREADONLY | OFN_PATHMUSTEXIST,
+                                          FALSE, nullptr))
+        return;
+    CString path = CapitalFileName(chosen);
+    const bool copy = path.Right(3) == otherKind;
+    if (!copy && path.Right(3) != ownKind) path += CString(".") + ownKind;
+    path = WritablePath(chosen, path);
+    if (path.IsEmpty()) return;
+    if (!(copy ? saveCopy(path) : DoSave(path))) return;
+    ReopenAfterSave(path);
 }
 
 void CDibDoc::ReopenAfterSave(const CString& path) {
@@ -147,10 +156,15 @@ void CDibDoc::OnFileSave() {
 }
 
 void CDibDoc::OnFileSaveAs() {
-    if (m_bHasRawData)
+    if (m_bHasRawData) {
         SaveRawAs();
-    else
-        SavePictureAs();
+        return;
+    }
+    // A TDX file is written from a gray copy; the window of that file then takes this one's place.
+    SavePictureAs("BMP", "TDX", [this](const CString& path) {
+        CTdxDoc copy(new CTdx(GetDib()));
+        return copy.DoSave(path);
+    });
 }
 
 BOOL CDibDoc::AskSameFormat(CString& path) {
@@ -225,25 +239,6 @@ void CDibDoc::SaveRawAs() {
     if (!DoSave(path)) {
         std::swap(m_pRawFileData, converted);
         std::swap(m_pRawFormatName, name);
-        return;
-    }
-    ReopenAfterSave(path);
-}
-
-void CDibDoc::SavePictureAs() {
-    CString chosen;
-    if (!PromptSaveAs(chosen)) return;
-    // The last three characters of the name in capitals decide the file's form.
-    CString path = CapitalFileName(chosen);
-    const bool tdx = path.Right(3) == "TDX";
-    if (!tdx && path.Right(3) != "BMP") path += ".BMP";
-    path = WritablePath(chosen, path);
-    if (path.IsEmpty()) return;
-    if (tdx) {
-        // The TDX file comes from a gray copy; the window of that file then takes this one's place.
-        CTdxDoc copy(new CTdx(GetDib()));
-        if (!copy.DoSave(path)) return;
-    } else if (!DoSave(path)) {
         return;
     }
     ReopenAfterSave(path);

@@ -20,19 +20,9 @@ void CTdxDoc::SetTdx(CTdx* tdx) {
 void CTdxDoc::Serialize(CArchive& archive) { m_pTdx->Serialize(archive); }
 
 void CTdxDoc::OnFileSaveAs() {
-    CString chosen;
-    if (!PromptSaveAs(chosen)) return;
-    CString path = CapitalFileName(chosen);
-    const bool bitmap = path.Right(3) == "BMP";
-    if (!bitmap && path.Right(3) != "TDX") path += ".TDX";
-    path = WritablePath(chosen, path);
-    if (path.IsEmpty()) return;
-    if (bitmap) {
-        // A plain copy of the pixels; the bitmap's window then takes this one's place.
+    // A plain copy of the pixels; the bitmap's window then takes this one's place.
+    SavePictureAs("TDX", "BMP", [this](const CString& path) {
         CDibDoc copy(new CDib(*m_pTdx));
-        if (!copy.DoSave(path)) return;
-    } else if (!DoSave(path)) {
-        return;
-    }
-    ReopenAfterSave(path);
+        return copy.DoSave(path);
+    });
 }

@@ -108,6 +108,18 @@ bool DibChannelMasksOf(const BITMAPINFOHEADER* header, DibChannelMasks* out)
     return ValidMasks(*out, header->biBitCount);
 }
 
+BITMAPINFOHEADER DibInfoHeader(int width, int height, int bitCount)
+{
+    BITMAPINFOHEADER header{};
+    header.biSize = sizeof header;
+    header.biWidth = width;
+    header.biHeight = height;
+    header.biPlanes = 1;
+    header.biBitCount = WORD(bitCount);
+    header.biCompression = BI_RGB;
+    return header;
+}
+
 BYTE RgbToGray(COLORREF colour)
 {
     const double r = GetRValue(colour), g = GetGValue(colour), b = GetBValue(colour);
@@ -342,12 +354,7 @@ BOOL CDib::CreateFromPixels(const BYTE* pixels, int width, int height, BOOL show
 {
     std::vector<BYTE> block(sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD), 0);
     auto* header = reinterpret_cast<BITMAPINFOHEADER*>(block.data());
-    header->biSize = sizeof(BITMAPINFOHEADER);
-    header->biWidth = width;
-    header->biHeight = height;
-    header->biPlanes = 1;
-    header->biBitCount = 8;
-    header->biCompression = BI_RGB;
+    *header = DibInfoHeader(width, height, 8);
     auto* table = reinterpret_cast<RGBQUAD*>(header + 1);
     for (int i = 0; i < 256; ++i) {
         const BYTE v = blackWhite ? (i == 1 ? 255 : 0) : BYTE(i);

@@ -40,6 +40,10 @@ bool DibChannelMasksOf(const BITMAPINFOHEADER* header, DibChannelMasks* out);
 // tableBytes of colour table and imageBytes of pixels.
 BITMAPFILEHEADER DibFileHeader(UINT tableBytes, UINT imageBytes);
 
+// A plain bottom-up info header of that size and depth: one plane, no
+// compression, every other field 0.
+BITMAPINFOHEADER DibInfoHeader(int width, int height, int bitCount);
+
 // Bytes of the colour table that follows the header: none above 8 bits.
 UINT DibColorTableSize(const BITMAPINFOHEADER* header);
 // Gray level of a colour; every (v, v, v) gives back v.

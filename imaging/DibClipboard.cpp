@@ -30,12 +30,7 @@ std::vector<BYTE> PackedFromImage(const QImage& picture)
     const UINT rowBytes = DibRowBytes(width, 24);
     std::vector<BYTE> packed(sizeof(BITMAPINFOHEADER) + size_t(rowBytes) * height, 0);
     auto* header = reinterpret_cast<BITMAPINFOHEADER*>(packed.data());
-    header->biSize = sizeof(BITMAPINFOHEADER);
-    header->biWidth = width;
-    header->biHeight = height;
-    header->biPlanes = 1;
-    header->biBitCount = 24;
-    header->biCompression = BI_RGB;
+    *header = DibInfoHeader(width, height, 24);
     header->biSizeImage = UINT(rowBytes * height);
     BYTE* bits = packed.data() + sizeof(BITMAPINFOHEADER);
     for (int y = 0; y < height; ++y)

@@ -58,12 +58,7 @@ BOOL CDib::CreateFromMonoBitmap(const CBitmap* bitmap)
 
     std::vector<BYTE> block(sizeof(BITMAPINFOHEADER) + 2 * sizeof(RGBQUAD), 0);
     auto* header = reinterpret_cast<BITMAPINFOHEADER*>(block.data());
-    header->biSize = sizeof(BITMAPINFOHEADER);
-    header->biWidth = rowBytes * 8;
-    header->biHeight = height;
-    header->biPlanes = 1;
-    header->biBitCount = 1;
-    header->biCompression = BI_RGB;
+    *header = DibInfoHeader(rowBytes * 8, height, 1);
     auto* table = reinterpret_cast<RGBQUAD*>(header + 1);
     table[0] = RGBQUAD{0, 0, 0, 0};
     table[1] = RGBQUAD{255, 255, 255, 0};

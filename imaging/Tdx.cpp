@@ -143,12 +143,7 @@ BOOL CTdx::CreateGray(const CSize& size)
 {
     std::vector<BYTE> block(sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD), 0);
     auto* header = reinterpret_cast<BITMAPINFOHEADER*>(block.data());
-    header->biSize = sizeof(BITMAPINFOHEADER);
-    header->biWidth = size.cx;
-    header->biHeight = size.cy;
-    header->biPlanes = 1;
-    header->biBitCount = 8;
-    header->biCompression = BI_RGB;
+    *header = DibInfoHeader(size.cx, size.cy, 8);
     header->biSizeImage = UINT((size.cx + 3) / 4 * 4 * size.cy);
     header->biClrUsed = 256;
     header->biClrImportant = 256;

@@ -264,10 +264,14 @@ BOOL CDocTemplate::GetDocString(CString& out, DocStringIndex index) const {
 CDocument* CDocTemplate::CreateNewDocument() {
     if (!m_makeDocument) return nullptr;
     CDocument* document = m_makeDocument();
-    if (!document) return nullptr;
+    AddDocument(document);
+    return document;
+}
+
+void CDocTemplate::AddDocument(CDocument* document) {
+    if (!document || document->m_pDocTemplate) return;
     document->m_pDocTemplate = this;
     m_documents.emplace_back(document);
-    return document;
 }
 
 CMDIChildWnd* CDocTemplate::CreateNewFrame(CDocument* document) {

@@ -128,6 +128,8 @@ public:
 
     // A new document of the template, added to its list; null when the factory makes none.
     CDocument* CreateNewDocument();
+    // A document made elsewhere joins the template's list, which owns it from now on.
+    void AddDocument(CDocument* document);
     // A frame for the document with a new view in it; null when the template makes no frames.
     CMDIChildWnd* CreateNewFrame(CDocument* document);
     // Runs the view's initial update and shows the frame when makeVisible.

@@ -18,7 +18,10 @@ FileDialogHandler& Handler() {
 QString FilterText(const FileDialogFilter& filter) {
     QString patterns = ToQString(filter.pattern);
     patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-    return ToQString(filter.description) + QStringLiteral(" (") + patterns + QLatin1Char(')');
+    // Descriptions such as "Bitmap Files (*.bmp)" name their patterns already.
+    const QString description = ToQString(filter.description);
+    if (description.endsWith(QLatin1Char('(') + patterns + QLatin1Char(')'))) return description;
+    return description + QStringLiteral(" (") + patterns + QLatin1Char(')');
 }
 
 }  // namespace

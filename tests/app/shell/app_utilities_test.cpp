@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QMdiArea>
@@ -179,13 +180,18 @@ TEST_F(Utilities, PromptTypeFromTheTypedExtensionAndCancel) {
 }
 
 TEST_F(Utilities, OpenDocumentFilePicksTheTemplateByExtension) {
+    // The documents read their files, so the files are there.
     const QString path = m_root.path() + "/Picture.BMP";
+    const QString text = m_root.path() + "/notes.txt";
+    for (const QString& name : {path, text}) {
+        QFile file(name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
     CDocument* document = m_app.OpenDocumentFile(FromQString(path));
     ASSERT_NE(document, nullptr);
     EXPECT_EQ(document->GetDocTemplate(), Template(0));
     EXPECT_STREQ(document->GetTitle(), "Picture.BMP");
     EXPECT_EQ(m_app.OpenDocumentFile(FromQString(path)), document);  // already open
-    const QString text = m_root.path() + "/notes.txt";
     EXPECT_EQ(m_app.OpenDocumentFile(FromQString(text))->GetDocTemplate(), Template(2));
 }
 

@@ -1,0 +1,309 @@
+// The bitmap's other forms: drawn into a Qt paint device, copied to and pasted
+// from the clipboard as a packed DIB, built from monochrome device bitmaps,
+// pixel blocks and bitmap resources.
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMimeData>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include <cstring>
+#include <vector>
+
+#include "framework/CArchive.h"
+#include "framework/CFile.h"
+#include "framework/Exceptions.h"
+#include "framework/qt/MessageBox.h"
+#include "imaging/Bitmap.h"
+#include "imaging/Dib.h"
+#include "tests/framework/qt/QtTestMain.h"
+#include "tests/imaging/ImagingTestFiles.h"
+
+namespace {
+
+// An image of the given depth whose pixel (x, y) has a colour of its own
+// (indexed depths: entry (x + 2y) of a table of distinct colours).
+CDib Pattern(int width, int height, int bits)
+{
+    const UINT entries = bits <= 8 ? 1u << bits : 0;
+    std::vector<BYTE> block(sizeof(BITMAPINFOHEADER) + entries * sizeof(RGBQUAD), 0);
+    auto* header = reinterpret_cast<BITMAPINFOHEADER*>(block.data());
+    *header = DibInfoHeader(width, height, bits);
+    auto* table = reinterpret_cast<RGBQUAD*>(header + 1);
+    for (UINT i = 0; i < entries; ++i)
+        table[i] = RGBQUAD{BYTE(i * 17), BYTE(255 - i * 13), BYTE(i * 101), 0};
+    CDib dib;
+    EXPECT_TRUE(dib.Create(header, nullptr));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            if (bits == 24)
+                dib.SetPixel(CPoint(x, y), RGB(BYTE(x * 30), BYTE(y * 40), BYTE(x * y)));
+            else
+                dib.SetPixel(CPoint(x, y), RGB(table[(x + 2 * y) % entries].rgbRed,
+                                               table[(x + 2 * y) % entries].rgbGreen,
+                                               table[(x + 2 * y) % entries].rgbBlue));
+        }
+    return dib;
+}
+
+QRgb AsRgb(COLORREF c) { return qRgb(GetRValue(c), GetGValue(c), GetBValue(c)); }
+
+// Draws into a canvas filled with a colour no pattern uses.
+QImage Drawn(CDib& dib, CRect rect, double zoom, bool crop, QSize canvas, BOOL* result = nullptr)
+{
+    QImage out(canvas, QImage::Format_RGB32);
+    out.fill(qRgb(1, 2, 3));
+    QPainter painter(&out);
+    const BOOL drawn = dib.Draw(&painter, &rect, zoom, FALSE, crop);
+    if (result)
+        *result = drawn;
+    painter.end();
+    return out;
+}
+
+TEST(DibDraw, EveryDepthDrawsItsOwnColours)
+{
+    for (int bits : {1, 2, 4, 8, 24}) {
+        SCOPED_TRACE(bits);
+        CDib dib = Pattern(7, 5, bits);
+        const QImage out = Drawn(dib, CRect(0, 0, 0, 0), 1.0, false, QSize(9, 7));
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 7; ++x)
+                ASSERT_EQ(out.pixel(x, y), AsRgb(dib.GetPixel(CPoint(x, y)))) << x << "," << y;
+        EXPECT_EQ(out.pixel(7, 0), qRgb(1, 2, 3));
+        EXPECT_EQ(out.pixel(0, 5), qRgb(1, 2, 3));
+    }
+}
+
+TEST(DibDraw, ZoomRectanglesAndCropping)
+{
+    CDib dib = Pattern(6, 4, 8);
+    // An empty rectangle at zoom 2: twice the size from its top-left corner.
+    QImage out = Drawn(dib, CRect(3, 2, 3, 2), 2.0, false, QSize(20, 14));
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 12; ++x)
+            ASSERT_EQ(out.pixel(3 + x, 2 + y), AsRgb(dib.GetPixel(CPoint(x / 2, y / 2)))) << x << "," << y;
+    EXPECT_EQ(out.pixel(15, 2), qRgb(1, 2, 3));
+    EXPECT_EQ(out.pixel(3, 10), qRgb(1, 2, 3));
+
+    // A given rectangle takes the whole image, stretched.
+    out = Drawn(dib, CRect(0, 0, 12, 12), 1.0, false, QSize(12, 12));
+    EXPECT_EQ(out.pixel(11, 11), AsRgb(dib.GetPixel(CPoint(5, 3))));
+    EXPECT_EQ(out.pixel(0, 2), AsRgb(dib.GetPixel(CPoint(0, 0))));
+
+    // Cropped at zoom 2 into 4 x 4: the image's top-left 2 x 2 pixels, each twice as big.
+    out = Drawn(dib, CRect(0, 0, 4, 4), 2.0, true, QSize(6, 6));
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            ASSERT_EQ(out.pixel(x, y), AsRgb(dib.GetPixel(CPoint(x / 2, y / 2)))) << x << "," << y;
+    EXPECT_EQ(out.pixel(4, 0), qRgb(1, 2, 3));
+
+    // Shrunk to nothing there is no part to crop.
+    BOOL drawn = TRUE;
+    Drawn(dib, CRect(0, 0, 4, 4), 0.1, true, QSize(6, 6), &drawn);
+    EXPECT_FALSE(drawn);
+    CDib empty;
+    Drawn(empty, CRect(0, 0, 0, 0), 1.0, false, QSize(2, 2), &drawn);
+    EXPECT_FALSE(drawn);
+}
+
+class CountingDib : public CDib {
+public:
+    int changes = 0;
+    void OnBitsChanged() override { ++changes; }
+};
+
+TEST(DibDraw, ChangedBitsAreDrawnAndReportedOnce)
+{
+    CountingDib dib;
+    std::vector<BYTE> gray(4 * 3, 10);
+    ASSERT_TRUE(dib.CreateFromPixels(gray.data(), 4, 3, FALSE, FALSE));
+    ASSERT_TRUE(dib.m_bBitsChanged);
+    Drawn(dib, CRect(0, 0, 0, 0), 1.0, false, QSize(4, 3));
+    EXPECT_EQ(dib.changes, 1);
+    EXPECT_FALSE(dib.m_bBitsChanged);
+    Drawn(dib, CRect(0, 0, 0, 0), 1.0, false, QSize(4, 3));
+    EXPECT_EQ(dib.changes, 1);
+
+    // A pixel set after a draw shows in the next one.
+    dib.SetPixel(CPoint(2, 1), RGB(250, 250, 250));
+    const QImage out = Drawn(dib, CRect(0, 0, 0, 0), 1.0, false, QSize(4, 3));
+    EXPECT_EQ(dib.changes, 2);
+    EXPECT_EQ(out.pixel(2, 1), qRgb(250, 250, 250));
+    EXPECT_EQ(out.pixel(1, 1), qRgb(10, 10, 10));
+}
+
+void ExpectSamePixels(CDib& a, CDib& b)
+{
+    ASSERT_EQ(a.GetSize(), b.GetSize());
+    for (int y = 0; y < a.GetSize().cy; ++y)
+        for (int x = 0; x < a.GetSize().cx; ++x)
+            ASSERT_EQ(a.GetPixel(CPoint(x, y)), b.GetPixel(CPoint(x, y))) << x << "," << y;
+}
+
+TEST(DibClipboard, CopyAndPasteKeepDepthAndColours)
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->setText("before");
+    CDib empty;
+    EXPECT_FALSE(empty.CopyToClipboard());
+    EXPECT_EQ(clipboard->text(), "before");
+    EXPECT_EQ(ClipboardDib(), nullptr);  // text is no picture
+
+    for (int bits : {1, 4, 8, 24}) {
+        SCOPED_TRACE(bits);
+        CDib dib = Pattern(13, 6, bits);
+        ASSERT_TRUE(dib.CopyToClipboard());
+        // Other programs see a picture of the same pixels.
+        const QImage seen = qvariant_cast<QImage>(clipboard->mimeData()->imageData());
+        ASSERT_EQ(seen.size(), QSize(13, 6));
+        EXPECT_EQ(seen.pixel(12, 5), AsRgb(dib.GetPixel(CPoint(12, 5))));
+
+        HGLOBAL block = ClipboardDib();
+        ASSERT_NE(block, nullptr);
+        CDib pasted(block);
+        GlobalFree(block);
+        EXPECT_EQ(pasted.BitCount(), bits);
+        ExpectSamePixels(pasted, dib);
+    }
+}
+
+TEST(DibClipboard, AnotherProgramsPictureArrivesAsTwentyFourBits)
+{
+    QImage picture(5, 3, QImage::Format_ARGB32);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x)
+            picture.setPixel(x, y, qRgb(x * 50, y * 100, 7));
+    QGuiApplication::clipboard()->setImage(picture);
+    HGLOBAL block = ClipboardDib();
+    ASSERT_NE(block, nullptr);
+    CDib pasted(block);
+    GlobalFree(block);
+    ASSERT_EQ(pasted.GetSize(), CSize(5, 3));
+    EXPECT_EQ(pasted.BitCount(), 24);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x)
+            EXPECT_EQ(pasted.GetPixel(CPoint(x, y)), RGB(BYTE(x * 50), BYTE(y * 100), 7));
+}
+
+TEST(DibClipboard, APackedDibShorterThanItsHeaderSaysStaysEmpty)
+{
+    CDib dib = Pattern(16, 16, 8);
+    const std::vector<BYTE> packed = dib.GetPackedDib();
+    for (size_t cut : {size_t(0), size_t(20), sizeof(BITMAPINFOHEADER) + 100, packed.size() - 1}) {
+        SCOPED_TRACE(cut);
+        HGLOBAL block = GlobalAlloc(cut);
+        if (cut)
+            std::memcpy(GlobalLock(block), packed.data(), cut);
+        CDib pasted(block);
+        EXPECT_TRUE(pasted.IsEmpty());
+        EXPECT_FALSE(GlobalUnlock(block));  // the block is handed back unlocked
+        GlobalFree(block);
+    }
+    EXPECT_TRUE(CDib(HGLOBAL(nullptr)).IsEmpty());
+}
+
+TEST(DibSources, MonoBitmapRowsInWholeBytesWithWhiteBeyondItsWidth)
+{
+    // 100 pixels need rows of 14 bytes (16-bit padding), so the image is 112 wide.
+    const int width = 100, height = 3, rowBytes = 14;
+    std::vector<BYTE> bits(size_t(rowBytes) * height, 0x00);  // all black
+    bits[0] = 0x80;                                         // top row: pixel 0 white
+    bits[size_t(2) * rowBytes + 12] = 0x01;                 // bottom row: pixel 103 white
+    CBitmap bitmap;
+    ASSERT_TRUE(bitmap.CreateBitmap(width, height, 1, 1, bits.data()));
+    EXPECT_FALSE(CBitmap().CreateBitmap(width, height, 1, 8, bits.data()));
+
+    CDib dib;
+    ASSERT_TRUE(dib.CreateFromMonoBitmap(&bitmap));
+    ASSERT_EQ(dib.GetSize(), CSize(112, 3));
+    EXPECT_EQ(dib.BitCount(), 1);
+    const COLORREF white = RGB(255, 255, 255), black = RGB(0, 0, 0);
+    EXPECT_EQ(dib.GetPixel(CPoint(0, 0)), white);
+    EXPECT_EQ(dib.GetPixel(CPoint(1, 0)), black);
+    EXPECT_EQ(dib.GetPixel(CPoint(0, 2)), black);
+    EXPECT_EQ(dib.GetPixel(CPoint(99, 1)), black);
+    for (int y = 0; y < height; ++y)
+        for (int x = width; x < 112; ++x)
+            ASSERT_EQ(dib.GetPixel(CPoint(x, y)), white) << x << "," << y;
+}
+
+TEST(DibSources, PixelHandleIsBlackAndWhite)
+{
+    const BYTE bytes[] = {0, 1, 2, 1, 255, 1};
+    HGLOBAL block = GlobalAlloc(sizeof bytes);
+    std::memcpy(GlobalLock(block), bytes, sizeof bytes);
+    GlobalUnlock(block);
+
+    CDib dib;
+    ASSERT_TRUE(dib.CreateFromPixelHandle(block, 3, 2, FALSE));
+    const COLORREF white = RGB(255, 255, 255), black = RGB(0, 0, 0);
+    const COLORREF expected[] = {black, white, black, white, black, white};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(dib.GetPixel(CPoint(i % 3, i / 3)), expected[i]) << i;
+    EXPECT_FALSE(GlobalUnlock(block));
+
+    // A block smaller than the image, or none, gives nothing.
+    CDib tooBig;
+    EXPECT_FALSE(tooBig.CreateFromPixelHandle(block, 3, 3, FALSE));
+    EXPECT_TRUE(tooBig.IsEmpty());
+    EXPECT_FALSE(CDib().CreateFromPixelHandle(nullptr, 3, 2, FALSE));
+    GlobalFree(block);
+}
+
+TEST(DibSources, BitmapResourcesOfAModule)
+{
+    QTemporaryDir module;
+    ASSERT_TRUE(module.isValid());
+    CDib source = Pattern(9, 4, 4);
+    {
+        CFile file;
+        ASSERT_TRUE(file.Open((module.path() + "/173.bmp").toLocal8Bit().constData(),
+                              CFile::modeCreate | CFile::modeWrite));
+        ASSERT_TRUE(source.Write(&file));
+    }
+    WriteBytes((module.path() + "/174.bmp").toStdString(), {'B', 'M', 1, 2, 3});
+    const CString folder(module.path().toLocal8Bit().constData());
+
+    CDib loaded(folder, 173);
+    EXPECT_EQ(loaded.BitCount(), 4);
+    ExpectSamePixels(loaded, source);
+    EXPECT_TRUE(CDib(folder, 175).IsEmpty());  // no such resource
+    EXPECT_TRUE(CDib(folder, 174).IsEmpty());  // a damaged one
+
+    // A readable file comes first.
+    CDib other = Pattern(3, 3, 24);
+    const std::string path = (module.path() + "/other.bmp").toStdString();
+    {
+        CFile file;
+        ASSERT_TRUE(file.Open(path.c_str(), CFile::modeCreate | CFile::modeWrite));
+        ASSERT_TRUE(other.Write(&file));
+    }
+    CFile file;
+    ASSERT_TRUE(file.Open(path.c_str(), CFile::modeRead));
+    CDib fromFile(&file, folder, 173);
+    ExpectSamePixels(fromFile, other);
+}
+
+// A file whose disk is full.
+class FullFile : public CFile {
+public:
+    void Write(const void*, UINT) override { throw CFileException(CFileException::diskFull, 28, "full"); }
+    void Flush() override {}
+};
+
+TEST(DibSources, AFailedWriteStopsTheSaveItIsPartOf)
+{
+    CDib dib = Pattern(4, 4, 8);
+    MessageBoxRecorder boxes;
+    FullFile file;
+    CArchive archive(&file, CArchive::store);
+    EXPECT_THROW(dib.Serialize(archive), CUserException);
+    EXPECT_EQ(boxes.Texts(), std::vector<CString>{"Write error--possible disk full condition"});
+    archive.Abort();
+}
+
+}  // namespace
