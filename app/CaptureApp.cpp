@@ -32,7 +32,9 @@
 #include "imageview/ImgView.h"
 #include "imageview/JpegViewerDlg.h"
 #include "imageview/TdxDoc.h"
+#include "imaging/Dib.h"
 #include "resources/ResourceIds.h"
+#include "workbench/SymbolRequests.h"
 
 const CString g_strUserRevision = "User Revision: 4.2.2";
 const CString g_strProjectRevision = "$ProjectRevision: Last Checkpoint: 4.5 $";
@@ -110,6 +112,7 @@ CCaptureApp::CCaptureApp() : m_pVendorSettings(std::make_unique<CVendorSettings>
 
 CCaptureApp::~CCaptureApp() {
     if (&ImageDocHost() == this) SetImageDocHost(nullptr);
+    SetSymbolDocumentOpener({});
     // ExitInstance normally did this; an application that never started up has
     // nothing here but its port.
     if (CMDIFrameWnd::ApplicationTarget() == this) CMDIFrameWnd::SetApplicationTarget(nullptr);
@@ -168,6 +171,7 @@ int CCaptureApp::ExitInstance() {
     const int rate = m_serComm.GetBaudRate();
     if (rate > 0) WriteProfileInt(kSettings, "LastBaudRate", rate);
     FreeDecoderLibrary();
+    SetSymbolDocumentOpener({});
     for (CDialog** demo : {&m_pTransportDemo, &m_pMedicalDemo, &m_pManufacturingDemo, &m_pShipmentDemo}) {
         delete *demo;
         *demo = nullptr;
@@ -279,6 +283,13 @@ void CCaptureApp::RegisterDocTemplates() {
             [] { return new CMDIChildWnd; }, [] { return new CImgView; });
         AddDocTemplate(m_pBitmapTemplate);
     }
+    // Command symbols open as new bitmap documents under a temporary name.
+    SetSymbolDocumentOpener([this](std::unique_ptr<CDib> dib) {
+        auto* document = dynamic_cast<CDibDoc*>(NewDocumentWithTempName(m_pBitmapTemplate));
+        if (!document) return false;
+        document->SetDib(dib.release());
+        return true;
+    });
     if (!m_pTdxTemplate) {
         m_pTdxTemplate = new CMultiDocTemplate(
             orv::res::IDR_TDXTYPE, CTdxDoc::kTemplateStrings, [] { return new CTdxDoc; },

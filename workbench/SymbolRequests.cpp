@@ -2,11 +2,11 @@
 
 #include <cstring>
 #include <utility>
-#include <vector>
 
 #include "framework/GlobalMemory.h"
 #include "framework/qt/MessageBox.h"
 #include "framework/qt/WinApp.h"
+#include "imaging/Bitmap.h"
 #include "imaging/Dib.h"
 #include "outside/bullseye32/Bullseye32.h"
 #include "pdf417/Stackbar32.h"
@@ -24,8 +24,13 @@ SymbolDocumentOpener& Opener()
 std::unique_ptr<CDib> TakeBitmap(HGLOBAL block, const void* bits, int width, int height)
 {
     std::unique_ptr<CDib> dib;
-    if (bits && width > 0 && height > 0 && GlobalSize(block) >= size_t(2 * ((width + 15) / 16)) * size_t(height))
-        dib = DibFromMonoBits(bits, width, height);
+    CBitmap bitmap;
+    if (bits && width > 0 && height > 0 && GlobalSize(block) >= size_t(2 * ((width + 15) / 16)) * size_t(height) &&
+        bitmap.CreateBitmap(width, height, 1, 1, bits)) {
+        dib = std::make_unique<CDib>();
+        if (!dib->CreateFromMonoBitmap(&bitmap))
+            dib.reset();
+    }
     GlobalUnlock(block);
     GlobalFree(block);
     return dib;
@@ -37,33 +42,6 @@ int SymbolElementSize()
 {
     const CWinApp* app = AfxGetApp();
     return app ? app->GetProfileInt("Settings", "Barcode Size", 3) : 3;
-}
-
-std::unique_ptr<CDib> DibFromMonoBits(const void* bits, int width, int height)
-{
-    if (!bits || width <= 0 || height <= 0)
-        return nullptr;
-    // Index 0 black, 1 white: the encoder's bits go in as they are.
-    struct {
-        BITMAPINFOHEADER header;
-        RGBQUAD colours[2];
-    } info{};
-    info.header.biSize = sizeof(BITMAPINFOHEADER);
-    info.header.biWidth = width;
-    info.header.biHeight = -height;
-    info.header.biPlanes = 1;
-    info.header.biBitCount = 1;
-    info.header.biClrUsed = 2;
-    info.colours[1] = {255, 255, 255, 0};
-    const size_t fromRow = size_t(2 * ((width + 15) / 16));
-    const size_t toRow = DibRowBytes(width, 1);
-    std::vector<BYTE> rows(toRow * size_t(height), 0xFF);
-    for (int y = 0; y < height; ++y)
-        std::memcpy(rows.data() + size_t(y) * toRow, static_cast<const BYTE*>(bits) + size_t(y) * fromRow, fromRow);
-    auto dib = std::make_unique<CDib>();
-    if (!dib->Create(&info.header, rows.data()))
-        return nullptr;
-    return dib;
 }
 
 std::unique_ptr<CDib> MakeAztecSymbol(const BYTE* data, int length)

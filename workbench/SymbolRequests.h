@@ -16,10 +16,6 @@ inline constexpr const char* kPdfSymbolFailed = "Failed to create PDF Menu Symbo
 // The user's symbol size (section "Settings", key "Barcode Size", default 3).
 int SymbolElementSize();
 
-// A one-bit image of an encoder's bitmap: rows top to bottom, each padded to 16
-// bits, most significant bit first, a 0 bit dark. Null when the size is unusable.
-std::unique_ptr<CDib> DibFromMonoBits(const void* bits, int width, int height);
-
 // The Aztec symbol of the bytes at the user's symbol size. A length of 0 or less
 // gives null without a call or a message; an encoder failure shows
 // "Failed to create Aztec Menu Symbol" and gives null.

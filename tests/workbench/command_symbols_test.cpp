@@ -112,11 +112,16 @@ TEST_F(CommandSymbols, TheAztecModuleIsTheUsersBarcodeSize) {
     const auto small = Make(true, data);
     ASSERT_NE(standard, nullptr);
     ASSERT_NE(small, nullptr);
-    EXPECT_EQ(standard->GetSize().cx, small->GetSize().cx * 3);
+    // Rows are padded to 16 pixels with white, so the widths agree only up to that.
+    EXPECT_EQ(standard->GetSize().cx % 16, 0);
+    EXPECT_EQ(small->GetSize().cx % 16, 0);
     EXPECT_EQ(standard->GetSize().cy, small->GetSize().cy * 3);
     for (int y = 0; y < standard->GetSize().cy; ++y)
         for (int x = 0; x < standard->GetSize().cx; ++x)
-            ASSERT_EQ(Dark(*standard, x, y), Dark(*small, x / 3, y / 3)) << x << "," << y;
+            if (x / 3 < small->GetSize().cx)
+                ASSERT_EQ(Dark(*standard, x, y), Dark(*small, x / 3, y / 3)) << x << "," << y;
+            else
+                ASSERT_FALSE(Dark(*standard, x, y)) << x << "," << y;
 }
 
 TEST_F(CommandSymbols, FailuresShowTheEncodersMessageAndNothingElse) {

@@ -7,6 +7,7 @@
 #include "imageview/ImgView.h"
 #include "imaging/Tdx.h"
 #include "resources/ResourceIds.h"
+#include "workbench/SymbolRequests.h"
 #include "tests/framework/qt/QtTestMain.h"
 #include "tests/imageview/documents/ImageDocFixture.h"
 
@@ -45,6 +46,28 @@ TEST_F(OpenFiles, TemplatesComeInStartUpOrder)
     EXPECT_EQ(extension, ".bmp");
     ASSERT_TRUE(Tdxs()->GetDocString(extension, CDocTemplate::filterExt));
     EXPECT_EQ(extension, ".tdx");
+}
+
+TEST_F(OpenFiles, ACommandSymbolOpensAsANewBitmapDocument)
+{
+    // The templates enable the symbol commands; a symbol is a new, unsaved
+    // bitmap document under a temporary name that holds the encoder's picture.
+    ASSERT_TRUE(CanShowSymbols());
+    const std::string data = "KSLESNABC.";
+    ShowCommandSymbol(false, reinterpret_cast<const BYTE*>(data.data()), int(data.size()));
+    auto* document = dynamic_cast<CDibDoc*>(Bitmaps()->GetFirstDocument());
+    ASSERT_NE(document, nullptr);
+    EXPECT_FALSE(document->IsModified());
+    EXPECT_TRUE(ToQString(document->GetPathName()).endsWith(".bmp", Qt::CaseInsensitive));
+    const auto expected = MakePdfSymbol(reinterpret_cast<const BYTE*>(data.data()), int(data.size()));
+    ASSERT_NE(expected, nullptr);
+    CDib* shown = document->GetDib();
+    ASSERT_NE(shown, nullptr);
+    ASSERT_EQ(shown->GetSize(), expected->GetSize());
+    for (int y = 0; y < shown->GetSize().cy; ++y)
+        for (int x = 0; x < shown->GetSize().cx; ++x)
+            ASSERT_EQ(shown->GetPixel(CPoint(x, y)), expected->GetPixel(CPoint(x, y))) << x << "," << y;
+    std::remove(document->GetPathName());
 }
 
 TEST_F(OpenFiles, ABitmapOpensInAnImageWindowThatShowsIt)
