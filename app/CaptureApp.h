@@ -27,6 +27,7 @@
 #include "outside/imgread32/ImgRead32.h"
 
 class CDevice;
+class CDibDoc;
 class CDialog;
 class CDocTemplate;
 class CDocument;
@@ -51,6 +52,11 @@ public:
     static constexpr const char* kScanWindowTitle = "Serial Scan Data Window";
     static constexpr const char* kSettings = "Settings";
     static constexpr const char* kAppPaths = "App Paths";
+    static constexpr const char* kCorruptImage = "Corrupt image";
+    static constexpr const char* kCorruptJpeg = "Corrupt JPEG image";
+    static constexpr const char* kImageWarning = "%s parameter %s was invalid; otherwise, image is OK";
+    static constexpr const char* kJpegUploadTitle = "Uploading JPEG image from the device...";
+    static constexpr const char* kPushedJpegFile = "temp.jpg";
     static constexpr int kRecentFiles = 8;
     // The device's answer to Connect.
     enum ConnectResult { kConnectFailedResult = 0, kConnectEscaped = 1, kConnectFound = 2 };
@@ -85,6 +91,44 @@ public:
     // device starts and whose readers take pushed images; null without one.
     virtual HDEVICE_COMMAND_HANDLER* InputCommandHandler();
     // --- end of unsolicited input ---
+
+    // --- Pictures the device pushes without a tagged command (CaptureAppPushes.cpp) ---
+    // After "]!!)" type "bT(": the 28 header characters, then the picture in
+    // the type's coding (0 packed bits, 1 run lengths, 8 TDX nibble code),
+    // shown in a TDX window (8) or a bitmap window with the header's origin
+    // and step. FALSE only for another type. A header or picture that does
+    // not come whole shows nothing and says so in the status bar.
+    BOOL ReceiveRawImagePush(int type);
+    // After FF D8 FF E0: the rest of the JPEG file up to the chunk with the
+    // device's "IMGSHP" trailer, written to "temp.jpg" in the program's folder
+    // and shown in a bitmap window. A stream without its end-of-image marker
+    // is no picture ("Corrupt JPEG image"). ESC or the progress window's
+    // Cancel ends a stream that never brings its trailer. Always TRUE.
+    BOOL ReceiveJpegPush();
+    // The bitmap document (TDX: the TDX document) that a received picture goes
+    // into, titled after a fresh temporary file with extension: the first of
+    // the template's documents when reuse is asked and there is one, else a new
+    // one in its own window. Null when none can be made.
+    CDibDoc* ReceivedImageDocument(bool tdx, bool reuse, const CString& extension);
+    // A received picture goes into the first open window of its kind.
+    bool ReuseImageWindow(bool evenWithNewWindow) const;
+    // A word for the user in the main window's status bar.
+    void ShowStatusText(const CString& text);
+    // --- end of pushed pictures ---
+
+    // --- What the device library hands over (CaptureAppCallbacks.cpp) ---
+    // A shipped or pushed image: shown in a bitmap window with the image as it
+    // came, and auto-saved when the Command Center asks for it.
+    void ImageReceived(int* status, std::span<char> text, HTAG_IMAGE_SHIP* command) override;
+    // The decode result written into the scan data window; acknowledged with
+    // DECACK when the device asks (HOSTACK).
+    void DecodeResultReceived(int* status, std::span<char> text, HTAG_DECODE_RESULT* command) override;
+    // The whole framed command written to a ".FMG" file the user names.
+    void FlashImageReceived(int* status, std::span<char> text, HTAG_CODE_IMAGE* command) override;
+    // Saves the document as the next "Image_NNNN.<extension>" of the Command
+    // Center's folder, never over a file that is there.
+    void AutoSaveImage(CDibDoc* document, const CString& extension);
+    // --- end of the library's callbacks ---
 
     // The steps of start-up that stand on their own (InitInstance runs them in order).
     // The App Paths of the program and its two siblings.

@@ -44,13 +44,12 @@ public:
                     handler->Dispatcher()->DispatchString(result, "\x16\xfe");
                 }
                 break;
-            // The library's own readers take the pushed picture off the link
-            // and hand it to the application's image callback.
+            // The application's receivers take the pushed picture off the port.
             case CInputRecogniser::Action::RawImagePush:
-                if (handler) handler->ReceivePushedImage(pushedImageType, true);
+                m_app.ReceiveRawImagePush(pushedImageType);
                 break;
             case CInputRecogniser::Action::JpegPush:
-                if (handler) handler->ReceivePushedJpeg();
+                m_app.ReceiveJpegPush();
                 break;
             // The demonstration screens are not part of the program yet: their
             // messages stay scan text.
