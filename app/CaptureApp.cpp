@@ -14,6 +14,7 @@
 
 #include "app/AppUtilities.h"
 #include "app/MainFrame.h"
+#include "app/SplashDlg.h"
 #include "services/MessagePump.h"
 #include "app/VendorSettings.h"
 #include "devcomm/DeviceCommandHandler.h"
@@ -132,6 +133,7 @@ BOOL CCaptureApp::InitInstance() {
         return FALSE;
     }
     LoadCompatibilityFile();
+    PrepareSplash();
     LoadDecoderLibrary();
 
     // The main frame from frame resource 2, shown further down.
@@ -139,11 +141,14 @@ BOOL CCaptureApp::InitInstance() {
     frame->setAttribute(Qt::WA_DeleteOnClose);
     if (!frame->LoadFrame(orv::res::IDR_MAINFRAME)) {
         delete frame;
+        m_pSplash.reset();
         return FALSE;
     }
     m_pMainFrame = frame;
     AfxSetMainWnd(frame);
     CMDIFrameWnd::SetApplicationTarget(this);
+    // Its band is the connection's status line until it goes.
+    ShowSplash();
 
     InitCommandLine();
     RegisterDocTemplates();
@@ -155,6 +160,7 @@ BOOL CCaptureApp::InitInstance() {
 
     OpenCommandLineFile(FALSE);
     ConnectLoop();
+    CloseSplash();
 
     // The scan data window (CaptureAppInput.cpp) and the Command Center over
     // it, unless a file was named.
@@ -365,9 +371,13 @@ int CCaptureApp::ConnectLoop() {
             return result;
         }
         if (result == kConnectEscaped) return result;
+        // The question must not sit under the splash, which stays on top.
+        const bool splash = m_pSplash && m_pSplash->IsShowing();
+        if (splash) m_pSplash->ShowSplashWindow(false);
         const int answer =
             AfxMessageBox(kConnectFailed, MB_RETRYCANCEL | MB_ICONEXCLAMATION, kAppTitle, m_pMainFrame.data());
         if (answer != IDRETRY) return result;
+        if (splash) m_pSplash->ShowSplashWindow(true);
     }
 }
 
@@ -376,6 +386,9 @@ int CCaptureApp::ConnectDevice(CString& settings) {
 }
 
 QWidget* CCaptureApp::StatusTextWindow() const {
+    // The splash's band while the splash is there; once it has closed itself, the status bar.
+    if (m_pSplash && m_pSplash->IsShowing())
+        if (QWidget* band = m_pSplash->Band()) return band;
     // The frame's message pane, where the menu prompts show too.
     auto* frame = dynamic_cast<CMDIFrameWnd*>(m_pMainFrame.data());
     if (frame && frame->Pane(0)) return frame->Pane(0);

@@ -20,6 +20,7 @@
 #include "app/CommandCenterDlg.h"
 #include "devcomm/Callbacks.h"
 #include "device/SerComm.h"
+#include "framework/CRect.h"
 #include "framework/CString.h"
 #include "framework/Types.h"
 #include "framework/qt/CmdTarget.h"
@@ -28,6 +29,7 @@
 
 class CDevice;
 class CDibDoc;
+class CSplashDlg;
 class CDialog;
 class CDocTemplate;
 class CDocument;
@@ -159,6 +161,8 @@ public:
 
     // Application commands (CaptureAppCommands.cpp).
     void OnFileOpen();
+    // Help > About: the About form of the splash window, modal.
+    void OnAppAbout();
     // View > Scan Data Window: the scan window shown or hidden; checked while shown.
     void OnViewScanData();
     void OnUpdateViewScanData(CCmdUI* ui);
@@ -191,6 +195,24 @@ public:
 
     // The main window made at start-up.
     QMainWindow* GetMainFrame() const { return m_pMainFrame; }
+
+    // --- The splash and About windows (CaptureAppSplash.cpp) ---
+    // The splash's picture file (the install folder and the vendor's
+    // "SplashScreen"; empty without one) and text area.
+    CString SplashPicturePath() const;
+    static CRect SplashTextArea();
+    // The owner line of both windows: the program's name and the vendor's company.
+    CString OwnerLine() const;
+    // The splash window object with its texts, not yet shown.
+    void PrepareSplash();
+    // Shows the prepared splash for 30 seconds over the start-up.
+    void ShowSplash();
+    // Closes the splash (when it is still there), waits until it has gone and
+    // deletes it.
+    void CloseSplash();
+    // The splash while start-up runs; null after it.
+    CSplashDlg* Splash() const { return m_pSplash.get(); }
+    // --- end of the splash ---
 
     CDevice* m_pDevice = nullptr;
     CSerComm m_serComm;
@@ -246,6 +268,7 @@ private:
     QWidget* StatusTextWindow() const;
 
     QPointer<QMainWindow> m_pMainFrame;
+    std::unique_ptr<CSplashDlg> m_pSplash;
 };
 
 // The one application object, or null.

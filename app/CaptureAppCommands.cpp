@@ -1,5 +1,6 @@
 // The application's own commands, at the end of the frame's command route:
-// File Open and the View toggles of the scan data window and the Command Center.
+// File Open, Help > About and the View toggles of the scan data window and the
+// Command Center.
 #include "app/AppUtilities.h"
 #include "app/CaptureApp.h"
 #include "app/CommandCenterDlg.h"
@@ -15,6 +16,7 @@ bool CCaptureApp::HasCommandHandler(UINT id) const {
         case ID_FILE_OPEN:
         case ID_VIEW_SCAN_DATA:
         case ID_VIEW_COMMAND_CENTER:
+        case ID_APP_ABOUT:
             return true;
         default:
             return false;
@@ -31,6 +33,9 @@ bool CCaptureApp::OnCmdMsg(UINT id) {
             return true;
         case ID_VIEW_COMMAND_CENTER:
             OnViewCommandCenter();
+            return true;
+        case ID_APP_ABOUT:
+            OnAppAbout();
             return true;
         default:
             return false;
