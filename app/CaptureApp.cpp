@@ -157,6 +157,7 @@ BOOL CCaptureApp::InitInstance() {
 
     frame->setAcceptDrops(true);
     ShowWithCommand(frame, GetProfileInt(kSettings, "Main Window ShowState", 3));
+    if (m_pSplash) m_pSplash->ShowSplashWindow(true);
 
     OpenCommandLineFile(FALSE);
     ConnectLoop();

@@ -215,6 +215,7 @@ void CSplashDlg::ShowSplashWindow(bool visible) {
     if (!m_bWindow) return;
     if (visible) {
         show();
+        raise();
         if (m_nTimer) grabMouse();
     } else {
         if (QWidget::mouseGrabber() == this) releaseMouse();

@@ -63,7 +63,8 @@ public:
     void OnCancel() override;
     void OnTimer(UINT id);
     // Hides the splash (letting go of the mouse) while a question is asked
-    // over the start-up, and shows it again; nothing once it has gone.
+    // over the start-up, and shows it again above every other window (also
+    // where no window manager keeps it on top); nothing once it has gone.
     void ShowSplashWindow(bool show);
     // The status line of the connection while the splash is there; else null.
     QWidget* Band() const;

@@ -64,7 +64,7 @@ constexpr MenuEntry End() { return {MenuKind::EndPopup, 0, nullptr}; }
     Popup("&Window"), Item(ID_WINDOW_CASCADE, "&Cascade"), Item(ID_WINDOW_TILE_HORZ, "&Tile"),                  \
         Item(ID_WINDOW_ARRANGE, "&Arrange Icons"), Item(ID_CLOSE_ALL_WINDOWS, "C&lose All Windows"), End()
 
-#define ORV_HELP Popup("&Help"), Item(ID_APP_ABOUT, "&About Orv*ane..."), Item(ID_HELP_TOPICS, "&Help Topics"), End()
+#define ORV_HELP Popup("&Help"), Item(ID_APP_ABOUT, "&About Orvane..."), Item(ID_HELP_TOPICS, "&Help Topics"), End()
 
 constexpr auto kMainFrame = std::to_array<MenuEntry>({
     Popup("&File"), Item(ID_FILE_OPEN, "&Open...\tCtrl+O"), Separator(), Item(ID_FILE_PRINT_SETUP, "P&rint Setup..."),
