@@ -9,10 +9,12 @@
 #include <string>
 #include <thread>
 
+#include "devcomm/WireConstants.h"
 #include "tools/devsim/DeviceSimulator.h"
 #include "tools/devsim/SimFirmware.h"
 #include "tools/devsim/SimCapture.h"
 #include "tools/devsim/SimScripts.h"
+#include "tools/devsim/ShellPushes.h"
 #include "tools/devsim/SimTaggedTransfer.h"
 
 namespace {
@@ -36,6 +38,9 @@ void Usage() {
                "                       block-transfer fault as for hmodem\n"
                "  trigger              pull the imager's trigger\n"
                "  push F               push the picture raw in encoding F (6: a JPEG)\n"
+               "  rawpush T [L T S]    push the picture as \"]!!)T bT(\" (T 0, 1 or 8) with that origin and step\n"
+               "  jpegpush [cut]       push the picture as a JPEG and its trailer (cut: half of it, no trailer)\n"
+               "  decode [ack] [wide] TEXT  send TEXT as a decode result (ack: ask the host for DECACK)\n"
                "  hangup | replug      pull the plug, or plug in again\n"
                "  quit\n",
                devsim::Profile::ProfileFolder().c_str());
@@ -54,7 +59,22 @@ bool AddHModemFault(devsim::HModemFaults& f, const std::string& name, unsigned n
   return true;
 }
 
-void Commands(devsim::DeviceSimulator& sim, devsim::SimTaggedTransfer& tagged, devsim::SimCapture& capture) {
+// "decode [ack] [wide] TEXT": the device's decode result, UTF-16 with wide.
+void SendDecodeResult(devsim::SimTaggedTransfer& tagged, std::string rest) {
+  devsim::DecodeResult result{"]Q1", "Q", "", false, false};
+  for (;;) {
+    if (rest.rfind("ack ", 0) == 0) result.hostAck = true, rest.erase(0, 4);
+    else if (rest.rfind("wide ", 0) == 0) result.wide = true, rest.erase(0, 5);
+    else break;
+  }
+  result.data = devsim::UnescapeText(rest);
+  const std::string body = devsim::DecodeResultItems(result) + char(wire::GS) + devsim::DecodeResultPayload(result);
+  auto sent = tagged.Send(wire::command::DECRES, 2, body);
+  if (!sent.ok) std::fprintf(stderr, "decode: %s\n", sent.error.c_str());
+}
+
+void Commands(devsim::DeviceSimulator& sim, devsim::SimTaggedTransfer& tagged, devsim::SimCapture& capture,
+              const devsim::Picture& picture) {
   devsim::FaultSettings faults;
   std::string line;
   while (std::getline(std::cin, line)) {
@@ -106,6 +126,13 @@ void Commands(devsim::DeviceSimulator& sim, devsim::SimTaggedTransfer& tagged, d
       } else if (word == "completion") tagged.SetCompletionAck(rest == "on");
       else if (word == "trigger") capture.PullTrigger();
       else if (word == "push") capture.Push(std::stoi(rest));
+      else if (word == "rawpush") {
+        std::istringstream args(rest);
+        int type = 8, left = 0, top = 0, step = 1;
+        args >> type >> left >> top >> step;
+        sim.SendBytes(devsim::ShellRawPush(type, picture, left, top, step));
+      } else if (word == "jpegpush") sim.SendBytes(devsim::ShellJpegPush(picture, rest != "cut"));
+      else if (word == "decode") SendDecodeResult(tagged, rest);
       else if (word == "hangup") sim.HangUp();
       else if (word == "replug") sim.Replug();
       else if (word == "quit") break;
@@ -163,10 +190,11 @@ int main(int argc, char** argv) {
     std::printf("%s\n", sim.HostPath().c_str());
     std::fflush(stdout);
     devsim::SimTaggedTransfer tagged(sim);
-    devsim::SimCapture capture(sim, devsim::LoadNamedPicture(pictureName));
+    const devsim::Picture picture = devsim::LoadNamedPicture(pictureName);
+    devsim::SimCapture capture(sim, picture);
     devsim::SimScripts scripts(sim, tagged);
     sim.Start();
-    std::thread(Commands, std::ref(sim), std::ref(tagged), std::ref(capture)).detach();
+    std::thread(Commands, std::ref(sim), std::ref(tagged), std::ref(capture), std::cref(picture)).detach();
     int sig = 0;
     sigwait(&stopSignals, &sig);
     sim.Stop();

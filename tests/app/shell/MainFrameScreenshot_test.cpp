@@ -18,25 +18,10 @@
 #include "C_MFX/ToolbarImages.h"
 #include "app/MainFrame.h"
 #include "resources/ResourceIds.h"
+#include "tests/app/shell/Screenshots.h"
 #include "tests/framework/qt/XvfbTestMain.h"
 
 namespace {
-
-// Lets the server draw for a while.
-void Settle(int ms = 1000) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-        QApplication::processEvents();
-        QThread::msleep(10);
-    }
-}
-
-QString ArtifactPath(const char* name) {
-    const QString folder = QStringLiteral(ORV_BINARY_DIR "/../artifacts");
-    EXPECT_TRUE(QDir().mkpath(folder));
-    return folder + "/" + name;
-}
 
 // Whether the picture shows somewhere in the shot: its drawn pixels exactly,
 // whatever lies under its transparent ones.

@@ -20,24 +20,10 @@
 #include "framework/qt/QtText.h"
 #include "framework/qt/WinApp.h"
 #include "tests/app/shell/ShellFixture.h"
+#include "tests/app/shell/Screenshots.h"
 #include "tests/framework/qt/XvfbTestMain.h"
 
 namespace {
-
-void Settle(int ms = 800) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-        QApplication::processEvents();
-        QThread::msleep(10);
-    }
-}
-
-QString ArtifactPath(const char* name) {
-    const QString folder = QStringLiteral(ORV_BINARY_DIR "/../artifacts");
-    EXPECT_TRUE(QDir().mkpath(folder));
-    return folder + "/" + name;
-}
 
 // Pixels of the shot in the rectangle that differ from the built-in picture.
 int Differing(const QImage& shot, const QImage& picture, const QRect& area) {
