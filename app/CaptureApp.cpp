@@ -311,6 +311,16 @@ BOOL CCaptureApp::PromptForFileName(CString& fileName, UINT titleId, DWORD flags
     return PromptFileName(fileName, titleId, flags, openDialog, docTemplate);
 }
 
+void CCaptureApp::SetCurrentImageView(CImgView* view) {
+    if (auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd())) frame->m_pCurrentView = view;
+}
+
+void CCaptureApp::SetCommandCenterText(const CString& text) {
+    if (m_pCommandCenter) m_pCommandCenter->SetCommandText(text);
+}
+
+CImageDevice* CCaptureApp::ImagingDevice() const { return dynamic_cast<CImageDevice*>(m_pDevice); }
+
 void CCaptureApp::LoadDecoderLibrary() {
     // The program's folder first, then the loader's own search.
     LoadDecoderLibrary(WithSlash(AfxGetProgramDir()) + kDecoderLibrary);

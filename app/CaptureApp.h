@@ -182,6 +182,9 @@ public:
     CString DecoderRevisionText() const override { return m_strDecoderRevision; }
     BOOL PromptForFileName(CString& fileName, UINT titleId, DWORD flags, BOOL openDialog,
                            CDocTemplate* docTemplate) override;
+    void SetCurrentImageView(CImgView* view) override;
+    void SetCommandCenterText(const CString& text) override;
+    CImageDevice* ImagingDevice() const override;
 
     // While the device object runs a connection, a presence check or a
     // revision report, its waits pump messages: no other device command may

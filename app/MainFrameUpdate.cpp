@@ -7,6 +7,7 @@
 
 #include "app/MainFrame.h"
 #include "framework/qt/QtText.h"
+#include "imageview/ImgView.h"
 #include "services/MessagePump.h"
 
 using namespace orv::res;
@@ -186,11 +187,21 @@ void CMainFrame::UpdatePane(CCmdUI* ui, const MainFrameValues& v) {
             break;
         case ID_INDICATOR_CURSOR:
         case ID_INDICATOR_ZOOM:
-        case ID_INDICATOR_COLOR:
-            // The image view's cursor, zoom and colour; the view comes with the
-            // image documents, and until one sets itself here the panes are empty.
-            ui->SetText(CString());
+        case ID_INDICATOR_COLOR: {
+            // The cursor, zoom and colour of the image view the mouse last moved over.
+            CString text;
+            if (const CImgView* view = m_pCurrentView) {
+                if (ui->m_nID == ID_INDICATOR_CURSOR)
+                    text.Format("%d,%d", view->m_ptCursor.x, view->m_ptCursor.y);
+                else if (ui->m_nID == ID_INDICATOR_ZOOM)
+                    text.Format("Zoom: %d%%", int(view->m_dZoom * 100));
+                else
+                    text.Format("RGB=(%d,%d,%d)", GetRValue(view->m_crCursor), GetGValue(view->m_crCursor),
+                                GetBValue(view->m_crCursor));
+            }
+            ui->SetText(text);
             break;
+        }
         default:
             break;
     }
