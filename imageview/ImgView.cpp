@@ -11,11 +11,14 @@
 #include <QPixmap>
 
 #include <algorithm>
+#include <new>
 #include <vector>
 
 #include "framework/qt/CmdUI.h"
+#include "framework/qt/MessageBox.h"
 #include "imageview/DibDoc.h"
 #include "imageview/ImageDocHost.h"
+#include "imageview/RegionStatistics.h"
 #include "imaging/Dib.h"
 #include "resources/ResourceIds.h"
 
@@ -303,6 +306,23 @@ void CImgView::mouseMoveEvent(QMouseEvent* event) {
     CScrollView::mouseMoveEvent(event);
 }
 
+void CImgView::OnSnrCalculator() {
+    CDib* dib = GetImage();
+    if (!dib) return;
+    const CSize size = dib->GetSize();
+    std::vector<BYTE> gray;
+    try {
+        gray.resize(size_t(size.cx) * size_t(size.cy));
+    } catch (const std::bad_alloc&) {
+        return;  // no room for the working copy: nothing to say
+    }
+    dib->GetGrayPixels(gray.data());
+    const RegionStatistics statistics = MeasureRegion(gray, size.cx, size.cy, dib->m_rcSelection);
+    // A dragged region is measured once; the next measurement covers the whole image.
+    dib->m_rcSelection = CRect(0, 0, size.cx, size.cy);
+    AfxMessageBox(statistics.Text(), MB_OK);
+}
+
 void CImgView::OnEditCopy() {
     if (CDib* dib = GetImage()) dib->CopyToClipboard();
 }
@@ -317,6 +337,9 @@ bool CImgView::OnCmdMsg(UINT id) {
             return true;
         case orv::res::ID_EDIT_COPY:
             OnEditCopy();
+            return true;
+        case orv::res::ID_SNR_CALCULATOR:
+            OnSnrCalculator();
             return true;
         default:
             break;
@@ -335,6 +358,7 @@ bool CImgView::HasCommandHandler(UINT id) const {
         case orv::res::ID_ZOOM_IN:
         case orv::res::ID_ZOOM_OUT:
         case orv::res::ID_EDIT_COPY:
+        case orv::res::ID_SNR_CALCULATOR:
             return true;
         default:
             break;
