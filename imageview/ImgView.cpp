@@ -341,6 +341,12 @@ bool CImgView::OnCmdMsg(UINT id) {
         case orv::res::ID_SNR_CALCULATOR:
             OnSnrCalculator();
             return true;
+        case orv::res::ID_FILE_PRINT:
+            OnFilePrint();
+            return true;
+        case orv::res::ID_FILE_PRINT_PREVIEW:
+            OnFilePrintPreview();
+            return true;
         default:
             break;
     }
@@ -349,6 +355,10 @@ bool CImgView::OnCmdMsg(UINT id) {
 }
 
 bool CImgView::OnUpdateCmdUI(CCmdUI* ui) {
+    if (ui->m_nID == orv::res::ID_FILE_PRINT) {
+        OnUpdateFilePrint(ui);
+        return true;
+    }
     CDibDoc* document = GetDocument();
     return document && document->OnUpdateCmdUI(ui);
 }
@@ -359,6 +369,8 @@ bool CImgView::HasCommandHandler(UINT id) const {
         case orv::res::ID_ZOOM_OUT:
         case orv::res::ID_EDIT_COPY:
         case orv::res::ID_SNR_CALCULATOR:
+        case orv::res::ID_FILE_PRINT:
+        case orv::res::ID_FILE_PRINT_PREVIEW:
             return true;
         default:
             break;

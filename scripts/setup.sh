@@ -10,7 +10,7 @@ packages=(
   # libraries the system links
   zlib1g-dev libjpeg62-turbo-dev liblzo2-dev libtiff-dev qt6-base-dev libzxing-dev
   # outside tools the tests check our output with
-  python3 xvfb imagemagick libtiff-tools
+  python3 xvfb imagemagick libtiff-tools poppler-utils
   # peers the benchmarks compare with
   libzint-dev liblua5.4-dev lrzsz
 )
