@@ -14,8 +14,10 @@
 #include <new>
 #include <vector>
 
+#include "device/ImageDevice.h"
 #include "framework/qt/CmdUI.h"
 #include "framework/qt/MessageBox.h"
+#include "framework/qt/WinApp.h"
 #include "imageview/DibDoc.h"
 #include "imageview/ImageDocHost.h"
 #include "imageview/RegionStatistics.h"
@@ -323,6 +325,28 @@ void CImgView::OnSnrCalculator() {
     AfxMessageBox(statistics.Text(), MB_OK);
 }
 
+void CImgView::OnShipImage() {
+    CDib* dib = GetImage();
+    if (!dib) return;
+    const CSize size = dib->GetSize();
+    CWinApp* app = AfxGetApp();
+    auto setting = [app](const char* key, int fallback) {
+        return app ? app->GetProfileInt(kDumpSection, key, fallback) : fallback;
+    };
+    CRect region(setting("left", 0), setting("top", 0), setting("right", size.cx), setting("bottom", size.cy));
+    const int step = setting("Step", 1), buffer = setting("Buffer", 0);
+    // Settings written by hand may name a region outside this image or a step
+    // that would never advance: refused before anything is sent.
+    region = CRect(std::max(region.left, 0), std::max(region.top, 0), std::min(region.right, size.cx),
+                   std::min(region.bottom, size.cy));
+    if (step < 1 || region.IsRectEmpty()) {
+        AfxMessageBox(kShipRegionInvalid, MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    CImageDevice* device = ImageDocHost().ImagingDevice();
+    if (!device || !device->SendImage(dib, region, step, buffer)) AfxMessageBox(kShipFailed, MB_OK);
+}
+
 void CImgView::OnEditCopy() {
     if (CDib* dib = GetImage()) dib->CopyToClipboard();
 }
@@ -343,6 +367,9 @@ bool CImgView::OnCmdMsg(UINT id) {
             return true;
         case orv::res::ID_FILE_PRINT:
             OnFilePrint();
+            return true;
+        case orv::res::ID_SHIP_IMAGE:
+            OnShipImage();
             return true;
         case orv::res::ID_FILE_PRINT_PREVIEW:
             OnFilePrintPreview();
@@ -371,6 +398,7 @@ bool CImgView::HasCommandHandler(UINT id) const {
         case orv::res::ID_SNR_CALCULATOR:
         case orv::res::ID_FILE_PRINT:
         case orv::res::ID_FILE_PRINT_PREVIEW:
+        case orv::res::ID_SHIP_IMAGE:
             return true;
         default:
             break;

@@ -30,6 +30,8 @@ class CImgView : public CScrollView, public CCmdTarget {
 public:
     static constexpr int kZoomSteps[] = {-8, -4, -2, -1, 1, 2, 4, 8, 16, 32};
     static constexpr const char* kShipFailed = "Device was not ready to receive an image";
+    static constexpr const char* kShipRegionInvalid =
+        "The \"ImageDump\" settings name no part of this image or a step below 1; nothing was sent.";
     static constexpr const char* kDumpSection = "ImageDump";
 
     explicit CImgView(QWidget* parent = nullptr);
