@@ -1,0 +1,140 @@
+// One repaint of the image view (1024 x 768 client area) showing a 1600 x 1200
+// gray device image, scrolled to a new place before each paint, at the zoom
+// steps from 1/9 to 32 times; beside it the same visible part blitted by Qt
+// from an image already in the screen's format, the least a viewer can do.
+// The table gives each zoom's paint time and its ratio to the blit; a frame
+// within 16 ms shows no delay at 60 Hz.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "imageview/DibDoc.h"
+#include "imageview/ImgView.h"
+#include "imaging/Dib.h"
+
+namespace {
+
+constexpr int kWidth = 1600, kHeight = 1200;
+constexpr QSize kClient(1024, 768);
+
+std::vector<BYTE> DeviceImage() {
+    std::vector<BYTE> gray(size_t(kWidth) * kHeight);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) gray[size_t(y) * kWidth + x] = BYTE((x * 3 + y * 5 + (x * y) % 17) & 0xFF);
+    return gray;
+}
+
+struct Viewer {
+    CDibDoc document;
+    CImgView* view = new CImgView;
+    Viewer() {
+        const std::vector<BYTE> gray = DeviceImage();
+        auto* dib = new CDib;
+        dib->CreateFromPixels(gray.data(), kWidth, kHeight, FALSE, FALSE);
+        document.m_pDib.reset(dib);
+        document.AddView(view);
+        view->resize(kClient);
+        view->OnInitialUpdate();
+    }
+    ~Viewer() { delete view; }
+};
+
+std::map<int, double> g_view, g_blit;
+
+// The scroll positions of a pan across the whole picture.
+CPoint PanPosition(int64_t i, CSize total) {
+    const int spanX = std::max(total.cx - kClient.width(), 1), spanY = std::max(total.cy - kClient.height(), 1);
+    return CPoint(int((i * 97) % spanX), int((i * 61) % spanY));
+}
+
+void BM_ViewPaint(benchmark::State& state) {
+    static Viewer viewer;
+    const int step = int(state.range(0));
+    viewer.view->SetZoom(step);
+    if (viewer.view->m_nZoomStep != step) {
+        state.SkipWithError("zoom refused");
+        return;
+    }
+    QImage screen(kClient, QImage::Format_RGB32);
+    int64_t i = 0;
+    for (auto _ : state) {
+        viewer.view->ScrollToPosition(PanPosition(i++, viewer.view->GetTotalSize()));
+        viewer.view->render(&screen);
+        benchmark::DoNotOptimize(screen.bits());
+    }
+    state.SetLabel("1600x1200 at step " + std::to_string(step));
+}
+
+void BM_QtBlit(benchmark::State& state) {
+    static const QImage source = [] {
+        const std::vector<BYTE> gray = DeviceImage();
+        QImage image(kWidth, kHeight, QImage::Format_Grayscale8);
+        for (int y = 0; y < kHeight; ++y) std::memcpy(image.scanLine(y), gray.data() + size_t(y) * kWidth, kWidth);
+        return image.convertToFormat(QImage::Format_RGB32);
+    }();
+    const int step = int(state.range(0));
+    const double zoom = CImgView::ZoomScale(step);
+    const CSize total(int(kWidth * zoom), int(kHeight * zoom));
+    QImage screen(kClient, QImage::Format_RGB32);
+    int64_t i = 0;
+    for (auto _ : state) {
+        const CPoint at = PanPosition(i++, total);
+        QPainter painter(&screen);
+        painter.fillRect(screen.rect(), Qt::white);
+        painter.translate(-at.x, -at.y);
+        painter.drawImage(QRectF(0, 0, total.cx, total.cy), source);
+        painter.end();
+        benchmark::DoNotOptimize(screen.bits());
+    }
+}
+
+void Steps(benchmark::internal::Benchmark* b) {
+    for (int step : CImgView::kZoomSteps) b->Arg(step);
+}
+
+BENCHMARK(BM_ViewPaint)->Apply(Steps)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_QtBlit)->Apply(Steps)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+class TableReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.error_occurred) continue;
+            const bool aggregate = run.run_type == Run::RT_Aggregate;
+            if (aggregate && run.aggregate_name != "median") continue;
+            const std::string name = run.run_name.function_name;
+            const int step = std::stoi(run.run_name.args);
+            const double ms = run.GetAdjustedRealTime();
+            (name == "BM_ViewPaint" ? g_view : g_blit)[step] = ms;
+        }
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    TableReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\n| zoom step | view repaint (ms) | Qt blit (ms) | view / blit |\n|---|---|---|---|\n");
+    for (const auto& [step, ms] : g_view) {
+        const auto blit = g_blit.find(step);
+        if (blit == g_blit.end()) continue;
+        std::printf("| %d | %.2f | %.2f | %.2f |\n", step, ms, blit->second, ms / blit->second);
+    }
+    benchmark::Shutdown();
+    return 0;
+}
