@@ -31,6 +31,9 @@ namespace {
 
 constexpr DWORD kAutoCheckBox = 0x3;
 constexpr DWORD kAutoRadio = 0x9;
+constexpr DWORD kDropDown = 0x2;  // combo box styles
+constexpr DWORD kDropDownList = 0x3;
+constexpr DWORD kAutoHScroll = 0x40;
 
 struct Item {
     short x, y, cx, cy;
@@ -54,11 +57,11 @@ const Item kItems[] = {
     {2, 129, 117, 15, CCommandCenterDlg::IDC_COMMAND_BARCODE, kChild | WS_DISABLED, kButtonAtom,
      "&Build Command Bar Code"},
     {2, 148, 117, 14, CCommandCenterDlg::IDC_CLONE_BARCODE, kChild | WS_DISABLED, kButtonAtom, "Build &Clone Bar Code"},
-    {2, 14, 116, 14, CCommandCenterDlg::IDC_COMMAND, kChild | WS_VSCROLL, kComboBoxAtom, ""},
+    {2, 14, 116, 56, CCommandCenterDlg::IDC_COMMAND, kChild | WS_VSCROLL | kDropDown | kAutoHScroll, kComboBoxAtom, ""},
     {2, 55, 117, 14, CCommandCenterDlg::IDC_SEND_NON_MENU, kChild, kButtonAtom, "Send Non Menu Command"},
     {2, 168, 117, 14, CCommandCenterDlg::IDC_SEND_RAW, kChild, kButtonAtom, "Send Raw Command"},
     {2, 191, 40, 8, CCommandCenterDlg::IDC_SUB_DEVICE_LABEL, WS_CHILD, kStaticAtom, "Sub-Device:"},
-    {39, 187, 32, 14, CCommandCenterDlg::IDC_SUB_DEVICE, WS_CHILD | WS_TABSTOP, kComboBoxAtom, ""},
+    {39, 187, 32, 110, CCommandCenterDlg::IDC_SUB_DEVICE, WS_CHILD | WS_TABSTOP | kDropDownList, kComboBoxAtom, ""},
     {199, 3, 216, 146, CCommandCenterDlg::IDC_SCRIPT, kChild | WS_BORDER | WS_VSCROLL | LBS_NOTIFY, kListBoxAtom, ""},
     {125, 186, 29, 18, CCommandCenterDlg::IDC_LOAD, kChild, kButtonAtom, "Load"},
     {382, 185, 45, 17, CCommandCenterDlg::IDC_SEND_ALL, kChild, kButtonAtom, "Send All"},

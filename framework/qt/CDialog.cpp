@@ -21,6 +21,7 @@
 #include <memory>
 
 #include "framework/qt/ControlContainer.h"
+#include "framework/qt/MainWindow.h"
 #include "framework/qt/QtText.h"
 
 namespace {
@@ -78,8 +79,12 @@ bool CDialog::CreateIndirect(const void* dialogTemplate, QWidget* parent, size_t
 }
 
 int CDialog::DoModalIndirect(const void* dialogTemplate, QWidget* parent, size_t size) {
-    if (!Build(dialogTemplate, parent, size)) return -1;
+    // With no owner given, the main window owns a modal dialog, as in the framework.
+    if (!Build(dialogTemplate, parent ? parent : AfxGetMainWnd(), size)) return -1;
     setModal(true);
+    // Over the middle of its owner, not at the template's place on the screen;
+    // OnInitDialog may still place it itself.
+    CenterWindow();
     OnInitDialog();
     return exec();
 }

@@ -41,7 +41,8 @@ public:
     // WS_VISIBLE. False, with nothing built, when the template cannot be read,
     // names a window class there is no widget for, or the dialog already exists.
     bool CreateIndirect(const void* dialogTemplate, QWidget* parent = nullptr, size_t size = kUnboundedTemplate);
-    // Builds the dialog the same way and runs it modally: the code EndDialog was
+    // Builds the dialog the same way, owned by parent or else the main window,
+    // centres it on its owner and runs it modally: the code EndDialog was
     // given (IDOK, IDCANCEL), or -1 when it cannot be built.
     int DoModalIndirect(const void* dialogTemplate, QWidget* parent = nullptr, size_t size = kUnboundedTemplate);
     bool IsCreated() const { return m_created; }

@@ -4,6 +4,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "framework/qt/QtText.h"
+#include "framework/qt/WinApp.h"
+
 namespace {
 
 MessageBoxHandler& Handler() {
@@ -27,8 +30,7 @@ QMessageBox::StandardButton ToQt(int id) {
 int Show(const MessageBoxCall& call, QWidget* parent) {
     QMessageBox box(parent);
     box.setText(QString::fromLatin1(static_cast<const char*>(call.text), call.text.GetLength()));
-    QString caption = call.caption.IsEmpty() ? QCoreApplication::applicationName() : QString::fromLatin1(static_cast<const char*>(call.caption), call.caption.GetLength());
-    box.setWindowTitle(caption);
+    box.setWindowTitle(ToQString(call.caption.IsEmpty() ? MessageBoxTitle() : call.caption));
     switch (call.type & 0xF0) {
         case MB_ICONSTOP: box.setIcon(QMessageBox::Critical); break;
         case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
@@ -50,6 +52,12 @@ int Show(const MessageBoxCall& call, QWidget* parent) {
 }
 
 }  // namespace
+
+CString MessageBoxTitle() {
+    // The application's title, as the framework gives it; not the program file's name.
+    if (const CWinApp* app = AfxGetApp(); app && !app->m_pszAppName.IsEmpty()) return app->m_pszAppName;
+    return FromQString(QCoreApplication::applicationName());
+}
 
 std::vector<int> MessageBoxButtons(UINT type) {
     switch (type & 0xF) {

@@ -40,9 +40,12 @@ struct MessageBoxCall {
 };
 
 // Shows a modal message box and returns the button chosen. An empty caption
-// means the application's name. UI thread only.
+// means MessageBoxTitle. UI thread only.
 int AfxMessageBox(const CString& text, UINT type = MB_OK, const CString& caption = CString(),
                   QWidget* parent = nullptr);
+
+// The title of a box shown without a caption: the application's title.
+CString MessageBoxTitle();
 
 // The buttons a type offers, in order, and the answer its default button gives.
 std::vector<int> MessageBoxButtons(UINT type);

@@ -13,6 +13,7 @@
 
 #include "C_MFX/DlgTempl.h"
 #include "framework/qt/CDialog.h"
+#include "framework/qt/MainWindow.h"
 #include "tests/framework/qt/QtTestMain.h"
 
 namespace {
@@ -137,6 +138,36 @@ TEST(CDialog, ModalDialogReturnsTheCodeItEndedWith) {
     RecordingDialog dialog;
     QTimer::singleShot(0, &dialog, [&] { qobject_cast<QPushButton*>(dialog.GetDlgItem(2))->click(); });
     EXPECT_EQ(dialog.DoModalIndirect(templ.CreateTemplate(), nullptr, templ.GetTemplateSize()), IDCANCEL);
+}
+
+TEST(CDialog, AModalDialogOpensOverTheMiddleOfItsOwner) {
+    // The owner given, or the main window when none is.
+    QWidget mainWindow;
+    mainWindow.setGeometry(300, 200, 640, 480);
+    mainWindow.show();
+    AfxSetMainWnd(&mainWindow);
+    QWidget other;
+    other.setGeometry(50, 600, 300, 200);
+    other.show();
+    for (QWidget* owner : {static_cast<QWidget*>(nullptr), &other}) {
+        SCOPED_TRACE(owner ? "given owner" : "main window");
+        QWidget* expected = owner ? owner : &mainWindow;
+        CDlgTempl templ;
+        BuildSample(templ, WS_POPUP | WS_CAPTION | DS_SETFONT);  // placed at 0, 0 by the template
+        RecordingDialog dialog;
+        QRect seen;
+        QWidget* seenOwner = nullptr;
+        QTimer::singleShot(0, &dialog, [&] {
+            seen = dialog.frameGeometry();
+            seenOwner = dialog.parentWidget();
+            dialog.EndDialog(IDOK);
+        });
+        EXPECT_EQ(dialog.DoModalIndirect(templ.CreateTemplate(), owner, templ.GetTemplateSize()), IDOK);
+        EXPECT_EQ(seenOwner, expected);
+        const QPoint offset = seen.center() - expected->frameGeometry().center();
+        EXPECT_LE(offset.manhattanLength(), 8) << seen.x() << "," << seen.y();
+    }
+    AfxSetMainWnd(nullptr);
 }
 
 TEST(CDialog, UnreadableTemplatesBuildNothing) {

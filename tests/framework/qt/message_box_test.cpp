@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include "framework/qt/MessageBox.h"
+#include "framework/qt/WinApp.h"
 
 namespace {
 
@@ -73,8 +74,13 @@ TEST(MessageBox, TheRealDialogShowsTheTextAndAnswersTheButtonClicked) {
     // The test registration's environment reaches the test only in part; no display is needed.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QApplication::setApplicationName("Orvane");
     QString text, title;
+    // Without a caption: the program file's name while there is no application
+    // object, then the application's title.
+    ClickWhenShown("OK", &text, &title);
+    AfxMessageBox("before");
+    EXPECT_EQ(title, "message_box_test");
+    CWinApp application("Orvane");
     ClickWhenShown("Retry", &text, &title);
     EXPECT_EQ(AfxMessageBox("Comm port unavailable", MB_RETRYCANCEL | MB_ICONEXCLAMATION), IDRETRY);
     EXPECT_EQ(text, "Comm port unavailable");
