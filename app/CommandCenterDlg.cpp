@@ -7,6 +7,7 @@
 #include <QListWidget>
 #include <QMoveEvent>
 #include <QRadioButton>
+#include <QStandardPaths>
 #include <QCheckBox>
 
 #include <cstring>
@@ -132,7 +133,7 @@ CCommandCenterDlg::CCommandCenterDlg(QWidget* parent) {
     for (int id : {IDC_COMMAND_BARCODE, IDC_CLONE_BARCODE})
         if (QWidget* button = GetDlgItem(id)) button->setEnabled(CanShowSymbols());
     m_bAutoSave = TRUE;
-    m_strAutoSaveFolder = kDefaultFolder;
+    m_strAutoSaveFolder = DefaultAutoSaveFolder();
     // The list panel starts hidden.
     m_bShrunk = false;
     OnShrink();
@@ -144,6 +145,10 @@ CCommandCenterDlg::~CCommandCenterDlg() {
     if (IsWindowOpen()) StoreSettings();
     // The window may go with its parent frame before the application deletes it.
     if (CCaptureApp* app = GetCaptureApp(); app && app->m_pCommandCenter == this) app->m_pCommandCenter = nullptr;
+}
+
+CString CCommandCenterDlg::DefaultAutoSaveFolder() {
+    return FromQString(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation) + QStringLiteral("/SnapImages"));
 }
 
 bool CCommandCenterDlg::IsWindowOpen() const { return IsCreated() && isVisible(); }

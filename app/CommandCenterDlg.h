@@ -59,7 +59,8 @@ public:
         "Text Files (*.txt)|*.txt|Script Files (*.scr)|*.scr|All Files (*.*)|*.*||";
     static constexpr int kSymbolBuffer = 4000;
     static constexpr const char* kNoSettings = "Failed to retrieve settings from the device";
-    static constexpr const char* kDefaultFolder = "c:\\data\\SnapImages";
+    // The auto-save folder at every creation: "SnapImages" in the user's pictures folder.
+    static CString DefaultAutoSaveFolder();
 
     // Creates the modeless window.
     explicit CCommandCenterDlg(QWidget* parent = nullptr);

@@ -8,6 +8,7 @@
 #include "device/Device.h"
 #include "framework/qt/MainWindow.h"
 #include "framework/qt/MessageBox.h"
+#include "resources/StringResources.h"
 
 void CMainFrame::ReadDeviceAnswers(CDevice* device, MainFrameValues* values) {
     values->deviceExists = device != nullptr;
@@ -22,6 +23,12 @@ void CMainFrame::ReadDeviceAnswers(CDevice* device, MainFrameValues* values) {
 void CMainFrame::OnIdleUpdate() {
     CMDIFrameWnd::OnIdleUpdate();
     if (m_pDeviceWatcher) m_pDeviceWatcher->FollowPort();
+    // A connection's report holds only while its port is open: a device
+    // unplugged closes the port, and the pane no longer says it is connected.
+    CCaptureApp* app = GetCaptureApp();
+    const CString connected = CDevice::kConnectedText;
+    if (app && !app->m_serComm.IsOpen() && MessageText().Left(connected.GetLength()) == connected)
+        SetMessageText(orv::res::LoadResourceString(orv::res::AFX_IDS_IDLEMESSAGE));
 }
 
 void CMainFrame::SwitchPreviewOff() {

@@ -198,6 +198,8 @@ public:
     // touched). statusText (label, edit or any window's title) and progressBar
     // (a QProgressBar) may be null.
     int Connect(CString* settings, QWidget* statusText, QWidget* progressBar);
+    // What statusText reads once a device is found, before its settings.
+    static constexpr const char* kConnectedText = "Connected at ";
     // At the port's settings: asks for the status, re-opens the port at the
     // device's framing, identifies it; *parity gets the parity letter found.
     BOOL ProbeDevice(char* parity);

@@ -120,7 +120,7 @@ int CDevice::Search(CString* settings, QWidget* statusText, QWidget* progressBar
         FillBar(bar);
         port.GetSettings(*settings);
         if (markCts) *settings += " CTS";
-        SetStatusText(statusText, "Connected at " + *settings);
+        SetStatusText(statusText, kConnectedText + *settings);
     };
 
     int result = 0;
@@ -163,7 +163,7 @@ int CDevice::Search(CString* settings, QWidget* statusText, QWidget* progressBar
     }
 
     if (g_bEscapeAbort) {
-        if (reopenPrevious()) SetStatusText(statusText, "Connected at " + previous);
+        if (reopenPrevious()) SetStatusText(statusText, kConnectedText + previous);
         SetStatusText(statusText, "Ready");
         result = 1;
     } else if (result != 2) {

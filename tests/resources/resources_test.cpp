@@ -35,6 +35,21 @@ TEST(Resources, EveryMenuIsBalancedAndEveryItemHasAPrompt) {
     EXPECT_EQ(FindMenu(1), nullptr);
 }
 
+TEST(Resources, MenuTextsAreTheProgramsOwnWithoutPlaceholderMarks) {
+    int abouts = 0;
+    for (const MenuResource& menu : Menus()) {
+        for (const MenuEntry& e : menu.entries) {
+            if (!e.text) continue;
+            EXPECT_EQ(std::strchr(e.text, '*'), nullptr) << "menu " << menu.id << ": " << e.text;
+            if (e.kind == MenuKind::Item && e.command == ID_APP_ABOUT) {
+                EXPECT_STREQ(e.text, "&About Orvane...");
+                ++abouts;
+            }
+        }
+    }
+    EXPECT_EQ(abouts, 4) << "every menu's Help has About";
+}
+
 TEST(Resources, ToolbarEntriesAndButtonsWithoutPrompt) {
     const ToolbarResource* toolbar = FindToolbar(IDR_MAINFRAME);
     ASSERT_NE(toolbar, nullptr);

@@ -2,6 +2,7 @@
 // answer shows in the scan data window; the history and its stored length;
 // the command list panel with its files and Send All.
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
@@ -94,6 +95,21 @@ TEST_F(CommandCenter, TheCommandLabelShowsItsWholeTextBeforeTheListButton) {
     ASSERT_NE(label, nullptr);
     EXPECT_GE(label->contentsRect().width(), label->fontMetrics().horizontalAdvance(label->text())) << label->width();
     EXPECT_LE(label->geometry().right(), dialog.GetDlgItem(CCommandCenterDlg::IDC_OPEN_LIST)->geometry().left());
+}
+
+TEST_F(CommandCenter, ImagesAreAutoSavedIntoTheUsersPicturesFolderByDefault) {
+    Start();
+    // The user's own pictures folder, as the desktop's folder settings name it.
+    const QString pictures = m_root.path() + "/Bilder";
+    ASSERT_TRUE(QDir().mkpath(m_root.path() + "/config"));
+    QFile dirs(m_root.path() + "/config/user-dirs.dirs");
+    ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
+    dirs.write(("XDG_PICTURES_DIR=\"" + pictures + "\"\n").toLocal8Bit());
+    dirs.close();
+    CCommandCenterDlg& dialog = Open();
+    EXPECT_EQ(dialog.m_strAutoSaveFolder, FromQString(pictures + "/SnapImages"));
+    EXPECT_EQ(dialog.GetDlgItemText(CCommandCenterDlg::IDC_FOLDER), dialog.m_strAutoSaveFolder);
+    EXPECT_TRUE(dialog.m_bAutoSave);
 }
 
 TEST_F(CommandCenter, HistoryIsStoredToItsLengthAndComesBack) {
