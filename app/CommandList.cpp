@@ -15,7 +15,8 @@ CString WithMenuTerminator(const CString& text) {
 
 std::vector<CString> CCommandList::SplitLines(const CString& bytes) {
     std::vector<CString> lines;
-    const int end = bytes.Find('\0') >= 0 ? bytes.Find('\0') : bytes.GetLength();
+    // The whole text, zero bytes included: a list read and saved again keeps every byte.
+    const int end = bytes.GetLength();
     const char* text = bytes;
     int start = 0;
     for (int i = 0; i < end; ++i) {

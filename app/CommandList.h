@@ -6,7 +6,7 @@
 // Command list files are 8-bit text, one command per line. Lines are written
 // with CR LF; reading takes CR LF, a lone CR and a lone LF as line ends, so
 // files from any editor load line for line, and the whole file is read
-// whatever its size (it ends at the first zero byte).
+// whatever its size and whatever bytes it holds (a zero byte stays in its line).
 #include <vector>
 
 #include "framework/CString.h"

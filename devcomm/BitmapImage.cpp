@@ -116,12 +116,22 @@ bool DecodeBitmap(HBITSTRING* file, HSTRING* out, int* width, int* height, int* 
         Get32(f + 14) != kInfoHeaderSize || Get16(f + 26) != 1 || Get32(f + 30) != 0 ||
         (used != 0 && used != colours) || (important != 0 && important != colours))
         return false;
+    const unsigned char* entries = f + kHeadersSize;
     if (*depth == 1) {
-        const unsigned char* p = f + kHeadersSize;
+        const unsigned char* p = entries;
         const bool blackFirst = p[0] == 0 && p[1] == 0 && p[2] == 0 && p[3] == 0;
         const bool whiteSecond = p[4] > 254 && p[5] > 254 && p[6] > 254 && p[7] == 0;
         if (!blackFirst || !whiteSecond)
             return false;
+    }
+    // At 8 bits a stored value is an index into the palette. Writers keep
+    // grey pictures in palettes other than the ramp (the grey levels in use,
+    // in order), so each entry gives its grey level; an entry in colour has
+    // none, and a pixel that uses one refuses the file.
+    int grey[256];
+    for (uint32_t i = 0; *depth == 8 && i < colours; ++i) {
+        const unsigned char* entry = entries + 4 * i;  // blue, green, red, 0
+        grey[i] = entry[0] == entry[1] && entry[1] == entry[2] ? entry[0] : -1;
     }
 
     const uint32_t w = uint32_t(*width);
@@ -134,8 +144,11 @@ bool DecodeBitmap(HBITSTRING* file, HSTRING* out, int* width, int* height, int* 
     for (uint32_t y = 0; y < h; ++y) {
         const unsigned char* row = f + offset + uint64_t(h - 1 - y) * rowBytes;
         if (*depth == 8) {
-            for (uint32_t x = 0; x < w; ++x)
-                *pixel++ = row[x];
+            for (uint32_t x = 0; x < w; ++x) {
+                if (grey[row[x]] < 0)
+                    return false;
+                *pixel++ = static_cast<unsigned char>(grey[row[x]]);
+            }
         } else {
             for (uint32_t x = 0; x < w; ++x)
                 *pixel++ = ((row[x / 8] >> (7 - x % 8)) & 1) ? 0xFF : 0x00;

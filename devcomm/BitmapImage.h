@@ -1,7 +1,8 @@
 #pragma once
 // Windows bitmap files of 1 or 8 bits per pixel, in the one form the wire uses:
 // uncompressed, bottom row first, a 40-byte information header, a black-white or
-// grey-ramp palette, each row padded to a multiple of four bytes.
+// grey palette (written as the grey ramp), each row padded to a multiple of four
+// bytes.
 
 #include "strings/HBitString.h"
 #include "strings/HString.h"
@@ -13,5 +14,6 @@ bool EncodeBitmap(HBITSTRING* out, HSTRING* pixels, int width, int height, int d
                   int threshold);
 
 // Reads a file of that form into one byte per pixel, top row first (8-bit values
-// as stored, 1-bit as 0x00 and 0xFF), and reports its size and depth.
+// through the palette, which must be grey where pixels use it; 1-bit as 0x00
+// and 0xFF), and reports its size and depth.
 bool DecodeBitmap(HBITSTRING* file, HSTRING* out, int* width, int* height, int* depth);

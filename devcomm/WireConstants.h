@@ -319,9 +319,9 @@ inline constexpr std::string_view FlashImageRetrieveMode = "ORVFLASHIMAGERETRIEV
 // stray call with a small number or a pointer value never passes.
 inline constexpr uint32_t FlashImageGuard = 0x464C5348u;
 
-// Menu command sent before each write of a radio identity setting; the
-// device ignores anything else about it.
-inline constexpr std::string_view RadioUnlockCommand = "RADUNL.";
+// The radio unlock command: the menu command sent before each write of a
+// radio identity setting; the device ignores anything else about it.
+inline constexpr std::string_view RadioUnlockCommand = "UNLKRF.";
 } // namespace agreed
 
 namespace detail {

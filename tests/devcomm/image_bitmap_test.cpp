@@ -1,4 +1,5 @@
 #include "devcomm/BitmapImage.h"
+#include "devcomm/HImage.h"
 
 #include <gtest/gtest.h>
 
@@ -113,6 +114,9 @@ TEST(BitmapImage, AcceptsAndRefuses)
          patched(good8, [](Bytes& b) { Set32(b, 10, 54); }), false},
         {"huge width", patched(good8, [](Bytes& b) { Set32(b, 18, 0x7FFFFFFF); }), false},
         {"headers only", Bytes(good8.begin(), good8.begin() + 54), false},
+        // Gradient(5, 4) uses palette entry 9 and none above 33.
+        {"a colour entry a pixel uses", patched(good8, [](Bytes& b) { b[54 + 4 * 9 + 2] = 0xFF; }), false},
+        {"a colour entry no pixel uses", patched(good8, [](Bytes& b) { b[54 + 4 * 200 + 2] = 0xFF; }), true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Decode(c.file).ok, c.ok) << c.name;
@@ -135,4 +139,55 @@ TEST(BitmapImage, ImageMagickReadsOurFiles)
         EXPECT_EQ(h, height);
         EXPECT_TRUE(seen == picture) << depth;
     }
+}
+
+TEST(BitmapImage, ImageMagicksGreyPalettesGiveTheirGreyLevelsThroughTheImageObject)
+{
+    if (!HaveTool("convert"))
+        GTEST_SKIP() << "ImageMagick is not installed";
+    TempDir dir;
+    // Even grey levels only: ImageMagick's palette lists the levels it keeps, not the ramp.
+    const int width = 16, height = 8;
+    Bytes picture(size_t(width) * height);
+    for (size_t i = 0; i < picture.size(); ++i)
+        picture[i] = uint8_t(2 * (i % 128));
+    const std::string pgm = dir.File("grey.pgm"), bmp = dir.File("grey.bmp");
+    WriteFile(pgm, Pgm(picture, width, height));
+    const CommandResult made =
+        RunCommand("convert '" + pgm + "' -type Palette -compress none 'BMP3:" + bmp + "'");
+    ASSERT_EQ(made.status, 0) << made.output;
+    const Bytes file = ReadFile(bmp);
+    ASSERT_GT(file.size(), 54u + 1024u);
+    ASSERT_EQ(file[28], 8) << "an 8-bit palette file";
+    ASSERT_EQ(file[54 + 4], 2) << "entry 1 is grey level 2, not 1";
+
+    // The pixels as ImageMagick itself reads its file back.
+    int w = 0, h = 0;
+    Bytes seen;
+    ASSERT_TRUE(MagickPixels(bmp, &w, &h, &seen));
+
+    HIMAGE image;
+    image.Pixels.Copy(file.data(), unsigned(file.size()));
+    image.F = 8;
+    ASSERT_TRUE(image.Decode());
+    EXPECT_EQ(image.OutputWidth, w);
+    EXPECT_EQ(image.OutputHeight, h);
+    EXPECT_TRUE(Contents(image.Pixels) == seen);
+
+    // A palette of colours has no grey levels to give: refused.
+    std::string ppm = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+    for (size_t i = 0; i < picture.size(); ++i) {
+        const char colour[3] = {char(40 * (i % 6)), char(90 + 5 * (i % 32)), char(200 - 3 * (i % 32))};
+        ppm.append(colour, 3);
+    }
+    const std::string colourPpm = dir.File("colour.ppm"), colourBmp = dir.File("colour.bmp");
+    WriteFile(colourPpm, Bytes(ppm.begin(), ppm.end()));
+    ASSERT_EQ(RunCommand("convert '" + colourPpm + "' -type Palette -compress none 'BMP3:" + colourBmp + "'").status, 0);
+    const Bytes colourFile = ReadFile(colourBmp);
+    ASSERT_EQ(colourFile[28], 8);
+    HIMAGE coloured;
+    coloured.Pixels.Copy(colourFile.data(), unsigned(colourFile.size()));
+    coloured.F = 8;
+    EXPECT_FALSE(coloured.Decode());
+    EXPECT_EQ(coloured.F, 8);
 }

@@ -36,7 +36,7 @@ TEST(CommandList, LineEndsOfEveryKind) {
         {"CR only", "a\rbb\r\rc\r", {"a", "bb", "", "c"}},
         {"mixed, last line unterminated", "a\r\nb\nc\rd", {"a", "b", "c", "d"}},
         {"empty file", "", {}},
-        {"a zero byte ends the text", std::string("a\r\nb\0c\r\n", 8), {"a", "b"}},
+        {"a zero byte stays in its line", std::string("a\r\nb\0c\r\nd\r\n", 11), {"a", std::string("b\0c", 3), "d"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -54,7 +54,7 @@ TEST(CommandList, FileRoundTripKeepsShortAndEmptyLinesAndLargeFilesWhole) {
     EXPECT_FALSE(list.Write(path)) << "an empty list writes nothing";
     EXPECT_FALSE(QFile::exists(QString::fromLocal8Bit(path)));
 
-    std::vector<std::string> lines = {"a", "", "REV?.", "BEPLVL3!"};
+    std::vector<std::string> lines = {"a", "", "REV?.", std::string("BEP\0LVL3!", 9)};
     // Past 64 KiB, so a reader that stopped there would cut the list.
     for (int i = 0; i < 8000; ++i) lines.push_back("CMD" + std::to_string(i) + ".");
     list.SetLines(Lines(lines));

@@ -14,7 +14,7 @@
 namespace device_pty {
 
 using Strings = std::vector<std::string>;
-inline const std::string kUnlock = wire::radio::kUnlockCommand;
+inline const std::string kUnlock(wire::agreed::RadioUnlockCommand);
 
 class RadioOnPty : public DeviceOnPty {
 public:

@@ -24,7 +24,7 @@ Strings Items(const CStringArray& a) {
     return out;
 }
 
-const std::string kUnlock = wire::radio::kUnlockCommand;
+const std::string kUnlock(wire::agreed::RadioUnlockCommand);
 
 class RadioWriteOnPty : public DeviceOnPty {
 protected:
