@@ -149,15 +149,17 @@ int CSerComm::OpenDevice(const CString& port) {
 }
 
 int CSerComm::Open(CString settings, BOOL rtsHandshake, BOOL ctsFlow, BOOL replaceErrors, BOOL keepBuffers) {
-    m_settingsText.Empty();
-    m_replugText.Empty();
-    m_reopenPending = FALSE;
-    m_portGone = FALSE;
-
+    // A text refused before the device is touched changes nothing: an open port
+    // keeps its line and the settings text that describes it.
     SerCommSettingsText parsed;
     int result = ParseSettingsText(settings, &parsed);
     if (result != 0) return result;
     if (!RateAllowed(parsed.rate)) return -1;
+
+    m_settingsText.Empty();
+    m_replugText.Empty();
+    m_reopenPending = FALSE;
+    m_portGone = FALSE;
 
     // An open handle is reused and only reconfigured, unless the text names another device.
     if (m_fd >= 0 && DeviceTarget(ResolvePort(parsed.port)) != m_deviceTarget) Close();
@@ -172,6 +174,7 @@ int CSerComm::Open(CString settings, BOOL rtsHandshake, BOOL ctsFlow, BOOL repla
     }
     sercomm_os::Line line;
     if (!sercomm_os::ReadLine(m_fd, &line)) {
+        Close();
         AfxMessageBox(kPortUnavailable);
         return -3;
     }
@@ -180,8 +183,39 @@ int CSerComm::Open(CString settings, BOOL rtsHandshake, BOOL ctsFlow, BOOL repla
         FlushOutput();
     }
     result = ApplySettings(parsed, parsed.port, rtsHandshake, ctsFlow, replaceErrors);
-    if (result == 0) m_settingsText = settings;
-    return result;
+    // The driver refused part of the line, which leaves it in no known state: an
+    // open port without a settings text would be one nobody can describe.
+    if (result != 0) {
+        Close();
+        return result;
+    }
+    m_settingsText = settings;
+    if (parsed.port.Left(1) == "/") NumberOpenedPath();
+    return 0;
+}
+
+bool CSerComm::IsOpenDevice(const CString& path) const {
+    return !path.IsEmpty() && (path == m_devicePath || DeviceTarget(path) == m_deviceTarget);
+}
+
+void CSerComm::NumberOpenedPath() {
+    CString name;
+    name.Format("COM%d", m_portNumber);
+    if (m_portNumber > 0 && IsOpenDevice(ResolvePort(name))) return;
+    for (const auto& [n, device] : m_portDevices) {
+        if (IsOpenDevice(device)) {
+            m_portNumber = n;
+            return;
+        }
+    }
+    // The list holds the open path itself, so an entry is found unless a named device claims its number.
+    EnumeratePorts();
+    for (int i = 0; i < m_ports.GetSize(); ++i) {
+        if (!m_portDevices.contains(i + 1) && IsOpenDevice(m_ports[i])) {
+            m_portNumber = i + 1;
+            return;
+        }
+    }
 }
 
 int CSerComm::ApplySettings(const SerCommSettingsText& parsed, const CString& portName, BOOL rtsHandshake,

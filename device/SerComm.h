@@ -132,6 +132,7 @@ public:
         m_maxDataBits = maximum;
     }
     void SetDTRMode(int mode) { m_dtrMode = mode; }  // 0 off, 1 on, 2 handshake
+    // An open by device path moves it to the number that names that device.
     void SetPortNumber(int port) { m_portNumber = port; }
     int GetPortNumber() const { return m_portNumber; }
 
@@ -163,6 +164,10 @@ private:
     bool RateAllowed(long rate) const;
     // The device path a settings port part names, or empty when it names none.
     CString ResolvePort(const CString& port);
+    bool IsOpenDevice(const CString& path) const;
+    // After an open by device path: the port number becomes the one whose "COMn"
+    // names that device, so that texts formatted for the current port reach it.
+    void NumberOpenedPath();
     DWORD WriteBlock(const uint8_t* data, DWORD length, bool clearsReopenFlag);
     // Read or write found the device gone: report it as a removed port.
     void LosePort();

@@ -1,5 +1,5 @@
 // The product families of the compatibility file: one-way pairs, same base
-// numbers without the table, and the file installed beside the program.
+// numbers without the table, and the file shipped with the program.
 #include "device/CompatibilityTable.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +10,9 @@
 
 namespace {
 
-std::string InstalledFile() { return std::string(ORV_BINARY_DIR) + "/" + CCompatibilityTable::kFileName; }
+// The source tree's copy, which the build installs beside the program: found
+// whatever the working folder and whether or not the data target was built.
+std::string InstalledFile() { return std::string(ORV_SOURCE_DIR "/data/") + CCompatibilityTable::kFileName; }
 
 TEST(CompatibilityTable, InstalledFileHoldsEightPairsOfTheSimulatorsProducts) {
     CCompatibilityTable table;

@@ -253,7 +253,7 @@ TEST_F(DeviceNameTest, EmptyDataFileGivesAnEmptyChooser) {
 }
 
 TEST_F(DeviceNameTest, ShippedDataFileKnowsTheSimulatorsProducts) {
-    const std::string path = std::string(ORV_BINARY_DIR) + "/QZDevFil.dat";
+    const std::string path = ORV_SOURCE_DIR "/data/QZDevFil.dat";
     ASSERT_TRUE(CDeviceName::LoadDeviceDataFile(path.c_str()));
     const char* known[] = {"CImageDevice", "CDevice", "CRFScannerDevice", "CRFBaseDevice",
                            "CKestrelMaskDevice", "CMatrixDevice", "CMatrixRFBaseDevice"};

@@ -286,14 +286,29 @@ TEST_F(SerCommOnPty, OpenErrorsLeaveNothingOpen) {
         EXPECT_FALSE(port.IsOpen());
         EXPECT_EQ(port.Open(Settings(path, "9600,N,8,1")), 0);
 
-        // A rate the driver does not know, and data bits it cannot set: -6, the handle kept.
+        // Texts refused before the device is reached leave the open port as it was.
+        const CString open = Settings(path, "9600,N,8,1");
+        for (const CString& refused : {Settings(path, "4800,N,8,1"), Settings(path, "0,N,8,1"), CString("COM1")}) {
+            EXPECT_NE(port.Open(refused), 0) << refused;
+            CString s;
+            EXPECT_TRUE(port.GetSettings(s)) << refused;
+            EXPECT_EQ(s, open) << refused;
+            EXPECT_EQ(port.GetBaudRate(), 9600) << refused;
+        }
+        port.WriteString("\x16""C\r");
+        EXPECT_EQ(ReadAll(port, 4), kStatus);
+
+        // A rate the driver does not know, and data bits it cannot set: -6, and the
+        // port, whose line is now in no known state, closed.
         port.SetRateLimits(-1, -1);
         EXPECT_EQ(port.Open(Settings(path, "12345,N,8,1")), -6);
         CString s;
-        EXPECT_TRUE(port.GetSettings(s));
-        EXPECT_EQ(s, "");
+        EXPECT_FALSE(port.GetSettings(s));
+        EXPECT_FALSE(port.IsOpen());
+        EXPECT_EQ(OpenDescriptors(), withPort);
+        EXPECT_EQ(port.Open(Settings(path, "9600,N,8,1")), 0);
         EXPECT_EQ(port.Open(Settings(path, "9600,N,9,1")), -6);
-        // A later successful open clears that state.
+        EXPECT_FALSE(port.IsOpen());
         EXPECT_EQ(port.Open(Settings(path, "9600,N,8,1")), 0);
 
         // A second port object finds the device busy; it shows the message and keeps nothing open.
@@ -350,6 +365,39 @@ TEST_F(SerCommOnPty, ComPortNumbersNameTheirDevices) {
     char name[100];
     EXPECT_FALSE(port.GetPortName(name, -1));
     EXPECT_FALSE(port.GetPortName(name, port.GetPortCount()));
+}
+
+TEST_F(SerCommOnPty, APortOpenedByItsPathTakesTheNumberThatNamesIt) {
+    Start();
+    CString text;
+    // A device named for a number: that number.
+    {
+        CSerComm port;
+        port.SetPortDevice(7, path.c_str());
+        ASSERT_EQ(port.Open(Settings(path, "9600,N,8,1")), 0);
+        EXPECT_EQ(port.GetPortNumber(), 7);
+        EXPECT_EQ(port.FormatSettings(text, 19200, 'N', 8, 1), "COM7:19200,N,8,1");
+    }
+    // Otherwise its entry in the port list, where the open path stands; the
+    // formatted text for the current port re-opens the same device.
+    CSerComm port;
+    ASSERT_EQ(port.Open(Settings(path, "9600,N,8,1")), 0);
+    const int number = port.GetPortNumber();
+    ASSERT_GE(number, 1);
+    CString listed;
+    ASSERT_TRUE(port.GetPortName(listed, number - 1));
+    EXPECT_EQ(listed, path.c_str());
+    port.FormatSettings(text, 9600, 'N', 8, 1);
+    EXPECT_NE(text.Left(5), "COM0:");
+    port.Close();
+    ASSERT_EQ(port.Open(text), 0) << text;
+    port.WriteString("\x16""C\r");
+    EXPECT_EQ(ReadAll(port, 4), kStatus);
+    // A number already naming the device is kept.
+    port.SetPortDevice(2, path.c_str());
+    port.SetPortNumber(2);
+    ASSERT_EQ(port.Open(Settings(path, "9600,N,8,1")), 0);
+    EXPECT_EQ(port.GetPortNumber(), 2);
 }
 
 TEST_F(SerCommOnPty, HangUpIsReportedAsARemovedPortAndReplugReopens) {

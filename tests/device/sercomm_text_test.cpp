@@ -131,12 +131,9 @@ TEST(SerCommSettingsText, OpenWithoutADevice) {
     EXPECT_EQ(port.Open("/dev/null:9600,N,8,1"), -3);
     ASSERT_EQ(boxes.Calls().size(), 1u);
     EXPECT_EQ(boxes.Calls()[0].text, "Comm port unavailable, please ensure no other devices (i.e. printers) are using it");
-    EXPECT_TRUE(port.IsOpen());  // the handle stays open, without settings
-    s = "before";
-    EXPECT_TRUE(port.GetSettings(s));
-    EXPECT_EQ(s, "");
-    port.Close();
+    // Nothing stays open that GetSettings could not describe.
     EXPECT_FALSE(port.IsOpen());
+    EXPECT_FALSE(port.GetSettings(s));
 
     // Closed: the line settings and transfers answer as a closed port does.
     char buf[4];
