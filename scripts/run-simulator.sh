@@ -13,14 +13,17 @@
 
 sim= sim_port= sim_work=
 
-# Starts orv-devsim of folder $1 with profile $2 (a name or a file) and waits
-# for the path of its terminal: sets sim (its process) and sim_port. Its log
-# goes to a folder of its own, shown when it does not start.
+# Starts orv-devsim of folder $1 with profile $2 (a name or a file) and any
+# further options, and waits for the path of its terminal: sets sim (its
+# process) and sim_port. Its commands come from $sim_input (default none); its
+# log goes to a folder of its own, shown when it does not start.
 start_simulator() {
   local bin=$1 profile=$2
+  shift 2
   sim_work=$(mktemp -d)
   # The simulator prints its terminal's path on the first line, then runs until stopped.
-  "$bin/orv-devsim" --profile "$profile" --quiet >"$sim_work/path" 2>"$sim_work/simulator.log" </dev/null &
+  "$bin/orv-devsim" --profile "$profile" --quiet "$@" >"$sim_work/path" 2>"$sim_work/simulator.log" \
+    <"${sim_input:-/dev/null}" &
   sim=$!
   for _ in $(seq 100); do
     [ -s "$sim_work/path" ] && break

@@ -1,28 +1,42 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds, and starts the workbench orv32. With no port
-# named, it starts the device simulator (a matrix imager by default) and
-# connects orv32 to it; with a port named (a device path such as /dev/ttyUSB0),
-# orv32 connects to the scanner there.
+# Sets up the machine, builds what the run starts and starts the workbench orv32.
+# With no port named, it starts the device simulator (a matrix imager by default)
+# and connects orv32 to it; with a port named (a device path such as
+# /dev/ttyUSB0), orv32 connects to the scanner there.
 #
 #   scripts/run.sh                     orv32 on the simulator (profile matrix-app)
 #   ORV_PROFILE=corded-9600 scripts/run.sh
 #   scripts/run.sh /dev/ttyUSB0        orv32 on a real scanner
 #
-# The run keeps its own user settings in $build/run-home (not the user's own),
-# where "Com1Device" names the port that COM1 stands for.
+# The build is a folder of its own ($ORV_RUN_BUILD_DIR, default build-run),
+# optimised and without sanitizers, and holds only the program, the simulator,
+# the data files and the libraries, plugin and decoder the program loads; the tests keep
+# their sanitizer build (scripts/test.sh). The run keeps its own user settings in
+# <build>/run-home (not the user's own), where "Com1Device" names the port that
+# COM1 stands for. The simulator's terminal is reached through the fixed link
+# <build>/orv-scanner, so that after a "replug" it is found under the same name;
+# its commands ("scan TEXT", "hangup", "replug", ...; orv-devsim --help) are read
+# from the pipe <build>/simulator-commands:
+#
+#   echo hangup >build-run/simulator-commands; echo replug >build-run/simulator-commands
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 bash scripts/setup.sh
-build=${ORV_BUILD_DIR:-build}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORV_SANITIZE=ON >/dev/null
-cmake --build "$build" --parallel "$(nproc)"
-bin=$root/$build/bin
+build=${ORV_RUN_BUILD_DIR:-build-run}
+[[ $build == /* ]] || build=$root/$build
+launcher=()
+if command -v ccache >/dev/null; then
+  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORV_SANITIZE=OFF -DORV_TESTS=OFF "${launcher[@]}" >/dev/null
+cmake --build "$build" --parallel "$(nproc)" --target orv32 orv-devsim orv-regsvr ImgPaneCtrl imgread32 orv_data
+bin=$build/bin
 for program in orv32 orv-devsim orv-regsvr; do
   [ -x "$bin/$program" ] || { echo "run: $bin/$program is not built" >&2; exit 2; }
 done
 
-export XDG_CONFIG_HOME=$root/$build/run-home
+export XDG_CONFIG_HOME=$build/run-home
 # The display control of the JPEG viewer, registered as an installer does.
 "$bin/orv-regsvr" "$bin/libImgPaneCtrl.so" >/dev/null
 # The settings store that the vendor settings file's registry key names.
@@ -48,15 +62,22 @@ set_setting() {
 }
 
 source "$root/scripts/run-simulator.sh"
-trap stop_simulator EXIT
+commands=$build/simulator-commands
+trap 'stop_simulator; rm -f "$commands"' EXIT
 
 if [ $# -gt 0 ]; then
   port=$1
 else
   profile=${ORV_PROFILE:-matrix-app}
-  start_simulator "$bin" "$profile" || exit 1
+  rm -f "$commands"
+  mkfifo "$commands"
+  # Held open for reading and writing here, the pipe never reports an end to the
+  # simulator between two writers.
+  exec 7<>"$commands"
+  sim_input=/dev/fd/7
+  start_simulator "$bin" "$profile" --link "$build/orv-scanner" || exit 1
   port=$sim_port
-  echo "Simulator: $profile on $port" >&2
+  echo "Simulator: $profile on $port (commands: echo COMMAND >$commands)" >&2
 fi
 
 set_setting 'Com%20Port' 1
@@ -64,5 +85,5 @@ set_setting Com1Device "$port"
 set_setting SkipAutoDetect 0
 cd "$bin"
 status=0
-"$bin/orv32" || status=$?
+"$bin/orv32" 7>&- || status=$?
 exit "$status"

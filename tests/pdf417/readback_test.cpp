@@ -81,7 +81,7 @@ TEST(Pdf417Readback, WorkbenchParameters)
 
 TEST(Pdf417Readback, HighBytesWithAndWithoutEci)
 {
-    const std::string latin1 = "Caf\xe9 cr\xe8me br\xfbl\xe9e \xa3 12,50 \xc4\xd6\xdc";
+    const std::string latin1 = "Caf\xe9 cr\xe8me br\xfbl\xe9" "e \xa3 12,50 \xc4\xd6\xdc";
     ExpectReadBack(latin1, {.moduleWidth = 2, .rowHeight = 6}, false);
     {
         EciGuard eci(3);  // ISO 8859-1
