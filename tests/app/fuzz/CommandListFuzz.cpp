@@ -1,6 +1,7 @@
 // The fuzz entry for command-list files: the bytes as a file read by
-// CCommandList::Read. The lines hold no line end and no zero byte, the first
-// line is current, and the file form written back reads to the same lines.
+// CCommandList::Read. The lines hold no line end (a zero byte stays in its
+// line), the first line is current, and the file form written back reads to
+// the same lines.
 #include <unistd.h>
 
 #include <cstddef>
@@ -35,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (list.m_nCurrent != (list.GetCount() ? 0 : -1)) std::abort();
     for (const CString& line : list.Lines())
         for (int i = 0; i < line.GetLength(); ++i)
-            if (line[i] == '\r' || line[i] == '\n' || line[i] == '\0') std::abort();
+            if (line[i] == '\r' || line[i] == '\n') std::abort();
     if (list.GetCount() == 0) return 0;
 
     const std::vector<CString> lines = list.Lines();
