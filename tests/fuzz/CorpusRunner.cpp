@@ -35,6 +35,8 @@ char g_current[4096];
 
 void NameCurrent()
 {
+    if (g_current[0] == '\0')
+        return;
     static const char prefix[] = "\nfuzz corpus file: ";
     (void)!write(2, prefix, sizeof prefix - 1);
     (void)!write(2, g_current, strlen(g_current));
@@ -70,6 +72,7 @@ TEST(FuzzCorpus, EveryFileRunsCleanly)
         ASSERT_TRUE(in.good() || in.eof()) << file;
         EXPECT_EQ(LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), 0) << file;
     }
+    g_current[0] = '\0';
     std::signal(SIGABRT, SIG_DFL);
     std::signal(SIGSEGV, SIG_DFL);
 }
