@@ -54,6 +54,14 @@ bool Release(Script& line) {
     return true;
 }
 
+// A transfer on a line that hung up: lost, with ESC pressed.
+bool HungUp(const Script& line, sercomm_os::Io& io) {
+    if (!Ended(line)) return false;
+    PressEscape(line);
+    io.lost = true;
+    return true;
+}
+
 }  // namespace
 
 namespace scripted_port {
@@ -156,11 +164,7 @@ Io ReadSome(int /*fd*/, uint8_t* buffer, size_t count) {
     Script& line = TheScript();
     std::lock_guard lock(line.mutex);
     Io io;
-    if (Ended(line)) {
-        PressEscape(line);
-        io.lost = true;
-        return io;
-    }
+    if (HungUp(line, io)) return io;
     io.count = std::min(count, line.readable.size());
     std::memcpy(buffer, line.readable.data(), io.count);
     line.readable.erase(0, io.count);
@@ -171,11 +175,7 @@ Io WriteAll(int /*fd*/, const uint8_t* data, size_t count, int /*timeoutMs*/) {
     Script& line = TheScript();
     std::lock_guard lock(line.mutex);
     Io io;
-    if (Ended(line)) {
-        PressEscape(line);
-        io.lost = true;
-        return io;
-    }
+    if (HungUp(line, io)) return io;
     line.written.append(reinterpret_cast<const char*>(data), count);
     io.count = count;
     return io;
