@@ -179,10 +179,7 @@ int CCaptureApp::ExitInstance() {
     if (rate > 0) WriteProfileInt(kSettings, "LastBaudRate", rate);
     FreeDecoderLibrary();
     SetSymbolDocumentOpener({});
-    for (CDialog** demo : {&m_pTransportDemo, &m_pMedicalDemo, &m_pManufacturingDemo, &m_pShipmentDemo}) {
-        delete *demo;
-        *demo = nullptr;
-    }
+    CloseDemoScreens(nullptr);
     m_serComm.Close();
     delete m_pDevice;
     m_pDevice = nullptr;
@@ -252,14 +249,7 @@ void CCaptureApp::CreateDevice() {
 
     const int port = GetProfileInt(kSettings, "Com Port", 1);
     m_serComm.SetPortNumber(port);
-    // "Com<n>Device" names the device behind "COMn" (a simulator's terminal, say).
-    static const QRegularExpression portDevice(QStringLiteral("^Com(\\d+)Device$"),
-                                               QRegularExpression::CaseInsensitiveOption);
-    const CStringArray entries = GetProfileEntries(kSettings);
-    for (const CString& entry : entries) {
-        const QRegularExpressionMatch match = portDevice.match(ToQString(entry));
-        if (match.hasMatch()) m_serComm.SetPortDevice(match.captured(1).toInt(), GetProfileString(kSettings, entry));
-    }
+    for (const auto& [number, device] : ReadPortDevices()) m_serComm.SetPortDevice(number, device);
     m_serComm.ProbePort(port);
     if (HDEVICE_COMMAND_HANDLER* handler = m_pDevice->GetCommandHandler())
         handler->WakeupOnEveryCommand = GetProfileInt(kSettings, "WakeupDeviceOnEveryCommand", 0) != 0;
@@ -268,6 +258,18 @@ void CCaptureApp::CreateDevice() {
     maxEntry.Format("Com%dMaxBaud", port);
     m_serComm.SetRateLimits(GetProfileInt(kSettings, minEntry, -1), GetProfileInt(kSettings, maxEntry, -1));
     m_pDevice->m_pSerComm = &m_serComm;
+}
+
+std::map<int, CString> CCaptureApp::ReadPortDevices() const {
+    // "Com<n>Device" names the device behind "COMn" (a simulator's terminal, say).
+    static const QRegularExpression portDevice(QStringLiteral("^Com(\\d+)Device$"),
+                                               QRegularExpression::CaseInsensitiveOption);
+    std::map<int, CString> devices;
+    for (const CString& entry : GetProfileEntries(kSettings)) {
+        const QRegularExpressionMatch match = portDevice.match(ToQString(entry));
+        if (match.hasMatch()) devices[match.captured(1).toInt()] = GetProfileString(kSettings, entry);
+    }
+    return devices;
 }
 
 BOOL CCaptureApp::LoadDeviceDataFile() {

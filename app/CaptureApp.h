@@ -14,6 +14,7 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <map>
 #include <memory>
 
 #include "app/CmdLineApp.h"
@@ -137,6 +138,8 @@ public:
     void ReadAppPaths();
     // The device object and the port, wired from the settings.
     void CreateDevice();
+    // The devices the settings name for port numbers ("Com<n>Device"), by number.
+    std::map<int, CString> ReadPortDevices() const;
     // The product table from m_strInstallDir + the vendor "DeviceFile".
     BOOL LoadDeviceDataFile();
     // The product families from "QZCompat.dat" beside the device data file, so
@@ -158,6 +161,17 @@ public:
     // detection is off, detect and identify the device, asking Retry/Cancel on
     // failure. The last Connect result (or -1 when it was not run).
     int ConnectLoop();
+
+    // The demonstration screens (DemoScreens.cpp): called by the parser of
+    // unsolicited input right after it recognised a screen's prefix; each reads
+    // the rest of the message from the port and shows it in its screen.
+    void ShowTransportDemo();
+    void ShowMedicalDemo();
+    void ShowManufacturingDemo();
+    void ShowShipmentDemo();
+    // Destroys every demonstration screen that still has a window, except keep;
+    // with keep null also those whose window the user closed.
+    void CloseDemoScreens(CDialog* keep);
 
     // Application commands (CaptureAppCommands.cpp).
     void OnFileOpen();
@@ -242,8 +256,7 @@ public:
     CString m_strDecoderRevision;
     QzDecodeFn m_pfnQzDecode = nullptr;
     QzGetDecodeTimeFn m_pfnQzGetDecodeTime = nullptr;
-    // The modeless windows the application owns; the classes of the script
-    // developer and the demonstration screens come with those windows.
+    // The modeless windows the application owns.
     CCommandCenterDlg* m_pCommandCenter = nullptr;
     CDialog* m_pTabrineDeveloper = nullptr;
     CDialog* m_pMainDeveloper = nullptr;

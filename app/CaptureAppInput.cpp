@@ -51,12 +51,18 @@ public:
             case CInputRecogniser::Action::JpegPush:
                 m_app.ReceiveJpegPush();
                 break;
-            // The demonstration screens are not part of the program yet: their
-            // messages stay scan text.
             case CInputRecogniser::Action::TransportDemo:
+                m_app.ShowTransportDemo();
+                break;
             case CInputRecogniser::Action::MedicalDemo:
+                m_app.ShowMedicalDemo();
+                break;
             case CInputRecogniser::Action::ManufacturingDemo:
+                m_app.ShowManufacturingDemo();
+                break;
             case CInputRecogniser::Action::ShipmentDemo:
+                m_app.ShowShipmentDemo();
+                break;
             case CInputRecogniser::Action::None:
                 break;
         }

@@ -2,15 +2,15 @@
 // The program's MDI frame window: menus, accelerators, toolbar and status bar
 // built from the resource tables, the update rules of every item, the two
 // messages of the serial link, the hot-plug watcher, and the commands of the
-// File, Edit, View and Tools menus. The Device menu's commands and the windows
-// of other parts (preferences, image documents, script developer) come with
-// those parts: their items are present, with their update rules, but stay
-// disabled until their handlers exist.
+// File, Edit, Device, View and Tools menus. The windows of other parts
+// (image documents) come with those parts: their items are present, with
+// their update rules, but stay disabled until their handlers exist.
 //
 // Sources: MainFrame.cpp (creation, close, messages), MainFrameMenus.cpp (the
 // widgets from the resources), MainFrameCommands.cpp (the message map and the
 // handlers), MainFrameUpdate.cpp (the update rules), MainFrameDevice.cpp (the
-// serial link's messages, hot-plug and Auto Baud Detect).
+// serial link's messages, hot-plug and Auto Baud Detect), DeviceMenuCommands.cpp
+// (the Device menu's commands).
 #include <QMdiSubWindow>
 #include <array>
 #include <map>
@@ -27,6 +27,7 @@
 
 class CDevice;
 class CDeviceWatcher;
+class HDEVICE_COMMAND_HANDLER;
 class CImgView;
 class QShortcut;
 
@@ -137,6 +138,8 @@ private:
     // Handlers (MainFrameCommands.cpp).
     void OnFileOpen();
     void OnOpenCommPort();
+    void OnPreferences();
+    void OnAdvancedPreferences();
     void OnCloseAllWindows();
     void OnStopReader();
     void OnSelectAll();
@@ -148,6 +151,26 @@ private:
     void OnCodewell();
     // Tools > Tabrine Developer (mode 0) and Main Script Developer (mode 1).
     void OnScriptDeveloper(UINT id);
+
+    // The Device menu (DeviceMenuCommands.cpp).
+    void OnHoldPower();
+    void OnRemovePowerHold();
+    void OnImageRegion(UINT id);
+    void OnSnapshot();
+    void OnCancelSnapshot();
+    void OnTrigger(UINT id);
+    void OnPreviewMode();
+    void OnLoadFirmware(UINT id);
+    void OnReportFirmwareRevision();
+    void OnDownloadBootCode();
+    void OnSendImage();
+    void OnForceBootMode();
+    void OnCustomerDefault();
+    void OnWriteFlashImage();
+    void OnReadFlashImage();
+    // The command handler of the device on the open port; with no port open,
+    // "No Device Connected" and null. Null too while a connection runs.
+    HDEVICE_COMMAND_HANDLER* ConnectedHandler();
 
     // Update rules (MainFrameUpdate.cpp); values are read once per rule.
     void UpdateRule(CCmdUI* ui, const MainFrameValues& v);

@@ -4,7 +4,9 @@
 #include <QProcess>
 
 #include "app/CaptureApp.h"
+#include "app/AppUtilities.h"
 #include "app/MainFrame.h"
+#include "app/PreferencesDlg.h"
 #include "framework/qt/QtText.h"
 #include "services/MessagePump.h"
 #include "device/CommPortDlg.h"
@@ -35,39 +37,39 @@ const CMainFrame::MessageMapEntry* CMainFrame::FindEntry(UINT id) {
     static const MessageMapEntry kMap[] = {
         {ID_FILE_OPEN, [](Frame& f, UINT) { f.OnFileOpen(); }, kNoRule, kHere},
         {ID_OPEN_COMM_PORT, [](Frame& f, UINT) { f.OnOpenCommPort(); }, kNoRule, kHere},
-        {ID_FILE_PREFERENCES, nullptr, kNoRule, kLater},      // the preferences dialog
-        {ID_ADVANCED_PREFERENCES, nullptr, kRule, kLater},    // the advanced preferences dialog
+        {ID_FILE_PREFERENCES, [](Frame& f, UINT) { f.OnPreferences(); }, kNoRule, kHere},
+        {ID_ADVANCED_PREFERENCES, [](Frame& f, UINT) { f.OnAdvancedPreferences(); }, kRule, kHere},
         {ID_CLOSE_ALL_WINDOWS, [](Frame& f, UINT) { f.OnCloseAllWindows(); }, kNoRule, kHere},
         {ID_PASTE_IMAGE, nullptr, kRule, kLater},             // the bitmap document
         {ID_STOP_READER, [](Frame& f, UINT) { f.OnStopReader(); }, kNoRule, kHere},
         {ID_ALT_STOP_READER, [](Frame& f, UINT) { f.OnStopReader(); }, kNoRule, kHere},
         {ID_SELECT_ALL, [](Frame& f, UINT) { f.OnSelectAll(); }, kRule, kHere},
         {ID_AUTO_BAUD_DETECT, [](Frame& f, UINT) { f.OnAutoBaudDetect(); }, kNoRule, kHere},
-        // The device commands.
-        {ID_HOLD_POWER, nullptr, kRule, kLater},
-        {ID_REMOVE_POWER_HOLD, nullptr, kRule, kLater},
-        {ID_SNAPSHOT, nullptr, kRule, kLater},
+        // The device commands (DeviceMenuCommands.cpp).
+        {ID_HOLD_POWER, [](Frame& f, UINT) { f.OnHoldPower(); }, kRule, kHere},
+        {ID_REMOVE_POWER_HOLD, [](Frame& f, UINT) { f.OnRemovePowerHold(); }, kRule, kHere},
+        {ID_SNAPSHOT, [](Frame& f, UINT) { f.OnSnapshot(); }, kRule, kHere},
         {ID_FULL_RESOLUTION, [](Frame& f, UINT id) { f.OnResolution(id); }, kRule, kHere},
         {ID_HALF_RESOLUTION, [](Frame& f, UINT id) { f.OnResolution(id); }, kRule, kHere},
         {ID_QUARTER_RESOLUTION, [](Frame& f, UINT id) { f.OnResolution(id); }, kRule, kHere},
-        {ID_ENTIRE_IMAGE_REGION, nullptr, kRule, kLater},
-        {ID_LARGE_CENTER_REGION, nullptr, kRule, kLater},
+        {ID_ENTIRE_IMAGE_REGION, [](Frame& f, UINT id) { f.OnImageRegion(id); }, kRule, kHere},
+        {ID_LARGE_CENTER_REGION, [](Frame& f, UINT id) { f.OnImageRegion(id); }, kRule, kHere},
         {ID_GRAY_SCALE_IMAGE, [](Frame& f, UINT id) { f.OnBits(id); }, kRule, kHere},
         {ID_BLACK_WHITE_IMAGE, [](Frame& f, UINT id) { f.OnBits(id); }, kRule, kHere},
         {ID_USE_AIMER, [](Frame& f, UINT) { f.OnUseAimer(); }, kRule, kHere},
-        {ID_CANCEL_SNAPSHOT, nullptr, kRule, kLater},
-        {ID_PREVIEW_MODE, nullptr, kRule, kLater},
-        {ID_LOAD_FIRMWARE_ROM, nullptr, kRule, kLater},
-        {ID_LOAD_FIRMWARE_RAM, nullptr, kRule, kLater},
-        {ID_REPORT_FIRMWARE_REVISION, nullptr, kNoRule, kLater},
-        {ID_TRIGGER_ON, nullptr, kRule, kLater},
-        {ID_TRIGGER_OFF, nullptr, kRule, kLater},
-        {ID_SEND_IMAGE, nullptr, kRule, kLater},
-        {ID_DOWNLOAD_BOOT_CODE, nullptr, kRule, kLater},
-        {ID_FORCE_BOOT_MODE, nullptr, kRule, kLater},
-        {ID_CUSTOMER_DEFAULT, nullptr, kRule, kLater},
-        {ID_WRITE_FLASH_IMAGE, nullptr, kRule, kLater},
-        {ID_READ_FLASH_IMAGE, nullptr, kRule, kLater},
+        {ID_CANCEL_SNAPSHOT, [](Frame& f, UINT) { f.OnCancelSnapshot(); }, kRule, kHere},
+        {ID_PREVIEW_MODE, [](Frame& f, UINT) { f.OnPreviewMode(); }, kRule, kHere},
+        {ID_LOAD_FIRMWARE_ROM, [](Frame& f, UINT id) { f.OnLoadFirmware(id); }, kRule, kHere},
+        {ID_LOAD_FIRMWARE_RAM, [](Frame& f, UINT id) { f.OnLoadFirmware(id); }, kRule, kHere},
+        {ID_REPORT_FIRMWARE_REVISION, [](Frame& f, UINT) { f.OnReportFirmwareRevision(); }, kNoRule, kHere},
+        {ID_TRIGGER_ON, [](Frame& f, UINT id) { f.OnTrigger(id); }, kRule, kHere},
+        {ID_TRIGGER_OFF, [](Frame& f, UINT id) { f.OnTrigger(id); }, kRule, kHere},
+        {ID_SEND_IMAGE, [](Frame& f, UINT) { f.OnSendImage(); }, kRule, kHere},
+        {ID_DOWNLOAD_BOOT_CODE, [](Frame& f, UINT) { f.OnDownloadBootCode(); }, kRule, kHere},
+        {ID_FORCE_BOOT_MODE, [](Frame& f, UINT) { f.OnForceBootMode(); }, kRule, kHere},
+        {ID_CUSTOMER_DEFAULT, [](Frame& f, UINT) { f.OnCustomerDefault(); }, kRule, kHere},
+        {ID_WRITE_FLASH_IMAGE, [](Frame& f, UINT) { f.OnWriteFlashImage(); }, kRule, kHere},
+        {ID_READ_FLASH_IMAGE, [](Frame& f, UINT) { f.OnReadFlashImage(); }, kRule, kHere},
         {ID_FRAME_BUFFER_0, [](Frame& f, UINT id) { f.OnFrameBuffer(id); }, kRule, kHere},
         {ID_FRAME_BUFFER_1, [](Frame& f, UINT id) { f.OnFrameBuffer(id); }, kRule, kHere},
         {ID_SETMASTER, [](Frame& f, UINT) { f.OnSetmaster(); }, kRule, kHere},
@@ -200,6 +202,18 @@ void CMainFrame::OnScriptDeveloper(UINT id) {
     // A window the user closed leaves its object behind; an open one stays as it is.
     if (CCaptureApp::ReleaseClosedWindow(developer)) return;
     developer = new CScriptDeveloperDlg(mode, nullptr, app->m_pDevice);
+}
+
+void CMainFrame::OnPreferences() {
+    CPreferencesDlg dialog(this);
+    dialog.DoModal();
+}
+
+void CMainFrame::OnAdvancedPreferences() {
+    // Only an advanced user has the item; the command alone opens nothing for another.
+    if (GetSettingsInt("AdvancedUserPrivileges", 0) == 0) return;
+    CAdvancedPreferencesDlg dialog(this);
+    dialog.DoModal();
 }
 
 void CMainFrame::OnOpenCommPort() {

@@ -132,6 +132,7 @@ public:
         m_maxDataBits = maximum;
     }
     void SetDTRMode(int mode) { m_dtrMode = mode; }  // 0 off, 1 on, 2 handshake
+    int GetDTRMode() const { return m_dtrMode; }
     // An open by device path moves it to the number that names that device.
     void SetPortNumber(int port) { m_portNumber = port; }
     int GetPortNumber() const { return m_portNumber; }

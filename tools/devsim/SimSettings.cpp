@@ -205,6 +205,11 @@ void SimSettings::AnswerItem(const std::string& item, char separator, std::strin
   }
   // The tag goes back as the host spelled it.
   const std::string tag = item.substr(0, 6), rest = item.substr(6);
+  if (rest == "$") {
+    // The setting as a command that puts it back: tag and value, no status byte.
+    out += tag + Value(*s) + separator;
+    return;
+  }
   if (rest.empty() || rest == "?" || rest == "*" || rest == "^") {
     answer(tag + Report(*s, rest.empty() ? '?' : rest[0]), wire::ACK);
     return;

@@ -66,7 +66,9 @@ class SimSettings {
   // Sets the value without looking at the range; false for an unknown tag or table.
   bool SetValue(const std::string& tag, const std::string& value, int table = -1);
 
-  // Appends the answer to one item of a menu command to out.
+  // Appends the answer to one item of a menu command to out. "TAG$" is
+  // answered with the tag and its value and no status byte: the command that
+  // restores the setting.
   void AnswerItem(const std::string& item, char separator, std::string& out);
 
   // The tags (as the device spells them) and values accepted since the last

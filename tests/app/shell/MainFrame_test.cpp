@@ -116,7 +116,9 @@ TEST_F(MainFrameTest, TheBootModeAcceleratorRunsTheRuleFirstAndDoesNothing) {
     emit boot->activated();
     EXPECT_FALSE(frame->m_bBootModeItemPresent);
     EXPECT_TRUE(boxes.Calls().empty());
-    EXPECT_FALSE(frame->SendCommand(ID_FORCE_BOOT_MODE));
+    // The command itself is taken, and with its item gone it does nothing.
+    frame->SendCommand(ID_FORCE_BOOT_MODE);
+    EXPECT_TRUE(boxes.Calls().empty());
 
     // Every accelerator of the table has its shortcut.
     const std::pair<UINT, QKeySequence> keys[] = {

@@ -30,6 +30,7 @@ TEST(MenuResponder, AnswersEachItemWithItsStatusBeforeItsSeparator) {
       {"232BAD?!", "232BAD5\x06!"},
       {"232BAD?@", "232BAD5\x06@"},
       {"232BAD", "232BAD5\x06."},  // a bare tag is a query
+      {"232BAD$!", "232BAD5!"},      // the command that puts the value back: no status byte
       {"PREBK2?.", "PREBK2\x06."},
       {"REV_QZ?.", "REV_QZQZ31205370-012\x06."},
       {"C39ENA0.", "C39ENA0\x06."},

@@ -1,0 +1,478 @@
+// The Device menu's commands from the main frame against the device simulator
+// on a pseudo-terminal: what each sends, what the user is told when the device
+// does not answer, firmware loads with the reconnection that follows, images
+// sent into the device, the boot-mode ESC stream and the customer defaults.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QBuffer>
+#include <QFileDialog>
+#include <QImage>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QTimer>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/CustomerDefaultsDlg.h"
+#include "app/DeviceMenuCommands.h"
+#include "app/MainFrame.h"
+#include "devcomm/DeviceCommandHandler.h"
+#include "device/Device.h"
+#include "framework/qt/FileDialog.h"
+#include "framework/qt/MainWindow.h"
+#include "framework/qt/MessageBox.h"
+#include "resources/ResourceIds.h"
+#include "services/MessagePump.h"
+#include "services/qt/QtShellServices.h"
+#include "tests/app/shell/MainFrameOnPty.h"
+#include "tests/devcomm/FirmwareImages.h"
+#include "tests/framework/qt/QtTestMain.h"
+#include "tools/devsim/DeviceSimulator.h"
+#include "tools/devsim/ImageShipper.h"
+#include "tools/devsim/SimCapture.h"
+#include "tools/devsim/SimFirmware.h"
+#include "tools/devsim/SimTagCommands.h"
+#include "tools/devsim/SimTaggedTransfer.h"
+
+using namespace orv::res;
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+namespace {
+
+class DeviceMenuOnPty : public ShellFixture {
+protected:
+    void SetUp() override {
+        ShellFixture::SetUp();
+        // The program's windows and message pump, as it installs them at start-up.
+        InstallQtShellServices();
+    }
+    void TearDown() override {
+        SetFileDialogHandler({});
+        SetMessagePump({});
+        AfxSetMainWnd(nullptr);
+        m_frame.reset();
+        m_app.reset();
+        m_capture.reset();
+        m_tags.reset();
+        if (m_sim) m_sim->Stop();
+        m_tagged.reset();
+        m_sim.reset();
+        ShellFixture::TearDown();
+    }
+
+    // The simulator with the imager's capture and tagged sides, COM1 on it,
+    // the frame made; the port stays closed until Connect.
+    void Start(const char* profile) { Start(devsim::Profile::LoadNamed(profile)); }
+    void Start(devsim::Profile profile) {
+        devsim::SimulatorOptions options;
+        options.linkPath = (fs::temp_directory_path() / ("orv-devmenu-" + std::to_string(getpid()))).string();
+        m_sim = std::make_unique<devsim::DeviceSimulator>(std::move(profile), options);
+        m_tagged = std::make_unique<devsim::SimTaggedTransfer>(*m_sim);
+        m_tags = std::make_unique<devsim::SimTagCommands>(*m_sim, *m_tagged);
+        m_capture = std::make_unique<devsim::SimCapture>(*m_sim, devsim::LoadNamedPicture("card-64x48.pgm"));
+        m_sim->Start();
+        CopyDeviceDataFile();
+        App().WriteProfileString("Settings", "Com1Device", m_sim->HostPath().c_str());
+        App().ReadAppPaths();
+        App().CreateDevice();
+        ASSERT_TRUE(App().LoadDeviceDataFile());
+        m_frame = std::make_unique<CMainFrame>();
+        ASSERT_TRUE(m_frame->LoadFrame());
+        AfxSetMainWnd(m_frame.get());
+    }
+    void Connect() {
+        MessageBoxRecorder boxes;
+        m_frame->OnAutoBaudDetect();
+        ASSERT_TRUE(App().m_serComm.IsOpen());
+        ASSERT_TRUE(boxes.Calls().empty());
+        ASSERT_TRUE(Sent("mnubep1!"));
+        // The beep's answer, which nobody waits for; in the program the parser
+        // of unsolicited input takes it.
+        App().m_serComm.WaitAndPurgeInput(300);
+    }
+    HDEVICE_COMMAND_HANDLER& Handler() { return *App().m_pDevice->GetCommandHandler(); }
+    // Whether the device has heard text since the last Mark.
+    bool Sent(const std::string& text) {
+        return PumpUntil([&] { return m_sim->Received().find(text, m_mark) != std::string::npos; }, 3000);
+    }
+    void Mark() { m_mark = m_sim->Received().size(); }
+    std::string File(const std::string& name, const std::string& bytes) {
+        const std::string path = (fs::path(m_root.path().toStdString()) / name).string();
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+        return path;
+    }
+    // Every open prompt answered with path (Cancel for an empty one); the requests seen.
+    void AnswerFilePrompts(const std::string& path) {
+        SetFileDialogHandler([this, path](CFileDialog& dialog) {
+            m_prompts.push_back(dialog.m_filters.empty() ? std::string() : std::string(dialog.m_filters[0].pattern));
+            m_promptFolders.push_back(std::string(dialog.m_initialDir));
+            if (path.empty()) return IDCANCEL;
+            dialog.m_fileName = path.c_str();
+            return IDOK;
+        });
+    }
+    // Runs action on the modal window of type T once it is up.
+    template <typename T>
+    void WhenModal(std::function<void(T*)> action) {
+        QTimer::singleShot(5, &m_context, [this, action] {
+            if (auto* window = dynamic_cast<T*>(QApplication::activeModalWidget())) {
+                action(window);
+                return;
+            }
+            WhenModal<T>(action);
+        });
+    }
+
+    std::unique_ptr<devsim::DeviceSimulator> m_sim;
+    std::unique_ptr<devsim::SimTaggedTransfer> m_tagged;
+    std::unique_ptr<devsim::SimTagCommands> m_tags;
+    std::unique_ptr<devsim::SimCapture> m_capture;
+    std::unique_ptr<CMainFrame> m_frame;
+    size_t m_mark = 0;
+    std::vector<std::string> m_prompts, m_promptFolders;
+    QObject m_context;
+};
+
+TEST(DeviceMenuDecisions, ReconnectionAfterAFirmwareLoad) {
+    using devicemenu::AfterFirmwareLoad;
+    struct Case {
+        bool loaded;
+        int setting;
+        bool asked;
+        const char* message;
+        bool show, reconnect;
+    } cases[] = {
+        {true, 1, false, "Successfully flashed ", true, true},
+        {true, 1, false, "", false, true},
+        {true, 2, true, "done", true, true},
+        {true, 2, false, "done", false, false},
+        {true, 0, true, "done", false, false},
+        {false, 1, true, "Device refused the image", true, false},
+        {false, 2, true, "", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.loaded << " " << c.setting << " " << c.asked << " " << c.message);
+        const auto outcome = AfterFirmwareLoad(c.loaded, c.setting, c.asked, c.message);
+        EXPECT_EQ(outcome.showMessage, c.show);
+        EXPECT_EQ(outcome.reconnect, c.reconnect);
+    }
+}
+
+TEST(DeviceMenuDecisions, LargeCenterRegionOfTheLargestPicture) {
+    const auto region = devicemenu::LargeCenterRegion(659, 494);
+    EXPECT_EQ((std::vector<int>{region.left, region.top, region.right, region.bottom}),
+              (std::vector<int>{82, 61, 575, 432}));
+    const auto none = devicemenu::LargeCenterRegion(0, 0);
+    EXPECT_EQ((std::vector<int>{none.left, none.top, none.right, none.bottom}), (std::vector<int>{0, 0, 0, 0}));
+}
+
+TEST_F(DeviceMenuOnPty, WithNoPortOpenEveryDeviceCommandSaysSoAndSendsNothing) {
+    Start("matrix-115200");
+    App().WriteProfileInt("Settings", "AdvancedUserPrivileges", 1);
+    const UINT commands[] = {ID_HOLD_POWER,      ID_REMOVE_POWER_HOLD,      ID_SNAPSHOT,        ID_CANCEL_SNAPSHOT,
+                             ID_TRIGGER_ON,      ID_TRIGGER_OFF,            ID_ENTIRE_IMAGE_REGION,
+                             ID_LARGE_CENTER_REGION, ID_REPORT_FIRMWARE_REVISION, ID_SEND_IMAGE,
+                             ID_FORCE_BOOT_MODE, ID_CUSTOMER_DEFAULT};
+    for (UINT id : commands) {
+        SCOPED_TRACE(id);
+        MessageBoxRecorder boxes;
+        EXPECT_TRUE(m_frame->OnCmdMsg(id));
+        ASSERT_EQ(boxes.Calls().size(), 1u);
+        EXPECT_EQ(boxes.Calls()[0].text, "No Device Connected");
+        EXPECT_EQ(boxes.Calls()[0].type, MB_OK | MB_ICONEXCLAMATION);
+    }
+    EXPECT_EQ(m_sim->Received(), "");
+}
+
+TEST_F(DeviceMenuOnPty, PowerHoldTriggerAndRegionOnAMatrixImager) {
+    Start("matrix-115200");
+    Connect();
+    MessageBoxRecorder boxes;
+    Mark();
+    EXPECT_TRUE(m_frame->SendCommand(ID_HOLD_POWER));
+    EXPECT_TRUE(Sent("\x16M\rpwr_on1!"));
+    EXPECT_TRUE(boxes.Calls().empty());
+    EXPECT_TRUE(m_frame->SendCommand(ID_REMOVE_POWER_HOLD));
+    EXPECT_TRUE(Sent("\x16M\rpwr_on0!"));
+    EXPECT_EQ(boxes.Texts(), (std::vector<CString>{"Cycle power to the unit to turn it off."}));
+
+    Mark();
+    EXPECT_TRUE(m_frame->SendCommand(ID_TRIGGER_ON));
+    EXPECT_TRUE(Sent("\x16T\r"));
+    EXPECT_TRUE(m_frame->SendCommand(ID_TRIGGER_OFF));
+    EXPECT_TRUE(Sent("\x16U\r"));
+
+    // The regions follow the device's largest picture (the simulator's 64 x 48).
+    EXPECT_TRUE(m_frame->SendCommand(ID_LARGE_CENTER_REGION));
+    EXPECT_EQ(App().GetProfileInt("Settings", "Dump left", -1), 8);
+    EXPECT_EQ(App().GetProfileInt("Settings", "Dump top", -1), 6);
+    EXPECT_EQ(App().GetProfileInt("Settings", "Dump right", -1), 56);
+    EXPECT_EQ(App().GetProfileInt("Settings", "Dump bottom", -1), 42);
+    EXPECT_EQ(App().m_nDumpRight, 56);
+    EXPECT_TRUE(m_frame->SendCommand(ID_ENTIRE_IMAGE_REGION));
+    EXPECT_EQ((std::vector<int>{App().m_nDumpLeft, App().m_nDumpTop, App().m_nDumpRight, App().m_nDumpBottom}),
+              (std::vector<int>{0, 0, 64, 48}));
+    EXPECT_EQ(App().GetProfileInt("Settings", "Dump bottom", -1), 48);
+    EXPECT_EQ(boxes.Calls().size(), 1u);
+
+    // A device that stops answering.
+    m_sim->SetFaults({.silent = true});
+    EXPECT_TRUE(m_frame->SendCommand(ID_HOLD_POWER));
+    EXPECT_TRUE(m_frame->SendCommand(ID_REMOVE_POWER_HOLD));
+    EXPECT_TRUE(m_frame->SendCommand(ID_ENTIRE_IMAGE_REGION));
+    EXPECT_EQ(boxes.Texts(), (std::vector<CString>{"Cycle power to the unit to turn it off.",
+                                                    "Unit did not respond to hold power command",
+                                                    "Unit did not respond to remove power hold command"}));
+    EXPECT_EQ((std::vector<int>{App().m_nDumpLeft, App().m_nDumpTop, App().m_nDumpRight, App().m_nDumpBottom}),
+              (std::vector<int>{0, 0, 0, 0}));
+}
+
+TEST_F(DeviceMenuOnPty, SnapshotArmsTheCaptureAndCancelDisarmsIt) {
+    Start("matrix-115200");
+    Connect();
+    MessageBoxRecorder boxes;
+    m_frame->OnIdleUpdate();
+    QAction* snapshot = m_frame->FindCommandAction(ID_SNAPSHOT);
+    QAction* cancel = m_frame->FindCommandAction(ID_CANCEL_SNAPSHOT);
+    EXPECT_TRUE(snapshot->isEnabled());
+    EXPECT_FALSE(cancel->isEnabled());
+
+    Mark();
+    EXPECT_TRUE(m_frame->SendCommand(ID_SNAPSHOT));
+    EXPECT_TRUE(Handler().IsCaptureArmed());
+    EXPECT_TRUE(Sent("TRGMOD5;TSTAOF!"));
+    m_frame->OnIdleUpdate();
+    EXPECT_FALSE(snapshot->isEnabled());
+    EXPECT_TRUE(cancel->isEnabled());
+    EXPECT_TRUE(m_frame->SendCommand(ID_CANCEL_SNAPSHOT));
+    EXPECT_FALSE(Handler().IsCaptureArmed());
+    m_frame->OnIdleUpdate();
+    EXPECT_TRUE(snapshot->isEnabled());
+    EXPECT_TRUE(boxes.Calls().empty());
+
+    m_sim->SetFaults({.silent = true});
+    EXPECT_TRUE(m_frame->SendCommand(ID_SNAPSHOT));
+    EXPECT_EQ(boxes.Texts(), (std::vector<CString>{"Unable to prepare unit for a snapshot"}));
+}
+
+TEST_F(DeviceMenuOnPty, CancelSnapshotOnAPlainImagerThatDoesNotAnswer) {
+    Start("imager-plain");
+    Connect();
+    MessageBoxRecorder boxes;
+    // The command itself, as its menu item is disabled with no capture armed.
+    EXPECT_TRUE(m_frame->OnCmdMsg(ID_CANCEL_SNAPSHOT));
+    EXPECT_TRUE(Sent("IMGABT."));
+    EXPECT_TRUE(boxes.Calls().empty());
+    m_sim->SetFaults({.silent = true});
+    EXPECT_TRUE(m_frame->OnCmdMsg(ID_CANCEL_SNAPSHOT));
+    EXPECT_EQ(boxes.Texts(), (std::vector<CString>{"Unit did not respond to cancel image capture command"}));
+}
+
+TEST_F(DeviceMenuOnPty, PreviewModeTogglesAndAsksForPictures) {
+    Start("matrix-115200");
+    Connect();
+    App().m_nPreviewFormat = 8;
+    EXPECT_TRUE(m_frame->SendCommand(ID_PREVIEW_MODE));
+    EXPECT_TRUE(Handler().IsPreviewMode());
+    EXPECT_TRUE(PumpUntil([&] { return m_capture->PreviewRequests() > 0 || m_capture->ImagesShipped() > 0; }));
+    m_frame->OnIdleUpdate();
+    EXPECT_TRUE(m_frame->FindCommandAction(ID_PREVIEW_MODE)->isChecked());
+    EXPECT_TRUE(m_frame->SendCommand(ID_PREVIEW_MODE));
+    EXPECT_FALSE(Handler().IsPreviewMode());
+}
+
+TEST_F(DeviceMenuOnPty, RevisionReportShowsBothRevisionsOrSaysItCouldNot) {
+    Start("matrix-115200");
+    Connect();
+    MessageBoxRecorder boxes;
+    EXPECT_TRUE(m_frame->SendCommand(ID_REPORT_FIRMWARE_REVISION));
+    ASSERT_EQ(boxes.Calls().size(), 1u);
+    EXPECT_EQ(boxes.Calls()[0].text, "SW4.10QZ40101150-003");
+    EXPECT_EQ(boxes.Calls()[0].caption, "Device Firmware Revision Report");
+    EXPECT_EQ(FromQString(m_frame->Pane(0)->text()), CString("Firmware Rev: SW4.10QZ40101150-003"));
+}
+
+TEST_F(DeviceMenuOnPty, RevisionReportOfADeviceThatRefusesTheQuestion) {
+    std::string text = "[Device]\nProductName = LS3800\nRevision = 31205370-012\nLineSettings = 9600,N,8,1\n"
+                       "StatusCode = CE01\n[Settings]\nMNUBEP = 1\n";
+    Start(devsim::Profile::Parse(text, "no-rev-sw"));
+    Connect();
+    MessageBoxRecorder boxes;
+    EXPECT_TRUE(m_frame->SendCommand(ID_REPORT_FIRMWARE_REVISION));
+    ASSERT_EQ(boxes.Calls().size(), 1u);
+    EXPECT_EQ(boxes.Calls()[0].text, "Unable to Determine Device's Firmware Revision");
+    EXPECT_EQ(boxes.Calls()[0].caption, "");
+}
+
+TEST_F(DeviceMenuOnPty, FirmwareLoadFromTheMenuThenTheReconnection) {
+    Start("matrix-115200");
+    Connect();
+    const std::string image = fwimage::Build({.keywords = {"CORDED"}, .body = 20000});
+    const std::string path = File("it4600.moc", image);
+    for (int setting : {1, 0}) {
+        SCOPED_TRACE(setting);
+        App().m_nReconnectionAction = setting;
+        MessageBoxRecorder boxes;
+        // The device layer's own prompt, a file dialog of its own kind.
+        WhenModal<QFileDialog>([path](QFileDialog* dialog) {
+            dialog->selectFile(QString::fromStdString(path));
+            static_cast<QDialog*>(dialog)->done(QDialog::Accepted);
+        });
+        const size_t loads = m_sim->Firmware().Loads().size();
+        Mark();
+        EXPECT_TRUE(m_frame->SendCommand(ID_LOAD_FIRMWARE_ROM));
+        ASSERT_TRUE(m_sim->Firmware().WaitForLoads(loads + 1, 5s));
+        EXPECT_EQ(m_sim->Firmware().Loads().back().target, "NEWAPP");
+        EXPECT_EQ(m_sim->Firmware().Loads().back().transfer.data, image);
+        if (setting == 1) {
+            // The load's own message, then the connection found again and the beep.
+            EXPECT_EQ(boxes.Texts(), (std::vector<CString>{"Successfully flashed "}));
+            const std::string after = m_sim->Received().substr(m_mark);
+            const size_t load = after.find("N,NEWAPP");
+            ASSERT_NE(load, std::string::npos);
+            EXPECT_TRUE(Sent("mnubep1!"));
+            EXPECT_GT(m_sim->Received().rfind("mnubep1!"), m_mark + load);
+        } else {
+            EXPECT_TRUE(boxes.Calls().empty());
+            PumpUntil([] { return false; }, 300);
+            EXPECT_EQ(m_sim->Received().find("mnubep1!", m_mark), std::string::npos);
+        }
+        EXPECT_TRUE(App().m_serComm.IsOpen());
+    }
+}
+
+TEST_F(DeviceMenuOnPty, FirmwareIntoRamOnlyOnAMatrixDevice) {
+    Start("corded-9600");
+    Connect();
+    MessageBoxRecorder boxes;
+    EXPECT_TRUE(m_frame->OnCmdMsg(ID_LOAD_FIRMWARE_RAM));
+    ASSERT_EQ(boxes.Calls().size(), 1u);
+    EXPECT_EQ(boxes.Calls()[0].text, "Not Compatible With Non-Matrix Device");
+    EXPECT_EQ(boxes.Calls()[0].type, MB_OK | MB_ICONEXCLAMATION);
+    EXPECT_TRUE(m_sim->Firmware().Loads().empty());
+}
+
+TEST_F(DeviceMenuOnPty, SendImageSendsBitmapPixelsOrTheJpegFileAsItIs) {
+    Start("matrix-115200");
+    Connect();
+    App().WriteProfileInt("Settings", "AdvancedUserPrivileges", 1);
+    QImage picture(12, 8, QImage::Format_Grayscale8);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 12; ++x) picture.setPixel(x, y, qRgb(x * 20, x * 20, x * 20));
+    QByteArray bmp, jpeg;
+    QBuffer bmpBuffer(&bmp), jpegBuffer(&jpeg);
+    bmpBuffer.open(QIODevice::WriteOnly);
+    jpegBuffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(picture.convertToFormat(QImage::Format_Indexed8).save(&bmpBuffer, "BMP"));
+    ASSERT_TRUE(picture.save(&jpegBuffer, "JPG"));
+    const std::string bmpPath = File("card.bmp", bmp.toStdString());
+    const std::string jpegPath = File("card.jpg", jpeg.toStdString());
+    MessageBoxRecorder boxes;
+
+    AnswerFilePrompts(bmpPath);
+    EXPECT_TRUE(m_frame->SendCommand(ID_SEND_IMAGE));
+    ASSERT_TRUE(m_tagged->WaitForCommands(1, 5s));
+    devsim::TaggedCommand sent = m_tagged->Received().back();
+    EXPECT_EQ(sent.name, "IMGSHP");
+    EXPECT_EQ(sent.protocol, 3);
+    devsim::TagItems items = devsim::ReadTagItems(sent.body);
+    ASSERT_TRUE(items.ok);
+    EXPECT_EQ(items.Number("F"), 5);
+    EXPECT_EQ(items.Number("R"), 11);
+    EXPECT_EQ(items.Number("B"), 7);
+    std::string pixels;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 12; ++x) pixels += static_cast<char>(x * 20);
+    EXPECT_EQ(items.payload, pixels);
+    EXPECT_EQ(App().GetProfileString("Settings", "InitImageDir"), CString(m_root.path().toLocal8Bit()));
+    ASSERT_EQ(m_prompts.size(), 1u);
+    EXPECT_EQ(m_prompts[0], "*.bmp; *.jpg");
+
+    AnswerFilePrompts(jpegPath);
+    EXPECT_TRUE(m_frame->SendCommand(ID_SEND_IMAGE));
+    ASSERT_TRUE(m_tagged->WaitForCommands(2, 5s));
+    sent = m_tagged->Received().back();
+    EXPECT_EQ(sent.protocol, 4);
+    items = devsim::ReadTagItems(sent.body);
+    EXPECT_EQ(items.Number("F"), 6);
+    EXPECT_EQ(items.payload, jpeg.toStdString());
+    EXPECT_EQ(m_promptFolders.back(), m_root.path().toStdString());
+
+    AnswerFilePrompts(File("notes.txt", "not a picture"));
+    EXPECT_TRUE(m_frame->SendCommand(ID_SEND_IMAGE));
+    ASSERT_EQ(boxes.Calls().size(), 1u);
+    EXPECT_EQ(boxes.Calls()[0].text, "Unrecognized image");
+    EXPECT_EQ(boxes.Calls()[0].type, MB_OK | MB_ICONSTOP);
+    EXPECT_EQ(m_tagged->Received().size(), 2u);
+}
+
+TEST_F(DeviceMenuOnPty, ForceBootModeWritesEscUntilAKeyIsPressed) {
+    Start("matrix-115200");
+    Connect();
+    App().WriteProfileInt("Settings", "AdvancedUserPrivileges", 1);
+    Mark();
+    bool boxSeen = false;
+    // Once the device has heard a stream of ESC, the user presses a key in the box.
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, &m_context, [&] {
+        if (m_sim->Received().size() < m_mark + 50) return;
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (!window->isVisible() || window->windowTitle() != "Force Reader To Boot Mode") continue;
+            boxSeen = true;
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " ");
+            QApplication::sendEvent(window, &press);
+        }
+    });
+    watch.start(20);
+    EXPECT_TRUE(m_frame->SendCommand(ID_FORCE_BOOT_MODE));
+    EXPECT_TRUE(boxSeen);
+    const std::string heard = m_sim->Received().substr(m_mark);
+    EXPECT_GE(heard.size(), 50u);
+    EXPECT_EQ(heard.find_first_not_of('\x1b'), std::string::npos);
+}
+
+TEST_F(DeviceMenuOnPty, CustomerDefaultsGoOutPrivilegedAfterBothWarnings) {
+    Start("matrix-115200");
+    Connect();
+    App().WriteProfileInt("Settings", "AdvancedUserPrivileges", 1);
+    for (bool confirm : {false, true}) {
+        SCOPED_TRACE(confirm);
+        MessageBoxRecorder boxes;
+        boxes.Answer(IDOK);
+        boxes.Answer(confirm ? IDOK : IDCANCEL);
+        bool shown = false;
+        WhenModal<CCustomerDefaultsDlg>([&](CCustomerDefaultsDlg* dialog) {
+            shown = dialog->windowTitle() == "Dialog";
+            auto* text = qobject_cast<QPlainTextEdit*>(dialog->GetDlgItem(CCustomerDefaultsDlg::IDC_COMMAND_TEXT));
+            if (text) text->setPlainText("C39ENA0");
+            dialog->OnOK();
+        });
+        Mark();
+        EXPECT_TRUE(m_frame->SendCommand(ID_CUSTOMER_DEFAULT));
+        EXPECT_TRUE(shown);
+        ASSERT_EQ(boxes.Calls().size(), 2u);
+        EXPECT_EQ(boxes.Calls()[0].text, CCustomerDefaultsDlg::kWarning);
+        EXPECT_EQ(boxes.Calls()[1].text, "Are you sure that you really want to do this?");
+        EXPECT_EQ(boxes.Calls()[1].type, MB_OKCANCEL | MB_ICONEXCLAMATION | MB_DEFBUTTON2);
+        if (confirm) {
+            EXPECT_TRUE(Sent("\x16M\rDDCPRV1!"));
+            EXPECT_TRUE(Sent("\x16M\rC39ENA0@"));
+            EXPECT_TRUE(Sent("\x16M\rDDCPRV0!")) << m_sim->Received().substr(m_mark);
+            std::string stored;
+            m_sim->Call([&] { stored = m_sim->Device().Find("C39ENA")->values[0]; });
+            EXPECT_EQ(stored, "0");
+        } else {
+            PumpUntil([] { return false; }, 200);
+            EXPECT_EQ(m_sim->Received().find("DDCPRV", m_mark), std::string::npos);
+        }
+    }
+}
+
+}  // namespace
