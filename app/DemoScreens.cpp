@@ -47,8 +47,8 @@ int RowsOf(const std::vector<CDemoScreenDlg::Box>& boxes) {
 }
 
 // The picture strip when the vendor names none that can be read: the caption on a banner.
-QImage BuiltInPicture(const char* caption, bool terminal) {
-    QImage picture(630, 100, QImage::Format_RGB32);
+QImage BuiltInPicture(const char* caption, bool terminal, QSize size) {
+    QImage picture(size.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
     QPainter painter(&picture);
     QLinearGradient banner(0, 0, picture.width(), 0);
     banner.setColorAt(0, terminal ? QColor(0, 60, 0) : kDarkBlue);
@@ -56,7 +56,7 @@ QImage BuiltInPicture(const char* caption, bool terminal) {
     painter.fillRect(picture.rect(), banner);
     painter.setPen(terminal ? kTerminalGreen : Qt::white);
     QFont font(QStringLiteral("Sans Serif"));
-    font.setPixelSize(26);
+    font.setPixelSize(std::max(picture.height() / 4, 8));
     font.setBold(true);
     painter.setFont(font);
     painter.drawText(picture.rect().adjusted(20, 0, -20, 0), Qt::AlignVCenter | Qt::AlignLeft,
@@ -140,7 +140,7 @@ void CDemoScreenDlg::LoadPicture() {
     // A picture that is missing or no bitmap gives way to the built-in one, without a word.
     QImageReader reader(ToQString(path), "BMP");
     if (!path.IsEmpty()) m_picture = reader.read();
-    if (m_picture.isNull()) m_picture = BuiltInPicture(m_kind.caption, m_kind.terminal);
+    m_bBuiltInPicture = m_picture.isNull();
 }
 
 bool CDemoScreenDlg::OnInitDialog() {
@@ -159,6 +159,8 @@ bool CDemoScreenDlg::OnInitDialog() {
     }
     // The picture at its own size from the strip's corner; the strip clips it.
     if (auto* strip = qobject_cast<QLabel*>(GetDlgItem(IDC_PICTURE))) {
+        // The built-in picture is drawn for the strip it fills.
+        if (m_bBuiltInPicture) m_picture = BuiltInPicture(m_kind.caption, m_kind.terminal, strip->size());
         strip->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         strip->setPixmap(QPixmap::fromImage(m_picture));
     }

@@ -71,6 +71,7 @@ private:
     const Kind& m_kind;
     std::vector<Box> m_boxes;
     QImage m_picture;
+    bool m_bBuiltInPicture = false;
     bool m_bClosed = false;
 };
 

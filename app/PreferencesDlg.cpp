@@ -28,6 +28,9 @@ constexpr DWORD kCombo = kChild | WS_VSCROLL | WS_TABSTOP | kComboList;
 constexpr WORD kNoId = static_cast<WORD>(-1);
 constexpr UINT kMinBarcodeSize = 1, kMaxBarcodeSize = 10;
 
+// The scroll bar's position for a barcode size, and the size for a position.
+int SpinPosition(UINT value) { return static_cast<int>(kMinBarcodeSize + kMaxBarcodeSize - value); }
+
 using Dlg = CPreferencesDlg;
 
 void BuildPreferencesTemplate(CDlgTempl& t) {
@@ -203,11 +206,11 @@ bool CPreferencesDlg::OnInitDialog() {
     }
 
     if (m_pSpin) {
+        // A scroll bar's upper arrow counts down; a spin's counts up.
         m_pSpin->setRange(kMinBarcodeSize, kMaxBarcodeSize);
-        m_pSpin->setInvertedAppearance(true);  // the upper arrow counts up, as a spin does
-        m_pSpin->setInvertedControls(true);
-        m_pSpin->setValue(static_cast<int>(m_nBarcodeSize));
-        QObject::connect(m_pSpin, &QScrollBar::valueChanged, this, [this](int position) { OnSpin(position); });
+        m_pSpin->setValue(SpinPosition(m_nBarcodeSize));
+        QObject::connect(m_pSpin, &QScrollBar::valueChanged, this,
+                         [this](int position) { OnSpin(SpinPosition(static_cast<UINT>(position))); });
     }
     if (m_pPortList) {
         if (m_ports.empty()) {
@@ -301,7 +304,7 @@ void CPreferencesDlg::OnBarcodeSizeEdited() {
     m_bExchanging = true;
     if (DoDataExchange(true) && m_pSpin) {
         const QSignalBlocker quiet(m_pSpin);
-        m_pSpin->setValue(static_cast<int>(m_nBarcodeSize));
+        m_pSpin->setValue(SpinPosition(m_nBarcodeSize));
     }
     m_bExchanging = false;
 }

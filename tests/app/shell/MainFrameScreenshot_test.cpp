@@ -71,7 +71,7 @@ TEST(MainFrameScreenshot, TheToolbarAndAnOpenMenuUnderXvfb) {
     const QImage menu = frame.screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
     ASSERT_TRUE(menu.save(ArtifactPath("menu-open.png")));
     EXPECT_TRUE(Shows(menu, EmbossedImage(picture(11), frame.palette())));  // SnapShot
-    EXPECT_TRUE(Shows(menu, EmbossedImage(picture(15), frame.palette())));  // Load Firmware
+    EXPECT_TRUE(Shows(menu, picture(15)));  // Load Firmware, enabled whatever the device
     device->hide();
 }
 

@@ -55,13 +55,14 @@ protected:
         m_sim.reset();
         ShellFixture::TearDown();
     }
-    // Scans text (with the device's CR) and parses what comes until screen shows.
-    bool Scan(const std::string& text, CDialog*& screen) {
+    // Scans text (with the device's CR) and parses what comes until screen
+    // shows, and its box id shows expected when one is given.
+    bool Scan(const std::string& text, CDialog*& screen, int id = 0, const char* expected = nullptr) {
         m_sim->SendScan(text);
         return PumpUntil([&] {
             App().ProcessSerialInput();
             auto* demo = dynamic_cast<CDemoScreenDlg*>(screen);
-            return demo && demo->isVisible();
+            return demo && demo->isVisible() && (!expected || Box(demo, id) == expected);
         });
     }
     static CString Box(CDialog* screen, int id) {
@@ -102,7 +103,7 @@ TEST_F(DemoScreensOnPty, OneScreenAtATimeAndAClosedOneComesBackFresh) {
     EXPECT_EQ(Box(manufacturing, 1044), "");
 
     // The same kind again: the same window, every field replaced.
-    ASSERT_TRUE(Scan("]!!)mfg(PN-200", App().m_pManufacturingDemo));
+    ASSERT_TRUE(Scan("]!!)mfg(PN-200", App().m_pManufacturingDemo, 1035, "PN-200 "));
     EXPECT_EQ(App().m_pManufacturingDemo, manufacturing);
     EXPECT_EQ(Box(manufacturing, 1035), "PN-200 ");
     EXPECT_EQ(Box(manufacturing, 1002), "");

@@ -149,8 +149,8 @@ TEST_F(PreferencesTest, ABarcodeSizeOutOfRangeKeepsTheDialogOpenAndStoresNothing
         EXPECT_TRUE(d.isVisible());
         // The spin writes its position and reads the controls again.
         auto* spin = qobject_cast<QAbstractSlider*>(d.GetDlgItem(CPreferencesDlg::IDC_BARCODE_SIZE_SPIN));
-        spin->setValue(7);
-        EXPECT_EQ(size->text(), " 7");
+        spin->setValue(spin->value() - 1);  // its upper arrow
+        EXPECT_EQ(size->text(), " 4");
         d.OnCancel();
     }));
     EXPECT_EQ(boxes.Texts(), (std::vector<CString>{"Please enter an integer between 1 and 10.",
