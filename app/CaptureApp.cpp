@@ -15,6 +15,7 @@
 #include "app/AppUtilities.h"
 #include "app/MainFrame.h"
 #include "app/SplashDlg.h"
+#include "devcomm/WireConstants.h"
 #include "services/MessagePump.h"
 #include "app/VendorSettings.h"
 #include "devcomm/DeviceCommandHandler.h"
@@ -380,7 +381,7 @@ int CCaptureApp::ConnectLoop() {
                     m_nDumpRight = width;
                     m_nDumpBottom = height;
                 }
-            m_pDevice->SendMenuCommandNoReply("mnubep1!");
+            m_pDevice->SendMenuCommandNoReply(wire::menu::BeeperOnLower.text);
             return result;
         }
         if (result == kConnectEscaped) return result;

@@ -16,6 +16,7 @@
 #include "C_MFX/DlgTempl.h"
 #include "app/AppUtilities.h"
 #include "app/CaptureApp.h"
+#include "devcomm/WireConstants.h"
 #include "services/MessagePump.h"
 #include "devcomm/DeviceCommandHandler.h"
 #include "device/Device.h"
@@ -341,7 +342,7 @@ void CCommandCenterDlg::OnDisplayAllSettings() {
     if (app && app->m_pDevice && app->m_serComm.IsOpen() && !app->DeviceIsBusy()) {
         CString reply;
         g_bEscapeAbort = 0;
-        if (app->m_pDevice->SendMenuCommand("CURTBL?.", reply, 1000) && reply.GetLength() >= 8 &&
+        if (app->m_pDevice->SendMenuCommand(wire::menu::CurrentTableQuery, reply, 1000) && reply.GetLength() >= 8 &&
             reply[reply.GetLength() - 2] == 0x06) {
             const CString number = reply.Mid(6, reply.GetLength() - 8);
             app->AppendScanText("\r\n**** Settings For Workgroup " + number + " ****\r\n\r\n");

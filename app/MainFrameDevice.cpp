@@ -3,6 +3,7 @@
 #include "app/CaptureApp.h"
 #include "app/DeviceWatcher.h"
 #include "app/MainFrame.h"
+#include "devcomm/WireConstants.h"
 #include "services/MessagePump.h"
 #include "devcomm/DeviceCommandHandler.h"
 #include "device/Device.h"
@@ -65,7 +66,7 @@ void CMainFrame::OnAutoBaudDetect() {
                 continue;
             return;
         }
-        app->m_pDevice->SendMenuCommandNoReply("mnubep1!");
+        app->m_pDevice->SendMenuCommandNoReply(wire::menu::BeeperOnLower.text);
         return;
     }
 }

@@ -65,10 +65,10 @@ bool SendTrigger(HDEVICE_COMMAND_HANDLER& handler, bool matrix, bool imageShip, 
     // A device that takes its trigger as a character it names.
     HSTRING reply(20, true);
     HSTRING value(20, true);
-    if (!handler.SendMenuCommand("MNUBEP0!", &reply) ||
-        !handler.SendMenuCommand("TRGSER1!", &reply) ||
-        !handler.QueryMenuSetting(on ? "trg_on!" : "trgoff!", &value, false, true) ||
-        !handler.SendMenuCommand("MNUBEP1!", &reply))
+    if (!handler.SendMenuCommand(wire::menu::BeeperOff, &reply) ||
+        !handler.SendMenuCommand(wire::menu::TriggerSerial, &reply) ||
+        !handler.QueryMenuSetting(on ? wire::menu::TriggerOnQuery : wire::menu::TriggerOffQuery, &value, false, true) ||
+        !handler.SendMenuCommand(wire::menu::BeeperOn, &reply))
         return false;
     unsigned char byte = 0;
     if (!TriggerCharacter(value, &byte))
@@ -100,7 +100,7 @@ bool HDEVICE_COMMAND_HANDLER::PowerHoldOn()
     const bool savedPrefix = AddressPrefix;
     AddressPrefix = false;
     HSTRING reply(20, true);
-    const bool ok = (ImageShip || MatrixCommands) && SendMenuCommand("pwr_on1!", &reply);
+    const bool ok = (ImageShip || MatrixCommands) && SendMenuCommand(wire::menu::PowerHoldOn, &reply);
     AddressPrefix = savedPrefix;
     return ok;
 }
@@ -111,7 +111,7 @@ bool HDEVICE_COMMAND_HANDLER::PowerHoldOff()
     const bool savedPrefix = AddressPrefix;
     AddressPrefix = false;
     HSTRING reply(20, true);
-    const bool ok = (ImageShip || MatrixCommands) && SendMenuCommand("pwr_on0!", &reply);
+    const bool ok = (ImageShip || MatrixCommands) && SendMenuCommand(wire::menu::PowerHoldOff, &reply);
     AddressPrefix = savedPrefix;
     return ok;
 }
@@ -131,7 +131,7 @@ bool HDEVICE_COMMAND_HANDLER::CaptureImage(int left, int right, int top, int bot
     if (!MatrixCommands) {
         if (!PowerHoldOn())
             return false;
-        std::string command = "IMGCAP";
+        std::string command = wire::menu::ImageCapture;
         if (left >= 0)
             AppendNumber(&command, left, 'L');
         if (top >= 0)
@@ -151,13 +151,13 @@ bool HDEVICE_COMMAND_HANDLER::CaptureImage(int left, int right, int top, int bot
         CaptureArmed = true;
         return true;
     }
-    if (!SendMenuCommand("TRGMOD$!", &SavedTriggerModeText))
+    if (!SendMenuCommand(wire::menu::TriggerModeCurrent, &SavedTriggerModeText))
         return false;
     Capture = {left, right, top, bottom, subsample, depth, aimer};
     CaptureArmed = true;
-    SendMenuCommand("TRGMOD5;TSTAOF!", &reply);
+    SendMenuCommand(wire::menu::TriggerModeReporting, &reply);
     if (aimer)
-        SendMenuCommand("TSTAON!", &reply);
+        SendMenuCommand(wire::menu::AimerOn, &reply);
     return true;
 }
 
@@ -166,7 +166,7 @@ void HDEVICE_COMMAND_HANDLER::TriggerEvent(int /*state*/)
     HRECEIVED_DATA_LOCK lock(StatusInterface);
     if (!CaptureArmed)
         return;
-    std::string command = "IMGSNP1L1P,SHP8F";
+    std::string command = wire::menu::Snapshot;
     if (Capture.Left >= 0)
         AppendNumber(&command, Capture.Left, 'L');
     if (Capture.Top >= 0)
@@ -181,7 +181,7 @@ void HDEVICE_COMMAND_HANDLER::TriggerEvent(int /*state*/)
         AppendNumber(&command, Capture.Depth, 'D');
     command += '.';
     HSTRING reply(20, true);
-    SendMenuCommand("TSTAOF!", &reply);
+    SendMenuCommand(wire::menu::AimerOff, &reply);
     SendMenuCommand(Text(SavedTriggerModeText), &reply);
     // The picture comes later, as a tagged image command.
     PostMenuCommand(command.c_str());
@@ -196,13 +196,13 @@ bool HDEVICE_COMMAND_HANDLER::AbortImage()
     HSTRING reply(20, true);
     if (MatrixCommands) {
         if (CaptureArmed) {
-            SendMenuCommand("TSTAOF!", &reply);
+            SendMenuCommand(wire::menu::AimerOff, &reply);
             SendMenuCommand(Text(SavedTriggerModeText), &reply);
             CaptureArmed = false;
         }
         return true;
     }
-    if (!SendMenuCommand("IMGABT.", &reply))
+    if (!SendMenuCommand(wire::menu::ImageAbortRequest, &reply))
         return false;
     CaptureArmed = false;
     return true;
@@ -233,10 +233,10 @@ bool HDEVICE_COMMAND_HANDLER::GetMaxImageSize(int* width, int* height)
             *out = static_cast<int>(std::strtol(Text(value), nullptr, 10));
         return ok;
     };
-    if (!dimension("IMGMXX.", width))
+    if (!dimension(wire::menu::ImageMaxXRequest, width))
         return false;
     LinkInterface->FlushReadBuffer();
-    return dimension("IMGMXY.", height);
+    return dimension(wire::menu::ImageMaxYRequest, height);
 }
 
 // --- Preview ---------------------------------------------------------------------
@@ -264,7 +264,7 @@ void HDEVICE_COMMAND_HANDLER::RequestPreviewImage()
 {
     if (!PreviewMode)
         return;
-    std::string command = PreviewTestImage ? "IMGTST" : "IMGSNP1U1P;IMGSHP";
+    std::string command = PreviewTestImage ? wire::menu::TestImage : wire::menu::PreviewSnapshot;
     if (PreviewSubsample > 0)
         AppendNumber(&command, PreviewSubsample, 'S');
     if (PreviewFormat >= 0) {

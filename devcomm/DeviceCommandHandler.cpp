@@ -247,8 +247,8 @@ bool HDEVICE_COMMAND_HANDLER::SendPrivilegedMenuCommand(const char* command, HST
     bool result = false;
     if (MatrixCommands && enable) {
         HSTRING saved(20, true);
-        if (SendMenuCommand("DDCPRV$!", &saved)) {
-            if (SendMenuCommand("DDCPRV1!", reply)) {
+        if (SendMenuCommand(wire::menu::PrivilegeCurrent, &saved)) {
+            if (SendMenuCommand(wire::menu::PrivilegeOn, reply)) {
                 HSTRING privileged(command ? command : "", true, false);
                 if (privileged.Length == 0 || privileged.Buffer[privileged.Length - 1] != '@')
                     privileged.AppendChar('@');
@@ -316,7 +316,7 @@ bool HDEVICE_COMMAND_HANDLER::QueryYSetting(const char* tag, HSTRING* value, boo
 bool HDEVICE_COMMAND_HANDLER::QueryDeviceType(int* kind, int* type)
 {
     HSTRING reply(ReadChunk, true);
-    if (!SendNCommand("DEVICETYPE", "", &reply))
+    if (!SendNCommand(wire::menu::DeviceType, "", &reply))
         return false;
     int foundKind;
     if (reply.Compare(reinterpret_cast<const unsigned char*>("APP,"), 4, true) == 0 &&

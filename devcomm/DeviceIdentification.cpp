@@ -83,33 +83,33 @@ bool HDEVICE_COMMAND_HANDLER::IdentifyDevice()
 
         HSTRING reply(120, true);
         auto series = [&]() -> bool {
-            if (!WakeupOnce() || !SendMenuCommand("MNUBEP0!", &reply))
+            if (!WakeupOnce() || !SendMenuCommand(wire::menu::BeeperOff, &reply))
                 return false;
 
-            if (!SendMenuCommand("MATCMD?.", &reply))
+            if (!SendMenuCommand(wire::menu::MatrixQuery, &reply))
                 return false;
             MatrixCommands = MatrixAnswer(&reply);
 
-            if (QueryMenuSetting("REV_QZ", &reply, true, true) && AcknowledgedValue(&reply)) {
+            if (QueryMenuSetting(wire::menu::Revision, &reply, true, true) && AcknowledgedValue(&reply)) {
                 TrimRevision(&reply);
                 RevisionText.Copy(&reply);
             }
 
             if (MatrixCommands) {
-                if (QueryMenuSetting("P_NAME", &reply, true, true) && AcknowledgedValue(&reply))
+                if (QueryMenuSetting(wire::menu::ProductName, &reply, true, true) && AcknowledgedValue(&reply))
                     ProductNameText.Copy(&reply);
                 Products->Lookup(Text(RevisionText), Text(ProductNameText));
             } else if (Products->Lookup(Text(RevisionText), nullptr)) {
                 ProductNameText.Copy(&Products->ProductName);
             }
 
-            if (!SendMenuCommand("IMGSHP?.", &reply))
+            if (!SendMenuCommand(wire::menu::ImageShipQuery, &reply))
                 return false;
             ImageShip = AckBeforeTerminator(reply, 8);
-            if (!SendMenuCommand("AZTENA?.", &reply))
+            if (!SendMenuCommand(wire::menu::AztecQuery, &reply))
                 return false;
             AztecSymbols = AckBeforeTerminator(reply, 8);
-            if (!SendMenuCommand("PDFENA?.", &reply))
+            if (!SendMenuCommand(wire::menu::Pdf417Query, &reply))
                 return false;
 
             if (MatrixCommands) {
@@ -119,22 +119,22 @@ bool HDEVICE_COMMAND_HANDLER::IdentifyDevice()
                     return false;
                 // Boot code answers no Y questions.
                 if (kind == 0) {
-                    SendYCommand("TABRIN?.", &reply, -1);
-                    SendYCommand("SCRIPT?.", &reply, -1);
-                    QueryYSetting("P_NAME", &reply, true, true);
+                    SendYCommand(wire::menu::TabrineQuery, &reply, -1);
+                    SendYCommand(wire::menu::ScriptQuery, &reply, -1);
+                    QueryYSetting(wire::menu::ProductName, &reply, true, true);
                 }
             }
 
-            SendMenuCommand("CURTBL*.", &reply);
-            if (SendMenuCommand("LSTSCN.", &reply))
+            SendMenuCommand(wire::menu::CurrentTableOfAll, &reply);
+            if (SendMenuCommand(wire::menu::ScannerListQuery, &reply))
                 ReadScannerAddresses(reply);
             SelectScannerAddress(false);
 
             if (MatrixCommands)
-                for (const char* tag : {"SIZROM", "SIZRAM", "MSZAPP", "MSZBOT"})
+                for (const char* tag : {wire::menu::RomSize, wire::menu::RamSize, wire::menu::ApplicationSize, wire::menu::BootCodeSize})
                     QueryMenuSetting(tag, &reply, true, true);
 
-            return SendMenuCommand("MNUBEP1!", &reply);
+            return SendMenuCommand(wire::menu::BeeperOn, &reply);
         };
         identified = series();
     }

@@ -194,7 +194,7 @@ bool HDEVICE_COMMAND_HANDLER::OpenFirmwareDownload(
     *markerAt = p;
 
     DownloadStep(1);
-    if (!SendNCommand("DEVICETYPE", "", typeReply)) {
+    if (!SendNCommand(wire::menu::DeviceType, "", typeReply)) {
         WriteResultText(message, "No response to device type query");
         return false;
     }
@@ -286,7 +286,7 @@ bool HDEVICE_COMMAND_HANDLER::RunApplicationDownload(const unsigned char* image,
 {
     std::int64_t p = -1;
     HSTRING typeReply(ReadChunk, true);
-    if (!OpenFirmwareDownload(image, size, message, "Application", "MSZAPP",
+    if (!OpenFirmwareDownload(image, size, message, "Application", wire::menu::ApplicationSize,
                               firmware::DefaultApplicationLimit,
                               {{ApplicationMarkerBlock}, {AlternativeMarker}}, &p, &typeReply))
         return false;
@@ -304,7 +304,7 @@ bool HDEVICE_COMMAND_HANDLER::RunApplicationDownload(const unsigned char* image,
     }
 
     HSTRING maskReply(ReadChunk, true);
-    if (QueryMenuSetting("APPMSK", &maskReply, true, true) && EndsWithAck(maskReply)) {
+    if (QueryMenuSetting(wire::menu::ApplicationMask, &maskReply, true, true) && EndsWithAck(maskReply)) {
         std::uint64_t deviceMask = 0;
         bool accepted = ReadWholeNumber(maskReply.Buffer, maskReply.Length - 1, 16, UINT32_MAX,
                                         &deviceMask);
@@ -323,15 +323,15 @@ bool HDEVICE_COMMAND_HANDLER::RunApplicationDownload(const unsigned char* image,
     HSTRING savedWordFormat(ReadChunk, true);
     HSTRING savedStorageAck(ReadChunk, true);
     HSTRING scratch(ReadChunk, true);
-    const bool wordFormatSaved = SendMenuCommand("232WRD$!", &savedWordFormat);
-    SendMenuCommand("232WRD2!", &scratch);
+    const bool wordFormatSaved = SendMenuCommand(wire::menu::WordFormatCurrent, &savedWordFormat);
+    SendMenuCommand(wire::menu::WordFormatEightBit, &scratch);
     LinkInterface->SwitchTo8BitTransferMode();
-    const bool storageAckSaved = SendMenuCommand("ASYSTA$!", &savedStorageAck);
-    SendMenuCommand(waitForStorage ? "ASYSTA1!" : "ASYSTA0!", &scratch);
+    const bool storageAckSaved = SendMenuCommand(wire::menu::StorageAckCurrent, &savedStorageAck);
+    SendMenuCommand(waitForStorage ? wire::menu::StorageAckOn : wire::menu::StorageAckOff, &scratch);
     const bool ramOnly = HasRamOnlyKeyword(image, size);
     DownloadStep(2);
 
-    bool ok = SendFirmware(image, size, toFlash ? "N,NEWAPP" : "N,NEWAPPRAM", false, method,
+    bool ok = SendFirmware(image, size, toFlash ? wire::menu::NewApplication : wire::menu::NewApplicationRam, false, method,
                            message) == hm::ResultSuccess;
     if (ok) {
         const int acknowledgements =
@@ -357,7 +357,7 @@ bool HDEVICE_COMMAND_HANDLER::RunApplicationDownload(const unsigned char* image,
     LinkInterface->RevertFrom8BitTransferMode();
     if (ok && delayedReset && waitForStorage) {
         HSTRING reply(ReadChunk, true);
-        if (SendMenuCommand("DLYRST.", &reply) && reply.Length >= 2 &&
+        if (SendMenuCommand(wire::menu::DelayedResetRequest, &reply) && reply.Length >= 2 &&
             reply.Buffer[reply.Length - 2] == wire::ACK && status)
             *status |= firmware::DelayedResetAcknowledged;
     }
@@ -378,7 +378,7 @@ bool HDEVICE_COMMAND_HANDLER::DownloadBootCode(const unsigned char* image, int s
     HACTIVITY_SCOPE scope(StatusInterface, activity::BootCode);
     std::int64_t p = -1;
     HSTRING typeReply(ReadChunk, true);
-    if (!OpenFirmwareDownload(image, size, message, "Boot code", "MSZBOT",
+    if (!OpenFirmwareDownload(image, size, message, "Boot code", wire::menu::BootCodeSize,
                               firmware::DefaultBootCodeLimit, {{BootMarkerBlock}}, &p, &typeReply))
         return false;
     // Boot code is loaded by the application: a device in its boot code does not take it.
@@ -394,7 +394,7 @@ bool HDEVICE_COMMAND_HANDLER::DownloadBootCode(const unsigned char* image, int s
 
     DownloadStep(2);
     HSTRING scratch(ReadChunk, true);
-    SendNCommand("SETBOOTCODEDOWNLOADMODE", "", &scratch);
-    return SendFirmware(image, size, "N,NEWBOOT", waitForCompletion, method, message) ==
+    SendNCommand(wire::menu::BootCodeDownloadMode, "", &scratch);
+    return SendFirmware(image, size, wire::menu::NewBootCode, waitForCompletion, method, message) ==
            hm::ResultSuccess;
 }

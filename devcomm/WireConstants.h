@@ -200,6 +200,116 @@ inline constexpr const char* VRFCLX = "VRFCLX";
 } // namespace command
 
 // ---------------------------------------------------------------------------
+// Menu and non-menu commands of fixed text. A menu command is a six-character
+// setting name, an argument or '?', '$' or '*', and a terminator; the device
+// matches names without regard to letter case, so a sender may lower them.
+namespace menu {
+// Setting names the host asks or sets by name and the simulator answers.
+inline constexpr char Beeper[] = "MNUBEP";
+inline constexpr char MenuUpdate[] = "MNUUPD";
+inline constexpr char CurrentTable[] = "CURTBL";
+inline constexpr char ScannerList[] = "LSTSCN";
+inline constexpr char StorageAck[] = "ASYSTA";
+inline constexpr char WordFormat[] = "232WRD";
+inline constexpr char DelayedReset[] = "DLYRST";
+inline constexpr char TriggerMode[] = "TRGMOD";
+inline constexpr char ImageMaxX[] = "IMGMXX";
+inline constexpr char ImageMaxY[] = "IMGMXY";
+inline constexpr char ImageAbort[] = "IMGABT";
+inline constexpr char ImageCapture[] = "IMGCAP";
+inline constexpr char TestImage[] = "IMGTST";
+inline constexpr char Revision[] = "REV_QZ";
+inline constexpr char ProductName[] = "P_NAME";
+inline constexpr char ApplicationMask[] = "APPMSK";
+inline constexpr char BootCodeSize[] = "MSZBOT";
+inline constexpr char RomSize[] = "SIZROM";
+inline constexpr char RamSize[] = "SIZRAM";
+inline constexpr char ApplicationSize[] = "MSZAPP";
+
+// Whole commands.
+inline constexpr char BeeperOff[] = "MNUBEP0!";
+inline constexpr char BeeperOn[] = "MNUBEP1!";
+inline constexpr char MenuUpdateOff[] = "MNUUPD0!";
+inline constexpr char MenuUpdateOn[] = "MNUUPD1!";
+inline constexpr char CurrentTableQuery[] = "CURTBL?.";
+inline constexpr char CurrentTableOfAll[] = "CURTBL*.";
+inline constexpr char CurrentTableRequest[] = "CURTBL.";
+inline constexpr char CurrentTableFormat[] = "CURTBL%d.";
+inline constexpr char ScannerListQuery[] = "LSTSCN.";
+inline constexpr char StorageAckCurrent[] = "ASYSTA$!";
+inline constexpr char StorageAckOn[] = "ASYSTA1!";
+inline constexpr char StorageAckOff[] = "ASYSTA0!";
+inline constexpr char WordFormatCurrent[] = "232WRD$!";
+inline constexpr char WordFormatEightBit[] = "232WRD2!";
+inline constexpr char DelayedResetRequest[] = "DLYRST.";
+inline constexpr char MatrixQuery[] = "MATCMD?.";
+inline constexpr char ImageShipQuery[] = "IMGSHP?.";
+inline constexpr char AztecQuery[] = "AZTENA?.";
+inline constexpr char Pdf417Query[] = "PDFENA?.";
+inline constexpr char TabrineQuery[] = "TABRIN?.";
+inline constexpr char ScriptQuery[] = "SCRIPT?.";
+inline constexpr char PrivilegeCurrent[] = "DDCPRV$!";
+inline constexpr char PrivilegeOn[] = "DDCPRV1!";
+inline constexpr char TriggerSerial[] = "TRGSER1!";
+inline constexpr char TriggerOnQuery[] = "trg_on!";
+inline constexpr char TriggerOffQuery[] = "trgoff!";
+inline constexpr char PowerHoldOn[] = "pwr_on1!";
+inline constexpr char PowerHoldOff[] = "pwr_on0!";
+inline constexpr char TriggerModeCurrent[] = "TRGMOD$!";
+inline constexpr char TriggerModeReporting[] = "TRGMOD5;TSTAOF!";
+inline constexpr char AimerOn[] = "TSTAON!";
+inline constexpr char AimerOff[] = "TSTAOF!";
+inline constexpr char ImageAbortRequest[] = "IMGABT.";
+inline constexpr char ImageMaxXRequest[] = "IMGMXX.";
+inline constexpr char ImageMaxYRequest[] = "IMGMXY.";
+inline constexpr char Snapshot[] = "IMGSNP1L1P,SHP8F";
+inline constexpr char PreviewSnapshot[] = "IMGSNP1U1P;IMGSHP";
+inline constexpr char MenuAfterReset[] = "SETMNU.";
+
+// Non-menu commands.
+inline constexpr char DeviceType[] = "DEVICETYPE";
+inline constexpr char BootCodeDownloadMode[] = "SETBOOTCODEDOWNLOADMODE";
+inline constexpr char NewApplication[] = "N,NEWAPP";
+inline constexpr char NewApplicationRam[] = "N,NEWAPPRAM";
+inline constexpr char NewBootCode[] = "N,NEWBOOT";
+
+// A whole command in lower case: the device object's own writers send the
+// beeper commands so.
+template <std::size_t N>
+struct LowerText {
+    char text[N]{};
+};
+template <std::size_t N>
+constexpr LowerText<N> Lowered(const char (&upper)[N])
+{
+    LowerText<N> lower;
+    for (std::size_t i = 0; i < N; ++i)
+        lower.text[i] = upper[i] >= 'A' && upper[i] <= 'Z' ? char(upper[i] - 'A' + 'a') : upper[i];
+    return lower;
+}
+inline constexpr LowerText BeeperOffLower = Lowered(BeeperOff);
+inline constexpr LowerText BeeperOnLower = Lowered(BeeperOn);
+
+// The commands of a name begin with it.
+constexpr bool Names(std::string_view command, std::string_view name)
+{
+    return command.size() > name.size() && command.substr(0, name.size()) == name;
+}
+static_assert(Names(BeeperOff, Beeper) && Names(BeeperOn, Beeper));
+static_assert(Names(MenuUpdateOff, MenuUpdate) && Names(MenuUpdateOn, MenuUpdate));
+static_assert(Names(CurrentTableQuery, CurrentTable) && Names(CurrentTableOfAll, CurrentTable) &&
+              Names(CurrentTableFormat, CurrentTable) && Names(CurrentTableRequest, CurrentTable));
+static_assert(Names(ScannerListQuery, ScannerList) && Names(DelayedResetRequest, DelayedReset));
+static_assert(Names(StorageAckCurrent, StorageAck) && Names(StorageAckOn, StorageAck) &&
+              Names(StorageAckOff, StorageAck));
+static_assert(Names(WordFormatCurrent, WordFormat) && Names(WordFormatEightBit, WordFormat));
+static_assert(Names(TriggerModeCurrent, TriggerMode) && Names(TriggerModeReporting, TriggerMode));
+static_assert(Names(ImageAbortRequest, ImageAbort) && Names(ImageMaxXRequest, ImageMaxX) &&
+              Names(ImageMaxYRequest, ImageMaxY));
+static_assert(std::string_view(BeeperOnLower.text) == "mnubep1!");
+} // namespace menu
+
+// ---------------------------------------------------------------------------
 // Status codes. A tagged-command status is accepted when it is 1, 3 or negative
 // (the negated row of a rejected value); row 0 rejected gives 0, not accepted.
 namespace status {

@@ -98,10 +98,10 @@ BOOL CDevice::IdentifyDevice() {
     CWaitCursor wait;
     if (m_pSerComm) m_pSerComm->WaitAndPurgeInput(kSettleMs);
     CString reply;
-    SendMenuCommand("mnubep0!", reply, kBeeperOffMs);
+    SendMenuCommand(wire::menu::BeeperOffLower.text, reply, kBeeperOffMs);
 
     CString table;
-    m_nCurrentTable = QuerySetting("CURTBL.", table) ? DecimalValue(table) : 0;
+    m_nCurrentTable = QuerySetting(wire::menu::CurrentTableRequest, table) ? DecimalValue(table) : 0;
     if (m_pSerComm) m_pSerComm->WaitAndPurgeInput(kSettleMs);
 
     CString revision;

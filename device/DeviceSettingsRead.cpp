@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "devcomm/DeviceCommandHandler.h"
+#include "devcomm/WireConstants.h"
 #include "device/Device.h"
 #include "device/DeviceSetting.h"
 #include "device/ReplyItems.h"
@@ -139,7 +140,7 @@ BOOL CDevice::ReadSettings(CDataFileReader* settingsTable, QWidget* progressBar,
     int returnTable = 0;
     {
         HSTRING value;
-        if (m_pCommandHandler && m_pCommandHandler->QueryMenuSetting("CURTBL.", &value, false, true))
+        if (m_pCommandHandler && m_pCommandHandler->QueryMenuSetting(wire::menu::CurrentTableRequest, &value, false, true))
             returnTable = DecimalNumber(CString(reinterpret_cast<const char*>(value.Buffer),
                                                 static_cast<int>(value.Length)));
     }
@@ -190,7 +191,7 @@ BOOL CDevice::ReadSettings(CDataFileReader* settingsTable, QWidget* progressBar,
     m_Settings = std::move(settings);
     bar.Step();
     CString beep;
-    SendMenuCommand("mnubep1!", beep, kBeepMs);
+    SendMenuCommand(wire::menu::BeeperOnLower.text, beep, kBeepMs);
 
     // The lists that depend on the settings, each rebuilt from empty; the
     // terminal list only now, so that a failed reading leaves it as it was.

@@ -31,8 +31,8 @@ constexpr int kSettingsPerGroup = 10;
 constexpr DWORD kSettingReplyMs = 1000;
 constexpr DWORD kPurgeMs = 200;
 constexpr int kBarLimit = 0xFFFF;  // the control's range is 16 bits wide
-constexpr const char* kMenuBeepOff = "mnubep0!";
-constexpr const char* kMenuBeepOn = "mnubep1!";
+constexpr const char* kMenuBeepOff = wire::menu::BeeperOffLower.text;
+constexpr const char* kMenuBeepOn = wire::menu::BeeperOnLower.text;
 
 bool IsSeparator(char c) { return c == ';' || c == '.'; }
 

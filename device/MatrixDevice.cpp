@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "devcomm/DeviceCommandHandler.h"
+#include "devcomm/WireConstants.h"
 #include "device/QZFlashFileDlg.h"
 #include "device/StepProgressDlg.h"
 #include "framework/CFile.h"
@@ -42,12 +43,12 @@ constexpr size_t kResultTextSize = 512;
 
 void CMatrixDevice::SendMenuUpdateOff() {
     CString reply;
-    SendMenuCommand("MNUUPD0!", reply, kMenuUpdateReplyMs);
+    SendMenuCommand(wire::menu::MenuUpdateOff, reply, kMenuUpdateReplyMs);
 }
 
 void CMatrixDevice::SendMenuUpdateOn() {
     CString reply;
-    SendMenuCommand("MNUUPD1!", reply, kMenuUpdateReplyMs);
+    SendMenuCommand(wire::menu::MenuUpdateOn, reply, kMenuUpdateReplyMs);
 }
 
 void CMatrixDevice::GetDefaultsText(CString* out) {

@@ -1,6 +1,7 @@
 #include "device/MatrixRFBaseDevice.h"
 
 #include "devcomm/DeviceCommandHandler.h"
+#include "devcomm/WireConstants.h"
 #include "device/SerComm.h"
 #include "strings/HString.h"
 
@@ -25,7 +26,7 @@ int CMatrixRFBaseDevice::ReadTableCount(BOOL useDefault) {
 BOOL CMatrixRFBaseDevice::SelectTable(int table, BOOL rememberOnly) {
     if (!rememberOnly) {
         CString command;
-        command.Format("CURTBL%d.", table);
+        command.Format(wire::menu::CurrentTableFormat, table);
         HSTRING reply;
         m_pCommandHandler->SendMenuCommand(command, &reply);
     }

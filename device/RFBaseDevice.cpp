@@ -1,5 +1,6 @@
 #include "device/RFBaseDevice.h"
 
+#include "devcomm/WireConstants.h"
 #include "device/SerComm.h"
 
 ORV_IMPLEMENT_SERIAL_CLASS(CRFBaseDevice, CRFDevice, 0)
@@ -27,7 +28,7 @@ int CRFBaseDevice::ReadTableCount(BOOL useDefault) {
 BOOL CRFBaseDevice::SelectTable(int table, BOOL rememberOnly) {
     if (!rememberOnly) {
         CString command, reply;
-        command.Format("CURTBL%d.", table);
+        command.Format(wire::menu::CurrentTableFormat, table);
         SendMenuCommand(command, reply, kTableReplyMs);
     }
     m_nCurrentTable = table;

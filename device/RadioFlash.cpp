@@ -22,7 +22,7 @@ namespace {
 constexpr DWORD kIdentityReplyMs = 1000;
 constexpr int kConnectAttempts = 3;
 constexpr int kResetRate = 38400;
-constexpr const char* kAfterResetCommand = "SETMNU.";
+constexpr const char* kAfterResetCommand = wire::menu::MenuAfterReset;
 
 constexpr const char* kNoConnection = "Unable to connect after flash completed. \n";
 

@@ -67,7 +67,7 @@ std::string TaggedCommand(const std::string& name, const std::string& items) {
 }  // namespace
 
 std::string TriggerMode(const Profile& device) {
-  const SimSetting* mode = device.Find("TRGMOD");
+  const SimSetting* mode = device.Find(wire::menu::TriggerMode);
   return mode ? device.settings.Value(*mode) : "0";
 }
 
@@ -143,20 +143,20 @@ bool SimCapture::Answer(const std::string& text) {
   const std::string upper = Upper(body);
   Profile& device = m_sim.Device();
 
-  if (upper == "IMGMXX?" || upper == "IMGMXY?") {
+  if (upper == std::string(wire::menu::ImageMaxX) + "?" || upper == std::string(wire::menu::ImageMaxY) + "?") {
     const int size = upper[5] == 'X' ? m_picture.width : m_picture.height;
     m_sim.Send(MenuReply(body.substr(0, 6) + std::to_string(size), wire::ACK, terminator));
     return true;
   }
-  if (device.matrix && upper == "TRGMOD$") {
+  if (device.matrix && upper == std::string(wire::menu::TriggerMode) + "$") {
     m_sim.Send(body.substr(0, 6) + TriggerMode(device) + terminator);
     return true;
   }
   // Questions about settings are the menu responder's.
   if (upper.find_first_of("?*^$") != std::string::npos) return false;
   if (device.matrix) {
-    if (upper.rfind("IMGSNP", 0) == 0 || upper.rfind("IMGTST", 0) == 0) {
-      const bool test = upper.rfind("IMGTST", 0) == 0;
+    if (upper.rfind("IMGSNP", 0) == 0 || upper.rfind(wire::menu::TestImage, 0) == 0) {
+      const bool test = upper.rfind(wire::menu::TestImage, 0) == 0;
       // The ship part: after "," (short form "SHP") or ";" ("IMGSHP"); the test
       // image carries its ship parameters itself.
       std::string ship;
@@ -181,7 +181,7 @@ bool SimCapture::Answer(const std::string& text) {
     m_sim.Send(MenuReply(body, wire::ACK, terminator));
     return true;
   }
-  if (upper.rfind("IMGCAP", 0) == 0) {
+  if (upper.rfind(wire::menu::ImageCapture, 0) == 0) {
     const auto p = ReadParameters(upper.substr(6));
     // Right and bottom are exclusive here.
     const int left = int(Get(p, "L", 0)), top = int(Get(p, "T", 0));
@@ -192,7 +192,7 @@ bool SimCapture::Answer(const std::string& text) {
     m_sim.Send(MenuReply(body, wire::ACK, terminator));
     return true;
   }
-  if (upper == "IMGABT") {
+  if (upper == wire::menu::ImageAbort) {
     m_armed = false;
     m_sim.Send(MenuReply(body, wire::ACK, terminator));
     return true;

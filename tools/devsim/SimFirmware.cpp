@@ -104,18 +104,18 @@ bool SimFirmware::Take(const Frame& frame) {
     return true;
   }
   if (frame.kind == FrameKind::Menu) {
-    if (frame.text == "DLYRST.") {
+    if (frame.text == wire::menu::DelayedResetRequest) {
       {
         std::lock_guard lock(m_mutex);
         m_delayedReset = true;
       }
-      m_sim.Send("DLYRST" + kAck + ".");
+      m_sim.Send(std::string(wire::menu::DelayedReset) + kAck + ".");
       return true;
     }
     return AnswerCurrentValue(frame.text);
   }
   if (frame.kind != FrameKind::NonMenu) return false;
-  if (frame.text == ",SETBOOTCODEDOWNLOADMODE") {
+  if (frame.text == std::string(",") + wire::menu::BootCodeDownloadMode) {
     m_sim.Send(kAck + "\r");
     return true;
   }
@@ -140,7 +140,7 @@ bool SimFirmware::AnswerCurrentValue(const std::string& text) {
 std::string SimFirmware::Refusal(const std::string& target, const std::string& image) const {
   const Profile& device = const_cast<DeviceSimulator&>(m_sim).Device();
   const bool boot = target == "NEWBOOT";
-  const long long limit = SettingNumber(device, boot ? "MSZBOT" : "MSZAPP");
+  const long long limit = SettingNumber(device, boot ? wire::menu::BootCodeSize : wire::menu::ApplicationSize);
   if (limit >= 0 && static_cast<long long>(image.size()) > limit) return "larger than " + std::to_string(limit) + " bytes";
   size_t p = image.find(boot ? kBootMarker : kApplicationMarker);
   if (p == std::string::npos && !boot) p = image.find(kAlternativeMarker);
@@ -200,7 +200,7 @@ void SimFirmware::Load(const std::string& target) {
     m_sim.SendNow(load.refusal.empty() ? kAck : kNak);
     if (load.refusal.empty()) ++load.acknowledgements;
   } else {
-    const SimSetting* storageAck = device.Find("ASYSTA");
+    const SimSetting* storageAck = device.Find(wire::menu::StorageAck);
     if (storageAck && device.settings.Value(*storageAck) == "1") {
       const auto slice = storingTime / (reportsWhileStoring + 1);
       for (unsigned i = 0; i < reportsWhileStoring; ++i) {

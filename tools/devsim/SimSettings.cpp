@@ -9,8 +9,8 @@
 namespace devsim {
 namespace {
 
-constexpr const char* kCurrentTable = "CURTBL";
-constexpr const char* kDeviceWide[] = {"MNUBEP", "MNUUPD"};
+constexpr const char* kCurrentTable = wire::menu::CurrentTable;
+constexpr const char* kDeviceWide[] = {wire::menu::Beeper, wire::menu::MenuUpdate};
 
 struct Block {
   const char* tag;
