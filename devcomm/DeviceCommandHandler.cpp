@@ -4,6 +4,7 @@
 
 #include "devcomm/HComm.h"
 #include "devcomm/HTransferStatus.h"
+#include "devcomm/MenuFrames.h"
 #include "devcomm/ProductTables.h"
 #include "devcomm/TagDispatcher.h"
 #include "devcomm/WireConstants.h"
@@ -14,8 +15,6 @@ constexpr unsigned PollReadMs = 10;
 constexpr unsigned WakeupFlushMs = 100;
 constexpr int AddressListStep = 10;
 
-bool IsStatusByte(unsigned char b) { return b == wire::ACK || b == wire::NAK || b == wire::ENQ; }
-
 bool IsOneOf(unsigned char b, std::string_view set)
 {
     return b != 0 && set.find(static_cast<char>(b)) != std::string_view::npos;
@@ -23,19 +22,15 @@ bool IsOneOf(unsigned char b, std::string_view set)
 
 unsigned TextLength(const char* text) { return text ? static_cast<unsigned>(std::strlen(text)) : 0; }
 
-// A command whose second-to-last character is '$' asks for the current value
-// without a status byte, so its reply is complete on the terminator alone.
-bool AsksWithoutStatusByte(const char* command)
+std::string_view View(const HSTRING& text)
 {
-    unsigned n = TextLength(command);
-    return n >= 2 && static_cast<unsigned char>(command[n - 2]) == wire::frame::CurrentValue;
+    return {reinterpret_cast<const char*>(text.Buffer), text.Length};
 }
 
 bool ReplyComplete(const HSTRING& reply, std::string_view terminators, const char* command)
 {
-    if (reply.Length < 2 || !IsOneOf(reply.Buffer[reply.Length - 1], terminators))
-        return false;
-    return IsStatusByte(reply.Buffer[reply.Length - 2]) || AsksWithoutStatusByte(command);
+    return menuframe::ReplyComplete(View(reply), terminators,
+                                    menuframe::AsksWithoutStatusByte(command ? command : ""));
 }
 
 // Drops up to count bytes from the end.
@@ -67,54 +62,31 @@ HDEVICE_COMMAND_HANDLER::~HDEVICE_COMMAND_HANDLER() = default;
 
 // --- Frames -------------------------------------------------------------------
 
-bool HDEVICE_COMMAND_HANDLER::AddressPrefixApplies(const char* command) const
+std::string_view HDEVICE_COMMAND_HANDLER::PrefixAddress() const
 {
-    return command && command[0] != '\0' && command[0] != ':' && ScannerAddressText.Length > 0 &&
-           AddressPrefix;
+    return AddressPrefix ? View(ScannerAddressText) : std::string_view();
+}
+
+void HDEVICE_COMMAND_HANDLER::BuildFrame(const std::string& built, HSTRING* frame)
+{
+    frame->Copy(built.data(), static_cast<unsigned>(built.size()));
 }
 
 void HDEVICE_COMMAND_HANDLER::BuildMenuFrame(const char* command, HSTRING* frame) const
 {
-    frame->Copy("");
-    frame->AppendChar(wire::SYN);
-    frame->AppendChar(wire::frame::Menu);
-    frame->AppendChar(wire::CR);
-    if (AddressPrefixApplies(command)) {
-        frame->AppendChar(':');
-        frame->Append(&ScannerAddressText);
-        frame->AppendChar(':');
-    }
-    if (command)
-        frame->Append(command);
+    BuildFrame(menuframe::Menu(command ? command : "", PrefixAddress()), frame);
 }
 
 void HDEVICE_COMMAND_HANDLER::BuildNonMenuFrame(const char* command, const char* channel,
                                                 HSTRING* frame) const
 {
-    frame->Copy("");
-    frame->AppendChar(wire::SYN);
-    frame->AppendChar(wire::frame::NonMenu);
-    if (channel)
-        frame->Append(channel);
-    frame->AppendChar(',');
-    if (AddressPrefixApplies(command)) {
-        frame->AppendChar(':');
-        frame->Append(&ScannerAddressText);
-        frame->AppendChar(':');
-    }
-    if (command)
-        frame->Append(command);
-    frame->AppendChar(wire::CR);
+    BuildFrame(menuframe::NonMenu(command ? command : "", channel ? channel : "", PrefixAddress()),
+               frame);
 }
 
 void HDEVICE_COMMAND_HANDLER::BuildYFrame(const char* command, HSTRING* frame) const
 {
-    frame->Copy("");
-    frame->AppendChar(wire::SYN);
-    frame->AppendChar(wire::frame::Y);
-    frame->AppendChar(wire::CR);
-    if (command)
-        frame->Append(command);
+    BuildFrame(menuframe::Y(command ? command : ""), frame);
 }
 
 bool HDEVICE_COMMAND_HANDLER::Write(HSTRING* frame)

@@ -29,6 +29,8 @@
 #include <initializer_list>
 #include <memory>
 #include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "devcomm/Callbacks.h"
@@ -224,7 +226,9 @@ private:
     bool Query(const char* tag, HSTRING* value, bool keepStatusByte, bool addQuery, bool yFrame);
     bool Write(HSTRING* frame);
     void WakeWhenAsked();
-    bool AddressPrefixApplies(const char* command) const;
+    // The scanner address that prefixes commands, empty while the prefix is off.
+    std::string_view PrefixAddress() const;
+    static void BuildFrame(const std::string& built, HSTRING* frame);
     void BuildMenuFrame(const char* command, HSTRING* frame) const;
     void BuildNonMenuFrame(const char* command, const char* channel, HSTRING* frame) const;
     void BuildYFrame(const char* command, HSTRING* frame) const;

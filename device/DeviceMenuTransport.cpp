@@ -6,8 +6,11 @@
 // characters.
 #include <algorithm>
 #include <chrono>
+#include <string>
+#include <string_view>
 #include <vector>
 
+#include "devcomm/MenuFrames.h"
 #include "devcomm/WireConstants.h"
 #include "device/Device.h"
 #include "device/SerComm.h"
@@ -31,20 +34,19 @@ long long ElapsedMs(Clock::time_point since) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count();
 }
 
-bool IsStatusByte(char c) { return c == wire::ACK || c == wire::NAK || c == wire::ENQ; }
+// '@' ends no reply here.
+constexpr std::string_view kReplyTerminators = ".&!";
 
 bool IsReplyComplete(const CString& reply) {
-    const int n = reply.GetLength();
-    if (n < 2) return false;
-    const char last = reply[n - 1];
-    return (last == '.' || last == '&' || last == '!') && IsStatusByte(reply[n - 2]);
+    return menuframe::ReplyComplete(std::string_view(static_cast<const char*>(reply), static_cast<size_t>(reply.GetLength())),
+                                    kReplyTerminators, false);
 }
 
 }  // namespace
 
 void CDevice::WriteMenuFrame(const CString& command) {
-    const char header[] = {static_cast<char>(wire::SYN), static_cast<char>(wire::frame::Menu), static_cast<char>(wire::CR)};
-    m_pSerComm->WriteString(CString(header, 3));
+    const std::string head = menuframe::Head(wire::frame::Menu);
+    m_pSerComm->WriteString(CString(head.data(), static_cast<int>(head.size())));
     m_pSerComm->WriteString(command);
 }
 

@@ -40,6 +40,7 @@ struct Script {
 const Script kScripts[] = {
     {"ackdot?.", "ACKDOT1\x06."}, {"nakamp?.", "NAKAMP\x15&"}, {"enqbng?.", "ENQBNG\x05!"},
     {"ackat?.", "ACKAT1\x06@"},   {"dot?.", "."},              {"noterm?.", "NOTERM1"},
+    {"curval$!", "CURVAL1!"},
 };
 
 class MenuTransportOnPty : public ::testing::Test {
@@ -95,6 +96,7 @@ TEST_F(MenuTransportOnPty, StatusByteBeforeTheTerminatorCompletes) {
         {"ackat?.", false, "ACKAT1\x06@"},  // "@" ends the library's replies, not these
         {"dot?.", false, "."},
         {"noterm?.", false, "NOTERM1"},
+        {"curval$!", false, "CURVAL1!"},  // nor does a "$" question here go without its status byte
     };
     for (const Case& c : cases) {
         CString reply;
