@@ -1,7 +1,8 @@
 // The concrete tagged commands, one class per family. Each is an HTAG with its
 // own payload string and parameters, registered after the seven standard rows
 // in the order written here, which is also the order they go on the wire.
-// None overrides a class hook.
+// None overrides a class hook. A parameter's field takes its default when the
+// constructor registers it, so the defaults stand there alone.
 #pragma once
 
 #include "devcomm/HPointerList.h"
@@ -15,8 +16,8 @@ public:
     HTAG_SCRIPT(const char* name, HCOMM* link, HTRANSFER_STATUS* status, HCOMMAND_HANDLER* handler);
     HSTRING Data;
     HSTRING FILE;
-    int WG = 0;
-    int DEF = 0;
+    int WG{};
+    int DEF{};
 };
 
 // KSLSHC
@@ -42,18 +43,18 @@ public:
                     HCOMMAND_HANDLER* handler);
     HSTRING Data;
     HSTRING FILE;
-    int CMP = 0;
-    int STORE = 1;
-    int STARTADDRESS = -1;
-    int SIZE = -1;
-    int BOOTMODEFLASHIMAGE = 0;
-    int CRC = -1;
-    int REBOOT = 0;
-    int OVERRIDEAPPTYPE = 0;
-    int OVERRIDEDEVTYPE = 0;
-    int INDICATORS = 0;
-    int STOPAFTERDOWNLOAD = 0;
-    int SAVESERIALNUMBERS = 0;
+    int CMP{};
+    int STORE{};
+    int STARTADDRESS{};
+    int SIZE{};
+    int BOOTMODEFLASHIMAGE{};
+    int CRC{};
+    int REBOOT{};
+    int OVERRIDEAPPTYPE{};
+    int OVERRIDEDEVTYPE{};
+    int INDICATORS{};
+    int STOPAFTERDOWNLOAD{};
+    int SAVESERIALNUMBERS{};
 };
 
 // ENGSTO
@@ -63,10 +64,10 @@ public:
                       HCOMMAND_HANDLER* handler);
     HSTRING Data;
     HSTRING FILE;
-    int CMP = 0;
-    int CRC = -1;
-    int STORE = 0;
-    int IGNTYP = 0;
+    int CMP{};
+    int CRC{};
+    int STORE{};
+    int IGNTYP{};
 };
 
 // VRFCAL, VRFCLX: eight calibration records in a tagged data table. The
@@ -99,12 +100,12 @@ public:
     HBITSTRING Data;
     HSTRING CID;
     HSTRING AID;
-    int HOSTACK = 0;
-    int WCHAR = 0;
-    int INDREQ = 1;
-    int SEQNUM = 0;
-    int IMD = 0;
-    int GRT = 3;
+    int HOSTACK{};
+    int WCHAR{};
+    int INDREQ{};
+    int SEQNUM{};
+    int IMD{};
+    int GRT{};
 };
 
 // GETSYS, SYSINF
@@ -113,19 +114,19 @@ public:
     HTAG_SYSTEM_INFO(const char* name, HCOMM* link, HTRANSFER_STATUS* status,
                      HCOMMAND_HANDLER* handler);
     HBITSTRING Data;
-    int WG = 0;
-    int FC = 0;
-    int BTM = -1;
-    int IMGX = -1;
-    int IMGY = -1;
-    int IMGD = -1;
+    int WG{};
+    int FC{};
+    int BTM{};
+    int IMGX{};
+    int IMGY{};
+    int IMGD{};
     HSTRING MODEL;
     HSTRING SERNUM;
     HSTRING FPNUM;
     HSTRING FREV;
-    int EFAM = 0;
-    int E5MOD = 0;
-    int E5FREV = 0;
+    int EFAM{};
+    int E5MOD{};
+    int E5FREV{};
     HSTRING E5SER;
 };
 
@@ -135,8 +136,8 @@ public:
     HTAG_MENU_COMMAND(const char* name, HCOMM* link, HTRANSFER_STATUS* status,
                       HCOMMAND_HANDLER* handler);
     HBITSTRING Data;
-    int CMDRSPREQ = 0;
-    int INDREQ = 0;
+    int CMDRSPREQ{};
+    int INDREQ{};
 };
 
 // ACTSTA
@@ -145,9 +146,9 @@ public:
     HTAG_ACTIVITY_STATUS(const char* name, HCOMM* link, HTRANSFER_STATUS* status,
                          HCOMMAND_HANDLER* handler);
     HBITSTRING Data;
-    int ACTIVITY = 0;
-    int PROCESSED = 0;
-    int TOTAL = 0;
+    int ACTIVITY{};
+    int PROCESSED{};
+    int TOTAL{};
     HSTRING RFSCAN;
 };
 
@@ -157,7 +158,7 @@ public:
     HTAG_FILE(const char* name, HCOMM* link, HTRANSFER_STATUS* status, HCOMMAND_HANDLER* handler);
     HSTRING Data;
     HSTRING FILE;
-    int CMP = 0;
-    int TYPE = 9;
-    int WG = 0;
+    int CMP{};
+    int TYPE{};
+    int WG{};
 };

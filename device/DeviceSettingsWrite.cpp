@@ -18,12 +18,7 @@
 #include "device/MatrixDevice.h"
 #include "device/ReplyItems.h"
 #include "device/SerComm.h"
-#include "device/SerialSettingText.h"
-
-using serial_setting_text::CodeIndex;
-using serial_setting_text::kBaudCodes;
-using serial_setting_text::SetDecimal;
-using serial_setting_text::TakeSetting;
+#include "device/SerialSettingSplit.h"
 
 namespace {
 
@@ -36,56 +31,12 @@ constexpr const char* kMenuBeepOn = wire::menu::BeeperOnLower.text;
 
 bool IsSeparator(char c) { return c == ';' || c == '.'; }
 
-struct WordFormat {
-    char parity;
-    int dataBits;
-    int stopBits;
-};
-
-constexpr WordFormat kWordCodes[] = {
-    {'N', 7, 1}, {'N', 7, 2}, {'N', 8, 1}, {'E', 7, 1}, {'E', 7, 2}, {'E', 8, 1}, {'O', 7, 1}, {'O', 7, 2},
-    {'O', 8, 1}, {'S', 7, 1}, {'S', 7, 2}, {'S', 8, 1}, {'M', 7, 1}, {'M', 7, 2}, {'M', 8, 1},
-};
-
 }  // namespace
 
 BOOL CDevice::SplitSerialSettings(CString* configuration, CString* serialCommands, CString* terminalCommand,
                                   int* baudRate, char* parity, int* dataBits, int* stopBits) {
-    static const char* const kTags[] = {"232BDR", "232BAD", "232WRD", "232PAR", "232STP", "232LEN", "TERMID"};
-    BOOL found = FALSE;
-    for (const char* tag : kTags) {
-        CString setting;
-        if (!TakeSetting(*configuration, tag, &setting)) continue;
-        found = TRUE;
-
-        const CString value = setting.Mid(CReplyItems::kTagLength);
-        const CString name(tag);
-        if (name == "TERMID") {
-            *terminalCommand = setting + ".";
-        } else {
-            *serialCommands += setting + ";";
-            if (name == "232BAD") {
-                const int code = CodeIndex(value, static_cast<int>(std::size(kBaudCodes)));
-                if (code >= 0) *baudRate = kBaudCodes[code];
-            } else if (name == "232WRD") {
-                const int code = CodeIndex(value, static_cast<int>(std::size(kWordCodes)));
-                if (code >= 0) {
-                    *parity = kWordCodes[code].parity;
-                    *dataBits = kWordCodes[code].dataBits;
-                    *stopBits = kWordCodes[code].stopBits;
-                }
-            } else if (name == "232BDR") {
-                SetDecimal(value, baudRate);
-            } else if (name == "232PAR") {
-                if (!value.IsEmpty()) *parity = value[0];
-            } else if (name == "232STP") {
-                SetDecimal(value, stopBits);
-            } else if (name == "232LEN") {
-                SetDecimal(value, dataBits);
-            }
-        }
-    }
-    return found;
+    return serial_setting_split::Split(serial_setting_split::kDevicePort, configuration, serialCommands,
+                                       terminalCommand, baudRate, parity, dataBits, stopBits);
 }
 
 namespace {
@@ -173,12 +124,10 @@ BOOL CDevice::WriteConfiguration(CString configuration, CStringArray* nakTags, C
     SendMenuCommand(kMenuBeepOff, scratch, kSettingReplyMs);
 
     // The port parameters the configuration does not name start as the port's own.
-    SerCommSettingsText port;
-    CString current;
-    if (m_pSerComm && m_pSerComm->GetSettings(current)) ParseSettingsText(current, &port);
-    int rate = port.rate > 0 ? static_cast<int>(port.rate) : 9600;
+    const serial_setting_split::PortParameters port = serial_setting_split::CurrentPortParameters(m_pSerComm);
+    int rate = port.rate;
     char parity = port.parity;
-    int dataBits = port.dataBits > 0 ? port.dataBits : 8;
+    int dataBits = port.dataBits;
     int stopBits = port.stopBits;
     CString serialCommands, terminalCommand;
     const BOOL serialFound = SplitSerialSettings(&configuration, &serialCommands, &terminalCommand, &rate, &parity,

@@ -11,21 +11,14 @@
 #include "device/RFDevice.h"
 #include "device/ReplyItems.h"
 #include "device/SerComm.h"
-#include "device/SerialSettingText.h"
+#include "device/SerialSettingSplit.h"
 #include "framework/qt/MessageBox.h"
-
-using serial_setting_text::CodeIndex;
-using serial_setting_text::kBaudCodes;
-using serial_setting_text::SetDecimal;
-using serial_setting_text::TakeSetting;
 
 namespace {
 
 constexpr DWORD kSettingReplyMs = 1000;
 // Settings commands without an answer that end the write.
 constexpr int kFailuresToAbort = 2;
-
-constexpr char kParityCodes[] = {'N', 'E', 'O', 'M', 'S'};
 
 bool StartsWith(const CString& text, const char* tag) { return text.Left(CReplyItems::kTagLength) == tag; }
 
@@ -39,33 +32,8 @@ void MoveBar(QProgressBar* bar, int position) {
 
 BOOL CRFDevice::SplitSerialSettings(CString* configuration, CString* serialCommands, CString* terminalCommand,
                                     int* baudRate, char* parity, int* dataBits, int* stopBits) {
-    static const char* const kTags[] = {"TERMID", "AUXBDR", "AUXPAR", "AUXSTP", "AUXLEN"};
-    BOOL found = FALSE;
-    for (const char* tag : kTags) {
-        CString setting;
-        if (!TakeSetting(*configuration, tag, &setting)) continue;
-        found = TRUE;
-
-        const CString value = setting.Mid(CReplyItems::kTagLength);
-        const CString name(tag);
-        if (name == "TERMID") {
-            *terminalCommand = setting + ".";
-        } else {
-            *serialCommands += setting + ";";
-            if (name == "AUXBDR") {
-                const int code = CodeIndex(value, static_cast<int>(std::size(kBaudCodes)));
-                if (code >= 0) *baudRate = kBaudCodes[code];
-            } else if (name == "AUXPAR") {
-                const int code = CodeIndex(value, static_cast<int>(std::size(kParityCodes)));
-                if (code >= 0) *parity = kParityCodes[code];
-            } else if (name == "AUXSTP") {
-                SetDecimal(value, stopBits);
-            } else if (name == "AUXLEN") {
-                SetDecimal(value, dataBits);
-            }
-        }
-    }
-    return found;
+    return serial_setting_split::Split(serial_setting_split::kAuxiliaryPort, configuration, serialCommands,
+                                       terminalCommand, baudRate, parity, dataBits, stopBits);
 }
 
 BOOL CRFDevice::WriteSettings(CString configuration, CStringArray* nakTags, CStringArray* enqTags,
@@ -77,12 +45,10 @@ BOOL CRFDevice::WriteSettings(CString configuration, CStringArray* nakTags, CStr
     bool haveRadioCode = false, haveBaseId = false;
 
     // The port parameters the configuration does not name start as the port's own.
-    SerCommSettingsText port;
-    CString current;
-    if (m_pSerComm && m_pSerComm->GetSettings(current)) ParseSettingsText(current, &port);
-    int rate = port.rate > 0 ? static_cast<int>(port.rate) : 9600;
+    const serial_setting_split::PortParameters port = serial_setting_split::CurrentPortParameters(m_pSerComm);
+    int rate = port.rate;
     char parity = port.parity;
-    int dataBits = port.dataBits > 0 ? port.dataBits : 8;
+    int dataBits = port.dataBits;
     int stopBits = port.stopBits;
     CString serialCommands, terminalCommand;
     const BOOL serialFound = SplitSerialSettings(&configuration, &serialCommands, &terminalCommand, &rate, &parity,
