@@ -124,14 +124,10 @@ BOOL CDevice::WriteConfiguration(CString configuration, CStringArray* nakTags, C
     SendMenuCommand(kMenuBeepOff, scratch, kSettingReplyMs);
 
     // The port parameters the configuration does not name start as the port's own.
-    const serial_setting_split::PortParameters port = serial_setting_split::CurrentPortParameters(m_pSerComm);
-    int rate = port.rate;
-    char parity = port.parity;
-    int dataBits = port.dataBits;
-    int stopBits = port.stopBits;
+    serial_setting_split::PortParameters port = serial_setting_split::CurrentPortParameters(m_pSerComm);
     CString serialCommands, terminalCommand;
-    const BOOL serialFound = SplitSerialSettings(&configuration, &serialCommands, &terminalCommand, &rate, &parity,
-                                                 &dataBits, &stopBits);
+    const BOOL serialFound = SplitSerialSettings(&configuration, &serialCommands, &terminalCommand, &port.rate,
+                                                 &port.parity, &port.dataBits, &port.stopBits);
 
     const int n = configuration.GetLength();
     WriteBar bar(progressBar);
@@ -163,7 +159,7 @@ BOOL CDevice::WriteConfiguration(CString configuration, CStringArray* nakTags, C
         CString serialReply;
         if (SendOneSetting(serial, serialReply)) replies += serialReply;
         CString settings;
-        if (m_pSerComm) m_pSerComm->FormatSettings(settings, rate, parity, dataBits, stopBits);
+        if (m_pSerComm) m_pSerComm->FormatSettings(settings, port.rate, port.parity, port.dataBits, port.stopBits);
         // Only a device found again lets the write go on as it should; a search
         // stopped with ESC leaves the port at the settings the device has left.
         if (Connect(&settings, nullptr, nullptr) != 2) result = FALSE;

@@ -45,14 +45,10 @@ BOOL CRFDevice::WriteSettings(CString configuration, CStringArray* nakTags, CStr
     bool haveRadioCode = false, haveBaseId = false;
 
     // The port parameters the configuration does not name start as the port's own.
-    const serial_setting_split::PortParameters port = serial_setting_split::CurrentPortParameters(m_pSerComm);
-    int rate = port.rate;
-    char parity = port.parity;
-    int dataBits = port.dataBits;
-    int stopBits = port.stopBits;
+    serial_setting_split::PortParameters port = serial_setting_split::CurrentPortParameters(m_pSerComm);
     CString serialCommands, terminalCommand;
-    const BOOL serialFound = SplitSerialSettings(&configuration, &serialCommands, &terminalCommand, &rate, &parity,
-                                                 &dataBits, &stopBits);
+    const BOOL serialFound = SplitSerialSettings(&configuration, &serialCommands, &terminalCommand, &port.rate,
+                                                 &port.parity, &port.dataBits, &port.stopBits);
 
     const int n = configuration.GetLength();
     QProgressBar* bar = Bar(progressBar);
@@ -127,7 +123,7 @@ BOOL CRFDevice::WriteSettings(CString configuration, CStringArray* nakTags, CStr
             serialCommands = serialCommands.Left(serialCommands.GetLength() - 1);
             SendOneSetting(serialCommands, scratch);
             CString settings;
-            if (m_pSerComm) m_pSerComm->FormatSettings(settings, rate, parity, dataBits, stopBits);
+            if (m_pSerComm) m_pSerComm->FormatSettings(settings, port.rate, port.parity, port.dataBits, port.stopBits);
             // Only a device found again lets the write finish as it should; a
             // search stopped with ESC leaves the port where the device is not.
             if (Connect(&settings, nullptr, nullptr) != 2) result = FALSE;
