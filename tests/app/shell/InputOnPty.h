@@ -1,13 +1,12 @@
 #pragma once
 // The application against the device simulator on a pseudo-terminal, with
 // the serial port's notifications going to the parser of unsolicited input
-// as the main frame sends them, a command handler over the device object,
+// as the main frame sends them through the device object's command handler,
 // and the scan data window open.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <filesystem>
@@ -29,23 +28,23 @@
 #include "framework/qt/QtText.h"
 #include "framework/qt/WindowMessage.h"
 #include "services/MessagePump.h"
+#include "tests/device/OffscreenPty.h"
 #include "tools/devsim/DeviceSimulator.h"
 #include "tools/devsim/SimTagCommands.h"
 #include "tools/devsim/SimTaggedTransfer.h"
 
 
-// The application with a command handler over its device object, as the
-// device object will own one, and a decode-result callback that records.
+// The application with a decode-result callback that records, whose input
+// handler (the device object's own) can be made to fail.
 class InputApp : public CCaptureApp {
 public:
-    std::unique_ptr<HDEVICE_COMMAND_HANDLER> handler;
     std::string decoded;
     int decodeResults = 0;
     bool throwInHandler = false;
 
     HDEVICE_COMMAND_HANDLER* InputCommandHandler() override {
         if (throwInHandler) throw std::runtime_error("receiver failed");
-        return handler.get();
+        return CCaptureApp::InputCommandHandler();
     }
     void DecodeResultReceived(int*, std::span<char>, HTAG_DECODE_RESULT* command) override {
         ++decodeResults;
@@ -91,7 +90,6 @@ protected:
             delete m_app->m_pCommandCenter;
             m_app->m_pCommandCenter = nullptr;
             m_app->CloseAllDocuments();
-            m_app->handler.reset();
         }
         m_app.reset();
         m_commands.reset();
@@ -122,8 +120,6 @@ protected:
         CString settings;
         m_app->m_serComm.FormatSettings(settings, rate, 'N', 8, 1);
         ASSERT_EQ(m_app->m_serComm.Open(settings, TRUE, FALSE, FALSE, FALSE), 0);
-        m_app->handler =
-            std::make_unique<HDEVICE_COMMAND_HANDLER>(m_app->m_pDevice, m_app->m_pDevice, m_app->m_pDevice, m_app.get());
         ASSERT_NE(m_app->OpenScanDataWindow(), nullptr);
         m_receiver = std::make_unique<Receiver>(*m_app);
         m_app->m_serComm.StartNotification(m_receiver.get());
@@ -136,17 +132,7 @@ protected:
     }
     std::string TextBytes() { return std::string(static_cast<const char*>(Text()), Text().GetLength()); }
 
-    // Runs the event loop until done or 20 s have passed.
-    bool Until(const std::function<bool()>& done) {
-        QElapsedTimer timer;
-        timer.start();
-        while (!done()) {
-            if (timer.elapsed() > 20000) return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            usleep(2000);
-        }
-        return true;
-    }
+    static bool Until(const std::function<bool()>& done) { return offscreen_pty::Until(done); }
     bool UntilText(const std::string& expected) {
         return Until([&] { return TextBytes().size() >= expected.size(); }) && TextBytes() == expected;
     }

@@ -239,12 +239,12 @@ TEST_F(ListMode, TheSubDeviceChoiceGoesToTheHandlersAddress) {
     box->addItems({QStringLiteral("Base"), QStringLiteral("SCN01")});
     box->setCurrentIndex(1);
     emit box->activated(1);
-    const HSTRING& address = m_app->handler->ScannerAddress();
+    const HSTRING& address = m_app->InputCommandHandler()->ScannerAddress();
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(address.Buffer), address.Length), "SCN01");
     // The first entry is no address.
     box->setCurrentIndex(0);
     emit box->activated(0);
-    EXPECT_EQ(m_app->handler->ScannerAddress().Length, 0u);
+    EXPECT_EQ(m_app->InputCommandHandler()->ScannerAddress().Length, 0u);
 }
 
 }  // namespace

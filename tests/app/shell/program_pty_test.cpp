@@ -8,7 +8,6 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTimer>
@@ -34,6 +33,7 @@
 #include "services/MessagePump.h"
 #include "services/qt/QtMessagePump.h"
 #include "tests/app/shell/ShellFixture.h"
+#include "tests/device/OffscreenPty.h"
 #include "tests/framework/qt/QtTestMain.h"
 #include "tools/devsim/DeviceSimulator.h"
 #include "tools/devsim/SimTagCommands.h"
@@ -87,16 +87,7 @@ protected:
         if (!document) return {};
         return std::string(static_cast<const char*>(document->m_strText), document->m_strText.GetLength());
     }
-    static bool Until(const std::function<bool()>& done) {
-        QElapsedTimer timer;
-        timer.start();
-        while (!done()) {
-            if (timer.elapsed() > 20000) return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            usleep(2000);
-        }
-        return true;
-    }
+    static bool Until(const std::function<bool()>& done) { return offscreen_pty::Until(done); }
 
     std::unique_ptr<devsim::DeviceSimulator> m_sim;
     std::unique_ptr<devsim::SimTaggedTransfer> m_transfer;

@@ -20,7 +20,7 @@
 #include "framework/qt/MessageBox.h"
 #include "services/MessagePump.h"
 #include "services/qt/ProgressWindow.h"
-#include "services/qt/QtShellServices.h"
+#include "tests/device/OffscreenPty.h"
 #include "tests/devcomm/ApplicationSink.h"
 #include "tools/devsim/DeviceSimulator.h"
 #include "tools/devsim/ImageShipper.h"
@@ -30,10 +30,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-int argc = 1;
-char name[] = "image_capture_test";
-char* argv[] = {name, nullptr};
 
 // Counts the image status boxes that show.
 struct ShownBoxes : QObject {
@@ -48,14 +44,7 @@ struct ShownBoxes : QObject {
 
 class ImagerCapture : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        if (!QCoreApplication::instance())
-            new QApplication(argc, argv);
-        InstallQtShellWindows();
-    }
+    static void SetUpTestSuite() { offscreen_pty::StartApplication(); }
     void SetUp() override
     {
         g_bEscapeAbort = 0;

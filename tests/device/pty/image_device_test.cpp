@@ -22,7 +22,7 @@
 #include "imaging/Dib.h"
 #include "imaging/Tdx.h"
 #include "services/MessagePump.h"
-#include "services/qt/QtShellServices.h"
+#include "tests/device/OffscreenPty.h"
 #include "tools/devsim/DeviceSimulator.h"
 #include "tools/devsim/SimImageReceive.h"
 
@@ -31,10 +31,6 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 using devsim::SimImageReceive;
-
-int argc = 1;
-char name[] = "image_device_test";
-char* argv[] = {name, nullptr};
 
 // A 24-bit colour picture: the device gets its gray levels.
 std::unique_ptr<CDib> ColourPicture(int width, int height)
@@ -62,14 +58,7 @@ Bytes GraySamples(const CDib& dib, CRect region, int step)
 
 class ImageDeviceOnPty : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        if (!QCoreApplication::instance())
-            new QApplication(argc, argv);
-        InstallQtShellWindows();
-    }
+    static void SetUpTestSuite() { offscreen_pty::StartApplication(); }
     void SetUp() override
     {
         g_bEscapeAbort = 0;

@@ -1,0 +1,38 @@
+#pragma once
+// What the widget-showing tests against the device simulator share: the
+// offscreen application with the shell's Qt windows, made once for the
+// program, and the event loop run until a condition holds.
+#include <QApplication>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "services/qt/QtShellServices.h"
+
+namespace offscreen_pty {
+
+inline void StartApplication() {
+    static int argc = 1;
+    static char name[] = "offscreen_pty_test";
+    static char* argv[] = {name, nullptr};
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (!QCoreApplication::instance()) new QApplication(argc, argv);
+    InstallQtShellWindows();
+}
+
+// Runs the event loop until done or the limit has passed; done's last answer.
+inline bool Until(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > limit.count()) return done();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+}  // namespace offscreen_pty
