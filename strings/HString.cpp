@@ -7,15 +7,7 @@
 
 namespace {
 
-constexpr uint32_t kStartQuantum = 200;
-constexpr uint32_t kMaximumQuantum = 64000;
 constexpr uint32_t kDefaultCapacity = 200;
-
-// Owned buffers carry two bytes past the capacity: room for the terminator.
-unsigned char* NewBuffer(uint32_t capacity)
-{
-    return new (std::nothrow) unsigned char[size_t(capacity) + 2]();
-}
 
 unsigned char FoldCase(unsigned char c)
 {
@@ -26,14 +18,7 @@ unsigned char FoldCase(unsigned char c)
 
 // Construction ------------------------------------------------------------------
 
-HSTRING::HSTRING(unsigned capacity, bool autoResize)
-    : GrowQuantum(kStartQuantum), GrowCheckCount(0), FirstGrowthExact(true),
-      AutoResizeEnabled(autoResize), ReadOnly(false), Borrowed(false), Capacity(capacity),
-      Buffer(NewBuffer(capacity)), Length(0)
-{
-    if (Buffer == nullptr)
-        throw std::bad_alloc();
-}
+HSTRING::HSTRING(unsigned capacity, bool autoResize) : HCHARACTER_STORAGE(capacity, autoResize) {}
 
 HSTRING::HSTRING() : HSTRING(kDefaultCapacity, true) {}
 
@@ -51,23 +36,8 @@ HSTRING::HSTRING(const char* text, bool autoResize, bool readOnly, bool borrowBu
 
 HSTRING::HSTRING(const unsigned char* data, unsigned length, bool autoResize, bool readOnly,
                  bool borrowBuffer)
-    : GrowQuantum(kStartQuantum), GrowCheckCount(0), FirstGrowthExact(true),
-      AutoResizeEnabled(autoResize), ReadOnly(readOnly), Borrowed(borrowBuffer),
-      Capacity(length), Buffer(nullptr), Length(length)
+    : HCHARACTER_STORAGE(data, length, length, autoResize, readOnly, borrowBuffer)
 {
-    if (borrowBuffer && data != nullptr) {
-        // A view on the caller's memory: nothing is written into it here.
-        Buffer = const_cast<unsigned char*>(data);
-        return;
-    }
-    Borrowed = false;
-    Buffer = NewBuffer(length);
-    if (Buffer == nullptr)
-        throw std::bad_alloc();
-    if (length > 0 && data != nullptr)
-        std::memcpy(Buffer, data, length);
-    else
-        Length = 0;
 }
 
 HSTRING::HSTRING(const HSTRING* source, bool autoResize, bool readOnly)
@@ -80,128 +50,13 @@ HSTRING::HSTRING(const HSTRING& source)
 {
 }
 
-HSTRING::~HSTRING()
-{
-    if (!Borrowed)
-        delete[] Buffer;
-}
-
-// Helpers -----------------------------------------------------------------------
-
-void HSTRING::Terminate()
-{
-    // A borrowed block has exactly Capacity bytes of the caller's memory.
-    if (!Borrowed || Length < Capacity)
-        Buffer[Length] = 0;
-}
-
-bool HSTRING::Overlaps(const unsigned char* data, unsigned length) const
-{
-    if (data == nullptr || length == 0)
-        return false;
-    auto begin = reinterpret_cast<std::uintptr_t>(Buffer);
-    auto end = begin + size_t(Capacity) + 2;
-    auto p = reinterpret_cast<std::uintptr_t>(data);
-    return p < end && p + length > begin;
-}
-
-bool HSTRING::MakeRoom(unsigned added)
-{
-    if (ReadOnly)
-        return false;
-    if (added > UINT32_MAX - Length)
-        return false;
-    AutoResize(Length + added);
-    return added <= Capacity - Length;
-}
-
-// Capacity and growth -----------------------------------------------------------
-
-void HSTRING::ResetGrowthParameters()
-{
-    GrowQuantum = kStartQuantum;
-    GrowCheckCount = 0;
-    FirstGrowthExact = true;
-}
-
-bool HSTRING::Reallocate(unsigned capacity, bool allowShrink)
-{
-    if (capacity == Capacity || capacity < Length)
-        return true;
-    if (ReadOnly)
-        return false;
-    if (capacity < Capacity) {
-        if (!allowShrink)
-            return true;
-        ResetGrowthParameters();
-    }
-    unsigned char* fresh = NewBuffer(capacity);
-    if (fresh == nullptr)
-        return false;
-    if (Length > 0)
-        std::memcpy(fresh, Buffer, Length);
-    if (!Borrowed)
-        delete[] Buffer;
-    Borrowed = false;
-    Buffer = fresh;
-    Capacity = capacity;
-    Buffer[Length] = 0;
-    return true;
-}
-
-bool HSTRING::AutoResize(unsigned neededSize)
-{
-    if (ReadOnly)
-        return false;
-    ++GrowCheckCount;
-    if (neededSize < Capacity)
-        return true;
-    if (!AutoResizeEnabled)
-        return false;
-    uint64_t newCapacity = neededSize;
-    if (!FirstGrowthExact) {
-        uint32_t quantum = static_cast<uint32_t>(uint64_t(GrowQuantum) * 100 / GrowCheckCount);
-        if (quantum > GrowQuantum)
-            GrowQuantum = quantum;
-        if (GrowQuantum > kMaximumQuantum)
-            GrowQuantum = kMaximumQuantum;
-        newCapacity += GrowQuantum;
-    }
-    if (newCapacity > UINT32_MAX)
-        newCapacity = UINT32_MAX;
-    // The callers test the room themselves, so a failed reallocation is not passed on.
-    Reallocate(static_cast<unsigned>(newCapacity), true);
-    FirstGrowthExact = false;
-    GrowCheckCount = 0;
-    return true;
-}
-
-unsigned HSTRING::MaximumSize() const
-{
-    return Capacity;
-}
+HSTRING::~HSTRING() = default;
 
 // Whole-content assignment ------------------------------------------------------
 
 bool HSTRING::Copy(const unsigned char* data, unsigned length)
 {
-    if (ReadOnly)
-        return false;
-    if (Overlaps(data, length)) {
-        // Copying (part of) itself: the growth step could free the source.
-        std::vector<unsigned char> held(data, data + length);
-        return Copy(held.data(), length);
-    }
-    Length = 0;
-    if (!MakeRoom(length)) {
-        Terminate();
-        return false;
-    }
-    if (length > 0)
-        std::memcpy(Buffer, data, length);
-    Length = length;
-    Terminate();
-    return true;
+    return CopyCharacters(data, length);
 }
 
 bool HSTRING::Copy(const HSTRING* source)
@@ -259,19 +114,7 @@ bool HSTRING::CopyFromPosition(unsigned position, unsigned count, HSTRING* desti
 
 bool HSTRING::Append(const unsigned char* data, unsigned length)
 {
-    if (ReadOnly)
-        return false;
-    if (Overlaps(data, length)) {
-        std::vector<unsigned char> held(data, data + length);
-        return Append(held.data(), length);
-    }
-    if (!MakeRoom(length))
-        return false;
-    if (length > 0)
-        std::memcpy(Buffer + Length, data, length);
-    Length += length;
-    Terminate();
-    return true;
+    return AppendCharacters(data, length);
 }
 
 bool HSTRING::Append(const HSTRING* source)
@@ -291,13 +134,7 @@ bool HSTRING::Append(const char* data, unsigned length)
 
 bool HSTRING::AppendChar(unsigned char c, unsigned count)
 {
-    if (!MakeRoom(count))
-        return false;
-    if (count > 0)
-        std::memset(Buffer + Length, c, count);
-    Length += count;
-    Terminate();
-    return true;
+    return AppendRepeated(c, count);
 }
 
 bool HSTRING::AppendChar(unsigned char c)
@@ -307,19 +144,7 @@ bool HSTRING::AppendChar(unsigned char c)
 
 void HSTRING::Insert(const unsigned char* data, unsigned count, unsigned position)
 {
-    if (ReadOnly || position > Length || count == 0)
-        return;
-    if (Overlaps(data, count)) {
-        std::vector<unsigned char> held(data, data + count);
-        Insert(held.data(), count, position);
-        return;
-    }
-    if (!MakeRoom(count))
-        return;
-    std::memmove(Buffer + position + count, Buffer + position, Length - position);
-    std::memcpy(Buffer + position, data, count);
-    Length += count;
-    Terminate();
+    InsertCharacters(data, count, position);
 }
 
 void HSTRING::Insert(const HSTRING* source, unsigned position)
@@ -335,16 +160,6 @@ void HSTRING::Insert(const char* data, unsigned count, unsigned position)
 void HSTRING::Insert(const char* text, unsigned position)
 {
     Insert(text, static_cast<unsigned>(text ? std::strlen(text) : 0), position);
-}
-
-bool HSTRING::Remove(unsigned position, unsigned count)
-{
-    if (ReadOnly || position > Length || count > Length - position)
-        return false;
-    std::memmove(Buffer + position, Buffer + position + count, Length - position - count);
-    Length -= count;
-    Terminate();
-    return true;
 }
 
 bool HSTRING::RemoveThroughCharacter(unsigned char c)

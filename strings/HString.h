@@ -16,7 +16,9 @@
 
 #include <cstdint>
 
-class HSTRING {
+#include "strings/HCharacterStorage.h"
+
+class HSTRING : public HCHARACTER_STORAGE<unsigned char, 200> {
 public:
     // Construction ------------------------------------------------------------
     HSTRING(unsigned capacity, bool autoResize);
@@ -31,11 +33,8 @@ public:
     // Assignment between strings is Copy(); a defaulted operator= would share the buffer.
     HSTRING& operator=(const HSTRING&) = delete;
 
-    // Capacity and growth -----------------------------------------------------
-    void ResetGrowthParameters();
-    bool Reallocate(unsigned capacity, bool allowShrink);
-    bool AutoResize(unsigned neededSize);
-    unsigned MaximumSize() const;
+    // Capacity and growth: ResetGrowthParameters, Reallocate, AutoResize and
+    // MaximumSize of the storage; Remove is the storage's too.
 
     // Whole-content assignment (empties first; false leaves the string empty) --
     bool Copy(const HSTRING* source);
@@ -58,7 +57,6 @@ public:
     void Insert(const HSTRING* source, unsigned position);
     void Insert(const char* data, unsigned count, unsigned position);
     void Insert(const char* text, unsigned position);
-    bool Remove(unsigned position, unsigned count);
     bool RemoveThroughCharacter(unsigned char c);
 
     // Little-endian integers --------------------------------------------------
@@ -146,25 +144,6 @@ public:
     // --------------------------------------------------------------------------
 
 protected:
-    uint32_t GrowQuantum;       // extra room of an automatic growth after the first
-    uint32_t GrowCheckCount;    // growth requests since the last growth
-    bool FirstGrowthExact;      // the next growth gives exactly the needed size
-    bool AutoResizeEnabled;     // members may grow the buffer by themselves
-    bool ReadOnly;              // every changing member fails
-    bool Borrowed;              // Buffer is the caller's memory, never freed here
-    uint32_t Capacity;          // content bytes Buffer can hold
-
-public:
-    unsigned char* Buffer;      // owned: Capacity + 2 bytes
-    uint32_t Length;            // content bytes, never above Capacity
-
-protected:
-    // Asks the growth step for added more bytes; true when they fit (no wrap).
-    bool MakeRoom(unsigned added);
-    // Writes the terminating zero where the buffer has room for it.
-    void Terminate();
-    // True when [data, data + length) lies inside this string's own buffer.
-    bool Overlaps(const unsigned char* data, unsigned length) const;
     // Puts count bytes (1 or more) in place of the byte at position; false, unchanged,
     // when the string is read-only, position is not inside it, or the bytes do not fit.
     bool ReplaceByteAt(unsigned position, const unsigned char* text, unsigned count);

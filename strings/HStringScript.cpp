@@ -74,31 +74,7 @@ bool HSTRING::PrependChar(unsigned char c, unsigned count)
 bool HSTRING::OverwriteRange(unsigned from, unsigned to, const unsigned char* data,
                              unsigned count)
 {
-    if (ReadOnly)
-        return false;
-    const unsigned highest = from > to ? from : to;
-    if (highest == UINT32_MAX)
-        return false;
-    if (Overlaps(data, count)) {
-        // Writing (part of) itself: the growth step could free the source.
-        std::vector<unsigned char> held(data, data + count);
-        return OverwriteRange(from, to, held.data(), count);
-    }
-    AutoResize(highest + 1);
-    if (highest >= Capacity)
-        return false;
-    if (highest + 1 > Length) {
-        // Bytes the range passes over without writing would otherwise be whatever
-        // the buffer held before.
-        std::memset(Buffer + Length, 0, highest + 1 - Length);
-        Length = highest + 1;
-    }
-    const unsigned span = (from > to ? from - to : to - from) + 1;
-    const unsigned n = data == nullptr ? 0 : (count < span ? count : span);
-    for (unsigned i = 0; i < n; ++i)
-        Buffer[to < from ? from - i : from + i] = data[i];
-    Terminate();
-    return true;
+    return OverwriteCharacters(from, to, data, count);
 }
 
 bool HSTRING::OverwriteRange(unsigned from, unsigned to, const HSTRING* source)

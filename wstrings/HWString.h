@@ -18,9 +18,11 @@
 
 #include <cstdint>
 
+#include "strings/HCharacterStorage.h"
+
 class HSTRING;
 
-class HWSTRING {
+class HWSTRING : public HCHARACTER_STORAGE<char16_t, 40> {
 public:
     // Construction ------------------------------------------------------------
     HWSTRING(unsigned capacity, bool autoResize);
@@ -33,11 +35,8 @@ public:
     // Assignment between strings is Copy(); a defaulted operator= would share the buffer.
     HWSTRING& operator=(const HWSTRING&) = delete;
 
-    // Capacity and growth -----------------------------------------------------
-    void ResetGrowthParameters();
-    bool Reallocate(unsigned capacity, bool allowShrink);
-    bool AutoResize(unsigned neededSize);
-    unsigned MaximumSize() const;
+    // Capacity and growth: ResetGrowthParameters, Reallocate, AutoResize and
+    // MaximumSize of the storage; Remove is the storage's too.
 
     // Whole-content assignment (empties first; false leaves the string empty) --
     bool Copy(const HWSTRING* source);
@@ -57,7 +56,6 @@ public:
     bool PrependChar(char16_t c, unsigned count);
     void Insert(const char16_t* data, unsigned count, unsigned position);
     void Insert(const char16_t* text, unsigned position);
-    bool Remove(unsigned position, unsigned count);
     // Writes data over from..to (downwards when to < from), at most count characters,
     // extending the length to cover the range; characters it passes over without
     // writing are 0.
@@ -148,27 +146,6 @@ public:
     int ConvertDecimalToNumber(int from, int* charactersUsed) const;
 
 protected:
-    uint32_t GrowQuantum;       // extra room of an automatic growth after the first
-    uint32_t GrowCheckCount;    // growth requests since the last growth
-    bool FirstGrowthExact;      // the next growth gives exactly the needed size
-    bool AutoResizeEnabled;     // members may grow the buffer by themselves
-    bool ReadOnly;              // every changing member fails
-    bool Borrowed;              // Buffer is the caller's memory, never freed here
-    uint32_t Capacity;          // characters Buffer can hold
-
-public:
-    char16_t* Buffer;           // owned: Capacity + 2 characters
-    uint32_t Length;            // characters, never above Capacity
-
-protected:
-    // Asks the growth step for added more characters; true when they fit (no wrap).
-    bool MakeRoom(unsigned added);
-    // Writes the terminating zero where the buffer has room for it.
-    void Terminate();
-    // True when [data, data + length) lies inside this string's own buffer.
-    bool Overlaps(const char16_t* data, unsigned length) const;
-    // Grows the capacity to at least size with Reallocate alone (no growth rule).
-    bool ReserveExactly(unsigned size);
     // The conversions' one way in: appends count characters (or, with replace, makes
     // them the contents) growing only by ReserveExactly; terminated also on failure.
     bool PutCharacters(const char16_t* characters, unsigned count, bool replace);

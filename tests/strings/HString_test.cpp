@@ -287,6 +287,7 @@ TEST(HStringEdit, Insert)
     EXPECT_EQ(Text(s), "aXYbc!");
     s.Insert("zz", s.Length + 1);  // past the length: nothing
     s.Insert("zz", 0u, 0);         // no bytes: nothing
+    s.Insert(static_cast<const unsigned char*>(nullptr), 3, 0);  // no data: nothing, as in the wide string
     EXPECT_EQ(Text(s), "aXYbc!");
     ExpectTerminated(s);
 
