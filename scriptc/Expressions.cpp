@@ -328,18 +328,3 @@ bool C::CompileStringExpression(KORVO_ROUTINE_ARGS) {
     return true;
 }
 
-bool C::CompileRangeValue(KORVO_ROUTINE_ARGS) {
-    if (*error) return false;
-    const uint32_t start = program.CodeLength();
-    HSOURCE_CURSOR copy = cursor;
-    Emit(program, OP_RANGE);
-    if (CompileNumericExpression(source, copy, error, program, lineMap) &&
-        Keyword(source, copy, error, u",") &&
-        CompileNumericExpression(source, copy, error, program, lineMap)) {
-        cursor = std::move(copy);
-        return true;
-    }
-    if (*error) return true;
-    TruncateTo(program, lineMap, start);
-    return false;
-}

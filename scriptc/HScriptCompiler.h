@@ -147,7 +147,6 @@ public:
     KORVO_ROUTINE(CompileNumericExpression);
     KORVO_ROUTINE(CompileNumericOperand);
     KORVO_ROUTINE(CompileStringExpression);
-    KORVO_ROUTINE(CompileRangeValue);
 
     // Comparisons and search (Comparisons.cpp) ----------------------------------------
     KORVO_ROUTINE(CompileNumberComparison);

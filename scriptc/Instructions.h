@@ -103,7 +103,7 @@ inline constexpr HOPERAND_KIND_INFO g_OperandKinds[] = {
 // The counts of OP_REPLACE_CHARS and OP_SUPPRESS_CHARS (1 to 15) are packed
 // BCD like every other count: 12 is 0x12.
 #define KORVO_OPCODES(X)                              \
-    X(OP_NOP, 0, 2496)                                \
+    X(OP_NOP, 0, VT_BOOL_VAR | VT_NUMBER_VAR | VT_STRING_VAR | VT_WIDE_VAR)                                \
     X(OP_TIMER, 16, VT_SUBTABLE)                      \
     X(OP_DISPLAY, 17, VT_SUBTABLE)                    \
     X(OP_DISPLAY_OUTPUT, 18, VT_SUBTABLE)             \
@@ -114,11 +114,11 @@ inline constexpr HOPERAND_KIND_INFO g_OperandKinds[] = {
     X(OP_POWER, 23, VT_SUBTABLE)                      \
     X(OP_OS_CONFIG, 48, VT_SUBTABLE)                  \
     X(OP_OS_STATUS, 49, VT_SUBTABLE)                  \
-    X(OP_ZERO, 64, 32)                                \
-    X(OP_EMPTY_STRING, 65, 2)                         \
-    X(OP_NO_PREFIX, 66, 8)                            \
-    X(OP_NO_SUFFIX, 67, 16)                           \
-    X(OP_EMPTY_WIDE, 68, 1024)                        \
+    X(OP_ZERO, 64, VT_NUMBER)                                \
+    X(OP_EMPTY_STRING, 65, VT_STRING)                         \
+    X(OP_NO_PREFIX, 66, VT_PREFIX)                            \
+    X(OP_NO_SUFFIX, 67, VT_SUFFIX)                           \
+    X(OP_EMPTY_WIDE, 68, VT_WIDE)                        \
     X(OP_IF, 80, 0)                                   \
     X(OP_WHILE, 81, 0)                                \
     X(OP_DO_WHILE, 82, 0)                             \
@@ -128,93 +128,93 @@ inline constexpr HOPERAND_KIND_INFO g_OperandKinds[] = {
     X(OP_TEST_ROUTINE, 86, 0)                         \
     X(OP_HOST_WAIT, 87, VT_SUBTABLE)                  \
     X(OP_GOTO, 88, 0)                                 \
-    X(OP_STR_TO_BOOL, 96, 1)                          \
-    X(OP_STR_TO_INT, 97, 32)                          \
-    X(OP_INT_TO_BOOL, 98, 1)                          \
-    X(OP_INT_TO_STR, 99, 2)                           \
-    X(OP_BOOL_TO_INT, 100, 32)                        \
-    X(OP_BOOL_TO_STR, 101, 2)                         \
-    X(OP_STR_LENGTH, 102, 32)                         \
-    X(OP_JUSTIFY, 103, 1025)                          \
+    X(OP_STR_TO_BOOL, 96, VT_BOOL)                          \
+    X(OP_STR_TO_INT, 97, VT_NUMBER)                          \
+    X(OP_INT_TO_BOOL, 98, VT_BOOL)                          \
+    X(OP_INT_TO_STR, 99, VT_STRING)                           \
+    X(OP_BOOL_TO_INT, 100, VT_NUMBER)                        \
+    X(OP_BOOL_TO_STR, 101, VT_STRING)                         \
+    X(OP_STR_LENGTH, 102, VT_NUMBER)                         \
+    X(OP_JUSTIFY, 103, VT_BOOL | VT_WIDE)                          \
     X(OP_SET_STR_LENGTH, 104, 0)                      \
     X(OP_SET_STR_ARRAY_LENGTH, 105, 0)                \
-    X(OP_CHAR_TO_INT, 106, 32)                        \
-    X(OP_INT_TO_CHAR, 107, 2)                         \
+    X(OP_CHAR_TO_INT, 106, VT_NUMBER)                        \
+    X(OP_INT_TO_CHAR, 107, VT_STRING)                         \
     X(OP_WIDE, 110, VT_SUBTABLE)                      \
-    X(OP_FIND, 111, 32)                               \
-    X(OP_SET_BOOL, 112, 64)                           \
-    X(OP_SET_BOOL_ARRAY, 113, 64)                     \
-    X(OP_SET_INT, 114, 128)                           \
-    X(OP_SET_INT_ARRAY, 115, 128)                     \
-    X(OP_SET_STR, 116, 256)                           \
-    X(OP_SET_STR_ARRAY, 117, 256)                     \
-    X(OP_GET_BOOL, 118, 1)                            \
-    X(OP_GET_BOOL_ARRAY, 119, 1)                      \
-    X(OP_GET_INT, 120, 32)                            \
-    X(OP_GET_INT_ARRAY, 121, 32)                      \
-    X(OP_GET_STR, 122, 2)                             \
-    X(OP_GET_STR_ARRAY, 123, 2)                       \
-    X(OP_STR_RANGE, 124, 3)                           \
-    X(OP_EDIT_RANGE, 125, 1025)                       \
-    X(OP_HOST_RANGE, 126, 1025)                       \
-    X(OP_SET_STR_ARRAY_RANGE, 127, 256)               \
-    X(OP_STR_ARRAY_RANGE, 128, 3)                     \
-    X(OP_SET_STR_RANGE, 129, 256)                     \
-    X(OP_SET_CURSOR, 130, 161)                        \
-    X(OP_GET_CURSOR, 131, 32)                         \
-    X(OP_SET_EDIT_BUFFER, 132, 2048)                  \
-    X(OP_GET_EDIT_BUFFER, 133, 1024)                  \
-    X(OP_RANGE, 134, 5)                               \
-    X(OP_SET_HOST, 135, 2048)                         \
-    X(OP_GET_HOST, 136, 1024)                         \
-    X(OP_BOOL_REGISTER, 137, 1)                       \
-    X(OP_INT_REGISTER, 138, 32)                       \
-    X(OP_STR_REGISTER, 139, 2)                        \
+    X(OP_FIND, 111, VT_NUMBER)                               \
+    X(OP_SET_BOOL, 112, VT_BOOL_VAR)                           \
+    X(OP_SET_BOOL_ARRAY, 113, VT_BOOL_VAR)                     \
+    X(OP_SET_INT, 114, VT_NUMBER_VAR)                           \
+    X(OP_SET_INT_ARRAY, 115, VT_NUMBER_VAR)                     \
+    X(OP_SET_STR, 116, VT_STRING_VAR)                           \
+    X(OP_SET_STR_ARRAY, 117, VT_STRING_VAR)                     \
+    X(OP_GET_BOOL, 118, VT_BOOL)                            \
+    X(OP_GET_BOOL_ARRAY, 119, VT_BOOL)                      \
+    X(OP_GET_INT, 120, VT_NUMBER)                            \
+    X(OP_GET_INT_ARRAY, 121, VT_NUMBER)                      \
+    X(OP_GET_STR, 122, VT_STRING)                             \
+    X(OP_GET_STR_ARRAY, 123, VT_STRING)                       \
+    X(OP_STR_RANGE, 124, VT_BOOL | VT_STRING)                           \
+    X(OP_EDIT_RANGE, 125, VT_BOOL | VT_WIDE)                       \
+    X(OP_HOST_RANGE, 126, VT_BOOL | VT_WIDE)                       \
+    X(OP_SET_STR_ARRAY_RANGE, 127, VT_STRING_VAR)               \
+    X(OP_STR_ARRAY_RANGE, 128, VT_BOOL | VT_STRING)                     \
+    X(OP_SET_STR_RANGE, 129, VT_STRING_VAR)                     \
+    X(OP_SET_CURSOR, 130, VT_BOOL | VT_NUMBER | VT_NUMBER_VAR)                        \
+    X(OP_GET_CURSOR, 131, VT_NUMBER)                         \
+    X(OP_SET_EDIT_BUFFER, 132, VT_WIDE_VAR)                  \
+    X(OP_GET_EDIT_BUFFER, 133, VT_WIDE)                  \
+    X(OP_RANGE, 134, VT_BOOL | VT_RANGE)                               \
+    X(OP_SET_HOST, 135, VT_WIDE_VAR)                         \
+    X(OP_GET_HOST, 136, VT_WIDE)                         \
+    X(OP_BOOL_REGISTER, 137, VT_BOOL)                       \
+    X(OP_INT_REGISTER, 138, VT_NUMBER)                       \
+    X(OP_STR_REGISTER, 139, VT_STRING)                        \
     X(OP_DEFAULT_AFFIX, 140, VT_SUBTABLE)             \
     X(OP_AFFIX, 141, VT_SUBTABLE)                     \
-    X(OP_SET_SOURCE_ID, 142, 2048)                    \
-    X(OP_GET_SOURCE_ID, 143, 1024)                    \
-    X(OP_SOURCE_ID_RANGE, 144, 1025)                  \
+    X(OP_SET_SOURCE_ID, 142, VT_WIDE_VAR)                    \
+    X(OP_GET_SOURCE_ID, 143, VT_WIDE)                    \
+    X(OP_SOURCE_ID_RANGE, 144, VT_BOOL | VT_WIDE)                  \
     X(OP_WIDE_VAR, 145, VT_SUBTABLE)                  \
-    X(OP_STR_LITERAL, 160, 2)                         \
-    X(OP_STR_LITERAL_LONG, 161, 2)                    \
+    X(OP_STR_LITERAL, 160, VT_STRING)                         \
+    X(OP_STR_LITERAL_LONG, 161, VT_STRING)                    \
     X(OP_CONCAT, 162, VT_SUBTABLE)                    \
     X(OP_CASE, 163, VT_SUBTABLE)                      \
-    X(OP_WIDE_LITERAL, 164, 1024)                     \
-    X(OP_WIDE_LITERAL_LONG, 165, 1024)                \
-    X(OP_INT8, 170, 32)                               \
-    X(OP_INT16, 171, 32)                              \
-    X(OP_INT32, 172, 32)                              \
-    X(OP_ARITH, 173, 32)                              \
-    X(OP_UNARY, 174, 32)                              \
-    X(OP_COMPARE, 208, 1)                             \
-    X(OP_LOGIC, 209, 1)                               \
-    X(OP_NOT, 210, 1)                                 \
-    X(OP_BOOL_CONST, 211, 1)                          \
+    X(OP_WIDE_LITERAL, 164, VT_WIDE)                     \
+    X(OP_WIDE_LITERAL_LONG, 165, VT_WIDE)                \
+    X(OP_INT8, 170, VT_NUMBER)                               \
+    X(OP_INT16, 171, VT_NUMBER)                              \
+    X(OP_INT32, 172, VT_NUMBER)                              \
+    X(OP_ARITH, 173, VT_NUMBER)                              \
+    X(OP_UNARY, 174, VT_NUMBER)                              \
+    X(OP_COMPARE, 208, VT_BOOL)                             \
+    X(OP_LOGIC, 209, VT_BOOL)                               \
+    X(OP_NOT, 210, VT_BOOL)                                 \
+    X(OP_BOOL_CONST, 211, VT_BOOL)                          \
     X(OP_STR_COMPARE, 212, VT_SUBTABLE)               \
     X(OP_COMPARE_DEFAULT, 213, VT_SUBTABLE)           \
     X(OP_REPLACE_CHARS, 228, 0)                       \
     X(OP_NO_REPLACE, 229, 0)                          \
-    X(OP_CURSOR_AHEAD_TO_NON, 230, 33)                \
-    X(OP_CURSOR_BACK_TO_NON, 231, 33)                 \
-    X(OP_SEND_ALL_BUT_LAST, 233, 3)                   \
-    X(OP_CURSOR_TO_END, 234, 32)                      \
+    X(OP_CURSOR_AHEAD_TO_NON, 230, VT_BOOL | VT_NUMBER)                \
+    X(OP_CURSOR_BACK_TO_NON, 231, VT_BOOL | VT_NUMBER)                 \
+    X(OP_SEND_ALL_BUT_LAST, 233, VT_BOOL | VT_STRING)                   \
+    X(OP_CURSOR_TO_END, 234, VT_NUMBER)                      \
     X(OP_TOGGLE_AUX, 235, 0)                          \
-    X(OP_IS_NUMERIC, 236, 1)                          \
-    X(OP_IS_NON_NUMERIC, 237, 1)                      \
+    X(OP_IS_NUMERIC, 236, VT_BOOL)                          \
+    X(OP_IS_NON_NUMERIC, 237, VT_BOOL)                      \
     X(OP_FORMAT_DELAY, 239, 0)                        \
-    X(OP_SEND_TO_END, 241, 3)                         \
-    X(OP_SEND_N, 242, 3)                              \
-    X(OP_SEND_TO_CHAR, 243, 3)                        \
+    X(OP_SEND_TO_END, 241, VT_BOOL | VT_STRING)                         \
+    X(OP_SEND_N, 242, VT_BOOL | VT_STRING)                              \
+    X(OP_SEND_TO_CHAR, 243, VT_BOOL | VT_STRING)                        \
     X(OP_SEND_CHAR_TIMES, 244, 0)                     \
-    X(OP_CURSOR_AHEAD, 245, 33)                       \
-    X(OP_CURSOR_BACK, 246, 33)                        \
-    X(OP_CURSOR_TO_START, 247, 32)                    \
-    X(OP_CURSOR_AHEAD_TO, 248, 33)                    \
-    X(OP_CURSOR_BACK_TO, 249, 33)                     \
+    X(OP_CURSOR_AHEAD, 245, VT_BOOL | VT_NUMBER)                       \
+    X(OP_CURSOR_BACK, 246, VT_BOOL | VT_NUMBER)                        \
+    X(OP_CURSOR_TO_START, 247, VT_NUMBER)                    \
+    X(OP_CURSOR_AHEAD_TO, 248, VT_BOOL | VT_NUMBER)                    \
+    X(OP_CURSOR_BACK_TO, 249, VT_BOOL | VT_NUMBER)                     \
     X(OP_SUPPRESS_CHARS, 251, 0)                      \
     X(OP_NO_SUPPRESS, 252, 0)                         \
-    X(OP_COMPARE_CHAR, 254, 1)
+    X(OP_COMPARE_CHAR, 254, VT_BOOL)
 
 enum Opcode : uint8_t {
 #define KORVO_X(name, value, mask) name = value,
@@ -225,66 +225,66 @@ enum Opcode : uint8_t {
 // ---------------------------------------------------------------------------
 // Sub-operations of the opcodes whose mask is VT_SUBTABLE: name, number, mask.
 #define KORVO_SUB_TIMER(X) \
-    X(TIMER_RESET, 0, 0) X(TIMER_GET, 1, 32) X(TIMER_WAIT, 2, 0)
+    X(TIMER_RESET, 0, 0) X(TIMER_GET, 1, VT_NUMBER) X(TIMER_WAIT, 2, 0)
 #define KORVO_SUB_DISPLAY(X)                                                  \
     X(DSP_BACKLIGHT_ON, 0, 0) X(DSP_BACKLIGHT_OFF, 1, 0) X(DSP_ON, 2, 0)      \
     X(DSP_OFF, 3, 0) X(DSP_ERASE, 4, 0) X(DSP_SET_FONT, 5, 0)                 \
-    X(DSP_RESTORE, 6, 1) X(DSP_PRESERVE, 7, 0) X(DSP_MOVE_CURSOR, 8, 1)       \
-    X(DSP_HEIGHT, 9, 32) X(DSP_WIDTH, 10, 32) X(DSP_CHAR_HEIGHT, 11, 32)      \
-    X(DSP_CHAR_WIDTH, 12, 32) X(DSP_SCROLL, 13, 1) X(DSP_TEMP_BACKLIGHT, 14, 0) \
-    X(DSP_TEMP_DISPLAY, 15, 0) X(DSP_ERASE_LINE, 16, 0) X(DSP_GET_FONT, 17, 32) \
-    X(DSP_CURSOR, 18, 32)
-#define KORVO_SUB_DISPLAY_OUTPUT(X) X(OUT_LOAD_IMAGE, 0, 1) X(OUT_STRING, 1, 1)
+    X(DSP_RESTORE, 6, VT_BOOL) X(DSP_PRESERVE, 7, 0) X(DSP_MOVE_CURSOR, 8, VT_BOOL)       \
+    X(DSP_HEIGHT, 9, VT_NUMBER) X(DSP_WIDTH, 10, VT_NUMBER) X(DSP_CHAR_HEIGHT, 11, VT_NUMBER)      \
+    X(DSP_CHAR_WIDTH, 12, VT_NUMBER) X(DSP_SCROLL, 13, VT_BOOL) X(DSP_TEMP_BACKLIGHT, 14, 0) \
+    X(DSP_TEMP_DISPLAY, 15, 0) X(DSP_ERASE_LINE, 16, 0) X(DSP_GET_FONT, 17, VT_NUMBER) \
+    X(DSP_CURSOR, 18, VT_NUMBER)
+#define KORVO_SUB_DISPLAY_OUTPUT(X) X(OUT_LOAD_IMAGE, 0, VT_BOOL) X(OUT_STRING, 1, VT_BOOL)
 #define KORVO_SUB_SIGNAL(X)                                                   \
     X(SIG_BEEP, 0, 0) X(SIG_INDICATOR, 1, 0) X(SIG_WARNING, 2, 0)             \
     X(SIG_ERROR, 3, 0) X(SIG_TERMINATE, 4, 0)
 #define KORVO_SUB_INPUT(X)                                                    \
-    X(IN_GET_KEY, 0, 1056) X(IN_TRIGGER_HIT, 1, 1) X(IN_NUMBER, 2, 33)        \
-    X(IN_STRING, 3, 32) X(IN_KEY_HIT, 4, 32) X(IN_KEY_CONFIG, 5, 0)           \
-    X(IN_STRING_EX, 6, 32)
+    X(IN_GET_KEY, 0, VT_NUMBER | VT_WIDE) X(IN_TRIGGER_HIT, 1, VT_BOOL) X(IN_NUMBER, 2, VT_BOOL | VT_NUMBER)        \
+    X(IN_STRING, 3, VT_NUMBER) X(IN_KEY_HIT, 4, VT_NUMBER) X(IN_KEY_CONFIG, 5, 0)           \
+    X(IN_STRING_EX, 6, VT_NUMBER)
 #define KORVO_SUB_COMM(X)                                                     \
-    X(COMM_SEND, 0, 1) X(COMM_RADIO_STRENGTH, 1, 32) X(COMM_TX_SUCCESS, 2, 32) \
-    X(COMM_SEND_EX, 3, 1)
-#define KORVO_SUB_SPECIAL(X) X(SPC_DISPLAY_MENU, 0, 1056)
-#define KORVO_SUB_POWER(X) X(PWR_BATTERY, 0, 32)
+    X(COMM_SEND, 0, VT_BOOL) X(COMM_RADIO_STRENGTH, 1, VT_NUMBER) X(COMM_TX_SUCCESS, 2, VT_NUMBER) \
+    X(COMM_SEND_EX, 3, VT_BOOL)
+#define KORVO_SUB_SPECIAL(X) X(SPC_DISPLAY_MENU, 0, VT_NUMBER | VT_WIDE)
+#define KORVO_SUB_POWER(X) X(PWR_BATTERY, 0, VT_NUMBER)
 #define KORVO_SUB_OS_CONFIG(X)                                                \
-    X(OS_MENU_COMMAND, 0, 1025) X(OS_LANGUAGE, 1, 1024) X(OS_VERSION, 2, 1024) \
-    X(OS_SCANNER_ID, 3, 1024) X(OS_WORKGROUP, 4, 32) X(OS_TERMINAL_ID, 5, 32) \
-    X(OS_GET_EDIT_FLAGS, 6, 32) X(OS_SET_EDIT_FLAGS, 7, 161)
-#define KORVO_SUB_OS_STATUS(X) X(OS_LAST_OPERATION, 0, 32)
+    X(OS_MENU_COMMAND, 0, VT_BOOL | VT_WIDE) X(OS_LANGUAGE, 1, VT_WIDE) X(OS_VERSION, 2, VT_WIDE) \
+    X(OS_SCANNER_ID, 3, VT_WIDE) X(OS_WORKGROUP, 4, VT_NUMBER) X(OS_TERMINAL_ID, 5, VT_NUMBER) \
+    X(OS_GET_EDIT_FLAGS, 6, VT_NUMBER) X(OS_SET_EDIT_FLAGS, 7, VT_BOOL | VT_NUMBER | VT_NUMBER_VAR)
+#define KORVO_SUB_OS_STATUS(X) X(OS_LAST_OPERATION, 0, VT_NUMBER)
 #define KORVO_SUB_HOST_WAIT(X)                                                \
-    X(HOST_WAIT_COMMAND, 0, 1024) X(HOST_WAIT_MULTIPLE, 1, 1024)              \
-    X(HOST_CHECK_COMMAND, 2, 1024)
+    X(HOST_WAIT_COMMAND, 0, VT_WIDE) X(HOST_WAIT_MULTIPLE, 1, VT_WIDE)              \
+    X(HOST_CHECK_COMMAND, 2, VT_WIDE)
 #define KORVO_SUB_WIDE(X)                                                     \
-    X(W_TO_BOOL, 0, 1) X(W_TO_INT, 1, 32) X(W_TO_STR, 2, 2)                   \
-    X(W_FROM_INT, 3, 1024) X(W_FROM_BOOL, 4, 1024) X(W_FROM_STR, 5, 1024)     \
-    X(W_LENGTH, 6, 32) X(W_SET_LENGTH, 7, 0) X(W_SET_ARRAY_LENGTH, 8, 0)      \
-    X(W_CHAR_TO_INT, 9, 32) X(W_INT_TO_CHAR, 10, 1024)                        \
-    X(W_CHAR_TO_NARROW, 11, 2) X(W_CHAR_FROM_NARROW, 12, 1024)
+    X(W_TO_BOOL, 0, VT_BOOL) X(W_TO_INT, 1, VT_NUMBER) X(W_TO_STR, 2, VT_STRING)                   \
+    X(W_FROM_INT, 3, VT_WIDE) X(W_FROM_BOOL, 4, VT_WIDE) X(W_FROM_STR, 5, VT_WIDE)     \
+    X(W_LENGTH, 6, VT_NUMBER) X(W_SET_LENGTH, 7, 0) X(W_SET_ARRAY_LENGTH, 8, 0)      \
+    X(W_CHAR_TO_INT, 9, VT_NUMBER) X(W_INT_TO_CHAR, 10, VT_WIDE)                        \
+    X(W_CHAR_TO_NARROW, 11, VT_STRING) X(W_CHAR_FROM_NARROW, 12, VT_WIDE)
 #define KORVO_SUB_WIDE_VAR(X)                                                 \
-    X(WV_SET, 0, 2048) X(WV_SET_ARRAY, 1, 2048) X(WV_GET, 2, 1024)            \
-    X(WV_GET_ARRAY, 3, 1024) X(WV_RANGE, 4, 1025) X(WV_SET_ARRAY_RANGE, 5, 2048) \
-    X(WV_ARRAY_RANGE, 6, 1025) X(WV_SET_RANGE, 7, 2048) X(WV_REGISTER, 8, 1024)
+    X(WV_SET, 0, VT_WIDE_VAR) X(WV_SET_ARRAY, 1, VT_WIDE_VAR) X(WV_GET, 2, VT_WIDE)            \
+    X(WV_GET_ARRAY, 3, VT_WIDE) X(WV_RANGE, 4, VT_BOOL | VT_WIDE) X(WV_SET_ARRAY_RANGE, 5, VT_WIDE_VAR) \
+    X(WV_ARRAY_RANGE, 6, VT_BOOL | VT_WIDE) X(WV_SET_RANGE, 7, VT_WIDE_VAR) X(WV_REGISTER, 8, VT_WIDE)
 #define KORVO_SUB_DEFAULT_AFFIX(X)                                            \
     X(DEF_PREFIX_ALWAYS, 0, 0) X(DEF_PREFIX_IF_DATA, 1, 0)                    \
     X(DEF_PREFIX_IF_NO_DATA, 2, 0) X(DEF_SUFFIX_ALWAYS, 3, 0)                 \
     X(DEF_SUFFIX_IF_DATA, 4, 0) X(DEF_SUFFIX_IF_NO_DATA, 5, 0)
 #define KORVO_SUB_AFFIX(X)                                                    \
-    X(AFX_DEFAULT_PREFIX, 0, 8) X(AFX_DEFAULT_SUFFIX, 1, 16)                  \
-    X(AFX_PREFIX_ALWAYS, 2, 8) X(AFX_PREFIX_IF_DATA, 3, 8)                    \
-    X(AFX_PREFIX_IF_NO_DATA, 4, 8) X(AFX_SUFFIX_ALWAYS, 5, 16)                \
-    X(AFX_SUFFIX_IF_DATA, 6, 16) X(AFX_SUFFIX_IF_NO_DATA, 7, 16)
-#define KORVO_SUB_CONCAT(X) X(CAT_STR, 0, 2) X(CAT_WIDE, 1, 1024)
+    X(AFX_DEFAULT_PREFIX, 0, VT_PREFIX) X(AFX_DEFAULT_SUFFIX, 1, VT_SUFFIX)                  \
+    X(AFX_PREFIX_ALWAYS, 2, VT_PREFIX) X(AFX_PREFIX_IF_DATA, 3, VT_PREFIX)                    \
+    X(AFX_PREFIX_IF_NO_DATA, 4, VT_PREFIX) X(AFX_SUFFIX_ALWAYS, 5, VT_SUFFIX)                \
+    X(AFX_SUFFIX_IF_DATA, 6, VT_SUFFIX) X(AFX_SUFFIX_IF_NO_DATA, 7, VT_SUFFIX)
+#define KORVO_SUB_CONCAT(X) X(CAT_STR, 0, VT_STRING) X(CAT_WIDE, 1, VT_WIDE)
 #define KORVO_SUB_CASE(X)                                                     \
-    X(CASE_UPPER_STR, 0, 2) X(CASE_LOWER_STR, 1, 2)                           \
-    X(CASE_UPPER_WIDE, 2, 1024) X(CASE_LOWER_WIDE, 3, 1024)
+    X(CASE_UPPER_STR, 0, VT_STRING) X(CASE_LOWER_STR, 1, VT_STRING)                           \
+    X(CASE_UPPER_WIDE, 2, VT_WIDE) X(CASE_LOWER_WIDE, 3, VT_WIDE)
 #define KORVO_SUB_STR_COMPARE(X)                                              \
-    X(SC_STR_SENSITIVE, 0, 1) X(SC_STR_INSENSITIVE, 1, 1)                     \
-    X(SC_STR_DEFAULT, 2, 1) X(SC_WILD_STR_SENSITIVE, 3, 1)                    \
-    X(SC_WILD_STR_INSENSITIVE, 4, 1) X(SC_WILD_STR_DEFAULT, 5, 1)             \
-    X(SC_WIDE_SENSITIVE, 6, 1) X(SC_WIDE_INSENSITIVE, 7, 1)                   \
-    X(SC_WIDE_DEFAULT, 8, 1) X(SC_WILD_WIDE_SENSITIVE, 9, 1)                  \
-    X(SC_WILD_WIDE_INSENSITIVE, 10, 1) X(SC_WILD_WIDE_DEFAULT, 11, 1)
+    X(SC_STR_SENSITIVE, 0, VT_BOOL) X(SC_STR_INSENSITIVE, 1, VT_BOOL)                     \
+    X(SC_STR_DEFAULT, 2, VT_BOOL) X(SC_WILD_STR_SENSITIVE, 3, VT_BOOL)                    \
+    X(SC_WILD_STR_INSENSITIVE, 4, VT_BOOL) X(SC_WILD_STR_DEFAULT, 5, VT_BOOL)             \
+    X(SC_WIDE_SENSITIVE, 6, VT_BOOL) X(SC_WIDE_INSENSITIVE, 7, VT_BOOL)                   \
+    X(SC_WIDE_DEFAULT, 8, VT_BOOL) X(SC_WILD_WIDE_SENSITIVE, 9, VT_BOOL)                  \
+    X(SC_WILD_WIDE_INSENSITIVE, 10, VT_BOOL) X(SC_WILD_WIDE_DEFAULT, 11, VT_BOOL)
 #define KORVO_SUB_COMPARE_DEFAULT(X) \
     X(CDEF_SENSITIVE, 0, 0) X(CDEF_INSENSITIVE, 1, 0)
 
