@@ -225,6 +225,20 @@ inline constexpr char BootCodeSize[] = "MSZBOT";
 inline constexpr char RomSize[] = "SIZROM";
 inline constexpr char RamSize[] = "SIZRAM";
 inline constexpr char ApplicationSize[] = "MSZAPP";
+// The block settings of prefixes, suffixes and data formats, per table and for
+// the auxiliary port, and the settings whose command clears each.
+inline constexpr char PrefixBlock[] = "PREBK2";
+inline constexpr char SuffixBlock[] = "SUFBK2";
+inline constexpr char AuxiliaryPrefixBlock[] = "AXPBK2";
+inline constexpr char AuxiliarySuffixBlock[] = "AXSBK2";
+inline constexpr char DataFormatBlock[] = "DFMBK3";
+inline constexpr char AuxiliaryDataFormatBlock[] = "AXDBK3";
+inline constexpr char PrefixClear[] = "PRECA2";
+inline constexpr char SuffixClear[] = "SUFCA2";
+inline constexpr char AuxiliaryPrefixClear[] = "AXPCA2";
+inline constexpr char AuxiliarySuffixClear[] = "AXSCA2";
+inline constexpr char DataFormatClear[] = "DFMCA3";
+inline constexpr char AuxiliaryDataFormatClear[] = "AXDCA3";
 
 // Whole commands.
 inline constexpr char BeeperOff[] = "MNUBEP0!";

@@ -3,6 +3,7 @@
 // commands that write them back.
 #include <initializer_list>
 
+#include "devcomm/WireConstants.h"
 #include "device/BlockCommands.h"
 #include "device/Device.h"
 #include "device/DeviceSetting.h"
@@ -60,19 +61,20 @@ int CDevice::BlockTableCount() const {
 BOOL CDevice::ReadPrefixSuffix() {
     for (EntryList& list : m_PreSufLists) list.clear();
     m_PreSufAux.clear();
-    return ParseBlockSettings(*this, BlockTableCount(), {"PREBK2", "SUFBK2"}, {"AXPBK2", "AXSBK2"},
+    return ParseBlockSettings(*this, BlockTableCount(), {wire::menu::PrefixBlock, wire::menu::SuffixBlock},
+                              {wire::menu::AuxiliaryPrefixBlock, wire::menu::AuxiliarySuffixBlock},
                               [this](const CString& value, int table, const CString& tag) {
                                   return ParsePrefixSuffixBlock(value, table, tag);
                               });
 }
 
 BOOL CDevice::ParsePrefixSuffixBlock(CString value, int table, CString tag) {
-    const bool perTable = IsTag(tag, "PREBK2") || IsTag(tag, "SUFBK2");
+    const bool perTable = IsTag(tag, wire::menu::PrefixBlock) || IsTag(tag, wire::menu::SuffixBlock);
     if (perTable && (table < 0 || table >= kSettingsTables)) return FALSE;
     std::vector<PreSufBlockItem> items;
     if (!SplitPrefixSuffixBlock(value, items)) return FALSE;
     EntryList& list = perTable ? m_PreSufLists[table] : m_PreSufAux;
-    const bool prefix = IsTag(tag, "PREBK2") || IsTag(tag, "AXPBK2");
+    const bool prefix = IsTag(tag, wire::menu::PrefixBlock) || IsTag(tag, wire::menu::AuxiliaryPrefixBlock);
     for (const PreSufBlockItem& item : items) {
         auto entry = std::make_unique<CPreSufEntry>();
         entry->m_bPrefix = prefix ? 1 : 0;
@@ -86,14 +88,14 @@ BOOL CDevice::ParsePrefixSuffixBlock(CString value, int table, CString tag) {
 BOOL CDevice::ReadDataFormat() {
     for (EntryList& list : m_DataFormatLists) list.clear();
     m_DataFormatAux.clear();
-    return ParseBlockSettings(*this, BlockTableCount(), {"DFMBK3"}, {"AXDBK3"},
+    return ParseBlockSettings(*this, BlockTableCount(), {wire::menu::DataFormatBlock}, {wire::menu::AuxiliaryDataFormatBlock},
                               [this](const CString& value, int table, const CString& tag) {
                                   return ParseDataFormatBlock(value, table, tag);
                               });
 }
 
 BOOL CDevice::ParseDataFormatBlock(CString value, int table, CString tag) {
-    const bool perTable = IsTag(tag, "DFMBK3");
+    const bool perTable = IsTag(tag, wire::menu::DataFormatBlock);
     if (perTable && (table < 0 || table >= kSettingsTables)) return FALSE;
     std::vector<DataFormatBlockItem> items;
     if (!SplitDataFormatBlock(value, items)) return FALSE;
@@ -140,8 +142,8 @@ BOOL CDevice::BuildPrefixSuffixCommands(CStringArray* commands) {
     if (!commands) return FALSE;
     CStringArray built;
     if (m_bPreSufBlocks) {
-        built.Add("PRECA2.");
-        built.Add("SUFCA2.");
+        built.Add(CString(wire::menu::PrefixClear) + ".");
+        built.Add(CString(wire::menu::SuffixClear) + ".");
     }
     auto append = [&](const EntryList& list, const char* prefixTag, const char* suffixTag) {
         for (const auto& object : list) {
@@ -156,11 +158,11 @@ BOOL CDevice::BuildPrefixSuffixCommands(CStringArray* commands) {
         return true;
     };
     const int table = GetCurrentTable();
-    if (table >= 0 && table < kSettingsTables && !append(m_PreSufLists[table], "PREBK2", "SUFBK2")) return FALSE;
+    if (table >= 0 && table < kSettingsTables && !append(m_PreSufLists[table], wire::menu::PrefixBlock, wire::menu::SuffixBlock)) return FALSE;
     if (!m_PreSufAux.empty()) {
-        built.Add("AXPCA2.");
-        built.Add("AXSCA2.");
-        if (!append(m_PreSufAux, "AXPBK2", "AXSBK2")) return FALSE;
+        built.Add(CString(wire::menu::AuxiliaryPrefixClear) + ".");
+        built.Add(CString(wire::menu::AuxiliarySuffixClear) + ".");
+        if (!append(m_PreSufAux, wire::menu::AuxiliaryPrefixBlock, wire::menu::AuxiliarySuffixBlock)) return FALSE;
     }
     AppendEnableSettings(*this, {"PRE_EN", "SUF_EN", "AXP_EN", "AXS_EN", "CODIDX", "AIMIDX"}, built);
     commands->Append(built);
@@ -170,7 +172,7 @@ BOOL CDevice::BuildPrefixSuffixCommands(CStringArray* commands) {
 void CDevice::BuildDataFormatCommands(CStringArray* commands) {
     if (!commands) return;
     CStringArray built;
-    if (m_bPreSufBlocks) built.Add("DFMCA3.");
+    if (m_bPreSufBlocks) built.Add(CString(wire::menu::DataFormatClear) + ".");
     auto append = [&](const EntryList& list, const char* tag) {
         for (const auto& object : list) {
             const CFormatKeyEntry* entry = EntryOf<CFormatKeyEntry>(object);
@@ -180,10 +182,10 @@ void CDevice::BuildDataFormatCommands(CStringArray* commands) {
         }
     };
     const int table = GetCurrentTable();
-    if (table >= 0 && table < kSettingsTables) append(m_DataFormatLists[table], "DFMBK3");
+    if (table >= 0 && table < kSettingsTables) append(m_DataFormatLists[table], wire::menu::DataFormatBlock);
     if (!m_DataFormatAux.empty()) {
-        built.Add("AXDCA3.");
-        append(m_DataFormatAux, "AXDBK3");
+        built.Add(CString(wire::menu::AuxiliaryDataFormatClear) + ".");
+        append(m_DataFormatAux, wire::menu::AuxiliaryDataFormatBlock);
     }
     AppendEnableSettings(*this, {"DFM_EN", "AXD_EN", "DFMRQD"}, built);
     commands->Append(built);

@@ -18,8 +18,12 @@ struct Block {
   bool dataFormat;
 };
 constexpr Block kBlocks[] = {
-    {"PREBK2", "PRECA2", false}, {"SUFBK2", "SUFCA2", false}, {"AXPBK2", "AXPCA2", false},
-    {"AXSBK2", "AXSCA2", false}, {"DFMBK3", "DFMCA3", true},  {"AXDBK3", "AXDCA3", true},
+    {wire::menu::PrefixBlock, wire::menu::PrefixClear, false},
+    {wire::menu::SuffixBlock, wire::menu::SuffixClear, false},
+    {wire::menu::AuxiliaryPrefixBlock, wire::menu::AuxiliaryPrefixClear, false},
+    {wire::menu::AuxiliarySuffixBlock, wire::menu::AuxiliarySuffixClear, false},
+    {wire::menu::DataFormatBlock, wire::menu::DataFormatClear, true},
+    {wire::menu::AuxiliaryDataFormatBlock, wire::menu::AuxiliaryDataFormatClear, true},
 };
 
 bool SameTag(const std::string& a, const std::string& b) {
