@@ -79,6 +79,9 @@ public:
 
     unsigned MaximumSize() const { return Capacity; }
 
+    // a to z to A to Z; nothing else changes.
+    static CHAR FoldCase(CHAR c) { return (c >= CHAR('a') && c <= CHAR('z')) ? CHAR(c - 'a' + 'A') : c; }
+
     // Editing -----------------------------------------------------------------
     bool Remove(unsigned position, unsigned count)
     {
@@ -260,6 +263,41 @@ protected:
             Buffer[to < from ? from - i : from + i] = data[i];
         Terminate();
         return true;
+    }
+
+    // The comparisons, with the reversed sign of the strings' own: 1 when this
+    // string, from position, sorts before the other's length characters. An
+    // equal prefix is 0; with whole, the shorter one then sorts first.
+    int CompareCharacters(unsigned position, const CHAR* other, unsigned length, bool caseSensitive) const
+    {
+        if (position == 0 && Length == 0 && length == 0)
+            return 0;
+        if (position >= Length)
+            return 1;
+        if (length == 0)
+            return -1;
+        const unsigned n = length < Length - position ? length : Length - position;
+        for (unsigned i = 0; i < n; ++i) {
+            CHAR mine = Buffer[position + i];
+            CHAR theirs = other[i];
+            if (!caseSensitive) {
+                mine = FoldCase(mine);
+                theirs = FoldCase(theirs);
+            }
+            if (mine != theirs)
+                return theirs > mine ? 1 : -1;
+        }
+        return 0;
+    }
+
+    int CompareWholeCharacters(const CHAR* other, unsigned length, bool caseSensitive) const
+    {
+        const int prefix = CompareCharacters(0, other, length, caseSensitive);
+        if (prefix != 0)
+            return prefix;
+        if (length > Length)
+            return 1;
+        return length < Length ? -1 : 0;
     }
 
     static void Place(CHAR* to, const CHAR* from, unsigned count)

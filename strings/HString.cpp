@@ -9,11 +9,6 @@ namespace {
 
 constexpr uint32_t kDefaultCapacity = 200;
 
-unsigned char FoldCase(unsigned char c)
-{
-    return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 'a' + 'A') : c;
-}
-
 }  // namespace
 
 // Construction ------------------------------------------------------------------
@@ -265,24 +260,7 @@ bool HSTRING::CopyFromPosition(unsigned position, unsigned count,
 int HSTRING::Compare(unsigned position, const unsigned char* other, unsigned length,
                      bool caseSensitive) const
 {
-    if (position == 0 && Length == 0 && length == 0)
-        return 0;
-    if (position >= Length)
-        return 1;
-    if (length == 0)
-        return -1;
-    const unsigned n = length < Length - position ? length : Length - position;
-    for (unsigned i = 0; i < n; ++i) {
-        unsigned char mine = Buffer[position + i];
-        unsigned char theirs = other[i];
-        if (!caseSensitive) {
-            mine = FoldCase(mine);
-            theirs = FoldCase(theirs);
-        }
-        if (mine != theirs)
-            return theirs > mine ? 1 : -1;
-    }
-    return 0;
+    return CompareCharacters(position, other, length, caseSensitive);
 }
 
 int HSTRING::Compare(const unsigned char* other, unsigned length, bool caseSensitive) const
@@ -302,14 +280,7 @@ int HSTRING::Compare(const HSTRING* other, bool caseSensitive) const
 
 int HSTRING::CompareWhole(const unsigned char* other, unsigned length, bool caseSensitive) const
 {
-    const int prefix = Compare(0, other, length, caseSensitive);
-    if (prefix != 0)
-        return prefix;
-    if (length > Length)
-        return 1;
-    if (length < Length)
-        return -1;
-    return 0;
+    return CompareWholeCharacters(other, length, caseSensitive);
 }
 
 int HSTRING::CompareWhole(const HSTRING* other, bool caseSensitive) const
@@ -408,8 +379,8 @@ int CompareStringsIgnoringCase(const char* a, const char* b, bool compareLengths
     const size_t lengthB = std::strlen(b);
     const size_t n = lengthA < lengthB ? lengthA : lengthB;
     for (size_t i = 0; i < n; ++i) {
-        const unsigned char ca = FoldCase(static_cast<unsigned char>(a[i]));
-        const unsigned char cb = FoldCase(static_cast<unsigned char>(b[i]));
+        const unsigned char ca = HSTRING::FoldCase(static_cast<unsigned char>(a[i]));
+        const unsigned char cb = HSTRING::FoldCase(static_cast<unsigned char>(b[i]));
         if (ca != cb)
             return ca < cb ? -1 : 1;
     }

@@ -7,11 +7,6 @@
 
 namespace {
 
-char16_t FoldCase(char16_t c)
-{
-    return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - u'a' + u'A') : c;
-}
-
 bool IsNumberWhiteSpace(char16_t c)
 {
     return c == u' ' || c == u'\t' || c == u'\n' || c == u'\f' || c == u'\r';
@@ -58,24 +53,7 @@ unsigned SingleCharacterItems(const char16_t* pattern, unsigned length)
 int HWSTRING::Compare(unsigned position, const char16_t* other, unsigned length,
                       bool caseSensitive) const
 {
-    if (position == 0 && Length == 0 && length == 0)
-        return 0;
-    if (position >= Length)
-        return 1;
-    if (length == 0)
-        return -1;
-    const unsigned n = length < Length - position ? length : Length - position;
-    for (unsigned i = 0; i < n; ++i) {
-        char16_t mine = Buffer[position + i];
-        char16_t theirs = other[i];
-        if (!caseSensitive) {
-            mine = FoldCase(mine);
-            theirs = FoldCase(theirs);
-        }
-        if (mine != theirs)
-            return theirs > mine ? 1 : -1;
-    }
-    return 0;
+    return CompareCharacters(position, other, length, caseSensitive);
 }
 
 int HWSTRING::Compare(const char16_t* other, unsigned length, bool caseSensitive) const
@@ -90,12 +68,7 @@ int HWSTRING::Compare(unsigned position, const HWSTRING* other, bool caseSensiti
 
 int HWSTRING::CompareWhole(const char16_t* other, unsigned length, bool caseSensitive) const
 {
-    const int result = Compare(0, other, length, caseSensitive);
-    if (result != 0)
-        return result;
-    if (length > Length)
-        return 1;
-    return length < Length ? -1 : 0;
+    return CompareWholeCharacters(other, length, caseSensitive);
 }
 
 int HWSTRING::CompareWhole(const HWSTRING* other, bool caseSensitive) const
