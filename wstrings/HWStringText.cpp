@@ -84,14 +84,8 @@ int HWSTRING::CompareWhole(const char16_t* text, bool caseSensitive) const
 int HWSTRING::CompareAt(unsigned position, const char16_t* other, unsigned length,
                         bool caseSensitive) const
 {
-    if (position == 0 && Length == 0 && length == 0)
-        return 0;
-    if (position >= Length)
-        return 1;
-    if (length == 0)
-        return -1;
     // Unlike Compare, all of other must fit: a shorter rest never counts as equal.
-    if (length > Length - position)
+    if (position < Length && length > Length - position)
         return 1;
     return Compare(position, other, length, caseSensitive);
 }
