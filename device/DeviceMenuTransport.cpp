@@ -6,8 +6,6 @@
 // characters.
 #include <algorithm>
 #include <chrono>
-#include <string>
-#include <string_view>
 #include <vector>
 
 #include "devcomm/MenuFrames.h"
