@@ -18,193 +18,193 @@ const Relation kRelations[] = {
 
 }  // namespace
 
-bool C::CompileComparison(KORVO_ROUTINE_ARGS, bool numeric, uint8_t mode) {
-    if (*error || cursor.keyword != u"(") return false;
-    const uint32_t start = program.CodeLength();
+bool C::CompileComparison(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, bool numeric, uint8_t mode) {
+    if (s.failed || cursor.keyword != u"(") return false;
+    const uint32_t start = s.program.CodeLength();
     HSOURCE_CURSOR copy = cursor;
     const Routine operand = numeric ? &C::CompileNumericExpression : &C::CompileStringExpression;
-    if (!(this->*operand)(source, copy, error, program, lineMap)) return false;
-    if (*error) return true;
+    if (!(this->*operand)(s, copy)) return false;
+    if (s.failed) return true;
     const Relation* relation = nullptr;
     for (const Relation& r : kRelations) {
-        if (Keyword(source, copy, error, r.text)) {
+        if (Keyword(s, copy, r.text)) {
             relation = &r;
             break;
         }
     }
-    if (!relation || !(this->*operand)(source, copy, error, program, lineMap)) {
-        if (*error) return true;
-        TruncateTo(program, lineMap, start);
+    if (!relation || !(this->*operand)(s, copy)) {
+        if (s.failed) return true;
+        TruncateTo(s, start);
         return false;
     }
-    if (*error) return true;
+    if (s.failed) return true;
     cursor = std::move(copy);
     HSOURCE_CURSOR ahead = cursor;
-    if (!Keyword(source, ahead, error, u")")) {
-        Report(cursor, error,
+    if (!Keyword(s, ahead, u")")) {
+        Report(s, cursor,
                numeric ? u"Didn't find matching ')' for '(' in numeric operand comparison\r\n"
                        : u"Didn't find matching ')' for '(' in string operand comparison\r\n");
         return true;
     }
     if (numeric) {
-        InsertBefore(program, lineMap, start, OP_COMPARE, relation->code);
+        InsertBefore(s, start, OP_COMPARE, relation->code);
     } else {
         const unsigned char bytes[3] = {OP_STR_COMPARE, mode, relation->code};
-        program.InsertCode(bytes, 3, start);
-        lineMap.Shift(start, 3);
+        s.program.InsertCode(bytes, 3, start);
+        s.lineMap.Shift(start, 3);
     }
     return true;
 }
 
-bool C::CompileNumberComparison(KORVO_ROUTINE_ARGS) {
-    return CompileComparison(source, cursor, error, program, lineMap, true, 0);
+bool C::CompileNumberComparison(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
+    return CompileComparison(s, cursor, true, 0);
 }
 
-bool C::CompileStringComparison(KORVO_ROUTINE_ARGS, uint8_t mode) {
-    return CompileComparison(source, cursor, error, program, lineMap, false, mode);
+bool C::CompileStringComparison(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, uint8_t mode) {
+    return CompileComparison(s, cursor, false, mode);
 }
 
-bool C::CompileExplicitCompare(KORVO_ROUTINE_ARGS, std::u16string_view keyword, uint8_t mode,
+bool C::CompileExplicitCompare(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, std::u16string_view keyword, uint8_t mode,
                                std::u16string_view missingParen,
                                std::u16string_view missingString) {
-    if (!MatchSequence(source, cursor, false, false, error, keyword, u"(")) return false;
-    if (!CompileStringComparison(source, cursor, error, program, lineMap, mode)) {
-        if (!*error) Report(cursor, error, missingString);
+    if (!MatchSequence(s, cursor, false, false, keyword, u"(")) return false;
+    if (!CompileStringComparison(s, cursor, mode)) {
+        if (!s.failed) Report(s, cursor, missingString);
         return true;
     }
-    if (*error) return true;
-    if (!Keyword(source, cursor, error, u")")) {
-        Report(cursor, error, missingParen);
+    if (s.failed) return true;
+    if (!Keyword(s, cursor, u")")) {
+        Report(s, cursor, missingParen);
         return true;
     }
-    MarkLine(cursor, program, lineMap);
+    MarkLine(s, cursor);
     return true;
 }
 
-bool C::CompileCaseSensitiveCompare(KORVO_ROUTINE_ARGS) {
-    return CompileExplicitCompare(source, cursor, error, program, lineMap,
+bool C::CompileCaseSensitiveCompare(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
+    return CompileExplicitCompare(s, cursor,
                                   u"CaseSensitiveCompare", SC_WIDE_SENSITIVE,
                                   u"Missing ')' after case sensitive string comparison\r\n",
                                   u"Missing string command for case sensitive string "
                                   u"comparison\r\n");
 }
 
-bool C::CompileCaseInsensitiveCompare(KORVO_ROUTINE_ARGS) {
-    return CompileExplicitCompare(source, cursor, error, program, lineMap,
+bool C::CompileCaseInsensitiveCompare(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
+    return CompileExplicitCompare(s, cursor,
                                   u"CaseInsensitiveCompare", SC_WIDE_INSENSITIVE,
                                   u"Missing ')' after case insensitive string comparison\r\n",
                                   u"Missing string command for case insensitive string "
                                   u"comparison\r\n");
 }
 
-bool C::CompileWildcard(KORVO_ROUTINE_ARGS, std::u16string_view keyword, uint8_t mode,
+bool C::CompileWildcard(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, std::u16string_view keyword, uint8_t mode,
                         const char16_t* const messages[4]) {
-    if (!MatchSequence(source, cursor, false, false, error, keyword, u"(")) return false;
-    MarkLine(cursor, program, lineMap);
-    Emit(program, OP_STR_COMPARE, mode);
-    if (!CompileStringExpression(source, cursor, error, program, lineMap)) {
-        if (!*error) Report(cursor, error, messages[0]);
+    if (!MatchSequence(s, cursor, false, false, keyword, u"(")) return false;
+    MarkLine(s, cursor);
+    Emit(s, OP_STR_COMPARE, mode);
+    if (!CompileStringExpression(s, cursor)) {
+        if (!s.failed) Report(s, cursor, messages[0]);
         return true;
     }
-    if (!Keyword(source, cursor, error, u",")) {
-        if (!*error) Report(cursor, error, messages[1]);
+    if (!Keyword(s, cursor, u",")) {
+        if (!s.failed) Report(s, cursor, messages[1]);
         return true;
     }
-    if (!CompileStringExpression(source, cursor, error, program, lineMap)) {
-        if (!*error) Report(cursor, error, messages[2]);
+    if (!CompileStringExpression(s, cursor)) {
+        if (!s.failed) Report(s, cursor, messages[2]);
         return true;
     }
-    if (!Keyword(source, cursor, error, u")")) {
-        if (!*error) Report(cursor, error, messages[3]);
+    if (!Keyword(s, cursor, u")")) {
+        if (!s.failed) Report(s, cursor, messages[3]);
         return true;
     }
-    MarkLine(cursor, program, lineMap);
+    MarkLine(s, cursor);
     return true;
 }
 
-bool C::CompileWildcardCompare(KORVO_ROUTINE_ARGS) {
+bool C::CompileWildcardCompare(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
     static const char16_t* const messages[4] = {
         u"Missing first string for wildcard string comparison\r\n",
         u"Missing ',' between strings in wildcard string comparison\r\n",
         u"Missing second string for wildcard string comparison\r\n",
         u"Missing ')' after wildcard string comparison\r\n",
     };
-    return CompileWildcard(source, cursor, error, program, lineMap, u"WildcardCompare",
+    return CompileWildcard(s, cursor, u"WildcardCompare",
                            SC_WILD_WIDE_DEFAULT, messages);
 }
 
-bool C::CompileCaseSensitiveWildcardCompare(KORVO_ROUTINE_ARGS) {
+bool C::CompileCaseSensitiveWildcardCompare(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
     static const char16_t* const messages[4] = {
         u"Missing first string for case sensitive wildcard string comparison\r\n",
         u"Missing ',' between strings in case sensitive wildcard string comparison\r\n",
         u"Missing second string for case sensitive wildcard string comparison\r\n",
         u"Missing ')' after case sensitive wildcard string comparison\r\n",
     };
-    return CompileWildcard(source, cursor, error, program, lineMap,
+    return CompileWildcard(s, cursor,
                            u"CaseSensitiveWildcardCompare", SC_WILD_WIDE_SENSITIVE, messages);
 }
 
-bool C::CompileCaseInsensitiveWildcardCompare(KORVO_ROUTINE_ARGS) {
+bool C::CompileCaseInsensitiveWildcardCompare(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
     static const char16_t* const messages[4] = {
         u"Missing first string for case insensitive wildcard string comparison\r\n",
         u"Missing ',' between strings in case insensitive wildcard string comparison\r\n",
         u"Missing second string for case insensitive wildcard string comparison\r\n",
         u"Missing ')' after case insensitive wildcard string comparison\r\n",
     };
-    return CompileWildcard(source, cursor, error, program, lineMap,
+    return CompileWildcard(s, cursor,
                            u"CaseInsensitiveWildcardCompare", SC_WILD_WIDE_INSENSITIVE, messages);
 }
 
-bool C::CompileStringComparisonsAreCaseSensitiveByDefault(KORVO_ROUTINE_ARGS) {
-    if (!DelimitedKeyword(source, cursor, error, u"StringComparisonsAreCaseSensitiveByDefault"))
+bool C::CompileStringComparisonsAreCaseSensitiveByDefault(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
+    if (!DelimitedKeyword(s, cursor, u"StringComparisonsAreCaseSensitiveByDefault"))
         return false;
-    MarkLine(cursor, program, lineMap);
-    Emit(program, OP_COMPARE_DEFAULT, CDEF_SENSITIVE);
+    MarkLine(s, cursor);
+    Emit(s, OP_COMPARE_DEFAULT, CDEF_SENSITIVE);
     return true;
 }
 
-bool C::CompileStringComparisonsAreCaseInsensitiveByDefault(KORVO_ROUTINE_ARGS) {
-    if (!DelimitedKeyword(source, cursor, error, u"StringComparisonsAreCaseInsensitiveByDefault"))
+bool C::CompileStringComparisonsAreCaseInsensitiveByDefault(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
+    if (!DelimitedKeyword(s, cursor, u"StringComparisonsAreCaseInsensitiveByDefault"))
         return false;
-    MarkLine(cursor, program, lineMap);
-    Emit(program, OP_COMPARE_DEFAULT, CDEF_INSENSITIVE);
+    MarkLine(s, cursor);
+    Emit(s, OP_COMPARE_DEFAULT, CDEF_INSENSITIVE);
     return true;
 }
 
-bool C::CompileFind(KORVO_ROUTINE_ARGS) {
+bool C::CompileFind(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
     enum : uint8_t { WILDCARD = 1, CASE_SENSITIVE = 2, DEFAULT_CASE = 4, FORWARD = 8 };
     uint8_t flags = 0;
-    if (MatchSequence(source, cursor, false, false, error, u"Find", u"(")) {
-    } else if (MatchSequence(source, cursor, false, false, error, u"WildcardFind", u"(")) {
+    if (MatchSequence(s, cursor, false, false, u"Find", u"(")) {
+    } else if (MatchSequence(s, cursor, false, false, u"WildcardFind", u"(")) {
         flags |= WILDCARD;
     } else {
         return false;
     }
     auto label = [&](std::u16string_view word) {
-        return MatchSequence(source, cursor, false, false, error, word, u"=");
+        return MatchSequence(s, cursor, false, false, word, u"=");
     };
-    auto comma = [&] { return Keyword(source, cursor, error, u","); };
-    MarkLine(cursor, program, lineMap);
-    Emit(program, OP_FIND);
-    const uint32_t flagsAt = program.CodeLength();
-    Emit(program, 0);
+    auto comma = [&] { return Keyword(s, cursor, u","); };
+    MarkLine(s, cursor);
+    Emit(s, OP_FIND);
+    const uint32_t flagsAt = s.program.CodeLength();
+    Emit(s, 0);
 
     label(u"SearchString");
-    if (!CompileStringExpression(source, cursor, error, program, lineMap)) {
-        if (!*error) Report(cursor, error, u"Missing search string in Find String statement\r\n");
+    if (!CompileStringExpression(s, cursor)) {
+        if (!s.failed) Report(s, cursor, u"Missing search string in Find String statement\r\n");
         return true;
     }
     if (!comma()) {
-        if (!*error)
-            Report(cursor, error,
+        if (!s.failed)
+            Report(s, cursor,
                    u"Missing comma between search string and string to search in Find String "
                    u"statement\r\n");
         return true;
     }
     label(u"StringToSearch");
-    if (!CompileStringExpression(source, cursor, error, program, lineMap)) {
-        if (!*error)
-            Report(cursor, error, u"Missing string to search in Find String statement\r\n");
+    if (!CompileStringExpression(s, cursor)) {
+        if (!s.failed)
+            Report(s, cursor, u"Missing string to search in Find String statement\r\n");
         return true;
     }
 
@@ -212,23 +212,23 @@ bool C::CompileFind(KORVO_ROUTINE_ARGS) {
     bool startGiven = false;
     if (pending) {
         const bool labelled = label(u"SearchStartPosition");
-        if (CompileNumericExpression(source, cursor, error, program, lineMap)) {
+        if (CompileNumericExpression(s, cursor)) {
             startGiven = true;
             pending = comma();
-        } else if (labelled && !*error) {
-            Report(cursor, error, u"Missing search start position in Find String statement\r\n");
+        } else if (labelled && !s.failed) {
+            Report(s, cursor, u"Missing search start position in Find String statement\r\n");
         }
     }
-    if (*error) return true;
-    if (!startGiven) Emit(program, OP_ZERO);
+    if (s.failed) return true;
+    if (!startGiven) Emit(s, OP_ZERO);
 
     bool caseGiven = false, backward = false;
     if (pending) {
-        if (Keyword(source, cursor, error, u"CaseSensitive")) {
+        if (Keyword(s, cursor, u"CaseSensitive")) {
             flags |= CASE_SENSITIVE;
             caseGiven = true;
             pending = comma();
-        } else if (Keyword(source, cursor, error, u"CaseInsensitive")) {
+        } else if (Keyword(s, cursor, u"CaseInsensitive")) {
             caseGiven = true;
             pending = comma();
         } else {
@@ -236,9 +236,9 @@ bool C::CompileFind(KORVO_ROUTINE_ARGS) {
         }
     }
     if (pending) {
-        if (Keyword(source, cursor, error, u"Forward")) {
+        if (Keyword(s, cursor, u"Forward")) {
             pending = comma();
-        } else if (Keyword(source, cursor, error, u"Backward")) {
+        } else if (Keyword(s, cursor, u"Backward")) {
             backward = true;
             pending = comma();
         } else {
@@ -248,29 +248,29 @@ bool C::CompileFind(KORVO_ROUTINE_ARGS) {
     bool targetGiven = false;
     if (pending) {
         const bool labelled = label(u"StringPosition");
-        if (CompileNumberTarget(source, cursor, error, program, lineMap)) {
+        if (CompileNumberTarget(s, cursor)) {
             targetGiven = true;
             pending = comma();
-        } else if (labelled && !*error) {
-            Report(cursor, error,
+        } else if (labelled && !s.failed) {
+            Report(s, cursor,
                    u"Missing string position variable in Find String statement\r\n");
         }
     }
-    if (*error) return true;
-    if (!targetGiven) Emit(program, OP_NOP);
+    if (s.failed) return true;
+    if (!targetGiven) Emit(s, OP_NOP);
     if (pending) {
-        Report(cursor, error,
+        Report(s, cursor,
                u"Extraneous comma after end of argument list in Find String statement\r\n");
         return true;
     }
-    if (!Keyword(source, cursor, error, u")")) {
-        if (!*error)
-            Report(cursor, error, u"Missing right parenthesis at end of Find String statement\r\n");
+    if (!Keyword(s, cursor, u")")) {
+        if (!s.failed)
+            Report(s, cursor, u"Missing right parenthesis at end of Find String statement\r\n");
         return true;
     }
-    MarkLine(cursor, program, lineMap);
+    MarkLine(s, cursor);
     if (!backward) flags |= FORWARD;
     if (!caseGiven) flags |= DEFAULT_CASE;
-    program.Code().Buffer[flagsAt] = flags;
+    s.program.Code().Buffer[flagsAt] = flags;
     return true;
 }

@@ -111,10 +111,10 @@ std::span<const C::RoutineSlot> C::StatementSlots() {
     return slots;
 }
 
-bool C::TrySlots(std::span<const RoutineSlot> slots, KORVO_ROUTINE_ARGS) {
+bool C::TrySlots(std::span<const RoutineSlot> slots, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
     for (const RoutineSlot& slot : slots) {
-        if (*error) return false;
-        if (slot.routine && (this->*slot.routine)(source, cursor, error, program, lineMap))
+        if (s.failed) return false;
+        if (slot.routine && (this->*slot.routine)(s, cursor))
             return true;
     }
     return false;
@@ -122,14 +122,13 @@ bool C::TrySlots(std::span<const RoutineSlot> slots, KORVO_ROUTINE_ARGS) {
 
 bool C::GetVersion(HWSTRING* version) const { return version->Copy(&m_version); }
 
-bool C::PatchBlockPlace(const HSOURCE_CURSOR& cursor, char* error, HSCRIPT_PROGRAM& program,
-                        uint32_t at) {
+bool C::PatchBlockPlace(HCOMPILE_STATE& s, const HSOURCE_CURSOR& cursor, uint32_t at) {
     // Block locations are 16-bit: a longer program cannot be encoded.
-    if (program.CodeLength() > 0xFFFF) {
-        if (!*error) Report(cursor, error, u"Code space exceeds 65535 bytes of block locations\r\n");
+    if (s.program.CodeLength() > 0xFFFF) {
+        if (!s.failed) Report(s, cursor, u"Code space exceeds 65535 bytes of block locations\r\n");
         return false;
     }
-    program.Code().WriteShortAt(int(at), uint16_t(program.CodeLength()), 2);
+    s.program.Code().WriteShortAt(int(at), uint16_t(s.program.CodeLength()), 2);
     return true;
 }
 
@@ -138,7 +137,7 @@ bool C::Compile(const HWSTRING& source, HSTRING* image, unsigned* codeSize, unsi
     HSOURCE_CURSOR cursor;
     HSCRIPT_PROGRAM program(std::u16string_view(m_version.Buffer, m_version.Length));
     HLINE_MAP lineMap;
-    char error = 0;
+    HCOMPILE_STATE s{source, program, lineMap};
     bool mainFound = false, mainMarked = false, routineSeen = false, linked = false;
 
     // Code is seldom longer than its source: one room for it saves the
@@ -148,12 +147,12 @@ bool C::Compile(const HWSTRING& source, HSTRING* image, unsigned* codeSize, unsi
     m_errorText.Copy(u"");
     cursor.scope = kGlobalScope;
     cursor.blockDepth = 0;
-    CompileGlobals(source, cursor, &error, program, lineMap);
+    CompileGlobals(s, cursor);
 
-    while (!error) {
+    while (!s.failed) {
         if (cursor.position >= source.Length) {
             if (!mainFound) {
-                error = 1;
+                s.failed = true;
                 m_errorText.Append(u"No main program found\r\n");
                 break;
             }
@@ -169,9 +168,9 @@ bool C::Compile(const HWSTRING& source, HSTRING* image, unsigned* codeSize, unsi
             }
             break;
         }
-        if (DelimitedKeyword(source, cursor, &error, u"Program")) {
+        if (DelimitedKeyword(s, cursor, u"Program")) {
             if (mainFound) {
-                Report(cursor, &error, u"Main program is multiply defined\r\n");
+                Report(s, cursor, u"Main program is multiply defined\r\n");
                 break;
             }
             mainFound = mainMarked = true;
@@ -179,24 +178,24 @@ bool C::Compile(const HWSTRING& source, HSTRING* image, unsigned* codeSize, unsi
             SkipSpace(source, cursor);
             cursor.scope = kMainScope;
             cursor.blockDepth = 0;
-            CompileBlock(source, cursor, &error, program, lineMap, false);
-            CloseProgramBlock(cursor, program, lineMap);
+            CompileBlock(s, cursor, false);
+            CloseProgramBlock(s, cursor);
         } else {
             HSOURCE_CURSOR afterKeyword = cursor;
-            const bool routine = DelimitedKeyword(source, afterKeyword, &error, u"Routine");
+            const bool routine = DelimitedKeyword(s, afterKeyword, u"Routine");
             const bool hostRoutine =
-                !routine && MatchSequence(source, afterKeyword, false, true, &error, u"Host",
+                !routine && MatchSequence(s, afterKeyword, false, true, u"Host",
                                           u"Routine");
             if (routine || hostRoutine) {
                 cursor = afterKeyword;
                 if (mainFound && !mainMarked) {
-                    Report(cursor, &error, u"Cannot use routines with an unmarked main program\r\n");
+                    Report(s, cursor, u"Cannot use routines with an unmarked main program\r\n");
                     break;
                 }
                 routineSeen = true;
                 std::u16string name;
                 if (!ReadIdentifier(source, cursor, &name)) {
-                    Report(cursor, &error, u"Missing name after keyword 'Routine'\r\n");
+                    Report(s, cursor, u"Missing name after keyword 'Routine'\r\n");
                     break;
                 }
                 cursor.scope = u"ROUTINE$" + name + u"$";
@@ -205,64 +204,64 @@ bool C::Compile(const HWSTRING& source, HSTRING* image, unsigned* codeSize, unsi
                     program.AddHostRoutine(name, program.CodeLength(), cursor.scope);
                 else
                     program.AddRoutine(name, program.CodeLength(), cursor.scope);
-                CompileBlock(source, cursor, &error, program, lineMap, false);
-                CloseProgramBlock(cursor, program, lineMap);
-            } else if (!error) {
+                CompileBlock(s, cursor, false);
+                CloseProgramBlock(s, cursor);
+            } else if (!s.failed) {
                 if (mainFound) {
-                    Report(cursor, &error, u"Main program is multiply defined\r\n");
+                    Report(s, cursor, u"Main program is multiply defined\r\n");
                     break;
                 }
                 if (routineSeen) {
-                    Report(cursor, &error, u"Cannot use routines with an unmarked main program\r\n");
+                    Report(s, cursor, u"Cannot use routines with an unmarked main program\r\n");
                     break;
                 }
                 mainFound = true;
                 program.SetMainLocation(program.CodeLength());
                 cursor.scope = kMainScope;
-                CompileBlock(source, cursor, &error, program, lineMap, false);
-                CloseProgramBlock(cursor, program, lineMap);
+                CompileBlock(s, cursor, false);
+                CloseProgramBlock(s, cursor);
             }
         }
-        if (error) break;
+        if (s.failed) break;
         SkipSpace(source, cursor);
         cursor.scope = kGlobalScope;
         cursor.blockDepth = 0;
-        CompileGlobals(source, cursor, &error, program, lineMap);
+        CompileGlobals(s, cursor);
     }
     if (m_observer) m_observer(program, lineMap);
-    return !error && linked;
+    return !s.failed && linked;
 }
 
-bool C::CloseProgramBlock(HSOURCE_CURSOR& cursor, HSCRIPT_PROGRAM& program, HLINE_MAP& lineMap) {
-    lineMap.AddNote(u"(End Of Program)", program.CodeLength(), cursor.line);
-    Emit(program, OP_EXIT);
+bool C::CloseProgramBlock(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
+    s.lineMap.AddNote(u"(End Of Program)", s.program.CodeLength(), cursor.line);
+    Emit(s, OP_EXIT);
     return true;
 }
 
-bool C::CompileGlobals(KORVO_ROUTINE_ARGS) {
-    SkipSpace(source, cursor);
-    while (cursor.position < source.Length && !*error) {
-        if (!CompileBooleanDeclaration(source, cursor, error, program, lineMap) &&
-            !CompileIntDeclaration(source, cursor, error, program, lineMap) &&
-            !CompileStringDeclaration(source, cursor, error, program, lineMap))
+bool C::CompileGlobals(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
+    SkipSpace(s.source, cursor);
+    while (cursor.position < s.source.Length && !s.failed) {
+        if (!CompileBooleanDeclaration(s, cursor) &&
+            !CompileIntDeclaration(s, cursor) &&
+            !CompileStringDeclaration(s, cursor))
             break;
-        SkipSpace(source, cursor);
+        SkipSpace(s.source, cursor);
     }
     return true;
 }
 
-bool C::CompileBlock(KORVO_ROUTINE_ARGS, bool stopAtUnmatched) {
-    const HNESTING_GUARD nesting(*this, cursor, error);
+bool C::CompileBlock(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, bool stopAtUnmatched) {
+    const HNESTING_GUARD nesting(*this, s, cursor);
     if (!nesting.Entered()) return true;
     ++cursor.blockDepth;
-    SkipSpace(source, cursor);
+    SkipSpace(s.source, cursor);
     int depth = 0;
-    while (cursor.position < source.Length && !*error) {
+    while (cursor.position < s.source.Length && !s.failed) {
         const HSOURCE_CURSOR before = cursor;
-        if (Keyword(source, cursor, error, u"(") || Keyword(source, cursor, error, u"{")) {
+        if (Keyword(s, cursor, u"(") || Keyword(s, cursor, u"{")) {
             ++depth;
             ++cursor.blockDepth;
-        } else if (Keyword(source, cursor, error, u")") || Keyword(source, cursor, error, u"}")) {
+        } else if (Keyword(s, cursor, u")") || Keyword(s, cursor, u"}")) {
             --depth;
             --cursor.blockDepth;
             if (depth < 0) {
@@ -270,40 +269,40 @@ bool C::CompileBlock(KORVO_ROUTINE_ARGS, bool stopAtUnmatched) {
                     cursor = before;
                     break;
                 }
-                Report(cursor, error, u"Unmatched right parenthesis encountered\r\n");
+                Report(s, cursor, u"Unmatched right parenthesis encountered\r\n");
                 break;
             }
-        } else if (DelimitedKeyword(source, cursor, error, u"End")) {
+        } else if (DelimitedKeyword(s, cursor, u"End")) {
             break;
         } else {
-            CompileStatement(source, cursor, error, program, lineMap);
+            CompileStatement(s, cursor);
         }
     }
     --cursor.blockDepth;
     return true;
 }
 
-bool C::CompileStatement(KORVO_ROUTINE_ARGS) {
-    SkipSpace(source, cursor);
-    if (!TrySlots(StatementSlots(), source, cursor, error, program, lineMap) && !*error)
-        Report(cursor, error, u"Unrecognized command encountered\r\n");
-    SkipSpace(source, cursor);
+bool C::CompileStatement(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
+    SkipSpace(s.source, cursor);
+    if (!TrySlots(StatementSlots(), s, cursor) && !s.failed)
+        Report(s, cursor, u"Unrecognized command encountered\r\n");
+    SkipSpace(s.source, cursor);
     return true;
 }
 
-bool C::CompileLabel(KORVO_ROUTINE_ARGS) {
+bool C::CompileLabel(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
     HSOURCE_CURSOR copy = cursor;
     std::u16string name;
-    if (*error || !ReadIdentifier(source, copy, &name)) return false;
-    if (copy.position >= source.Length || source.Buffer[copy.position] != u':') return false;
+    if (s.failed || !ReadIdentifier(s.source, copy, &name)) return false;
+    if (copy.position >= s.source.Length || s.source.Buffer[copy.position] != u':') return false;
     if (cursor.InsideStructuredStatement()) {
-        Report(copy, error,
+        Report(s, copy,
                u"Statement label is not valid inside an IF, WHILE, DO WHILE, or FOREVER\r\n");
         return true;
     }
     ++copy.position;
     cursor = std::move(copy);
-    MarkLine(cursor, program, lineMap);
-    program.AddLabel(name, program.CodeLength(), cursor.scope);
+    MarkLine(s, cursor);
+    s.program.AddLabel(name, s.program.CodeLength(), cursor.scope);
     return true;
 }

@@ -23,189 +23,189 @@ private:
 
 // A block in the nested mode: it opens with "(" or "{" and its unmatched
 // closing bracket, ")" or "}", is left here to be matched.
-static bool OpenBlock(C& c, const HWSTRING& source, HSOURCE_CURSOR& cursor, char* error) {
-    return c.Keyword(source, cursor, error, u"(") || c.Keyword(source, cursor, error, u"{");
+static bool OpenBlock(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
+    return c.Keyword(s, cursor, u"(") || c.Keyword(s, cursor, u"{");
 }
 
-static bool CloseBlock(C& c, const HWSTRING& source, HSOURCE_CURSOR& cursor, char* error) {
-    return c.Keyword(source, cursor, error, u")") || c.Keyword(source, cursor, error, u"}");
+static bool CloseBlock(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
+    return c.Keyword(s, cursor, u")") || c.Keyword(s, cursor, u"}");
 }
 
-bool C::CompileIf(KORVO_ROUTINE_ARGS) {
-    if (!MatchSequence(source, cursor, false, false, error, u"If", u"(")) return false;
+bool C::CompileIf(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
+    if (!MatchSequence(s, cursor, false, false, u"If", u"(")) return false;
     Nesting nesting(cursor.ifDepth);
-    MarkLine(cursor, program, lineMap);
-    Emit(program, OP_IF);
-    const uint32_t falsePlace = EmitBlockPlace(program);
-    const uint32_t endPlace = EmitBlockPlace(program);
-    if (!CompileBoolExpression(source, cursor, error, program, lineMap)) {
-        if (!*error) Report(cursor, error, u"Missing conditional If statement\r\n");
+    MarkLine(s, cursor);
+    Emit(s, OP_IF);
+    const uint32_t falsePlace = EmitBlockPlace(s);
+    const uint32_t endPlace = EmitBlockPlace(s);
+    if (!CompileBoolExpression(s, cursor)) {
+        if (!s.failed) Report(s, cursor, u"Missing conditional If statement\r\n");
         return true;
     }
-    if (!Keyword(source, cursor, error, u")")) {
-        if (!*error) Report(cursor, error, u"Missing ')' after If conditional\r\n");
+    if (!Keyword(s, cursor, u")")) {
+        if (!s.failed) Report(s, cursor, u"Missing ')' after If conditional\r\n");
         return true;
     }
-    Keyword(source, cursor, error, u"Then");
-    if (!OpenBlock(*this, source, cursor, error)) {
-        if (!*error) Report(cursor, error, u"Missing TRUE section in If statement\r\n");
+    Keyword(s, cursor, u"Then");
+    if (!OpenBlock(*this, s, cursor)) {
+        if (!s.failed) Report(s, cursor, u"Missing TRUE section in If statement\r\n");
         return true;
     }
-    CompileBlock(source, cursor, error, program, lineMap, true);
-    if (!CloseBlock(*this, source, cursor, error)) {
-        if (!*error) Report(cursor, error, u"Missing ')' after TRUE section\r\n");
+    CompileBlock(s, cursor, true);
+    if (!CloseBlock(*this, s, cursor)) {
+        if (!s.failed) Report(s, cursor, u"Missing ')' after TRUE section\r\n");
         return true;
     }
-    if (!PatchBlockPlace(cursor, error, program, falsePlace)) return true;
-    Keyword(source, cursor, error, u"Else");
-    if (OpenBlock(*this, source, cursor, error)) {
-        CompileBlock(source, cursor, error, program, lineMap, true);
-        if (!CloseBlock(*this, source, cursor, error)) {
-            if (!*error) Report(cursor, error, u"Missing ')' after FALSE section\r\n");
+    if (!PatchBlockPlace(s, cursor, falsePlace)) return true;
+    Keyword(s, cursor, u"Else");
+    if (OpenBlock(*this, s, cursor)) {
+        CompileBlock(s, cursor, true);
+        if (!CloseBlock(*this, s, cursor)) {
+            if (!s.failed) Report(s, cursor, u"Missing ')' after FALSE section\r\n");
             return true;
         }
     }
-    PatchBlockPlace(cursor, error, program, endPlace);
+    PatchBlockPlace(s, cursor, endPlace);
     return true;
 }
 
-bool C::CompileWhile(KORVO_ROUTINE_ARGS) {
-    if (!MatchSequence(source, cursor, false, false, error, u"While", u"(")) return false;
+bool C::CompileWhile(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
+    if (!MatchSequence(s, cursor, false, false, u"While", u"(")) return false;
     Nesting nesting(cursor.whileDepth);
-    MarkLine(cursor, program, lineMap);
-    Emit(program, OP_WHILE);
-    const uint32_t endPlace = EmitBlockPlace(program);
-    if (!CompileBoolExpression(source, cursor, error, program, lineMap)) {
-        if (!*error) Report(cursor, error, u"Missing conditional While statement\r\n");
+    MarkLine(s, cursor);
+    Emit(s, OP_WHILE);
+    const uint32_t endPlace = EmitBlockPlace(s);
+    if (!CompileBoolExpression(s, cursor)) {
+        if (!s.failed) Report(s, cursor, u"Missing conditional While statement\r\n");
         return true;
     }
-    if (!Keyword(source, cursor, error, u")")) {
-        if (!*error) Report(cursor, error, u"Missing ')' after While conditional\r\n");
+    if (!Keyword(s, cursor, u")")) {
+        if (!s.failed) Report(s, cursor, u"Missing ')' after While conditional\r\n");
         return true;
     }
-    Keyword(source, cursor, error, u"Do");
-    if (!OpenBlock(*this, source, cursor, error)) {
-        if (!*error) Report(cursor, error, u"Missing loop section in While statement\r\n");
+    Keyword(s, cursor, u"Do");
+    if (!OpenBlock(*this, s, cursor)) {
+        if (!s.failed) Report(s, cursor, u"Missing loop section in While statement\r\n");
         return true;
     }
-    CompileBlock(source, cursor, error, program, lineMap, true);
-    if (!CloseBlock(*this, source, cursor, error)) {
-        if (!*error) Report(cursor, error, u"Missing ')' after While loop section\r\n");
+    CompileBlock(s, cursor, true);
+    if (!CloseBlock(*this, s, cursor)) {
+        if (!s.failed) Report(s, cursor, u"Missing ')' after While loop section\r\n");
         return true;
     }
-    PatchBlockPlace(cursor, error, program, endPlace);
+    PatchBlockPlace(s, cursor, endPlace);
     return true;
 }
 
-bool C::CompileDoWhile(KORVO_ROUTINE_ARGS) {
-    if (!MatchSequence(source, cursor, false, false, error, u"Do", u"(") &&
-        !MatchSequence(source, cursor, false, false, error, u"Do", u"{"))
+bool C::CompileDoWhile(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
+    if (!MatchSequence(s, cursor, false, false, u"Do", u"(") &&
+        !MatchSequence(s, cursor, false, false, u"Do", u"{"))
         return false;
     Nesting nesting(cursor.doWhileDepth);
-    MarkLine(cursor, program, lineMap);
-    Emit(program, OP_DO_WHILE);
-    const uint32_t conditionPlace = EmitBlockPlace(program);
-    const uint32_t endPlace = EmitBlockPlace(program);
-    MarkLine(cursor, program, lineMap);
-    CompileBlock(source, cursor, error, program, lineMap, true);
-    if (!CloseBlock(*this, source, cursor, error)) {
-        if (!*error) Report(cursor, error, u"Missing ')' after Do While loop section\r\n");
+    MarkLine(s, cursor);
+    Emit(s, OP_DO_WHILE);
+    const uint32_t conditionPlace = EmitBlockPlace(s);
+    const uint32_t endPlace = EmitBlockPlace(s);
+    MarkLine(s, cursor);
+    CompileBlock(s, cursor, true);
+    if (!CloseBlock(*this, s, cursor)) {
+        if (!s.failed) Report(s, cursor, u"Missing ')' after Do While loop section\r\n");
         return true;
     }
-    if (!PatchBlockPlace(cursor, error, program, conditionPlace)) return true;
-    if (!Keyword(source, cursor, error, u"While")) {
-        if (!*error) Report(cursor, error, u"Missing While keyword in Do While statement\r\n");
+    if (!PatchBlockPlace(s, cursor, conditionPlace)) return true;
+    if (!Keyword(s, cursor, u"While")) {
+        if (!s.failed) Report(s, cursor, u"Missing While keyword in Do While statement\r\n");
         return true;
     }
-    if (!Keyword(source, cursor, error, u"(")) {
-        if (!*error) Report(cursor, error, u"Missing loop section in Do While statement\r\n");
+    if (!Keyword(s, cursor, u"(")) {
+        if (!s.failed) Report(s, cursor, u"Missing loop section in Do While statement\r\n");
         return true;
     }
-    if (!CompileBoolExpression(source, cursor, error, program, lineMap)) {
-        if (!*error) Report(cursor, error, u"Missing conditional Do While statement\r\n");
+    if (!CompileBoolExpression(s, cursor)) {
+        if (!s.failed) Report(s, cursor, u"Missing conditional Do While statement\r\n");
         return true;
     }
-    if (!Keyword(source, cursor, error, u")")) {
-        if (!*error) Report(cursor, error, u"Missing ')' after Do While conditional\r\n");
+    if (!Keyword(s, cursor, u")")) {
+        if (!s.failed) Report(s, cursor, u"Missing ')' after Do While conditional\r\n");
         return true;
     }
-    PatchBlockPlace(cursor, error, program, endPlace);
+    PatchBlockPlace(s, cursor, endPlace);
     return true;
 }
 
-bool C::CompileForever(KORVO_ROUTINE_ARGS) {
-    if (!DelimitedKeyword(source, cursor, error, u"Forever")) return false;
+bool C::CompileForever(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
+    if (!DelimitedKeyword(s, cursor, u"Forever")) return false;
     Nesting nesting(cursor.foreverDepth);
-    MarkLine(cursor, program, lineMap);
-    Emit(program, OP_FOREVER);
-    const uint32_t endPlace = EmitBlockPlace(program);
-    if (!OpenBlock(*this, source, cursor, error)) {
-        if (!*error) Report(cursor, error, u"Missing loop section in Forever statement\r\n");
+    MarkLine(s, cursor);
+    Emit(s, OP_FOREVER);
+    const uint32_t endPlace = EmitBlockPlace(s);
+    if (!OpenBlock(*this, s, cursor)) {
+        if (!s.failed) Report(s, cursor, u"Missing loop section in Forever statement\r\n");
         return true;
     }
-    CompileBlock(source, cursor, error, program, lineMap, true);
-    if (!CloseBlock(*this, source, cursor, error)) {
-        if (!*error) Report(cursor, error, u"Missing ')' after Forever loop section\r\n");
+    CompileBlock(s, cursor, true);
+    if (!CloseBlock(*this, s, cursor)) {
+        if (!s.failed) Report(s, cursor, u"Missing ')' after Forever loop section\r\n");
         return true;
     }
-    PatchBlockPlace(cursor, error, program, endPlace);
+    PatchBlockPlace(s, cursor, endPlace);
     return true;
 }
 
-bool C::CompileExecute(KORVO_ROUTINE_ARGS) {
-    if (!MatchSequence(source, cursor, false, false, error, u"Execute", u"(")) return false;
-    MarkLine(cursor, program, lineMap);
-    Emit(program, OP_EXECUTE);
+bool C::CompileExecute(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
+    if (!MatchSequence(s, cursor, false, false, u"Execute", u"(")) return false;
+    MarkLine(s, cursor);
+    Emit(s, OP_EXECUTE);
     std::u16string name;
-    if (!ReadIdentifier(source, cursor, &name)) {
-        Report(cursor, error, u"Missing routine name in Execute statement\r\n");
+    if (!ReadIdentifier(s.source, cursor, &name)) {
+        Report(s, cursor, u"Missing routine name in Execute statement\r\n");
         return true;
     }
-    if (Keyword(source, cursor, error, u",")) {
-        if (!CompileStringExpression(source, cursor, error, program, lineMap)) {
-            if (!*error) Report(cursor, error, u"Missing string in Execute statement\r\n");
+    if (Keyword(s, cursor, u",")) {
+        if (!CompileStringExpression(s, cursor)) {
+            if (!s.failed) Report(s, cursor, u"Missing string in Execute statement\r\n");
             return true;
         }
     } else {
-        Emit(program, OP_GET_EDIT_BUFFER);
+        Emit(s, OP_GET_EDIT_BUFFER);
     }
-    if (!Keyword(source, cursor, error, u")")) {
-        if (!*error)
-            Report(cursor, error, u"Missing right parenthesis at end of Execute statement\r\n");
+    if (!Keyword(s, cursor, u")")) {
+        if (!s.failed)
+            Report(s, cursor, u"Missing right parenthesis at end of Execute statement\r\n");
         return true;
     }
-    program.AddRoutineReference(name, program.CodeLength(), cursor.scope);
-    EmitAddressPlace(program);
-    MarkLine(cursor, program, lineMap);
+    s.program.AddRoutineReference(name, s.program.CodeLength(), cursor.scope);
+    EmitAddressPlace(s);
+    MarkLine(s, cursor);
     return true;
 }
 
-bool C::CompileExit(KORVO_ROUTINE_ARGS) {
-    if (!DelimitedKeyword(source, cursor, error, u"Exit")) return false;
-    MarkLine(cursor, program, lineMap);
-    Emit(program, OP_EXIT);
+bool C::CompileExit(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
+    if (!DelimitedKeyword(s, cursor, u"Exit")) return false;
+    MarkLine(s, cursor);
+    Emit(s, OP_EXIT);
     return true;
 }
 
-bool C::CompileGoTo(KORVO_ROUTINE_ARGS) {
-    if (!DelimitedKeyword(source, cursor, error, u"GoTo")) return false;
-    MarkLine(cursor, program, lineMap);
-    Emit(program, OP_GOTO);
-    for (int i = 0; i < 4; ++i) EmitInt8(program, 0);
+bool C::CompileGoTo(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
+    if (!DelimitedKeyword(s, cursor, u"GoTo")) return false;
+    MarkLine(s, cursor);
+    Emit(s, OP_GOTO);
+    for (int i = 0; i < 4; ++i) EmitInt8(s, 0);
     std::u16string name;
-    if (!ReadIdentifier(source, cursor, &name)) {
-        Report(cursor, error, u"Missing label name in GoTo statement\r\n");
+    if (!ReadIdentifier(s.source, cursor, &name)) {
+        Report(s, cursor, u"Missing label name in GoTo statement\r\n");
         return true;
     }
-    program.AddLabelReference(name, program.CodeLength(), cursor.scope);
-    EmitAddressPlace(program);
-    MarkLine(cursor, program, lineMap);
+    s.program.AddLabelReference(name, s.program.CodeLength(), cursor.scope);
+    EmitAddressPlace(s);
+    MarkLine(s, cursor);
     return true;
 }
 
-bool C::CompileNOP(KORVO_ROUTINE_ARGS) {
-    if (!DelimitedKeyword(source, cursor, error, u"NOP")) return false;
-    MarkLine(cursor, program, lineMap);
-    Emit(program, OP_NOP);
+bool C::CompileNOP(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
+    if (!DelimitedKeyword(s, cursor, u"NOP")) return false;
+    MarkLine(s, cursor);
+    Emit(s, OP_NOP);
     return true;
 }

@@ -69,60 +69,60 @@ constexpr int kMaxJustifiedLength = 32000;
 
 // The sub-operation of a wide conversion goes in right behind the opcode,
 // in front of the operand already compiled.
-void InsertSubOp(HSCRIPT_PROGRAM& program, HLINE_MAP& lineMap, uint32_t opcodeAt, uint8_t sub) {
-    program.InsertCode(&sub, 1, opcodeAt + 1);
-    lineMap.Shift(opcodeAt + 1, 1);
+void InsertSubOp(HCOMPILE_STATE& s, uint32_t opcodeAt, uint8_t sub) {
+    s.program.InsertCode(&sub, 1, opcodeAt + 1);
+    s.lineMap.Shift(opcodeAt + 1, 1);
 }
 
-bool CloseConversion(C& c, KORVO_ROUTINE_ARGS, std::u16string_view missingParen) {
-    if (!c.Keyword(source, cursor, error, u")")) {
-        if (!*error) c.Report(cursor, error, missingParen);
+bool CloseConversion(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, std::u16string_view missingParen) {
+    if (!c.Keyword(s, cursor, u")")) {
+        if (!s.failed) c.Report(s, cursor, missingParen);
         return true;
     }
-    c.MarkLine(cursor, program, lineMap);
+    c.MarkLine(s, cursor);
     return true;
 }
 
-bool CompileJustify(C& c, KORVO_ROUTINE_ARGS, const JustifyForm& form) {
-    if (!c.MatchSequence(source, cursor, false, false, error, form.keyword, u"(")) return false;
-    c.MarkLine(cursor, program, lineMap);
-    c.Emit(program, OP_JUSTIFY, form.side);
-    const uint32_t placeholders = program.CodeLength();
-    c.Emit(program, 0, 0);
-    c.Emit(program, 0);
-    c.Label(source, cursor, error, u"String");
-    if (!c.CompileStringExpression(source, cursor, error, program, lineMap)) {
-        if (!*error) c.Report(cursor, error, form.missingString);
+bool CompileJustify(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, const JustifyForm& form) {
+    if (!c.MatchSequence(s, cursor, false, false, form.keyword, u"(")) return false;
+    c.MarkLine(s, cursor);
+    c.Emit(s, OP_JUSTIFY, form.side);
+    const uint32_t placeholders = s.program.CodeLength();
+    c.Emit(s, 0, 0);
+    c.Emit(s, 0);
+    c.Label(s, cursor, u"String");
+    if (!c.CompileStringExpression(s, cursor)) {
+        if (!s.failed) c.Report(s, cursor, form.missingString);
         return true;
     }
-    if (!c.Keyword(source, cursor, error, u",")) {
-        if (!*error) c.Report(cursor, error, form.missingComma);
+    if (!c.Keyword(s, cursor, u",")) {
+        if (!s.failed) c.Report(s, cursor, form.missingComma);
         return true;
     }
-    c.Label(source, cursor, error, u"Total");
+    c.Label(s, cursor, u"Total");
     int total = 0;
-    switch (C::ReadCount(source, cursor, kMaxJustifiedLength, &total)) {
-    case C::CountResult::Missing: c.Report(cursor, error, form.missingTotal); return true;
-    case C::CountResult::OutOfRange: c.Report(cursor, error, form.totalRange); return true;
+    switch (C::ReadCount(s.source, cursor, kMaxJustifiedLength, &total)) {
+    case C::CountResult::Missing: c.Report(s, cursor, form.missingTotal); return true;
+    case C::CountResult::OutOfRange: c.Report(s, cursor, form.totalRange); return true;
     case C::CountResult::Found: break;
     }
-    program.Code().WriteShortAt(int(placeholders + 1), uint16_t(total), 2);
-    if (c.Keyword(source, cursor, error, u",")) {
-        c.Label(source, cursor, error, u"Fill");
+    s.program.Code().WriteShortAt(int(placeholders + 1), uint16_t(total), 2);
+    if (c.Keyword(s, cursor, u",")) {
+        c.Label(s, cursor, u"Fill");
         uint8_t fill = 0;
-        switch (c.ReadCharacter(source, cursor, error, &fill)) {
+        switch (c.ReadCharacter(s, cursor, &fill)) {
         case C::LiteralResult::Missing:
-            if (!*error) c.Report(cursor, error, form.missingFill);
+            if (!s.failed) c.Report(s, cursor, form.missingFill);
             return true;
         case C::LiteralResult::NotOneCharacter:
-            c.Report(cursor, error, form.fillNotOne);
+            c.Report(s, cursor, form.fillNotOne);
             return true;
         case C::LiteralResult::Found:
             break;
         }
-        program.Code().Buffer[placeholders] = fill;
+        s.program.Code().Buffer[placeholders] = fill;
     }
-    return CloseConversion(c, source, cursor, error, program, lineMap, form.missingParen);
+    return CloseConversion(c, s, cursor, form.missingParen);
 }
 
 }  // namespace
@@ -133,74 +133,74 @@ KORVO_DEFINE_CALL_FORM(CompileLength, kLength)
 KORVO_DEFINE_CALL_FORM(CompileUpperCase, kUpperCase)
 KORVO_DEFINE_CALL_FORM(CompileLowerCase, kLowerCase)
 
-bool C::CompileBooleanConversion(KORVO_ROUTINE_ARGS) {
-    if (!MatchSequence(source, cursor, false, false, error, u"Boolean", u"(")) return false;
-    MarkLine(cursor, program, lineMap);
-    const uint32_t at = program.CodeLength();
-    Emit(program, kOpcodePlaceholder);
-    if (CompileNumericExpression(source, cursor, error, program, lineMap)) {
-        program.Code().Buffer[at] = OP_INT_TO_BOOL;
-    } else if (CompileStringExpression(source, cursor, error, program, lineMap)) {
-        program.Code().Buffer[at] = OP_WIDE;
-        InsertSubOp(program, lineMap, at, W_TO_BOOL);
+bool C::CompileBooleanConversion(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
+    if (!MatchSequence(s, cursor, false, false, u"Boolean", u"(")) return false;
+    MarkLine(s, cursor);
+    const uint32_t at = s.program.CodeLength();
+    Emit(s, kOpcodePlaceholder);
+    if (CompileNumericExpression(s, cursor)) {
+        s.program.Code().Buffer[at] = OP_INT_TO_BOOL;
+    } else if (CompileStringExpression(s, cursor)) {
+        s.program.Code().Buffer[at] = OP_WIDE;
+        InsertSubOp(s, at, W_TO_BOOL);
     } else {
-        if (!*error) Report(cursor, error, u"Missing number or string for boolean conversion\r\n");
+        if (!s.failed) Report(s, cursor, u"Missing number or string for boolean conversion\r\n");
         return true;
     }
-    return CloseConversion(*this, source, cursor, error, program, lineMap,
+    return CloseConversion(*this, s, cursor,
                            u"Missing ')' after boolean conversion\r\n");
 }
 
-bool C::CompileIntConversion(KORVO_ROUTINE_ARGS) {
-    if (!MatchSequence(source, cursor, false, false, error, u"Int", u"(")) return false;
-    MarkLine(cursor, program, lineMap);
-    const uint32_t at = program.CodeLength();
-    Emit(program, kOpcodePlaceholder);
-    if (CompileBoolExpression(source, cursor, error, program, lineMap)) {
-        program.Code().Buffer[at] = OP_BOOL_TO_INT;
-    } else if (CompileStringExpression(source, cursor, error, program, lineMap)) {
-        program.Code().Buffer[at] = OP_WIDE;
-        InsertSubOp(program, lineMap, at, W_TO_INT);
+bool C::CompileIntConversion(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
+    if (!MatchSequence(s, cursor, false, false, u"Int", u"(")) return false;
+    MarkLine(s, cursor);
+    const uint32_t at = s.program.CodeLength();
+    Emit(s, kOpcodePlaceholder);
+    if (CompileBoolExpression(s, cursor)) {
+        s.program.Code().Buffer[at] = OP_BOOL_TO_INT;
+    } else if (CompileStringExpression(s, cursor)) {
+        s.program.Code().Buffer[at] = OP_WIDE;
+        InsertSubOp(s, at, W_TO_INT);
         // The optional target receives how many characters the number took.
-        if (Keyword(source, cursor, error, u",")) {
-            if (!CompileNumberTarget(source, cursor, error, program, lineMap)) {
-                if (!*error)
-                    Report(cursor, error,
+        if (Keyword(s, cursor, u",")) {
+            if (!CompileNumberTarget(s, cursor)) {
+                if (!s.failed)
+                    Report(s, cursor,
                            u"Optional character conversion parameter is incorrect\r\n");
                 return true;
             }
         } else {
-            Emit(program, OP_NOP);
+            Emit(s, OP_NOP);
         }
     } else {
-        if (!*error) Report(cursor, error, u"Missing boolean or string for integer conversion\r\n");
+        if (!s.failed) Report(s, cursor, u"Missing boolean or string for integer conversion\r\n");
         return true;
     }
-    return CloseConversion(*this, source, cursor, error, program, lineMap,
+    return CloseConversion(*this, s, cursor,
                            u"Missing ')' after integer conversion\r\n");
 }
 
-bool C::CompileStringConversion(KORVO_ROUTINE_ARGS) {
-    if (!MatchSequence(source, cursor, false, false, error, u"String", u"(")) return false;
-    MarkLine(cursor, program, lineMap);
-    const uint32_t at = program.CodeLength();
-    Emit(program, kOpcodePlaceholder);
-    if (CompileBoolExpression(source, cursor, error, program, lineMap)) {
-        program.Code().Buffer[at] = OP_BOOL_TO_STR;
-    } else if (CompileNumericExpression(source, cursor, error, program, lineMap)) {
-        program.Code().Buffer[at] = OP_INT_TO_STR;
+bool C::CompileStringConversion(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
+    if (!MatchSequence(s, cursor, false, false, u"String", u"(")) return false;
+    MarkLine(s, cursor);
+    const uint32_t at = s.program.CodeLength();
+    Emit(s, kOpcodePlaceholder);
+    if (CompileBoolExpression(s, cursor)) {
+        s.program.Code().Buffer[at] = OP_BOOL_TO_STR;
+    } else if (CompileNumericExpression(s, cursor)) {
+        s.program.Code().Buffer[at] = OP_INT_TO_STR;
     } else {
-        if (!*error) Report(cursor, error, u"Missing boolean or number for string conversion\r\n");
+        if (!s.failed) Report(s, cursor, u"Missing boolean or number for string conversion\r\n");
         return true;
     }
-    return CloseConversion(*this, source, cursor, error, program, lineMap,
+    return CloseConversion(*this, s, cursor,
                            u"Missing ')' after string conversion\r\n");
 }
 
-bool C::CompileLeftJustify(KORVO_ROUTINE_ARGS) {
-    return CompileJustify(*this, source, cursor, error, program, lineMap, kLeftJustify);
+bool C::CompileLeftJustify(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
+    return CompileJustify(*this, s, cursor, kLeftJustify);
 }
 
-bool C::CompileRightJustify(KORVO_ROUTINE_ARGS) {
-    return CompileJustify(*this, source, cursor, error, program, lineMap, kRightJustify);
+bool C::CompileRightJustify(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
+    return CompileJustify(*this, s, cursor, kRightJustify);
 }

@@ -62,97 +62,97 @@ KORVO_DEFINE_CALL_FORM(CompileScrollDisplay, kScrollDisplay)
 KORVO_DEFINE_CALL_FORM(CompileTemporarilyEnableBacklight, kTemporarilyEnableBacklight)
 KORVO_DEFINE_CALL_FORM(CompileTemporarilyEnableDisplay, kTemporarilyEnableDisplay)
 
-bool C::CompileCharacterHeight(KORVO_ROUTINE_ARGS) {
-    if (!MatchSpelling(source, cursor, error, false, u"CharacterHeight", u"CHH")) return false;
-    MarkLine(cursor, program, lineMap);
-    Emit(program, OP_DISPLAY, DSP_CHAR_HEIGHT);
-    if (!Keyword(source, cursor, error, u"(")) {
-        EmitInt8(program, KORVO_DEFAULT_CONSTANT);
+bool C::CompileCharacterHeight(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
+    if (!MatchSpelling(s, cursor, false, u"CharacterHeight", u"CHH")) return false;
+    MarkLine(s, cursor);
+    Emit(s, OP_DISPLAY, DSP_CHAR_HEIGHT);
+    if (!Keyword(s, cursor, u"(")) {
+        EmitInt8(s, KORVO_DEFAULT_CONSTANT);
         return true;
     }
     // An empty pair of parentheses is the current font.
-    if (!CompileArgument(source, cursor, error, program, lineMap, kFont({})) && !*error)
-        EmitInt8(program, KORVO_DEFAULT_CONSTANT);
-    if (!Keyword(source, cursor, error, u")")) {
-        if (!*error)
-            Report(cursor, error,
+    if (!CompileArgument(s, cursor, kFont({})) && !s.failed)
+        EmitInt8(s, KORVO_DEFAULT_CONSTANT);
+    if (!Keyword(s, cursor, u")")) {
+        if (!s.failed)
+            Report(s, cursor,
                    u"Missing right parenthesis at end of CharacterHeight statement\r\n");
         return true;
     }
-    MarkLine(cursor, program, lineMap);
+    MarkLine(s, cursor);
     return true;
 }
 
-bool C::CompileCharacterWidth(KORVO_ROUTINE_ARGS) {
-    if (!MatchSpelling(source, cursor, error, false, u"CharacterWidth", u"CHW", u"("))
+bool C::CompileCharacterWidth(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
+    if (!MatchSpelling(s, cursor, false, u"CharacterWidth", u"CHW", u"("))
         return false;
-    MarkLine(cursor, program, lineMap);
-    Emit(program, OP_DISPLAY, DSP_CHAR_WIDTH);
+    MarkLine(s, cursor);
+    Emit(s, OP_DISPLAY, DSP_CHAR_WIDTH);
     uint8_t font = 0;
-    if (CompileNumericExpression(source, cursor, error, program, lineMap)) {
-        if (!Keyword(source, cursor, error, u",")) {
-            if (!*error)
-                Report(cursor, error,
+    if (CompileNumericExpression(s, cursor)) {
+        if (!Keyword(s, cursor, u",")) {
+            if (!s.failed)
+                Report(s, cursor,
                        u"Missing comma after font type in CharacterWidth statement\r\n");
             return true;
         }
-    } else if (MatchNamedValue(source, cursor, error, g_FontNames, &font, u",")) {
+    } else if (MatchNamedValue(s, cursor, g_FontNames, &font, u",")) {
         // A font name counts only together with its comma; alone it is left
         // for the text.
-        EmitInt8(program, int8_t(font));
-    } else if (!*error) {
-        EmitInt8(program, KORVO_DEFAULT_CONSTANT);
+        EmitInt8(s, int8_t(font));
+    } else if (!s.failed) {
+        EmitInt8(s, KORVO_DEFAULT_CONSTANT);
     }
-    if (!CompileStringExpression(source, cursor, error, program, lineMap)) {
-        if (!*error) Report(cursor, error, u"Missing string in CharacterWidth statement\r\n");
+    if (!CompileStringExpression(s, cursor)) {
+        if (!s.failed) Report(s, cursor, u"Missing string in CharacterWidth statement\r\n");
         return true;
     }
-    if (!Keyword(source, cursor, error, u")")) {
-        if (!*error)
-            Report(cursor, error,
+    if (!Keyword(s, cursor, u")")) {
+        if (!s.failed)
+            Report(s, cursor,
                    u"Missing right parenthesis at end of CharacterWidth statement\r\n");
         return true;
     }
-    MarkLine(cursor, program, lineMap);
+    MarkLine(s, cursor);
     return true;
 }
 
-bool C::CompileEraseLine(KORVO_ROUTINE_ARGS) {
-    if (!MatchSpelling(source, cursor, error, false, u"EraseLine", u"ELN")) return false;
-    MarkLine(cursor, program, lineMap);
-    Emit(program, OP_DISPLAY, DSP_ERASE_LINE);
+bool C::CompileEraseLine(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
+    if (!MatchSpelling(s, cursor, false, u"EraseLine", u"ELN")) return false;
+    MarkLine(s, cursor);
+    Emit(s, OP_DISPLAY, DSP_ERASE_LINE);
     // The closing mark stands even after an error.
     auto body = [&] {
-        if (!Keyword(source, cursor, error, u"(")) {
-            EmitInt8(program, KORVO_DEFAULT_CONSTANT);
-            EmitInt8(program, KORVO_DEFAULT_CONSTANT);
+        if (!Keyword(s, cursor, u"(")) {
+            EmitInt8(s, KORVO_DEFAULT_CONSTANT);
+            EmitInt8(s, KORVO_DEFAULT_CONSTANT);
             return;
         }
-        const bool labelled = Label(source, cursor, error, u"X");
-        if (CompileNumericExpression(source, cursor, error, program, lineMap)) {
-            if (!Keyword(source, cursor, error, u",")) {
-                if (!*error)
-                    Report(cursor, error,
+        const bool labelled = Label(s, cursor, u"X");
+        if (CompileNumericExpression(s, cursor)) {
+            if (!Keyword(s, cursor, u",")) {
+                if (!s.failed)
+                    Report(s, cursor,
                            u"Missing comma between coordinates in Erase Line statement\r\n");
                 return;
             }
-            Label(source, cursor, error, u"Y");
-            if (!CompileNumericExpression(source, cursor, error, program, lineMap)) {
-                if (!*error)
-                    Report(cursor, error, u"Missing Y-coordinate in Erase Line statement\r\n");
+            Label(s, cursor, u"Y");
+            if (!CompileNumericExpression(s, cursor)) {
+                if (!s.failed)
+                    Report(s, cursor, u"Missing Y-coordinate in Erase Line statement\r\n");
                 return;
             }
         } else if (labelled) {
-            if (!*error) Report(cursor, error, u"Missing X-coordinate in Erase Line statement\r\n");
+            if (!s.failed) Report(s, cursor, u"Missing X-coordinate in Erase Line statement\r\n");
             return;
-        } else if (!*error) {
-            EmitInt8(program, KORVO_DEFAULT_CONSTANT);
-            EmitInt8(program, KORVO_DEFAULT_CONSTANT);
+        } else if (!s.failed) {
+            EmitInt8(s, KORVO_DEFAULT_CONSTANT);
+            EmitInt8(s, KORVO_DEFAULT_CONSTANT);
         }
-        if (!Keyword(source, cursor, error, u")") && !*error)
-            Report(cursor, error, u"Missing right parenthesis at end of Erase Line statement\r\n");
+        if (!Keyword(s, cursor, u")") && !s.failed)
+            Report(s, cursor, u"Missing right parenthesis at end of Erase Line statement\r\n");
     };
     body();
-    MarkLine(cursor, program, lineMap);
+    MarkLine(s, cursor);
     return true;
 }

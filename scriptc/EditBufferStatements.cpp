@@ -91,53 +91,53 @@ constexpr CharacterForm kCompareNextCharacterTo{
     u"Didn't find exactly one character in Compare Character\r\n",
     u"Missing right parenthesis at end of Compare Character\r\n"};
 
-bool CompileMoveBy(C& c, KORVO_ROUTINE_ARGS, const MoveByForm& form) {
-    if (!c.MatchSequence(source, cursor, false, false, error, form.keyword, u"(")) return false;
-    c.MarkLine(cursor, program, lineMap);
-    c.Emit(program, form.opcode);
+bool CompileMoveBy(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, const MoveByForm& form) {
+    if (!c.MatchSequence(s, cursor, false, false, form.keyword, u"(")) return false;
+    c.MarkLine(s, cursor);
+    c.Emit(s, form.opcode);
     int count = 0;
-    switch (C::ReadCount(source, cursor, 99, &count)) {
-    case C::CountResult::Missing: c.Report(cursor, error, form.missing); return true;
-    case C::CountResult::OutOfRange: c.Report(cursor, error, form.outOfRange); return true;
+    switch (C::ReadCount(s.source, cursor, 99, &count)) {
+    case C::CountResult::Missing: c.Report(s, cursor, form.missing); return true;
+    case C::CountResult::OutOfRange: c.Report(s, cursor, form.outOfRange); return true;
     case C::CountResult::Found: break;
     }
-    c.MarkLine(cursor, program, lineMap);
-    c.Emit(program, C::PackBcd(count));
-    if (!c.Keyword(source, cursor, error, u")")) {
-        if (!*error) c.Report(cursor, error, form.missingParen);
+    c.MarkLine(s, cursor);
+    c.Emit(s, C::PackBcd(count));
+    if (!c.Keyword(s, cursor, u")")) {
+        if (!s.failed) c.Report(s, cursor, form.missingParen);
         return true;
     }
-    c.MarkLine(cursor, program, lineMap);
+    c.MarkLine(s, cursor);
     return true;
 }
 
-bool CompileCharacterForm(C& c, KORVO_ROUTINE_ARGS, const CharacterForm& form) {
-    if (!c.MatchSequence(source, cursor, false, false, error, form.keyword, u"(")) return false;
+bool CompileCharacterForm(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, const CharacterForm& form) {
+    if (!c.MatchSequence(s, cursor, false, false, form.keyword, u"(")) return false;
     uint8_t character = 0;
-    switch (c.ReadCharacter(source, cursor, error, &character)) {
+    switch (c.ReadCharacter(s, cursor, &character)) {
     case C::LiteralResult::Missing:
-        if (!*error) c.Report(cursor, error, form.missing);
+        if (!s.failed) c.Report(s, cursor, form.missing);
         return true;
     case C::LiteralResult::NotOneCharacter:
-        c.Report(cursor, error, form.notOneCharacter);
+        c.Report(s, cursor, form.notOneCharacter);
         return true;
     case C::LiteralResult::Found:
         break;
     }
-    c.MarkLine(cursor, program, lineMap);
-    c.Emit(program, form.opcode, character);
-    if (!c.Keyword(source, cursor, error, u")")) {
-        if (!*error) c.Report(cursor, error, form.missingParen);
+    c.MarkLine(s, cursor);
+    c.Emit(s, form.opcode, character);
+    if (!c.Keyword(s, cursor, u")")) {
+        if (!s.failed) c.Report(s, cursor, form.missingParen);
         return true;
     }
-    c.MarkLine(cursor, program, lineMap);
+    c.MarkLine(s, cursor);
     return true;
 }
 
 }  // namespace
 
-bool C::CompileGetLastDecodedMessage(KORVO_ROUTINE_ARGS) {
-    return CompileReadWithRange(source, cursor, error, program, lineMap, u"LastDecodedMessage",
+bool C::CompileGetLastDecodedMessage(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
+    return CompileReadWithRange(s, cursor, u"LastDecodedMessage",
                                 OP_GET_EDIT_BUFFER, OP_EDIT_RANGE,
                                 u"Missing ')' after EditBuffer range specifier\r\n");
 }
@@ -146,51 +146,49 @@ KORVO_DEFINE_CALL_FORM(CompileSetLastDecodedMessage, kSetLastDecodedMessage)
 KORVO_DEFINE_CALL_FORM(CompileSetLastDecodedMessageControlFlags, kSetControlFlags)
 KORVO_DEFINE_CALL_FORM(CompileSetEditCursor, kSetEditCursor)
 
-bool C::CompileGetLastDecodedMessageControlFlags(KORVO_ROUTINE_ARGS) {
-    return CompileFixedKeyword(source, cursor, error, program, lineMap, kGetControlFlags);
+bool C::CompileGetLastDecodedMessageControlFlags(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
+    return CompileFixedKeyword(s, cursor, kGetControlFlags);
 }
 
-bool C::CompileDataIn(KORVO_ROUTINE_ARGS) {
+bool C::CompileDataIn(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
     // Opcode 124 takes a byte-string variable before its range, and the
     // language declares no byte-string variables, so no form of Data In can
     // be written that the processor would read as meant.
-    (void)program;
-    (void)lineMap;
-    if (!MatchSequence(source, cursor, false, true, error, u"Data", u"In")) return false;
-    Report(cursor, error,
+    if (!MatchSequence(s, cursor, false, true, u"Data", u"In")) return false;
+    Report(s, cursor,
            u"Data In statement is not supported, use a string variable range instead\r\n");
     return true;
 }
 
-bool C::CompileMoveCursorAheadBy(KORVO_ROUTINE_ARGS) {
-    return CompileMoveBy(*this, source, cursor, error, program, lineMap, kMoveCursorAheadBy);
+bool C::CompileMoveCursorAheadBy(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
+    return CompileMoveBy(*this, s, cursor, kMoveCursorAheadBy);
 }
 
-bool C::CompileMoveCursorBackBy(KORVO_ROUTINE_ARGS) {
-    return CompileMoveBy(*this, source, cursor, error, program, lineMap, kMoveCursorBackBy);
+bool C::CompileMoveCursorBackBy(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
+    return CompileMoveBy(*this, s, cursor, kMoveCursorBackBy);
 }
 
-bool C::CompileMoveCursorAheadToChar(KORVO_ROUTINE_ARGS) {
-    return CompileCharacterForm(*this, source, cursor, error, program, lineMap,
+bool C::CompileMoveCursorAheadToChar(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
+    return CompileCharacterForm(*this, s, cursor,
                                 kMoveCursorAheadToChar);
 }
 
-bool C::CompileMoveCursorBackToChar(KORVO_ROUTINE_ARGS) {
-    return CompileCharacterForm(*this, source, cursor, error, program, lineMap,
+bool C::CompileMoveCursorBackToChar(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
+    return CompileCharacterForm(*this, s, cursor,
                                 kMoveCursorBackToChar);
 }
 
-bool C::CompileMoveCursorAheadToNonChar(KORVO_ROUTINE_ARGS) {
-    return CompileCharacterForm(*this, source, cursor, error, program, lineMap,
+bool C::CompileMoveCursorAheadToNonChar(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
+    return CompileCharacterForm(*this, s, cursor,
                                 kMoveCursorAheadToNonChar);
 }
 
-bool C::CompileMoveCursorBackToNonChar(KORVO_ROUTINE_ARGS) {
-    return CompileCharacterForm(*this, source, cursor, error, program, lineMap,
+bool C::CompileMoveCursorBackToNonChar(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
+    return CompileCharacterForm(*this, s, cursor,
                                 kMoveCursorBackToNonChar);
 }
 
-bool C::CompileCompareNextCharacterTo(KORVO_ROUTINE_ARGS) {
-    return CompileCharacterForm(*this, source, cursor, error, program, lineMap,
+bool C::CompileCompareNextCharacterTo(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
+    return CompileCharacterForm(*this, s, cursor,
                                 kCompareNextCharacterTo);
 }

@@ -114,48 +114,48 @@ std::span<const C::RoutineSlot> C::StringBuiltinSlots() {
     return slots;
 }
 
-bool C::CompileBoolExpression(KORVO_ROUTINE_ARGS) {
-    if (*error) return false;
-    const HNESTING_GUARD nesting(*this, cursor, error);
+bool C::CompileBoolExpression(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
+    if (s.failed) return false;
+    const HNESTING_GUARD nesting(*this, s, cursor);
     if (!nesting.Entered()) return true;
-    const uint32_t start = program.CodeLength();
+    const uint32_t start = s.program.CodeLength();
     HSOURCE_CURSOR copy = cursor;
     bool compiled = false;
-    if (Keyword(source, copy, error, u"(")) {
-        if (CompileBoolExpression(source, copy, error, program, lineMap)) {
-            if (!Keyword(source, copy, error, u")") && !*error)
-                Report(copy, error, u"Didn't find matching ')' for '(' in boolean command\r\n");
+    if (Keyword(s, copy, u"(")) {
+        if (CompileBoolExpression(s, copy)) {
+            if (!Keyword(s, copy, u")") && !s.failed)
+                Report(s, copy, u"Didn't find matching ')' for '(' in boolean command\r\n");
             compiled = true;
         }
-    } else if (Keyword(source, copy, error, u"NOT")) {
-        Emit(program, OP_NOT, NOT_BOOL);
-        compiled = CompileBoolExpression(source, copy, error, program, lineMap);
-    } else if (Keyword(source, copy, error, u"TRUE")) {
-        Emit(program, OP_BOOL_CONST, CONST_TRUE);
+    } else if (Keyword(s, copy, u"NOT")) {
+        Emit(s, OP_NOT, NOT_BOOL);
+        compiled = CompileBoolExpression(s, copy);
+    } else if (Keyword(s, copy, u"TRUE")) {
+        Emit(s, OP_BOOL_CONST, CONST_TRUE);
         compiled = true;
-    } else if (Keyword(source, copy, error, u"FALSE")) {
-        Emit(program, OP_BOOL_CONST, CONST_FALSE);
+    } else if (Keyword(s, copy, u"FALSE")) {
+        Emit(s, OP_BOOL_CONST, CONST_FALSE);
         compiled = true;
     } else {
-        compiled = TrySlots(BoolBuiltinSlots(), source, copy, error, program, lineMap) ||
-                   CompileVariableReference(source, copy, error, program, lineMap, SYM_BOOL,
+        compiled = TrySlots(BoolBuiltinSlots(), s, copy) ||
+                   CompileVariableReference(s, copy, SYM_BOOL,
                                             false, false, false, 0, 0, false, 0);
     }
-    if (*error) return true;
+    if (s.failed) return true;
     if (!compiled) {
         // A comparison stands only where the cursor's last keyword is "(".
-        TruncateTo(program, lineMap, start);
-        return CompileNumberComparison(source, cursor, error, program, lineMap) ||
-               CompileStringComparison(source, cursor, error, program, lineMap, SC_STR_DEFAULT);
+        TruncateTo(s, start);
+        return CompileNumberComparison(s, cursor) ||
+               CompileStringComparison(s, cursor, SC_STR_DEFAULT);
     }
     // AND and OR share one priority and group to the right. The right operand
     // is compiled first and the operator inserted once it stands, so a right
     // operand that is not there leaves no trace.
     for (const auto& [word, sub] : {std::pair{u"AND", LOGIC_AND}, std::pair{u"OR", LOGIC_OR}}) {
         HSOURCE_CURSOR right = copy;
-        if (!Keyword(source, right, error, word)) continue;
-        if (CompileBoolExpression(source, right, error, program, lineMap)) {
-            InsertBefore(program, lineMap, start, OP_LOGIC, sub);
+        if (!Keyword(s, right, word)) continue;
+        if (CompileBoolExpression(s, right)) {
+            InsertBefore(s, start, OP_LOGIC, sub);
             copy = std::move(right);
         }
         break;
@@ -164,39 +164,39 @@ bool C::CompileBoolExpression(KORVO_ROUTINE_ARGS) {
     return true;
 }
 
-bool C::CompileNumericExpression(KORVO_ROUTINE_ARGS) {
-    if (*error) return false;
-    const HNESTING_GUARD nesting(*this, cursor, error);
+bool C::CompileNumericExpression(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
+    if (s.failed) return false;
+    const HNESTING_GUARD nesting(*this, s, cursor);
     if (!nesting.Entered()) return true;
-    const uint32_t start = program.CodeLength();
+    const uint32_t start = s.program.CodeLength();
     uint32_t additivePoint = start, multiplicativePoint = start;
     int level = 0;
     bool afterOperator = false;
     HSOURCE_CURSOR copy = cursor;
     for (;;) {
-        const uint32_t operandStart = program.CodeLength();
+        const uint32_t operandStart = s.program.CodeLength();
         bool operand = false;
         HSOURCE_CURSOR inner = copy;
-        if (Keyword(source, inner, error, u"(") &&
-            CompileNumericExpression(source, inner, error, program, lineMap)) {
-            if (!Keyword(source, inner, error, u")") && !*error)
-                Report(inner, error, u"Didn't find matching ')' for '(' in number command\r\n");
+        if (Keyword(s, inner, u"(") &&
+            CompileNumericExpression(s, inner)) {
+            if (!Keyword(s, inner, u")") && !s.failed)
+                Report(s, inner, u"Didn't find matching ')' for '(' in number command\r\n");
             copy = std::move(inner);
             operand = true;
-        } else if (!*error) {
-            operand = CompileNumericOperand(source, copy, error, program, lineMap);
+        } else if (!s.failed) {
+            operand = CompileNumericOperand(s, copy);
         }
-        if (*error) {
+        if (s.failed) {
             cursor = std::move(copy);
             return true;
         }
         if (!operand) {
             if (afterOperator) {
-                Report(copy, error, u"Missing numeric operand after numeric operator\r\n");
+                Report(s, copy, u"Missing numeric operand after numeric operator\r\n");
                 cursor = std::move(copy);
                 return true;
             }
-            TruncateTo(program, lineMap, start);
+            TruncateTo(s, start);
             return false;
         }
         struct Operator {
@@ -211,7 +211,7 @@ bool C::CompileNumericExpression(KORVO_ROUTINE_ARGS) {
         };
         const Operator* found = nullptr;
         for (const Operator& op : operators) {
-            if (Keyword(source, copy, error, op.text)) {
+            if (Keyword(s, copy, op.text)) {
                 found = &op;
                 break;
             }
@@ -220,11 +220,11 @@ bool C::CompileNumericExpression(KORVO_ROUTINE_ARGS) {
         if (found->level == 3) {
             if (level < 3) additivePoint = operandStart;
             level = 3;
-            InsertBefore(program, lineMap, additivePoint, OP_ARITH, found->sub);
+            InsertBefore(s, additivePoint, OP_ARITH, found->sub);
         } else {
             if (level < 4) multiplicativePoint = operandStart;
             level = 4;
-            InsertBefore(program, lineMap, multiplicativePoint, OP_ARITH, found->sub);
+            InsertBefore(s, multiplicativePoint, OP_ARITH, found->sub);
         }
         afterOperator = true;
     }
@@ -232,96 +232,96 @@ bool C::CompileNumericExpression(KORVO_ROUTINE_ARGS) {
     return true;
 }
 
-bool C::CompileNumericOperand(KORVO_ROUTINE_ARGS) {
-    if (*error) return false;
-    const uint32_t start = program.CodeLength();
+bool C::CompileNumericOperand(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
+    if (s.failed) return false;
+    const uint32_t start = s.program.CodeLength();
     HSOURCE_CURSOR copy = cursor;
     int value = 0;
-    if (ReadInteger(source, copy, &value)) {
-        EmitInt32(program, value);
+    if (ReadInteger(s.source, copy, &value)) {
+        EmitInt32(s, value);
         cursor = std::move(copy);
         return true;
     }
-    if (Keyword(source, copy, error, u"+")) Emit(program, OP_UNARY, UN_PLUS);
-    else if (Keyword(source, copy, error, u"-")) Emit(program, OP_UNARY, UN_NEGATE);
-    else if (Keyword(source, copy, error, u"~")) Emit(program, OP_UNARY, UN_COMPLEMENT);
-    if (TrySlots(NumberBuiltinSlots(), source, copy, error, program, lineMap) ||
-        CompileVariableReference(source, copy, error, program, lineMap, SYM_INT, false, false,
+    if (Keyword(s, copy, u"+")) Emit(s, OP_UNARY, UN_PLUS);
+    else if (Keyword(s, copy, u"-")) Emit(s, OP_UNARY, UN_NEGATE);
+    else if (Keyword(s, copy, u"~")) Emit(s, OP_UNARY, UN_COMPLEMENT);
+    if (TrySlots(NumberBuiltinSlots(), s, copy) ||
+        CompileVariableReference(s, copy, SYM_INT, false, false,
                                  false, 0, 0, false, 0)) {
         cursor = std::move(copy);
         return true;
     }
-    if (*error) return true;
-    TruncateTo(program, lineMap, start);
+    if (s.failed) return true;
+    TruncateTo(s, start);
     return false;
 }
 
-bool C::CompileStringExpression(KORVO_ROUTINE_ARGS) {
-    if (*error) return false;
-    const HNESTING_GUARD nesting(*this, cursor, error);
+bool C::CompileStringExpression(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
+    if (s.failed) return false;
+    const HNESTING_GUARD nesting(*this, s, cursor);
     if (!nesting.Entered()) return true;
-    const uint32_t start = program.CodeLength();
+    const uint32_t start = s.program.CodeLength();
     HSOURCE_CURSOR copy = cursor;
     bool compiled = false;
     HSTRING bytes(16, true);
     std::u16string text;
-    if (Keyword(source, copy, error, u"(")) {
-        if (!CompileStringExpression(source, copy, error, program, lineMap)) {
-            if (*error) return true;
-            TruncateTo(program, lineMap, start);
+    if (Keyword(s, copy, u"(")) {
+        if (!CompileStringExpression(s, copy)) {
+            if (s.failed) return true;
+            TruncateTo(s, start);
             return false;
         }
-        if (!Keyword(source, copy, error, u")") && !*error)
-            Report(copy, error, u"Didn't find matching ')' for '(' in string command\r\n");
+        if (!Keyword(s, copy, u")") && !s.failed)
+            Report(s, copy, u"Didn't find matching ')' for '(' in string command\r\n");
         compiled = true;
-    } else if (HSOURCE_CURSOR literal = copy; ReadByteString(source, literal, &bytes, error)) {
+    } else if (HSOURCE_CURSOR literal = copy; ReadByteString(s, literal, &bytes)) {
         if (bytes.Length > 0xFFFF) {
-            Report(literal, error, u"String constant longer than 65535 characters\r\n");
+            Report(s, literal, u"String constant longer than 65535 characters\r\n");
             return true;
         }
         if (bytes.Length < 256) {
-            Emit(program, OP_STR_LITERAL, uint8_t(bytes.Length));
+            Emit(s, OP_STR_LITERAL, uint8_t(bytes.Length));
         } else {
-            Emit(program, OP_STR_LITERAL_LONG);
-            program.Code().AppendShort(uint16_t(bytes.Length), 2);
+            Emit(s, OP_STR_LITERAL_LONG);
+            s.program.Code().AppendShort(uint16_t(bytes.Length), 2);
         }
-        if (bytes.Length) program.Code().Append(&bytes);
+        if (bytes.Length) s.program.Code().Append(&bytes);
         copy = std::move(literal);
         compiled = true;
-    } else if (*error) {
+    } else if (s.failed) {
         return true;
-    } else if (HSOURCE_CURSOR literal = copy; ReadString(source, literal, &text, error)) {
+    } else if (HSOURCE_CURSOR literal = copy; ReadString(s, literal, &text)) {
         if (text.size() > 0xFFFF) {
-            Report(literal, error, u"String constant longer than 65535 characters\r\n");
+            Report(s, literal, u"String constant longer than 65535 characters\r\n");
             return true;
         }
         if (text.size() < 256) {
-            Emit(program, OP_WIDE_LITERAL, uint8_t(text.size()));
+            Emit(s, OP_WIDE_LITERAL, uint8_t(text.size()));
         } else {
-            Emit(program, OP_WIDE_LITERAL_LONG);
-            program.Code().AppendShort(uint16_t(text.size()), 2);
+            Emit(s, OP_WIDE_LITERAL_LONG);
+            s.program.Code().AppendShort(uint16_t(text.size()), 2);
         }
-        for (char16_t c : text) program.Code().AppendShort(c, 2);
+        for (char16_t c : text) s.program.Code().AppendShort(c, 2);
         copy = std::move(literal);
         compiled = true;
-    } else if (*error) {
+    } else if (s.failed) {
         return true;
     } else {
-        compiled = TrySlots(StringBuiltinSlots(), source, copy, error, program, lineMap) ||
-                   CompileVariableReference(source, copy, error, program, lineMap, SYM_STRING,
+        compiled = TrySlots(StringBuiltinSlots(), s, copy) ||
+                   CompileVariableReference(s, copy, SYM_STRING,
                                             false, false, false, 0, 0, false, 0);
     }
-    if (*error) return true;
+    if (s.failed) return true;
     if (!compiled) {
-        TruncateTo(program, lineMap, start);
+        TruncateTo(s, start);
         return false;
     }
     // Concatenation groups to the right; as with AND and OR the operator goes
     // in once its right operand stands.
     HSOURCE_CURSOR right = copy;
-    if (Keyword(source, right, error, u"+") &&
-        CompileStringExpression(source, right, error, program, lineMap)) {
-        InsertBefore(program, lineMap, start, OP_CONCAT, CAT_WIDE);
+    if (Keyword(s, right, u"+") &&
+        CompileStringExpression(s, right)) {
+        InsertBefore(s, start, OP_CONCAT, CAT_WIDE);
         copy = std::move(right);
     }
     cursor = std::move(copy);

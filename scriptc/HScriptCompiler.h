@@ -4,9 +4,10 @@
 // instruction bytes straight to the program's code space. A routine that does
 // not find its keywords emits nothing and leaves the cursor alone; an
 // expression attempt that fails is truncated away. The first error sets the
-// error flag, after which no keyword matches and every routine unwinds.
+// state's failure flag, after which no keyword matches and every routine unwinds.
 #pragma once
 
+#include "scriptc/HCompileState.h"
 #include "scriptc/HLineMap.h"
 #include "scriptc/HScriptProgram.h"
 #include "scriptc/HSourceCursor.h"
@@ -19,17 +20,9 @@
 #include <span>
 #include <string_view>
 
-// The five arguments every compiler routine takes.
-#define KORVO_ROUTINE_ARGS                                                           \
-    const HWSTRING &source, HSOURCE_CURSOR &cursor, char *error, HSCRIPT_PROGRAM &program, \
-        HLINE_MAP &lineMap
-#define KORVO_ROUTINE(name) bool name(KORVO_ROUTINE_ARGS)
-
-class HSCRIPT_COMPILER;
-
 class HSCRIPT_COMPILER {
 public:
-    using Routine = bool (HSCRIPT_COMPILER::*)(KORVO_ROUTINE_ARGS);
+    using Routine = bool (HSCRIPT_COMPILER::*)(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
     // Called after every compilation with the program and line map it built
     // (tests check the compiler's invariants through it).
     using Observer = std::function<void(const HSCRIPT_PROGRAM&, const HLINE_MAP&)>;
@@ -49,151 +42,141 @@ public:
     const HWSTRING& ErrorText() const { return m_errorText; }
     void SetObserver(Observer observer) { m_observer = std::move(observer); }
 
-    KORVO_ROUTINE(CompileStatement);
-    bool CompileBlock(KORVO_ROUTINE_ARGS, bool stopAtUnmatched);
-    KORVO_ROUTINE(CompileLabel);
-    KORVO_ROUTINE(CompileGlobals);
+    bool CompileStatement(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileBlock(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, bool stopAtUnmatched);
+    bool CompileLabel(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileGlobals(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
 
     // Lexer (Lexer.cpp) ------------------------------------------------------------
     static bool IsDelimiter(const HWSTRING& source, uint32_t index);
     static void SkipSpace(const HWSTRING& source, HSOURCE_CURSOR& cursor);
-    bool MatchKeyword(const HWSTRING& source, HSOURCE_CURSOR& cursor, bool report,
-                      bool requireDelimiter, char* error, std::u16string_view keyword);
-    bool MatchSequence(const HWSTRING& source, HSOURCE_CURSOR& cursor, bool report,
-                       bool requireDelimiter, char* error, std::u16string_view k1,
+    bool MatchKeyword(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, bool report,
+                      bool requireDelimiter, std::u16string_view keyword);
+    bool MatchSequence(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, bool report,
+                       bool requireDelimiter, std::u16string_view k1,
                        std::u16string_view k2 = {}, std::u16string_view k3 = {},
                        std::u16string_view k4 = {}, std::u16string_view k5 = {},
                        std::u16string_view k6 = {}, std::u16string_view k7 = {},
                        std::u16string_view k8 = {});
     static bool ReadIdentifier(const HWSTRING& source, HSOURCE_CURSOR& cursor,
                                std::u16string* name);
-    bool ReadString(const HWSTRING& source, HSOURCE_CURSOR& cursor, std::u16string* text,
-                    char* error);
-    bool ReadByteString(const HWSTRING& source, HSOURCE_CURSOR& cursor, HSTRING* bytes,
-                        char* error);
+    bool ReadString(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, std::u16string* text);
+    bool ReadByteString(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, HSTRING* bytes);
     static bool ReadInteger(const HWSTRING& source, HSOURCE_CURSOR& cursor, int* value);
     // Sets the flag and appends "Line %u:  " and the message.
-    void Report(const HSOURCE_CURSOR& cursor, char* error, std::u16string_view message);
+    void Report(HCOMPILE_STATE& s, const HSOURCE_CURSOR& cursor, std::u16string_view message);
 
     // Shorthands over the two matchers with report off.
-    bool Keyword(const HWSTRING& source, HSOURCE_CURSOR& cursor, char* error,
-                 std::u16string_view keyword) {
-        return MatchKeyword(source, cursor, false, false, error, keyword);
+    bool Keyword(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, std::u16string_view keyword) {
+        return MatchKeyword(s, cursor, false, false, keyword);
     }
-    bool DelimitedKeyword(const HWSTRING& source, HSOURCE_CURSOR& cursor, char* error,
+    bool DelimitedKeyword(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor,
                           std::u16string_view keyword) {
-        return MatchKeyword(source, cursor, false, true, error, keyword);
+        return MatchKeyword(s, cursor, false, true, keyword);
     }
 
     // Code emission helpers ----------------------------------------------------------
-    static void Emit(HSCRIPT_PROGRAM& program, uint8_t byte) { program.Code().AppendChar(byte); }
-    static void Emit(HSCRIPT_PROGRAM& program, uint8_t op, uint8_t sub) {
-        program.Code().AppendChar(op);
-        program.Code().AppendChar(sub);
+    static void Emit(HCOMPILE_STATE& s, uint8_t byte) { s.program.Code().AppendChar(byte); }
+    static void Emit(HCOMPILE_STATE& s, uint8_t op, uint8_t sub) {
+        s.program.Code().AppendChar(op);
+        s.program.Code().AppendChar(sub);
     }
-    static void EmitInt32(HSCRIPT_PROGRAM& program, int32_t value) {
-        program.Code().AppendChar(OP_INT32);
-        program.Code().AppendLong(uint32_t(value), 4);
+    static void EmitInt32(HCOMPILE_STATE& s, int32_t value) {
+        s.program.Code().AppendChar(OP_INT32);
+        s.program.Code().AppendLong(uint32_t(value), 4);
     }
-    static void EmitInt8(HSCRIPT_PROGRAM& program, int8_t value) {
-        program.Code().AppendChar(OP_INT8);
-        program.Code().AppendChar(uint8_t(value));
+    static void EmitInt8(HCOMPILE_STATE& s, int8_t value) {
+        s.program.Code().AppendChar(OP_INT8);
+        s.program.Code().AppendChar(uint8_t(value));
     }
-    static void EmitAddressPlace(HSCRIPT_PROGRAM& program) { program.Code().Append("    "); }
-    static void MarkLine(const HSOURCE_CURSOR& cursor, HSCRIPT_PROGRAM& program,
-                         HLINE_MAP& lineMap) {
-        lineMap.Mark(cursor.position, program.CodeLength(), cursor.line);
+    static void EmitAddressPlace(HCOMPILE_STATE& s) { s.program.Code().Append("    "); }
+    static void MarkLine(HCOMPILE_STATE& s, const HSOURCE_CURSOR& cursor) {
+        s.lineMap.Mark(cursor.position, s.program.CodeLength(), cursor.line);
     }
     // Takes a failed attempt back: code, and the line map with it.
-    static void TruncateTo(HSCRIPT_PROGRAM& program, HLINE_MAP& lineMap, uint32_t length) {
-        program.TruncateCode(length);
-        lineMap.Truncate(length);
+    static void TruncateTo(HCOMPILE_STATE& s, uint32_t length) {
+        s.program.TruncateCode(length);
+        s.lineMap.Truncate(length);
     }
     // Inserts operator bytes in front of an operand already emitted.
-    static void InsertBefore(HSCRIPT_PROGRAM& program, HLINE_MAP& lineMap, uint32_t position,
-                             uint8_t op, uint8_t sub) {
+    static void InsertBefore(HCOMPILE_STATE& s, uint32_t position, uint8_t op, uint8_t sub) {
         const unsigned char bytes[2] = {op, sub};
-        program.InsertCode(bytes, 2, position);
-        lineMap.Shift(position, 2);
+        s.program.InsertCode(bytes, 2, position);
+        s.lineMap.Shift(position, 2);
     }
     // A 16-bit block location placeholder, and its patch with the code length.
-    static uint32_t EmitBlockPlace(HSCRIPT_PROGRAM& program) {
-        const uint32_t at = program.CodeLength();
-        program.Code().Append("  ");
+    static uint32_t EmitBlockPlace(HCOMPILE_STATE& s) {
+        const uint32_t at = s.program.CodeLength();
+        s.program.Code().Append("  ");
         return at;
     }
-    bool PatchBlockPlace(const HSOURCE_CURSOR& cursor, char* error, HSCRIPT_PROGRAM& program,
-                         uint32_t at);
+    bool PatchBlockPlace(HCOMPILE_STATE& s, const HSOURCE_CURSOR& cursor, uint32_t at);
 
     // Declarations and variable references (Declarations.cpp) ------------------------
-    KORVO_ROUTINE(CompileBooleanDeclaration);
-    KORVO_ROUTINE(CompileIntDeclaration);
-    KORVO_ROUTINE(CompileStringDeclaration);
-    bool DeclareVariables(KORVO_ROUTINE_ARGS, uint32_t kind);
-    bool CompileVariableReference(KORVO_ROUTINE_ARGS, uint32_t kind, bool store,
+    bool CompileBooleanDeclaration(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileIntDeclaration(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileStringDeclaration(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool DeclareVariables(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, uint32_t kind);
+    bool CompileVariableReference(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, uint32_t kind, bool store,
                                   bool expectEquals, bool explicitOpcodes, uint8_t scalarCode,
                                   uint8_t elementCode, bool codesAreSubOps, uint8_t opcode);
-    KORVO_ROUTINE(CompileBooleanAssignment);
-    KORVO_ROUTINE(CompileIntAssignment);
-    KORVO_ROUTINE(CompileStringAssignment);
-    KORVO_ROUTINE(CompileSetLength);
-    KORVO_ROUTINE(CompileRange);
-    KORVO_ROUTINE(CompileBooleanTarget);
-    bool CompileNumberTarget(KORVO_ROUTINE_ARGS, uint32_t* valuePosition = nullptr);
-    KORVO_ROUTINE(CompileStringTarget);
+    bool CompileBooleanAssignment(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileIntAssignment(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileStringAssignment(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileSetLength(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileRange(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileBooleanTarget(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileNumberTarget(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, uint32_t* valuePosition = nullptr);
+    bool CompileStringTarget(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
 
     // Expressions (Expressions.cpp) ---------------------------------------------------
-    KORVO_ROUTINE(CompileBoolExpression);
-    KORVO_ROUTINE(CompileNumericExpression);
-    KORVO_ROUTINE(CompileNumericOperand);
-    KORVO_ROUTINE(CompileStringExpression);
+    bool CompileBoolExpression(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileNumericExpression(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileNumericOperand(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileStringExpression(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
 
     // Comparisons and search (Comparisons.cpp) ----------------------------------------
-    KORVO_ROUTINE(CompileNumberComparison);
-    bool CompileStringComparison(KORVO_ROUTINE_ARGS, uint8_t mode);
-    KORVO_ROUTINE(CompileCaseSensitiveCompare);
-    KORVO_ROUTINE(CompileCaseInsensitiveCompare);
-    KORVO_ROUTINE(CompileWildcardCompare);
-    KORVO_ROUTINE(CompileCaseSensitiveWildcardCompare);
-    KORVO_ROUTINE(CompileCaseInsensitiveWildcardCompare);
-    KORVO_ROUTINE(CompileStringComparisonsAreCaseSensitiveByDefault);
-    KORVO_ROUTINE(CompileStringComparisonsAreCaseInsensitiveByDefault);
-    KORVO_ROUTINE(CompileFind);
+    bool CompileNumberComparison(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileStringComparison(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, uint8_t mode);
+    bool CompileCaseSensitiveCompare(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileCaseInsensitiveCompare(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileWildcardCompare(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileCaseSensitiveWildcardCompare(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileCaseInsensitiveWildcardCompare(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileStringComparisonsAreCaseSensitiveByDefault(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileStringComparisonsAreCaseInsensitiveByDefault(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileFind(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
 
     // Control flow (ControlFlow.cpp) ---------------------------------------------------
-    KORVO_ROUTINE(CompileIf);
-    KORVO_ROUTINE(CompileWhile);
-    KORVO_ROUTINE(CompileDoWhile);
-    KORVO_ROUTINE(CompileForever);
-    KORVO_ROUTINE(CompileExecute);
-    KORVO_ROUTINE(CompileExit);
-    KORVO_ROUTINE(CompileGoTo);
-    KORVO_ROUTINE(CompileNOP);
+    bool CompileIf(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileWhile(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileDoWhile(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileForever(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileExecute(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileExit(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileGoTo(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileNOP(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
 
     // Shared statement forms (StatementForms.cpp) -----------------------------------
     // An optional label: its word followed by "=".
-    bool Label(const HWSTRING& source, HSOURCE_CURSOR& cursor, char* error,
-               std::u16string_view word);
+    bool Label(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, std::u16string_view word);
     // The long spelling, else the short one (when there is one), each as a
     // sequence with the follower.
-    bool MatchSpelling(const HWSTRING& source, HSOURCE_CURSOR& cursor, char* error,
-                       bool requireDelimiter, std::u16string_view longWord,
+    bool MatchSpelling(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, bool requireDelimiter, std::u16string_view longWord,
                        std::u16string_view shortWord, std::u16string_view follower = {});
-    bool MatchNamedValue(const HWSTRING& source, HSOURCE_CURSOR& cursor, char* error,
-                         std::span<const HNAMED_VALUE> names, uint8_t* value,
+    bool MatchNamedValue(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, std::span<const HNAMED_VALUE> names, uint8_t* value,
                          std::u16string_view follower = {});
-    bool CompileFixedKeyword(KORVO_ROUTINE_ARGS, const HFIXED_KEYWORD& keyword);
-    bool CompileCallForm(KORVO_ROUTINE_ARGS, const HCALL_FORM& form);
-    bool CompileArgument(KORVO_ROUTINE_ARGS, const HARGUMENT& argument);
+    bool CompileFixedKeyword(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, const HFIXED_KEYWORD& keyword);
+    bool CompileCallForm(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, const HCALL_FORM& form);
+    bool CompileArgument(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, const HARGUMENT& argument);
     // keyword (a delimiter after it), then the plain opcode, or the range
     // opcode with a range in parentheses.
-    bool CompileReadWithRange(KORVO_ROUTINE_ARGS, std::u16string_view keyword,
+    bool CompileReadWithRange(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, std::u16string_view keyword,
                               uint8_t plainOpcode, uint8_t rangeOpcode,
                               std::u16string_view missingParen);
     enum class LiteralResult { Missing, NotOneCharacter, Found };
     // A one-character text literal as its low 8 bits.
-    LiteralResult ReadCharacter(const HWSTRING& source, HSOURCE_CURSOR& cursor, char* error,
-                                uint8_t* byte);
+    LiteralResult ReadCharacter(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, uint8_t* byte);
     enum class CountResult { Missing, OutOfRange, Found };
     // An integer constant in 0 to maximum.
     static CountResult ReadCount(const HWSTRING& source, HSOURCE_CURSOR& cursor, int maximum,
@@ -201,138 +184,138 @@ public:
     // Two decimal digits in one byte, tens in the high nibble.
     static uint8_t PackBcd(int value) { return uint8_t((value / 10 % 10) * 16 + value % 10); }
     enum class TargetKind { Number, String };
-    bool CompileTargetInScratch(KORVO_ROUTINE_ARGS, TargetKind kind);
+    bool CompileTargetInScratch(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, TargetKind kind);
 
     // Display statements (DisplayStatements.cpp) -------------------------------------
-    KORVO_ROUTINE(CompileDisplayBacklightOn);
-    KORVO_ROUTINE(CompileDisplayBacklightOff);
-    KORVO_ROUTINE(CompileDisplayOn);
-    KORVO_ROUTINE(CompileDisplayOff);
-    KORVO_ROUTINE(CompileEraseDisplay);
-    KORVO_ROUTINE(CompileRestorePreservedDisplay);
-    KORVO_ROUTINE(CompilePreserveCurrentDisplay);
-    KORVO_ROUTINE(CompileDisplayHeight);
-    KORVO_ROUTINE(CompileDisplayWidth);
-    KORVO_ROUTINE(CompileGetFont);
-    KORVO_ROUTINE(CompileDisplayCursorOff);
-    KORVO_ROUTINE(CompileDisplayCursorOnSteady);
-    KORVO_ROUTINE(CompileDisplayCursorOnBlink);
-    KORVO_ROUTINE(CompileSetFont);
-    KORVO_ROUTINE(CompileMoveDisplayCursorTo);
-    KORVO_ROUTINE(CompileCharacterHeight);
-    KORVO_ROUTINE(CompileCharacterWidth);
-    KORVO_ROUTINE(CompileScrollDisplay);
-    KORVO_ROUTINE(CompileTemporarilyEnableBacklight);
-    KORVO_ROUTINE(CompileTemporarilyEnableDisplay);
-    KORVO_ROUTINE(CompileEraseLine);
+    bool CompileDisplayBacklightOn(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileDisplayBacklightOff(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileDisplayOn(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileDisplayOff(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileEraseDisplay(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileRestorePreservedDisplay(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompilePreserveCurrentDisplay(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileDisplayHeight(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileDisplayWidth(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileGetFont(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileDisplayCursorOff(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileDisplayCursorOnSteady(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileDisplayCursorOnBlink(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileSetFont(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileMoveDisplayCursorTo(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileCharacterHeight(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileCharacterWidth(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileScrollDisplay(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileTemporarilyEnableBacklight(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileTemporarilyEnableDisplay(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileEraseLine(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
 
     // Output, image and menu statements (OutputStatements.cpp) --------------------------
-    KORVO_ROUTINE(CompileOutputString);
-    KORVO_ROUTINE(CompileLoadImage);
-    KORVO_ROUTINE(CompileDisplayMenu);
+    bool CompileOutputString(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileLoadImage(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileDisplayMenu(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
 
     // Signal, key and timer statements (SignalStatements.cpp) -----------------------------
-    KORVO_ROUTINE(CompileIndicatorGood);
-    KORVO_ROUTINE(CompileIndicatorBad);
-    KORVO_ROUTINE(CompileIndicatorLightOff);
-    KORVO_ROUTINE(CompileWarning);
-    KORVO_ROUTINE(CompileError);
-    KORVO_ROUTINE(CompileTerminate);
-    KORVO_ROUTINE(CompileTriggerHit);
-    KORVO_ROUTINE(CompileKeyLook);
-    KORVO_ROUTINE(CompileKeyClickOff);
-    KORVO_ROUTINE(CompileKeyClickOn);
-    KORVO_ROUTINE(CompileKeyFlush);
-    KORVO_ROUTINE(CompileResetTimer0);
-    KORVO_ROUTINE(CompileGetTimer0);
-    KORVO_ROUTINE(CompileBeep);
-    KORVO_ROUTINE(CompileIndicatorLightOn);
-    KORVO_ROUTINE(CompileGetKey);
-    KORVO_ROUTINE(CompileKeyHit);
-    KORVO_ROUTINE(CompileWaitForKey);
-    KORVO_ROUTINE(CompileWait);
+    bool CompileIndicatorGood(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileIndicatorBad(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileIndicatorLightOff(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileWarning(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileError(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileTerminate(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileTriggerHit(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileKeyLook(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileKeyClickOff(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileKeyClickOn(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileKeyFlush(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileResetTimer0(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileGetTimer0(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileBeep(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileIndicatorLightOn(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileGetKey(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileKeyHit(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileWaitForKey(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileWait(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
 
     // Edit buffer and cursor statements (EditBufferStatements.cpp) ------------------------
-    KORVO_ROUTINE(CompileGetLastDecodedMessage);
-    KORVO_ROUTINE(CompileSetLastDecodedMessage);
-    KORVO_ROUTINE(CompileGetLastDecodedMessageControlFlags);
-    KORVO_ROUTINE(CompileSetLastDecodedMessageControlFlags);
-    KORVO_ROUTINE(CompileGetCursor);
-    KORVO_ROUTINE(CompileSetEditCursor);
-    KORVO_ROUTINE(CompileDataIn);
-    KORVO_ROUTINE(CompileMoveCursorToBeginning);
-    KORVO_ROUTINE(CompileMoveCursorToEnd);
-    KORVO_ROUTINE(CompileMoveCursorAheadBy);
-    KORVO_ROUTINE(CompileMoveCursorBackBy);
-    KORVO_ROUTINE(CompileMoveCursorAheadToChar);
-    KORVO_ROUTINE(CompileMoveCursorBackToChar);
-    KORVO_ROUTINE(CompileMoveCursorAheadToNonChar);
-    KORVO_ROUTINE(CompileMoveCursorBackToNonChar);
-    KORVO_ROUTINE(CompileIsNextCharacterNumeric);
-    KORVO_ROUTINE(CompileIsNextCharacterNonNumeric);
-    KORVO_ROUTINE(CompileCompareNextCharacterTo);
+    bool CompileGetLastDecodedMessage(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileSetLastDecodedMessage(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileGetLastDecodedMessageControlFlags(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileSetLastDecodedMessageControlFlags(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileGetCursor(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileSetEditCursor(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileDataIn(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileMoveCursorToBeginning(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileMoveCursorToEnd(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileMoveCursorAheadBy(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileMoveCursorBackBy(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileMoveCursorAheadToChar(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileMoveCursorBackToChar(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileMoveCursorAheadToNonChar(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileMoveCursorBackToNonChar(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileIsNextCharacterNumeric(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileIsNextCharacterNonNumeric(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileCompareNextCharacterTo(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
 
     // Data formatting statements (FormattingStatements.cpp) -------------------------------
-    KORVO_ROUTINE(CompileWriteAllButLastCharactersStartingAtCursor);
-    KORVO_ROUTINE(CompileWriteCharactersFromCursor);
-    KORVO_ROUTINE(CompileWriteCharactersFromCursorToEnd);
-    KORVO_ROUTINE(CompileWriteCharactersFromCursorToChar);
-    KORVO_ROUTINE(CompileWriteCharMultipleTimes);
-    KORVO_ROUTINE(CompileDelay);
-    KORVO_ROUTINE(CompileSuppressCharacters);
-    KORVO_ROUTINE(CompileReplaceCharacters);
-    KORVO_ROUTINE(CompileTurnOffCharacterReplacement);
-    KORVO_ROUTINE(CompileTurnOffCharacterSuppression);
-    KORVO_ROUTINE(CompileToggleAuxiliaryPort);
+    bool CompileWriteAllButLastCharactersStartingAtCursor(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileWriteCharactersFromCursor(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileWriteCharactersFromCursorToEnd(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileWriteCharactersFromCursorToChar(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileWriteCharMultipleTimes(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileDelay(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileSuppressCharacters(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileReplaceCharacters(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileTurnOffCharacterReplacement(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileTurnOffCharacterSuppression(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileToggleAuxiliaryPort(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
 
     // Conversion and string built-ins (ConversionBuiltins.cpp) ----------------------------
-    KORVO_ROUTINE(CompileBooleanConversion);
-    KORVO_ROUTINE(CompileIntConversion);
-    KORVO_ROUTINE(CompileStringConversion);
-    KORVO_ROUTINE(CompileCharToInt);
-    KORVO_ROUTINE(CompileIntToChar);
-    KORVO_ROUTINE(CompileLength);
-    KORVO_ROUTINE(CompileUpperCase);
-    KORVO_ROUTINE(CompileLowerCase);
-    KORVO_ROUTINE(CompileLeftJustify);
-    KORVO_ROUTINE(CompileRightJustify);
+    bool CompileBooleanConversion(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileIntConversion(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileStringConversion(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileCharToInt(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileIntToChar(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileLength(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileUpperCase(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileLowerCase(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileLeftJustify(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileRightJustify(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
 
     // Send, prefix, suffix and data source (SendStatements.cpp) ---------------------------
-    KORVO_ROUTINE(CompileSend);
-    KORVO_ROUTINE(CompileDefaultPrefix);
-    KORVO_ROUTINE(CompileDefaultSuffix);
-    KORVO_ROUTINE(CompilePrefixAlways);
-    KORVO_ROUTINE(CompilePrefixWhenDataFound);
-    KORVO_ROUTINE(CompilePrefixWhenDataNotFound);
-    KORVO_ROUTINE(CompileSuffixAlways);
-    KORVO_ROUTINE(CompileSuffixWhenDataFound);
-    KORVO_ROUTINE(CompileSuffixWhenDataNotFound);
-    KORVO_ROUTINE(CompilePrefixValue);
-    KORVO_ROUTINE(CompileSuffixValue);
-    KORVO_ROUTINE(CompileGetDataSourceID);
-    KORVO_ROUTINE(CompileSetDataSourceID);
+    bool CompileSend(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileDefaultPrefix(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileDefaultSuffix(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompilePrefixAlways(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompilePrefixWhenDataFound(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompilePrefixWhenDataNotFound(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileSuffixAlways(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileSuffixWhenDataFound(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileSuffixWhenDataNotFound(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompilePrefixValue(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileSuffixValue(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileGetDataSourceID(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileSetDataSourceID(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
 
     // Host commands and device queries (HostStatements.cpp) -------------------------------
-    KORVO_ROUTINE(CompileDisplayLanguage);
-    KORVO_ROUTINE(CompileInterpreterVersion);
-    KORVO_ROUTINE(CompileScannerID);
-    KORVO_ROUTINE(CompileWorkgroup);
-    KORVO_ROUTINE(CompileTerminalID);
-    KORVO_ROUTINE(CompileLastOperation);
-    KORVO_ROUTINE(CompileRadioStrength);
-    KORVO_ROUTINE(CompileTxSuccess);
-    KORVO_ROUTINE(CompileBatteryStrength);
-    KORVO_ROUTINE(CompileWaitForCommand);
-    KORVO_ROUTINE(CompileWaitForMultipleCommands);
-    KORVO_ROUTINE(CompileCheckForCommand);
-    KORVO_ROUTINE(CompileTestRoutine);
-    KORVO_ROUTINE(CompileMenuCommand);
-    KORVO_ROUTINE(CompileGetHost);
-    KORVO_ROUTINE(CompileSetHost);
+    bool CompileDisplayLanguage(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileInterpreterVersion(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileScannerID(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileWorkgroup(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileTerminalID(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileLastOperation(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileRadioStrength(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileTxSuccess(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileBatteryStrength(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileWaitForCommand(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileWaitForMultipleCommands(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileCheckForCommand(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileTestRoutine(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileMenuCommand(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileGetHost(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileSetHost(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
 
     // Input statements (InputStatements.cpp) ----------------------------------------------
-    KORVO_ROUTINE(CompileInputNumber);
-    KORVO_ROUTINE(CompileInputString);
+    bool CompileInputNumber(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileInputString(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
 
     // A named slot of an ordered list of routines; a null routine is a slot
     // whose statement or built-in is not part of this build and is skipped.
@@ -347,14 +330,14 @@ public:
     static std::span<const RoutineSlot> StringBuiltinSlots();
 
 private:
-    bool TrySlots(std::span<const RoutineSlot> slots, KORVO_ROUTINE_ARGS);
-    bool CompileExplicitCompare(KORVO_ROUTINE_ARGS, std::u16string_view keyword, uint8_t mode,
+    bool TrySlots(std::span<const RoutineSlot> slots, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    bool CompileExplicitCompare(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, std::u16string_view keyword, uint8_t mode,
                                 std::u16string_view missingParen,
                                 std::u16string_view missingString);
-    bool CompileWildcard(KORVO_ROUTINE_ARGS, std::u16string_view keyword, uint8_t mode,
+    bool CompileWildcard(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, std::u16string_view keyword, uint8_t mode,
                          const char16_t* const messages[4]);
-    bool CompileComparison(KORVO_ROUTINE_ARGS, bool numeric, uint8_t mode);
-    bool CloseProgramBlock(HSOURCE_CURSOR& cursor, HSCRIPT_PROGRAM& program, HLINE_MAP& lineMap);
+    bool CompileComparison(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, bool numeric, uint8_t mode);
+    bool CloseProgramBlock(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
 
     // Nested expressions and statements recurse: hostile source must meet a
     // message, not the end of the stack.
@@ -372,10 +355,10 @@ private:
 // false (with the error reported) past the limit.
 class HNESTING_GUARD {
 public:
-    HNESTING_GUARD(HSCRIPT_COMPILER& compiler, const HSOURCE_CURSOR& cursor, char* error)
+    HNESTING_GUARD(HSCRIPT_COMPILER& compiler, HCOMPILE_STATE& s, const HSOURCE_CURSOR& cursor)
         : m_compiler(compiler) {
-        if (++m_compiler.m_nesting > HSCRIPT_COMPILER::kMaxNesting && !*error)
-            m_compiler.Report(cursor, error, u"Expressions or blocks nested too deeply\r\n");
+        if (++m_compiler.m_nesting > HSCRIPT_COMPILER::kMaxNesting && !s.failed)
+            m_compiler.Report(s, cursor, u"Expressions or blocks nested too deeply\r\n");
     }
     ~HNESTING_GUARD() { --m_compiler.m_nesting; }
     HNESTING_GUARD(const HNESTING_GUARD&) = delete;

@@ -68,28 +68,28 @@ constexpr CommandWaitForm kCheckForCommand{
     u"Missing parameter in CheckForCommand statement\r\n",
     u"Missing right parenthesis at end of CheckForCommand statement\r\n"};
 
-bool CompileCommandWait(C& c, KORVO_ROUTINE_ARGS, const CommandWaitForm& form) {
-    if (!c.DelimitedKeyword(source, cursor, error, form.keyword)) return false;
-    auto keyword = [&](std::u16string_view word) { return c.Keyword(source, cursor, error, word); };
+bool CompileCommandWait(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, const CommandWaitForm& form) {
+    if (!c.DelimitedKeyword(s, cursor, form.keyword)) return false;
+    auto keyword = [&](std::u16string_view word) { return c.Keyword(s, cursor, word); };
     auto fail = [&](std::u16string_view message) {
-        if (!*error) c.Report(cursor, error, message);
+        if (!s.failed) c.Report(s, cursor, message);
         return true;
     };
-    c.MarkLine(cursor, program, lineMap);
-    c.Emit(program, OP_HOST_WAIT, form.subOp);
-    c.MarkLine(cursor, program, lineMap);
-    c.Emit(program, OP_INT8);
-    const uint32_t modeAt = program.CodeLength();
-    c.Emit(program, 0);
-    c.MarkLine(cursor, program, lineMap);
-    c.Emit(program, OP_INT32);
-    const uint32_t countAt = program.CodeLength();
-    program.Code().AppendLong(0, 4);
+    c.MarkLine(s, cursor);
+    c.Emit(s, OP_HOST_WAIT, form.subOp);
+    c.MarkLine(s, cursor);
+    c.Emit(s, OP_INT8);
+    const uint32_t modeAt = s.program.CodeLength();
+    c.Emit(s, 0);
+    c.MarkLine(s, cursor);
+    c.Emit(s, OP_INT32);
+    const uint32_t countAt = s.program.CodeLength();
+    s.program.Code().AppendLong(0, 4);
 
     uint8_t mode = HOST_ROUTINES_HOST;
     uint32_t count = 0;
     if (keyword(u"(")) {
-        c.Label(source, cursor, error, u"HostRoutines");
+        c.Label(s, cursor, u"HostRoutines");
         if (keyword(u"NONE")) {
             mode = HOST_ROUTINES_LISTED;
         } else if (keyword(u"ANY")) {
@@ -102,7 +102,7 @@ bool CompileCommandWait(C& c, KORVO_ROUTINE_ARGS, const CommandWaitForm& form) {
             for (;;) {
                 if (keyword(u"HOST")) {
                     mode = HOST_ROUTINES_HOST;
-                } else if (c.CompileStringExpression(source, cursor, error, program, lineMap)) {
+                } else if (c.CompileStringExpression(s, cursor)) {
                     ++count;
                 } else {
                     return fail(form.missingName);
@@ -110,18 +110,18 @@ bool CompileCommandWait(C& c, KORVO_ROUTINE_ARGS, const CommandWaitForm& form) {
                 if (keyword(u")")) break;
                 if (!keyword(u",")) return fail(form.missingComma);
             }
-            if (*error) return true;
+            if (s.failed) return true;
             // A list that names no routine says no more than HOST alone.
             if (count == 0) return fail(form.missingNames);
         } else {
             return fail(form.missingParameter);
         }
         if (!keyword(u")")) return fail(form.missingParen);
-        c.MarkLine(cursor, program, lineMap);
+        c.MarkLine(s, cursor);
     }
-    if (*error) return true;
-    program.Code().Buffer[modeAt] = mode;
-    program.Code().WriteLongAt(int(countAt), count, 4);
+    if (s.failed) return true;
+    s.program.Code().Buffer[modeAt] = mode;
+    s.program.Code().WriteLongAt(int(countAt), count, 4);
     return true;
 }
 
@@ -163,52 +163,52 @@ std::u16string FormatNumbered(const char* format, int number) {
 KORVO_DEFINE_CALL_FORM(CompileMenuCommand, kMenuCommand)
 KORVO_DEFINE_CALL_FORM(CompileSetHost, kSetHost)
 
-bool C::CompileGetHost(KORVO_ROUTINE_ARGS) {
-    return CompileReadWithRange(source, cursor, error, program, lineMap, u"Host", OP_GET_HOST,
+bool C::CompileGetHost(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
+    return CompileReadWithRange(s, cursor, u"Host", OP_GET_HOST,
                                 OP_HOST_RANGE, u"Missing ')' after Host range specifier\r\n");
 }
 
-bool C::CompileWaitForCommand(KORVO_ROUTINE_ARGS) {
-    return CompileCommandWait(*this, source, cursor, error, program, lineMap, kWaitForCommand);
+bool C::CompileWaitForCommand(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
+    return CompileCommandWait(*this, s, cursor, kWaitForCommand);
 }
 
-bool C::CompileWaitForMultipleCommands(KORVO_ROUTINE_ARGS) {
-    return CompileCommandWait(*this, source, cursor, error, program, lineMap,
+bool C::CompileWaitForMultipleCommands(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
+    return CompileCommandWait(*this, s, cursor,
                               kWaitForMultipleCommands);
 }
 
-bool C::CompileCheckForCommand(KORVO_ROUTINE_ARGS) {
-    return CompileCommandWait(*this, source, cursor, error, program, lineMap, kCheckForCommand);
+bool C::CompileCheckForCommand(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
+    return CompileCommandWait(*this, s, cursor, kCheckForCommand);
 }
 
-bool C::CompileTestRoutine(KORVO_ROUTINE_ARGS) {
-    if (!MatchSequence(source, cursor, false, false, error, u"TestRoutine", u"(")) return false;
+bool C::CompileTestRoutine(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
+    if (!MatchSequence(s, cursor, false, false, u"TestRoutine", u"(")) return false;
     auto fail = [&](std::u16string_view message) {
-        if (!*error) Report(cursor, error, message);
+        if (!s.failed) Report(s, cursor, message);
         return true;
     };
-    MarkLine(cursor, program, lineMap);
-    Emit(program, OP_TEST_ROUTINE);
-    if (!CompileNumericExpression(source, cursor, error, program, lineMap))
+    MarkLine(s, cursor);
+    Emit(s, OP_TEST_ROUTINE);
+    if (!CompileNumericExpression(s, cursor))
         return fail(u"Missing test routine number in TestRoutine statement\r\n");
-    if (!Keyword(source, cursor, error, u","))
+    if (!Keyword(s, cursor, u","))
         return fail(u"Missing comma after test routine number in TestRoutine statement\r\n");
     int declared = 0;
-    if (!ReadInteger(source, cursor, &declared))
+    if (!ReadInteger(s.source, cursor, &declared))
         return fail(u"Missing number of parameters in TestRoutine statement\r\n");
     // The processor reads exactly this many parameter instructions (at most
     // seven): any other count would run the parameters as statements.
     if (declared < 0 || declared > kMaxTestParameters)
         return fail(u"Number of parameters in TestRoutine statement must be in range of 0 to "
                     u"7\r\n");
-    EmitInt32(program, declared);
+    EmitInt32(s, declared);
 
     int given = 0;
-    while (given < kMaxTestParameters && Keyword(source, cursor, error, u",")) {
+    while (given < kMaxTestParameters && Keyword(s, cursor, u",")) {
         ++given;
         const TestParameterKind* kind = nullptr;
         for (const TestParameterKind& k : kTestParameterKinds) {
-            if (Keyword(source, cursor, error, k.word)) {
+            if (Keyword(s, cursor, k.word)) {
                 kind = &k;
                 break;
             }
@@ -219,32 +219,32 @@ bool C::CompileTestRoutine(KORVO_ROUTINE_ARGS) {
         bool compiled = false;
         switch (kind->operand) {
         case ParameterOperand::BoolValue:
-            compiled = CompileBoolExpression(source, cursor, error, program, lineMap);
+            compiled = CompileBoolExpression(s, cursor);
             break;
         case ParameterOperand::BoolTarget:
-            compiled = CompileBooleanTarget(source, cursor, error, program, lineMap);
+            compiled = CompileBooleanTarget(s, cursor);
             break;
         case ParameterOperand::IntValue:
-            compiled = CompileNumericExpression(source, cursor, error, program, lineMap);
+            compiled = CompileNumericExpression(s, cursor);
             break;
         case ParameterOperand::IntTarget:
-            compiled = CompileNumberTarget(source, cursor, error, program, lineMap);
+            compiled = CompileNumberTarget(s, cursor);
             break;
         case ParameterOperand::StringValue:
-            compiled = CompileStringExpression(source, cursor, error, program, lineMap);
+            compiled = CompileStringExpression(s, cursor);
             break;
         case ParameterOperand::StringTarget:
-            compiled = CompileStringTarget(source, cursor, error, program, lineMap);
+            compiled = CompileStringTarget(s, cursor);
             break;
         }
         if (!compiled) return fail(FormatNumbered(kind->missing, given));
     }
-    if (*error) return true;
+    if (s.failed) return true;
     if (given < declared) return fail(u"Missing parameters in TestRoutine statement\r\n");
     if (given > declared)
         return fail(u"More parameters than the number of parameters in TestRoutine statement\r\n");
-    if (!Keyword(source, cursor, error, u")"))
+    if (!Keyword(s, cursor, u")"))
         return fail(u"Missing right parenthesis at end of TestRoutine statement\r\n");
-    MarkLine(cursor, program, lineMap);
+    MarkLine(s, cursor);
     return true;
 }

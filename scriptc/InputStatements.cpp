@@ -93,44 +93,44 @@ constexpr InputForm kInputString{
     u"Integer variable assignment for InputString",
     u"Data source assignment for InputString"};
 
-bool CompileInput(C& c, KORVO_ROUTINE_ARGS, const InputForm& form) {
-    if (!c.MatchSpelling(source, cursor, error, false, form.longWord, form.shortWord, u"("))
+bool CompileInput(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, const InputForm& form) {
+    if (!c.MatchSpelling(s, cursor, false, form.longWord, form.shortWord, u"("))
         return false;
-    auto comma = [&] { return c.Keyword(source, cursor, error, u","); };
+    auto comma = [&] { return c.Keyword(s, cursor, u","); };
     auto word = [&](std::u16string_view longWord, std::u16string_view shortWord) {
-        return c.MatchSpelling(source, cursor, error, false, longWord, shortWord);
+        return c.MatchSpelling(s, cursor, false, longWord, shortWord);
     };
     auto label = [&](std::u16string_view longWord, std::u16string_view shortWord) {
-        return c.Label(source, cursor, error, longWord) ||
-               (!shortWord.empty() && c.Label(source, cursor, error, shortWord));
+        return c.Label(s, cursor, longWord) ||
+               (!shortWord.empty() && c.Label(s, cursor, shortWord));
     };
     auto fail = [&](std::u16string_view message) {
-        if (!*error) c.Report(cursor, error, message);
+        if (!s.failed) c.Report(s, cursor, message);
         return true;
     };
-    auto number = [&] { return c.CompileNumericExpression(source, cursor, error, program, lineMap); };
+    auto number = [&] { return c.CompileNumericExpression(s, cursor); };
     // A target tried in the scratch program; the cursor where it starts is kept.
     auto scratchTarget = [&](C::TargetKind kind) -> std::optional<HSOURCE_CURSOR> {
         HSOURCE_CURSOR at = cursor;
-        if (!c.CompileTargetInScratch(source, cursor, error, program, lineMap, kind))
+        if (!c.CompileTargetInScratch(s, cursor, kind))
             return std::nullopt;
         return at;
     };
-    c.MarkLine(cursor, program, lineMap);
-    c.Emit(program, OP_INPUT);
-    const uint32_t subOpAt = program.CodeLength();
-    c.Emit(program, form.subOp);
+    c.MarkLine(s, cursor);
+    c.Emit(s, OP_INPUT);
+    const uint32_t subOpAt = s.program.CodeLength();
+    c.Emit(s, form.subOp);
 
     // Every parameter after the target is looked for only while the one
     // before it was followed by a comma.
-    c.Label(source, cursor, error, form.targetLabel);
+    c.Label(s, cursor, form.targetLabel);
     const std::optional<HSOURCE_CURSOR> target = scratchTarget(form.target);
     if (!target) return fail(form.missingTarget);
     bool pending = comma();
 
     uint16_t options = form.defaultOptions;
     if (pending) {
-        const bool labelled = c.Label(source, cursor, error, u"Source");
+        const bool labelled = c.Label(s, cursor, u"Source");
         uint16_t sources = 0;
         if (word(u"All", u"AL")) {
             sources = INPUT_SOURCES;
@@ -141,7 +141,7 @@ bool CompileInput(C& c, KORVO_ROUTINE_ARGS, const InputForm& form) {
                 else if (word(u"Host", {})) sources |= INPUT_FROM_HOST;
                 else if (sources) return fail(form.missingSource);  // after a "+"
                 else break;
-                if (!c.Keyword(source, cursor, error, u"+")) break;
+                if (!c.Keyword(s, cursor, u"+")) break;
             }
         }
         if (sources) {
@@ -157,7 +157,7 @@ bool CompileInput(C& c, KORVO_ROUTINE_ARGS, const InputForm& form) {
         const bool labelled = label(u"DefaultValue", u"DEF");
         if (form.target == C::TargetKind::Number
                 ? number()
-                : c.CompileStringExpression(source, cursor, error, program, lineMap)) {
+                : c.CompileStringExpression(s, cursor)) {
             defaultGiven = true;
             options |= INPUT_DEFAULT_GIVEN;
             pending = comma();
@@ -165,13 +165,13 @@ bool CompileInput(C& c, KORVO_ROUTINE_ARGS, const InputForm& form) {
             return fail(form.missingDefault);
         }
     }
-    if (*error) return true;
+    if (s.failed) return true;
     if (!defaultGiven) {
         if (form.target == C::TargetKind::Number) {
-            c.EmitInt8(program, 0);
+            c.EmitInt8(s, 0);
         } else {
-            c.MarkLine(cursor, program, lineMap);
-            c.Emit(program, OP_EMPTY_WIDE);
+            c.MarkLine(s, cursor);
+            c.Emit(s, OP_EMPTY_WIDE);
         }
     }
 
@@ -185,9 +185,9 @@ bool CompileInput(C& c, KORVO_ROUTINE_ARGS, const InputForm& form) {
         }
     }
 
-    c.Emit(program, OP_INT16);
-    const uint32_t quitCountAt = program.CodeLength();
-    program.Code().AppendShort(0, 2);
+    c.Emit(s, OP_INT16);
+    const uint32_t quitCountAt = s.program.CodeLength();
+    s.program.Code().AppendShort(0, 2);
     unsigned quitKeys = 0;
     while (pending) {
         const bool labelled = label(u"QuitOnKey", u"QKY");
@@ -195,7 +195,7 @@ bool CompileInput(C& c, KORVO_ROUTINE_ARGS, const InputForm& form) {
             if (labelled) return fail(kMissingQuitKey);
             break;
         }
-        if (*error) return true;
+        if (s.failed) return true;
         if (quitKeys == kMaxQuitKeys) {
             char text[96];
             std::snprintf(text, sizeof text, kTooManyQuitKeys, kMaxQuitKeys);
@@ -204,8 +204,8 @@ bool CompileInput(C& c, KORVO_ROUTINE_ARGS, const InputForm& form) {
         ++quitKeys;
         pending = comma();
     }
-    if (*error) return true;
-    program.Code().WriteShortAt(int(quitCountAt), uint16_t(quitKeys), 2);
+    if (s.failed) return true;
+    s.program.Code().WriteShortAt(int(quitCountAt), uint16_t(quitKeys), 2);
 
     for (const OptionStep& step : kOptionSteps) {
         if (!pending) break;
@@ -216,18 +216,18 @@ bool CompileInput(C& c, KORVO_ROUTINE_ARGS, const InputForm& form) {
             break;
         }
     }
-    c.MarkLine(cursor, program, lineMap);
-    c.Emit(program, OP_INT16);
-    program.Code().AppendShort(options, 2);
+    c.MarkLine(s, cursor);
+    c.Emit(s, OP_INT16);
+    s.program.Code().AppendShort(options, 2);
 
     std::optional<HSOURCE_CURSOR> dataSource;
     if (pending) {
-        const bool labelled = c.Label(source, cursor, error, u"DataSource");
+        const bool labelled = c.Label(s, cursor, u"DataSource");
         dataSource = scratchTarget(C::TargetKind::String);
         if (dataSource) pending = comma();
         else if (labelled) return fail(form.missingDataSource);
     }
-    if (*error) return true;
+    if (s.failed) return true;
 
     struct Limit {
         std::u16string_view longLabel, shortLabel, missing;
@@ -246,8 +246,8 @@ bool CompileInput(C& c, KORVO_ROUTINE_ARGS, const InputForm& form) {
                 return fail(limit.missing);
             }
         }
-        if (*error) return true;
-        if (!given) c.EmitInt32(program, int32_t(uint32_t(limit.defaultValue)));
+        if (s.failed) return true;
+        if (!given) c.EmitInt32(s, int32_t(uint32_t(limit.defaultValue)));
     }
     bool timeoutGiven = false;
     if (pending) {
@@ -259,8 +259,8 @@ bool CompileInput(C& c, KORVO_ROUTINE_ARGS, const InputForm& form) {
             return fail(kMissingTimeout);
         }
     }
-    if (*error) return true;
-    if (!timeoutGiven) c.EmitInt8(program, KORVO_DEFAULT_CONSTANT);
+    if (s.failed) return true;
+    if (!timeoutGiven) c.EmitInt8(s, KORVO_DEFAULT_CONSTANT);
 
     std::optional<HSOURCE_CURSOR> controlFlags, delay;
     if (form.extended) {
@@ -271,58 +271,58 @@ bool CompileInput(C& c, KORVO_ROUTINE_ARGS, const InputForm& form) {
             else if (labelled)
                 return fail(u"Missing control flags value in InputString statement\r\n");
         }
-        if (pending && !*error) {
+        if (pending && !s.failed) {
             const bool labelled = label(u"IntermessageDelay", u"DLY");
             delay = scratchTarget(C::TargetKind::Number);
             if (delay) pending = comma();
             else if (labelled)
                 return fail(u"Missing intermessage delay value in InputString statement\r\n");
         }
-        if (controlFlags || delay) program.Code().Buffer[subOpAt] = IN_STRING_EX;
+        if (controlFlags || delay) s.program.Code().Buffer[subOpAt] = IN_STRING_EX;
     }
-    if (*error) return true;
+    if (s.failed) return true;
     if (pending) return fail(form.extraneousComma);
-    if (!c.Keyword(source, cursor, error, u")")) return fail(form.missingParen);
+    if (!c.Keyword(s, cursor, u")")) return fail(form.missingParen);
 
     // The stores behind the instruction, compiled again from where their
     // targets stand.
     auto store = [&](const std::optional<HSOURCE_CURSOR>& at, C::TargetKind kind,
                      uint32_t* valueAt = nullptr) {
         if (!at) {
-            c.Emit(program, OP_NOP);
+            c.Emit(s, OP_NOP);
             return;
         }
         HSOURCE_CURSOR again = *at;
         if (kind == C::TargetKind::Number)
-            c.CompileNumberTarget(source, again, error, program, lineMap, valueAt);
+            c.CompileNumberTarget(s, again, valueAt);
         else
-            c.CompileStringTarget(source, again, error, program, lineMap);
+            c.CompileStringTarget(s, again);
     };
-    lineMap.AddNote(form.targetNote, program.CodeLength(), cursor.line);
+    s.lineMap.AddNote(form.targetNote, s.program.CodeLength(), cursor.line);
     store(target, form.target);
-    lineMap.AddNote(form.dataSourceNote, program.CodeLength(), cursor.line);
+    s.lineMap.AddNote(form.dataSourceNote, s.program.CodeLength(), cursor.line);
     store(dataSource, C::TargetKind::String);
-    if (program.Code().Buffer[subOpAt] == IN_STRING_EX) {
+    if (s.program.Code().Buffer[subOpAt] == IN_STRING_EX) {
         store(controlFlags, C::TargetKind::Number);
         // The delay arrives in milliseconds and is stored in seconds.
         uint32_t valueAt = 0;
         store(delay, C::TargetKind::Number, &valueAt);
-        if (delay && !*error) {
-            c.InsertBefore(program, lineMap, valueAt, OP_ARITH, ARITH_DIV);
-            c.Emit(program, OP_INT16);
-            program.Code().AppendShort(kMillisecondsPerSecond, 2);
+        if (delay && !s.failed) {
+            c.InsertBefore(s, valueAt, OP_ARITH, ARITH_DIV);
+            c.Emit(s, OP_INT16);
+            s.program.Code().AppendShort(kMillisecondsPerSecond, 2);
         }
     }
-    c.MarkLine(cursor, program, lineMap);
+    c.MarkLine(s, cursor);
     return true;
 }
 
 }  // namespace
 
-bool C::CompileInputNumber(KORVO_ROUTINE_ARGS) {
-    return CompileInput(*this, source, cursor, error, program, lineMap, kInputNumber);
+bool C::CompileInputNumber(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
+    return CompileInput(*this, s, cursor, kInputNumber);
 }
 
-bool C::CompileInputString(KORVO_ROUTINE_ARGS) {
-    return CompileInput(*this, source, cursor, error, program, lineMap, kInputString);
+bool C::CompileInputString(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
+    return CompileInput(*this, s, cursor, kInputString);
 }

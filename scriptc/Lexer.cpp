@@ -73,19 +73,19 @@ void HSCRIPT_COMPILER::SkipSpace(const HWSTRING& source, HSOURCE_CURSOR& cursor)
     }
 }
 
-void HSCRIPT_COMPILER::Report(const HSOURCE_CURSOR& cursor, char* error,
+void HSCRIPT_COMPILER::Report(HCOMPILE_STATE& s, const HSOURCE_CURSOR& cursor,
                               std::u16string_view message) {
-    *error = 1;
+    s.failed = true;
     char prefix[32];
     std::snprintf(prefix, sizeof prefix, "Line %u:  ", unsigned(cursor.line));
     for (const char* p = prefix; *p; ++p) m_errorText.AppendChar(char16_t(*p));
     m_errorText.Append(message.data(), unsigned(message.size()));
 }
 
-bool HSCRIPT_COMPILER::MatchKeyword(const HWSTRING& source, HSOURCE_CURSOR& cursor,
-                                    bool report, bool requireDelimiter, char* error,
-                                    std::u16string_view keyword) {
-    if (*error) return false;
+bool HSCRIPT_COMPILER::MatchKeyword(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, bool report,
+                                    bool requireDelimiter, std::u16string_view keyword) {
+    if (s.failed) return false;
+    const HWSTRING& source = s.source;
     if (keyword.empty()) return true;
     HSOURCE_CURSOR copy = cursor;
     SkipSpace(source, copy);
@@ -94,7 +94,7 @@ bool HSCRIPT_COMPILER::MatchKeyword(const HWSTRING& source, HSOURCE_CURSOR& curs
             std::u16string message = u"Keyword ";
             message += keyword;
             message += u" expected\r\n";
-            Report(cursor, error, message);
+            Report(s, cursor, message);
         }
         return false;
     }
@@ -104,7 +104,7 @@ bool HSCRIPT_COMPILER::MatchKeyword(const HWSTRING& source, HSOURCE_CURSOR& curs
             std::u16string message = u"Missing space after keyword ";
             message += keyword;
             message += u"\r\n";
-            Report(cursor, error, message);
+            Report(s, cursor, message);
         }
         return false;
     }
@@ -114,16 +114,16 @@ bool HSCRIPT_COMPILER::MatchKeyword(const HWSTRING& source, HSOURCE_CURSOR& curs
     return true;
 }
 
-bool HSCRIPT_COMPILER::MatchSequence(const HWSTRING& source, HSOURCE_CURSOR& cursor,
-                                     bool report, bool requireDelimiter, char* error,
+bool HSCRIPT_COMPILER::MatchSequence(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, bool report,
+                                     bool requireDelimiter,
                                      std::u16string_view k1, std::u16string_view k2,
                                      std::u16string_view k3, std::u16string_view k4,
                                      std::u16string_view k5, std::u16string_view k6,
                                      std::u16string_view k7, std::u16string_view k8) {
-    if (*error) return false;
+    if (s.failed) return false;
     HSOURCE_CURSOR copy = cursor;
     for (std::u16string_view k : {k1, k2, k3, k4, k5, k6, k7, k8})
-        if (!MatchKeyword(source, copy, report, requireDelimiter, error, k)) return false;
+        if (!MatchKeyword(s, copy, report, requireDelimiter, k)) return false;
     cursor = std::move(copy);
     return true;
 }
@@ -165,8 +165,9 @@ bool HSCRIPT_COMPILER::ReadInteger(const HWSTRING& source, HSOURCE_CURSOR& curso
     return true;
 }
 
-bool HSCRIPT_COMPILER::ReadString(const HWSTRING& source, HSOURCE_CURSOR& cursor,
-                                  std::u16string* text, char* error) {
+bool HSCRIPT_COMPILER::ReadString(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor,
+                                  std::u16string* text) {
+    const HWSTRING& source = s.source;
     text->clear();
     SkipSpace(source, cursor);
     if (cursor.position >= source.Length) return false;
@@ -180,7 +181,7 @@ bool HSCRIPT_COMPILER::ReadString(const HWSTRING& source, HSOURCE_CURSOR& cursor
     }
     HWSTRING literal(source.Buffer + cursor.position + 1, end - cursor.position - 1, true, false);
     if (!literal.BackslashUnescape()) {
-        Report(cursor, error, u"HEX format character error in string constant\r\n");
+        Report(s, cursor, u"HEX format character error in string constant\r\n");
         return false;
     }
     text->assign(literal.Buffer, literal.Length);
@@ -188,8 +189,9 @@ bool HSCRIPT_COMPILER::ReadString(const HWSTRING& source, HSOURCE_CURSOR& cursor
     return true;
 }
 
-bool HSCRIPT_COMPILER::ReadByteString(const HWSTRING& source, HSOURCE_CURSOR& cursor,
-                                      HSTRING* bytes, char* error) {
+bool HSCRIPT_COMPILER::ReadByteString(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor,
+                                      HSTRING* bytes) {
+    const HWSTRING& source = s.source;
     bytes->Length = 0;
     if (bytes->Buffer) bytes->Buffer[0] = 0;
     SkipSpace(source, cursor);
@@ -206,7 +208,7 @@ bool HSCRIPT_COMPILER::ReadByteString(const HWSTRING& source, HSOURCE_CURSOR& cu
     for (uint32_t i = cursor.position + 2; i < end; ++i)
         bytes->AppendChar(static_cast<unsigned char>(source.Buffer[i] & 0xFF));
     if (!bytes->BackslashUnescape()) {
-        Report(cursor, error, u"HEX format character error in string constant\r\n");
+        Report(s, cursor, u"HEX format character error in string constant\r\n");
         return false;
     }
     cursor.position = end + 1;

@@ -54,19 +54,19 @@ constexpr int kMaxMenuItems = 15;
 
 KORVO_DEFINE_CALL_FORM(CompileLoadImage, kLoadImage)
 
-bool C::CompileOutputString(KORVO_ROUTINE_ARGS) {
-    if (!MatchSpelling(source, cursor, error, false, u"OutputString", u"OUTS", u"("))
+bool C::CompileOutputString(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
+    if (!MatchSpelling(s, cursor, false, u"OutputString", u"OUTS", u"("))
         return false;
     auto word = [&](std::u16string_view longWord, std::u16string_view shortWord) {
-        return MatchSpelling(source, cursor, error, false, longWord, shortWord);
+        return MatchSpelling(s, cursor, false, longWord, shortWord);
     };
-    auto comma = [&] { return Keyword(source, cursor, error, u","); };
-    MarkLine(cursor, program, lineMap);
-    Emit(program, OP_DISPLAY_OUTPUT, OUT_STRING);
+    auto comma = [&] { return Keyword(s, cursor, u","); };
+    MarkLine(s, cursor);
+    Emit(s, OP_DISPLAY_OUTPUT, OUT_STRING);
 
-    Label(source, cursor, error, u"String");
-    if (!CompileStringExpression(source, cursor, error, program, lineMap)) {
-        if (!*error) Report(cursor, error, u"Missing string in Output String statement\r\n");
+    Label(s, cursor, u"String");
+    if (!CompileStringExpression(s, cursor)) {
+        if (!s.failed) Report(s, cursor, u"Missing string in Output String statement\r\n");
         return true;
     }
     bool pending = comma();
@@ -74,36 +74,36 @@ bool C::CompileOutputString(KORVO_ROUTINE_ARGS) {
     // A comma not followed by a video word stays pending for the font.
     uint8_t video = 0;
     if (pending) {
-        const bool labelled = Label(source, cursor, error, u"Video");
+        const bool labelled = Label(s, cursor, u"Video");
         if (word(u"Normal", u"NRM")) {
             pending = comma();
         } else if (word(u"Inverse", u"INV")) {
             video = 1;
             pending = comma();
         } else if (labelled) {
-            if (!*error) Report(cursor, error, u"Missing video mode in Output String statement\r\n");
+            if (!s.failed) Report(s, cursor, u"Missing video mode in Output String statement\r\n");
             return true;
         }
     }
-    if (*error) return true;
-    MarkLine(cursor, program, lineMap);
-    EmitInt8(program, int8_t(video));
+    if (s.failed) return true;
+    MarkLine(s, cursor);
+    EmitInt8(s, int8_t(video));
 
     bool fontGiven = false;
     if (pending) {
-        const bool labelled = Label(source, cursor, error, u"Font");
+        const bool labelled = Label(s, cursor, u"Font");
         const HARGUMENT font{HARGUMENT_KIND::IntOrName, {}, {}, {}, g_FontNames};
-        if (CompileArgument(source, cursor, error, program, lineMap, font)) {
+        if (CompileArgument(s, cursor, font)) {
             fontGiven = true;
             pending = comma();
-            MarkLine(cursor, program, lineMap);
+            MarkLine(s, cursor);
         } else if (labelled) {
-            if (!*error) Report(cursor, error, u"Missing font in Output String statement\r\n");
+            if (!s.failed) Report(s, cursor, u"Missing font in Output String statement\r\n");
             return true;
         }
     }
-    if (*error) return true;
-    if (!fontGiven) EmitInt8(program, KORVO_DEFAULT_CONSTANT);
+    if (s.failed) return true;
+    if (!fontGiven) EmitInt8(s, KORVO_DEFAULT_CONSTANT);
 
     uint8_t flags = 0;
     if (pending && word(u"SelectForHorizontalScrolling", u"SCLH")) {
@@ -119,47 +119,47 @@ bool C::CompileOutputString(KORVO_ROUTINE_ARGS) {
             pending = comma();
         }
     }
-    MarkLine(cursor, program, lineMap);
-    EmitInt8(program, int8_t(flags));
+    MarkLine(s, cursor);
+    EmitInt8(s, int8_t(flags));
 
     if (pending) {
-        if (!*error)
-            Report(cursor, error,
+        if (!s.failed)
+            Report(s, cursor,
                    u"Extraneous comma after end of argument list in Output String statement\r\n");
         return true;
     }
-    if (!Keyword(source, cursor, error, u")")) {
-        if (!*error)
-            Report(cursor, error, u"Missing right parenthesis at end of Output String statement\r\n");
+    if (!Keyword(s, cursor, u")")) {
+        if (!s.failed)
+            Report(s, cursor, u"Missing right parenthesis at end of Output String statement\r\n");
         return true;
     }
-    MarkLine(cursor, program, lineMap);
+    MarkLine(s, cursor);
     return true;
 }
 
-bool C::CompileDisplayMenu(KORVO_ROUTINE_ARGS) {
-    if (!MatchSpelling(source, cursor, error, false, u"DisplayMenu", u"DMN", u"(")) return false;
+bool C::CompileDisplayMenu(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
+    if (!MatchSpelling(s, cursor, false, u"DisplayMenu", u"DMN", u"(")) return false;
     auto word = [&](std::u16string_view longWord, std::u16string_view shortWord) {
-        return MatchSpelling(source, cursor, error, false, longWord, shortWord);
+        return MatchSpelling(s, cursor, false, longWord, shortWord);
     };
     auto named = [&](std::u16string_view longWord, std::u16string_view shortWord) {
-        return MatchSpelling(source, cursor, error, false, longWord, shortWord, u"=");
+        return MatchSpelling(s, cursor, false, longWord, shortWord, u"=");
     };
-    auto comma = [&] { return Keyword(source, cursor, error, u","); };
-    auto number = [&] { return CompileNumericExpression(source, cursor, error, program, lineMap); };
-    auto text = [&] { return CompileStringExpression(source, cursor, error, program, lineMap); };
+    auto comma = [&] { return Keyword(s, cursor, u","); };
+    auto number = [&] { return CompileNumericExpression(s, cursor); };
+    auto text = [&] { return CompileStringExpression(s, cursor); };
     auto fail = [&](std::u16string_view message) {
-        if (!*error) Report(cursor, error, message);
+        if (!s.failed) Report(s, cursor, message);
     };
-    MarkLine(cursor, program, lineMap);
-    Emit(program, OP_SPECIAL, SPC_DISPLAY_MENU);
+    MarkLine(s, cursor);
+    Emit(s, OP_SPECIAL, SPC_DISPLAY_MENU);
 
     // Each parameter is looked for only while the one before it was followed
     // by a comma.
     auto body = [&] {
         bool pending = true;
-        if (MatchSequence(source, cursor, false, false, error, u"MenuStart", u"=", u"(") ||
-            MatchSequence(source, cursor, false, false, error, u"MNST", u"=", u"(")) {
+        if (MatchSequence(s, cursor, false, false, u"MenuStart", u"=", u"(") ||
+            MatchSequence(s, cursor, false, false, u"MNST", u"=", u"(")) {
             if (!number())
                 return fail(u"Missing x-coordinate in menu start position of Display Menu "
                             u"statement\r\n");
@@ -169,46 +169,46 @@ bool C::CompileDisplayMenu(KORVO_ROUTINE_ARGS) {
             if (!number())
                 return fail(u"Missing y-coordinate in menu start position of Display Menu "
                             u"statement\r\n");
-            if (!Keyword(source, cursor, error, u")"))
+            if (!Keyword(s, cursor, u")"))
                 return fail(u"Missing right parenthesis in menu start position of Display "
                             u"Menu statement\r\n");
             pending = comma();
         } else {
-            EmitInt8(program, 0);
-            EmitInt8(program, 0);
+            EmitInt8(s, 0);
+            EmitInt8(s, 0);
         }
 
         if (pending && named(u"Title", u"TITL")) {
             if (!text()) return fail(u"Missing title string in Display Menu statement\r\n");
             uint8_t mode = MENU_NO_SCROLL;
-            if (Keyword(source, cursor, error, u"(")) {
+            if (Keyword(s, cursor, u"(")) {
                 if (word(u"Scroll", u"SCLY")) mode = MENU_SCROLL;
                 else word(u"NoScroll", u"SCLN");
-                if (!Keyword(source, cursor, error, u")"))
+                if (!Keyword(s, cursor, u")"))
                     return fail(u"Missing right parenthesis in title of Display Menu "
                                 u"statement\r\n");
             }
-            EmitInt8(program, KORVO_DEFAULT_CONSTANT);
-            EmitInt8(program, KORVO_DEFAULT_CONSTANT);
-            EmitInt8(program, int8_t(mode));
+            EmitInt8(s, KORVO_DEFAULT_CONSTANT);
+            EmitInt8(s, KORVO_DEFAULT_CONSTANT);
+            EmitInt8(s, int8_t(mode));
             pending = comma();
         } else {
-            Emit(program, OP_EMPTY_WIDE);
-            EmitInt8(program, KORVO_DEFAULT_CONSTANT);
-            EmitInt8(program, KORVO_DEFAULT_CONSTANT);
-            EmitInt8(program, 0);
+            Emit(s, OP_EMPTY_WIDE);
+            EmitInt8(s, KORVO_DEFAULT_CONSTANT);
+            EmitInt8(s, KORVO_DEFAULT_CONSTANT);
+            EmitInt8(s, 0);
         }
-        if (*error) return;
+        if (s.failed) return;
 
-        Emit(program, OP_INT8);
-        const uint32_t countAt = program.CodeLength();
-        Emit(program, 0);
+        Emit(s, OP_INT8);
+        const uint32_t countAt = s.program.CodeLength();
+        Emit(s, 0);
         int items = 0;
         while (pending && items < kMaxMenuItems && named(u"MenuItem", u"MNIT")) {
             if (!text()) return fail(u"Missing menu item string in Display Menu statement\r\n");
             bool hotkey = false;
             uint8_t selected = 0;
-            if (Keyword(source, cursor, error, u"(")) {
+            if (Keyword(s, cursor, u"(")) {
                 bool selectionAllowed = true;
                 if (named(u"Hotkey", u"HOTK")) {
                     if (!text())
@@ -218,25 +218,25 @@ bool C::CompileDisplayMenu(KORVO_ROUTINE_ARGS) {
                     selectionAllowed = comma();
                 }
                 if (selectionAllowed && word(u"DefaultSelection", u"DEF")) selected = 1;
-                if (!Keyword(source, cursor, error, u")"))
+                if (!Keyword(s, cursor, u")"))
                     return fail(u"Missing right parenthesis in menu item parameter list of "
                                 u"Display Menu statement\r\n");
             }
-            if (!hotkey) Emit(program, OP_EMPTY_WIDE);
-            EmitInt8(program, KORVO_DEFAULT_CONSTANT);
-            EmitInt8(program, KORVO_DEFAULT_CONSTANT);
-            EmitInt8(program, int8_t(selected));
+            if (!hotkey) Emit(s, OP_EMPTY_WIDE);
+            EmitInt8(s, KORVO_DEFAULT_CONSTANT);
+            EmitInt8(s, KORVO_DEFAULT_CONSTANT);
+            EmitInt8(s, int8_t(selected));
             ++items;
             pending = comma();
         }
-        if (*error) return;
+        if (s.failed) return;
         if (items < 1) {
             char text8[96];
             std::snprintf(text8, sizeof text8,
                           "Didn't find at least %d menu item in Display Menu statement\r\n", 1);
             return fail(korvo::FromAscii(text8));
         }
-        program.Code().Buffer[countAt] = uint8_t(items);
+        s.program.Code().Buffer[countAt] = uint8_t(items);
 
         uint8_t options = 0;
         if (pending && word(u"WrapOnSelectionScrolling", u"WRP")) {
@@ -249,24 +249,24 @@ bool C::CompileDisplayMenu(KORVO_ROUTINE_ARGS) {
                             u"statement\r\n");
             pending = comma();
         } else {
-            EmitInt8(program, KORVO_DEFAULT_CONSTANT);
+            EmitInt8(s, KORVO_DEFAULT_CONSTANT);
         }
         if (pending && named(u"TimeoutOnNoSelection", u"TMOUT")) {
             if (!number()) return fail(u"Missing timeout value in Display Menu statement\r\n");
             pending = comma();
         } else {
-            EmitInt8(program, KORVO_DEFAULT_CONSTANT);
+            EmitInt8(s, KORVO_DEFAULT_CONSTANT);
         }
         if (pending && word(u"QuitOnBackspace", u"BSQ")) {
             options |= MENU_QUIT_ON_BACKSPACE;
             comma();
         }
-        if (*error) return;
-        EmitInt8(program, int8_t(options));
-        if (!Keyword(source, cursor, error, u")"))
+        if (s.failed) return;
+        EmitInt8(s, int8_t(options));
+        if (!Keyword(s, cursor, u")"))
             fail(u"Missing right parenthesis at end of Display Menu statement\r\n");
     };
     body();
-    MarkLine(cursor, program, lineMap);
+    MarkLine(s, cursor);
     return true;
 }

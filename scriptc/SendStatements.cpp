@@ -59,35 +59,35 @@ constexpr DefaultAffixForm kDefaultSuffix{
     u"Missing condition in Default Suffix define\r\n",
     u"Missing right parenthesis at end of Default Suffix statement\r\n"};
 
-bool CompileDefaultAffix(C& c, KORVO_ROUTINE_ARGS, const DefaultAffixForm& form) {
-    if (!c.MatchSequence(source, cursor, false, false, error, form.keyword, u"(")) return false;
-    c.Emit(program, OP_DEFAULT_AFFIX);
-    c.MarkLine(cursor, program, lineMap);
-    const uint32_t conditionAt = program.CodeLength();
-    c.Emit(program, form.firstCondition);
-    if (!c.CompileStringExpression(source, cursor, error, program, lineMap)) {
-        if (!*error) c.Report(cursor, error, form.missingString);
+bool CompileDefaultAffix(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, const DefaultAffixForm& form) {
+    if (!c.MatchSequence(s, cursor, false, false, form.keyword, u"(")) return false;
+    c.Emit(s, OP_DEFAULT_AFFIX);
+    c.MarkLine(s, cursor);
+    const uint32_t conditionAt = s.program.CodeLength();
+    c.Emit(s, form.firstCondition);
+    if (!c.CompileStringExpression(s, cursor)) {
+        if (!s.failed) c.Report(s, cursor, form.missingString);
         return true;
     }
-    if (c.Keyword(source, cursor, error, u",")) {
+    if (c.Keyword(s, cursor, u",")) {
         static constexpr std::u16string_view conditions[] = {u"Always", u"IfData", u"IfNoData"};
         bool found = false;
         for (uint8_t i = 0; i < 3 && !found; ++i) {
-            if (c.Keyword(source, cursor, error, conditions[i])) {
-                program.Code().Buffer[conditionAt] = uint8_t(form.firstCondition + i);
+            if (c.Keyword(s, cursor, conditions[i])) {
+                s.program.Code().Buffer[conditionAt] = uint8_t(form.firstCondition + i);
                 found = true;
             }
         }
         if (!found) {
-            if (!*error) c.Report(cursor, error, form.missingCondition);
+            if (!s.failed) c.Report(s, cursor, form.missingCondition);
             return true;
         }
     }
-    if (!c.Keyword(source, cursor, error, u")")) {
-        if (!*error) c.Report(cursor, error, form.missingParen);
+    if (!c.Keyword(s, cursor, u")")) {
+        if (!s.failed) c.Report(s, cursor, form.missingParen);
         return true;
     }
-    c.MarkLine(cursor, program, lineMap);
+    c.MarkLine(s, cursor);
     return true;
 }
 
@@ -110,55 +110,55 @@ KORVO_DEFINE_CALL_FORM(CompileSuffixWhenDataFound, kSuffixWhenDataFound)
 KORVO_DEFINE_CALL_FORM(CompileSuffixWhenDataNotFound, kSuffixWhenDataNotFound)
 KORVO_DEFINE_CALL_FORM(CompileSetDataSourceID, kSetDataSourceID)
 
-bool C::CompileDefaultPrefix(KORVO_ROUTINE_ARGS) {
-    return CompileDefaultAffix(*this, source, cursor, error, program, lineMap, kDefaultPrefix);
+bool C::CompileDefaultPrefix(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
+    return CompileDefaultAffix(*this, s, cursor, kDefaultPrefix);
 }
 
-bool C::CompileDefaultSuffix(KORVO_ROUTINE_ARGS) {
-    return CompileDefaultAffix(*this, source, cursor, error, program, lineMap, kDefaultSuffix);
+bool C::CompileDefaultSuffix(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
+    return CompileDefaultAffix(*this, s, cursor, kDefaultSuffix);
 }
 
-bool C::CompilePrefixValue(KORVO_ROUTINE_ARGS) {
+bool C::CompilePrefixValue(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
     static constexpr HFIXED_KEYWORD defaultPrefix{u"DefaultPrefix", {}, true,
                                                   {OP_AFFIX, AFX_DEFAULT_PREFIX}};
-    return CompileFixedKeyword(source, cursor, error, program, lineMap, defaultPrefix) ||
-           CompilePrefixAlways(source, cursor, error, program, lineMap) ||
-           CompilePrefixWhenDataFound(source, cursor, error, program, lineMap) ||
-           CompilePrefixWhenDataNotFound(source, cursor, error, program, lineMap);
+    return CompileFixedKeyword(s, cursor, defaultPrefix) ||
+           CompilePrefixAlways(s, cursor) ||
+           CompilePrefixWhenDataFound(s, cursor) ||
+           CompilePrefixWhenDataNotFound(s, cursor);
 }
 
-bool C::CompileSuffixValue(KORVO_ROUTINE_ARGS) {
+bool C::CompileSuffixValue(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
     static constexpr HFIXED_KEYWORD defaultSuffix{u"DefaultSuffix", {}, true,
                                                   {OP_AFFIX, AFX_DEFAULT_SUFFIX}};
-    return CompileFixedKeyword(source, cursor, error, program, lineMap, defaultSuffix) ||
-           CompileSuffixAlways(source, cursor, error, program, lineMap) ||
-           CompileSuffixWhenDataFound(source, cursor, error, program, lineMap) ||
-           CompileSuffixWhenDataNotFound(source, cursor, error, program, lineMap);
+    return CompileFixedKeyword(s, cursor, defaultSuffix) ||
+           CompileSuffixAlways(s, cursor) ||
+           CompileSuffixWhenDataFound(s, cursor) ||
+           CompileSuffixWhenDataNotFound(s, cursor);
 }
 
-bool C::CompileGetDataSourceID(KORVO_ROUTINE_ARGS) {
-    return CompileReadWithRange(source, cursor, error, program, lineMap, u"DataSourceID",
+bool C::CompileGetDataSourceID(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
+    return CompileReadWithRange(s, cursor, u"DataSourceID",
                                 OP_GET_SOURCE_ID, OP_SOURCE_ID_RANGE,
                                 u"Missing ')' after DataSourceID range specifier\r\n");
 }
 
-bool C::CompileSend(KORVO_ROUTINE_ARGS) {
-    if (!MatchSequence(source, cursor, false, false, error, u"Send", u"(")) return false;
-    auto comma = [&] { return Keyword(source, cursor, error, u","); };
-    auto word = [&](std::u16string_view keyword) { return Keyword(source, cursor, error, keyword); };
+bool C::CompileSend(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
+    if (!MatchSequence(s, cursor, false, false, u"Send", u"(")) return false;
+    auto comma = [&] { return Keyword(s, cursor, u","); };
+    auto word = [&](std::u16string_view keyword) { return Keyword(s, cursor, keyword); };
     auto fail = [&](std::u16string_view message) {
-        if (!*error) Report(cursor, error, message);
+        if (!s.failed) Report(s, cursor, message);
         return true;
     };
-    MarkLine(cursor, program, lineMap);
-    Emit(program, OP_COMM);
-    const uint32_t subOpAt = program.CodeLength();
-    Emit(program, COMM_SEND);
+    MarkLine(s, cursor);
+    Emit(s, OP_COMM);
+    const uint32_t subOpAt = s.program.CodeLength();
+    Emit(s, COMM_SEND);
 
     // Each parameter after the text is looked for only while the one before
     // it was followed by a comma; one left out gets its placeholder.
-    Label(source, cursor, error, u"String");
-    if (!CompileStringExpression(source, cursor, error, program, lineMap))
+    Label(s, cursor, u"String");
+    if (!CompileStringExpression(s, cursor))
         return fail(u"Missing string in Send statement\r\n");
     bool pending = comma();
 
@@ -180,18 +180,18 @@ bool C::CompileSend(KORVO_ROUTINE_ARGS) {
     for (const Optional& operand : operands) {
         bool given = false;
         if (pending) {
-            const bool labelled = Label(source, cursor, error, operand.label);
-            if ((this->*operand.compile)(source, cursor, error, program, lineMap)) {
+            const bool labelled = Label(s, cursor, operand.label);
+            if ((this->*operand.compile)(s, cursor)) {
                 given = true;
                 pending = comma();
             } else if (labelled) {
                 return fail(operand.missing);
             }
         }
-        if (*error) return true;
+        if (s.failed) return true;
         if (!given) {
-            lineMap.AddNote(operand.note, program.CodeLength(), cursor.line);
-            Emit(program, operand.placeholder);
+            s.lineMap.AddNote(operand.note, s.program.CodeLength(), cursor.line);
+            Emit(s, operand.placeholder);
         }
     }
 
@@ -214,41 +214,41 @@ bool C::CompileSend(KORVO_ROUTINE_ARGS) {
             pending = comma();
         }
     }
-    MarkLine(cursor, program, lineMap);
-    Emit(program, OP_INT8);
-    const uint32_t flagsAt = program.CodeLength();
-    Emit(program, flags);
+    MarkLine(s, cursor);
+    Emit(s, OP_INT8);
+    const uint32_t flagsAt = s.program.CodeLength();
+    Emit(s, flags);
 
     // The delay is given in seconds and sent in milliseconds.
     if (pending) {
-        const bool labelled = Label(source, cursor, error, u"Delay");
-        const uint32_t delayAt = program.CodeLength();
-        Emit(program, OP_ARITH, ARITH_MUL);
-        Emit(program, OP_INT16);
-        program.Code().AppendShort(kMillisecondsPerSecond, 2);
-        if (CompileNumericExpression(source, cursor, error, program, lineMap)) {
-            program.Code().Buffer[flagsAt] |= SEND_DELAYED;
+        const bool labelled = Label(s, cursor, u"Delay");
+        const uint32_t delayAt = s.program.CodeLength();
+        Emit(s, OP_ARITH, ARITH_MUL);
+        Emit(s, OP_INT16);
+        s.program.Code().AppendShort(kMillisecondsPerSecond, 2);
+        if (CompileNumericExpression(s, cursor)) {
+            s.program.Code().Buffer[flagsAt] |= SEND_DELAYED;
             pending = comma();
         } else {
-            TruncateTo(program, lineMap, delayAt);
+            TruncateTo(s, delayAt);
             if (labelled) return fail(u"Missing delay in Send statement\r\n");
         }
     }
-    if (*error) return true;
+    if (s.failed) return true;
     if (pending) {
-        const bool labelled = Label(source, cursor, error, u"ControlFlags") ||
-                              Label(source, cursor, error, u"FLG");
-        if (CompileNumericExpression(source, cursor, error, program, lineMap)) {
-            program.Code().Buffer[subOpAt] = COMM_SEND_EX;
+        const bool labelled = Label(s, cursor, u"ControlFlags") ||
+                              Label(s, cursor, u"FLG");
+        if (CompileNumericExpression(s, cursor)) {
+            s.program.Code().Buffer[subOpAt] = COMM_SEND_EX;
             pending = comma();
         } else if (labelled) {
             return fail(u"Missing control flags value in Send statement\r\n");
         }
     }
-    if (*error) return true;
+    if (s.failed) return true;
     if (pending) return fail(u"Extraneous comma after end of argument list in Send statement\r\n");
-    if (!Keyword(source, cursor, error, u")"))
+    if (!Keyword(s, cursor, u")"))
         return fail(u"Missing right parenthesis at end of Send statement\r\n");
-    MarkLine(cursor, program, lineMap);
+    MarkLine(s, cursor);
     return true;
 }

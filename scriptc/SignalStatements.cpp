@@ -90,20 +90,20 @@ KORVO_DEFINE_CALL_FORM(CompileBeep, kBeep)
 KORVO_DEFINE_CALL_FORM(CompileIndicatorLightOn, kIndicatorLightOn)
 KORVO_DEFINE_CALL_FORM(CompileWait, kWait)
 
-static bool CompileKeyInput(C& c, KORVO_ROUTINE_ARGS, const KeyInputForm& form) {
-    if (!c.MatchSpelling(source, cursor, error, true, form.longWord, form.shortWord)) return false;
+static bool CompileKeyInput(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, const KeyInputForm& form) {
+    if (!c.MatchSpelling(s, cursor, true, form.longWord, form.shortWord)) return false;
     auto word = [&](std::u16string_view longWord, std::u16string_view shortWord) {
-        return c.MatchSpelling(source, cursor, error, false, longWord, shortWord);
+        return c.MatchSpelling(s, cursor, false, longWord, shortWord);
     };
-    auto comma = [&] { return c.Keyword(source, cursor, error, u","); };
-    c.MarkLine(cursor, program, lineMap);
-    c.Emit(program, OP_INPUT, IN_GET_KEY);
-    if (!c.Keyword(source, cursor, error, u"(")) {
-        c.MarkLine(cursor, program, lineMap);
-        c.Emit(program, OP_INT16);
-        program.Code().AppendShort(form.defaultOptions, 2);
-        c.EmitInt8(program, KORVO_DEFAULT_CONSTANT);
-        c.MarkLine(cursor, program, lineMap);
+    auto comma = [&] { return c.Keyword(s, cursor, u","); };
+    c.MarkLine(s, cursor);
+    c.Emit(s, OP_INPUT, IN_GET_KEY);
+    if (!c.Keyword(s, cursor, u"(")) {
+        c.MarkLine(s, cursor);
+        c.Emit(s, OP_INT16);
+        s.program.Code().AppendShort(form.defaultOptions, 2);
+        c.EmitInt8(s, KORVO_DEFAULT_CONSTANT);
+        c.MarkLine(s, cursor);
         return true;
     }
     uint16_t options = form.defaultOptions;
@@ -131,65 +131,65 @@ static bool CompileKeyInput(C& c, KORVO_ROUTINE_ARGS, const KeyInputForm& form) 
             pending = comma();
         }
     }
-    c.MarkLine(cursor, program, lineMap);
-    c.Emit(program, OP_INT16);
-    program.Code().AppendShort(options, 2);
+    c.MarkLine(s, cursor);
+    c.Emit(s, OP_INT16);
+    s.program.Code().AppendShort(options, 2);
 
     bool timeoutGiven = false;
     if (!optionGiven || pending) {
         // The timeout's label in either spelling, as elsewhere in the language.
-        const bool labelled = c.Label(source, cursor, error, u"Timeout") ||
-                              c.Label(source, cursor, error, u"TMOUT");
-        if (c.CompileNumericExpression(source, cursor, error, program, lineMap)) {
+        const bool labelled = c.Label(s, cursor, u"Timeout") ||
+                              c.Label(s, cursor, u"TMOUT");
+        if (c.CompileNumericExpression(s, cursor)) {
             timeoutGiven = true;
             pending = comma();
         } else if (labelled) {
-            if (!*error) c.Report(cursor, error, form.missingTimeout);
+            if (!s.failed) c.Report(s, cursor, form.missingTimeout);
             return true;
         }
     }
-    if (*error) return true;
+    if (s.failed) return true;
     if (!timeoutGiven) {
-        c.MarkLine(cursor, program, lineMap);
-        c.EmitInt8(program, KORVO_DEFAULT_CONSTANT);
+        c.MarkLine(s, cursor);
+        c.EmitInt8(s, KORVO_DEFAULT_CONSTANT);
     }
     if (pending) {
-        c.Report(cursor, error, form.extraneousComma);
+        c.Report(s, cursor, form.extraneousComma);
         return true;
     }
-    if (!c.Keyword(source, cursor, error, u")")) {
-        if (!*error) c.Report(cursor, error, form.missingParen);
+    if (!c.Keyword(s, cursor, u")")) {
+        if (!s.failed) c.Report(s, cursor, form.missingParen);
         return true;
     }
-    c.MarkLine(cursor, program, lineMap);
+    c.MarkLine(s, cursor);
     return true;
 }
 
-bool C::CompileGetKey(KORVO_ROUTINE_ARGS) {
-    return CompileKeyInput(*this, source, cursor, error, program, lineMap, kGetKey);
+bool C::CompileGetKey(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
+    return CompileKeyInput(*this, s, cursor, kGetKey);
 }
 
-bool C::CompileWaitForKey(KORVO_ROUTINE_ARGS) {
-    return CompileKeyInput(*this, source, cursor, error, program, lineMap, kWaitForKey);
+bool C::CompileWaitForKey(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
+    return CompileKeyInput(*this, s, cursor, kWaitForKey);
 }
 
-bool C::CompileKeyHit(KORVO_ROUTINE_ARGS) {
-    if (!MatchSpelling(source, cursor, error, false, u"KeyHit", u"KHT")) return false;
-    MarkLine(cursor, program, lineMap);
-    Emit(program, OP_INPUT, IN_KEY_HIT);
-    if (!Keyword(source, cursor, error, u"(")) {
-        EmitInt8(program, kForceKeyRelease);
+bool C::CompileKeyHit(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
+    if (!MatchSpelling(s, cursor, false, u"KeyHit", u"KHT")) return false;
+    MarkLine(s, cursor);
+    Emit(s, OP_INPUT, IN_KEY_HIT);
+    if (!Keyword(s, cursor, u"(")) {
+        EmitInt8(s, kForceKeyRelease);
         return true;
     }
     // An empty mode is the same as ForceKeyRelease.
     const HARGUMENT mode{HARGUMENT_KIND::IntOrName, {}, {}, {}, kKeyReleaseModes};
-    if (!CompileArgument(source, cursor, error, program, lineMap, mode) && !*error)
-        EmitInt8(program, kForceKeyRelease);
-    if (!Keyword(source, cursor, error, u")")) {
-        if (!*error)
-            Report(cursor, error, u"Missing right parenthesis at end of KeyHit statement\r\n");
+    if (!CompileArgument(s, cursor, mode) && !s.failed)
+        EmitInt8(s, kForceKeyRelease);
+    if (!Keyword(s, cursor, u")")) {
+        if (!s.failed)
+            Report(s, cursor, u"Missing right parenthesis at end of KeyHit statement\r\n");
         return true;
     }
-    MarkLine(cursor, program, lineMap);
+    MarkLine(s, cursor);
     return true;
 }

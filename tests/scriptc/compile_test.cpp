@@ -309,11 +309,11 @@ TEST(Targets, StoreThenRegisterZero) {
         const std::u16string wide = Widen(r.text);
         HWSTRING source(wide.data(), unsigned(wide.size()), true, false);
         HSOURCE_CURSOR cursor;
-        char error = 0;
+        HCOMPILE_STATE state{source, program, map};
         uint32_t valueAt = 99;
-        const bool ok = r.kind == 0 ? compiler.CompileBooleanTarget(source, cursor, &error, program, map)
-                      : r.kind == 1 ? compiler.CompileNumberTarget(source, cursor, &error, program, map, &valueAt)
-                                    : compiler.CompileStringTarget(source, cursor, &error, program, map);
+        const bool ok = r.kind == 0 ? compiler.CompileBooleanTarget(state, cursor)
+                      : r.kind == 1 ? compiler.CompileNumberTarget(state, cursor, &valueAt)
+                                    : compiler.CompileStringTarget(state, cursor);
         ASSERT_TRUE(ok) << r.text;
         EXPECT_EQ(Bytes(program.Code().Buffer, program.Code().Buffer + program.CodeLength()), r.code)
             << r.text;
@@ -328,8 +328,8 @@ TEST(Targets, StoreThenRegisterZero) {
     std::u16string wide = u"EditCursors";
     HWSTRING source(wide.data(), unsigned(wide.size()), true, false);
     HSOURCE_CURSOR cursor;
-    char error = 0;
-    EXPECT_FALSE(compiler.CompileNumberTarget(source, cursor, &error, program, map));
+    HCOMPILE_STATE state{source, program, map};
+    EXPECT_FALSE(compiler.CompileNumberTarget(state, cursor));
     EXPECT_EQ(cursor.position, 0u);
     EXPECT_EQ(program.CodeLength(), 0u);
 }

@@ -13,7 +13,9 @@ struct Lexer {
     std::u16string wide;
     HWSTRING source;
     HSOURCE_CURSOR cursor;
-    char error = 0;
+    HSCRIPT_PROGRAM program{u"1.14"};
+    HLINE_MAP lineMap;
+    HCOMPILE_STATE state{source, program, lineMap};
     HSCRIPT_COMPILER compiler;
 };
 
@@ -61,37 +63,37 @@ TEST(Lexer, Delimiters) {
 TEST(Lexer, KeywordsFoldCaseAndMayNeedADelimiter) {
     {
         Lexer l("  BEEP(");
-        EXPECT_TRUE(l.compiler.MatchSequence(l.source, l.cursor, false, false, &l.error, u"Beep", u"("));
+        EXPECT_TRUE(l.compiler.MatchSequence(l.state, l.cursor, false, false, u"Beep", u"("));
         EXPECT_EQ(l.cursor.position, 7u);
         EXPECT_EQ(l.cursor.keyword, u"(");
     }
     {
         Lexer l("beep (");
-        EXPECT_TRUE(l.compiler.MatchSequence(l.source, l.cursor, false, false, &l.error, u"Beep", u"("));
+        EXPECT_TRUE(l.compiler.MatchSequence(l.state, l.cursor, false, false, u"Beep", u"("));
     }
     {
         Lexer l("Beep x");  // the parenthesis belongs to the sequence
-        EXPECT_FALSE(l.compiler.MatchSequence(l.source, l.cursor, false, false, &l.error, u"Beep", u"("));
+        EXPECT_FALSE(l.compiler.MatchSequence(l.state, l.cursor, false, false, u"Beep", u"("));
         EXPECT_EQ(l.cursor.position, 0u);
     }
     {
         Lexer l("Intx");
-        EXPECT_FALSE(l.compiler.MatchKeyword(l.source, l.cursor, false, true, &l.error, u"Int"));
-        EXPECT_EQ(l.error, 0);
-        EXPECT_TRUE(l.compiler.MatchKeyword(l.source, l.cursor, false, false, &l.error, u"Int"));
+        EXPECT_FALSE(l.compiler.MatchKeyword(l.state, l.cursor, false, true, u"Int"));
+        EXPECT_FALSE(l.state.failed);
+        EXPECT_TRUE(l.compiler.MatchKeyword(l.state, l.cursor, false, false, u"Int"));
         EXPECT_EQ(l.cursor.position, 3u);
     }
     {
         Lexer l("\r\nIntx");
-        EXPECT_FALSE(l.compiler.MatchKeyword(l.source, l.cursor, true, true, &l.error, u"Int"));
-        EXPECT_EQ(l.error, 1);
+        EXPECT_FALSE(l.compiler.MatchKeyword(l.state, l.cursor, true, true, u"Int"));
+        EXPECT_TRUE(l.state.failed);
         EXPECT_EQ(Narrow(l.compiler.ErrorText()), "Line 1:  Missing space after keyword Int\r\n");
         // Once the flag is set nothing matches.
-        EXPECT_FALSE(l.compiler.MatchKeyword(l.source, l.cursor, false, false, &l.error, u"Int"));
+        EXPECT_FALSE(l.compiler.MatchKeyword(l.state, l.cursor, false, false, u"Int"));
     }
     {
         Lexer l("x");
-        EXPECT_FALSE(l.compiler.MatchKeyword(l.source, l.cursor, true, false, &l.error, u"="));
+        EXPECT_FALSE(l.compiler.MatchKeyword(l.state, l.cursor, true, false, u"="));
         EXPECT_EQ(Narrow(l.compiler.ErrorText()), "Line 1:  Keyword = expected\r\n");
     }
 }
@@ -136,18 +138,18 @@ TEST(Lexer, TextLiterals) {
     for (const Row& r : rows) {
         Lexer l(r.text);
         std::u16string value;
-        EXPECT_EQ(l.compiler.ReadString(l.source, l.cursor, &value, &l.error), r.ok) << r.text;
+        EXPECT_EQ(l.compiler.ReadString(l.state, l.cursor, &value), r.ok) << r.text;
         if (r.ok) {
             EXPECT_EQ(value, r.value) << r.text;
         }
-        EXPECT_EQ(l.error != 0, r.error) << r.text;
+        EXPECT_EQ(l.state.failed, r.error) << r.text;
     }
     Lexer bad("\r\n\"\\x4\"");
     std::u16string value;
-    bad.compiler.ReadString(bad.source, bad.cursor, &value, &bad.error);
+    bad.compiler.ReadString(bad.state, bad.cursor, &value);
     EXPECT_EQ(Narrow(bad.compiler.ErrorText()), "Line 2:  HEX format character error in string constant\r\n");
     Lexer open("\"open");
-    open.compiler.ReadString(open.source, open.cursor, &value, &open.error);
+    open.compiler.ReadString(open.state, open.cursor, &value);
     EXPECT_EQ(open.cursor.position, 5u);  // left at the end of the source
     EXPECT_EQ(open.compiler.ErrorText().Length, 0u);
 }
@@ -166,11 +168,11 @@ TEST(Lexer, ByteStringLiterals) {
     for (const Row& r : rows) {
         Lexer l(r.text);
         HSTRING bytes(4, true);
-        EXPECT_EQ(l.compiler.ReadByteString(l.source, l.cursor, &bytes, &l.error), r.ok) << r.text;
+        EXPECT_EQ(l.compiler.ReadByteString(l.state, l.cursor, &bytes), r.ok) << r.text;
         if (r.ok) {
             EXPECT_EQ(Bytes(bytes.Buffer, bytes.Buffer + bytes.Length), r.value) << r.text;
         }
-        EXPECT_EQ(l.error != 0, r.error) << r.text;
+        EXPECT_EQ(l.state.failed, r.error) << r.text;
     }
 }
 
