@@ -18,36 +18,36 @@ const Relation kRelations[] = {
 
 }  // namespace
 
-bool C::CompileComparison(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, bool numeric, uint8_t mode) {
+static bool CompileComparison(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, bool numeric, uint8_t mode) {
     if (s.failed || cursor.keyword != u"(") return false;
     const uint32_t start = s.program.CodeLength();
     HSOURCE_CURSOR copy = cursor;
-    const Routine operand = numeric ? &C::CompileNumericExpression : &C::CompileStringExpression;
-    if (!(this->*operand)(s, copy)) return false;
+    const C::Routine operand = numeric ? &C::CompileNumericExpression : &C::CompileStringExpression;
+    if (!(c.*operand)(s, copy)) return false;
     if (s.failed) return true;
     const Relation* relation = nullptr;
     for (const Relation& r : kRelations) {
-        if (Keyword(s, copy, r.text)) {
+        if (c.Keyword(s, copy, r.text)) {
             relation = &r;
             break;
         }
     }
-    if (!relation || !(this->*operand)(s, copy)) {
+    if (!relation || !(c.*operand)(s, copy)) {
         if (s.failed) return true;
-        TruncateTo(s, start);
+        c.TruncateTo(s, start);
         return false;
     }
     if (s.failed) return true;
     cursor = std::move(copy);
     HSOURCE_CURSOR ahead = cursor;
-    if (!Keyword(s, ahead, u")")) {
-        Report(s, cursor,
+    if (!c.Keyword(s, ahead, u")")) {
+        c.Report(s, cursor,
                numeric ? u"Didn't find matching ')' for '(' in numeric operand comparison\r\n"
                        : u"Didn't find matching ')' for '(' in string operand comparison\r\n");
         return true;
     }
     if (numeric) {
-        InsertBefore(s, start, OP_COMPARE, relation->code);
+        c.InsertBefore(s, start, OP_COMPARE, relation->code);
     } else {
         const unsigned char bytes[3] = {OP_STR_COMPARE, mode, relation->code};
         s.program.InsertCode(bytes, 3, start);
@@ -57,32 +57,32 @@ bool C::CompileComparison(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, bool numeri
 }
 
 bool C::CompileNumberComparison(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
-    return CompileComparison(s, cursor, true, 0);
+    return CompileComparison(*this, s, cursor, true, 0);
 }
 
 bool C::CompileStringComparison(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, uint8_t mode) {
-    return CompileComparison(s, cursor, false, mode);
+    return CompileComparison(*this, s, cursor, false, mode);
 }
 
-bool C::CompileExplicitCompare(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, std::u16string_view keyword, uint8_t mode,
+static bool CompileExplicitCompare(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, std::u16string_view keyword, uint8_t mode,
                                std::u16string_view missingParen,
                                std::u16string_view missingString) {
-    if (!MatchSequence(s, cursor, false, false, keyword, u"(")) return false;
-    if (!CompileStringComparison(s, cursor, mode)) {
-        if (!s.failed) Report(s, cursor, missingString);
+    if (!c.MatchSequence(s, cursor, false, false, keyword, u"(")) return false;
+    if (!c.CompileStringComparison(s, cursor, mode)) {
+        if (!s.failed) c.Report(s, cursor, missingString);
         return true;
     }
     if (s.failed) return true;
-    if (!Keyword(s, cursor, u")")) {
-        Report(s, cursor, missingParen);
+    if (!c.Keyword(s, cursor, u")")) {
+        c.Report(s, cursor, missingParen);
         return true;
     }
-    MarkLine(s, cursor);
+    c.MarkLine(s, cursor);
     return true;
 }
 
 bool C::CompileCaseSensitiveCompare(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
-    return CompileExplicitCompare(s, cursor,
+    return CompileExplicitCompare(*this, s, cursor,
                                   u"CaseSensitiveCompare", SC_WIDE_SENSITIVE,
                                   u"Missing ')' after case sensitive string comparison\r\n",
                                   u"Missing string command for case sensitive string "
@@ -90,35 +90,35 @@ bool C::CompileCaseSensitiveCompare(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
 }
 
 bool C::CompileCaseInsensitiveCompare(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
-    return CompileExplicitCompare(s, cursor,
+    return CompileExplicitCompare(*this, s, cursor,
                                   u"CaseInsensitiveCompare", SC_WIDE_INSENSITIVE,
                                   u"Missing ')' after case insensitive string comparison\r\n",
                                   u"Missing string command for case insensitive string "
                                   u"comparison\r\n");
 }
 
-bool C::CompileWildcard(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, std::u16string_view keyword, uint8_t mode,
+static bool CompileWildcard(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, std::u16string_view keyword, uint8_t mode,
                         const char16_t* const messages[4]) {
-    if (!MatchSequence(s, cursor, false, false, keyword, u"(")) return false;
-    MarkLine(s, cursor);
-    Emit(s, OP_STR_COMPARE, mode);
-    if (!CompileStringExpression(s, cursor)) {
-        if (!s.failed) Report(s, cursor, messages[0]);
+    if (!c.MatchSequence(s, cursor, false, false, keyword, u"(")) return false;
+    c.MarkLine(s, cursor);
+    c.Emit(s, OP_STR_COMPARE, mode);
+    if (!c.CompileStringExpression(s, cursor)) {
+        if (!s.failed) c.Report(s, cursor, messages[0]);
         return true;
     }
-    if (!Keyword(s, cursor, u",")) {
-        if (!s.failed) Report(s, cursor, messages[1]);
+    if (!c.Keyword(s, cursor, u",")) {
+        if (!s.failed) c.Report(s, cursor, messages[1]);
         return true;
     }
-    if (!CompileStringExpression(s, cursor)) {
-        if (!s.failed) Report(s, cursor, messages[2]);
+    if (!c.CompileStringExpression(s, cursor)) {
+        if (!s.failed) c.Report(s, cursor, messages[2]);
         return true;
     }
-    if (!Keyword(s, cursor, u")")) {
-        if (!s.failed) Report(s, cursor, messages[3]);
+    if (!c.Keyword(s, cursor, u")")) {
+        if (!s.failed) c.Report(s, cursor, messages[3]);
         return true;
     }
-    MarkLine(s, cursor);
+    c.MarkLine(s, cursor);
     return true;
 }
 
@@ -129,7 +129,7 @@ bool C::CompileWildcardCompare(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
         u"Missing second string for wildcard string comparison\r\n",
         u"Missing ')' after wildcard string comparison\r\n",
     };
-    return CompileWildcard(s, cursor, u"WildcardCompare",
+    return CompileWildcard(*this, s, cursor, u"WildcardCompare",
                            SC_WILD_WIDE_DEFAULT, messages);
 }
 
@@ -140,7 +140,7 @@ bool C::CompileCaseSensitiveWildcardCompare(HCOMPILE_STATE& s, HSOURCE_CURSOR& c
         u"Missing second string for case sensitive wildcard string comparison\r\n",
         u"Missing ')' after case sensitive wildcard string comparison\r\n",
     };
-    return CompileWildcard(s, cursor,
+    return CompileWildcard(*this, s, cursor,
                            u"CaseSensitiveWildcardCompare", SC_WILD_WIDE_SENSITIVE, messages);
 }
 
@@ -151,7 +151,7 @@ bool C::CompileCaseInsensitiveWildcardCompare(HCOMPILE_STATE& s, HSOURCE_CURSOR&
         u"Missing second string for case insensitive wildcard string comparison\r\n",
         u"Missing ')' after case insensitive wildcard string comparison\r\n",
     };
-    return CompileWildcard(s, cursor,
+    return CompileWildcard(*this, s, cursor,
                            u"CaseInsensitiveWildcardCompare", SC_WILD_WIDE_INSENSITIVE, messages);
 }
 

@@ -6,6 +6,9 @@
 
 using C = HSCRIPT_COMPILER;
 
+static bool CloseProgramBlock(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+static bool CompileGlobals(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+
 namespace {
 
 const char16_t kGlobalScope[] = u"GLOBAL$";
@@ -147,7 +150,7 @@ bool C::Compile(const HWSTRING& source, HSTRING* image, unsigned* codeSize, unsi
     m_errorText.Copy(u"");
     cursor.scope = kGlobalScope;
     cursor.blockDepth = 0;
-    CompileGlobals(s, cursor);
+    CompileGlobals(*this, s, cursor);
 
     while (!s.failed) {
         if (cursor.position >= source.Length) {
@@ -179,7 +182,7 @@ bool C::Compile(const HWSTRING& source, HSTRING* image, unsigned* codeSize, unsi
             cursor.scope = kMainScope;
             cursor.blockDepth = 0;
             CompileBlock(s, cursor, false);
-            CloseProgramBlock(s, cursor);
+            CloseProgramBlock(*this, s, cursor);
         } else {
             HSOURCE_CURSOR afterKeyword = cursor;
             const bool routine = DelimitedKeyword(s, afterKeyword, u"Routine");
@@ -205,7 +208,7 @@ bool C::Compile(const HWSTRING& source, HSTRING* image, unsigned* codeSize, unsi
                 else
                     program.AddRoutine(name, program.CodeLength(), cursor.scope);
                 CompileBlock(s, cursor, false);
-                CloseProgramBlock(s, cursor);
+                CloseProgramBlock(*this, s, cursor);
             } else if (!s.failed) {
                 if (mainFound) {
                     Report(s, cursor, u"Main program is multiply defined\r\n");
@@ -219,33 +222,33 @@ bool C::Compile(const HWSTRING& source, HSTRING* image, unsigned* codeSize, unsi
                 program.SetMainLocation(program.CodeLength());
                 cursor.scope = kMainScope;
                 CompileBlock(s, cursor, false);
-                CloseProgramBlock(s, cursor);
+                CloseProgramBlock(*this, s, cursor);
             }
         }
         if (s.failed) break;
         SkipSpace(source, cursor);
         cursor.scope = kGlobalScope;
         cursor.blockDepth = 0;
-        CompileGlobals(s, cursor);
+        CompileGlobals(*this, s, cursor);
     }
     if (m_observer) m_observer(program, lineMap);
     return !s.failed && linked;
 }
 
-bool C::CloseProgramBlock(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
+static bool CloseProgramBlock(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
     s.lineMap.AddNote(u"(End Of Program)", s.program.CodeLength(), cursor.line);
-    Emit(s, OP_EXIT);
+    c.Emit(s, OP_EXIT);
     return true;
 }
 
-bool C::CompileGlobals(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
-    SkipSpace(s.source, cursor);
+static bool CompileGlobals(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
+    c.SkipSpace(s.source, cursor);
     while (cursor.position < s.source.Length && !s.failed) {
-        if (!CompileBooleanDeclaration(s, cursor) &&
-            !CompileIntDeclaration(s, cursor) &&
-            !CompileStringDeclaration(s, cursor))
+        if (!c.CompileBooleanDeclaration(s, cursor) &&
+            !c.CompileIntDeclaration(s, cursor) &&
+            !c.CompileStringDeclaration(s, cursor))
             break;
-        SkipSpace(s.source, cursor);
+        c.SkipSpace(s.source, cursor);
     }
     return true;
 }

@@ -6,6 +6,8 @@
 
 using C = HSCRIPT_COMPILER;
 
+static bool DeclareVariables(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, uint32_t kind);
+
 namespace {
 
 const char16_t kGlobalScope[] = u"GLOBAL$";
@@ -14,40 +16,40 @@ const char16_t kGlobalScope[] = u"GLOBAL$";
 
 bool C::CompileBooleanDeclaration(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
     if (!DelimitedKeyword(s, cursor, u"Boolean")) return false;
-    return DeclareVariables(s, cursor, SYM_BOOL);
+    return DeclareVariables(*this, s, cursor, SYM_BOOL);
 }
 
 bool C::CompileIntDeclaration(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
     if (!DelimitedKeyword(s, cursor, u"Int")) return false;
-    return DeclareVariables(s, cursor, SYM_INT);
+    return DeclareVariables(*this, s, cursor, SYM_INT);
 }
 
 bool C::CompileStringDeclaration(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
     if (!DelimitedKeyword(s, cursor, u"String")) return false;
-    return DeclareVariables(s, cursor, SYM_STRING);
+    return DeclareVariables(*this, s, cursor, SYM_STRING);
 }
 
-bool C::DeclareVariables(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, uint32_t kind) {
+static bool DeclareVariables(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, uint32_t kind) {
     do {
         std::u16string name;
-        if (!ReadIdentifier(s.source, cursor, &name)) {
-            Report(s, cursor, u"Missing name in variable declaration\r\n");
+        if (!c.ReadIdentifier(s.source, cursor, &name)) {
+            c.Report(s, cursor, u"Missing name in variable declaration\r\n");
             return true;
         }
         int capacity = 0;
         if (kind == SYM_STRING) {
-            if (!Keyword(s, cursor, u"*")) {
-                Report(s, cursor, u"Missing '*' after name in string declaration\r\n");
+            if (!c.Keyword(s, cursor, u"*")) {
+                c.Report(s, cursor, u"Missing '*' after name in string declaration\r\n");
                 return true;
             }
-            if (!ReadInteger(s.source, cursor, &capacity)) {
-                Report(s, cursor,
+            if (!c.ReadInteger(s.source, cursor, &capacity)) {
+                c.Report(s, cursor,
                        u"Missing size parameter after name in string declaration\r\n");
                 return true;
             }
             // The capacity is a u16 in the data space and in the initializer.
             if (capacity < 1 || capacity > 0xFFFF) {
-                Report(s, cursor,
+                c.Report(s, cursor,
                        u"String size out of range (1 to 65535) in string declaration\r\n");
                 return true;
             }
@@ -55,21 +57,21 @@ bool C::DeclareVariables(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, uint32_t kin
         int32_t dimensions[KORVO_MAX_DIMENSIONS] = {};
         uint32_t dimensionCount = 0;
         uint64_t elementCount = 1;
-        while (dimensionCount < KORVO_MAX_DIMENSIONS && Keyword(s, cursor, u"[")) {
+        while (dimensionCount < KORVO_MAX_DIMENSIONS && c.Keyword(s, cursor, u"[")) {
             int size = 0;
-            if (!ReadInteger(s.source, cursor, &size)) {
-                Report(s, cursor,
+            if (!c.ReadInteger(s.source, cursor, &size)) {
+                c.Report(s, cursor,
                        u"Missing array dimension size parameter after name in variable "
                        u"declaration\r\n");
                 return true;
             }
-            if (!Keyword(s, cursor, u"]")) {
-                Report(s, cursor,
+            if (!c.Keyword(s, cursor, u"]")) {
+                c.Report(s, cursor,
                        u"Missing ']' after array dimension size in variable declaration\r\n");
                 return true;
             }
             if (size < 1) {
-                Report(s, cursor,
+                c.Report(s, cursor,
                        u"Array dimension size below 1 in variable declaration\r\n");
                 return true;
             }
@@ -95,10 +97,10 @@ bool C::DeclareVariables(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, uint32_t kin
                                                   dimensionCount, dimensions, kGlobalScope);
         }
         if (!added) {
-            Report(s, cursor, u"Data space exceeds 4 GB in variable declaration\r\n");
+            c.Report(s, cursor, u"Data space exceeds 4 GB in variable declaration\r\n");
             return true;
         }
-    } while (!s.failed && Keyword(s, cursor, u","));
+    } while (!s.failed && c.Keyword(s, cursor, u","));
     return true;
 }
 

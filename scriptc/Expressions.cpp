@@ -5,6 +5,8 @@
 
 using C = HSCRIPT_COMPILER;
 
+static bool CompileNumericOperand(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+
 // Built-ins each expression kind tries, in order. Slots without a routine are
 // statements and built-ins this build does not have yet.
 std::span<const C::RoutineSlot> C::BoolBuiltinSlots() {
@@ -184,7 +186,7 @@ bool C::CompileNumericExpression(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
             copy = std::move(inner);
             operand = true;
         } else if (!s.failed) {
-            operand = CompileNumericOperand(s, copy);
+            operand = CompileNumericOperand(*this, s, copy);
         }
         if (s.failed) {
             cursor = std::move(copy);
@@ -232,27 +234,27 @@ bool C::CompileNumericExpression(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
     return true;
 }
 
-bool C::CompileNumericOperand(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
+static bool CompileNumericOperand(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
     if (s.failed) return false;
     const uint32_t start = s.program.CodeLength();
     HSOURCE_CURSOR copy = cursor;
     int value = 0;
-    if (ReadInteger(s.source, copy, &value)) {
-        EmitInt32(s, value);
+    if (c.ReadInteger(s.source, copy, &value)) {
+        c.EmitInt32(s, value);
         cursor = std::move(copy);
         return true;
     }
-    if (Keyword(s, copy, u"+")) Emit(s, OP_UNARY, UN_PLUS);
-    else if (Keyword(s, copy, u"-")) Emit(s, OP_UNARY, UN_NEGATE);
-    else if (Keyword(s, copy, u"~")) Emit(s, OP_UNARY, UN_COMPLEMENT);
-    if (TrySlots(NumberBuiltinSlots(), s, copy) ||
-        CompileVariableReference(s, copy, SYM_INT, false, false,
+    if (c.Keyword(s, copy, u"+")) c.Emit(s, OP_UNARY, UN_PLUS);
+    else if (c.Keyword(s, copy, u"-")) c.Emit(s, OP_UNARY, UN_NEGATE);
+    else if (c.Keyword(s, copy, u"~")) c.Emit(s, OP_UNARY, UN_COMPLEMENT);
+    if (c.TrySlots(C::NumberBuiltinSlots(), s, copy) ||
+        c.CompileVariableReference(s, copy, SYM_INT, false, false,
                                  false, 0, 0, false, 0)) {
         cursor = std::move(copy);
         return true;
     }
     if (s.failed) return true;
-    TruncateTo(s, start);
+    c.TruncateTo(s, start);
     return false;
 }
 

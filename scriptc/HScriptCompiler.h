@@ -45,7 +45,6 @@ public:
     bool CompileStatement(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
     bool CompileBlock(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, bool stopAtUnmatched);
     bool CompileLabel(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompileGlobals(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
 
     // Lexer (Lexer.cpp) ------------------------------------------------------------
     static bool IsDelimiter(const HWSTRING& source, uint32_t index);
@@ -116,7 +115,6 @@ public:
     bool CompileBooleanDeclaration(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
     bool CompileIntDeclaration(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
     bool CompileStringDeclaration(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool DeclareVariables(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, uint32_t kind);
     bool CompileVariableReference(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, uint32_t kind, bool store,
                                   bool expectEquals, bool explicitOpcodes, uint8_t scalarCode,
                                   uint8_t elementCode, bool codesAreSubOps, uint8_t opcode);
@@ -132,7 +130,6 @@ public:
     // Expressions (Expressions.cpp) ---------------------------------------------------
     bool CompileBoolExpression(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
     bool CompileNumericExpression(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompileNumericOperand(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
     bool CompileStringExpression(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
 
     // Comparisons and search (Comparisons.cpp) ----------------------------------------
@@ -284,12 +281,6 @@ public:
     bool CompileSend(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
     bool CompileDefaultPrefix(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
     bool CompileDefaultSuffix(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompilePrefixAlways(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompilePrefixWhenDataFound(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompilePrefixWhenDataNotFound(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompileSuffixAlways(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompileSuffixWhenDataFound(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompileSuffixWhenDataNotFound(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
     bool CompilePrefixValue(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
     bool CompileSuffixValue(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
     bool CompileGetDataSourceID(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
@@ -328,16 +319,10 @@ public:
     static std::span<const RoutineSlot> BoolBuiltinSlots();
     static std::span<const RoutineSlot> NumberBuiltinSlots();
     static std::span<const RoutineSlot> StringBuiltinSlots();
+    // The first slot whose routine finds its form.
+    bool TrySlots(std::span<const RoutineSlot> slots, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
 
 private:
-    bool TrySlots(std::span<const RoutineSlot> slots, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompileExplicitCompare(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, std::u16string_view keyword, uint8_t mode,
-                                std::u16string_view missingParen,
-                                std::u16string_view missingString);
-    bool CompileWildcard(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, std::u16string_view keyword, uint8_t mode,
-                         const char16_t* const messages[4]);
-    bool CompileComparison(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, bool numeric, uint8_t mode);
-    bool CloseProgramBlock(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
 
     // Nested expressions and statements recurse: hostile source must meet a
     // message, not the end of the stack.

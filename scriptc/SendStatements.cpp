@@ -102,12 +102,6 @@ constexpr uint16_t kMillisecondsPerSecond = 1000;
 
 }  // namespace
 
-KORVO_DEFINE_CALL_FORM(CompilePrefixAlways, kPrefixAlways)
-KORVO_DEFINE_CALL_FORM(CompilePrefixWhenDataFound, kPrefixWhenDataFound)
-KORVO_DEFINE_CALL_FORM(CompilePrefixWhenDataNotFound, kPrefixWhenDataNotFound)
-KORVO_DEFINE_CALL_FORM(CompileSuffixAlways, kSuffixAlways)
-KORVO_DEFINE_CALL_FORM(CompileSuffixWhenDataFound, kSuffixWhenDataFound)
-KORVO_DEFINE_CALL_FORM(CompileSuffixWhenDataNotFound, kSuffixWhenDataNotFound)
 KORVO_DEFINE_CALL_FORM(CompileSetDataSourceID, kSetDataSourceID)
 
 bool C::CompileDefaultPrefix(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
@@ -122,18 +116,18 @@ bool C::CompilePrefixValue(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
     static constexpr HFIXED_KEYWORD defaultPrefix{u"DefaultPrefix", {}, true,
                                                   {OP_AFFIX, AFX_DEFAULT_PREFIX}};
     return CompileFixedKeyword(s, cursor, defaultPrefix) ||
-           CompilePrefixAlways(s, cursor) ||
-           CompilePrefixWhenDataFound(s, cursor) ||
-           CompilePrefixWhenDataNotFound(s, cursor);
+           CompileCallForm(s, cursor, kPrefixAlways) ||
+           CompileCallForm(s, cursor, kPrefixWhenDataFound) ||
+           CompileCallForm(s, cursor, kPrefixWhenDataNotFound);
 }
 
 bool C::CompileSuffixValue(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
     static constexpr HFIXED_KEYWORD defaultSuffix{u"DefaultSuffix", {}, true,
                                                   {OP_AFFIX, AFX_DEFAULT_SUFFIX}};
     return CompileFixedKeyword(s, cursor, defaultSuffix) ||
-           CompileSuffixAlways(s, cursor) ||
-           CompileSuffixWhenDataFound(s, cursor) ||
-           CompileSuffixWhenDataNotFound(s, cursor);
+           CompileCallForm(s, cursor, kSuffixAlways) ||
+           CompileCallForm(s, cursor, kSuffixWhenDataFound) ||
+           CompileCallForm(s, cursor, kSuffixWhenDataNotFound);
 }
 
 bool C::CompileGetDataSourceID(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
