@@ -192,7 +192,9 @@ Hashes RowHashes() {
     return hashes;
 }
 
-// The kept files: the long one at every seventh cut.
+// The kept files: the long one at every seventh cut. The fuzz corpus grows and
+// shrinks as its runs are merged: of it, the files kept here and still there
+// are compared.
 Hashes FileHashes() {
     Hashes hashes;
     for (const char* dir : {"/tests/scriptc/golden", "/tests/scriptc/fuzz/corpus/compiler"}) {
@@ -227,6 +229,10 @@ Hashes KeptHashes() {
     return kept;
 }
 
+const std::string kCorpusGroups = "file/compiler/";
+
+bool InCorpus(const std::string& group) { return group.rfind(kCorpusGroups, 0) == 0; }
+
 // The kept groups under prefix against the compiler's output now; with
 // ORV_CONFORMANCE_WRITE=1, the file's lines under prefix are replaced.
 void Check(const std::string& prefix, const Hashes& now) {
@@ -249,6 +255,7 @@ void Check(const std::string& prefix, const Hashes& now) {
         if (group.rfind(prefix, 0) != 0) continue;
         ++compared;
         const auto it = now.find(group);
+        if (it == now.end() && InCorpus(group)) continue;
         if (it == now.end()) {
             ADD_FAILURE() << group << ": no longer compiled";
             continue;
@@ -257,7 +264,7 @@ void Check(const std::string& prefix, const Hashes& now) {
     }
     EXPECT_GT(compared, 0u) << "no kept outputs under " << prefix << " in " << kFixture;
     for (const auto& [group, hash] : now)
-        EXPECT_TRUE(kept.count(group)) << group << ": not among the kept outputs";
+        EXPECT_TRUE(kept.count(group) || InCorpus(group)) << group << ": not among the kept outputs";
 }
 
 TEST(Conformance, StatementRows) { Check("row/", RowHashes()); }
