@@ -1,32 +1,28 @@
 // The device object's serial link: HCOMM over the application's CSerComm.
 #include <algorithm>
 #include <chrono>
-#include <thread>
 
 #include "device/Device.h"
+#include "device/DeviceClock.h"
 #include "device/SerComm.h"
 #include "services/MessagePump.h"
 #include "strings/HString.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 constexpr unsigned kReadSliceMs = 10;
 constexpr unsigned kSentPollMs = 50;
 
-long long ElapsedMs(Clock::time_point since) {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count();
-}
+long long ElapsedMs(CDeviceClock::TimePoint since) { return DeviceClock().ElapsedMs(since); }
 
 }  // namespace
 
-void CDevice::ZeroElapsedTime() { m_ZeroTime = Clock::now(); }
+void CDevice::ZeroElapsedTime() { m_ZeroTime = DeviceClock().Now(); }
 
 unsigned int CDevice::ElapsedTime() {
     // Whole seconds of the time since the zero, so a limit of n seconds never
     // ends early because the zero fell just before a second's turn.
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - m_ZeroTime).count();
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(DeviceClock().Now() - m_ZeroTime).count();
     return static_cast<unsigned int>(std::clamp<long long>(seconds, 0, 2147483647));
 }
 
@@ -40,12 +36,14 @@ bool CDevice::Read(HSTRING* buffer, unsigned int count, unsigned int timeoutMs) 
     if (!m_pSerComm) return false;
     if (!buffer) return true;
     if (buffer->MaximumSize() < count && !buffer->Reallocate(count, false)) count = buffer->MaximumSize();
-    const auto start = Clock::now();
+    const auto start = DeviceClock().Now();
     buffer->Length = 0;
     // The first read always happens: a time-out of 0 still takes what comes within a slice.
     do {
         const DWORD got = m_pSerComm->Read(buffer->Buffer + buffer->Length, count - buffer->Length, kReadSliceMs);
         buffer->Length += got;
+        // A hung-up port brings nothing more: no spinning out the rest of the limit.
+        if (m_pSerComm->IsPortGone() || !m_pSerComm->IsOpen()) break;
         PumpPendingMessages();
     } while (buffer->Length < count && ElapsedMs(start) < static_cast<long long>(timeoutMs) && !g_bEscapeAbort);
     return true;
@@ -60,11 +58,11 @@ bool CDevice::Write(HSTRING* data, int offset, int length, bool waitUntilSent) {
         // The port's own write time-out for these bytes bounds the wait, so a
         // line held off by flow control cannot keep the program here; ESC ends it too.
         const long long limit = 1000 + 50LL * count;
-        const auto start = Clock::now();
+        const auto start = DeviceClock().Now();
         while (m_pSerComm->GetOutputQueueCount() != 0 && ElapsedMs(start) < limit) {
             PumpPendingMessages();
             if (g_bEscapeAbort) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(kSentPollMs));
+            DeviceClock().Sleep(kSentPollMs);
         }
     }
     return true;
@@ -80,7 +78,7 @@ bool CDevice::FlushWriteBuffer() {
 
 unsigned int CDevice::BytesInWriteBuffer() { return m_pSerComm ? m_pSerComm->GetOutputQueueCount() : 0; }
 
-void CDevice::HCommSleep(unsigned int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void CDevice::HCommSleep(unsigned int ms) { DeviceClock().Sleep(ms); }
 
 bool CDevice::SwitchTo8BitTransferMode() {
     if (!m_pSerComm || !m_pSerComm->IsOpen()) return false;

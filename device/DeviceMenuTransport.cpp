@@ -5,19 +5,17 @@
 // trickles bytes cannot hold the exchange; on failure the reply is cut to 450
 // characters.
 #include <algorithm>
-#include <chrono>
 #include <vector>
 
 #include "devcomm/MenuFrames.h"
 #include "devcomm/WireConstants.h"
 #include "device/Device.h"
+#include "device/DeviceClock.h"
 #include "device/SerComm.h"
 #include "framework/qt/WaitCursor.h"
 #include "services/MessagePump.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 constexpr DWORD kChunkBytes = 10000;
 constexpr long long kChunkExtensionMs = 50;
@@ -28,9 +26,7 @@ constexpr long long kOverallLimitFactor = 4;
 // neither spins nor oversleeps its limit by much.
 constexpr long long kPollSliceMs = 10;
 
-long long ElapsedMs(Clock::time_point since) {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count();
-}
+long long ElapsedMs(CDeviceClock::TimePoint since) { return DeviceClock().ElapsedMs(since); }
 
 // '@' ends no reply here.
 constexpr std::string_view kReplyTerminators = ".&!";
@@ -66,7 +62,7 @@ BOOL CDevice::SendMenuCommand(CString command, CString& reply, DWORD timeoutMs) 
     DWORD received = 0;
     bool complete = false;
     std::vector<char> chunk(kChunkBytes);
-    const auto start = Clock::now();
+    const auto start = DeviceClock().Now();
     for (;;) {
         const long long left = limit - ElapsedMs(start);
         const DWORD room = std::min<DWORD>(kChunkBytes, kMaxMenuReply - received);

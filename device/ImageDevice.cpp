@@ -13,6 +13,7 @@
 
 #include "devcomm/DeviceCommandHandler.h"
 #include "devcomm/WireConstants.h"
+#include "device/DeviceClock.h"
 #include "device/SerComm.h"
 #include "device/StepProgressDlg.h"
 #include "imaging/Dib.h"
@@ -163,7 +164,7 @@ HGLOBAL CImageDevice::ReceiveImage(const char* sizeText, int mode, int* width, i
     bool whole = true;
     {
         TimeCriticalThread priority;
-        const auto begun = std::chrono::steady_clock::now();
+        const auto begun = DeviceClock().Now();
         const auto deadline = begun + std::chrono::milliseconds(ReceiveDeadlineMs(room, m_pSerComm->GetBaudRate()));
         auto pumped = begun;
         // One more byte of a group, or false when none came in time or there is no room.
@@ -175,7 +176,7 @@ HGLOBAL CImageDevice::ReceiveImage(const char* sizeText, int mode, int* width, i
             return true;
         };
         for (;;) {
-            const auto start = std::chrono::steady_clock::now();
+            const auto start = DeviceClock().Now();
             BYTE b;
             if (at >= room || m_pSerComm->Read(&b, 1, kReceiveByteMs) != 1)
                 break;
@@ -200,7 +201,7 @@ HGLOBAL CImageDevice::ReceiveImage(const char* sizeText, int mode, int* width, i
             }
             if (progress)
                 progress->m_Gauge.SetPos(int(std::min(counted, pixels)), TRUE);
-            const auto now = std::chrono::steady_clock::now();
+            const auto now = DeviceClock().Now();
             if (!whole || counted >= pixels || now - start >= std::chrono::milliseconds(kReceiveByteMs) ||
                 now >= deadline)
                 break;

@@ -4,12 +4,10 @@
 #include <QLabel>
 #include <QProgressBar>
 
-#include <chrono>
-#include <thread>
-
 #include "devcomm/HTransferStatus.h"
 #include "devcomm/RadioCommands.h"
 #include "devcomm/WireConstants.h"
+#include "device/DeviceClock.h"
 #include "device/RFBaseDevice.h"
 #include "device/RFScannerDevice.h"
 #include "device/ReplyItems.h"
@@ -96,7 +94,7 @@ BOOL CRFBaseDevice::FlashFirmwareFile(CString path, CString& message) {
     window.m_pProgress->setRange(0, kResetPauses);
     window.m_pProgress->setValue(0);
     for (int i = 0; i < kResetPauses; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(kResetPauseMs));
+        DeviceClock().Sleep(kResetPauseMs);
         window.m_pProgress->setValue(i + 1);
     }
 
@@ -107,7 +105,7 @@ BOOL CRFBaseDevice::FlashFirmwareFile(CString path, CString& message) {
         return FALSE;
     }
     SendMenuCommandNoReply(kAfterResetCommand);
-    std::this_thread::sleep_for(std::chrono::milliseconds(kResetPauseMs));
+    DeviceClock().Sleep(kResetPauseMs);
 
     if (!ReconnectAfterFlash(window, 3, settings, {})) {
         message = CString(kNoConnection) + "Device may have incorrect base id or radio country code";

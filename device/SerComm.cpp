@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "devcomm/WireConstants.h"
+#include "device/DeviceClock.h"
 #include "device/PortList.h"
 #include "device/SerCommPlatform.h"
 #include "framework/qt/MessageBox.h"
@@ -24,11 +25,7 @@ constexpr uint32_t EV_RXCHAR = 0x0001;
 constexpr DWORD kMaxReadWaitMs = 600;
 constexpr const char* kLocalPrefix = "\\\\.\\";  // \\.\ of port names from COM10 on
 
-using Clock = std::chrono::steady_clock;
-
-long ElapsedMs(Clock::time_point since) {
-    return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count());
-}
+long ElapsedMs(CDeviceClock::TimePoint since) { return static_cast<long>(DeviceClock().ElapsedMs(since)); }
 
 // The write time-out: 50 ms per byte and 1000 ms.
 int WriteTimeoutMs(size_t bytes) {
@@ -285,6 +282,7 @@ void CSerComm::LosePort() {
 DWORD CSerComm::WriteBlock(const uint8_t* data, DWORD length, bool clearsReopenFlag) {
     if (m_portGone || length == 0 || m_fd < 0) return 0;
     sercomm_os::Io io = sercomm_os::WriteAll(m_fd, data, length, WriteTimeoutMs(length));
+    if (io.count > 0) DeviceClock().BytesSent(io.count);
     if (io.count == length) {
         if (clearsReopenFlag) m_writeReopenTried = FALSE;
         return length;
@@ -346,7 +344,7 @@ DWORD CSerComm::DecodeMarks(uint8_t* out, DWORD count) {
 DWORD CSerComm::Read(void* buffer, DWORD count, DWORD timeoutMs) {
     if (timeoutMs > kMaxReadWaitMs) timeoutMs = kMaxReadWaitMs;
     if (m_portGone || count == 0 || m_fd < 0 || !buffer) return 0;
-    const auto start = Clock::now();
+    const auto start = DeviceClock().Now();
     uint8_t* out = static_cast<uint8_t*>(buffer);
     DWORD got = 0;
     // A byte 0xFF arrives doubled (and an errored byte as three) under PARMRK, so
@@ -366,12 +364,12 @@ DWORD CSerComm::Read(void* buffer, DWORD count, DWORD timeoutMs) {
             long left = static_cast<long>(timeoutMs) - ElapsedMs(start);
             if (left <= 0) break;
             if (queued == 0) {
-                if (sercomm_os::WaitInput(m_fd, static_cast<int>(std::min(left, 10L))) == sercomm_os::Wait::Lost) {
+                if (DeviceClock().WaitInput(m_fd, static_cast<int>(std::min(left, 10L))) == sercomm_os::Wait::Lost) {
                     LosePort();
                     return 0;
                 }
             } else {
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                DeviceClock().Sleep(1);
             }
         }
         if (queued == 0) break;
@@ -392,11 +390,12 @@ DWORD CSerComm::Read(void* buffer, DWORD count, DWORD timeoutMs) {
         }
         const DWORD decoded = DecodeMarks(out + got, want);
         got += decoded;
+        if (decoded > 0) DeviceClock().BytesReceived(decoded);
         const long left = static_cast<long>(timeoutMs) - ElapsedMs(start);
         if (left <= 0) break;
         // Only the start of a marked byte so far: wait for the rest of it.
         if (decoded == 0 && fromPort <= 0 &&
-            sercomm_os::WaitInput(m_fd, static_cast<int>(std::min(left, 10L))) == sercomm_os::Wait::Lost) {
+            DeviceClock().WaitInput(m_fd, static_cast<int>(std::min(left, 10L))) == sercomm_os::Wait::Lost) {
             LosePort();
             return 0;
         }
@@ -428,15 +427,16 @@ BOOL CSerComm::FlushOutput() {
 
 BOOL CSerComm::WaitAndPurgeInput(DWORD ms) {
     if (m_fd < 0 || m_portGone) return FALSE;
-    const auto start = Clock::now();
+    const auto start = DeviceClock().Now();
     while (true) {
         PumpPendingMessages();
         if (m_fd < 0 || m_portGone || g_bEscapeAbort) break;
         if (ElapsedMs(start) >= static_cast<long>(ms)) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        DeviceClock().Sleep(1);
     }
     if (m_fd < 0 || m_portGone) return FALSE;
     m_raw.clear();
+    DeviceClock().InputPurged();
     return sercomm_os::PurgeInput(m_fd);
 }
 

@@ -57,6 +57,7 @@ DeviceSimulator::~DeviceSimulator() {
 void DeviceSimulator::Start() {
   if (m_thread.joinable()) return;
   m_stop = false;
+  m_waitingForHost = false;
   m_log.Add("device " + m_profile.productName + " (" + m_profile.name + ") at " + m_profile.line.ToText() + " on " +
             HostPath());
   m_thread = std::thread([this] { Run(); });
@@ -212,6 +213,7 @@ std::string DeviceSimulator::ReadNow(size_t max, std::chrono::milliseconds timeo
     ssize_t n = read(m_pty->MasterFd(), buf, std::min(max, sizeof buf));
     auto now = Clock::now();
     if (n > 0) {
+      m_bytesFromHost += static_cast<uint64_t>(n);
       std::string understood = Understand(buf, static_cast<size_t>(n), now);
       if (!understood.empty()) return understood;
       continue;
@@ -266,6 +268,7 @@ void DeviceSimulator::ReadHost(Clock::time_point now) {
   while (true) {
     ssize_t n = read(m_pty->MasterFd(), buf, sizeof buf);
     if (n <= 0) return;
+    m_bytesFromHost += static_cast<uint64_t>(n);
     std::string understood = Understand(buf, static_cast<size_t>(n), now);
     for (const InputFilter& filter : m_inputFilters) understood = filter(*this, understood);
     m_reader.Feed(reinterpret_cast<const uint8_t*>(understood.data()), understood.size(), now);
@@ -284,7 +287,10 @@ void DeviceSimulator::FlushOutput(Clock::time_point now) {
   }
   if (ready.empty()) return;
   ssize_t n = write(m_pty->MasterFd(), ready.data(), ready.size());
-  if (n > 0) m_output.erase(m_output.begin(), m_output.begin() + n);
+  if (n > 0) {
+    m_bytesToHost += static_cast<uint64_t>(n);
+    m_output.erase(m_output.begin(), m_output.begin() + n);
+  }
 }
 
 void DeviceSimulator::RunTasks() {
@@ -310,7 +316,11 @@ void DeviceSimulator::Run() {
     int timeout = -1;
     if (deadline != Clock::time_point::max())
       timeout = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(std::max(deadline - now, Clock::duration::zero())).count());
-    if (poll(fds, count, timeout) < 0 && errno != EINTR) break;
+    m_waitingForHost = timeout == -1;
+    const int ready = poll(fds, count, timeout);
+    ++m_activity;
+    m_waitingForHost = false;
+    if (ready < 0 && errno != EINTR) break;
 
     const PseudoTerminal* polled = m_pty.get();
     if (fds[0].revents & POLLIN) RunTasks();
@@ -322,6 +332,7 @@ void DeviceSimulator::Run() {
   }
   // Run what callers still wait for, so none of them hangs.
   RunTasks();
+  m_waitingForHost = true;  // a stopped device answers nothing more
 }
 
 }  // namespace devsim

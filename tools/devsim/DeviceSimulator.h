@@ -99,8 +99,20 @@ class DeviceSimulator {
 
   // A device that restarts: until then it takes no frame and sends nothing
   // (simulator's thread).
-  void QuietUntil(Clock::time_point until) { m_quietUntil = until; }
-  bool IsQuiet() const { return Clock::now() < m_quietUntil; }
+  void QuietUntil(Clock::time_point until) { m_quietUntil = until.time_since_epoch().count(); }
+  bool IsQuiet() const { return Clock::now().time_since_epoch().count() < m_quietUntil.load(); }
+
+  // For a test clock that skips the time a host spends waiting on a silent
+  // line (any thread): whether the device now waits for the host with no timer
+  // of its own running but a restart's (no output due, no frame timed, no task;
+  // not started or stopped), a count that grows whenever it wakes, and the
+  // bytes it has read from the host and written to it. A clock that skips a
+  // span brings the end of a restart as much nearer.
+  bool IsWaitingForHost() const { return m_waitingForHost.load(); }
+  uint64_t Activity() const { return m_activity.load(); }
+  uint64_t BytesFromHost() const { return m_bytesFromHost.load(); }
+  uint64_t BytesToHost() const { return m_bytesToHost.load(); }
+  void ShortenQuiet(Clock::duration span) { m_quietUntil -= span.count(); }
 
   // Host bytes the device understood, in order (up to a few MiB), and their count.
   std::string Received() const;
@@ -132,7 +144,11 @@ class DeviceSimulator {
   std::deque<TimedByte> m_output;
   std::optional<LineSettings> m_lastHostLine;
   uint32_t m_garbageState;
-  Clock::time_point m_quietUntil{};
+  std::atomic<Clock::rep> m_quietUntil{0};
+  std::atomic<bool> m_waitingForHost{true};
+  std::atomic<uint64_t> m_activity{0};
+  std::atomic<uint64_t> m_bytesFromHost{0};
+  std::atomic<uint64_t> m_bytesToHost{0};
 
   int m_wake = -1;  // eventfd: a task or stop is waiting
   std::mutex m_taskMutex;

@@ -2,7 +2,8 @@
 // The main frame with the application's port on the device simulator's
 // pseudo-terminal: Start() runs the simulator with a profile, points COM1 at
 // it, loads the device data file and opens the frame (FRAME, a CMainFrame or
-// a test's own kind of it).
+// a test's own kind of it). The device's waits run on virtual time, so a
+// silent simulator costs no real waiting.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -18,6 +19,7 @@
 #include "app/MainFrame.h"
 #include "framework/qt/MainWindow.h"
 #include "tests/app/shell/ShellFixture.h"
+#include "tests/device/VirtualClock.h"
 #include "tools/devsim/DeviceSimulator.h"
 
 // Runs the event loop until done() holds or limitMs have passed.
@@ -39,6 +41,7 @@ protected:
         options.linkPath = (std::filesystem::temp_directory_path() / ("orv-frame-" + std::to_string(getpid()))).string();
         m_sim = std::make_unique<devsim::DeviceSimulator>(devsim::Profile::LoadNamed(profile), options);
         m_sim->Start();
+        m_clock = std::make_unique<device_test::VirtualClock>(&m_sim);
         CopyDeviceDataFile();
         App().WriteProfileString("Settings", "Com1Device", m_sim->HostPath().c_str());
         App().ReadAppPaths();
@@ -52,10 +55,12 @@ protected:
         AfxSetMainWnd(nullptr);
         m_frame.reset();
         m_app.reset();
+        m_clock.reset();
         m_sim.reset();
         ShellFixture::TearDown();
     }
 
     std::unique_ptr<devsim::DeviceSimulator> m_sim;
+    std::unique_ptr<device_test::VirtualClock> m_clock;
     std::unique_ptr<FRAME> m_frame;
 };

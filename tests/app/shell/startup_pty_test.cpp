@@ -16,6 +16,7 @@
 #include "framework/qt/WindowMessage.h"
 #include "tests/app/shell/ShellFixture.h"
 #include "tests/framework/qt/QtTestMain.h"
+#include "tests/device/VirtualClock.h"
 #include "tools/devsim/DeviceSimulator.h"
 
 namespace {
@@ -32,15 +33,19 @@ protected:
             (std::filesystem::temp_directory_path() / ("orv-shell-" + std::to_string(getpid()))).string();
         m_sim = std::make_unique<devsim::DeviceSimulator>(profile, options);
         m_sim->Start();
+        m_clock = std::make_unique<device_test::VirtualClock>(&m_sim);
         CopyDeviceDataFile();
         App().WriteProfileString("Settings", "Com1Device", m_sim->HostPath().c_str());
     }
     void TearDown() override {
         m_app.reset();
+        m_clock.reset();
         m_sim.reset();
         ShellFixture::TearDown();
     }
     std::unique_ptr<devsim::DeviceSimulator> m_sim;
+    // The device's waits on a silent simulator pass at once.
+    std::unique_ptr<device_test::VirtualClock> m_clock;
 };
 
 TEST_F(StartupOnPty, SkipAutoDetectOpensAtTheLastRateSilentlyAndExitSavesIt) {

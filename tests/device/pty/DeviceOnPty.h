@@ -1,6 +1,8 @@
 #pragma once
 // The device object on a pseudo-terminal named COM3, with a main window that
 // counts detection notices and a status window that keeps every text it shows.
+// The device's waits run on virtual time: what a silent simulator makes them
+// wait passes at once, while its answers still cross the terminal.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -26,6 +28,7 @@
 #include "framework/qt/WindowMessage.h"
 #include "services/MessagePump.h"
 #include "services/qt/QtShellServices.h"
+#include "tests/device/VirtualClock.h"
 #include "tools/devsim/DeviceSimulator.h"
 
 namespace device_pty {
@@ -96,8 +99,10 @@ protected:
         AfxSetMainWnd(&mainWindow);
         port.SetPortNumber(kPort);
         device.m_pSerComm = &port;
+        clock = std::make_unique<device_test::VirtualClock>(&sim);
     }
     void TearDown() override {
+        clock.reset();
         SetMessagePump({});
         AfxSetMainWnd(nullptr);
         g_bEscapeAbort = 0;
@@ -147,6 +152,7 @@ protected:
     std::unique_ptr<devsim::DeviceSimulator> sim;
     CSerComm port;
     CDevice device;
+    std::unique_ptr<device_test::VirtualClock> clock;
 };
 
 }  // namespace device_pty

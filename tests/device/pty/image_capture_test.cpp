@@ -8,12 +8,15 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 #include "devcomm/ActivityScope.h"
 #include "devcomm/DeviceCommandHandler.h"
+#include "devcomm/WireConstants.h"
 #include "device/ImageDevice.h"
 #include "device/SerComm.h"
 #include "framework/GlobalMemory.h"
@@ -177,6 +180,91 @@ TEST_F(ImagerCapture, PreviewFramesShowNoBox)
     capture->PullTrigger();
     ASSERT_TRUE(ReadUntil([&] { return app.images.size() >= 4; }));
     EXPECT_EQ(shown.count, 1);
+}
+
+// The start of a JPEG and then its body without end, 100 bytes every 20 ms,
+// from a thread of the device's own until it goes.
+class EndlessJpeg {
+public:
+    explicit EndlessJpeg(devsim::DeviceSimulator& sim)
+        : m_talker([this, &sim] {
+              sim.SendBytes("\xFF\xD8\xFF\xE0");
+              while (!m_stop) {
+                  sim.SendBytes(std::string(100, 'j'));
+                  std::this_thread::sleep_for(20ms);
+              }
+          })
+    {
+    }
+    ~EndlessJpeg()
+    {
+        m_stop = true;
+        m_talker.join();
+    }
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::thread m_talker;
+};
+
+// Whether a picture from the from-th on was handed on as good.
+bool AnyGoodImage(const handlertest::RecordingApplication& app, size_t from = 0)
+{
+    for (size_t i = from; i < app.images.size(); ++i)
+        if (app.images[i].status == wire::status::Success)
+            return true;
+    return false;
+}
+
+// A pushed JPEG that never ends: ESC (Stop Reader) ends the read, a hang-up
+// ends it at once; neither gives a picture, and the port takes the next push
+// whole.
+TEST_F(ImagerCapture, AnEndlessJpegPushEndsAtEscOrAtAHangUp)
+{
+    Start("imager-plain");
+    const auto nextPushArrivesWhole = [&] {
+        const size_t before = app.images.size();
+        capture->Push(6);
+        ASSERT_TRUE(ReadUntil([&] { return app.images.size() > before; }));
+        EXPECT_EQ(app.images.back().status, wire::status::Success);
+        EXPECT_EQ(app.images.back().width, 64);
+        EXPECT_EQ(app.images.back().height, 48);
+    };
+    {
+        EndlessJpeg stream(*sim);
+        const auto start = std::chrono::steady_clock::now();
+        SetMessagePump([&] {
+            if (std::chrono::steady_clock::now() - start > 400ms)
+                g_bEscapeAbort = 1;
+        });
+        ASSERT_TRUE(ReadUntil([&] { return g_bEscapeAbort != 0; }, 10s));
+        SetMessagePump({});
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 2500ms);
+    }
+    EXPECT_FALSE(AnyGoodImage(app));
+    g_bEscapeAbort = 0;
+    ReadUntil([] { return false; }, 1s);  // what was left of the stream
+    nextPushArrivesWhole();
+
+    const size_t beforeHangUp = app.images.size();
+    {
+        EndlessJpeg stream(*sim);
+        std::thread hangUp([&] {
+            std::this_thread::sleep_for(400ms);
+            sim->HangUp();
+        });
+        const auto start = std::chrono::steady_clock::now();
+        ReadUntil([&] { return !port.IsOpen(); }, 10s);
+        const auto took = std::chrono::steady_clock::now() - start;
+        hangUp.join();
+        EXPECT_FALSE(port.IsOpen());
+        // Not a read's limit of spinning on the dead port, nor two.
+        EXPECT_LT(took, 1300ms);
+    }
+    EXPECT_FALSE(AnyGoodImage(app, beforeHangUp));
+    sim->Replug();
+    ASSERT_TRUE(port.OnPortArrival(sim->HostPath().c_str()));
+    nextPushArrivesWhole();
 }
 
 }  // namespace

@@ -293,6 +293,47 @@ TEST_F(ImageDeviceOnPty, ATrickleEndsAtTheDeadlineOrAtEsc)
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(700));
     }
     EXPECT_EQ(QThread::currentThread()->priority(), QThread::NormalPriority);
+    // After ESC the port serves the next picture whole.
+    g_bEscapeAbort = 0;
+    while (port.Read(rest, sizeof rest, 150) > 0) {
+    }
+    const Bytes bits = Pattern(400, 30, true);
+    SimImageReceive::Push(*sim, 0, 400, 30, bits);
+    HGLOBAL block = Receive(0, &w, &h);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(BlockBytes(block, bits.size()), bits);
+    GlobalFree(block);
+}
+
+// A device that hangs up in the middle of a picture ends the receive at once,
+// with no picture; it serves the next one once it is back.
+TEST_F(ImageDeviceOnPty, AHangUpEndsTheReceiveAtOnce)
+{
+    const Bytes none;
+    int w = 0, h = 0;
+    {
+        SimImageReceive::Push(*sim, 1, 40, 10, none, 0);
+        RunTrickle trickle(*sim);
+        std::thread hangUp([&] {
+            usleep(300000);
+            sim->HangUp();
+        });
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(Receive(1, &w, &h), nullptr);
+        const auto took = std::chrono::steady_clock::now() - start;
+        hangUp.join();
+        // The deadline of this picture is over a second away.
+        EXPECT_LT(took, std::chrono::milliseconds(900));
+        EXPECT_FALSE(port.IsOpen());
+    }
+    sim->Replug();
+    ASSERT_TRUE(port.OnPortArrival(sim->HostPath().c_str()));
+    const Bytes bits = Pattern(400, 30, true);
+    SimImageReceive::Push(*sim, 0, 400, 30, bits);
+    HGLOBAL block = Receive(0, &w, &h);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(BlockBytes(block, bits.size()), bits);
+    GlobalFree(block);
 }
 
 TEST_F(ImageDeviceOnPty, SizesOutsideTheRangeReceiveNothing)

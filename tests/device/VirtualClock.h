@@ -1,0 +1,152 @@
+#pragma once
+// A device clock for tests on a pseudo-terminal: real time, plus every stretch
+// that the host would spend waiting on a silent line, skipped at once. The line
+// is silent when the simulated device waits for the host with nothing of its
+// own to do and no byte is on its way in either direction: the clock counts
+// what the port wrote and read against what the simulator read and wrote.
+// Bytes still travel over the real terminal, and a device at work (answering,
+// pacing its output) is waited for in real time; a device that restarts has
+// its restart skipped along with the host's wait. With no simulator only the
+// line is watched: silence is a settling time with no byte either way.
+//
+// Installed for its lifetime; the real clock comes back when it goes.
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <thread>
+
+#include "device/DeviceClock.h"
+#include "tools/devsim/DeviceSimulator.h"
+
+namespace device_test {
+
+class VirtualClock : public CDeviceClock {
+public:
+    using Real = std::chrono::steady_clock;
+
+    // With a simulator: how long its state must hold still.
+    static constexpr auto kSettle = std::chrono::milliseconds(3);
+    // Without one: room for the kernel to carry bytes across the terminal.
+    static constexpr auto kLineSettle = std::chrono::milliseconds(20);
+    // Bytes not read after this long never will be (the simulator stopped or
+    // hung up, or the host's end was closed or purged under them).
+    static constexpr auto kLostAfter = std::chrono::milliseconds(150);
+
+    // sim points to the simulator the host talks to (empty while there is none).
+    explicit VirtualClock(const std::unique_ptr<devsim::DeviceSimulator>* sim = nullptr) : m_sim(sim) {
+        m_previous = SetDeviceClock(this);
+    }
+    ~VirtualClock() override { SetDeviceClock(m_previous); }
+
+    TimePoint Now() override { return Real::now() + m_skipped; }
+    void Sleep(unsigned int ms) override { Wait(-1, static_cast<int>(ms)); }
+    sercomm_os::Wait WaitInput(int fd, int timeoutMs) override {
+        m_fd = fd;
+        return Wait(fd, timeoutMs);
+    }
+    void BytesSent(unsigned long count) override {
+        m_sent += count;
+        m_quietSince = Real::now();
+    }
+    void BytesReceived(unsigned long count) override { m_received += count; }
+    void InputPurged() override { ForgetOutput(); }
+
+    // The virtual time added so far.
+    std::chrono::milliseconds Skipped() const {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(m_skipped);
+    }
+
+private:
+    // The simulator now; a new one starts its counts afresh.
+    devsim::DeviceSimulator* Sim() {
+        devsim::DeviceSimulator* sim = m_sim ? m_sim->get() : nullptr;
+        if (sim != m_counted) {
+            m_counted = sim;
+            m_fromHostGone = Signed(m_sent);
+            m_toHostGone = -Signed(m_received);
+        }
+        return sim;
+    }
+    static int64_t Signed(uint64_t n) { return static_cast<int64_t>(n); }
+
+    // What the simulator wrote so far counts as read: the host threw it away.
+    void ForgetOutput() {
+        if (const devsim::DeviceSimulator* sim = Sim()) m_toHostGone = Signed(sim->BytesToHost()) - Signed(m_received);
+    }
+
+    sercomm_os::Wait Wait(int fd, int timeoutMs) {
+        const TimePoint end = Now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+        for (;;) {
+            if (fd >= 0) {
+                const sercomm_os::Wait got = sercomm_os::WaitInput(fd, 0);
+                if (got == sercomm_os::Wait::Lost) {
+                    // A hang-up loses whatever was on its way.
+                    ForgetOutput();
+                    if (const devsim::DeviceSimulator* sim = Sim())
+                        m_fromHostGone = Signed(m_sent) - Signed(sim->BytesFromHost());
+                }
+                if (got != sercomm_os::Wait::TimedOut) {
+                    m_quietSince = Real::now();
+                    return got;
+                }
+            }
+            const auto left = end - Now();
+            if (left <= Real::duration::zero()) return sercomm_os::Wait::TimedOut;
+            if (Silent()) {
+                m_skipped += left;
+                if (devsim::DeviceSimulator* sim = Sim()) sim->ShortenQuiet(left);
+                return sercomm_os::Wait::TimedOut;
+            }
+            const int slice = static_cast<int>(
+                std::clamp<long long>(std::chrono::ceil<std::chrono::milliseconds>(left).count(), 0, 2));
+            if (fd >= 0) {
+                if (sercomm_os::WaitInput(fd, slice) != sercomm_os::Wait::TimedOut) continue;
+            } else {
+                std::this_thread::sleep_for(std::chrono::milliseconds(slice));
+            }
+        }
+    }
+
+    bool Silent() {
+        const auto now = Real::now();
+        const devsim::DeviceSimulator* sim = Sim();
+        if (!sim) return now - m_quietSince >= kLineSettle;
+        const bool waiting = sim->IsWaitingForHost();
+        const uint64_t activity = sim->Activity();
+        if (!waiting || activity != m_activity) {
+            m_activity = activity;
+            m_quietSince = now;
+            return false;
+        }
+        // Sent and not yet read by the simulator.
+        const int64_t fromHost = Signed(sim->BytesFromHost());
+        if (Signed(m_sent) > fromHost + m_fromHostGone) {
+            if (now - m_quietSince < kLostAfter) return false;
+            m_fromHostGone = Signed(m_sent) - fromHost;
+        }
+        // Written by the simulator and neither read nor waiting at the port.
+        const long queued = m_fd >= 0 ? sercomm_os::QueuedInput(m_fd) : 0;
+        const int64_t arrived = Signed(m_received) + std::max<int64_t>(queued, 0);
+        const int64_t toHost = Signed(sim->BytesToHost());
+        if (toHost > arrived + m_toHostGone) {
+            if (now - m_quietSince < kLostAfter) return false;
+            m_toHostGone = toHost - arrived;
+        }
+        return now - m_quietSince >= kSettle;
+    }
+
+    const std::unique_ptr<devsim::DeviceSimulator>* m_sim;
+    CDeviceClock* m_previous = nullptr;
+    Real::duration m_skipped{};
+    Real::time_point m_quietSince = Real::now();
+    uint64_t m_activity = 0;
+    int m_fd = -1;  // the port's descriptor at its last wait
+    uint64_t m_sent = 0;
+    uint64_t m_received = 0;
+    const devsim::DeviceSimulator* m_counted = nullptr;
+    int64_t m_fromHostGone = 0;  // sent bytes the simulator will never read
+    int64_t m_toHostGone = 0;    // the simulator's bytes the host will never read
+};
+
+}  // namespace device_test
