@@ -3,6 +3,8 @@
 // GoTo and NOP.
 #include "scriptc/HScriptCompiler.h"
 
+#include <array>
+
 using C = HSCRIPT_COMPILER;
 
 namespace {
@@ -18,6 +20,17 @@ public:
 private:
     int32_t& m_counter;
 };
+
+// The opcode of a block instruction and the placeholders of the block
+// locations its layout begins with.
+template <uint8_t Opcode>
+std::array<uint32_t, HINSTRUCTION_TYPES::BlockLocations(Opcode)> EmitBlockInstruction(
+    HCOMPILE_STATE& s) {
+    C::Emit(s, Opcode);
+    std::array<uint32_t, HINSTRUCTION_TYPES::BlockLocations(Opcode)> places{};
+    for (uint32_t& place : places) place = C::EmitBlockPlace(s);
+    return places;
+}
 
 }  // namespace
 
@@ -35,9 +48,8 @@ bool C::CompileIf(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
     if (!MatchSequence(s, cursor, false, false, u"If", u"(")) return false;
     Nesting nesting(cursor.ifDepth);
     MarkLine(s, cursor);
-    Emit(s, OP_IF);
-    const uint32_t falsePlace = EmitBlockPlace(s);
-    const uint32_t endPlace = EmitBlockPlace(s);
+    const auto [falsePlace, endPlace] = EmitBlockInstruction<OP_IF>(s);
+    static_assert(HINSTRUCTION_TYPES::OperandAfterBlockLocations(OP_IF) == OPK_GET_BOOL);
     if (!CompileBoolExpression(s, cursor)) {
         if (!s.failed) Report(s, cursor, u"Missing conditional If statement\r\n");
         return true;
@@ -73,8 +85,8 @@ bool C::CompileWhile(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
     if (!MatchSequence(s, cursor, false, false, u"While", u"(")) return false;
     Nesting nesting(cursor.whileDepth);
     MarkLine(s, cursor);
-    Emit(s, OP_WHILE);
-    const uint32_t endPlace = EmitBlockPlace(s);
+    const auto [endPlace] = EmitBlockInstruction<OP_WHILE>(s);
+    static_assert(HINSTRUCTION_TYPES::OperandAfterBlockLocations(OP_WHILE) == OPK_GET_BOOL);
     if (!CompileBoolExpression(s, cursor)) {
         if (!s.failed) Report(s, cursor, u"Missing conditional While statement\r\n");
         return true;
@@ -103,9 +115,7 @@ bool C::CompileDoWhile(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
         return false;
     Nesting nesting(cursor.doWhileDepth);
     MarkLine(s, cursor);
-    Emit(s, OP_DO_WHILE);
-    const uint32_t conditionPlace = EmitBlockPlace(s);
-    const uint32_t endPlace = EmitBlockPlace(s);
+    const auto [conditionPlace, endPlace] = EmitBlockInstruction<OP_DO_WHILE>(s);
     MarkLine(s, cursor);
     CompileBlock(s, cursor, true);
     if (!CloseBlock(*this, s, cursor)) {
@@ -137,8 +147,7 @@ bool C::CompileForever(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
     if (!DelimitedKeyword(s, cursor, u"Forever")) return false;
     Nesting nesting(cursor.foreverDepth);
     MarkLine(s, cursor);
-    Emit(s, OP_FOREVER);
-    const uint32_t endPlace = EmitBlockPlace(s);
+    const auto [endPlace] = EmitBlockInstruction<OP_FOREVER>(s);
     if (!OpenBlock(*this, s, cursor)) {
         if (!s.failed) Report(s, cursor, u"Missing loop section in Forever statement\r\n");
         return true;
@@ -191,7 +200,10 @@ bool C::CompileGoTo(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
     if (!DelimitedKeyword(s, cursor, u"GoTo")) return false;
     MarkLine(s, cursor);
     Emit(s, OP_GOTO);
-    for (int i = 0; i < 4; ++i) EmitInt8(s, 0);
+    // The numbers ahead of the label's address are unused: zeros.
+    static_assert(HINSTRUCTION_TYPES::Layout(OP_GOTO).back() == OPK_CODE_ADDRESS);
+    for (const OperandKind kind : HINSTRUCTION_TYPES::Layout(OP_GOTO))
+        if (kind == OPK_GET_NUMBER) EmitInt8(s, 0);
     std::u16string name;
     if (!ReadIdentifier(s.source, cursor, &name)) {
         Report(s, cursor, u"Missing label name in GoTo statement\r\n");

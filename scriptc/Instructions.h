@@ -18,6 +18,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <span>
 
 // ---------------------------------------------------------------------------
 // Value kinds and store roles (the type mask of an instruction).
@@ -55,7 +57,8 @@ enum : uint32_t {
     X(OPK_RANGE_RETURN, 13, "range return")       \
     X(OPK_PREFIX, 14, "prefix return")            \
     X(OPK_SUFFIX, 15, "suffix return")            \
-    X(OPK_GET_RANGE, 16, "get range")
+    X(OPK_GET_RANGE, 16, "get range")             \
+    X(OPK_BLOCK_LOCATION, 17, "block location")
 
 enum OperandKind : uint8_t {
 #define KORVO_X(name, value, word) name = value,
@@ -90,6 +93,7 @@ inline constexpr HOPERAND_KIND_INFO g_OperandKinds[] = {
     {OPK_PREFIX, "prefix return", VT_PREFIX, 0},
     {OPK_SUFFIX, "suffix return", VT_SUFFIX, 0},
     {OPK_GET_RANGE, "get range", VT_RANGE, 0},
+    {OPK_BLOCK_LOCATION, "block location", 0, 0},
 };
 
 // ---------------------------------------------------------------------------
@@ -333,6 +337,28 @@ enum LogicSubOp : uint8_t { LOGIC_AND = 0, LOGIC_OR = 1 };
 enum NotSubOp : uint8_t { NOT_BOOL = 0 };
 enum BoolConstSubOp : uint8_t { CONST_TRUE = 0, CONST_FALSE = 1 };
 
+// ---------------------------------------------------------------------------
+// Operand layouts: what follows the opcode of an instruction of a fixed
+// shape, in order. OPK_SUBOP is the sub-operation byte; OPK_BLOCK_LOCATION is
+// a u16 absolute code offset, patched by the compiler once the part of the
+// block it marks is compiled (If: the false part, then the end; While and
+// Forever: the end; Do ... While: the condition, then the end). Blocks run
+// their enclosed instructions after what the layout lists.
+#define KORVO_LAYOUTS(X)                                                                \
+    X(OP_IF, OPK_BLOCK_LOCATION, OPK_BLOCK_LOCATION, OPK_GET_BOOL)                      \
+    X(OP_WHILE, OPK_BLOCK_LOCATION, OPK_GET_BOOL)                                        \
+    X(OP_DO_WHILE, OPK_BLOCK_LOCATION, OPK_BLOCK_LOCATION)                              \
+    X(OP_FOREVER, OPK_BLOCK_LOCATION)                                                   \
+    X(OP_TEST_ROUTINE, OPK_GET_NUMBER, OPK_GET_NUMBER)                                  \
+    X(OP_GOTO, OPK_GET_NUMBER, OPK_GET_NUMBER, OPK_GET_NUMBER, OPK_GET_NUMBER,          \
+      OPK_CODE_ADDRESS)                                                                 \
+    X(OP_ARITH, OPK_SUBOP, OPK_GET_NUMBER, OPK_GET_NUMBER)                              \
+    X(OP_UNARY, OPK_SUBOP, OPK_GET_NUMBER)                                              \
+    X(OP_COMPARE, OPK_SUBOP, OPK_GET_NUMBER, OPK_GET_NUMBER)                            \
+    X(OP_LOGIC, OPK_SUBOP, OPK_GET_BOOL, OPK_GET_BOOL)                                  \
+    X(OP_NOT, OPK_SUBOP, OPK_GET_BOOL)                                                  \
+    X(OP_BOOL_CONST, OPK_SUBOP)
+
 // Register numbers run 0 to 15 in each bank.
 inline constexpr unsigned KORVO_REGISTER_COUNT = 16;
 
@@ -346,6 +372,13 @@ struct HOPCODE_INFO {
 struct HSUBOP_INFO {
     const char* name;
     uint32_t mask;
+};
+
+// An instruction's operand kinds; count 0 where no layout is listed.
+struct HOPERAND_LAYOUT {
+    static constexpr unsigned kMaximum = 5;
+    OperandKind kinds[kMaximum]{};
+    uint8_t count = 0;
 };
 
 namespace korvo_tables {
@@ -365,7 +398,14 @@ struct SubTableRef {
 struct Tables {
     HOPCODE_INFO opcodes[256]{};
     SubTableRef subTables[256]{};
+    HOPERAND_LAYOUT layouts[256]{};
 };
+
+constexpr HOPERAND_LAYOUT Layout(std::initializer_list<OperandKind> kinds) {
+    HOPERAND_LAYOUT layout{};
+    for (const OperandKind kind : kinds) layout.kinds[layout.count++] = kind;
+    return layout;
+}
 
 constexpr Tables Build() {
     Tables t{};
@@ -376,6 +416,9 @@ constexpr Tables Build() {
     t.subTables[op] = SubTableRef{op##_TABLE,                               \
                                   uint32_t(sizeof(op##_TABLE) / sizeof(HSUBOP_INFO))};
     KORVO_SUBTABLES(KORVO_X)
+#undef KORVO_X
+#define KORVO_X(op, ...) t.layouts[op] = Layout({__VA_ARGS__});
+    KORVO_LAYOUTS(KORVO_X)
 #undef KORVO_X
     return t;
 }
@@ -426,6 +469,36 @@ public:
         const auto& table = korvo_tables::g_Tables.subTables[opcode];
         return subOp < table.size ? table.entries[subOp].name : nullptr;
     }
+    // The operand layout of an instruction of a fixed shape; empty for the others.
+    static constexpr std::span<const OperandKind> Layout(uint8_t opcode) {
+        const HOPERAND_LAYOUT& layout = korvo_tables::g_Tables.layouts[opcode];
+        return {layout.kinds, layout.count};
+    }
+    // The leading block locations of a block instruction's layout.
+    static constexpr unsigned BlockLocations(uint8_t opcode) {
+        unsigned n = 0;
+        for (const OperandKind kind : Layout(opcode)) {
+            if (kind != OPK_BLOCK_LOCATION) break;
+            ++n;
+        }
+        return n;
+    }
+    // The kind of the operand after an instruction's leading block locations
+    // (the condition of If and While); OPK_BLOCK_LOCATION when there is none.
+    static constexpr OperandKind OperandAfterBlockLocations(uint8_t opcode) {
+        const auto layout = Layout(opcode);
+        const unsigned n = BlockLocations(opcode);
+        return n < layout.size() ? layout[n] : OPK_BLOCK_LOCATION;
+    }
+    static constexpr bool LayoutIs(uint8_t opcode, std::initializer_list<OperandKind> kinds) {
+        const auto layout = Layout(opcode);
+        if (layout.size() != kinds.size()) return false;
+        size_t i = 0;
+        for (const OperandKind kind : kinds)
+            if (layout[i++] != kind) return false;
+        return true;
+    }
+
     // The mask of the instruction at position; 0 outside the code or when a
     // needed sub-operation byte lies outside it.
     static constexpr uint32_t MaskAt(const uint8_t* code, size_t size, size_t position) {

@@ -5,6 +5,14 @@
 
 namespace {
 
+// A block instruction's leading block locations, and the type mask of the
+// condition its layout lists after them.
+template <uint8_t Opcode>
+constexpr unsigned kLocationBytes = 2 * HINSTRUCTION_TYPES::BlockLocations(Opcode);
+template <uint8_t Opcode>
+constexpr uint32_t kConditionMask =
+    g_OperandKinds[HINSTRUCTION_TYPES::OperandAfterBlockLocations(Opcode)].accepts;
+
 // Raises a nesting counter for the life of a block instruction.
 struct Nesting {
     unsigned& count;
@@ -16,15 +24,15 @@ struct Nesting {
 
 void HSCRIPT_PROCESSOR::If(Ctx& ctx) {
     Nesting nesting(ctx.ifCount);
-    if (!RequireBytes(ctx, 4)) return;
+    if (!RequireBytes(ctx, kLocationBytes<OP_IF>)) return;
     const uint32_t falseAt = ctx.Code16(ctx.ip), end = ctx.Code16(ctx.ip + 2);
-    ctx.ip += 4;
+    ctx.ip += kLocationBytes<OP_IF>;
     if (end < falseAt) return Fail(ctx, "If false offset beyond end of If: IP = %08X", ctx.ip);
     if (falseAt < ctx.ip) return Fail(ctx, "If false offset pointer too low: IP = %08X", ctx.ip);
     if (end > ctx.codeSize)
         return Fail(ctx, "If extends beyond end of format code: IP = %08X", ctx.ip);
     if (!RequireBytes(ctx, 1)) return;
-    if (!CheckOperandType(ctx, VT_BOOL))
+    if (!CheckOperandType(ctx, kConditionMask<OP_IF>))
         return Fail(ctx, "Illegal If conditional instruction: IP = %08X", ctx.ip);
     if (!ExecuteInstruction(ctx)) return;
     if (ctx.boolean) {
@@ -40,9 +48,9 @@ void HSCRIPT_PROCESSOR::If(Ctx& ctx) {
 
 void HSCRIPT_PROCESSOR::While(Ctx& ctx) {
     Nesting nesting(ctx.whileCount);
-    if (!RequireBytes(ctx, 2)) return;
+    if (!RequireBytes(ctx, kLocationBytes<OP_WHILE>)) return;
     const uint32_t end = ctx.Code16(ctx.ip);
-    ctx.ip += 2;
+    ctx.ip += kLocationBytes<OP_WHILE>;
     if (!(ctx.ip < end))
         return Fail(ctx, "Offset to next instruction beyond While is inside the While: IP = %08X",
                     ctx.ip);
@@ -50,7 +58,7 @@ void HSCRIPT_PROCESSOR::While(Ctx& ctx) {
         return Fail(ctx, "While extends beyond end of format code: IP = %08X", ctx.ip);
     const uint32_t condition = ctx.ip;
     if (!RequireBytes(ctx, 1)) return;
-    if (!CheckOperandType(ctx, VT_BOOL))
+    if (!CheckOperandType(ctx, kConditionMask<OP_WHILE>))
         return Fail(ctx, "Illegal While conditional instruction: IP = %08X", ctx.ip);
     for (;;) {
         ctx.ip = condition;
@@ -63,9 +71,9 @@ void HSCRIPT_PROCESSOR::While(Ctx& ctx) {
 
 void HSCRIPT_PROCESSOR::DoWhile(Ctx& ctx) {
     Nesting nesting(ctx.doWhileCount);
-    if (!RequireBytes(ctx, 4)) return;
+    if (!RequireBytes(ctx, kLocationBytes<OP_DO_WHILE>)) return;
     const uint32_t condition = ctx.Code16(ctx.ip), end = ctx.Code16(ctx.ip + 2);
-    ctx.ip += 4;
+    ctx.ip += kLocationBytes<OP_DO_WHILE>;
     if (end < condition)
         return Fail(ctx, "DoWhile conditional offset beyond end of the DoWhile: IP = %08X", ctx.ip);
     if (condition < ctx.ip)
@@ -87,9 +95,9 @@ void HSCRIPT_PROCESSOR::DoWhile(Ctx& ctx) {
 
 void HSCRIPT_PROCESSOR::Forever(Ctx& ctx) {
     Nesting nesting(ctx.foreverCount);
-    if (!RequireBytes(ctx, 2)) return;
+    if (!RequireBytes(ctx, kLocationBytes<OP_FOREVER>)) return;
     const uint32_t end = ctx.Code16(ctx.ip);
-    ctx.ip += 2;
+    ctx.ip += kLocationBytes<OP_FOREVER>;
     if (end < ctx.ip)
         return Fail(ctx,
                     "Offset to next instruction beyond Forever is inside the Forever: IP = %08X",
@@ -141,17 +149,15 @@ void HSCRIPT_PROCESSOR::Execute(Ctx& ctx) {
 
 void HSCRIPT_PROCESSOR::GoTo(Ctx& ctx) {
     Ops ops;
-    if (!DecodeOperands(ctx, ops, "go to",
-                        {OPK_GET_NUMBER, OPK_GET_NUMBER, OPK_GET_NUMBER, OPK_GET_NUMBER,
-                         OPK_CODE_ADDRESS}))
-        return;
+    if (!DecodeOperands(ctx, ops, "go to", HINSTRUCTION_TYPES::Layout(OP_GOTO))) return;
     ctx.gotoTarget = ops.code[0];
     ctx.gotoPending = true;
 }
 
 void HSCRIPT_PROCESSOR::TestRoutineInstruction(Ctx& ctx) {
     Ops ops;
-    if (!DecodeOperands(ctx, ops, "test routine", {OPK_GET_NUMBER, OPK_GET_NUMBER})) return;
+    if (!DecodeOperands(ctx, ops, "test routine", HINSTRUCTION_TYPES::Layout(OP_TEST_ROUTINE)))
+        return;
     RunTestRoutine(ops.numbers[0], ops.numbers[1], ctx);
 }
 

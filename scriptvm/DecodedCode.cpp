@@ -551,6 +551,15 @@ const HDECODED* HDECODED_CODE::Operand(const HEXECUTION_CONTEXT& ctx, uint32_t p
     return d->kind == kind ? d : nullptr;
 }
 
+// The shapes decoded below, as the instruction layouts give them: a
+// sub-operation byte, then the operand instructions.
+static_assert(HINSTRUCTION_TYPES::LayoutIs(OP_ARITH, {OPK_SUBOP, OPK_GET_NUMBER, OPK_GET_NUMBER}));
+static_assert(HINSTRUCTION_TYPES::LayoutIs(OP_COMPARE, {OPK_SUBOP, OPK_GET_NUMBER, OPK_GET_NUMBER}));
+static_assert(HINSTRUCTION_TYPES::LayoutIs(OP_UNARY, {OPK_SUBOP, OPK_GET_NUMBER}));
+static_assert(HINSTRUCTION_TYPES::LayoutIs(OP_LOGIC, {OPK_SUBOP, OPK_GET_BOOL, OPK_GET_BOOL}));
+static_assert(HINSTRUCTION_TYPES::LayoutIs(OP_NOT, {OPK_SUBOP, OPK_GET_BOOL}));
+static_assert(HINSTRUCTION_TYPES::LayoutIs(OP_BOOL_CONST, {OPK_SUBOP}));
+
 HDECODED& HDECODED_CODE::Decode(const HEXECUTION_CONTEXT& ctx, uint32_t p, unsigned level) {
     static HDECODED fromBytes;
     if (!m_index) {

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <span>
 #include <vector>
 
 struct HDECODED;
@@ -190,7 +191,11 @@ private:
     }
     void Dispatch(Ctx& ctx, uint8_t opcode, uint32_t opcodePosition);
     bool DecodeOperands(Ctx& ctx, Ops& ops, const char* name,
-                        std::initializer_list<OperandKind> kinds);
+                        std::span<const OperandKind> kinds);
+    bool DecodeOperands(Ctx& ctx, Ops& ops, const char* name,
+                        std::initializer_list<OperandKind> kinds) {
+        return DecodeOperands(ctx, ops, name, std::span<const OperandKind>(kinds.begin(), kinds.size()));
+    }
     bool CheckOperandType(Ctx& ctx, uint32_t mask);
     bool RequireBytes(Ctx& ctx, unsigned n);
     void Fail(Ctx& ctx, const char* format, ...) __attribute__((format(printf, 3, 4)));

@@ -241,7 +241,7 @@ bool HSCRIPT_PROCESSOR::RequireBytes(Ctx& ctx, unsigned n) {
 }
 
 bool HSCRIPT_PROCESSOR::DecodeOperands(Ctx& ctx, Ops& ops, const char* name,
-                                       std::initializer_list<OperandKind> kinds) {
+                                       std::span<const OperandKind> kinds) {
     unsigned nb = 0, nn = 0, ns = 0, nw = 0, nd = 0, nc = 0, nr = 0, index = 0;
     for (const OperandKind kind : kinds) {
         const unsigned parameter = index++;

@@ -95,8 +95,7 @@ void HSCRIPT_PROCESSOR::Literal(Ctx& ctx, uint8_t opcode) {
 
 void HSCRIPT_PROCESSOR::Arithmetic(Ctx& ctx) {
     Ops ops;
-    if (!DecodeOperands(ctx, ops, "numeric operation",
-                        {OPK_SUBOP, OPK_GET_NUMBER, OPK_GET_NUMBER}))
+    if (!DecodeOperands(ctx, ops, "numeric operation", HINSTRUCTION_TYPES::Layout(OP_ARITH)))
         return;
     const uint32_t a = uint32_t(ops.numbers[0]), b = uint32_t(ops.numbers[1]);
     uint32_t r = 0;
@@ -119,7 +118,8 @@ void HSCRIPT_PROCESSOR::Arithmetic(Ctx& ctx) {
 
 void HSCRIPT_PROCESSOR::Unary(Ctx& ctx) {
     Ops ops;
-    if (!DecodeOperands(ctx, ops, "numeric operation", {OPK_SUBOP, OPK_GET_NUMBER})) return;
+    if (!DecodeOperands(ctx, ops, "numeric operation", HINSTRUCTION_TYPES::Layout(OP_UNARY)))
+        return;
     const uint32_t a = uint32_t(ops.numbers[0]);
     switch (ops.subOp) {
     case UN_PLUS: ctx.number = int32_t(a); return;
@@ -132,7 +132,7 @@ void HSCRIPT_PROCESSOR::Unary(Ctx& ctx) {
 void HSCRIPT_PROCESSOR::NumberCompare(Ctx& ctx) {
     Ops ops;
     if (!DecodeOperands(ctx, ops, "numeric compare operation",
-                        {OPK_SUBOP, OPK_GET_NUMBER, OPK_GET_NUMBER}))
+                        HINSTRUCTION_TYPES::Layout(OP_COMPARE)))
         return;
     if (ops.subOp > CMP_NE)
         return Fail(ctx, "Unrecognized numeric comparison operation sub-instruction: IP = %08X",
@@ -144,20 +144,22 @@ void HSCRIPT_PROCESSOR::NumberCompare(Ctx& ctx) {
 void HSCRIPT_PROCESSOR::Logic(Ctx& ctx, uint8_t opcode) {
     Ops ops;
     if (opcode == OP_BOOL_CONST) {
-        if (!DecodeOperands(ctx, ops, "logical constant", {OPK_SUBOP})) return;
+        if (!DecodeOperands(ctx, ops, "logical constant", HINSTRUCTION_TYPES::Layout(OP_BOOL_CONST)))
+            return;
         if (ops.subOp > CONST_FALSE)
             return Fail(ctx, "Unrecognized logical constant sub-instruction: IP = %08X", ctx.ip);
         ctx.boolean = ops.subOp == CONST_TRUE;
         return;
     }
     if (opcode == OP_NOT) {
-        if (!DecodeOperands(ctx, ops, "logical operation", {OPK_SUBOP, OPK_GET_BOOL})) return;
+        if (!DecodeOperands(ctx, ops, "logical operation", HINSTRUCTION_TYPES::Layout(OP_NOT)))
+            return;
         if (ops.subOp != NOT_BOOL)
             return Fail(ctx, "Unrecognized logical operation sub-instruction: IP = %08X", ctx.ip);
         ctx.boolean = !ops.bools[0];
         return;
     }
-    if (!DecodeOperands(ctx, ops, "logical operation", {OPK_SUBOP, OPK_GET_BOOL, OPK_GET_BOOL}))
+    if (!DecodeOperands(ctx, ops, "logical operation", HINSTRUCTION_TYPES::Layout(OP_LOGIC)))
         return;
     if (ops.subOp > LOGIC_OR)
         return Fail(ctx, "Unrecognized logical operation sub-instruction: IP = %08X", ctx.ip);

@@ -107,7 +107,7 @@ TEST(InstructionTypes, NamesComeFromTheLists) {
     EXPECT_EQ(int(ARITH_XOR), 6);
     EXPECT_EQ(int(CMP_NE), 5);
     EXPECT_STREQ(g_OperandKinds[OPK_GET_RANGE].word, "get range");
-    for (int k = 0; k <= OPK_GET_RANGE; ++k) EXPECT_EQ(int(g_OperandKinds[k].kind), k);
+    for (int k = 0; k <= OPK_BLOCK_LOCATION; ++k) EXPECT_EQ(int(g_OperandKinds[k].kind), k);
 }
 
 }  // namespace
