@@ -35,7 +35,10 @@ void CMainFrame::OnIdleUpdate() {
 void CMainFrame::SwitchPreviewOff() {
     CCaptureApp* app = GetCaptureApp();
     HDEVICE_COMMAND_HANDLER* handler = app && app->m_pDevice ? app->m_pDevice->GetCommandHandler() : nullptr;
-    if (handler && handler->IsPreviewMode()) handler->SetPreviewMode(false, 4, 6, 30, false);
+    // While the handler identifies the device its answers are being learnt
+    // anew and read as none: that is no reason to end a preview.
+    if (handler && handler->IsPreviewMode() && !handler->IsIdentifying())
+        handler->SetPreviewMode(false, 4, 6, 30, false);
 }
 
 LRESULT CMainFrame::OnSerCommData() {

@@ -94,8 +94,14 @@ protected:
         ASSERT_TRUE(boxes.Calls().empty());
         ASSERT_TRUE(Sent("mnubep1!"));
         // The beep's answer, which nobody waits for; in the program the parser
-        // of unsolicited input takes it.
-        App().m_serComm.WaitAndPurgeInput(300);
+        // of unsolicited input takes it. Taken whole here, however late it
+        // comes, so that it cannot start the next exchange's reply.
+        std::string answer;
+        ASSERT_TRUE(PumpUntil([&] {
+            char chunk[64];
+            answer.append(chunk, App().m_serComm.Read(chunk, sizeof chunk, 20));
+            return answer.find('!') != std::string::npos;
+        }, 5000)) << answer;
     }
     HDEVICE_COMMAND_HANDLER& Handler() { return *App().m_pDevice->GetCommandHandler(); }
     // Whether the device has heard text since the last Mark.
@@ -279,13 +285,21 @@ TEST_F(DeviceMenuOnPty, PreviewModeTogglesAndAsksForPictures) {
     Start("matrix-115200");
     Connect();
     App().m_nPreviewFormat = 8;
+    // Switching on identifies the device anew. A device slow enough that the
+    // frame's idle updates run inside that identification (as at low rates or
+    // on a loaded machine) must not have preview switched off by the answers
+    // it has not given yet.
+    m_sim->SetFaults({.delayRate = 1, .delay = 3ms});
     EXPECT_TRUE(m_frame->SendCommand(ID_PREVIEW_MODE));
+    m_sim->SetFaults({});
     EXPECT_TRUE(Handler().IsPreviewMode());
-    EXPECT_TRUE(PumpUntil([&] { return m_capture->PreviewRequests() > 0 || m_capture->ImagesShipped() > 0; }));
+    EXPECT_TRUE(PumpUntil([&] { return m_capture->PreviewRequests() > 0; }));
     m_frame->OnIdleUpdate();
     EXPECT_TRUE(m_frame->FindCommandAction(ID_PREVIEW_MODE)->isChecked());
     EXPECT_TRUE(m_frame->SendCommand(ID_PREVIEW_MODE));
     EXPECT_FALSE(Handler().IsPreviewMode());
+    m_frame->OnIdleUpdate();
+    EXPECT_FALSE(m_frame->FindCommandAction(ID_PREVIEW_MODE)->isChecked());
 }
 
 TEST_F(DeviceMenuOnPty, RevisionReportShowsBothRevisionsOrSaysItCouldNot) {
