@@ -381,7 +381,7 @@ int CCaptureApp::ConnectLoop() {
                     m_nDumpRight = width;
                     m_nDumpBottom = height;
                 }
-            m_pDevice->SendMenuCommandNoReply(wire::menu::BeeperOnLower.text);
+            RestoreMenuBeep();
             return result;
         }
         if (result == kConnectEscaped) return result;
@@ -393,6 +393,15 @@ int CCaptureApp::ConnectLoop() {
         if (answer != IDRETRY) return result;
         if (splash) m_pSplash->ShowSplashWindow(true);
     }
+}
+
+void CCaptureApp::RestoreMenuBeep() {
+    if (!m_pDevice) return;
+    // The device answers the command. Left unread, that answer would be shown as
+    // scan data or, when an exchange starts before the reader of unsolicited
+    // input takes it, read as the start of that exchange's reply.
+    CString answer;
+    m_pDevice->SendMenuCommand(wire::menu::BeeperOnLower.text, answer, kMenuBeepAnswerMs);
 }
 
 int CCaptureApp::ConnectDevice(CString& settings) {

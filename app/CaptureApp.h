@@ -59,6 +59,8 @@ public:
     static constexpr const char* kCorruptJpeg = "Corrupt JPEG image";
     static constexpr const char* kImageWarning = "%s parameter %s was invalid; otherwise, image is OK";
     static constexpr const char* kJpegUploadTitle = "Uploading JPEG image from the device...";
+    // How long the menu beep's answer is waited for after a connection.
+    static constexpr DWORD kMenuBeepAnswerMs = 1000;
     static constexpr const char* kPushedJpegFile = "temp.jpg";
     static constexpr int kRecentFiles = 8;
     // The device's answer to Connect.
@@ -161,6 +163,9 @@ public:
     // detection is off, detect and identify the device, asking Retry/Cancel on
     // failure. The last Connect result (or -1 when it was not run).
     int ConnectLoop();
+    // After a connection: the device's menu beep back on ("mnubep1!"), its
+    // answer taken here and not looked at.
+    void RestoreMenuBeep();
 
     // The demonstration screens (DemoScreens.cpp): called by the parser of
     // unsolicited input right after it recognised a screen's prefix; each reads

@@ -3,7 +3,6 @@
 #include "app/CaptureApp.h"
 #include "app/DeviceWatcher.h"
 #include "app/MainFrame.h"
-#include "devcomm/WireConstants.h"
 #include "services/MessagePump.h"
 #include "devcomm/DeviceCommandHandler.h"
 #include "device/Device.h"
@@ -69,7 +68,7 @@ void CMainFrame::OnAutoBaudDetect() {
                 continue;
             return;
         }
-        app->m_pDevice->SendMenuCommandNoReply(wire::menu::BeeperOnLower.text);
+        app->RestoreMenuBeep();
         return;
     }
 }

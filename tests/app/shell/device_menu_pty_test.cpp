@@ -30,6 +30,7 @@
 #include "resources/ResourceIds.h"
 #include "services/MessagePump.h"
 #include "services/qt/QtShellServices.h"
+#include "strings/HString.h"
 #include "tests/app/shell/MainFrameOnPty.h"
 #include "tests/devcomm/FirmwareImages.h"
 #include "tests/framework/qt/QtTestMain.h"
@@ -93,15 +94,6 @@ protected:
         ASSERT_TRUE(App().m_serComm.IsOpen());
         ASSERT_TRUE(boxes.Calls().empty());
         ASSERT_TRUE(Sent("mnubep1!"));
-        // The beep's answer, which nobody waits for; in the program the parser
-        // of unsolicited input takes it. Taken whole here, however late it
-        // comes, so that it cannot start the next exchange's reply.
-        std::string answer;
-        ASSERT_TRUE(PumpUntil([&] {
-            char chunk[64];
-            answer.append(chunk, App().m_serComm.Read(chunk, sizeof chunk, 20));
-            return answer.find('!') != std::string::npos;
-        }, 5000)) << answer;
     }
     HDEVICE_COMMAND_HANDLER& Handler() { return *App().m_pDevice->GetCommandHandler(); }
     // Whether the device has heard text since the last Mark.
@@ -195,6 +187,22 @@ TEST_F(DeviceMenuOnPty, WithNoPortOpenEveryDeviceCommandSaysSoAndSendsNothing) {
         EXPECT_EQ(boxes.Calls()[0].type, MB_OK | MB_ICONEXCLAMATION);
     }
     EXPECT_EQ(m_sim->Received(), "");
+}
+
+// The menu beep's answer is taken with the connection: an exchange right after
+// it, before any event is handled, reads its own reply. Here the privileged
+// command's restore step, which sends back the state it was answered first.
+TEST_F(DeviceMenuOnPty, AnExchangeRightAfterTheConnectionReadsItsOwnReply) {
+    Start("matrix-115200");
+    m_frame->OnAutoBaudDetect();
+    ASSERT_TRUE(App().m_serComm.IsOpen());
+    Mark();
+    HSTRING reply(20, true);
+    EXPECT_TRUE(Handler().SendPrivilegedMenuCommand("C39ENA0", &reply, true));
+    EXPECT_EQ(m_sim->Received().substr(m_mark), "\x16M\rDDCPRV$!\x16M\rDDCPRV1!\x16M\rC39ENA0@\x16M\rDDCPRV0!");
+    std::string stored;
+    m_sim->Call([&] { stored = m_sim->Device().Find("C39ENA")->values[0]; });
+    EXPECT_EQ(stored, "0");
 }
 
 TEST_F(DeviceMenuOnPty, PowerHoldTriggerAndRegionOnAMatrixImager) {
