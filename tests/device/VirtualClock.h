@@ -29,9 +29,10 @@ public:
     static constexpr auto kSettle = std::chrono::milliseconds(3);
     // Without one: room for the kernel to carry bytes across the terminal.
     static constexpr auto kLineSettle = std::chrono::milliseconds(20);
-    // Bytes not read after this long never will be (the simulator stopped or
-    // hung up, or the host's end was closed or purged under them).
-    static constexpr auto kLostAfter = std::chrono::milliseconds(150);
+    // Bytes neither read nor to be seen at the terminal after this long never
+    // will be (the host's end was closed or purged under them). A loaded
+    // machine may keep a thread from running for a good part of it.
+    static constexpr auto kLostAfter = std::chrono::milliseconds(1000);
 
     // sim points to the simulator the host talks to (empty while there is none).
     explicit VirtualClock(const std::unique_ptr<devsim::DeviceSimulator>* sim = nullptr) : m_sim(sim) {
@@ -122,7 +123,10 @@ private:
         // Sent and not yet read by the simulator.
         const int64_t fromHost = Signed(sim->BytesFromHost());
         if (Signed(m_sent) > fromHost + m_fromHostGone) {
-            if (now - m_quietSince < kLostAfter) return false;
+            // Waiting at the terminal, they are on their way to a running
+            // device; a stopped one reads none of them.
+            if (sim->IsRunning() && (sim->PendingFromHost() > 0 || now - m_quietSince < kLostAfter))
+                return false;
             m_fromHostGone = Signed(m_sent) - fromHost;
         }
         // Written by the simulator and neither read nor waiting at the port.

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <future>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/eventfd.h>
 #include <system_error>
 #include <unistd.h>
@@ -58,6 +59,7 @@ void DeviceSimulator::Start() {
   if (m_thread.joinable()) return;
   m_stop = false;
   m_waitingForHost = false;
+  m_running = true;
   m_log.Add("device " + m_profile.productName + " (" + m_profile.name + ") at " + m_profile.line.ToText() + " on " +
             HostPath());
   m_thread = std::thread([this] { Run(); });
@@ -145,6 +147,13 @@ void DeviceSimulator::Replug() {
     m_lastHostLine.reset();
     m_log.Add("plugged in on " + m_pty->HostPath());
   });
+}
+
+size_t DeviceSimulator::PendingFromHost() const {
+  std::lock_guard lock(m_pathMutex);
+  int n = 0;
+  if (!m_pty || m_pty->IsHungUp() || ioctl(m_pty->MasterFd(), FIONREAD, &n) != 0 || n < 0) return 0;
+  return static_cast<size_t>(n);
 }
 
 std::string DeviceSimulator::Received() const {
@@ -332,6 +341,7 @@ void DeviceSimulator::Run() {
   }
   // Run what callers still wait for, so none of them hangs.
   RunTasks();
+  m_running = false;
   m_waitingForHost = true;  // a stopped device answers nothing more
 }
 

@@ -107,8 +107,12 @@ class DeviceSimulator {
   // of its own running but a restart's (no output due, no frame timed, no task;
   // not started or stopped), a count that grows whenever it wakes, and the
   // bytes it has read from the host and written to it. A clock that skips a
-  // span brings the end of a restart as much nearer.
+  // span brings the end of a restart as much nearer. A device that is not
+  // running (not started, or stopped) reads nothing the host sends.
   bool IsWaitingForHost() const { return m_waitingForHost.load(); }
+  bool IsRunning() const { return m_running.load(); }
+  // Host bytes at the terminal that the device has yet to read.
+  size_t PendingFromHost() const;
   uint64_t Activity() const { return m_activity.load(); }
   uint64_t BytesFromHost() const { return m_bytesFromHost.load(); }
   uint64_t BytesToHost() const { return m_bytesToHost.load(); }
@@ -146,6 +150,7 @@ class DeviceSimulator {
   uint32_t m_garbageState;
   std::atomic<Clock::rep> m_quietUntil{0};
   std::atomic<bool> m_waitingForHost{true};
+  std::atomic<bool> m_running{false};
   std::atomic<uint64_t> m_activity{0};
   std::atomic<uint64_t> m_bytesFromHost{0};
   std::atomic<uint64_t> m_bytesToHost{0};
