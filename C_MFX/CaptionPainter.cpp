@@ -25,7 +25,8 @@ QColor InactiveCaption(const QPalette& p) { return p.color(QPalette::Inactive, Q
 QColor CaptionTextColour(const QPalette& p) { return p.color(QPalette::Active, QPalette::HighlightedText); }
 QColor InactiveCaptionText(const QPalette& p) { return p.color(QPalette::Inactive, QPalette::Midlight); }
 
-QString AppName() {
+QString AppName()
+{
     if (const CWinApp* app = AfxGetApp()) return ToQString(app->m_pszAppName);
     return QCoreApplication::applicationName();
 }
@@ -36,7 +37,8 @@ CCaptionPainter::CCaptionPainter() : m_pReceiver(std::make_unique<QObject>()) {}
 
 CCaptionPainter::~CCaptionPainter() = default;
 
-void CCaptionPainter::Install(QWidget* frame, std::function<CString()> documentTitle) {
+void CCaptionPainter::Install(QWidget* frame, std::function<CString()> documentTitle)
+{
     m_documentTitle = std::move(documentTitle);
     HookWindow(frame);
     if (auto* area = frame->findChild<QMdiArea*>(QString(), Qt::FindDirectChildrenOnly))
@@ -45,23 +47,26 @@ void CCaptionPainter::Install(QWidget* frame, std::function<CString()> documentT
     UpdateTitle();
 }
 
-void CCaptionPainter::FollowChild(QWidget* child) {
+void CCaptionPainter::FollowChild(QWidget* child)
+{
     QObject::disconnect(m_childTitle);
     // The document's title reaches its child window's title.
-    if (child) m_childTitle = QObject::connect(child, &QWidget::windowTitleChanged, m_pReceiver.get(), [this] {
-        UpdateTitle();
-    });
+    if (child)
+        m_childTitle =
+            QObject::connect(child, &QWidget::windowTitleChanged, m_pReceiver.get(), [this] { UpdateTitle(); });
     UpdateTitle();
 }
 
-QString CCaptionPainter::CaptionText() const {
+QString CCaptionPainter::CaptionText() const
+{
     QString text = AppName();
     const CString title = m_documentTitle ? m_documentTitle() : CString();
     if (!title.IsEmpty()) text += " - " + ToQString(title);
     return text;
 }
 
-void CCaptionPainter::UpdateTitle() {
+void CCaptionPainter::UpdateTitle()
+{
     QWidget* window = HookedWnd();
     if (!window) return;
     const QString text = CaptionText();
@@ -73,28 +78,29 @@ void CCaptionPainter::UpdateTitle() {
     m_szCaption = QSize();  // a new text: both pictures are painted anew
 }
 
-bool CCaptionPainter::WindowProc(QEvent* event) {
+bool CCaptionPainter::WindowProc(QEvent* event)
+{
     switch (event->type()) {
-        case QEvent::WindowTitleChange:
-            if (!m_bSettingTitle) OnSetText();
-            break;
-        case QEvent::ActivationChange:
-            if (HookedWnd()) OnNcActivate(HookedWnd()->isActiveWindow());
-            break;
-        case QEvent::PaletteChange:
-        case QEvent::FontChange:
-        case QEvent::StyleChange:
-            m_szCaption = QSize();
-            PaintCaption(FALSE, nullptr);
-            break;
-        default:
-            break;
+    case QEvent::WindowTitleChange:
+        if (!m_bSettingTitle) OnSetText();
+        break;
+    case QEvent::ActivationChange:
+        if (HookedWnd()) OnNcActivate(HookedWnd()->isActiveWindow());
+        break;
+    case QEvent::PaletteChange:
+    case QEvent::FontChange:
+    case QEvent::StyleChange:
+        m_szCaption = QSize();
+        PaintCaption(FALSE, nullptr);
+        break;
+    default: break;
     }
     // Qt's own handling of these events must still run.
     return Default();
 }
 
-BOOL CCaptionPainter::OnNcActivate(BOOL active) {
+BOOL CCaptionPainter::OnNcActivate(BOOL active)
+{
     const bool state = active && HookedWnd() && HookedWnd()->isEnabled();
     if (state == bool(m_bCaptionActive)) return TRUE;
     m_bCaptionActive = state;
@@ -103,20 +109,23 @@ BOOL CCaptionPainter::OnNcActivate(BOOL active) {
 
 void CCaptionPainter::OnSetText() { UpdateTitle(); }
 
-int CCaptionPainter::ButtonSize() const {
+int CCaptionPainter::ButtonSize() const
+{
     const QWidget* window = HookedWnd();
     const QStyle* style = window ? window->style() : QApplication::style();
     const int height = style ? style->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window) : 0;
     return height > 0 ? height : kFallbackCaptionHeight;
 }
 
-QSize CCaptionPainter::CaptionSize() const {
+QSize CCaptionPainter::CaptionSize() const
+{
     const QWidget* window = HookedWnd();
     if (!window) return QSize();
     return QSize(std::max(0, window->width() - 3 * ButtonSize()), ButtonSize() - 1);
 }
 
-QImage CCaptionPainter::DrawCaption() {
+QImage CCaptionPainter::DrawCaption()
+{
     QWidget* window = HookedWnd();
     if (!window || window->isMinimized()) return QImage();
     const QSize size = CaptionSize();
@@ -136,13 +145,15 @@ QImage CCaptionPainter::DrawCaption() {
     return picture;
 }
 
-int CCaptionPainter::Lightness(const QColor& colour) {
+int CCaptionPainter::Lightness(const QColor& colour)
+{
     const int high = std::max({colour.red(), colour.green(), colour.blue()});
     const int low = std::min({colour.red(), colour.green(), colour.blue()});
     return ((high + low) * 240 + 255) / 510;
 }
 
-LRESULT CCaptionPainter::PaintCaption(BOOL active, CaptionPaintInfo* info) {
+LRESULT CCaptionPainter::PaintCaption(BOOL active, CaptionPaintInfo* info)
+{
     if (!info) {
         m_fontCaption.reset();
         return 0;
@@ -173,8 +184,7 @@ LRESULT CCaptionPainter::PaintCaption(BOOL active, CaptionPaintInfo* info) {
 
     // The small icon takes one button's width.
     const int button = ButtonSize();
-    if (window && !window->windowIcon().isNull())
-        window->windowIcon().paint(&dc, QRect(2, 1, button - 2, button - 2));
+    if (window && !window->windowIcon().isNull()) window->windowIcon().paint(&dc, QRect(2, 1, button - 2, button - 2));
 
     if (!m_fontCaption) {
         QFont font = QFontDatabase::systemFont(QFontDatabase::TitleFont);

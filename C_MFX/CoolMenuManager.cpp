@@ -16,7 +16,8 @@ ORV_IMPLEMENT_RUNTIME_CLASS(CCoolMenuManager, CMsgHook)
 namespace {
 
 // "Alt+", "Ctrl+", "Shift+" in that order, then the key's own name.
-QString KeyText(const CCoolMenuManager::Accel& accel) {
+QString KeyText(const CCoolMenuManager::Accel& accel)
+{
     QString text;
     if (accel.modifiers & Qt::AltModifier) text += "Alt+";
     if (accel.modifiers & Qt::ControlModifier) text += "Ctrl+";
@@ -24,7 +25,8 @@ QString KeyText(const CCoolMenuManager::Accel& accel) {
     return text + QKeySequence(accel.key).toString(QKeySequence::NativeText);
 }
 
-bool CommandOf(const QObject* object, UINT* id) {
+bool CommandOf(const QObject* object, UINT* id)
+{
     bool ok = false;
     *id = object->objectName().toUInt(&ok);
     return ok && *id != 0;
@@ -34,19 +36,22 @@ bool CommandOf(const QObject* object, UINT* id) {
 
 CCoolMenuManager::~CCoolMenuManager() { Reset(); }
 
-void CCoolMenuManager::Install(QWidget* frame) {
+void CCoolMenuManager::Install(QWidget* frame)
+{
     m_pFrame = frame;
     HookWindow(frame);
 }
 
-BOOL CCoolMenuManager::LoadToolbar(UINT id) {
+BOOL CCoolMenuManager::LoadToolbar(UINT id)
+{
     const QImage bitmap = LoadSysColorBitmap(id, m_pFrame ? m_pFrame->palette() : QApplication::palette());
     const orv::res::ToolbarResource* toolbar = orv::res::FindToolbar(id);
     if (bitmap.isNull() || !toolbar) return FALSE;
     return LoadToolbar(id, toolbar->entries, QSize(toolbar->buttonWidth, toolbar->buttonHeight), bitmap);
 }
 
-BOOL CCoolMenuManager::LoadToolbar(UINT id, std::span<const UINT> entries, QSize imageSize, const QImage& bitmap) {
+BOOL CCoolMenuManager::LoadToolbar(UINT id, std::span<const UINT> entries, QSize imageSize, const QImage& bitmap)
+{
     if (bitmap.isNull() || imageSize.isEmpty()) return FALSE;
     if (m_szImage.isEmpty()) {
         m_szImage = imageSize;
@@ -70,7 +75,8 @@ BOOL CCoolMenuManager::LoadToolbar(UINT id, std::span<const UINT> entries, QSize
     return TRUE;
 }
 
-void CCoolMenuManager::Reset() {
+void CCoolMenuManager::Reset()
+{
     m_images.clear();
     m_imageIndex.clear();
     m_szImage = QSize();
@@ -81,22 +87,27 @@ void CCoolMenuManager::Reset() {
     m_accelCopy.clear();
 }
 
-void CCoolMenuManager::ReloadToolbars() {
+void CCoolMenuManager::ReloadToolbars()
+{
     const std::vector<UINT> ids = m_toolbarIds;
     Reset();
-    for (UINT id : ids) LoadToolbar(id);
+    for (UINT id : ids)
+        LoadToolbar(id);
 }
 
-int CCoolMenuManager::ImageIndex(UINT id) const {
+int CCoolMenuManager::ImageIndex(UINT id) const
+{
     auto it = m_imageIndex.find(id);
     return it == m_imageIndex.end() ? -1 : it->second;
 }
 
-QIcon CCoolMenuManager::Image(int index) const {
+QIcon CCoolMenuManager::Image(int index) const
+{
     return index >= 0 && index < ImageCount() ? m_images[static_cast<size_t>(index)] : QIcon();
 }
 
-bool CCoolMenuManager::WindowProc(QEvent* event) {
+bool CCoolMenuManager::WindowProc(QEvent* event)
+{
     const QEvent::Type type = event->type();
     if (type == CMenuEvent::InitMenuPopup()) {
         const auto* menu = static_cast<CMenuEvent*>(event);
@@ -109,7 +120,8 @@ bool CCoolMenuManager::WindowProc(QEvent* event) {
     return Default();
 }
 
-void CCoolMenuManager::OnInitMenuPopup(QMenu* popup, int /*index*/, bool /*sysMenu*/) {
+void CCoolMenuManager::OnInitMenuPopup(QMenu* popup, int /*index*/, bool /*sysMenu*/)
+{
     if (!popup) return;
     if (m_bShortcutText) {
         std::vector<Accel> table = FrameAccelerators();
@@ -118,14 +130,16 @@ void CCoolMenuManager::OnInitMenuPopup(QMenu* popup, int /*index*/, bool /*sysMe
     SetOwnerDraw(popup, m_bOwnerDraw);
 }
 
-void CCoolMenuManager::OnMenuClosed() {
+void CCoolMenuManager::OnMenuClosed()
+{
     const std::vector<QPointer<QMenu>> converted = std::move(m_convertedMenus);
     m_convertedMenus.clear();
     for (const QPointer<QMenu>& menu : converted)
         if (menu) SetOwnerDraw(menu, false);
 }
 
-std::vector<CCoolMenuManager::Accel> CCoolMenuManager::FrameAccelerators() const {
+std::vector<CCoolMenuManager::Accel> CCoolMenuManager::FrameAccelerators() const
+{
     std::vector<Accel> table;
     if (!m_pFrame) return table;
     for (const QShortcut* shortcut : m_pFrame->findChildren<QShortcut*>(Qt::FindDirectChildrenOnly)) {
@@ -137,7 +151,8 @@ std::vector<CCoolMenuManager::Accel> CCoolMenuManager::FrameAccelerators() const
     return table;
 }
 
-void CCoolMenuManager::ReadAccelerators(std::vector<Accel> table) {
+void CCoolMenuManager::ReadAccelerators(std::vector<Accel> table)
+{
     m_shortcutIndex.clear();
     m_accelCopy.clear();
     for (const Accel& accel : table) {
@@ -151,7 +166,8 @@ void CCoolMenuManager::ReadAccelerators(std::vector<Accel> table) {
     m_accelRead = std::move(table);
 }
 
-BOOL CCoolMenuManager::AddShortcutText(QString& text, UINT id) const {
+BOOL CCoolMenuManager::AddShortcutText(QString& text, UINT id) const
+{
     const qsizetype tab = text.indexOf('\t');
     if (tab > 0) text.truncate(tab);
     auto last = m_shortcutIndex.find(id);
@@ -166,7 +182,8 @@ BOOL CCoolMenuManager::AddShortcutText(QString& text, UINT id) const {
     return TRUE;
 }
 
-void CCoolMenuManager::SetOwnerDraw(QMenu* menu, bool on) {
+void CCoolMenuManager::SetOwnerDraw(QMenu* menu, bool on)
+{
     if (!menu) return;
     for (QAction* item : menu->actions()) {
         UINT id = 0;

@@ -14,7 +14,8 @@ namespace {
 constexpr UINT Align4(UINT size) { return (size + 3) & ~3u; }
 
 // A UTF-16 text with its terminator, as template bytes.
-std::vector<BYTE> TextArray(const std::u16string& text) {
+std::vector<BYTE> TextArray(const std::u16string& text)
+{
     std::vector<BYTE> bytes((text.size() + 1) * 2, 0);
     std::memcpy(bytes.data(), text.data(), text.size() * 2);
     return bytes;
@@ -24,13 +25,15 @@ std::vector<BYTE> TextArray(const char16_t* text) { return TextArray(text ? std:
 
 // A stored text must end in its terminator, or a template built from it would
 // run into whatever follows.
-bool IsText(const std::vector<BYTE>& bytes) {
+bool IsText(const std::vector<BYTE>& bytes)
+{
     return bytes.size() >= 2 && bytes.size() % 2 == 0 && bytes[bytes.size() - 2] == 0 && bytes.back() == 0;
 }
 
 // An array stored as a DWORD size and its bytes. Read in slices, so that a
 // corrupt size costs no more memory than the archive really holds.
-std::vector<BYTE> LoadArray(CArchive& archive) {
+std::vector<BYTE> LoadArray(CArchive& archive)
+{
     DWORD size = 0;
     archive >> size;
     std::vector<BYTE> bytes;
@@ -44,13 +47,15 @@ std::vector<BYTE> LoadArray(CArchive& archive) {
     return bytes;
 }
 
-void StoreArray(CArchive& archive, const std::vector<BYTE>& bytes) {
+void StoreArray(CArchive& archive, const std::vector<BYTE>& bytes)
+{
     archive << static_cast<DWORD>(bytes.size());
     if (!bytes.empty()) archive.Write(bytes.data(), static_cast<UINT>(bytes.size()));
 }
 
 template <typename Header>
-void LoadHeader(CArchive& archive, Header& header) {
+void LoadHeader(CArchive& archive, Header& header)
+{
     if (archive.Read(&header, sizeof header) != sizeof header) throw CArchiveException(CArchiveException::endOfFile);
 }
 
@@ -62,7 +67,8 @@ constexpr WORD kNewClassTag = 0xFFFF;
 constexpr WORD kClassTag = 0x8000;
 constexpr WORD kFirstClassIndex = 1;
 
-void StoreCount(CArchive& archive, size_t count) {
+void StoreCount(CArchive& archive, size_t count)
+{
     if (count < 0xFFFF) {
         archive << static_cast<WORD>(count);
     } else {
@@ -70,7 +76,8 @@ void StoreCount(CArchive& archive, size_t count) {
     }
 }
 
-DWORD LoadCount(CArchive& archive) {
+DWORD LoadCount(CArchive& archive)
+{
     WORD count = 0;
     archive >> count;
     if (count != 0xFFFF) return count;
@@ -79,7 +86,8 @@ DWORD LoadCount(CArchive& archive) {
     return wide;
 }
 
-void StoreItemClass(CArchive& archive, bool first) {
+void StoreItemClass(CArchive& archive, bool first)
+{
     const CRuntimeClass* rc = ORV_RUNTIME_CLASS(CDlgTempl::CDlgItemTempl);
     if (!first) {
         archive << static_cast<WORD>(kClassTag | kFirstClassIndex);
@@ -90,7 +98,8 @@ void StoreItemClass(CArchive& archive, bool first) {
     archive.Write(rc->m_lpszClassName, length);
 }
 
-void LoadItemClass(CArchive& archive, bool first) {
+void LoadItemClass(CArchive& archive, bool first)
+{
     const CRuntimeClass* rc = ORV_RUNTIME_CLASS(CDlgTempl::CDlgItemTempl);
     WORD tag = 0;
     archive >> tag;
@@ -109,7 +118,8 @@ void LoadItemClass(CArchive& archive, bool first) {
 
 CDlgTempl::CDlgItemTempl::CDlgItemTempl() = default;
 
-void CDlgTempl::CDlgItemTempl::Clear() {
+void CDlgTempl::CDlgItemTempl::Clear()
+{
     m_itemHeader = {};
     m_class.clear();
     m_title.clear();
@@ -117,24 +127,29 @@ void CDlgTempl::CDlgItemTempl::Clear() {
 }
 
 BOOL CDlgTempl::CDlgItemTempl::Set(short x, short y, short cx, short cy, WORD id, DWORD style, WORD classAtom,
-                                   LPCSTR title, WORD cbCreationData, const void* creationData, DWORD exStyle) {
+                                   LPCSTR title, WORD cbCreationData, const void* creationData, DWORD exStyle)
+{
     m_itemHeader = {style, exStyle, x, y, cx, cy, id};
-    if (SetClass(classAtom) && SetTitle(title) && (cbCreationData == 0 || SetCreationData(cbCreationData, creationData)))
+    if (SetClass(classAtom) && SetTitle(title) &&
+        (cbCreationData == 0 || SetCreationData(cbCreationData, creationData)))
         return TRUE;
     Clear();
     return FALSE;
 }
 
 BOOL CDlgTempl::CDlgItemTempl::Set(short x, short y, short cx, short cy, WORD id, DWORD style, LPCSTR className,
-                                   LPCSTR title, WORD cbCreationData, const void* creationData, DWORD exStyle) {
+                                   LPCSTR title, WORD cbCreationData, const void* creationData, DWORD exStyle)
+{
     m_itemHeader = {style, exStyle, x, y, cx, cy, id};
-    if (SetClass(className) && SetTitle(title) && (cbCreationData == 0 || SetCreationData(cbCreationData, creationData)))
+    if (SetClass(className) && SetTitle(title) &&
+        (cbCreationData == 0 || SetCreationData(cbCreationData, creationData)))
         return TRUE;
     Clear();
     return FALSE;
 }
 
-BOOL CDlgTempl::CDlgItemTempl::SetClass(WORD atom) {
+BOOL CDlgTempl::CDlgItemTempl::SetClass(WORD atom)
+{
     m_class.clear();
     if (atom < kButtonAtom || atom > kComboBoxAtom) return FALSE;
     const WORD words[2] = {0xFFFF, atom};
@@ -145,7 +160,8 @@ BOOL CDlgTempl::CDlgItemTempl::SetClass(WORD atom) {
 
 BOOL CDlgTempl::CDlgItemTempl::SetClass(LPCSTR name) { return SetClass(Latin1ToUtf16(name).c_str()); }
 
-BOOL CDlgTempl::CDlgItemTempl::SetClass(const char16_t* name) {
+BOOL CDlgTempl::CDlgItemTempl::SetClass(const char16_t* name)
+{
     try {
         m_class = TextArray(name);
     } catch (const std::bad_alloc&) {
@@ -157,7 +173,8 @@ BOOL CDlgTempl::CDlgItemTempl::SetClass(const char16_t* name) {
 
 BOOL CDlgTempl::CDlgItemTempl::SetTitle(LPCSTR title) { return SetTitle(Latin1ToUtf16(title).c_str()); }
 
-BOOL CDlgTempl::CDlgItemTempl::SetTitle(const char16_t* title) {
+BOOL CDlgTempl::CDlgItemTempl::SetTitle(const char16_t* title)
+{
     try {
         m_title = TextArray(title);
     } catch (const std::bad_alloc&) {
@@ -167,7 +184,8 @@ BOOL CDlgTempl::CDlgItemTempl::SetTitle(const char16_t* title) {
     return TRUE;
 }
 
-BOOL CDlgTempl::CDlgItemTempl::SetCreationData(WORD size, const void* data) {
+BOOL CDlgTempl::CDlgItemTempl::SetCreationData(WORD size, const void* data)
+{
     m_creationData.clear();
     if (size == 0) return TRUE;
     if (!data) return FALSE;
@@ -180,11 +198,13 @@ BOOL CDlgTempl::CDlgItemTempl::SetCreationData(WORD size, const void* data) {
     return TRUE;
 }
 
-UINT CDlgTempl::CDlgItemTempl::GetSize() const {
+UINT CDlgTempl::CDlgItemTempl::GetSize() const
+{
     return Align4(static_cast<UINT>(sizeof m_itemHeader + m_class.size() + m_title.size() + 2 + m_creationData.size()));
 }
 
-void CDlgTempl::CDlgItemTempl::WriteTo(BYTE* at) const {
+void CDlgTempl::CDlgItemTempl::WriteTo(BYTE* at) const
+{
     std::memcpy(at, &m_itemHeader, sizeof m_itemHeader);
     at += sizeof m_itemHeader;
     std::memcpy(at, m_class.data(), m_class.size());
@@ -197,7 +217,8 @@ void CDlgTempl::CDlgItemTempl::WriteTo(BYTE* at) const {
     if (!m_creationData.empty()) std::memcpy(at, m_creationData.data(), m_creationData.size());
 }
 
-void CDlgTempl::CDlgItemTempl::Serialize(CArchive& archive) {
+void CDlgTempl::CDlgItemTempl::Serialize(CArchive& archive)
+{
     if (archive.IsStoring()) {
         archive.Write(&m_itemHeader, sizeof m_itemHeader);
         StoreArray(archive, m_class);
@@ -219,7 +240,8 @@ void CDlgTempl::CDlgItemTempl::Serialize(CArchive& archive) {
 
 // ---- CDlgTempl ----
 
-CDlgTempl::CDlgTempl() {
+CDlgTempl::CDlgTempl()
+{
     SetMenuName(nullptr);
     SetClassName(nullptr);
     SetCaption(nullptr);
@@ -227,7 +249,8 @@ CDlgTempl::CDlgTempl() {
 
 CDlgTempl::~CDlgTempl() = default;
 
-BOOL CDlgTempl::SetHeader(DWORD style, DWORD exStyle, short x, short y, short cx, short cy) {
+BOOL CDlgTempl::SetHeader(DWORD style, DWORD exStyle, short x, short y, short cx, short cy)
+{
     m_dlgHeader.style = style;
     m_dlgHeader.dwExtendedStyle = exStyle;
     m_dlgHeader.x = x;
@@ -241,12 +264,14 @@ void CDlgTempl::SetMenuName(const char16_t* text) { m_menu = TextArray(text); }
 void CDlgTempl::SetClassName(const char16_t* text) { m_class = TextArray(text); }
 void CDlgTempl::SetCaption(const char16_t* text) { m_caption = TextArray(text); }
 
-void CDlgTempl::SetFont(WORD pointSize, const char16_t* faceName) {
+void CDlgTempl::SetFont(WORD pointSize, const char16_t* faceName)
+{
     m_wPointSize = pointSize;
     m_faceName = TextArray(faceName);
 }
 
-BOOL CDlgTempl::AddPrepared(std::unique_ptr<CDlgItemTempl> item, BOOL made) {
+BOOL CDlgTempl::AddPrepared(std::unique_ptr<CDlgItemTempl> item, BOOL made)
+{
     if (!made) return FALSE;
     try {
         m_items.push_back(std::move(item));
@@ -258,14 +283,16 @@ BOOL CDlgTempl::AddPrepared(std::unique_ptr<CDlgItemTempl> item, BOOL made) {
 }
 
 BOOL CDlgTempl::AddItem(short x, short y, short cx, short cy, WORD id, DWORD style, WORD classAtom, LPCSTR title,
-                        WORD cbCreationData, const void* creationData, DWORD exStyle) {
+                        WORD cbCreationData, const void* creationData, DWORD exStyle)
+{
     auto item = std::make_unique<CDlgItemTempl>();
     const BOOL made = item->Set(x, y, cx, cy, id, style, classAtom, title, cbCreationData, creationData, exStyle);
     return AddPrepared(std::move(item), made);
 }
 
 BOOL CDlgTempl::AddItem(short x, short y, short cx, short cy, WORD id, DWORD style, LPCSTR className, LPCSTR title,
-                        WORD cbCreationData, const void* creationData, DWORD exStyle) {
+                        WORD cbCreationData, const void* creationData, DWORD exStyle)
+{
     auto item = std::make_unique<CDlgItemTempl>();
     const BOOL made = item->Set(x, y, cx, cy, id, style, className, title, cbCreationData, creationData, exStyle);
     return AddPrepared(std::move(item), made);
@@ -274,19 +301,23 @@ BOOL CDlgTempl::AddItem(short x, short y, short cx, short cy, WORD id, DWORD sty
 // The font is part of the template exactly when the style asks for it, so the
 // size counted here and the bytes written always agree; a font without a face
 // name gets an empty one.
-UINT CDlgTempl::HeaderPartSize() const {
+UINT CDlgTempl::HeaderPartSize() const
+{
     UINT size = static_cast<UINT>(sizeof m_dlgHeader + m_menu.size() + m_class.size() + m_caption.size());
     if (HasFont()) size += 2 + static_cast<UINT>(m_faceName.empty() ? 2 : m_faceName.size());
     return Align4(size);
 }
 
-UINT CDlgTempl::GetTemplateSize() const {
+UINT CDlgTempl::GetTemplateSize() const
+{
     UINT size = HeaderPartSize();
-    for (const auto& item : m_items) size += item->GetSize();
+    for (const auto& item : m_items)
+        size += item->GetSize();
     return size;
 }
 
-DLGTEMPLATE* CDlgTempl::CreateTemplate() {
+DLGTEMPLATE* CDlgTempl::CreateTemplate()
+{
     if (m_pTemplate) return nullptr;
     const UINT size = GetTemplateSize();
     BYTE* block = new (std::nothrow) BYTE[size]();
@@ -317,7 +348,8 @@ DLGTEMPLATE* CDlgTempl::CreateTemplate() {
 
 void CDlgTempl::FreeTemplate() { m_pTemplate.reset(); }
 
-void CDlgTempl::Reset() {
+void CDlgTempl::Reset()
+{
     FreeTemplate();
     m_items.clear();
     m_dlgHeader = {};
@@ -328,7 +360,8 @@ void CDlgTempl::Reset() {
     m_faceName.clear();
 }
 
-void CDlgTempl::Serialize(CArchive& archive) {
+void CDlgTempl::Serialize(CArchive& archive)
+{
     if (archive.IsStoring()) {
         archive.Write(&m_dlgHeader, sizeof m_dlgHeader);
         StoreArray(archive, m_menu);

@@ -73,12 +73,10 @@ public:
 
     // Appends a control of a predefined class (by atom) or of a named class;
     // false, adding nothing, when the item cannot be made.
-    BOOL AddItem(short x, short y, short cx, short cy, WORD id, DWORD style, WORD classAtom,
-                 LPCSTR title = nullptr, WORD cbCreationData = 0, const void* creationData = nullptr,
-                 DWORD exStyle = 0);
-    BOOL AddItem(short x, short y, short cx, short cy, WORD id, DWORD style, LPCSTR className,
-                 LPCSTR title = nullptr, WORD cbCreationData = 0, const void* creationData = nullptr,
-                 DWORD exStyle = 0);
+    BOOL AddItem(short x, short y, short cx, short cy, WORD id, DWORD style, WORD classAtom, LPCSTR title = nullptr,
+                 WORD cbCreationData = 0, const void* creationData = nullptr, DWORD exStyle = 0);
+    BOOL AddItem(short x, short y, short cx, short cy, WORD id, DWORD style, LPCSTR className, LPCSTR title = nullptr,
+                 WORD cbCreationData = 0, const void* creationData = nullptr, DWORD exStyle = 0);
 
     // The built template, zero-filled and owned by this object until FreeTemplate
     // or destruction; null when one is already built or memory runs out.

@@ -29,7 +29,8 @@ public:
 
     UINT LeafCount() const { return m_leafCount; }
 
-    void InsertColor(BYTE red, BYTE green, BYTE blue) {
+    void InsertColor(BYTE red, BYTE green, BYTE blue)
+    {
         std::unique_ptr<OctreeNode>* slot = &m_root;
         for (UINT level = 0;; ++level) {
             if (!*slot) {
@@ -59,9 +60,11 @@ public:
 
     // Folds the newest non-leaf of the deepest level that has one into a leaf.
     // False when there is none left (the whole tree is one leaf).
-    bool MergeDeepestNode() {
+    bool MergeDeepestNode()
+    {
         int level = static_cast<int>(m_colorBits) - 1;
-        while (level > 0 && !m_reducible[level]) --level;
+        while (level > 0 && !m_reducible[level])
+            --level;
         if (level < 0 || !m_reducible[level]) return false;
         OctreeNode* node = m_reducible[level];
         m_reducible[level] = node->nextReducible;
@@ -84,14 +87,17 @@ public:
     void CollectLeafColors(std::vector<PALETTEENTRY>* entries) const { Collect(m_root.get(), entries); }
 
 private:
-    static void Collect(const OctreeNode* node, std::vector<PALETTEENTRY>* entries) {
+    static void Collect(const OctreeNode* node, std::vector<PALETTEENTRY>* entries)
+    {
         if (!node) return;
         if (node->isLeaf) {
             const uint64_t n = node->pixelCount;
-            entries->push_back(PALETTEENTRY{BYTE(node->redSum / n), BYTE(node->greenSum / n), BYTE(node->blueSum / n), 0});
+            entries->push_back(
+                PALETTEENTRY{BYTE(node->redSum / n), BYTE(node->greenSum / n), BYTE(node->blueSum / n), 0});
             return;
         }
-        for (const std::unique_ptr<OctreeNode>& child : node->children) Collect(child.get(), entries);
+        for (const std::unique_ptr<OctreeNode>& child : node->children)
+            Collect(child.get(), entries);
     }
 
     UINT m_colorBits;
@@ -104,20 +110,21 @@ struct Rgb {
     BYTE red, green, blue;
 };
 
-Rgb PixelAt(const BYTE* row, int x, int bitCount) {
+Rgb PixelAt(const BYTE* row, int x, int bitCount)
+{
     switch (bitCount) {
-        case 32: {
-            const BYTE* p = row + size_t(x) * 4;  // a little-endian DWORD 0x00RRGGBB
-            return {p[2], p[1], p[0]};
-        }
-        case 24: {
-            const BYTE* p = row + size_t(x) * 3;  // blue, green, red
-            return {p[2], p[1], p[0]};
-        }
-        default: {
-            const WORD w = WORD(row[size_t(x) * 2] | row[size_t(x) * 2 + 1] << 8);  // 5-5-5
-            return {BYTE(((w & 0x7C00) >> 10) << 3), BYTE(((w & 0x3E0) >> 5) << 3), BYTE((w & 0x1F) << 3)};
-        }
+    case 32: {
+        const BYTE* p = row + size_t(x) * 4;  // a little-endian DWORD 0x00RRGGBB
+        return {p[2], p[1], p[0]};
+    }
+    case 24: {
+        const BYTE* p = row + size_t(x) * 3;  // blue, green, red
+        return {p[2], p[1], p[0]};
+    }
+    default: {
+        const WORD w = WORD(row[size_t(x) * 2] | row[size_t(x) * 2 + 1] << 8);  // 5-5-5
+        return {BYTE(((w & 0x7C00) >> 10) << 3), BYTE(((w & 0x3E0) >> 5) << 3), BYTE((w & 0x1F) << 3)};
+    }
     }
 }
 
@@ -125,13 +132,15 @@ Rgb PixelAt(const BYTE* row, int x, int bitCount) {
 
 HPALETTE CMfxPalette::GetHandle() const { return m_entries.empty() ? nullptr : m_entries.data(); }
 
-BOOL CMfxPalette::DeleteObject() {
+BOOL CMfxPalette::DeleteObject()
+{
     const bool had = !m_entries.empty();
     m_entries.clear();
     return had;
 }
 
-UINT CMfxPalette::GetNearestPaletteIndex(COLORREF colour) const {
+UINT CMfxPalette::GetNearestPaletteIndex(COLORREF colour) const
+{
     if (m_entries.empty()) return CLR_INVALID;
     UINT best = 0;
     int bestDistance = -1;
@@ -148,20 +157,23 @@ UINT CMfxPalette::GetNearestPaletteIndex(COLORREF colour) const {
     return best;
 }
 
-BOOL CMfxPalette::CreatePalette(std::span<const PALETTEENTRY> entries) {
+BOOL CMfxPalette::CreatePalette(std::span<const PALETTEENTRY> entries)
+{
     m_entries.assign(entries.begin(), entries.end());
     return !m_entries.empty();
 }
 
-UINT CMfxPalette::GetPaletteEntries(UINT start, UINT count, PALETTEENTRY* entries) const {
+UINT CMfxPalette::GetPaletteEntries(UINT start, UINT count, PALETTEENTRY* entries) const
+{
     if (start >= m_entries.size()) return 0;
     const UINT n = std::min<UINT>(count, static_cast<UINT>(m_entries.size()) - start);
-    for (UINT i = 0; i < n; ++i) entries[i] = m_entries[start + i];
+    for (UINT i = 0; i < n; ++i)
+        entries[i] = m_entries[start + i];
     return n;
 }
 
-BOOL CMfxPalette::CreateOctreePalette(const BITMAPINFOHEADER* header, const void* bits, UINT maxColors,
-                                      UINT colorBits) {
+BOOL CMfxPalette::CreateOctreePalette(const BITMAPINFOHEADER* header, const void* bits, UINT maxColors, UINT colorBits)
+{
     // Fewer than one colour could never be reached by merging.
     if (!header || !bits || colorBits > kMaxColorBits || maxColors < 1) return FALSE;
     const int bitCount = header->biBitCount;

@@ -22,7 +22,8 @@ constexpr const char* kIndeterminate = "indeterminate";
 // usual and then dithered with the highlight colour.
 class CMfxToolBar::IndeterminatePainter : public QObject {
 public:
-    bool eventFilter(QObject* watched, QEvent* event) override {
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
         auto* button = qobject_cast<QToolButton*>(watched);
         if (!button || event->type() != QEvent::Paint || !button->property(kIndeterminate).toBool()) return false;
         static_cast<QObject*>(button)->event(event);
@@ -32,13 +33,15 @@ public:
     }
 };
 
-CMfxToolBar::CMfxToolBar(QWidget* parent) : QToolBar(parent), m_pPainter(new IndeterminatePainter) {
+CMfxToolBar::CMfxToolBar(QWidget* parent) : QToolBar(parent), m_pPainter(new IndeterminatePainter)
+{
     m_pPainter->setParent(this);
 }
 
 CMfxToolBar::~CMfxToolBar() = default;
 
-BOOL CMfxToolBar::CreateToolBar(CMDIFrameWnd* frame, UINT id, const UINT* buttons, int count) {
+BOOL CMfxToolBar::CreateToolBar(CMDIFrameWnd* frame, UINT id, const UINT* buttons, int count)
+{
     using namespace orv::res;
     const BitmapResource* bitmap = FindBitmap(id);
     if (!frame || !bitmap) return FALSE;
@@ -73,7 +76,8 @@ BOOL CMfxToolBar::CreateToolBar(CMDIFrameWnd* frame, UINT id, const UINT* button
 
 const orv::res::ToolbarResource* CMfxToolBar::FindToolbarResource(UINT id) const { return orv::res::FindToolbar(id); }
 
-QAction* CMfxToolBar::MakeButton(const Entry& entry, QAction* before) {
+QAction* CMfxToolBar::MakeButton(const Entry& entry, QAction* before)
+{
     if (entry.id == 0) return insertSeparator(before);
     QAction* action = m_pFrame->CommandAction(entry.id);
     insertAction(before, action);
@@ -85,16 +89,19 @@ QAction* CMfxToolBar::MakeButton(const Entry& entry, QAction* before) {
     return action;
 }
 
-void CMfxToolBar::LoadPictures() {
+void CMfxToolBar::LoadPictures()
+{
     m_pictures = SplitPictures(LoadSysColorBitmap(m_nBitmapId, palette()), m_imageSize.width(), palette());
 }
 
-void CMfxToolBar::ShowPicture(QAction* action, int image) {
+void CMfxToolBar::ShowPicture(QAction* action, int image)
+{
     const bool has = image >= 0 && image < static_cast<int>(m_pictures.size());
     action->setIcon(has ? m_pictures[static_cast<size_t>(image)] : QIcon());
 }
 
-void CMfxToolBar::changeEvent(QEvent* event) {
+void CMfxToolBar::changeEvent(QEvent* event)
+{
     QToolBar::changeEvent(event);
     if (event->type() != QEvent::PaletteChange || !m_nBitmapId) return;
     LoadPictures();
@@ -102,27 +109,32 @@ void CMfxToolBar::changeEvent(QEvent* event) {
         if (entry.id) ShowPicture(entry.action, entry.image);
 }
 
-BOOL CMfxToolBar::SetFlatLook(BOOL flat) {
+BOOL CMfxToolBar::SetFlatLook(BOOL flat)
+{
     m_bFlat = flat;
     for (int index = 0; index < GetCount(); ++index)
         if (QToolButton* button = Button(index)) button->setAutoRaise(flat);
     return TRUE;
 }
 
-UINT CMfxToolBar::GetItemID(int index) const {
+UINT CMfxToolBar::GetItemID(int index) const
+{
     return index >= 0 && index < GetCount() ? m_buttons[static_cast<size_t>(index)].id : 0;
 }
 
-QAction* CMfxToolBar::ButtonAction(int index) const {
+QAction* CMfxToolBar::ButtonAction(int index) const
+{
     return index >= 0 && index < GetCount() ? m_buttons[static_cast<size_t>(index)].action : nullptr;
 }
 
-QToolButton* CMfxToolBar::Button(int index) const {
+QToolButton* CMfxToolBar::Button(int index) const
+{
     if (GetItemID(index) == 0) return nullptr;
     return qobject_cast<QToolButton*>(widgetForAction(ButtonAction(index)));
 }
 
-UINT CMfxToolBar::GetButtonStyle(int index) const {
+UINT CMfxToolBar::GetButtonStyle(int index) const
+{
     if (index < 0 || index >= GetCount()) return 0;
     const Entry& entry = m_buttons[static_cast<size_t>(index)];
     if (entry.id == 0) return TBBS_SEPARATOR;
@@ -133,7 +145,8 @@ UINT CMfxToolBar::GetButtonStyle(int index) const {
     return style;
 }
 
-void CMfxToolBar::SetButtonStyle(int index, UINT style) {
+void CMfxToolBar::SetButtonStyle(int index, UINT style)
+{
     if (index < 0 || index >= GetCount() || m_buttons[static_cast<size_t>(index)].id == 0) return;
     Entry& entry = m_buttons[static_cast<size_t>(index)];
     entry.action->setEnabled(!(style & TBBS_DISABLED));
@@ -146,7 +159,8 @@ void CMfxToolBar::SetButtonStyle(int index, UINT style) {
     }
 }
 
-void CMfxToolBar::SetButtonInfo(int index, UINT id, UINT style, int image) {
+void CMfxToolBar::SetButtonInfo(int index, UINT id, UINT style, int image)
+{
     if (index < 0 || index >= GetCount()) return;
     Entry& entry = m_buttons[static_cast<size_t>(index)];
     QAction* old = entry.action;
@@ -157,7 +171,8 @@ void CMfxToolBar::SetButtonInfo(int index, UINT id, UINT style, int image) {
     removeAction(old);
 }
 
-void CMfxToolBar::OnUpdateCmdUI(CMDIFrameWnd* target, bool disableIfNoHandler) {
+void CMfxToolBar::OnUpdateCmdUI(CMDIFrameWnd* target, bool disableIfNoHandler)
+{
     if (!target) return;
     for (int index = 0; index < GetCount(); ++index) {
         if (m_buttons[static_cast<size_t>(index)].id == 0) continue;
@@ -166,19 +181,22 @@ void CMfxToolBar::OnUpdateCmdUI(CMDIFrameWnd* target, bool disableIfNoHandler) {
     }
 }
 
-CMfxToolCmdUI::CMfxToolCmdUI(CMfxToolBar* bar, int index) : m_pBar(bar), m_nIndex(index) {
+CMfxToolCmdUI::CMfxToolCmdUI(CMfxToolBar* bar, int index) : m_pBar(bar), m_nIndex(index)
+{
     m_nID = bar->GetItemID(index);
     m_pAction = bar->ButtonAction(index);
 }
 
-void CMfxToolCmdUI::Enable(bool on) {
+void CMfxToolCmdUI::Enable(bool on)
+{
     NoteEnabled(on);
     UINT style = m_pBar->GetButtonStyle(m_nIndex) & ~TBBS_DISABLED;
     if (!on) style = (style & ~TBBS_PRESSED) | TBBS_DISABLED;
     m_pBar->SetButtonStyle(m_nIndex, style);
 }
 
-void CMfxToolCmdUI::SetCheck(int check) {
+void CMfxToolCmdUI::SetCheck(int check)
+{
     const UINT old = m_pBar->GetButtonStyle(m_nIndex);
     UINT style = old & ~(TBBS_PRESSED | TBBS_INDETERMINATE);
     if (check == 1) style |= TBBS_PRESSED;

@@ -17,7 +17,8 @@ class CMsgHook::Filter : public QObject {
 public:
     explicit Filter(CMsgHook* hook) : m_hook(hook) {}
 
-    bool eventFilter(QObject* watched, QEvent* event) override {
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
         if (watched != m_hook->m_pHookedObject) return false;
         const Message message{m_hook->m_pHookedWnd, event, event->type()};
         const Message* outer = g_currentMessage;
@@ -33,40 +34,47 @@ private:
 
 CMsgHook::CMsgHook() : m_pFilter(std::make_unique<Filter>(this)) {}
 
-CMsgHook::~CMsgHook() {
+CMsgHook::~CMsgHook()
+{
     if (m_pHookedWnd) HookWindow(nullptr);
 }
 
-BOOL CMsgHook::HookWindow(QWidget* wnd) {
+BOOL CMsgHook::HookWindow(QWidget* wnd)
+{
     // Installing twice would make the chain run in a circle: leave first.
     if (m_pHookedWnd) CMsgHookMap::GetHookMap().Remove(this);
     if (wnd) CMsgHookMap::GetHookMap().Add(wnd, this);
     return TRUE;
 }
 
-bool CMsgHook::WindowProc(QEvent* event) {
+bool CMsgHook::WindowProc(QEvent* event)
+{
     m_msgCurrent = Message{m_pHookedWnd, event, event->type()};
     return false;
 }
 
-bool CMsgHook::Default() {
+bool CMsgHook::Default()
+{
     const Message* message = g_currentMessage;
     return message ? CMsgHook::WindowProc(message->event) : false;
 }
 
 const CMsgHook::Message* CMsgHook::CurrentMessage() { return g_currentMessage; }
 
-CMsgHookMap& CMsgHookMap::GetHookMap() {
+CMsgHookMap& CMsgHookMap::GetHookMap()
+{
     static CMsgHookMap map;
     return map;
 }
 
-CMsgHook* CMsgHookMap::Lookup(const QWidget* wnd) const {
+CMsgHook* CMsgHookMap::Lookup(const QWidget* wnd) const
+{
     auto it = m_chains.find(wnd);
     return it == m_chains.end() ? nullptr : it->second.first;
 }
 
-void CMsgHookMap::Add(QWidget* wnd, CMsgHook* hook) {
+void CMsgHookMap::Add(QWidget* wnd, CMsgHook* hook)
+{
     const QObject* key = wnd;
     Chain& chain = m_chains[key];
     hook->m_pNextHook = chain.first;
@@ -79,7 +87,8 @@ void CMsgHookMap::Add(QWidget* wnd, CMsgHook* hook) {
     wnd->installEventFilter(hook->m_pFilter.get());
 }
 
-void CMsgHookMap::Remove(CMsgHook* hook) {
+void CMsgHookMap::Remove(CMsgHook* hook)
+{
     auto it = m_chains.find(hook->m_pHookedObject);
     if (it != m_chains.end()) {
         Chain& chain = it->second;
@@ -107,6 +116,8 @@ void CMsgHookMap::Remove(CMsgHook* hook) {
 
 void CMsgHookMap::RemoveAll(QWidget* wnd) { RemoveAllOf(wnd); }
 
-void CMsgHookMap::RemoveAllOf(const QObject* object) {
-    for (auto it = m_chains.find(object); it != m_chains.end(); it = m_chains.find(object)) Remove(it->second.first);
+void CMsgHookMap::RemoveAllOf(const QObject* object)
+{
+    for (auto it = m_chains.find(object); it != m_chains.end(); it = m_chains.find(object))
+        Remove(it->second.first);
 }

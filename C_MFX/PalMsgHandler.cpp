@@ -9,7 +9,8 @@
 
 ORV_IMPLEMENT_RUNTIME_CLASS(CPalMsgHandler, CMsgHook)
 
-bool CPalMsgHandler::WindowProc(QEvent* event) {
+bool CPalMsgHandler::WindowProc(QEvent* event)
+{
     const QEvent::Type type = event->type();
     if (type == QEvent::FocusIn) {
         OnSetFocus(nullptr);  // Qt does not say which widget had the focus
@@ -32,13 +33,15 @@ bool CPalMsgHandler::WindowProc(QEvent* event) {
     return CMsgHook::WindowProc(event);
 }
 
-int CPalMsgHandler::DoRealizePalette(BOOL /*foreground*/) {
+int CPalMsgHandler::DoRealizePalette(BOOL /*foreground*/)
+{
     if (!m_pPalette || !m_pPalette->GetHandle()) return 0;
     // In true colour every entry is drawn as it is: none changes.
     return 0;
 }
 
-void CPalMsgHandler::OnPaletteChanged(QWidget* /*focusWnd*/) {
+void CPalMsgHandler::OnPaletteChanged(QWidget* /*focusWnd*/)
+{
     QWidget* window = HookedWnd();
     if (!window) return;
     const int changed = DoRealizePalette(FALSE);
@@ -50,7 +53,8 @@ void CPalMsgHandler::OnPaletteChanged(QWidget* /*focusWnd*/) {
     }
 }
 
-BOOL CPalMsgHandler::OnQueryNewPalette() {
+BOOL CPalMsgHandler::OnQueryNewPalette()
+{
     QWidget* window = HookedWnd();
     if (!window) return TRUE;
     const int changed = DoRealizePalette(TRUE);
@@ -66,7 +70,8 @@ BOOL CPalMsgHandler::OnQueryNewPalette() {
     return TRUE;
 }
 
-void CPalMsgHandler::OnSetFocus(QWidget* /*oldWnd*/) {
+void CPalMsgHandler::OnSetFocus(QWidget* /*oldWnd*/)
+{
     // A widget gains the focus only in the active window: it is in front already.
     if (const int changed = DoRealizePalette(TRUE); changed > 0 && HookedWnd()) HookedWnd()->update();
 }

@@ -19,11 +19,13 @@ class CMfxPalette;
 // window about to be active may realise its palette in the foreground.
 class CPaletteEvent : public QEvent {
 public:
-    static QEvent::Type PaletteChanged() {
+    static QEvent::Type PaletteChanged()
+    {
         static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
         return type;
     }
-    static QEvent::Type QueryNewPalette() {
+    static QEvent::Type QueryNewPalette()
+    {
         static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
         return type;
     }

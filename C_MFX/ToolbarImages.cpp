@@ -6,12 +6,14 @@
 
 using namespace orv::res;
 
-QImage LoadSysColorBitmap(UINT id, const QPalette& palette) {
+QImage LoadSysColorBitmap(UINT id, const QPalette& palette)
+{
     const BitmapResource* bitmap = FindBitmap(id);
     if (!bitmap || bitmap->Width() <= 0) return QImage();
     const auto standard = StandardColours();
     QRgb colours[16];
-    for (int i = 0; i < 16; ++i) colours[i] = qRgb(standard[i].red, standard[i].green, standard[i].blue);
+    for (int i = 0; i < 16; ++i)
+        colours[i] = qRgb(standard[i].red, standard[i].green, standard[i].blue);
     colours[kColourBlack] = palette.color(QPalette::Active, QPalette::ButtonText).rgb();
     colours[kColourDarkGrey] = palette.color(QPalette::Active, QPalette::Dark).rgb();
     colours[kColourWhite] = palette.color(QPalette::Active, QPalette::Light).rgb();
@@ -27,7 +29,8 @@ QImage LoadSysColorBitmap(UINT id, const QPalette& palette) {
     return image;
 }
 
-QImage EmbossedImage(const QImage& picture, const QPalette& palette) {
+QImage EmbossedImage(const QImage& picture, const QPalette& palette)
+{
     const QRgb highlight = palette.color(QPalette::Active, QPalette::Light).rgb();
     const QRgb shadow = palette.color(QPalette::Active, QPalette::Dark).rgb();
     auto drawn = [&](int x, int y) {
@@ -47,7 +50,8 @@ QImage EmbossedImage(const QImage& picture, const QPalette& palette) {
     return out;
 }
 
-std::vector<QIcon> SplitPictures(const QImage& bitmap, int pictureWidth, const QPalette& palette) {
+std::vector<QIcon> SplitPictures(const QImage& bitmap, int pictureWidth, const QPalette& palette)
+{
     std::vector<QIcon> pictures;
     if (bitmap.isNull() || pictureWidth <= 0) return pictures;
     for (int x = 0; x + pictureWidth <= bitmap.width(); x += pictureWidth) {

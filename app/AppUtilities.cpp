@@ -27,33 +27,33 @@ constexpr int kMaxFileName = 260;
 // The private folder, removed at exit when nothing was saved into it.
 struct PrivateFolder {
     CString path;
-    ~PrivateFolder() {
+    ~PrivateFolder()
+    {
         if (!path.IsEmpty()) rmdir(path);
     }
 };
 
-PrivateFolder& Folder() {
+PrivateFolder& Folder()
+{
     static PrivateFolder folder;
     return folder;
 }
 
 }  // namespace
 
-CString FrameworkPromptText(UINT id) {
+CString FrameworkPromptText(UINT id)
+{
     if (const char* text = orv::res::LoadResourceString(id)) return text;
     switch (id) {
-        case kOpenFileTitle:
-            return "Open";
-        case kSaveFileTitle:
-            return "Save As";
-        case kAllFilterText:
-            return CFileDialog::kAllFilesFilter;
-        default:
-            return CString();
+    case kOpenFileTitle: return "Open";
+    case kSaveFileTitle: return "Save As";
+    case kAllFilterText: return CFileDialog::kAllFilesFilter;
+    default: return CString();
     }
 }
 
-CString PrivateTempFolder() {
+CString PrivateTempFolder()
+{
     PrivateFolder& folder = Folder();
     if (folder.path.IsEmpty()) {
         QByteArray pattern = (QDir::tempPath() + QStringLiteral("/orvane-XXXXXX")).toLocal8Bit();
@@ -65,7 +65,8 @@ CString PrivateTempFolder() {
     return folder.path;
 }
 
-void MakeTempFileName(CString& name, CString extension) {
+void MakeTempFileName(CString& name, CString extension)
+{
     name.Empty();
     const CString folder = PrivateTempFolder();
     if (folder.IsEmpty()) return;
@@ -89,7 +90,8 @@ void MakeTempFileName(CString& name, CString extension) {
     }
 }
 
-CDocument* NewDocumentWithTempName(CDocTemplate* docTemplate) {
+CDocument* NewDocumentWithTempName(CDocTemplate* docTemplate)
+{
     if (!docTemplate) return nullptr;
     CDocument* document = docTemplate->CreateNewDocument();
     if (!document) return nullptr;
@@ -103,7 +105,8 @@ CDocument* NewDocumentWithTempName(CDocTemplate* docTemplate) {
     return document;
 }
 
-QWidget* GetTemplateFrame(CDocTemplate* docTemplate) {
+QWidget* GetTemplateFrame(CDocTemplate* docTemplate)
+{
     if (!docTemplate) return nullptr;
     CDocument* document = docTemplate->GetFirstDocument();
     if (!document) return nullptr;
@@ -111,7 +114,8 @@ QWidget* GetTemplateFrame(CDocTemplate* docTemplate) {
     return view ? view->GetParentFrame() : nullptr;
 }
 
-CString GetActiveDocumentTitle() {
+CString GetActiveDocumentTitle()
+{
     QMdiArea* area = AfxGetMainMdiArea();
     if (!area) return CString();
     auto* frame = dynamic_cast<CMDIChildWnd*>(area->activeSubWindow());
@@ -120,17 +124,20 @@ CString GetActiveDocumentTitle() {
     return document ? document->GetTitle() : CString();
 }
 
-int GetSettingsInt(const char* key, int defaultValue) {
+int GetSettingsInt(const char* key, int defaultValue)
+{
     const CWinApp* app = AfxGetApp();
     return app ? app->GetProfileInt("Settings", key, defaultValue) : defaultValue;
 }
 
-void WriteSettingsInt(const char* key, int value) {
+void WriteSettingsInt(const char* key, int value)
+{
     if (CWinApp* app = AfxGetApp()) app->WriteProfileInt("Settings", key, value);
 }
 
 BOOL PromptFileName(CString& fileName, UINT titleId, DWORD flags, BOOL openDialog, CDocTemplate* /*docTemplate*/,
-                    CFileDialog* dialog) {
+                    CFileDialog* dialog)
+{
     CFileDialog local(openDialog, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT);
     CFileDialog& prompt = dialog ? *dialog : local;
     prompt.m_flags |= flags;
@@ -148,7 +155,8 @@ BOOL PromptFileName(CString& fileName, UINT titleId, DWORD flags, BOOL openDialo
                 !docTemplate->GetDocString(description, CDocTemplate::filterName))
                 continue;
             bool known = false;
-            for (const CString& seen : extensions) known = known || seen == extension;
+            for (const CString& seen : extensions)
+                known = known || seen == extension;
             if (known) continue;
             prompt.m_filters.push_back({description, "*" + extension});
             extensions.push_back(extension);

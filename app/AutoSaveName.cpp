@@ -19,7 +19,8 @@ constexpr int kTitleLength = 10;  // "Image_" and four characters
 
 }  // namespace
 
-int HighestAutoSaveNumber(const CString& folder) {
+int HighestAutoSaveNumber(const CString& folder)
+{
     int highest = 0;
     // Without regard to case, as the device's home system compares names.
     for (const QFileInfo& file : QDir(ToQString(folder)).entryInfoList({QStringLiteral("Image_????.*")}, QDir::Files)) {
@@ -30,7 +31,8 @@ int HighestAutoSaveNumber(const CString& folder) {
     return highest;
 }
 
-AutoSaveReservation ReserveAutoSaveName(const CString& folder, const CString& extension, CString& path) {
+AutoSaveReservation ReserveAutoSaveName(const CString& folder, const CString& extension, CString& path)
+{
     path.Empty();
     CString base = folder;
     if (!base.IsEmpty() && base.Right(1) != "/") base += '/';
@@ -50,7 +52,8 @@ AutoSaveReservation ReserveAutoSaveName(const CString& folder, const CString& ex
     return AutoSaveReservation::NumbersUsedUp;
 }
 
-void ReleaseAutoSaveName(const CString& path) {
-    struct stat info{};
+void ReleaseAutoSaveName(const CString& path)
+{
+    struct stat info {};
     if (stat(path, &info) == 0 && S_ISREG(info.st_mode) && info.st_size == 0) unlink(path);
 }

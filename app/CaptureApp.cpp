@@ -51,7 +51,8 @@ struct IntSetting {
     BOOL CCaptureApp::*flag = nullptr;  // for a yes/no member instead
 };
 
-void Read(CCaptureApp& app, const IntSetting& setting) {
+void Read(CCaptureApp& app, const IntSetting& setting)
+{
     const int value = app.GetProfileInt(CCaptureApp::kSettings, setting.key, setting.defaultValue);
     if (setting.flag)
         app.*setting.flag = value != 0;
@@ -79,25 +80,25 @@ const IntSetting kCodeAndPreviewSettings[] = {
     {"PreviewModeJPEGQualityFactor", 30, &CCaptureApp::m_nPreviewJpegQuality},
 };
 
-CString WithSlash(CString folder) {
+CString WithSlash(CString folder)
+{
     if (!folder.IsEmpty() && folder.Right(1) != "/") folder += '/';
     return folder;
 }
 
 // The framework's show commands.
-void ShowWithCommand(QWidget* window, int showCommand) {
+void ShowWithCommand(QWidget* window, int showCommand)
+{
     switch (showCommand) {
-        case 3:  // maximised
-            window->showMaximized();
-            break;
-        case 2:  // minimised
-        case 6:
-        case 7:
-            window->showMinimized();
-            break;
-        default:  // a hidden main window would leave the program unreachable
-            window->showNormal();
-            break;
+    case 3:  // maximised
+        window->showMaximized();
+        break;
+    case 2:  // minimised
+    case 6:
+    case 7: window->showMinimized(); break;
+    default:  // a hidden main window would leave the program unreachable
+        window->showNormal();
+        break;
     }
 }
 
@@ -105,14 +106,16 @@ void ShowWithCommand(QWidget* window, int showCommand) {
 
 CCaptureApp* GetCaptureApp() { return dynamic_cast<CCaptureApp*>(AfxGetApp()); }
 
-CString GetVersionText() {
+CString GetVersionText()
+{
     const int dot = g_strUserRevision.Find('.');
     return "Version " + (dot > 0 ? g_strUserRevision.Mid(dot - 1) : g_strUserRevision);
 }
 
 CCaptureApp::CCaptureApp() : m_pVendorSettings(std::make_unique<CVendorSettings>()) { SetImageDocHost(this); }
 
-CCaptureApp::~CCaptureApp() {
+CCaptureApp::~CCaptureApp()
+{
     if (&ImageDocHost() == this) SetImageDocHost(nullptr);
     SetSymbolDocumentOpener({});
     // ExitInstance normally did this; an application that never started up has
@@ -125,7 +128,8 @@ CCaptureApp::~CCaptureApp() {
     m_pDevice = nullptr;
 }
 
-BOOL CCaptureApp::InitInstance() {
+BOOL CCaptureApp::InitInstance()
+{
     SetProfileRegistryKey(m_pVendorSettings->m_strCompanyRegKey);
     ReadAppPaths();
     CreateDevice();
@@ -175,7 +179,8 @@ BOOL CCaptureApp::InitInstance() {
     return TRUE;
 }
 
-int CCaptureApp::ExitInstance() {
+int CCaptureApp::ExitInstance()
+{
     const int rate = m_serComm.GetBaudRate();
     if (rate > 0) WriteProfileInt(kSettings, "LastBaudRate", rate);
     FreeDecoderLibrary();
@@ -199,7 +204,8 @@ int CCaptureApp::ExitInstance() {
     return CCmdLineApp::ExitInstance();
 }
 
-void CCaptureApp::OnMainFrameClosed() {
+void CCaptureApp::OnMainFrameClosed()
+{
     // The frame is deleted once closed; a notice posted to it after that would reach freed memory.
     m_serComm.StartNotification(nullptr);
     // Destroying the window stores its history and position.
@@ -208,7 +214,8 @@ void CCaptureApp::OnMainFrameClosed() {
     QCoreApplication::quit();
 }
 
-void CCaptureApp::ReadAppPaths() {
+void CCaptureApp::ReadAppPaths()
+{
     auto read = [this](const CString& key, CString& exe, CString* dir) -> bool {
         const CString defaultEntry = key + "/Default";
         const CString pathEntry = key + "/Path";
@@ -242,7 +249,8 @@ void CCaptureApp::ReadAppPaths() {
         onPath("Codewell", m_strCodewellExe, nullptr);
 }
 
-void CCaptureApp::CreateDevice() {
+void CCaptureApp::CreateDevice()
+{
     auto* device = m_pDevice ? dynamic_cast<CImageDevice*>(m_pDevice)
                              : new CImageDevice(this, nullptr, nullptr, nullptr, nullptr, this);
     if (!m_pDevice) m_pDevice = device;
@@ -250,7 +258,8 @@ void CCaptureApp::CreateDevice() {
 
     const int port = GetProfileInt(kSettings, "Com Port", 1);
     m_serComm.SetPortNumber(port);
-    for (const auto& [number, device] : ReadPortDevices()) m_serComm.SetPortDevice(number, device);
+    for (const auto& [number, device] : ReadPortDevices())
+        m_serComm.SetPortDevice(number, device);
     m_serComm.ProbePort(port);
     if (HDEVICE_COMMAND_HANDLER* handler = m_pDevice->GetCommandHandler())
         handler->WakeupOnEveryCommand = GetProfileInt(kSettings, "WakeupDeviceOnEveryCommand", 0) != 0;
@@ -261,7 +270,8 @@ void CCaptureApp::CreateDevice() {
     m_pDevice->m_pSerComm = &m_serComm;
 }
 
-std::map<int, CString> CCaptureApp::ReadPortDevices() const {
+std::map<int, CString> CCaptureApp::ReadPortDevices() const
+{
     // "Com<n>Device" names the device behind "COMn" (a simulator's terminal, say).
     static const QRegularExpression portDevice(QStringLiteral("^Com(\\d+)Device$"),
                                                QRegularExpression::CaseInsensitiveOption);
@@ -273,11 +283,13 @@ std::map<int, CString> CCaptureApp::ReadPortDevices() const {
     return devices;
 }
 
-BOOL CCaptureApp::LoadDeviceDataFile() {
+BOOL CCaptureApp::LoadDeviceDataFile()
+{
     return CDeviceName::LoadDeviceDataFile(m_strInstallDir + m_pVendorSettings->m_strDeviceFile);
 }
 
-BOOL CCaptureApp::LoadCompatibilityFile() {
+BOOL CCaptureApp::LoadCompatibilityFile()
+{
     const CString path = m_strInstallDir + CCompatibilityTable::kFileName;
     if (!QFileInfo::exists(ToQString(path))) return FALSE;
     if (DeviceCompatibilityTable().Load(path)) return TRUE;
@@ -286,7 +298,8 @@ BOOL CCaptureApp::LoadCompatibilityFile() {
     return FALSE;
 }
 
-void CCaptureApp::RegisterDocTemplates() {
+void CCaptureApp::RegisterDocTemplates()
+{
     if (!m_pBitmapTemplate) {
         m_pBitmapTemplate = new CMultiDocTemplate(
             orv::res::IDR_BITMAPTYPE, CDibDoc::kTemplateStrings, [] { return new CDibDoc; },
@@ -310,27 +323,32 @@ void CCaptureApp::RegisterDocTemplates() {
 }
 
 BOOL CCaptureApp::PromptForFileName(CString& fileName, UINT titleId, DWORD flags, BOOL openDialog,
-                                    CDocTemplate* docTemplate) {
+                                    CDocTemplate* docTemplate)
+{
     return PromptFileName(fileName, titleId, flags, openDialog, docTemplate);
 }
 
-void CCaptureApp::SetCurrentImageView(CImgView* view) {
+void CCaptureApp::SetCurrentImageView(CImgView* view)
+{
     if (auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd())) frame->m_pCurrentView = view;
 }
 
-void CCaptureApp::SetCommandCenterText(const CString& text) {
+void CCaptureApp::SetCommandCenterText(const CString& text)
+{
     if (m_pCommandCenter) m_pCommandCenter->SetCommandText(text);
 }
 
 CImageDevice* CCaptureApp::ImagingDevice() const { return dynamic_cast<CImageDevice*>(m_pDevice); }
 
-void CCaptureApp::LoadDecoderLibrary() {
+void CCaptureApp::LoadDecoderLibrary()
+{
     // The program's folder first, then the loader's own search.
     LoadDecoderLibrary(WithSlash(AfxGetProgramDir()) + kDecoderLibrary);
     LoadDecoderLibrary(kDecoderLibrary);
 }
 
-void CCaptureApp::LoadDecoderLibrary(const CString& path) {
+void CCaptureApp::LoadDecoderLibrary(const CString& path)
+{
     if (m_hDecoderLib) return;
     void* library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
     if (!library) return;
@@ -346,7 +364,8 @@ void CCaptureApp::LoadDecoderLibrary(const CString& path) {
     m_pfnQzGetDecodeTime = reinterpret_cast<QzGetDecodeTimeFn>(dlsym(library, "qzGetDecodeTime"));
 }
 
-void CCaptureApp::FreeDecoderLibrary() {
+void CCaptureApp::FreeDecoderLibrary()
+{
     if (!m_hDecoderLib) return;
     m_pfnQzDecode = nullptr;
     m_pfnQzGetDecodeTime = nullptr;
@@ -354,16 +373,20 @@ void CCaptureApp::FreeDecoderLibrary() {
     m_hDecoderLib = nullptr;
 }
 
-void CCaptureApp::ReadSettings() {
-    for (const IntSetting& setting : kSnapshotSettings) Read(*this, setting);
+void CCaptureApp::ReadSettings()
+{
+    for (const IntSetting& setting : kSnapshotSettings)
+        Read(*this, setting);
     m_nReconnectionAction = GetProfileInt(kSettings, "AdvancedUserPrivileges", 0) != 0
                                 ? GetProfileInt(kSettings, "ReconnectionActionAfterFirmwareDownload", 1)
                                 : 1;
-    for (const IntSetting& setting : kCodeAndPreviewSettings) Read(*this, setting);
+    for (const IntSetting& setting : kCodeAndPreviewSettings)
+        Read(*this, setting);
     m_serComm.SetDTRMode(GetProfileInt(kSettings, "DTRConfiguration", 0));
 }
 
-int CCaptureApp::ConnectLoop() {
+int CCaptureApp::ConnectLoop()
+{
     for (;;) {
         const int skipAutoDetect = GetProfileInt(kSettings, "SkipAutoDetect", 0);
         const int lastRate = GetProfileInt(kSettings, "LastBaudRate", 115200);
@@ -395,7 +418,8 @@ int CCaptureApp::ConnectLoop() {
     }
 }
 
-void CCaptureApp::RestoreMenuBeep() {
+void CCaptureApp::RestoreMenuBeep()
+{
     if (!m_pDevice) return;
     // The device answers the command. Left unread, that answer would be shown as
     // scan data or, when an exchange starts before the reader of unsolicited
@@ -404,11 +428,13 @@ void CCaptureApp::RestoreMenuBeep() {
     m_pDevice->SendMenuCommand(wire::menu::BeeperOnLower.text, answer, kMenuBeepAnswerMs);
 }
 
-int CCaptureApp::ConnectDevice(CString& settings) {
+int CCaptureApp::ConnectDevice(CString& settings)
+{
     return m_pDevice ? m_pDevice->Connect(&settings, StatusTextWindow(), nullptr) : kConnectFailedResult;
 }
 
-QWidget* CCaptureApp::StatusTextWindow() const {
+QWidget* CCaptureApp::StatusTextWindow() const
+{
     // The splash's band while the splash is there; once it has closed itself, the status bar.
     if (m_pSplash && m_pSplash->IsShowing())
         if (QWidget* band = m_pSplash->Band()) return band;
@@ -418,7 +444,8 @@ QWidget* CCaptureApp::StatusTextWindow() const {
     return m_pMainFrame ? m_pMainFrame->statusBar() : nullptr;
 }
 
-void CCaptureApp::OnFileOpen() {
+void CCaptureApp::OnFileOpen()
+{
     CString name;
     if (!PromptFileName(name, orv::res::AFX_IDS_OPENFILE, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST, TRUE, nullptr)) return;
     // JPEG files go to a viewer window of their own; the name test is case-sensitive.
@@ -428,7 +455,8 @@ void CCaptureApp::OnFileOpen() {
         OpenDocumentFile(name);
 }
 
-bool CCaptureApp::ReleaseClosedWindow(CDialog*& window) {
+bool CCaptureApp::ReleaseClosedWindow(CDialog*& window)
+{
     if (!window) return false;
     if (window->IsCreated() && window->isVisible()) return true;
     delete window;

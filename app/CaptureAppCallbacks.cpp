@@ -29,13 +29,15 @@ constexpr const char* kFlashImageDir = "InitFlashImageDir";
 // The file prompt's "Save" title.
 constexpr UINT kSaveTitle = 0xF001;
 
-bool AutoSaveWanted(const CCommandCenterDlg* commandCenter) {
+bool AutoSaveWanted(const CCommandCenterDlg* commandCenter)
+{
     if (!commandCenter || !commandCenter->IsWindowOpen()) return false;
     const auto* box = qobject_cast<const QCheckBox*>(commandCenter->GetDlgItem(CCommandCenterDlg::IDC_AUTO_SAVE));
     return box ? box->isChecked() : commandCenter->m_bAutoSave != FALSE;
 }
 
-HSTRING TextBytes(const char* text) {
+HSTRING TextBytes(const char* text)
+{
     HSTRING out(16, true);
     out.Copy(text);
     return out;
@@ -43,7 +45,8 @@ HSTRING TextBytes(const char* text) {
 
 }  // namespace
 
-void CCaptureApp::ImageReceived(int* /*status*/, std::span<char> /*text*/, HTAG_IMAGE_SHIP* command) {
+void CCaptureApp::ImageReceived(int* /*status*/, std::span<char> /*text*/, HTAG_IMAGE_SHIP* command)
+{
     CWaitCursor wait;
     if (!command || !command->Payload || command->Payload->Length == 0) return;
 
@@ -59,8 +62,9 @@ void CCaptureApp::ImageReceived(int* /*status*/, std::span<char> /*text*/, HTAG_
         if (!preview && GetProfileInt(kSettings, "DisplayImageWarningMessages", 0) != 0) {
             const HTAG_PARAMETER* row = image.Parameter(-result);
             CString warning;
-            warning.Format(kImageWarning, static_cast<const char*>(CString(reinterpret_cast<const char*>(image.Name.Buffer),
-                                                                           int(image.Name.Length))),
+            warning.Format(kImageWarning,
+                           static_cast<const char*>(
+                               CString(reinterpret_cast<const char*>(image.Name.Buffer), int(image.Name.Length))),
                            row ? row->Name.c_str() : "");
             AfxMessageBox(warning, MB_OK | MB_ICONEXCLAMATION);
         }
@@ -101,26 +105,27 @@ void CCaptureApp::ImageReceived(int* /*status*/, std::span<char> /*text*/, HTAG_
     if (AutoSaveWanted(m_pCommandCenter)) AutoSaveImage(document, extension);
 }
 
-void CCaptureApp::AutoSaveImage(CDibDoc* document, const CString& extension) {
+void CCaptureApp::AutoSaveImage(CDibDoc* document, const CString& extension)
+{
     const CString folder = m_pCommandCenter ? m_pCommandCenter->m_strAutoSaveFolder : CString();
     CString path;
     switch (ReserveAutoSaveName(folder, extension, path)) {
-        case AutoSaveReservation::Reserved:
-            break;
-        case AutoSaveReservation::NumbersUsedUp:
-            AfxMessageBox("The auto-save folder " + folder + " already holds Image_9999; the image was not saved.",
-                          MB_OK | MB_ICONEXCLAMATION);
-            return;
-        case AutoSaveReservation::Failed:
-            AfxMessageBox("Unable to save the image in the auto-save folder " + folder, MB_OK | MB_ICONEXCLAMATION);
-            return;
+    case AutoSaveReservation::Reserved: break;
+    case AutoSaveReservation::NumbersUsedUp:
+        AfxMessageBox("The auto-save folder " + folder + " already holds Image_9999; the image was not saved.",
+                      MB_OK | MB_ICONEXCLAMATION);
+        return;
+    case AutoSaveReservation::Failed:
+        AfxMessageBox("Unable to save the image in the auto-save folder " + folder, MB_OK | MB_ICONEXCLAMATION);
+        return;
     }
     // The reserved empty file is replaced whole by the saved one; a failed save
     // (already reported) leaves nothing behind.
     if (!document->DoSave(path, TRUE)) ReleaseAutoSaveName(path);
 }
 
-void CCaptureApp::DecodeResultReceived(int* /*status*/, std::span<char> text, HTAG_DECODE_RESULT* command) {
+void CCaptureApp::DecodeResultReceived(int* /*status*/, std::span<char> text, HTAG_DECODE_RESULT* command)
+{
     CWaitCursor wait;
     if (!command) return;
     HSTRING data(command->Data.Length + 1, true);
@@ -140,7 +145,8 @@ void CCaptureApp::DecodeResultReceived(int* /*status*/, std::span<char> text, HT
     if (handler && handler->Dispatcher()) handler->Dispatcher()->AcknowledgeDecodeResult(text, command->P, false, 1, 0);
 }
 
-void CCaptureApp::FlashImageReceived(int* /*status*/, std::span<char> /*text*/, HTAG_CODE_IMAGE* command) {
+void CCaptureApp::FlashImageReceived(int* /*status*/, std::span<char> /*text*/, HTAG_CODE_IMAGE* command)
+{
     CWaitCursor wait;
     if (!command) return;
     CFileDialog dialog(FALSE, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT);

@@ -33,42 +33,31 @@ public:
     bool ReadInputByte(BYTE& b) override { return m_app.m_serComm.Read(&b, 1, 0) == 1; }
     bool DemoModeEnabled() override { return m_app.m_bDemoModeEnable != FALSE; }
 
-    void RunReceiver(CInputRecogniser::Action action, int pushedImageType) override {
+    void RunReceiver(CInputRecogniser::Action action, int pushedImageType) override
+    {
         HDEVICE_COMMAND_HANDLER* handler = m_app.InputCommandHandler();
         switch (action) {
-            case CInputRecogniser::Action::TaggedCommand:
-                g_bEscapeAbort = 0;
-                if (handler && handler->Dispatcher()) {
-                    // The dispatcher reads the rest of the frame itself; its text is not wanted.
-                    std::array<char, 1024> result{};
-                    handler->Dispatcher()->DispatchString(result, "\x16\xfe");
-                }
-                break;
-            // The application's receivers take the pushed picture off the port.
-            case CInputRecogniser::Action::RawImagePush:
-                m_app.ReceiveRawImagePush(pushedImageType);
-                break;
-            case CInputRecogniser::Action::JpegPush:
-                m_app.ReceiveJpegPush();
-                break;
-            case CInputRecogniser::Action::TransportDemo:
-                m_app.ShowTransportDemo();
-                break;
-            case CInputRecogniser::Action::MedicalDemo:
-                m_app.ShowMedicalDemo();
-                break;
-            case CInputRecogniser::Action::ManufacturingDemo:
-                m_app.ShowManufacturingDemo();
-                break;
-            case CInputRecogniser::Action::ShipmentDemo:
-                m_app.ShowShipmentDemo();
-                break;
-            case CInputRecogniser::Action::None:
-                break;
+        case CInputRecogniser::Action::TaggedCommand:
+            g_bEscapeAbort = 0;
+            if (handler && handler->Dispatcher()) {
+                // The dispatcher reads the rest of the frame itself; its text is not wanted.
+                std::array<char, 1024> result{};
+                handler->Dispatcher()->DispatchString(result, "\x16\xfe");
+            }
+            break;
+        // The application's receivers take the pushed picture off the port.
+        case CInputRecogniser::Action::RawImagePush: m_app.ReceiveRawImagePush(pushedImageType); break;
+        case CInputRecogniser::Action::JpegPush: m_app.ReceiveJpegPush(); break;
+        case CInputRecogniser::Action::TransportDemo: m_app.ShowTransportDemo(); break;
+        case CInputRecogniser::Action::MedicalDemo: m_app.ShowMedicalDemo(); break;
+        case CInputRecogniser::Action::ManufacturingDemo: m_app.ShowManufacturingDemo(); break;
+        case CInputRecogniser::Action::ShipmentDemo: m_app.ShowShipmentDemo(); break;
+        case CInputRecogniser::Action::None: break;
         }
     }
 
-    void FlushEcho(const CString& text) override {
+    void FlushEcho(const CString& text) override
+    {
         if (!ExpandControlCharsSetting()) {
             m_app.AppendScanText(text);
             return;
@@ -86,7 +75,8 @@ private:
 class ParseScope {
 public:
     explicit ParseScope(CCaptureApp& app) : m_app(app) { m_app.m_bParsingInput = TRUE; }
-    ~ParseScope() {
+    ~ParseScope()
+    {
         m_app.m_serComm.ResumeMonitor();
         m_app.m_bParsingInput = FALSE;
     }
@@ -99,7 +89,8 @@ private:
 
 }  // namespace
 
-int CCaptureApp::ProcessSerialInput() {
+int CCaptureApp::ProcessSerialInput()
+{
     if (!m_serComm.IsOpen() || m_bParsingInput) return 0;
     // The library is reading the link itself, or the device object is in a
     // connection or presence check whose waits let this message through; the
@@ -113,16 +104,19 @@ int CCaptureApp::ProcessSerialInput() {
     return length;
 }
 
-HDEVICE_COMMAND_HANDLER* CCaptureApp::InputCommandHandler() {
+HDEVICE_COMMAND_HANDLER* CCaptureApp::InputCommandHandler()
+{
     return m_pDevice ? m_pDevice->GetCommandHandler() : nullptr;
 }
 
-void CCaptureApp::AppendScanText(const CString& text) {
+void CCaptureApp::AppendScanText(const CString& text)
+{
     if (text.IsEmpty() || !m_pScanTemplate) return;
     if (auto* document = dynamic_cast<CScanDataDoc*>(m_pScanTemplate->GetFirstDocument())) document->AppendText(text);
 }
 
-CDocTemplate* CCaptureApp::ScanDataTemplate() {
+CDocTemplate* CCaptureApp::ScanDataTemplate()
+{
     if (!m_pScanTemplate) {
         m_pScanTemplate = new CMultiDocTemplate(
             kScanTemplateResource, CScanDataDoc::kTemplateStrings, [] { return new CScanDataDoc; },
@@ -132,7 +126,8 @@ CDocTemplate* CCaptureApp::ScanDataTemplate() {
     return m_pScanTemplate;
 }
 
-CDocument* CCaptureApp::OpenScanDataWindow() {
+CDocument* CCaptureApp::OpenScanDataWindow()
+{
     CDocTemplate* scanTemplate = ScanDataTemplate();
     CDocument* document = scanTemplate ? scanTemplate->OpenDocumentFile(nullptr, FALSE) : nullptr;
     if (!document) return nullptr;

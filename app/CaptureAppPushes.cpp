@@ -49,7 +49,8 @@ constexpr const char* kJpegTooLong = "The pushed JPEG image was too large; nothi
 const BYTE kJpegStart[] = {0xFF, 0xD8, 0xFF, 0xE0};
 
 // A header field read as atoi reads it: leading blanks, a sign, digits.
-int FieldValue(const char* header, int offset) {
+int FieldValue(const char* header, int offset)
+{
     char field[5] = {};
     std::memcpy(field, header + offset, 4);
     return std::atoi(field);
@@ -68,7 +69,8 @@ public:
 class PixelBlock {
 public:
     explicit PixelBlock(HGLOBAL block) : m_block(block) {}
-    ~PixelBlock() {
+    ~PixelBlock()
+    {
         if (m_block) GlobalFree(m_block);
     }
     PixelBlock(const PixelBlock&) = delete;
@@ -80,7 +82,8 @@ private:
 };
 
 // The trailer starting within the chunk's last bytes (anywhere in a short one).
-bool EndsWithTrailer(const BYTE* chunk, unsigned length) {
+bool EndsWithTrailer(const BYTE* chunk, unsigned length)
+{
     const unsigned from = length > kTrailerWindow ? length - kTrailerWindow : 0;
     const unsigned trailer = sizeof kTrailer - 1;
     for (unsigned i = from; i + trailer <= length; ++i)
@@ -88,13 +91,15 @@ bool EndsWithTrailer(const BYTE* chunk, unsigned length) {
     return false;
 }
 
-bool HasEndOfImage(const HSTRING& data) {
+bool HasEndOfImage(const HSTRING& data)
+{
     for (unsigned i = sizeof kJpegStart; i + 1 < data.Length; ++i)
         if (data.Buffer[i] == 0xFF && data.Buffer[i + 1] == 0xD9) return true;
     return false;
 }
 
-HSTRING TextBytes(const char* text) {
+HSTRING TextBytes(const char* text)
+{
     HSTRING out(32, true);
     out.Copy(text);
     return out;
@@ -104,7 +109,8 @@ HSTRING TextBytes(const char* text) {
 
 bool CCaptureApp::ReuseImageWindow(bool evenWithNewWindow) const { return !m_bNewWindow || evenWithNewWindow; }
 
-CDibDoc* CCaptureApp::ReceivedImageDocument(bool tdx, bool reuse, const CString& extension) {
+CDibDoc* CCaptureApp::ReceivedImageDocument(bool tdx, bool reuse, const CString& extension)
+{
     CDocTemplate* docTemplate = tdx ? m_pTdxTemplate : m_pBitmapTemplate;
     if (!docTemplate) return nullptr;
     CString name;
@@ -122,11 +128,13 @@ CDibDoc* CCaptureApp::ReceivedImageDocument(bool tdx, bool reuse, const CString&
     return document;
 }
 
-void CCaptureApp::ShowStatusText(const CString& text) {
+void CCaptureApp::ShowStatusText(const CString& text)
+{
     if (auto* frame = dynamic_cast<CMDIFrameWnd*>(AfxGetMainWnd())) frame->SetMessageText(text);
 }
 
-BOOL CCaptureApp::ReceiveRawImagePush(int type) {
+BOOL CCaptureApp::ReceiveRawImagePush(int type)
+{
     const BOOL progress = GetProfileInt(kSettings, "ShowGauge", 1) != 0;
     g_bEscapeAbort = 0;
     if (type != 0 && type != 1 && type != 8) return FALSE;
@@ -182,7 +190,8 @@ BOOL CCaptureApp::ReceiveRawImagePush(int type) {
     return TRUE;
 }
 
-BOOL CCaptureApp::ReceiveJpegPush() {
+BOOL CCaptureApp::ReceiveJpegPush()
+{
     g_bEscapeAbort = 0;
     const BOOL progress = GetProfileInt(kSettings, "ShowGauge", 1) != 0;
     HSTRING received(kJpegChunk * 4, true);
@@ -219,7 +228,8 @@ BOOL CCaptureApp::ReceiveJpegPush() {
         }
     }
     if (gauge)
-        while (position < kJpegGaugeEnd) gauge->m_Gauge.SetPos(++position, TRUE);
+        while (position < kJpegGaugeEnd)
+            gauge->m_Gauge.SetPos(++position, TRUE);
     m_serComm.WaitAndPurgeInput(0);
 
     CWaitCursor wait;
@@ -231,7 +241,8 @@ BOOL CCaptureApp::ReceiveJpegPush() {
     const CString path = m_strInstallDir + kPushedJpegFile;
     QSaveFile file(ToQString(path));
     if (!file.open(QIODevice::WriteOnly) ||
-        file.write(reinterpret_cast<const char*>(received.Buffer), qint64(received.Length)) != qint64(received.Length) ||
+        file.write(reinterpret_cast<const char*>(received.Buffer), qint64(received.Length)) !=
+            qint64(received.Length) ||
         !file.commit())
         ShowStatusText("Unable to write " + path);
 
@@ -239,9 +250,8 @@ BOOL CCaptureApp::ReceiveJpegPush() {
     // marker it is no picture.
     HSTRING pixels(&received, true, false);
     int width = 0, height = 0;
-    if (!HasEndOfImage(received) ||
-        !DecompressString(&pixels, COMPRESSION_JPEG_SLOW_DCT, &width, &height, false, 0) || width < 1 ||
-        height < 1 || pixels.Length != unsigned(width) * unsigned(height)) {
+    if (!HasEndOfImage(received) || !DecompressString(&pixels, COMPRESSION_JPEG_SLOW_DCT, &width, &height, false, 0) ||
+        width < 1 || height < 1 || pixels.Length != unsigned(width) * unsigned(height)) {
         if (!HasEndOfImage(received)) ShowStatusText(kJpegCutShort);
         AfxMessageBox(kCorruptJpeg, MB_OK | MB_ICONSTOP);
         return TRUE;

@@ -10,7 +10,8 @@ int CCmdLineApp::ExitInstance() { return CWinApp::ExitInstance(); }
 
 void CCmdLineApp::ParseCommandLine(CCommandLineInfo& info) { CWinApp::ParseCommandLine(info); }
 
-CString CCmdLineApp::CommandLineFileName() const {
+CString CCmdLineApp::CommandLineFileName() const
+{
     CString name = m_lpCmdLine;
     name.TrimLeft();
     name.TrimRight();
@@ -19,13 +20,15 @@ CString CCmdLineApp::CommandLineFileName() const {
     return name;
 }
 
-CDocument* CCmdLineApp::OpenCommandLineFile(BOOL newIfNone) {
+CDocument* CCmdLineApp::OpenCommandLineFile(BOOL newIfNone)
+{
     if (HasCommandLineFile()) return OpenDocumentFile(CommandLineFileName());
     if (newIfNone && !GetDocTemplates().empty()) return GetDocTemplates().front()->OpenDocumentFile(nullptr);
     return nullptr;
 }
 
-BOOL CCmdLineApp::InitCommandLine() {
+BOOL CCmdLineApp::InitCommandLine()
+{
     ParseCommandLine(m_cmdInfo);
     return TRUE;
 }

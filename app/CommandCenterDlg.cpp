@@ -93,19 +93,22 @@ const Item kItems[] = {
 constexpr int kRadioIds[] = {CCommandCenterDlg::IDC_TOP, CCommandCenterDlg::IDC_ABOVE, CCommandCenterDlg::IDC_REPLACE,
                              CCommandCenterDlg::IDC_BELOW, CCommandCenterDlg::IDC_BOTTOM};
 
-std::vector<FileDialogFilter> ListFilters() {
+std::vector<FileDialogFilter> ListFilters()
+{
     return {{"Text Files (*.txt)", "*.txt"}, {"Script Files (*.scr)", "*.scr"}, {"All Files (*.*)", "*.*"}};
 }
 
 // A final "." or "!" dropped, for a non-menu command.
-CString WithoutTerminator(const CString& text) {
+CString WithoutTerminator(const CString& text)
+{
     const char last = text.IsEmpty() ? '\0' : text[text.GetLength() - 1];
     return last == '.' || last == '!' ? text.Left(text.GetLength() - 1) : text;
 }
 
 }  // namespace
 
-CCommandCenterDlg::CCommandCenterDlg(QWidget* parent) {
+CCommandCenterDlg::CCommandCenterDlg(QWidget* parent)
+{
     CDlgTempl templ;
     templ.SetHeader(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT, 0, 0, 0, 430, 206);
     templ.SetFont(8, u"MS Sans Serif");
@@ -142,14 +145,17 @@ CCommandCenterDlg::CCommandCenterDlg(QWidget* parent) {
     show();
 }
 
-CCommandCenterDlg::~CCommandCenterDlg() {
+CCommandCenterDlg::~CCommandCenterDlg()
+{
     if (IsWindowOpen()) StoreSettings();
     // The window may go with its parent frame before the application deletes it.
     if (CCaptureApp* app = GetCaptureApp(); app && app->m_pCommandCenter == this) app->m_pCommandCenter = nullptr;
 }
 
-CString CCommandCenterDlg::DefaultAutoSaveFolder() {
-    return FromQString(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation) + QStringLiteral("/SnapImages"));
+CString CCommandCenterDlg::DefaultAutoSaveFolder()
+{
+    return FromQString(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation) +
+                       QStringLiteral("/SnapImages"));
 }
 
 bool CCommandCenterDlg::IsWindowOpen() const { return IsCreated() && isVisible(); }
@@ -157,7 +163,8 @@ bool CCommandCenterDlg::IsWindowOpen() const { return IsCreated() && isVisible()
 QComboBox* CCommandCenterDlg::CommandBox() const { return qobject_cast<QComboBox*>(GetDlgItem(IDC_COMMAND)); }
 QListWidget* CCommandCenterDlg::ScriptList() const { return qobject_cast<QListWidget*>(GetDlgItem(IDC_SCRIPT)); }
 
-bool CCommandCenterDlg::OnInitDialog() {
+bool CCommandCenterDlg::OnInitDialog()
+{
     CDialog::OnInitDialog();
     if (QComboBox* box = CommandBox()) {
         if (!box->isEditable()) {
@@ -187,12 +194,14 @@ bool CCommandCenterDlg::OnInitDialog() {
     return true;
 }
 
-int CCommandCenterDlg::StoredHistoryLength() const {
+int CCommandCenterDlg::StoredHistoryLength() const
+{
     return GetSettingsInt("DisplaySerialCommandDialogOpenList", 0) ? CCommandHistory::kStoredListMode
-                                                           : CCommandHistory::kStored;
+                                                                   : CCommandHistory::kStored;
 }
 
-void CCommandCenterDlg::StoreSettings() {
+void CCommandCenterDlg::StoreSettings()
+{
     CWinApp* app = AfxGetApp();
     if (!app) return;
     app->WriteProfileInt(CCaptureApp::kSettings, "SerCmdWndLeft", m_nLeft);
@@ -206,18 +215,21 @@ void CCommandCenterDlg::StoreSettings() {
     }
 }
 
-void CCommandCenterDlg::OnCancel() {
+void CCommandCenterDlg::OnCancel()
+{
     StoreSettings();
     hide();
 }
 
-void CCommandCenterDlg::moveEvent(QMoveEvent* event) {
+void CCommandCenterDlg::moveEvent(QMoveEvent* event)
+{
     CDialog::moveEvent(event);
     m_nLeft = x();
     m_nTop = y();
 }
 
-void CCommandCenterDlg::ReadControls() {
+void CCommandCenterDlg::ReadControls()
+{
     if (QComboBox* box = CommandBox()) m_strCommand = FromQString(box->currentText()).Left(kMaxCommand);
     for (int i = 0; i < 5; ++i)
         if (auto* radio = qobject_cast<QRadioButton*>(GetDlgItem(kRadioIds[i])); radio && radio->isChecked())
@@ -225,7 +237,8 @@ void CCommandCenterDlg::ReadControls() {
     if (auto* box = qobject_cast<QCheckBox*>(GetDlgItem(IDC_AUTO_SAVE))) m_bAutoSave = box->isChecked();
 }
 
-void CCommandCenterDlg::RefreshControls() {
+void CCommandCenterDlg::RefreshControls()
+{
     m_bRefreshing = true;
     if (QComboBox* box = CommandBox()) box->setEditText(ToQString(m_strCommand));
     if (auto* radio = qobject_cast<QRadioButton*>(GetDlgItem(kRadioIds[std::clamp(m_nInsertMode, 0, 4)])))
@@ -236,24 +249,28 @@ void CCommandCenterDlg::RefreshControls() {
     m_bRefreshing = false;
 }
 
-void CCommandCenterDlg::SetCommandText(const CString& text) {
+void CCommandCenterDlg::SetCommandText(const CString& text)
+{
     m_strCommand = text;
     RefreshControls();
 }
 
-void CCommandCenterDlg::HideSubDevice() {
+void CCommandCenterDlg::HideSubDevice()
+{
     if (QWidget* w = GetDlgItem(IDC_SUB_DEVICE)) w->hide();
     if (QWidget* w = GetDlgItem(IDC_SUB_DEVICE_LABEL)) w->hide();
 }
 
-HDEVICE_COMMAND_HANDLER* CCommandCenterDlg::Handler() const {
+HDEVICE_COMMAND_HANDLER* CCommandCenterDlg::Handler() const
+{
     CCaptureApp* app = GetCaptureApp();
     // Nothing goes out while the device object is in a connection of its own.
     if (!app || !app->m_serComm.IsOpen() || app->DeviceIsBusy()) return nullptr;
     return app->InputCommandHandler();
 }
 
-void CCommandCenterDlg::OnSubDeviceChange() {
+void CCommandCenterDlg::OnSubDeviceChange()
+{
     auto* box = qobject_cast<QComboBox*>(GetDlgItem(IDC_SUB_DEVICE));
     HDEVICE_COMMAND_HANDLER* handler = Handler();
     if (!box || !handler) return;
@@ -263,44 +280,47 @@ void CCommandCenterDlg::OnSubDeviceChange() {
     handler->SetScannerAddress(&address, false);
 }
 
-void CCommandCenterDlg::OnCommand(int id, int notifyCode) {
+void CCommandCenterDlg::OnCommand(int id, int notifyCode)
+{
     switch (id) {
-        case IDC_SEND_COMMAND: OnSendCommand(); break;
-        case IDC_SEND_NON_MENU: OnSendNonMenu(); break;
-        case IDC_SEND_RAW: OnSendRaw(); break;
-        case IDC_DISPLAY_ALL: OnDisplayAllSettings(); break;
-        case IDC_SETTING_RANGES: OnDisplaySettingRanges(); break;
-        case IDC_FIRMWARE_REV: OnDisplayFirmwareRev(); break;
-        case IDC_COMMAND_BARCODE: OnBuildCommandBarCode(); break;
-        case IDC_CLONE_BARCODE: OnBuildCloneBarCode(); break;
-        case IDC_LOAD: OnLoad(); break;
-        case IDC_RELOAD: OnReload(); break;
-        case IDC_SAVE: OnSave(); break;
-        case IDC_SAVE_AS: OnSaveAs(); break;
-        case IDC_SCRIPT_SEND: OnScriptSendCommand(); break;
-        case IDC_SCRIPT_SEND_NON_MENU: OnScriptSendNonMenu(); break;
-        case IDC_SEND_ALL: OnSendAll(); break;
-        case IDC_INSERT: OnInsert(); break;
-        case IDC_DELETE: OnDelete(); break;
-        case IDC_UP: OnUp(); break;
-        case IDC_DOWN: OnDown(); break;
-        case IDC_COPY_TO_COMMAND: OnCopyToCommand(); break;
-        case IDC_SHRINK: OnShrink(); break;
-        case IDC_CHANGE_FOLDER: OnChangeFolder(); break;
-        case IDC_LIST_HELP: OnHelp(); break;
-        case IDC_OPEN_LIST: OnOpenList(); break;
-        case IDC_SCRIPT:
-            if (notifyCode == LBN_DBLCLK) OnScriptDblClk();
-            break;
-        default: break;
+    case IDC_SEND_COMMAND: OnSendCommand(); break;
+    case IDC_SEND_NON_MENU: OnSendNonMenu(); break;
+    case IDC_SEND_RAW: OnSendRaw(); break;
+    case IDC_DISPLAY_ALL: OnDisplayAllSettings(); break;
+    case IDC_SETTING_RANGES: OnDisplaySettingRanges(); break;
+    case IDC_FIRMWARE_REV: OnDisplayFirmwareRev(); break;
+    case IDC_COMMAND_BARCODE: OnBuildCommandBarCode(); break;
+    case IDC_CLONE_BARCODE: OnBuildCloneBarCode(); break;
+    case IDC_LOAD: OnLoad(); break;
+    case IDC_RELOAD: OnReload(); break;
+    case IDC_SAVE: OnSave(); break;
+    case IDC_SAVE_AS: OnSaveAs(); break;
+    case IDC_SCRIPT_SEND: OnScriptSendCommand(); break;
+    case IDC_SCRIPT_SEND_NON_MENU: OnScriptSendNonMenu(); break;
+    case IDC_SEND_ALL: OnSendAll(); break;
+    case IDC_INSERT: OnInsert(); break;
+    case IDC_DELETE: OnDelete(); break;
+    case IDC_UP: OnUp(); break;
+    case IDC_DOWN: OnDown(); break;
+    case IDC_COPY_TO_COMMAND: OnCopyToCommand(); break;
+    case IDC_SHRINK: OnShrink(); break;
+    case IDC_CHANGE_FOLDER: OnChangeFolder(); break;
+    case IDC_LIST_HELP: OnHelp(); break;
+    case IDC_OPEN_LIST: OnOpenList(); break;
+    case IDC_SCRIPT:
+        if (notifyCode == LBN_DBLCLK) OnScriptDblClk();
+        break;
+    default: break;
     }
 }
 
-void CCommandCenterDlg::UpdateHistory(const CString& text) {
+void CCommandCenterDlg::UpdateHistory(const CString& text)
+{
     QComboBox* box = CommandBox();
     if (!box) return;
     CCommandHistory history;
-    for (int i = 0; i < box->count(); ++i) history.Append(FromQString(box->itemText(i)));
+    for (int i = 0; i < box->count(); ++i)
+        history.Append(FromQString(box->itemText(i)));
     const std::vector<CString> before = history.Entries();
     const bool listMode = GetSettingsInt("SerComList", 0) != 0;
     history.Add(text, listMode);
@@ -311,12 +331,14 @@ void CCommandCenterDlg::UpdateHistory(const CString& text) {
     }
     m_bRefreshing = true;
     box->clear();
-    for (const CString& entry : history.Entries()) box->addItem(ToQString(entry));
+    for (const CString& entry : history.Entries())
+        box->addItem(ToQString(entry));
     box->setCurrentIndex(history.Find(text));
     m_bRefreshing = false;
 }
 
-void CCommandCenterDlg::SendFromBox(SendKind kind) {
+void CCommandCenterDlg::SendFromBox(SendKind kind)
+{
     ReadControls();
     CString text = m_strCommand;
     if (text.IsEmpty()) return;
@@ -327,9 +349,9 @@ void CCommandCenterDlg::SendFromBox(SendKind kind) {
     if (!handler) return;
     g_bEscapeAbort = 0;
     switch (kind) {
-        case SendKind::Menu: handler->PostMenuCommand(text); break;
-        case SendKind::NonMenu: handler->PostNCommand(text, ""); break;
-        case SendKind::Raw: handler->SendRaw(text); break;
+    case SendKind::Menu: handler->PostMenuCommand(text); break;
+    case SendKind::NonMenu: handler->PostNCommand(text, ""); break;
+    case SendKind::Raw: handler->SendRaw(text); break;
     }
 }
 
@@ -337,7 +359,8 @@ void CCommandCenterDlg::OnSendCommand() { SendFromBox(SendKind::Menu); }
 void CCommandCenterDlg::OnSendNonMenu() { SendFromBox(SendKind::NonMenu); }
 void CCommandCenterDlg::OnSendRaw() { SendFromBox(SendKind::Raw); }
 
-void CCommandCenterDlg::OnDisplayAllSettings() {
+void CCommandCenterDlg::OnDisplayAllSettings()
+{
     CCaptureApp* app = GetCaptureApp();
     if (app && app->m_pDevice && app->m_serComm.IsOpen() && !app->DeviceIsBusy()) {
         CString reply;
@@ -352,22 +375,26 @@ void CCommandCenterDlg::OnDisplayAllSettings() {
     OnSendCommand();
 }
 
-void CCommandCenterDlg::OnDisplaySettingRanges() {
+void CCommandCenterDlg::OnDisplaySettingRanges()
+{
     SetCommandText("*.");
     OnSendCommand();
 }
 
-void CCommandCenterDlg::OnDisplayFirmwareRev() {
+void CCommandCenterDlg::OnDisplayFirmwareRev()
+{
     SetCommandText("REV?.");
     OnSendCommand();
 }
 
-void CCommandCenterDlg::OnBuildCommandBarCode() {
+void CCommandCenterDlg::OnBuildCommandBarCode()
+{
     ReadControls();
     BuildAztecSymbol(m_strCommand);
 }
 
-void CCommandCenterDlg::OnBuildCloneBarCode() {
+void CCommandCenterDlg::OnBuildCloneBarCode()
+{
     CString clone;
     {
         CWaitCursor wait;
@@ -381,7 +408,8 @@ void CCommandCenterDlg::OnBuildCloneBarCode() {
     SetCommandText(clone);
 }
 
-void CCommandCenterDlg::BuildAztecSymbol(CString& text) {
+void CCommandCenterDlg::BuildAztecSymbol(CString& text)
+{
     const int length = text.GetLength();
     if (length == 0 || (text[length - 1] != '.' && text[length - 1] != '!')) text += ".";
     // The request's buffer holds kSymbolBuffer bytes with the terminator; a longer
@@ -395,15 +423,18 @@ void CCommandCenterDlg::BuildAztecSymbol(CString& text) {
     ShowCommandSymbol(true, buffer.data(), text.GetLength());
 }
 
-void CCommandCenterDlg::ShowList() {
+void CCommandCenterDlg::ShowList()
+{
     QListWidget* list = ScriptList();
     if (!list) return;
     list->clear();
-    for (const CString& line : m_list.Lines()) list->addItem(ToQString(line));
+    for (const CString& line : m_list.Lines())
+        list->addItem(ToQString(line));
     if (m_list.m_nCurrent >= 0) list->setCurrentRow(m_list.m_nCurrent);
 }
 
-bool CCommandCenterDlg::PromptForList(CString& path, bool open) {
+bool CCommandCenterDlg::PromptForList(CString& path, bool open)
+{
     // Saving confirms before it replaces a file.
     CFileDialog dialog(open ? TRUE : FALSE, OFN_HIDEREADONLY | (open ? OFN_FILEMUSTEXIST : OFN_OVERWRITEPROMPT));
     dialog.m_filters = ListFilters();
@@ -415,13 +446,15 @@ bool CCommandCenterDlg::PromptForList(CString& path, bool open) {
     return !path.IsEmpty();
 }
 
-BOOL CCommandCenterDlg::ReadScriptFile(const CString& path) {
+BOOL CCommandCenterDlg::ReadScriptFile(const CString& path)
+{
     if (!m_list.Read(path)) return FALSE;
     ShowList();
     return TRUE;
 }
 
-BOOL CCommandCenterDlg::WriteScriptFile(const CString& path) {
+BOOL CCommandCenterDlg::WriteScriptFile(const CString& path)
+{
     if (m_list.GetCount() == 0) return FALSE;
     if (!m_list.Write(path)) {
         AfxMessageBox(kCannotSave, MB_OK | MB_ICONEXCLAMATION);
@@ -430,19 +463,22 @@ BOOL CCommandCenterDlg::WriteScriptFile(const CString& path) {
     return TRUE;
 }
 
-void CCommandCenterDlg::OnLoad() {
+void CCommandCenterDlg::OnLoad()
+{
     CString path;
     if (!PromptForList(path, true)) return;
     if (ReadScriptFile(path)) m_strScriptFile = path;
     RefreshControls();
 }
 
-void CCommandCenterDlg::OnReload() {
+void CCommandCenterDlg::OnReload()
+{
     if (m_strScriptFile.IsEmpty()) return;
     ReadScriptFile(m_strScriptFile);
 }
 
-void CCommandCenterDlg::OnSave() {
+void CCommandCenterDlg::OnSave()
+{
     ReadControls();
     CString path = m_strScriptFile;
     if (path.GetLength() < 2 && !PromptForList(path, false)) return;
@@ -450,7 +486,8 @@ void CCommandCenterDlg::OnSave() {
     RefreshControls();
 }
 
-void CCommandCenterDlg::OnSaveAs() {
+void CCommandCenterDlg::OnSaveAs()
+{
     ReadControls();
     CString path = m_strScriptFile;
     if (!PromptForList(path, false)) return;
@@ -458,13 +495,15 @@ void CCommandCenterDlg::OnSaveAs() {
     RefreshControls();
 }
 
-bool CCommandCenterDlg::NeedsList() {
+bool CCommandCenterDlg::NeedsList()
+{
     if (m_list.GetCount() > 0) return false;
     AfxMessageBox(kLoadFirst, MB_OK);
     return true;
 }
 
-void CCommandCenterDlg::OnScriptSendCommand() {
+void CCommandCenterDlg::OnScriptSendCommand()
+{
     if (NeedsList()) return;
     if (QListWidget* list = ScriptList()) m_list.m_nCurrent = list->currentRow();
     const int current = m_list.m_nCurrent < 0 ? 0 : m_list.m_nCurrent;
@@ -476,7 +515,8 @@ void CCommandCenterDlg::OnScriptSendCommand() {
     ShowList();
 }
 
-void CCommandCenterDlg::OnScriptDblClk() {
+void CCommandCenterDlg::OnScriptDblClk()
+{
     QListWidget* list = ScriptList();
     if (!list || list->currentRow() < 0) return;
     const CString line = m_list.GetLine(list->currentRow());
@@ -484,7 +524,8 @@ void CCommandCenterDlg::OnScriptDblClk() {
     if (HDEVICE_COMMAND_HANDLER* handler = Handler()) handler->PostMenuCommand(WithMenuTerminator(line));
 }
 
-void CCommandCenterDlg::OnScriptSendNonMenu() {
+void CCommandCenterDlg::OnScriptSendNonMenu()
+{
     if (NeedsList()) return;
     QListWidget* list = ScriptList();
     const int current = list && list->currentRow() >= 0 ? list->currentRow() : 0;
@@ -493,41 +534,48 @@ void CCommandCenterDlg::OnScriptSendNonMenu() {
     if (HDEVICE_COMMAND_HANDLER* handler = Handler()) handler->PostNCommand(WithoutTerminator(line), "");
 }
 
-void CCommandCenterDlg::OnSendAll() {
+void CCommandCenterDlg::OnSendAll()
+{
     if (NeedsList()) return;
     QListWidget* list = ScriptList();
-    for (int i = 0; list && i < m_list.GetCount(); ++i) list->setCurrentRow(i);
+    for (int i = 0; list && i < m_list.GetCount(); ++i)
+        list->setCurrentRow(i);
     const CString command = m_list.SendAllCommand();
     if (command.IsEmpty()) return;
     if (HDEVICE_COMMAND_HANDLER* handler = Handler()) handler->PostMenuCommand(command);
 }
 
-void CCommandCenterDlg::OnInsert() {
+void CCommandCenterDlg::OnInsert()
+{
     ReadControls();
     if (QListWidget* list = ScriptList()) m_list.m_nCurrent = list->currentRow();
     m_list.Insert(m_strCommand, m_nInsertMode);
     ShowList();
 }
 
-void CCommandCenterDlg::OnDelete() {
+void CCommandCenterDlg::OnDelete()
+{
     if (QListWidget* list = ScriptList()) m_list.m_nCurrent = list->currentRow();
     m_list.DeleteCurrent();
     ShowList();
 }
 
-void CCommandCenterDlg::OnUp() {
+void CCommandCenterDlg::OnUp()
+{
     if (QListWidget* list = ScriptList()) m_list.m_nCurrent = list->currentRow();
     m_list.MoveUp();
     ShowList();
 }
 
-void CCommandCenterDlg::OnDown() {
+void CCommandCenterDlg::OnDown()
+{
     if (QListWidget* list = ScriptList()) m_list.m_nCurrent = list->currentRow();
     m_list.MoveDown();
     ShowList();
 }
 
-void CCommandCenterDlg::OnCopyToCommand() {
+void CCommandCenterDlg::OnCopyToCommand()
+{
     QListWidget* list = ScriptList();
     if (!list || list->currentRow() < 0) return;
     SetCommandText(m_list.GetLine(list->currentRow()));
@@ -535,7 +583,8 @@ void CCommandCenterDlg::OnCopyToCommand() {
 
 int CCommandCenterDlg::PanelWidth() const { return MapDialogRect(QRect(0, 0, kPanelUnits, 1)).width(); }
 
-void CCommandCenterDlg::OnShrink() {
+void CCommandCenterDlg::OnShrink()
+{
     const QPoint place = pos();
     m_bShrunk = !m_bShrunk;
     setFixedWidth(std::max(1, width() + (m_bShrunk ? -PanelWidth() : PanelWidth())));
@@ -543,7 +592,8 @@ void CCommandCenterDlg::OnShrink() {
     SetDlgItemText(IDC_SHRINK, m_bShrunk ? "Expand =>" : "Shrink <=");
 }
 
-void CCommandCenterDlg::OnChangeFolder() {
+void CCommandCenterDlg::OnChangeFolder()
+{
     const QString chosen = QFileDialog::getExistingDirectory(AfxGetMainWnd(), QStringLiteral("Select a folder:"),
                                                              ToQString(m_strAutoSaveFolder));
     if (chosen.isEmpty()) return;
@@ -551,7 +601,8 @@ void CCommandCenterDlg::OnChangeFolder() {
     RefreshControls();
 }
 
-void CCommandCenterDlg::OnHelp() {
+void CCommandCenterDlg::OnHelp()
+{
     AfxMessageBox(
         "LEFT DOUBLE CLICK - to send a menu command.\r\nRIGHT DOUBLE CLICK - to send a nonmenu command.\r\nDRAG - "
         "drag commands in the list to re-arrange.\r\nDELETE - use the delete key to remove commands from the list.",

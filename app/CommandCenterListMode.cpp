@@ -23,10 +23,10 @@
 namespace {
 
 // The buttons the open list covers.
-constexpr int kCoveredButtons[] = {
-    CCommandCenterDlg::IDC_DISPLAY_ALL,     CCommandCenterDlg::IDC_FIRMWARE_REV,  CCommandCenterDlg::IDC_SETTING_RANGES,
-    CCommandCenterDlg::IDC_COMMAND_BARCODE, CCommandCenterDlg::IDC_CLONE_BARCODE, CCommandCenterDlg::IDC_SEND_NON_MENU,
-    CCommandCenterDlg::IDC_SEND_COMMAND};
+constexpr int kCoveredButtons[] = {CCommandCenterDlg::IDC_DISPLAY_ALL,    CCommandCenterDlg::IDC_FIRMWARE_REV,
+                                   CCommandCenterDlg::IDC_SETTING_RANGES, CCommandCenterDlg::IDC_COMMAND_BARCODE,
+                                   CCommandCenterDlg::IDC_CLONE_BARCODE,  CCommandCenterDlg::IDC_SEND_NON_MENU,
+                                   CCommandCenterDlg::IDC_SEND_COMMAND};
 
 // The box's bottom edge in list mode, in the dialog's pixels.
 constexpr int kListBottom = 350;
@@ -35,7 +35,8 @@ constexpr int kListGap = 8;
 
 }  // namespace
 
-void CCommandCenterDlg::OnOpenList() {
+void CCommandCenterDlg::OnOpenList()
+{
     StoreSettings();
     const bool toList = GetSettingsInt("SerComList", 0) == 0;
     SetListMode(toList);
@@ -45,7 +46,8 @@ void CCommandCenterDlg::OnOpenList() {
     RefreshControls();
 }
 
-void CCommandCenterDlg::SetListMode(bool on) {
+void CCommandCenterDlg::SetListMode(bool on)
+{
     m_bListMode = on;
     for (int id : kCoveredButtons)
         if (QWidget* button = GetDlgItem(id)) button->setVisible(!on);
@@ -83,7 +85,8 @@ void CCommandCenterDlg::SetListMode(bool on) {
     }
 }
 
-void CCommandCenterDlg::PlaceOpenList() {
+void CCommandCenterDlg::PlaceOpenList()
+{
     const QComboBox* box = CommandBox();
     if (!box || !m_pOpenList) return;
     const int frame = m_pOpenList->frameWidth();
@@ -91,7 +94,8 @@ void CCommandCenterDlg::PlaceOpenList() {
     m_pOpenList->setGeometry(box->x(), top, box->width(), std::max(0, kListBottom - top));
 }
 
-QRect CCommandCenterDlg::ListBoxScreenRect() const {
+QRect CCommandCenterDlg::ListBoxScreenRect() const
+{
     const QComboBox* box = CommandBox();
     if (!box || !m_pOpenList) return QRect();
     const QPoint topLeft = box->mapToGlobal(QPoint(0, 0));
@@ -101,11 +105,14 @@ QRect CCommandCenterDlg::ListBoxScreenRect() const {
 
 int CCommandCenterDlg::ListTopIndex() const { return m_pOpenList ? m_pOpenList->verticalScrollBar()->value() : 0; }
 
-void CCommandCenterDlg::SetListTopIndex(int top) {
-    if (m_pOpenList && m_pOpenList->verticalScrollBar()->value() != top) m_pOpenList->verticalScrollBar()->setValue(top);
+void CCommandCenterDlg::SetListTopIndex(int top)
+{
+    if (m_pOpenList && m_pOpenList->verticalScrollBar()->value() != top)
+        m_pOpenList->verticalScrollBar()->setValue(top);
 }
 
-int CCommandCenterDlg::ListHitTest(const QPoint& p, const QRect& box, int itemHeight, int editHeight, int topIndex) {
+int CCommandCenterDlg::ListHitTest(const QPoint& p, const QRect& box, int itemHeight, int editHeight, int topIndex)
+{
     // Right and bottom are exclusive; the bounds themselves count as outside.
     const int left = box.x(), top = box.y(), right = box.x() + box.width(), bottom = box.y() + box.height();
     if (!(left < p.x() && p.x() < right && top < p.y() && p.y() < bottom - 8)) return -2;
@@ -115,14 +122,16 @@ int CCommandCenterDlg::ListHitTest(const QPoint& p, const QRect& box, int itemHe
     return k < 1 ? k : k + topIndex - 1;
 }
 
-int CCommandCenterDlg::ListHitTest(const QPoint& screen) const {
+int CCommandCenterDlg::ListHitTest(const QPoint& screen) const
+{
     const QComboBox* box = CommandBox();
     if (!box || !m_pOpenList) return -2;
     const int itemHeight = box->count() > 0 ? m_pOpenList->sizeHintForRow(0) : box->fontMetrics().height();
     return ListHitTest(screen, ListBoxScreenRect(), itemHeight, box->height(), ListTopIndex());
 }
 
-bool CCommandCenterDlg::eventFilter(QObject* watched, QEvent* event) {
+bool CCommandCenterDlg::eventFilter(QObject* watched, QEvent* event)
+{
     if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
         // A key no control took travels up to the box and the dialog; it is
         // pre-translated once, where it first arrived.
@@ -134,13 +143,12 @@ bool CCommandCenterDlg::eventFilter(QObject* watched, QEvent* event) {
     }
     if (m_bListMode && m_pOpenList && watched == m_pOpenList->viewport()) {
         switch (event->type()) {
-            case QEvent::MouseButtonPress:
-            case QEvent::MouseButtonRelease:
-            case QEvent::MouseButtonDblClick:
-                if (ListModeMouse(static_cast<QMouseEvent*>(event))) return true;
-                break;
-            default:
-                break;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+            if (ListModeMouse(static_cast<QMouseEvent*>(event))) return true;
+            break;
+        default: break;
         }
     }
     if (m_bListMode && event->type() == QEvent::KeyRelease && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete)
@@ -148,7 +156,8 @@ bool CCommandCenterDlg::eventFilter(QObject* watched, QEvent* event) {
     return CDialog::eventFilter(watched, event);
 }
 
-bool CCommandCenterDlg::ListModeMouse(QMouseEvent* event) {
+bool CCommandCenterDlg::ListModeMouse(QMouseEvent* event)
+{
     QComboBox* box = CommandBox();
     if (!box) return false;
     const bool right = event->button() == Qt::RightButton;
@@ -165,50 +174,48 @@ bool CCommandCenterDlg::ListModeMouse(QMouseEvent* event) {
     const int count = box->count();
     const int hit = ListHitTest(event->globalPosition().toPoint());
     switch (event->type()) {
-        case QEvent::MouseButtonPress:
-            m_nDragSource = hit < count ? hit : -1;
-            return false;
-        case QEvent::MouseButtonRelease: {
-            m_bLastReleaseInBox = ListBoxScreenRect().contains(event->globalPosition().toPoint());
-            const int target = std::min(hit, count - 1);
-            const int source = m_nDragSource;
-            m_nDragSource = -1;
-            if (source < 0 || target < 0 || source == target) return false;
-            const QString text = box->itemText(source);
-            m_bRefreshing = true;
-            if (target > source) {
-                box->insertItem(target + 1, text);
-                box->removeItem(source);
-            } else {
-                box->insertItem(target, text);
-                box->removeItem(source + 1);
-            }
-            m_bRefreshing = false;
-            // The list's own release handling would select the entry under the
-            // mouse again; the moved entry is selected instead.
-            box->setCurrentIndex(target);
-            SetListTopIndex(top);
-            return true;
+    case QEvent::MouseButtonPress: m_nDragSource = hit < count ? hit : -1; return false;
+    case QEvent::MouseButtonRelease: {
+        m_bLastReleaseInBox = ListBoxScreenRect().contains(event->globalPosition().toPoint());
+        const int target = std::min(hit, count - 1);
+        const int source = m_nDragSource;
+        m_nDragSource = -1;
+        if (source < 0 || target < 0 || source == target) return false;
+        const QString text = box->itemText(source);
+        m_bRefreshing = true;
+        if (target > source) {
+            box->insertItem(target + 1, text);
+            box->removeItem(source);
+        } else {
+            box->insertItem(target, text);
+            box->removeItem(source + 1);
         }
-        case QEvent::MouseButtonDblClick: {
-            if (hit >= count) return false;
-            if (QLineEdit* edit = box->lineEdit()) edit->selectAll();
-            SetListTopIndex(top);
-            if (m_bLastReleaseInBox) {
-                if (right)
-                    OnSendNonMenu();
-                else
-                    OnSendCommand();
-            }
-            SetListTopIndex(top);
-            return true;
+        m_bRefreshing = false;
+        // The list's own release handling would select the entry under the
+        // mouse again; the moved entry is selected instead.
+        box->setCurrentIndex(target);
+        SetListTopIndex(top);
+        return true;
+    }
+    case QEvent::MouseButtonDblClick: {
+        if (hit >= count) return false;
+        if (QLineEdit* edit = box->lineEdit()) edit->selectAll();
+        SetListTopIndex(top);
+        if (m_bLastReleaseInBox) {
+            if (right)
+                OnSendNonMenu();
+            else
+                OnSendCommand();
         }
-        default:
-            return false;
+        SetListTopIndex(top);
+        return true;
+    }
+    default: return false;
     }
 }
 
-void CCommandCenterDlg::ListModeDeleteKey(bool down) {
+void CCommandCenterDlg::ListModeDeleteKey(bool down)
+{
     QComboBox* box = CommandBox();
     QLineEdit* edit = box ? box->lineEdit() : nullptr;
     if (!edit) return;
@@ -234,7 +241,8 @@ void CCommandCenterDlg::ListModeDeleteKey(bool down) {
     SetListTopIndex(top);
 }
 
-bool CCommandCenterDlg::PreTranslateMessage(QEvent* event) {
+bool CCommandCenterDlg::PreTranslateMessage(QEvent* event)
+{
     if (event->type() != QEvent::KeyPress) return false;
     auto* key = static_cast<QKeyEvent*>(event);
     if (m_bListMode && key->key() == Qt::Key_Delete && key->modifiers() == Qt::NoModifier) ListModeDeleteKey(true);
@@ -242,7 +250,8 @@ bool CCommandCenterDlg::PreTranslateMessage(QEvent* event) {
     return RouteAccelerator(key);
 }
 
-bool CCommandCenterDlg::RouteAccelerator(QKeyEvent* event) {
+bool CCommandCenterDlg::RouteAccelerator(QKeyEvent* event)
+{
     const UINT id = MainWindowAcceleratorOf(event);
     if (!id) return false;
     // Esc is the program's Stop Reader key: here too it stops the reader

@@ -8,12 +8,14 @@
 #include <QSaveFile>
 #include <QString>
 
-CString WithMenuTerminator(const CString& text) {
+CString WithMenuTerminator(const CString& text)
+{
     const char last = text.IsEmpty() ? '\0' : text[text.GetLength() - 1];
     return last == '.' || last == '!' ? text : text + ".";
 }
 
-std::vector<CString> CCommandList::SplitLines(const CString& bytes) {
+std::vector<CString> CCommandList::SplitLines(const CString& bytes)
+{
     std::vector<CString> lines;
     // The whole text, zero bytes included: a list read and saved again keeps every byte.
     const int end = bytes.GetLength();
@@ -29,7 +31,8 @@ std::vector<CString> CCommandList::SplitLines(const CString& bytes) {
     return lines;
 }
 
-CString CCommandList::JoinLines(const std::vector<CString>& lines) {
+CString CCommandList::JoinLines(const std::vector<CString>& lines)
+{
     CString bytes;
     for (const CString& line : lines) {
         bytes += line;
@@ -38,7 +41,8 @@ CString CCommandList::JoinLines(const std::vector<CString>& lines) {
     return bytes;
 }
 
-BOOL CCommandList::Read(const char* path) {
+BOOL CCommandList::Read(const char* path)
+{
     std::ifstream file(path, std::ios::binary);
     if (!file) return FALSE;
     const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
@@ -48,7 +52,8 @@ BOOL CCommandList::Read(const char* path) {
     return TRUE;
 }
 
-BOOL CCommandList::Write(const char* path) const {
+BOOL CCommandList::Write(const char* path) const
+{
     if (m_lines.empty()) return FALSE;
     const CString bytes = JoinLines(m_lines);
     QSaveFile file(QString::fromLocal8Bit(path));
@@ -56,7 +61,8 @@ BOOL CCommandList::Write(const char* path) const {
            file.write(static_cast<const char*>(bytes), bytes.GetLength()) == bytes.GetLength() && file.commit();
 }
 
-CString CCommandList::SendAllCommand() const {
+CString CCommandList::SendAllCommand() const
+{
     CString joined;
     for (size_t i = 0; i < m_lines.size(); ++i) {
         CString line = m_lines[i];
@@ -69,53 +75,51 @@ CString CCommandList::SendAllCommand() const {
     return joined;
 }
 
-void CCommandList::Insert(const CString& text, int mode) {
+void CCommandList::Insert(const CString& text, int mode)
+{
     const int count = GetCount();
     const bool current = m_nCurrent >= 0 && m_nCurrent < count;
     int at = count;
     switch (mode) {
-        case kTop:
-            at = 0;
-            break;
-        case kAbove:
-            at = current ? m_nCurrent : count;
-            break;
-        case kReplace:
-            if (current) {
-                m_lines.erase(m_lines.begin() + m_nCurrent);
-                at = m_nCurrent;
-            }
-            break;
-        case kBelow:
-            at = current ? m_nCurrent + 1 : 0;
-            break;
-        default:
-            break;
+    case kTop: at = 0; break;
+    case kAbove: at = current ? m_nCurrent : count; break;
+    case kReplace:
+        if (current) {
+            m_lines.erase(m_lines.begin() + m_nCurrent);
+            at = m_nCurrent;
+        }
+        break;
+    case kBelow: at = current ? m_nCurrent + 1 : 0; break;
+    default: break;
     }
     m_lines.insert(m_lines.begin() + at, text);
     // With no current line, Above and Replace leave none current.
     m_nCurrent = !current && (mode == kAbove || mode == kReplace) ? -1 : at;
 }
 
-void CCommandList::DeleteCurrent() {
+void CCommandList::DeleteCurrent()
+{
     if (m_nCurrent < 0 || m_nCurrent >= GetCount()) return;
     m_lines.erase(m_lines.begin() + m_nCurrent);
     m_nCurrent = m_lines.empty() ? -1 : std::max(0, m_nCurrent - 1);
 }
 
-void CCommandList::MoveUp() {
+void CCommandList::MoveUp()
+{
     if (m_nCurrent <= 0 || m_nCurrent >= GetCount()) return;
     std::swap(m_lines[static_cast<size_t>(m_nCurrent)], m_lines[static_cast<size_t>(m_nCurrent - 1)]);
     --m_nCurrent;
 }
 
-void CCommandList::MoveDown() {
+void CCommandList::MoveDown()
+{
     if (m_nCurrent < 0 || m_nCurrent > GetCount() - 2) return;
     std::swap(m_lines[static_cast<size_t>(m_nCurrent)], m_lines[static_cast<size_t>(m_nCurrent + 1)]);
     ++m_nCurrent;
 }
 
-bool CCommandList::StepOn() {
+bool CCommandList::StepOn()
+{
     if (m_lines.empty()) return false;
     const int current = m_nCurrent < 0 ? 0 : m_nCurrent;
     if (current >= GetCount() - 1) {
@@ -126,13 +130,15 @@ bool CCommandList::StepOn() {
     return false;
 }
 
-int CCommandHistory::Find(const CString& text) const {
+int CCommandHistory::Find(const CString& text) const
+{
     for (size_t i = 0; i < m_entries.size(); ++i)
         if (m_entries[i].CompareNoCase(text) == 0) return static_cast<int>(i);
     return -1;
 }
 
-void CCommandHistory::Add(const CString& text, bool listMode) {
+void CCommandHistory::Add(const CString& text, bool listMode)
+{
     const int found = Find(text);
     if (found >= 0) {
         if (listMode) return;

@@ -12,7 +12,8 @@
 
 namespace {
 
-void BuildTemplate(CDlgTempl& templ) {
+void BuildTemplate(CDlgTempl& templ)
+{
     templ.SetHeader(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT, 0, 0, 0, 250, 110);
     templ.SetCaption(u"Dialog");
     templ.SetFont(8, u"MS Sans Serif");
@@ -26,7 +27,8 @@ void BuildTemplate(CDlgTempl& templ) {
 
 CCustomerDefaultsDlg::CCustomerDefaultsDlg(QWidget* parent) : m_pParent(parent) {}
 
-int CCustomerDefaultsDlg::DoModal() {
+int CCustomerDefaultsDlg::DoModal()
+{
     CDlgTempl templ;
     BuildTemplate(templ);
     const DLGTEMPLATE* built = templ.CreateTemplate();
@@ -34,14 +36,16 @@ int CCustomerDefaultsDlg::DoModal() {
     return DoModalIndirect(built, m_pParent, templ.GetTemplateSize());
 }
 
-bool CCustomerDefaultsDlg::OnInitDialog() {
+bool CCustomerDefaultsDlg::OnInitDialog()
+{
     CDialog::OnInitDialog();
     m_pCommandText = qobject_cast<QPlainTextEdit*>(GetDlgItem(IDC_COMMAND_TEXT));
     CenterWindow();
     return true;
 }
 
-void CCustomerDefaultsDlg::OnOK() {
+void CCustomerDefaultsDlg::OnOK()
+{
     if (devicemenu::BothWarningsAccepted(kWarning)) {
         CCaptureApp* app = GetCaptureApp();
         HDEVICE_COMMAND_HANDLER* handler = app && app->m_pDevice ? app->m_pDevice->GetCommandHandler() : nullptr;

@@ -27,27 +27,34 @@ constexpr size_t kMaxMessage = 64 * 1024;
 const QColor kSilver(192, 192, 192), kDarkBlue(0, 16, 115), kTerminalGreen(0, 240, 0);
 
 constexpr const char* kTerminalDate = "9/17/97 10:32:05";
-constexpr const char* kFunctionKeys =
-    "F3 = Exit\tF6 = Item Master Inquiry\t\tF7 = Return ITP Menu\t\tF14 = Reversal";
+constexpr const char* kFunctionKeys = "F3 = Exit\tF6 = Item Master Inquiry\t\tF7 = Return ITP Menu\t\tF14 = Reversal";
 constexpr const char* kOperatorLine = "Customer No. 000147        Operator: DEMO        Terminal: QZ01";
 
 const CDemoScreenDlg::Kind kTransport = {"2D Applications for the Transportation Industry", "\x1d\x1e", 15, false,
-                                         &CVendorSettings::m_strDemoShippingScreenFile, nullptr};
-const CDemoScreenDlg::Kind kMedical = {"2D Applications for the Medical Industry", "\t", 16, false,
+                                         &CVendorSettings::m_strDemoShippingScreenFile,     nullptr};
+const CDemoScreenDlg::Kind kMedical = {"2D Applications for the Medical Industry",   "\t",   16, false,
                                        &CVendorSettings::m_strDemoMedicalScreenFile, nullptr};
-const CDemoScreenDlg::Kind kManufacturing = {"2D Applications in Manufacturing", "\t", 10, true,
-                                             &CVendorSettings::m_strDemoMfgScreenFile, "Miscellaneous Parts Issue"};
-const CDemoScreenDlg::Kind kShipment = {"2D Applications for the Transportation Industry", "\t", 16, true,
-                                        &CVendorSettings::m_strDemoBillingScreenFile, "Product Shipment"};
+const CDemoScreenDlg::Kind kManufacturing = {
+    "2D Applications in Manufacturing", "\t", 10, true, &CVendorSettings::m_strDemoMfgScreenFile,
+    "Miscellaneous Parts Issue"};
+const CDemoScreenDlg::Kind kShipment = {"2D Applications for the Transportation Industry",
+                                        "\t",
+                                        16,
+                                        true,
+                                        &CVendorSettings::m_strDemoBillingScreenFile,
+                                        "Product Shipment"};
 
-int RowsOf(const std::vector<CDemoScreenDlg::Box>& boxes) {
+int RowsOf(const std::vector<CDemoScreenDlg::Box>& boxes)
+{
     int rows = 0;
-    for (const auto& box : boxes) rows = std::max(rows, box.row + 1);
+    for (const auto& box : boxes)
+        rows = std::max(rows, box.row + 1);
     return rows;
 }
 
 // The picture strip when the vendor names none that can be read: the caption on a banner.
-QImage BuiltInPicture(const char* caption, bool terminal, QSize size) {
+QImage BuiltInPicture(const char* caption, bool terminal, QSize size)
+{
     QImage picture(size.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
     QPainter painter(&picture);
     QLinearGradient banner(0, 0, picture.width(), 0);
@@ -65,7 +72,8 @@ QImage BuiltInPicture(const char* caption, bool terminal, QSize size) {
 }
 
 void BuildTemplate(CDlgTempl& t, const CDemoScreenDlg::Kind& kind, const std::vector<CDemoScreenDlg::Box>& boxes,
-                   bool secondaryMessage) {
+                   bool secondaryMessage)
+{
     const int formTop = kFormTop + (kind.terminal ? 12 : 0);
     const int rows = RowsOf(boxes) + (secondaryMessage ? 3 : 0);
     int height = formTop + rows * kRowHeight + 6;
@@ -88,8 +96,7 @@ void BuildTemplate(CDlgTempl& t, const CDemoScreenDlg::Kind& kind, const std::ve
     if (secondaryMessage) {
         t.AddItem(kLabelX[0], below + 2, kLabelWidth, 8, kNoId, kChild | SS_RIGHT, kStaticAtom, "Secondary Message:");
         t.AddItem(kEditX[0], below, kEditX[1] + kEditWidth - kEditX[0], 3 * kRowHeight - 4,
-                  CTransportDemoDlg::IDC_SECONDARY_MESSAGE, kChild | WS_BORDER | ES_MULTILINE | ES_READONLY,
-                  kEditAtom);
+                  CTransportDemoDlg::IDC_SECONDARY_MESSAGE, kChild | WS_BORDER | ES_MULTILINE | ES_READONLY, kEditAtom);
     }
     if (kind.terminal) {
         t.AddItem(7, below + 4, 406, 8, kNoId, kChild | SS_LEFT, kStaticAtom, kFunctionKeys);
@@ -97,7 +104,8 @@ void BuildTemplate(CDlgTempl& t, const CDemoScreenDlg::Kind& kind, const std::ve
     }
 }
 
-void Paint(QWidget* widget, const QColor& background, const QColor& text) {
+void Paint(QWidget* widget, const QColor& background, const QColor& text)
+{
     QPalette palette = widget->palette();
     palette.setColor(QPalette::Window, background);
     palette.setColor(QPalette::Base, background);
@@ -109,7 +117,8 @@ void Paint(QWidget* widget, const QColor& background, const QColor& text) {
 
 }  // namespace
 
-std::vector<CString> SplitDemoFields(std::string_view message, std::string_view separators, int fieldCount) {
+std::vector<CString> SplitDemoFields(std::string_view message, std::string_view separators, int fieldCount)
+{
     std::vector<CString> fields(static_cast<size_t>(std::max(fieldCount, 0)));
     size_t field = 0;
     for (const char c : message) {
@@ -123,19 +132,22 @@ std::vector<CString> SplitDemoFields(std::string_view message, std::string_view 
     return fields;
 }
 
-CDemoScreenDlg::CDemoScreenDlg(const Kind& kind, std::vector<Box> boxes) : m_kind(kind), m_boxes(std::move(boxes)) {
+CDemoScreenDlg::CDemoScreenDlg(const Kind& kind, std::vector<Box> boxes) : m_kind(kind), m_boxes(std::move(boxes))
+{
     LoadPicture();
     CDlgTempl templ;
     BuildTemplate(templ, m_kind, m_boxes, &m_kind == &kTransport);
     if (const DLGTEMPLATE* built = templ.CreateTemplate()) CreateIndirect(built, nullptr, templ.GetTemplateSize());
 }
 
-void CDemoScreenDlg::LoadPicture() {
+void CDemoScreenDlg::LoadPicture()
+{
     CString path;
     if (CCaptureApp* app = GetCaptureApp(); app && app->m_pVendorSettings) {
         path = (*app->m_pVendorSettings).*(m_kind.pictureFile);
         // A bare name is a file beside the program.
-        if (!path.IsEmpty() && path[0] != '/' && !QFileInfo::exists(ToQString(path))) path = app->m_strInstallDir + path;
+        if (!path.IsEmpty() && path[0] != '/' && !QFileInfo::exists(ToQString(path)))
+            path = app->m_strInstallDir + path;
     }
     // A picture that is missing or no bitmap gives way to the built-in one, without a word.
     QImageReader reader(ToQString(path), "BMP");
@@ -143,7 +155,8 @@ void CDemoScreenDlg::LoadPicture() {
     m_bBuiltInPicture = m_picture.isNull();
 }
 
-bool CDemoScreenDlg::OnInitDialog() {
+bool CDemoScreenDlg::OnInitDialog()
+{
     CDialog::OnInitDialog();
     CenterWindow();
     if (m_kind.terminal)
@@ -167,20 +180,25 @@ bool CDemoScreenDlg::OnInitDialog() {
     return true;
 }
 
-void CDemoScreenDlg::DoDataExchange() {
-    for (const Box& box : m_boxes) SetDlgItemText(box.id, m_strField[box.field]);
+void CDemoScreenDlg::DoDataExchange()
+{
+    for (const Box& box : m_boxes)
+        SetDlgItemText(box.id, m_strField[box.field]);
 }
 
-void CDemoScreenDlg::Fill(std::string_view message) {
+void CDemoScreenDlg::Fill(std::string_view message)
+{
     const std::vector<CString> fields = SplitDemoFields(message, m_kind.separators, m_kind.fieldCount);
-    for (size_t i = 0; i < std::size(m_strField); ++i) m_strField[i] = i < fields.size() ? fields[i] : CString();
+    for (size_t i = 0; i < std::size(m_strField); ++i)
+        m_strField[i] = i < fields.size() ? fields[i] : CString();
     DoDataExchange();
     m_bClosed = false;
     show();
     raise();
 }
 
-void CDemoScreenDlg::OnCancel() {
+void CDemoScreenDlg::OnCancel()
+{
     m_bClosed = true;
     hide();
 }
@@ -193,7 +211,8 @@ CTransportDemoDlg::CTransportDemoDlg()
                                   {1, 1014, "Ship To Country:", 1, 0},
                                   {2, 1012, "Class of Service:", 1, 1},
                                   {3, 1018, "Tracking Number:", 1, 2},
-                                  {4, 1019, "UPS SCAC:", 1, 3}}) {}
+                                  {4, 1019, "UPS SCAC:", 1, 3}})
+{}
 
 CMedicalDemoDlg::CMedicalDemoDlg()
     : CDemoScreenDlg(kMedical, {{0, 1033, "First:", 0, 0},
@@ -211,7 +230,8 @@ CMedicalDemoDlg::CMedicalDemoDlg()
                                 {12, 1023, "Date of Birth:", 1, 4},
                                 {13, 1022, "Country of Birth:", 1, 5},
                                 {14, 1024, "Physician:", 1, 6},
-                                {15, 1025, "Insurance Provider:", 1, 7}}) {}
+                                {15, 1025, "Insurance Provider:", 1, 7}})
+{}
 
 CManufacturingDemoDlg::CManufacturingDemoDlg()
     : CDemoScreenDlg(kManufacturing, {{0, 1035, "Part Number:", 0, 0},
@@ -223,7 +243,8 @@ CManufacturingDemoDlg::CManufacturingDemoDlg()
                                       {6, 1041, "Lot Number:", 1, 1},
                                       {7, 1042, "Transaction Date:", 1, 2},
                                       {8, 1043, "Cost Location:", 1, 3},
-                                      {9, 1044, "GL Account:", 1, 4}}) {}
+                                      {9, 1044, "GL Account:", 1, 4}})
+{}
 
 CShipmentDemoDlg::CShipmentDemoDlg()
     : CDemoScreenDlg(kShipment, {{0, 1051, "Customer Name:", 0, 0},
@@ -241,18 +262,21 @@ CShipmentDemoDlg::CShipmentDemoDlg()
                                  {12, 1021, "Quantity:", 1, 4},
                                  {13, 1016, "Product Number:", 1, 5},
                                  {14, 1030, "Product Description:", 1, 6},
-                                 {15, 1025, "Quantity:", 1, 7}}) {}
+                                 {15, 1025, "Quantity:", 1, 7}})
+{}
 
 // The application's side: reading the message and keeping one screen at a time.
 
 namespace {
 
 template <typename Screen>
-void ShowDemo(CCaptureApp& app, CDialog*& slot) {
+void ShowDemo(CCaptureApp& app, CDialog*& slot)
+{
     // The message ends with a pause of 50 ms.
     std::string message;
     BYTE b = 0;
-    while (message.size() < kMaxMessage && app.m_serComm.Read(&b, 1, 50) == 1) message += static_cast<char>(b);
+    while (message.size() < kMaxMessage && app.m_serComm.Read(&b, 1, 50) == 1)
+        message += static_cast<char>(b);
 
     auto* screen = dynamic_cast<CDemoScreenDlg*>(slot);
     if (slot && !(screen && screen->HasWindow())) {
@@ -274,7 +298,8 @@ void CCaptureApp::ShowMedicalDemo() { ShowDemo<CMedicalDemoDlg>(*this, m_pMedica
 void CCaptureApp::ShowManufacturingDemo() { ShowDemo<CManufacturingDemoDlg>(*this, m_pManufacturingDemo); }
 void CCaptureApp::ShowShipmentDemo() { ShowDemo<CShipmentDemoDlg>(*this, m_pShipmentDemo); }
 
-void CCaptureApp::CloseDemoScreens(CDialog* keep) {
+void CCaptureApp::CloseDemoScreens(CDialog* keep)
+{
     for (CDialog** slot : {&m_pTransportDemo, &m_pMedicalDemo, &m_pManufacturingDemo, &m_pShipmentDemo}) {
         if (!*slot || *slot == keep) continue;
         auto* screen = dynamic_cast<CDemoScreenDlg*>(*slot);

@@ -37,27 +37,30 @@ using namespace devicemenu;
 namespace devicemenu {
 
 FirmwareLoadOutcome AfterFirmwareLoad(bool loaded, int reconnectSetting, bool deviceAskedToReconnect,
-                                      const CString& message) {
+                                      const CString& message)
+{
     FirmwareLoadOutcome outcome;
     if (!loaded) {
         outcome.showMessage = !message.IsEmpty();
         return outcome;
     }
-    outcome.reconnect = reconnectSetting == kReconnectAlways ||
-                        (reconnectSetting == kReconnectAsRequired && deviceAskedToReconnect);
+    outcome.reconnect =
+        reconnectSetting == kReconnectAlways || (reconnectSetting == kReconnectAsRequired && deviceAskedToReconnect);
     outcome.showMessage = outcome.reconnect && !message.IsEmpty();
     return outcome;
 }
 
-bool BothWarningsAccepted(const char* warning) {
+bool BothWarningsAccepted(const char* warning)
+{
     constexpr UINT kType = MB_OKCANCEL | MB_ICONEXCLAMATION | MB_DEFBUTTON2;
     return AfxMessageBox(warning, kType) == IDOK && AfxMessageBox(kReallySure, kType) == IDOK;
 }
 
-ImageRegion LargeCenterRegion(int maxWidth, int maxHeight) {
+ImageRegion LargeCenterRegion(int maxWidth, int maxHeight)
+{
     const int halfWidth = maxWidth / 2, halfHeight = maxHeight / 2;
-    return {static_cast<int>(halfWidth * 0.25), static_cast<int>(halfHeight * 0.25),
-            static_cast<int>(halfWidth * 1.75), static_cast<int>(halfHeight * 1.75)};
+    return {static_cast<int>(halfWidth * 0.25), static_cast<int>(halfHeight * 0.25), static_cast<int>(halfWidth * 1.75),
+            static_cast<int>(halfHeight * 1.75)};
 }
 
 }  // namespace devicemenu
@@ -69,7 +72,8 @@ constexpr int kBlockTransfer = 4;           // block transfer, no compression
 constexpr int kRawPixels = 5;
 constexpr int kJpegFile = 6;
 
-void StoreRegion(CCaptureApp& app, const ImageRegion& region) {
+void StoreRegion(CCaptureApp& app, const ImageRegion& region)
+{
     app.m_nDumpLeft = region.left;
     app.m_nDumpTop = region.top;
     app.m_nDumpRight = region.right;
@@ -81,7 +85,8 @@ void StoreRegion(CCaptureApp& app, const ImageRegion& region) {
 }
 
 // The whole file, or nothing after telling the user why.
-bool ReadWholeFile(const CString& path, HSTRING* into) {
+bool ReadWholeFile(const CString& path, HSTRING* into)
+{
     QFile file(ToQString(path));
     if (!file.open(QIODevice::ReadOnly)) {
         AfxMessageBox("Cannot open " + path + ": " + FromQString(file.errorString()) + ".", MB_OK | MB_ICONEXCLAMATION);
@@ -93,7 +98,8 @@ bool ReadWholeFile(const CString& path, HSTRING* into) {
 }
 
 // An open prompt that starts in, and remembers, the folder of folderEntry. Empty on Cancel.
-CString PromptOpen(CCaptureApp& app, DWORD flags, const char* defaultExt, const char* filter, const char* folderEntry) {
+CString PromptOpen(CCaptureApp& app, DWORD flags, const char* defaultExt, const char* filter, const char* folderEntry)
+{
     CFileDialog dialog(TRUE, flags);
     dialog.m_defaultExt = defaultExt;
     dialog.m_filters = ScriptFileFilters(filter);
@@ -106,7 +112,8 @@ CString PromptOpen(CCaptureApp& app, DWORD flags, const char* defaultExt, const 
 
 }  // namespace
 
-HDEVICE_COMMAND_HANDLER* CMainFrame::ConnectedHandler() {
+HDEVICE_COMMAND_HANDLER* CMainFrame::ConnectedHandler()
+{
     CCaptureApp* app = GetCaptureApp();
     // A connection under way pumps messages: another exchange must not start inside it.
     if (!app || !app->m_pDevice || app->DeviceIsBusy()) return nullptr;
@@ -118,17 +125,20 @@ HDEVICE_COMMAND_HANDLER* CMainFrame::ConnectedHandler() {
     return app->m_pDevice->GetCommandHandler();
 }
 
-void CMainFrame::OnHoldPower() {
+void CMainFrame::OnHoldPower()
+{
     if (HDEVICE_COMMAND_HANDLER* handler = ConnectedHandler())
         if (!handler->PowerHoldOn()) AfxMessageBox(kNoHoldPower);
 }
 
-void CMainFrame::OnRemovePowerHold() {
+void CMainFrame::OnRemovePowerHold()
+{
     if (HDEVICE_COMMAND_HANDLER* handler = ConnectedHandler())
         AfxMessageBox(handler->PowerHoldOff() ? kPowerHoldRemoved : kNoRemovePowerHold);
 }
 
-void CMainFrame::OnImageRegion(UINT id) {
+void CMainFrame::OnImageRegion(UINT id)
+{
     HDEVICE_COMMAND_HANDLER* handler = ConnectedHandler();
     if (!handler) return;
     int width = 0, height = 0;
@@ -138,7 +148,8 @@ void CMainFrame::OnImageRegion(UINT id) {
     StoreRegion(*GetCaptureApp(), region);
 }
 
-void CMainFrame::OnSnapshot() {
+void CMainFrame::OnSnapshot()
+{
     HDEVICE_COMMAND_HANDLER* handler = ConnectedHandler();
     if (!handler) return;
     const CCaptureApp& app = *GetCaptureApp();
@@ -148,12 +159,14 @@ void CMainFrame::OnSnapshot() {
         AfxMessageBox(kNoSnapshot);
 }
 
-void CMainFrame::OnCancelSnapshot() {
+void CMainFrame::OnCancelSnapshot()
+{
     if (HDEVICE_COMMAND_HANDLER* handler = ConnectedHandler())
         if (!handler->AbortImage()) AfxMessageBox(kNoCancelSnapshot);
 }
 
-void CMainFrame::OnTrigger(UINT id) {
+void CMainFrame::OnTrigger(UINT id)
+{
     HDEVICE_COMMAND_HANDLER* handler = ConnectedHandler();
     if (!handler) return;
     if (id == ID_TRIGGER_ON)
@@ -162,7 +175,8 @@ void CMainFrame::OnTrigger(UINT id) {
         handler->TriggerOff();
 }
 
-void CMainFrame::OnPreviewMode() {
+void CMainFrame::OnPreviewMode()
+{
     CCaptureApp* app = GetCaptureApp();
     if (!app || !app->m_pDevice || app->DeviceIsBusy()) return;
     HDEVICE_COMMAND_HANDLER* handler = app->m_pDevice->GetCommandHandler();
@@ -174,7 +188,8 @@ void CMainFrame::OnPreviewMode() {
                             app->m_nPreviewJpegQuality, testImage);
 }
 
-void CMainFrame::OnLoadFirmware(UINT id) {
+void CMainFrame::OnLoadFirmware(UINT id)
+{
     CCaptureApp* app = GetCaptureApp();
     if (!app || !app->m_pDevice || app->DeviceIsBusy()) return;
     const bool toRom = id == ID_LOAD_FIRMWARE_ROM;
@@ -197,7 +212,8 @@ void CMainFrame::OnLoadFirmware(UINT id) {
     if (outcome.reconnect) OnAutoBaudDetect();
 }
 
-void CMainFrame::OnReportFirmwareRevision() {
+void CMainFrame::OnReportFirmwareRevision()
+{
     if (!ConnectedHandler()) return;
     CCaptureApp& app = *GetCaptureApp();
     CString revision;
@@ -207,7 +223,8 @@ void CMainFrame::OnReportFirmwareRevision() {
         AfxMessageBox(kNoRevision);
 }
 
-void CMainFrame::OnDownloadBootCode() {
+void CMainFrame::OnDownloadBootCode()
+{
     CCaptureApp* app = GetCaptureApp();
     if (!app || !app->m_pDevice || app->DeviceIsBusy()) return;
     g_bEscapeAbort = 0;
@@ -219,7 +236,8 @@ void CMainFrame::OnDownloadBootCode() {
         AfxMessageBox(message);
 }
 
-void CMainFrame::OnSendImage() {
+void CMainFrame::OnSendImage()
+{
     HDEVICE_COMMAND_HANDLER* handler = ConnectedHandler();
     if (!handler) return;
     if (!handler->SupportsMatrixCommands(true)) {
@@ -239,7 +257,8 @@ void CMainFrame::OnSendImage() {
     HSTRING pixels(0, true);
     int width = 0, height = 0, depth = 0;
     if (DecodeBitmap(&bitmap, &pixels, &width, &height, &depth)) {
-        if (dispatcher) dispatcher->SendImage("IMGSHP", &pixels, width, height, result, kSendImageBlockTransfer, kRawPixels);
+        if (dispatcher)
+            dispatcher->SendImage("IMGSHP", &pixels, width, height, result, kSendImageBlockTransfer, kRawPixels);
         return;
     }
     HSTRING jpeg(&file, true, false);
@@ -251,7 +270,8 @@ void CMainFrame::OnSendImage() {
     AfxMessageBox(kUnrecognizedImage, MB_OK | MB_ICONSTOP);
 }
 
-void CMainFrame::OnForceBootMode() {
+void CMainFrame::OnForceBootMode()
+{
     if (!m_bBootModeItemPresent) return;
     CCaptureApp* app = GetCaptureApp();
     if (!app || app->DeviceIsBusy()) return;
@@ -275,13 +295,15 @@ void CMainFrame::OnForceBootMode() {
     if (window) window->releaseMouse();
 }
 
-void CMainFrame::OnCustomerDefault() {
+void CMainFrame::OnCustomerDefault()
+{
     if (!m_bCustomerDefaultItemPresent || !ConnectedHandler()) return;
     CCustomerDefaultsDlg dialog(this);
     dialog.DoModal();
 }
 
-void CMainFrame::OnWriteFlashImage() {
+void CMainFrame::OnWriteFlashImage()
+{
     CCaptureApp* app = GetCaptureApp();
     if (!app || !app->m_pDevice || app->DeviceIsBusy()) return;
     HDEVICE_COMMAND_HANDLER* handler = app->m_pDevice->GetCommandHandler();
@@ -289,8 +311,8 @@ void CMainFrame::OnWriteFlashImage() {
     g_bEscapeAbort = 0;
     const bool alwaysReconnect = app->m_nReconnectionAction == kReconnectAlways;
     if (!BothWarningsAccepted(kFlashWarning)) return;
-    const CString path = PromptOpen(*app, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST, "FMG", kFlashImageFilter,
-                                    "InitFlashImageDir");
+    const CString path =
+        PromptOpen(*app, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST, "FMG", kFlashImageFilter, "InitFlashImageDir");
     if (path.IsEmpty()) return;
     HSTRING file(0, true);
     if (!ReadWholeFile(path, &file)) return;
@@ -309,7 +331,8 @@ void CMainFrame::OnWriteFlashImage() {
     if (!written) AfxMessageBox(result.data());
 }
 
-void CMainFrame::OnReadFlashImage() {
+void CMainFrame::OnReadFlashImage()
+{
     CCaptureApp* app = GetCaptureApp();
     if (!app || !app->m_pDevice || app->DeviceIsBusy()) return;
     HDEVICE_COMMAND_HANDLER* handler = app->m_pDevice->GetCommandHandler();

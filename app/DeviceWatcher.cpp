@@ -16,25 +16,28 @@ constexpr uint32_t kRemoval = IN_DELETE | IN_MOVED_FROM;
 // udev gives a new node its owner and mode after making it.
 constexpr uint32_t kChanged = IN_ATTRIB;
 
-std::string FolderOf(const std::string& path) {
+std::string FolderOf(const std::string& path)
+{
     size_t slash = path.rfind('/');
     if (slash == std::string::npos) return {};
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 // The device file the port names in its settings, open or kept for a re-plug.
-std::string PortDevice(const CSerComm& port) {
+std::string PortDevice(const CSerComm& port)
+{
     const CString& path = port.GetDevicePath();
     if (!path.IsEmpty() && path[0] == '/') return static_cast<const char*>(path);
     return {};
 }
 
 // Which file a path names now; empty when there is none.
-std::string NodeOf(const std::string& path) {
+std::string NodeOf(const std::string& path)
+{
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) return {};
-    return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" + std::to_string(st.st_ctim.tv_sec) +
-           "." + std::to_string(st.st_ctim.tv_nsec);
+    return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" + std::to_string(st.st_ctim.tv_sec) + "." +
+           std::to_string(st.st_ctim.tv_nsec);
 }
 
 // Keeps a handler from running inside itself: a failed re-open shows a modal
@@ -42,7 +45,8 @@ std::string NodeOf(const std::string& path) {
 class Guard {
 public:
     explicit Guard(bool& flag) : m_flag(flag), m_entered(!flag) { m_flag = true; }
-    ~Guard() {
+    ~Guard()
+    {
         if (m_entered) m_flag = false;
     }
     bool Entered() const { return m_entered; }
@@ -54,7 +58,8 @@ private:
 
 }  // namespace
 
-CDeviceWatcher::CDeviceWatcher(CSerComm* port, QObject* parent) : QObject(parent), m_port(port) {
+CDeviceWatcher::CDeviceWatcher(CSerComm* port, QObject* parent) : QObject(parent), m_port(port)
+{
     m_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (m_fd < 0) return;
     Watch(kDeviceFolder);
@@ -62,12 +67,14 @@ CDeviceWatcher::CDeviceWatcher(CSerComm* port, QObject* parent) : QObject(parent
     QObject::connect(m_notifier.get(), &QSocketNotifier::activated, this, [this] { ProcessEvents(); });
 }
 
-CDeviceWatcher::~CDeviceWatcher() {
+CDeviceWatcher::~CDeviceWatcher()
+{
     m_notifier.reset();
     if (m_fd >= 0) ::close(m_fd);
 }
 
-void CDeviceWatcher::Watch(const std::string& folder) {
+void CDeviceWatcher::Watch(const std::string& folder)
+{
     if (m_fd < 0 || folder.empty()) return;
     for (const auto& [wd, watched] : m_folders)
         if (watched == folder) return;
@@ -75,7 +82,8 @@ void CDeviceWatcher::Watch(const std::string& folder) {
     if (wd >= 0) m_folders[wd] = folder;
 }
 
-void CDeviceWatcher::FollowPort() {
+void CDeviceWatcher::FollowPort()
+{
     Guard guard(m_handling);
     if (!m_port || !guard.Entered()) return;
     const std::string device = PortDevice(*m_port);
@@ -94,7 +102,8 @@ void CDeviceWatcher::FollowPort() {
     m_port->OnPortArrival(device.c_str());
 }
 
-bool CDeviceWatcher::Report(const std::string& folder, const std::string& name, uint32_t mask) {
+bool CDeviceWatcher::Report(const std::string& folder, const std::string& name, uint32_t mask)
+{
     const std::string path = folder + "/" + name;
     // Outside /dev only the followed device matters; /tmp sees every file of the machine.
     if (folder != kDeviceFolder && path != m_followed) return false;
@@ -105,7 +114,8 @@ bool CDeviceWatcher::Report(const std::string& folder, const std::string& name, 
     return true;
 }
 
-int CDeviceWatcher::ProcessEvents() {
+int CDeviceWatcher::ProcessEvents()
+{
     Guard guard(m_handling);
     if (m_fd < 0 || !m_port || !guard.Entered()) return 0;
     if (m_notifier) m_notifier->setEnabled(false);

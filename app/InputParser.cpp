@@ -15,9 +15,9 @@ struct Link {
 
 // The steps that need no decision beyond the byte itself.
 constexpr Link kLinks[] = {
-    {1, '!', 2},   {2, '!', 3},    {3, ')', 4},    {5, 'b', 6},   {6, 'T', 7},   {10, 'i', 11}, {11, 'l', 12},
-    {20, 'f', 21}, {20, 'e', 30},  {21, 'g', 22},  {30, 'd', 31}, {40, ')', 41}, {41, '>', 42}, {42, kRS, 43},
-    {43, '0', 44}, {44, '1', 45},  {45, kGS, 46},  {46, '9', 47}, {50, 0xD8, 51}, {51, 0xFF, 52}, {52, 0xE9, 60},
+    {1, '!', 2},   {2, '!', 3},   {3, ')', 4},   {5, 'b', 6},   {6, 'T', 7},    {10, 'i', 11},  {11, 'l', 12},
+    {20, 'f', 21}, {20, 'e', 30}, {21, 'g', 22}, {30, 'd', 31}, {40, ')', 41},  {41, '>', 42},  {42, kRS, 43},
+    {43, '0', 44}, {44, '1', 45}, {45, kGS, 46}, {46, '9', 47}, {50, 0xD8, 51}, {51, 0xFF, 52}, {52, 0xE9, 60},
 };
 
 // The last byte of each sequence and what it starts.
@@ -28,44 +28,41 @@ struct Final {
 };
 
 constexpr Final kFinals[] = {
-    {7, '(', CInputRecogniser::Action::RawImagePush},
-    {12, '(', CInputRecogniser::Action::ShipmentDemo},
-    {22, '(', CInputRecogniser::Action::ManufacturingDemo},
-    {31, '(', CInputRecogniser::Action::MedicalDemo},
-    {47, '6', CInputRecogniser::Action::TransportDemo},
-    {52, 0xE0, CInputRecogniser::Action::JpegPush},
+    {7, '(', CInputRecogniser::Action::RawImagePush},       {12, '(', CInputRecogniser::Action::ShipmentDemo},
+    {22, '(', CInputRecogniser::Action::ManufacturingDemo}, {31, '(', CInputRecogniser::Action::MedicalDemo},
+    {47, '6', CInputRecogniser::Action::TransportDemo},     {52, 0xE0, CInputRecogniser::Action::JpegPush},
     {60, 0xFE, CInputRecogniser::Action::TaggedCommand},
 };
 
 }  // namespace
 
-CInputRecogniser::Action CInputRecogniser::Feed(BYTE b, bool demoMode) {
+CInputRecogniser::Action CInputRecogniser::Feed(BYTE b, bool demoMode)
+{
     const int state = m_nState;
     m_nState = 0;  // unless a step below continues the sequence
 
     switch (state) {
-        case 0:
-            if (b == ']')
-                m_nState = 1;
-            else if (b == '[' && demoMode)
-                m_nState = 40;
-            else if (b == 0xFF)
-                m_nState = 50;
-            else if (b == kSYN)
-                m_nState = 60;
-            return Action::None;
-        case 4:
-            if (b == '8' || b == '1' || b == '0') {
-                m_nPushedImageType = b - '0';
-                m_nState = 5;
-            } else if (b == 'b' && demoMode) {
-                m_nState = 10;
-            } else if (b == 'm' && demoMode) {
-                m_nState = 20;
-            }
-            return Action::None;
-        default:
-            break;
+    case 0:
+        if (b == ']')
+            m_nState = 1;
+        else if (b == '[' && demoMode)
+            m_nState = 40;
+        else if (b == 0xFF)
+            m_nState = 50;
+        else if (b == kSYN)
+            m_nState = 60;
+        return Action::None;
+    case 4:
+        if (b == '8' || b == '1' || b == '0') {
+            m_nPushedImageType = b - '0';
+            m_nState = 5;
+        } else if (b == 'b' && demoMode) {
+            m_nState = 10;
+        } else if (b == 'm' && demoMode) {
+            m_nState = 20;
+        }
+        return Action::None;
+    default: break;
     }
     for (const Final& final : kFinals)
         if (final.state == state && final.expected == b) return final.action;
@@ -77,7 +74,8 @@ CInputRecogniser::Action CInputRecogniser::Feed(BYTE b, bool demoMode) {
     return Action::None;
 }
 
-int ParseWaitingInput(CInputRecogniser& recogniser, CInputParserHost& host) {
+int ParseWaitingInput(CInputRecogniser& recogniser, CInputParserHost& host)
+{
     CString echo;
     BYTE b = 0;
     while (host.ReadInputByte(b)) {

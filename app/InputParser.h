@@ -31,10 +31,10 @@
 class CInputRecogniser {
 public:
     enum class Action {
-        None,               // nothing recognised yet
-        RawImagePush,       // PushedImageType() says the type digit
+        None,          // nothing recognised yet
+        RawImagePush,  // PushedImageType() says the type digit
         JpegPush,
-        TaggedCommand,      // SYN 0xFE taken
+        TaggedCommand,  // SYN 0xFE taken
         TransportDemo,
         MedicalDemo,
         ManufacturingDemo,

@@ -23,7 +23,8 @@ constexpr int SW_SHOWNORMAL = 1;
 constexpr int SW_SHOWMINIMIZED = 2;
 constexpr int SW_SHOWMAXIMIZED = 3;
 
-int ShowCommandOf(const QWidget& window) {
+int ShowCommandOf(const QWidget& window)
+{
     if (window.isMinimized()) return SW_SHOWMINIMIZED;
     if (window.isMaximized()) return SW_SHOWMAXIMIZED;
     return SW_SHOWNORMAL;
@@ -31,14 +32,16 @@ int ShowCommandOf(const QWidget& window) {
 
 }  // namespace
 
-CMainFrame::CMainFrame() {
+CMainFrame::CMainFrame()
+{
     setObjectName("CMainFrame");
     if (CWinApp* app = AfxGetApp()) m_nFrameBuffer = app->GetProfileInt("ImageDump", "Buffer", 0);
 }
 
 CMainFrame::~CMainFrame() = default;
 
-BOOL CMainFrame::LoadFrame(UINT resourceId) {
+BOOL CMainFrame::LoadFrame(UINT resourceId)
+{
     setWindowTitle(QString::fromLatin1(LoadResourceString(AFX_IDS_APP_TITLE)));
     const MainFrameValues values = ReadValues();
     if (!ShowMenu(resourceId)) return FALSE;
@@ -56,7 +59,8 @@ BOOL CMainFrame::LoadFrame(UINT resourceId) {
     return TRUE;
 }
 
-MainFrameValues CMainFrame::ReadValues() const {
+MainFrameValues CMainFrame::ReadValues() const
+{
     MainFrameValues v;
     CCaptureApp* app = GetCaptureApp();
     if (!app) return v;
@@ -80,20 +84,17 @@ MainFrameValues CMainFrame::ReadValues() const {
     return v;
 }
 
-bool CMainFrame::event(QEvent* e) {
+bool CMainFrame::event(QEvent* e)
+{
     switch (static_cast<UINT>(e->type())) {
-        case WM_SERCOMM_DATA:
-            OnSerCommData();
-            return true;
-        case WM_DEVICE_DETECTED:
-            OnDeviceDetected();
-            return true;
-        default:
-            return CMDIFrameWnd::event(e);
+    case WM_SERCOMM_DATA: OnSerCommData(); return true;
+    case WM_DEVICE_DETECTED: OnDeviceDetected(); return true;
+    default: return CMDIFrameWnd::event(e);
     }
 }
 
-void CMainFrame::closeEvent(QCloseEvent* e) {
+void CMainFrame::closeEvent(QCloseEvent* e)
+{
     if (CWinApp* app = AfxGetApp()) app->WriteProfileInt(kSettingsSection, kShowStateKey, ShowCommandOf(*this));
     CMDIFrameWnd::closeEvent(e);
     // File > Exit and the close box both end here: the program ends with its window.

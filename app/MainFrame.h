@@ -64,14 +64,32 @@ public:
     static constexpr int kCodewellButton = 24;  // toolbar entries, counted from 0
     static constexpr int kDecodeImageButton = 25;
     // The frame's own list of buttons, used only when there is no toolbar resource.
-    static constexpr std::array<UINT, 26> kToolbarButtons = {
-        orv::res::ID_FILE_OPEN, orv::res::ID_FILE_SAVE, orv::res::ID_FILE_PRINT, orv::res::ID_APP_ABOUT, 0,
-        orv::res::ID_ZOOM_IN, orv::res::ID_ZOOM_OUT, 0,
-        orv::res::ID_BLACK_WHITE_IMAGE, orv::res::ID_GRAY_SCALE_IMAGE, 0,
-        orv::res::ID_FULL_RESOLUTION, orv::res::ID_HALF_RESOLUTION, orv::res::ID_QUARTER_RESOLUTION, 0,
-        orv::res::ID_SNAPSHOT, orv::res::ID_CANCEL_SNAPSHOT, orv::res::ID_USE_AIMER, orv::res::ID_PREVIEW_MODE, 0,
-        orv::res::ID_LOAD_FIRMWARE_ROM, orv::res::ID_REPORT_FIRMWARE_REVISION, 0,
-        orv::res::ID_SETMASTER, orv::res::ID_CODEWELL, orv::res::ID_DECODE_IMAGE};
+    static constexpr std::array<UINT, 26> kToolbarButtons = {orv::res::ID_FILE_OPEN,
+                                                             orv::res::ID_FILE_SAVE,
+                                                             orv::res::ID_FILE_PRINT,
+                                                             orv::res::ID_APP_ABOUT,
+                                                             0,
+                                                             orv::res::ID_ZOOM_IN,
+                                                             orv::res::ID_ZOOM_OUT,
+                                                             0,
+                                                             orv::res::ID_BLACK_WHITE_IMAGE,
+                                                             orv::res::ID_GRAY_SCALE_IMAGE,
+                                                             0,
+                                                             orv::res::ID_FULL_RESOLUTION,
+                                                             orv::res::ID_HALF_RESOLUTION,
+                                                             orv::res::ID_QUARTER_RESOLUTION,
+                                                             0,
+                                                             orv::res::ID_SNAPSHOT,
+                                                             orv::res::ID_CANCEL_SNAPSHOT,
+                                                             orv::res::ID_USE_AIMER,
+                                                             orv::res::ID_PREVIEW_MODE,
+                                                             0,
+                                                             orv::res::ID_LOAD_FIRMWARE_ROM,
+                                                             orv::res::ID_REPORT_FIRMWARE_REVISION,
+                                                             0,
+                                                             orv::res::ID_SETMASTER,
+                                                             orv::res::ID_CODEWELL,
+                                                             orv::res::ID_DECODE_IMAGE};
 
     CMainFrame();
     ~CMainFrame() override;

@@ -33,14 +33,15 @@ constexpr bool kRule = true, kNoRule = false, kLater = true, kHere = false;
 
 }  // namespace
 
-const CMainFrame::MessageMapEntry* CMainFrame::FindEntry(UINT id) {
+const CMainFrame::MessageMapEntry* CMainFrame::FindEntry(UINT id)
+{
     static const MessageMapEntry kMap[] = {
         {ID_FILE_OPEN, [](Frame& f, UINT) { f.OnFileOpen(); }, kNoRule, kHere},
         {ID_OPEN_COMM_PORT, [](Frame& f, UINT) { f.OnOpenCommPort(); }, kNoRule, kHere},
         {ID_FILE_PREFERENCES, [](Frame& f, UINT) { f.OnPreferences(); }, kNoRule, kHere},
         {ID_ADVANCED_PREFERENCES, [](Frame& f, UINT) { f.OnAdvancedPreferences(); }, kRule, kHere},
         {ID_CLOSE_ALL_WINDOWS, [](Frame& f, UINT) { f.OnCloseAllWindows(); }, kNoRule, kHere},
-        {ID_PASTE_IMAGE, nullptr, kRule, kLater},             // the bitmap document
+        {ID_PASTE_IMAGE, nullptr, kRule, kLater},  // the bitmap document
         {ID_STOP_READER, [](Frame& f, UINT) { f.OnStopReader(); }, kNoRule, kHere},
         {ID_ALT_STOP_READER, [](Frame& f, UINT) { f.OnStopReader(); }, kNoRule, kHere},
         {ID_SELECT_ALL, [](Frame& f, UINT) { f.OnSelectAll(); }, kRule, kHere},
@@ -74,10 +75,10 @@ const CMainFrame::MessageMapEntry* CMainFrame::FindEntry(UINT id) {
         {ID_FRAME_BUFFER_1, [](Frame& f, UINT id) { f.OnFrameBuffer(id); }, kRule, kHere},
         {ID_SETMASTER, [](Frame& f, UINT) { f.OnSetmaster(); }, kRule, kHere},
         {ID_CODEWELL, [](Frame& f, UINT) { f.OnCodewell(); }, kRule, kHere},
-        {ID_DECODE_IMAGE, nullptr, kRule, kHere},            // handled by the image document
+        {ID_DECODE_IMAGE, nullptr, kRule, kHere},  // handled by the image document
         {ID_TABRINE_DEVELOPER, [](Frame& f, UINT id) { f.OnScriptDeveloper(id); }, kRule, kHere},
         {ID_MAIN_SCRIPT_DEVELOPER, [](Frame& f, UINT id) { f.OnScriptDeveloper(id); }, kRule, kHere},
-        {ID_SCRIPT_WINDOW, nullptr, kRule, kHere},           // no window handles it
+        {ID_SCRIPT_WINDOW, nullptr, kRule, kHere},  // no window handles it
         {ID_INDICATOR_PORT, nullptr, kRule, kHere},
         {ID_INDICATOR_CURSOR, nullptr, kRule, kHere},
         {ID_INDICATOR_ZOOM, nullptr, kRule, kHere},
@@ -88,12 +89,14 @@ const CMainFrame::MessageMapEntry* CMainFrame::FindEntry(UINT id) {
     return nullptr;
 }
 
-bool CMainFrame::HasCommandHandler(UINT id) const {
+bool CMainFrame::HasCommandHandler(UINT id) const
+{
     const MessageMapEntry* entry = FindEntry(id);
     return (entry && entry->handler) || CMDIFrameWnd::HasCommandHandler(id);
 }
 
-bool CMainFrame::OnCmdMsg(UINT id) {
+bool CMainFrame::OnCmdMsg(UINT id)
+{
     const MessageMapEntry* entry = FindEntry(id);
     if (entry && entry->handler) {
         entry->handler(*this, id);
@@ -102,7 +105,8 @@ bool CMainFrame::OnCmdMsg(UINT id) {
     return CMDIFrameWnd::OnCmdMsg(id);
 }
 
-bool CMainFrame::OnUpdateCmdUI(CCmdUI* ui) {
+bool CMainFrame::OnUpdateCmdUI(CCmdUI* ui)
+{
     const MessageMapEntry* entry = FindEntry(ui->m_nID);
     if (!entry || !entry->rule) return CMDIFrameWnd::OnUpdateCmdUI(ui);
     const MainFrameValues values = ReadValues();
@@ -116,20 +120,24 @@ bool CMainFrame::OnUpdateCmdUI(CCmdUI* ui) {
 
 // Handlers -------------------------------------------------------------------------
 
-void CMainFrame::OnFileOpen() {
+void CMainFrame::OnFileOpen()
+{
     // The application's File Open: the same prompt and the same choice of window.
     if (CCaptureApp* app = GetCaptureApp()) app->OnFileOpen();
 }
 
-void CMainFrame::OnCloseAllWindows() {
+void CMainFrame::OnCloseAllWindows()
+{
     CCaptureApp* app = GetCaptureApp();
     if (!app) return;
     for (CDocTemplate* docTemplate : {app->m_pBitmapTemplate, app->m_pTdxTemplate}) {
         if (!docTemplate) continue;
         // Each document's place is taken before it closes: closing removes it from the list.
         std::vector<CDocument*> documents;
-        for (const auto& document : docTemplate->GetDocuments()) documents.push_back(document.get());
-        for (CDocument* document : documents) document->OnCloseDocument();
+        for (const auto& document : docTemplate->GetDocuments())
+            documents.push_back(document.get());
+        for (CDocument* document : documents)
+            document->OnCloseDocument();
     }
 }
 
@@ -137,28 +145,32 @@ void CMainFrame::OnStopReader() { g_bEscapeAbort = 1; }
 
 void CMainFrame::OnSelectAll() {}
 
-void CMainFrame::OnResolution(UINT id) {
+void CMainFrame::OnResolution(UINT id)
+{
     CCaptureApp* app = GetCaptureApp();
     if (!app) return;
     app->m_nResolution = id == ID_FULL_RESOLUTION ? 1 : id == ID_HALF_RESOLUTION ? 2 : 4;
     app->WriteProfileInt(CCaptureApp::kSettings, "Resolution", app->m_nResolution);
 }
 
-void CMainFrame::OnBits(UINT id) {
+void CMainFrame::OnBits(UINT id)
+{
     CCaptureApp* app = GetCaptureApp();
     if (!app) return;
     app->m_nBits = id == ID_GRAY_SCALE_IMAGE ? 8 : 1;
     app->WriteProfileInt(CCaptureApp::kSettings, "Bits", app->m_nBits);
 }
 
-void CMainFrame::OnUseAimer() {
+void CMainFrame::OnUseAimer()
+{
     CCaptureApp* app = GetCaptureApp();
     if (!app) return;
     app->m_bUseAimer = !app->m_bUseAimer;
     app->WriteProfileInt(CCaptureApp::kSettings, "Use Aimer", app->m_bUseAimer ? 1 : 0);
 }
 
-void CMainFrame::OnFrameBuffer(UINT id) {
+void CMainFrame::OnFrameBuffer(UINT id)
+{
     m_nFrameBuffer = id == ID_FRAME_BUFFER_0 ? 0 : 1;
     if (CWinApp* app = AfxGetApp()) app->WriteProfileInt("ImageDump", "Buffer", m_nFrameBuffer);
 }
@@ -169,13 +181,15 @@ bool FileExists(const CString& path) { return !path.IsEmpty() && QFileInfo::exis
 
 // Started on its own, with no arguments and never through a shell; a program
 // that does not start says nothing.
-void StartProgram(const CString& exe, const CString& folder) {
+void StartProgram(const CString& exe, const CString& folder)
+{
     QProcess::startDetached(ToQString(exe), {}, ToQString(folder));
 }
 
 }  // namespace
 
-void CMainFrame::OnSetmaster() {
+void CMainFrame::OnSetmaster()
+{
     CCaptureApp* app = GetCaptureApp();
     // The port is not closed under a connection that is still running.
     if (!app || app->DeviceIsBusy()) return;
@@ -190,11 +204,13 @@ void CMainFrame::OnSetmaster() {
         StartProgram(app->m_strLegacySetmasterExe, app->m_strLegacySetmasterDir);
 }
 
-void CMainFrame::OnCodewell() {
+void CMainFrame::OnCodewell()
+{
     if (CCaptureApp* app = GetCaptureApp()) StartProgram(app->m_strCodewellExe, CString());
 }
 
-void CMainFrame::OnScriptDeveloper(UINT id) {
+void CMainFrame::OnScriptDeveloper(UINT id)
+{
     CCaptureApp* app = GetCaptureApp();
     if (!app) return;
     const int mode = id == ID_MAIN_SCRIPT_DEVELOPER ? 1 : 0;
@@ -204,19 +220,22 @@ void CMainFrame::OnScriptDeveloper(UINT id) {
     developer = new CScriptDeveloperDlg(mode, nullptr, app->m_pDevice);
 }
 
-void CMainFrame::OnPreferences() {
+void CMainFrame::OnPreferences()
+{
     CPreferencesDlg dialog(this);
     dialog.DoModal();
 }
 
-void CMainFrame::OnAdvancedPreferences() {
+void CMainFrame::OnAdvancedPreferences()
+{
     // Only an advanced user has the item; the command alone opens nothing for another.
     if (GetSettingsInt("AdvancedUserPrivileges", 0) == 0) return;
     CAdvancedPreferencesDlg dialog(this);
     dialog.DoModal();
 }
 
-void CMainFrame::OnOpenCommPort() {
+void CMainFrame::OnOpenCommPort()
+{
     CCaptureApp* app = GetCaptureApp();
     // Nor re-opened under it.
     if (!app || app->DeviceIsBusy()) return;

@@ -10,7 +10,8 @@
 #include "framework/qt/MessageBox.h"
 #include "resources/StringResources.h"
 
-void CMainFrame::ReadDeviceAnswers(CDevice* device, MainFrameValues* values) {
+void CMainFrame::ReadDeviceAnswers(CDevice* device, MainFrameValues* values)
+{
     values->deviceExists = device != nullptr;
     HDEVICE_COMMAND_HANDLER* handler = device ? device->GetCommandHandler() : nullptr;
     if (!handler) return;
@@ -20,7 +21,8 @@ void CMainFrame::ReadDeviceAnswers(CDevice* device, MainFrameValues* values) {
     values->previewMode = handler->IsPreviewMode();
 }
 
-void CMainFrame::OnIdleUpdate() {
+void CMainFrame::OnIdleUpdate()
+{
     CMDIFrameWnd::OnIdleUpdate();
     if (m_pDeviceWatcher) m_pDeviceWatcher->FollowPort();
     // A connection's report holds only while its port is open: a device
@@ -31,7 +33,8 @@ void CMainFrame::OnIdleUpdate() {
         SetMessageText(orv::res::LoadResourceString(orv::res::AFX_IDS_IDLEMESSAGE));
 }
 
-void CMainFrame::SwitchPreviewOff() {
+void CMainFrame::SwitchPreviewOff()
+{
     CCaptureApp* app = GetCaptureApp();
     HDEVICE_COMMAND_HANDLER* handler = app && app->m_pDevice ? app->m_pDevice->GetCommandHandler() : nullptr;
     // While the handler identifies the device its answers are being learnt
@@ -40,19 +43,22 @@ void CMainFrame::SwitchPreviewOff() {
         handler->SetPreviewMode(false, 4, 6, 30, false);
 }
 
-LRESULT CMainFrame::OnSerCommData() {
+LRESULT CMainFrame::OnSerCommData()
+{
     // The application's reader of unsolicited input takes the bytes and re-arms the monitor.
     CCaptureApp* app = GetCaptureApp();
     return app ? app->ProcessSerialInput() : 0;
 }
 
-LRESULT CMainFrame::OnDeviceDetected() {
+LRESULT CMainFrame::OnDeviceDetected()
+{
     CCaptureApp* app = GetCaptureApp();
     if (app && app->m_pCommandCenter) app->m_pCommandCenter->HideSubDevice();
     return 1;
 }
 
-void CMainFrame::OnAutoBaudDetect() {
+void CMainFrame::OnAutoBaudDetect()
+{
     CCaptureApp* app = GetCaptureApp();
     // F10 inside a running connection's waits: that connection goes on alone.
     if (!app || !app->m_pDevice || app->DeviceIsBusy()) return;

@@ -14,15 +14,16 @@ using namespace orv::res;
 
 namespace {
 
-QKeySequence KeyOf(const Accelerator& a) {
+QKeySequence KeyOf(const Accelerator& a)
+{
     int key = 0;
     switch (a.key) {
-        case VK_DELETE: key = Qt::Key_Delete; break;
-        case VK_ESCAPE: key = Qt::Key_Escape; break;
-        case VK_F6: key = Qt::Key_F6; break;
-        case VK_F9: key = Qt::Key_F9; break;
-        case VK_F10: key = Qt::Key_F10; break;
-        default: key = a.key; break;  // letters: Qt's key codes are their upper-case ASCII codes
+    case VK_DELETE: key = Qt::Key_Delete; break;
+    case VK_ESCAPE: key = Qt::Key_Escape; break;
+    case VK_F6: key = Qt::Key_F6; break;
+    case VK_F9: key = Qt::Key_F9; break;
+    case VK_F10: key = Qt::Key_F10; break;
+    default: key = a.key; break;  // letters: Qt's key codes are their upper-case ASCII codes
     }
     if (a.modifiers & ACCEL_SHIFT) key |= Qt::SHIFT;
     if (a.modifiers & ACCEL_CONTROL) key |= Qt::CTRL;
@@ -32,7 +33,8 @@ QKeySequence KeyOf(const Accelerator& a) {
 
 }  // namespace
 
-QAction* CMainFrame::PrepareAction(UINT id) {
+QAction* CMainFrame::PrepareAction(UINT id)
+{
     QAction* action = CommandAction(id);
     if (const char* prompt = LoadResourceString(id)) {
         const QString text = QString::fromLatin1(prompt);
@@ -43,39 +45,41 @@ QAction* CMainFrame::PrepareAction(UINT id) {
     return action;
 }
 
-std::vector<QMenu*> CMainFrame::BuildMenu(UINT resourceId) {
+std::vector<QMenu*> CMainFrame::BuildMenu(UINT resourceId)
+{
     std::vector<QMenu*> top;
     const MenuResource* resource = FindMenu(resourceId);
     if (!resource) return top;
     std::vector<QMenu*> open;  // the popups being filled, innermost last
     for (const MenuEntry& entry : resource->entries) {
         switch (entry.kind) {
-            case MenuKind::Popup: {
-                auto* popup = open.empty() ? new QMenu(QString::fromLatin1(entry.text), this)
-                                           : open.back()->addMenu(QString::fromLatin1(entry.text));
-                popup->setObjectName(QString::fromLatin1(entry.text).remove('&'));
-                WatchPopup(popup);
-                if (open.empty()) top.push_back(popup);
-                open.push_back(popup);
-                break;
-            }
-            case MenuKind::EndPopup:
-                if (!open.empty()) open.pop_back();
-                break;
-            case MenuKind::Separator:
-                if (!open.empty()) open.back()->addSeparator();
-                break;
-            case MenuKind::Item: {
-                if (open.empty()) break;
-                open.back()->addAction(PrepareAction(entry.command));
-                break;
-            }
+        case MenuKind::Popup: {
+            auto* popup = open.empty() ? new QMenu(QString::fromLatin1(entry.text), this)
+                                       : open.back()->addMenu(QString::fromLatin1(entry.text));
+            popup->setObjectName(QString::fromLatin1(entry.text).remove('&'));
+            WatchPopup(popup);
+            if (open.empty()) top.push_back(popup);
+            open.push_back(popup);
+            break;
+        }
+        case MenuKind::EndPopup:
+            if (!open.empty()) open.pop_back();
+            break;
+        case MenuKind::Separator:
+            if (!open.empty()) open.back()->addSeparator();
+            break;
+        case MenuKind::Item: {
+            if (open.empty()) break;
+            open.back()->addAction(PrepareAction(entry.command));
+            break;
+        }
         }
     }
     return top;
 }
 
-bool CMainFrame::ShowMenu(UINT resourceId) {
+bool CMainFrame::ShowMenu(UINT resourceId)
+{
     auto it = m_popups.find(resourceId);
     if (it == m_popups.end()) {
         std::vector<QMenu*> built = BuildMenu(resourceId);
@@ -88,12 +92,14 @@ bool CMainFrame::ShowMenu(UINT resourceId) {
         if (entry.kind == MenuKind::Item) CommandAction(entry.command)->setText(QString::fromLatin1(entry.text));
     QMenuBar* bar = menuBar();
     bar->clear();  // the popups belong to the frame, not the bar
-    for (QMenu* popup : it->second) bar->addMenu(popup);
+    for (QMenu* popup : it->second)
+        bar->addMenu(popup);
     m_nShownMenu = resourceId;
     return true;
 }
 
-void CMainFrame::FollowActiveChild(QMdiSubWindow* child) {
+void CMainFrame::FollowActiveChild(QMdiSubWindow* child)
+{
     UINT menu = IDR_MAINFRAME;
     if (auto* frame = dynamic_cast<CMDIChildWnd*>(child))
         if (CDocument* document = frame->GetActiveDocument())
@@ -102,7 +108,8 @@ void CMainFrame::FollowActiveChild(QMdiSubWindow* child) {
     if (menu != m_nShownMenu) ShowMenu(menu);
 }
 
-QMenu* CMainFrame::FindPopup(UINT resourceId, const char* title) const {
+QMenu* CMainFrame::FindPopup(UINT resourceId, const char* title) const
+{
     auto it = m_popups.find(resourceId);
     if (it == m_popups.end()) return nullptr;
     const QString wanted = QString::fromLatin1(title);
@@ -117,7 +124,8 @@ QMenu* CMainFrame::FindPopup(UINT resourceId, const char* title) const {
     return nullptr;
 }
 
-void CMainFrame::CreateAccelerators(UINT resourceId) {
+void CMainFrame::CreateAccelerators(UINT resourceId)
+{
     const AcceleratorTable* table = FindAccelerators(resourceId);
     if (!table) return;
     // Shortcuts of their own, not of the actions: an accelerator reaches its
@@ -133,7 +141,8 @@ void CMainFrame::CreateAccelerators(UINT resourceId) {
     }
 }
 
-bool CMainFrame::CreateToolBar(UINT resourceId, const MainFrameValues& values) {
+bool CMainFrame::CreateToolBar(UINT resourceId, const MainFrameValues& values)
+{
     m_wndToolBar = new CMfxToolBar(this);
     if (!m_wndToolBar->CreateToolBar(this, resourceId, kToolbarButtons.data(), int(kToolbarButtons.size()))) {
         delete m_wndToolBar;
@@ -150,12 +159,14 @@ bool CMainFrame::CreateToolBar(UINT resourceId, const MainFrameValues& values) {
     return true;
 }
 
-bool CMainFrame::CreateStatusBar() {
+bool CMainFrame::CreateStatusBar()
+{
     statusBar()->setObjectName(QString::number(AFX_IDW_STATUS_BAR));
     const UINT indicators[] = {ID_SEPARATOR, ID_INDICATOR_CURSOR, ID_INDICATOR_COLOR, ID_INDICATOR_ZOOM,
                                ID_INDICATOR_PORT};
     std::vector<Indicator> panes;
-    for (UINT id : indicators) panes.push_back({id, id ? CString(LoadResourceString(id)) : CString()});
+    for (UINT id : indicators)
+        panes.push_back({id, id ? CString(LoadResourceString(id)) : CString()});
     if (!SetIndicators(panes)) return false;
     SetMessageText(LoadResourceString(AFX_IDS_IDLEMESSAGE));
     return true;

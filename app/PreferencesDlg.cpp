@@ -33,7 +33,8 @@ int SpinPosition(UINT value) { return static_cast<int>(kMinBarcodeSize + kMaxBar
 
 using Dlg = CPreferencesDlg;
 
-void BuildPreferencesTemplate(CDlgTempl& t) {
+void BuildPreferencesTemplate(CDlgTempl& t)
+{
     t.SetHeader(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT, 0, 0, 0, 300, 184);
     t.SetCaption(u"Orvane Preferences");
     t.SetFont(8, u"MS Sans Serif");
@@ -81,7 +82,8 @@ void BuildPreferencesTemplate(CDlgTempl& t) {
     t.AddItem(243, 163, 50, 14, IDCANCEL, kChild | WS_TABSTOP, kButtonAtom, "Cancel");
 }
 
-void BuildAdvancedTemplate(CDlgTempl& t) {
+void BuildAdvancedTemplate(CDlgTempl& t)
+{
     using Adv = CAdvancedPreferencesDlg;
     t.SetHeader(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT, 0, 0, 0, 230, 136);
     t.SetCaption(u"Advanced User Preferences");
@@ -104,7 +106,8 @@ void BuildAdvancedTemplate(CDlgTempl& t) {
     t.AddItem(173, 24, 50, 14, IDCANCEL, kChild | WS_TABSTOP, kButtonAtom, "Cancel");
 }
 
-int RunTemplate(CDialog& dialog, void (*build)(CDlgTempl&), QWidget* parent) {
+int RunTemplate(CDialog& dialog, void (*build)(CDlgTempl&), QWidget* parent)
+{
     CDlgTempl templ;
     build(templ);
     const DLGTEMPLATE* built = templ.CreateTemplate();
@@ -113,37 +116,45 @@ int RunTemplate(CDialog& dialog, void (*build)(CDlgTempl&), QWidget* parent) {
 }
 
 // Radio buttons of one group exclude only each other, not every radio of the dialog.
-void GroupRadios(CDialog& dialog, std::initializer_list<int> ids) {
+void GroupRadios(CDialog& dialog, std::initializer_list<int> ids)
+{
     auto* group = new QButtonGroup(&dialog);
     for (int id : ids)
         if (auto* radio = qobject_cast<QRadioButton*>(dialog.GetDlgItem(id))) group->addButton(radio);
 }
 
-bool IsChecked(const CDialog& dialog, int id) {
+bool IsChecked(const CDialog& dialog, int id)
+{
     auto* button = qobject_cast<QAbstractButton*>(dialog.GetDlgItem(id));
     return button && button->isChecked();
 }
 
-void Check(CDialog& dialog, int id, bool on) {
+void Check(CDialog& dialog, int id, bool on)
+{
     if (auto* button = qobject_cast<QAbstractButton*>(dialog.GetDlgItem(id))) button->setChecked(on);
 }
 
-void FillNumbers(QComboBox* list, int last) {
+void FillNumbers(QComboBox* list, int last)
+{
     if (!list) return;
     list->addItem(QStringLiteral("Device Default"));
-    for (int i = 1; i <= last; ++i) list->addItem(QString::number(i));
+    for (int i = 1; i <= last; ++i)
+        list->addItem(QString::number(i));
 }
 
-int SettingsInt(const char* key, int defaultValue) {
+int SettingsInt(const char* key, int defaultValue)
+{
     CCaptureApp* app = GetCaptureApp();
     return app ? app->GetProfileInt(CCaptureApp::kSettings, key, defaultValue) : defaultValue;
 }
 
-void StoreSetting(const char* key, int value) {
+void StoreSetting(const char* key, int value)
+{
     if (CCaptureApp* app = GetCaptureApp()) app->WriteProfileInt(CCaptureApp::kSettings, key, value);
 }
 
-HDEVICE_COMMAND_HANDLER* CommandHandler(CCaptureApp* app) {
+HDEVICE_COMMAND_HANDLER* CommandHandler(CCaptureApp* app)
+{
     return app && app->m_pDevice ? app->m_pDevice->GetCommandHandler() : nullptr;
 }
 
@@ -151,7 +162,8 @@ HDEVICE_COMMAND_HANDLER* CommandHandler(CCaptureApp* app) {
 
 // Preferences --------------------------------------------------------------------
 
-CPreferencesDlg::CPreferencesDlg(QWidget* parent) : m_pParent(parent) {
+CPreferencesDlg::CPreferencesDlg(QWidget* parent) : m_pParent(parent)
+{
     if (CCaptureApp* app = GetCaptureApp()) {
         m_bNewWindow = app->m_bNewWindow;
         m_bDemoMode = app->m_bDemoModeEnable;
@@ -162,7 +174,8 @@ CPreferencesDlg::CPreferencesDlg(QWidget* parent) : m_pParent(parent) {
 
 int CPreferencesDlg::DoModal() { return RunTemplate(*this, BuildPreferencesTemplate, m_pParent); }
 
-bool CPreferencesDlg::OnInitDialog() {
+bool CPreferencesDlg::OnInitDialog()
+{
     CDialog::OnInitDialog();
     m_pQualityLabel = qobject_cast<QLabel*>(GetDlgItem(IDC_JPEG_QUALITY_LABEL));
     m_pSubsample = qobject_cast<QComboBox*>(GetDlgItem(IDC_SUBSAMPLE));
@@ -176,7 +189,8 @@ bool CPreferencesDlg::OnInitDialog() {
     FillNumbers(m_pSubsample, 10);
     FillNumbers(m_pQuality, 100);
     if (m_pFormat)
-        for (const char* format : {"Device Default", "Lossless", "BMP", "JPEG"}) m_pFormat->addItem(format);
+        for (const char* format : {"Device Default", "Lossless", "BMP", "JPEG"})
+            m_pFormat->addItem(format);
     DoDataExchange(false);
     CenterWindow();
 
@@ -227,23 +241,25 @@ bool CPreferencesDlg::OnInitDialog() {
         if (m_pSubsample) m_pSubsample->setCurrentIndex(app->m_nPreviewSubsampleRate);
         int formatIndex = 0;
         switch (app->m_nPreviewFormat) {
-            case 6: formatIndex = 3; break;
-            case 8: formatIndex = 2; break;
-            case 9: formatIndex = 1; break;
-            default: app->m_nPreviewFormat = -1; break;
+        case 6: formatIndex = 3; break;
+        case 8: formatIndex = 2; break;
+        case 9: formatIndex = 1; break;
+        default: app->m_nPreviewFormat = -1; break;
         }
         if (m_pFormat) m_pFormat->setCurrentIndex(formatIndex);
         if (app->m_nPreviewJpegQuality < 0 || app->m_nPreviewJpegQuality > 100) app->m_nPreviewJpegQuality = 0;
         if (m_pQuality) m_pQuality->setCurrentIndex(app->m_nPreviewJpegQuality);
         OnFormatChosen(formatIndex);
     }
-    if (m_pFormat) QObject::connect(m_pFormat, &QComboBox::activated, this, [this](int index) { OnFormatChosen(index); });
+    if (m_pFormat)
+        QObject::connect(m_pFormat, &QComboBox::activated, this, [this](int index) { OnFormatChosen(index); });
     if (auto* size = qobject_cast<QLineEdit*>(GetDlgItem(IDC_BARCODE_SIZE)))
         QObject::connect(size, &QLineEdit::textEdited, this, [this] { OnBarcodeSizeEdited(); });
     return true;
 }
 
-bool CPreferencesDlg::DoDataExchange(bool saving) {
+bool CPreferencesDlg::DoDataExchange(bool saving)
+{
     CCaptureApp* app = GetCaptureApp();
     HDEVICE_COMMAND_HANDLER* handler = CommandHandler(app);
     auto* size = qobject_cast<QLineEdit*>(GetDlgItem(IDC_BARCODE_SIZE));
@@ -254,7 +270,10 @@ bool CPreferencesDlg::DoDataExchange(bool saving) {
         if (m_nComPort >= 0 && m_nComPort < 4) Check(*this, IDC_COM_PORT_1 + m_nComPort, true);
         Check(*this, IDC_SHOW_GAUGE, m_bShowGauge);
         const int method = app ? app->m_nCodeCompression : 6;
-        Check(*this, method == 0 ? IDC_COMPRESSION_NONE : method == 7 ? IDC_COMPRESSION_HUFFMAN : IDC_COMPRESSION_LV,
+        Check(*this,
+              method == 0   ? IDC_COMPRESSION_NONE
+              : method == 7 ? IDC_COMPRESSION_HUFFMAN
+                            : IDC_COMPRESSION_LV,
               true);
         const int dtr = app ? app->m_serComm.GetDTRMode() : 0;
         Check(*this, dtr == 1 ? IDC_DTR_ENABLED : dtr == 2 ? IDC_DTR_FLOW_CONTROL : IDC_DTR_DISABLED, true);
@@ -299,7 +318,8 @@ bool CPreferencesDlg::DoDataExchange(bool saving) {
     return true;
 }
 
-void CPreferencesDlg::OnBarcodeSizeEdited() {
+void CPreferencesDlg::OnBarcodeSizeEdited()
+{
     if (m_bExchanging) return;
     m_bExchanging = true;
     if (DoDataExchange(true) && m_pSpin) {
@@ -309,7 +329,8 @@ void CPreferencesDlg::OnBarcodeSizeEdited() {
     m_bExchanging = false;
 }
 
-void CPreferencesDlg::OnSpin(int position) {
+void CPreferencesDlg::OnSpin(int position)
+{
     if (m_bExchanging) return;
     m_bExchanging = true;
     CString text;
@@ -319,13 +340,15 @@ void CPreferencesDlg::OnSpin(int position) {
     m_bExchanging = false;
 }
 
-void CPreferencesDlg::OnFormatChosen(int index) {
+void CPreferencesDlg::OnFormatChosen(int index)
+{
     const bool jpeg = index == 3;
     if (m_pQuality) m_pQuality->setEnabled(jpeg);
     if (m_pQualityLabel) m_pQualityLabel->setEnabled(jpeg);
 }
 
-void CPreferencesDlg::OnOK() {
+void CPreferencesDlg::OnOK()
+{
     if (!DoDataExchange(true)) return;
     const int selected = m_pPortList ? m_pPortList->currentIndex() : -1;
     if (selected < 0 || selected >= static_cast<int>(m_ports.size())) return;
@@ -387,7 +410,8 @@ CAdvancedPreferencesDlg::CAdvancedPreferencesDlg(QWidget* parent) : m_pParent(pa
 
 int CAdvancedPreferencesDlg::DoModal() { return RunTemplate(*this, BuildAdvancedTemplate, m_pParent); }
 
-bool CAdvancedPreferencesDlg::OnInitDialog() {
+bool CAdvancedPreferencesDlg::OnInitDialog()
+{
     CDialog::OnInitDialog();
     GroupRadios(*this, {IDC_RECONNECT_ALWAYS, IDC_RECONNECT_AS_REQUIRED, IDC_RECONNECT_NEVER});
     DoDataExchange(false);
@@ -395,7 +419,8 @@ bool CAdvancedPreferencesDlg::OnInitDialog() {
     return true;
 }
 
-void CAdvancedPreferencesDlg::DoDataExchange(bool saving) {
+void CAdvancedPreferencesDlg::DoDataExchange(bool saving)
+{
     CCaptureApp* app = GetCaptureApp();
     if (!saving) {
         const int reconnect = app ? app->m_nReconnectionAction : 1;
@@ -404,7 +429,8 @@ void CAdvancedPreferencesDlg::DoDataExchange(bool saving) {
               : reconnect == 2 ? IDC_RECONNECT_AS_REQUIRED
                                : IDC_RECONNECT_ALWAYS,
               true);
-        for (const AdvancedBox& box : kAdvancedBoxes) Check(*this, box.id, SettingsInt(box.key, 0) != 0);
+        for (const AdvancedBox& box : kAdvancedBoxes)
+            Check(*this, box.id, SettingsInt(box.key, 0) != 0);
         return;
     }
     const int reconnect = IsChecked(*this, IDC_RECONNECT_NEVER)         ? 0
@@ -412,12 +438,14 @@ void CAdvancedPreferencesDlg::DoDataExchange(bool saving) {
                                                                         : 1;
     if (app) app->m_nReconnectionAction = reconnect;
     StoreSetting("ReconnectionActionAfterFirmwareDownload", reconnect);
-    for (const AdvancedBox& box : kAdvancedBoxes) StoreSetting(box.key, IsChecked(*this, box.id) ? 1 : 0);
+    for (const AdvancedBox& box : kAdvancedBoxes)
+        StoreSetting(box.key, IsChecked(*this, box.id) ? 1 : 0);
     // One box stands for both script developer windows.
     StoreSetting("TabrineScriptDeveloper", IsChecked(*this, IDC_SCRIPT_DEVELOPERS) ? 1 : 0);
 }
 
-void CAdvancedPreferencesDlg::OnOK() {
+void CAdvancedPreferencesDlg::OnOK()
+{
     DoDataExchange(true);
     EndDialog(IDOK);
 }

@@ -20,7 +20,8 @@ constexpr char kAck = 0x06;
 
 // "\r\n" after every occurrence of marker; offset says how far past the
 // marker's end the pair goes (clamped to the text's end).
-void BreakAfter(CString& text, const CString& marker, int offset) {
+void BreakAfter(CString& text, const CString& marker, int offset)
+{
     const int length = marker.GetLength();
     int at = text.Find(marker);
     while (at >= 0) {
@@ -32,14 +33,16 @@ void BreakAfter(CString& text, const CString& marker, int offset) {
 
 }  // namespace
 
-bool ExpandControlCharsSetting() {
+bool ExpandControlCharsSetting()
+{
     const CWinApp* app = AfxGetApp();
     return !app || app->GetProfileInt(CCaptureApp::kSettings, "Expand Control Chars", 1) != 0;
 }
 
 void CScanDataDoc::AppendText(const CString& text) { AppendText(text, ExpandControlCharsSetting()); }
 
-void CScanDataDoc::AppendText(const CString& text, bool expanded) {
+void CScanDataDoc::AppendText(const CString& text, bool expanded)
+{
     CString piece = text;
     BreakAfter(piece, kSpelledCrLf, 0);
     BreakAfter(piece, expanded ? CString(kSpelledAck) : CString(kAck), 1);
@@ -48,13 +51,15 @@ void CScanDataDoc::AppendText(const CString& text, bool expanded) {
     UpdateAllViews(nullptr);
 }
 
-BOOL CScanDataDoc::OnNewDocument() {
+BOOL CScanDataDoc::OnNewDocument()
+{
     if (!CDocument::OnNewDocument()) return FALSE;
     UpdateAllViews(nullptr);
     return TRUE;
 }
 
-BOOL CScanDataDoc::OnOpenDocument(const char* path) {
+BOOL CScanDataDoc::OnOpenDocument(const char* path)
+{
     CFile file;
     if (!file.Open(path, CFile::modeRead | CFile::typeBinary)) {
         AfxMessageBox(CString("Unable to open ") + path, MB_OK | MB_ICONEXCLAMATION);
@@ -82,7 +87,8 @@ BOOL CScanDataDoc::OnOpenDocument(const char* path) {
     return TRUE;
 }
 
-BOOL CScanDataDoc::OnSaveDocument(const char* path) {
+BOOL CScanDataDoc::OnSaveDocument(const char* path)
+{
     const bool overReadFile = m_nReadLength >= 0 && !GetPathName().IsEmpty() &&
                               QFileInfo(ToQString(GetPathName())).absoluteFilePath() ==
                                   QFileInfo(QString::fromLocal8Bit(path)).absoluteFilePath();
@@ -96,7 +102,8 @@ BOOL CScanDataDoc::OnSaveDocument(const char* path) {
     class BufferFile : public CFile {
     public:
         QByteArray bytes;
-        void Write(const void* buffer, UINT count) override {
+        void Write(const void* buffer, UINT count) override
+        {
             bytes.append(static_cast<const char*>(buffer), static_cast<qsizetype>(count));
         }
         void Flush() override {}
@@ -109,8 +116,8 @@ BOOL CScanDataDoc::OnSaveDocument(const char* path) {
         archive.Close();
     }
     QSaveFile file(QString::fromLocal8Bit(path));
-    const bool written = file.open(QIODevice::WriteOnly) && file.write(buffer.bytes) == buffer.bytes.size() &&
-                         file.commit();
+    const bool written =
+        file.open(QIODevice::WriteOnly) && file.write(buffer.bytes) == buffer.bytes.size() && file.commit();
     if (!written) {
         AfxMessageBox(CString("Unable to save ") + path, MB_OK | MB_ICONEXCLAMATION);
         return FALSE;
@@ -120,19 +127,22 @@ BOOL CScanDataDoc::OnSaveDocument(const char* path) {
     return TRUE;
 }
 
-void CScanDataDoc::Serialize(CArchive& archive) {
+void CScanDataDoc::Serialize(CArchive& archive)
+{
     if (archive.IsStoring())
         archive << m_strText;
     else
         archive >> m_strText;
 }
 
-void CScanDataDoc::OnEditClearAll() {
+void CScanDataDoc::OnEditClearAll()
+{
     m_strText.Empty();
     UpdateAllViews(nullptr);
 }
 
-void CScanDataDoc::OnStopReader() {
+void CScanDataDoc::OnStopReader()
+{
     if (CCaptureApp* app = GetCaptureApp(); app && app->m_serComm.IsOpen()) app->m_serComm.WriteByte(27);
     g_bEscapeAbort = 1;
 }

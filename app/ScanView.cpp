@@ -22,14 +22,13 @@
 namespace {
 
 // A COLORREF is 0x00BBGGRR.
-QColor FromColorRef(int value) {
-    return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
-}
+QColor FromColorRef(int value) { return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF); }
 int ToColorRef(const QColor& colour) { return colour.red() | colour.green() << 8 | colour.blue() << 16; }
 
 }  // namespace
 
-CString EditTextToScanText(const QString& text) {
+CString EditTextToScanText(const QString& text)
+{
     QString lines = text;
     lines.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
     lines.replace(QChar::LineSeparator, QLatin1Char('\n'));
@@ -38,11 +37,10 @@ CString EditTextToScanText(const QString& text) {
 }
 
 CScanView::CScanView(QWidget* parent)
-    : CView(parent),
-      m_pEdit(new QPlainTextEdit(this)),
-      m_pFontButton(new QPushButton(QStringLiteral("Font..."), this)),
+    : CView(parent), m_pEdit(new QPlainTextEdit(this)), m_pFontButton(new QPushButton(QStringLiteral("Font..."), this)),
       m_pClearButton(new QPushButton(QStringLiteral("Clear"), this)),
-      m_pExpand(new QCheckBox(QStringLiteral("Expand Control Chars"), this)) {
+      m_pExpand(new QCheckBox(QStringLiteral("Expand Control Chars"), this))
+{
     setObjectName(QStringLiteral("CScanView"));
     m_pEdit->setObjectName(QString::number(kEditId));
     m_pFontButton->setObjectName(QString::number(kFontId));
@@ -67,7 +65,8 @@ QSize CScanView::sizeHint() const { return QSize(366, 264); }
 
 CScanDataDoc* CScanView::GetDocument() const { return dynamic_cast<CScanDataDoc*>(CView::GetDocument()); }
 
-void CScanView::OnInitialUpdate() {
+void CScanView::OnInitialUpdate()
+{
     m_crFontColor = FromColorRef(GetSettingsInt("FontColor", 0));
     const CWinApp* app = AfxGetApp();
     CString face = app ? app->GetProfileString(CCaptureApp::kSettings, "FontName", "TERMINAL") : CString("TERMINAL");
@@ -85,7 +84,8 @@ void CScanView::OnInitialUpdate() {
     m_pExpand->setChecked(GetSettingsInt("Expand Control Chars", 1) != 0);
 }
 
-void CScanView::ApplyFont() {
+void CScanView::ApplyFont()
+{
     m_pEdit->setFont(m_font);
     QPalette palette = m_pEdit->palette();
     palette.setColor(QPalette::Text, m_crFontColor);
@@ -93,7 +93,8 @@ void CScanView::ApplyFont() {
     m_pEdit->setPalette(palette);
 }
 
-void CScanView::OnUpdate(CView* /*sender*/) {
+void CScanView::OnUpdate(CView* /*sender*/)
+{
     const CScanDataDoc* document = GetDocument();
     if (!document) return;
     m_bFilling = true;
@@ -103,37 +104,43 @@ void CScanView::OnUpdate(CView* /*sender*/) {
     m_pEdit->ensureCursorVisible();
 }
 
-void CScanView::OnTextUpdate() {
+void CScanView::OnTextUpdate()
+{
     if (m_bFilling) return;
     if (CScanDataDoc* document = GetDocument()) document->m_strText = EditTextToScanText(m_pEdit->toPlainText());
 }
 
 bool CScanView::CanCopy() const { return m_pEdit->textCursor().hasSelection(); }
 
-void CScanView::OnEditCopy() {
+void CScanView::OnEditCopy()
+{
     const QTextCursor cursor = m_pEdit->textCursor();
     if (!cursor.hasSelection()) return;
     const CString bytes = EditTextToScanText(cursor.selectedText());
     QApplication::clipboard()->setText(ToQString(bytes));
 }
 
-void CScanView::OnEditCut() {
+void CScanView::OnEditCut()
+{
     if (!CanCopy()) return;
     OnEditCopy();
     m_pEdit->textCursor().removeSelectedText();
 }
 
-bool CScanView::CanPaste() {
+bool CScanView::CanPaste()
+{
     const QMimeData* data = QApplication::clipboard()->mimeData();
     return data && data->hasText();
 }
 
-void CScanView::OnEditPaste() {
+void CScanView::OnEditPaste()
+{
     if (!CanPaste()) return;
     m_pEdit->insertPlainText(QApplication::clipboard()->text());
 }
 
-void CScanView::OnFont() {
+void CScanView::OnFont()
+{
     CScanViewFontDlg dialog(m_font, m_crFontColor, this);
     if (dialog.exec() != QDialog::Accepted) return;
     const QFont chosen = dialog.SelectedFont();
@@ -147,14 +154,17 @@ void CScanView::OnFont() {
     WriteSettingsInt("FontItalic", chosen.italic() ? 1 : 0);
     WriteSettingsInt("FontStrikeOut", chosen.strikeOut() ? 1 : 0);
     WriteSettingsInt("FontUnderline", chosen.underline() ? 1 : 0);
-    if (CWinApp* app = AfxGetApp()) app->WriteProfileString(CCaptureApp::kSettings, "FontName", FromQString(chosen.family()));
+    if (CWinApp* app = AfxGetApp())
+        app->WriteProfileString(CCaptureApp::kSettings, "FontName", FromQString(chosen.family()));
 }
 
-void CScanView::OnClear() {
+void CScanView::OnClear()
+{
     if (CScanDataDoc* document = GetDocument()) document->OnEditClearAll();
 }
 
-void CScanView::OnExpandControlChars() {
+void CScanView::OnExpandControlChars()
+{
     WriteSettingsInt("Expand Control Chars", m_pExpand->isChecked() ? 1 : 0);
     CScanDataDoc* document = GetDocument();
     if (!document) return;
@@ -163,7 +173,8 @@ void CScanView::OnExpandControlChars() {
     document->AppendText(text);
 }
 
-void CScanView::resizeEvent(QResizeEvent* event) {
+void CScanView::resizeEvent(QResizeEvent* event)
+{
     CView::resizeEvent(event);
     const int cx = width();
     const int cy = height();
@@ -177,7 +188,8 @@ void CScanView::resizeEvent(QResizeEvent* event) {
     m_pEdit->setGeometry(m, m, std::max(0, cx - 2 * m), std::max(0, cy - m - h - m));
 }
 
-void CScanView::OnFileSave(bool askForName) {
+void CScanView::OnFileSave(bool askForName)
+{
     CScanDataDoc* document = GetDocument();
     if (!document) return;
     CString path = document->GetPathName();
@@ -192,57 +204,52 @@ void CScanView::OnFileSave(bool askForName) {
     if (QWidget* frame = GetParentFrame()) frame->setWindowTitle(ToQString(document->GetTitle()));
 }
 
-bool CScanView::HasCommandHandler(UINT id) const {
+bool CScanView::HasCommandHandler(UINT id) const
+{
     using namespace orv::res;
     switch (id) {
-        case ID_SCAN_COPY:
-        case ID_EDIT_CUT:
-        case ID_EDIT_PASTE:
-        case ID_CLEAR_ALL_DATA:
-        case ID_STOP_READER:
-        case ID_ALT_STOP_READER:
-        case ID_FILE_SAVE:
-        case ID_FILE_SAVE_AS:
-            return true;
-        default:
-            return false;
+    case ID_SCAN_COPY:
+    case ID_EDIT_CUT:
+    case ID_EDIT_PASTE:
+    case ID_CLEAR_ALL_DATA:
+    case ID_STOP_READER:
+    case ID_ALT_STOP_READER:
+    case ID_FILE_SAVE:
+    case ID_FILE_SAVE_AS: return true;
+    default: return false;
     }
 }
 
-bool CScanView::OnCmdMsg(UINT id) {
+bool CScanView::OnCmdMsg(UINT id)
+{
     using namespace orv::res;
     CScanDataDoc* document = GetDocument();
     switch (id) {
-        case ID_SCAN_COPY: OnEditCopy(); return true;
-        case ID_EDIT_CUT: OnEditCut(); return true;
-        case ID_EDIT_PASTE: OnEditPaste(); return true;
-        case ID_FILE_SAVE: OnFileSave(false); return true;
-        case ID_FILE_SAVE_AS: OnFileSave(true); return true;
-        case ID_CLEAR_ALL_DATA:
-        case ID_STOP_READER:
-        case ID_ALT_STOP_READER:
-            if (!document) return false;
-            if (id == ID_CLEAR_ALL_DATA)
-                document->OnEditClearAll();
-            else
-                document->OnStopReader();
-            return true;
-        default:
-            return false;
+    case ID_SCAN_COPY: OnEditCopy(); return true;
+    case ID_EDIT_CUT: OnEditCut(); return true;
+    case ID_EDIT_PASTE: OnEditPaste(); return true;
+    case ID_FILE_SAVE: OnFileSave(false); return true;
+    case ID_FILE_SAVE_AS: OnFileSave(true); return true;
+    case ID_CLEAR_ALL_DATA:
+    case ID_STOP_READER:
+    case ID_ALT_STOP_READER:
+        if (!document) return false;
+        if (id == ID_CLEAR_ALL_DATA)
+            document->OnEditClearAll();
+        else
+            document->OnStopReader();
+        return true;
+    default: return false;
     }
 }
 
-bool CScanView::OnUpdateCmdUI(CCmdUI* ui) {
+bool CScanView::OnUpdateCmdUI(CCmdUI* ui)
+{
     using namespace orv::res;
     switch (ui->m_nID) {
-        case ID_SCAN_COPY:
-        case ID_EDIT_CUT:
-            ui->Enable(CanCopy());
-            return true;
-        case ID_EDIT_PASTE:
-            ui->Enable(CanPaste());
-            return true;
-        default:
-            return false;
+    case ID_SCAN_COPY:
+    case ID_EDIT_CUT: ui->Enable(CanCopy()); return true;
+    case ID_EDIT_PASTE: ui->Enable(CanPaste()); return true;
+    default: return false;
     }
 }

@@ -23,17 +23,18 @@ struct NamedColor {
 
 // The colours the system's font chooser offers, in its order.
 constexpr NamedColor kColors[] = {
-    {"Black", 0, 0, 0},        {"Maroon", 128, 0, 0},     {"Green", 0, 128, 0},   {"Olive", 128, 128, 0},
-    {"Navy", 0, 0, 128},       {"Purple", 128, 0, 128},   {"Teal", 0, 128, 128},  {"Gray", 128, 128, 128},
-    {"Silver", 192, 192, 192}, {"Red", 255, 0, 0},        {"Lime", 0, 255, 0},    {"Yellow", 255, 255, 0},
-    {"Blue", 0, 0, 255},       {"Fuchsia", 255, 0, 255},  {"Aqua", 0, 255, 255},  {"White", 255, 255, 255},
+    {"Black", 0, 0, 0},        {"Maroon", 128, 0, 0},    {"Green", 0, 128, 0},  {"Olive", 128, 128, 0},
+    {"Navy", 0, 0, 128},       {"Purple", 128, 0, 128},  {"Teal", 0, 128, 128}, {"Gray", 128, 128, 128},
+    {"Silver", 192, 192, 192}, {"Red", 255, 0, 0},       {"Lime", 0, 255, 0},   {"Yellow", 255, 255, 0},
+    {"Blue", 0, 0, 255},       {"Fuchsia", 255, 0, 255}, {"Aqua", 0, 255, 255}, {"White", 255, 255, 255},
 };
 
 // The font chooser as a part of the dialog: its own ways of ending (Enter,
 // Esc) end the whole dialog instead of hiding the chooser inside it.
 class EmbeddedFontChooser : public QFontDialog {
 public:
-    explicit EmbeddedFontChooser(QDialog* outer) : QFontDialog(outer), m_outer(outer) {
+    explicit EmbeddedFontChooser(QDialog* outer) : QFontDialog(outer), m_outer(outer)
+    {
         setWindowFlags(Qt::Widget);
         setSizeGripEnabled(false);
         setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog | QFontDialog::MonospacedFonts);
@@ -42,7 +43,8 @@ public:
     void reject() override { m_outer->reject(); }
 
 protected:
-    void keyPressEvent(QKeyEvent* event) override {
+    void keyPressEvent(QKeyEvent* event) override
+    {
         if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
             m_outer->accept();
             return;
@@ -54,7 +56,8 @@ private:
     QDialog* m_outer;
 };
 
-QIcon Swatch(const QColor& colour) {
+QIcon Swatch(const QColor& colour)
+{
     QPixmap pixmap(16, 12);
     pixmap.fill(colour);
     return QIcon(pixmap);
@@ -62,7 +65,8 @@ QIcon Swatch(const QColor& colour) {
 
 }  // namespace
 
-QString ScanFontFamily(const QString& storedFace) {
+QString ScanFontFamily(const QString& storedFace)
+{
     // Only a face the dialog's list of fixed-pitch faces holds can be shown
     // there as it is; for any other the list would pick a face and a style of
     // its own.
@@ -79,7 +83,8 @@ QString ScanFontFamily(const QString& storedFace) {
     return QFontInfo(fixed).family();
 }
 
-QString ScanFontStyle(const QString& family, int weight, bool italic) {
+QString ScanFontStyle(const QString& family, int weight, bool italic)
+{
     QString best;
     int bestDistance = 0;
     for (const QString& style : QFontDatabase::styles(family)) {
@@ -96,7 +101,8 @@ QString ScanFontStyle(const QString& family, int weight, bool italic) {
 }
 
 CScanViewFontDlg::CScanViewFontDlg(const QFont& font, const QColor& colour, QWidget* parent)
-    : QDialog(parent), m_pFonts(new EmbeddedFontChooser(this)), m_pColors(new QComboBox(this)) {
+    : QDialog(parent), m_pFonts(new EmbeddedFontChooser(this)), m_pColors(new QComboBox(this))
+{
     setWindowTitle(QStringLiteral("Font"));
     m_pFonts->setCurrentFont(font);
 

@@ -32,7 +32,8 @@ constexpr int kOkHeight = 22;
 
 // Template 300: a popup with no caption; every text empty, centred and
 // transparent; the band visible, OK and the rest hidden until laid out.
-void BuildTemplate(CDlgTempl& templ) {
+void BuildTemplate(CDlgTempl& templ)
+{
     templ.SetHeader(WS_POPUP | DS_MODALFRAME | WS_CLIPCHILDREN | DS_SETFONT, 0, 0, 0, 250, 150);
     templ.SetFont(8, u"MS Sans Serif");
     const DWORD text = WS_CHILD | SS_CENTER;
@@ -50,25 +51,29 @@ QRect ToQRect(const CRect& r) { return QRect(r.left, r.top, r.right - r.left, r.
 
 }  // namespace
 
-CSplashDlg::CSplashDlg() {
+CSplashDlg::CSplashDlg()
+{
     // The main window alone decides when the program ends.
     setAttribute(Qt::WA_QuitOnClose, false);
 }
 
 CSplashDlg::CSplashDlg(CString path, UINT bitmapId, BOOL showBand, UINT dialogId, UINT timeoutMs, CRect textArea)
-    : CSplashDlg() {
+    : CSplashDlg()
+{
     m_nDialogId = dialogId;
     m_bShowBand = showBand;
     Init(path, bitmapId, dialogId, timeoutMs, textArea);
 }
 
-CSplashDlg::~CSplashDlg() {
+CSplashDlg::~CSplashDlg()
+{
     if (m_nQtTimer) killTimer(m_nQtTimer);
     if (QWidget::mouseGrabber() == this) releaseMouse();
     m_palHandler.HookWindow(nullptr);
 }
 
-BOOL CSplashDlg::Init(CString path, UINT bitmapId, UINT dialogId, UINT timeoutMs, CRect textArea) {
+BOOL CSplashDlg::Init(CString path, UINT bitmapId, UINT dialogId, UINT timeoutMs, CRect textArea)
+{
     m_nTimeout = timeoutMs;
     m_rcText = textArea;
     m_nTimer = 0;
@@ -92,14 +97,16 @@ BOOL CSplashDlg::Init(CString path, UINT bitmapId, UINT dialogId, UINT timeoutMs
     return built && CreateIndirect(built, nullptr, templ.GetTemplateSize()) ? TRUE : FALSE;
 }
 
-int CSplashDlg::DoModal(QWidget* parent) {
+int CSplashDlg::DoModal(QWidget* parent)
+{
     CDlgTempl templ;
     BuildTemplate(templ);
     const DLGTEMPLATE* built = templ.CreateTemplate();
     return built ? DoModalIndirect(built, parent, templ.GetTemplateSize()) : -1;
 }
 
-QFont CSplashDlg::CreateTitleFont(const QWidget* window) {
+QFont CSplashDlg::CreateTitleFont(const QWidget* window)
+{
     QFont font(QStringLiteral("ARIAL"));
     font.setWeight(QFont::Bold);
     // 140 tenths of a point in the screen's logical units.
@@ -109,7 +116,8 @@ QFont CSplashDlg::CreateTitleFont(const QWidget* window) {
     return font;
 }
 
-CSplashDlg::Layout CSplashDlg::LayOut(CRect area, int pictureWidth, int pictureHeight, bool title, bool subtitle) {
+CSplashDlg::Layout CSplashDlg::LayOut(CRect area, int pictureWidth, int pictureHeight, bool title, bool subtitle)
+{
     if (area.left == area.right || area.top == area.bottom) area = CRect(0, 10, pictureWidth, pictureHeight - 20);
     const int x = area.left, w = area.right - area.left;
     int y = area.top;
@@ -133,7 +141,8 @@ CSplashDlg::Layout CSplashDlg::LayOut(CRect area, int pictureWidth, int pictureH
     return out;
 }
 
-void CSplashDlg::Place(int id, const CRect& where, const CString& text) {
+void CSplashDlg::Place(int id, const CRect& where, const CString& text)
+{
     QWidget* control = GetDlgItem(id);
     if (!control) return;
     if (!text.IsEmpty()) SetDlgItemText(id, text);
@@ -141,7 +150,8 @@ void CSplashDlg::Place(int id, const CRect& where, const CString& text) {
     control->show();
 }
 
-bool CSplashDlg::OnInitDialog() {
+bool CSplashDlg::OnInitDialog()
+{
     CDialog::OnInitDialog();
     const CSize size = m_pPicture ? m_pPicture->GetSize() : CSize(0, 0);
 
@@ -211,7 +221,8 @@ bool CSplashDlg::OnInitDialog() {
 
 UINT CSplashDlg::IsShowing() const { return m_nTimer ? m_nTimer : (m_bWindow ? 1 : 0); }
 
-void CSplashDlg::ShowSplashWindow(bool visible) {
+void CSplashDlg::ShowSplashWindow(bool visible)
+{
     if (!m_bWindow) return;
     if (visible) {
         show();
@@ -225,7 +236,8 @@ void CSplashDlg::ShowSplashWindow(bool visible) {
 
 QWidget* CSplashDlg::Band() const { return m_bWindow ? GetDlgItem(IDC_BAND) : nullptr; }
 
-void CSplashDlg::DestroySplash() {
+void CSplashDlg::DestroySplash()
+{
     if (m_nQtTimer) killTimer(m_nQtTimer);
     m_nQtTimer = 0;
     m_nTimer = 0;
@@ -234,7 +246,8 @@ void CSplashDlg::DestroySplash() {
     m_bWindow = false;
 }
 
-void CSplashDlg::OnOK() {
+void CSplashDlg::OnOK()
+{
     if (m_nTimeout == 0) {
         CDialog::OnOK();
         return;
@@ -242,7 +255,8 @@ void CSplashDlg::OnOK() {
     DestroySplash();
 }
 
-void CSplashDlg::OnCancel() {
+void CSplashDlg::OnCancel()
+{
     if (m_nTimeout == 0) {
         CDialog::OnCancel();
         return;
@@ -250,11 +264,13 @@ void CSplashDlg::OnCancel() {
     DestroySplash();
 }
 
-void CSplashDlg::OnTimer(UINT id) {
+void CSplashDlg::OnTimer(UINT id)
+{
     if (id == kCloseTimer) OnOK();
 }
 
-void CSplashDlg::timerEvent(QTimerEvent* event) {
+void CSplashDlg::timerEvent(QTimerEvent* event)
+{
     if (m_nQtTimer && event->timerId() == m_nQtTimer) {
         OnTimer(kCloseTimer);
         return;
@@ -262,7 +278,8 @@ void CSplashDlg::timerEvent(QTimerEvent* event) {
     CDialog::timerEvent(event);
 }
 
-void CSplashDlg::mousePressEvent(QMouseEvent* event) {
+void CSplashDlg::mousePressEvent(QMouseEvent* event)
+{
     // The splash holds the mouse: a click anywhere on the screen ends it.
     if (m_nTimer) {
         OnOK();
@@ -271,25 +288,29 @@ void CSplashDlg::mousePressEvent(QMouseEvent* event) {
     CDialog::mousePressEvent(event);
 }
 
-void CSplashDlg::closeEvent(QCloseEvent* event) {
+void CSplashDlg::closeEvent(QCloseEvent* event)
+{
     event->ignore();
     OnCancel();
 }
 
-void CSplashDlg::paintEvent(QPaintEvent* /*event*/) {
+void CSplashDlg::paintEvent(QPaintEvent* /*event*/)
+{
     if (!m_pPicture) return;
     QPainter painter(this);
     CRect whole;
     m_pPicture->Draw(&painter, &whole, 1.0, TRUE, FALSE);
 }
 
-void GetBuildText(CString& out, const CString& revision) {
+void GetBuildText(CString& out, const CString& revision)
+{
     out = CString("WIN32") + " Release Build";
     if (revision.IsEmpty()) return;
     const int dot = revision.Find('.');
     const CString major = revision.Mid(dot - 1, 1);
     CString rest = revision.Mid(dot + 1);
     rest = rest.Left(rest.GetLength() - 2);
-    for (int at = rest.Find('.'); at > 0; at = rest.Find('.')) rest.Delete(at);
+    for (int at = rest.Find('.'); at > 0; at = rest.Find('.'))
+        rest.Delete(at);
     out += " " + major + rest;
 }

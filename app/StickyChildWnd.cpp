@@ -10,18 +10,21 @@ namespace {
 
 int g_nStickyFrames = 0;
 
-int Read(const CString& key, const char* suffix, int defaultValue) {
+int Read(const CString& key, const char* suffix, int defaultValue)
+{
     const CWinApp* app = AfxGetApp();
     return app ? app->GetProfileInt(CCaptureApp::kSettings, key + suffix, defaultValue) : defaultValue;
 }
 
-void Write(const CString& key, const char* suffix, int value) {
+void Write(const CString& key, const char* suffix, int value)
+{
     if (CWinApp* app = AfxGetApp()) app->WriteProfileInt(CCaptureApp::kSettings, key + suffix, value);
 }
 
 }  // namespace
 
-CStickyChildWnd::CStickyChildWnd(QWidget* parent) : CMDIChildWnd(parent) {
+CStickyChildWnd::CStickyChildWnd(QWidget* parent) : CMDIChildWnd(parent)
+{
     m_strKey.Format("Child%d", ++g_nStickyFrames);
     const int shown = Read(m_strKey, "View", kNotStored);
     m_bShown = shown == kNotStored ? 1 : shown;
@@ -34,7 +37,8 @@ CStickyChildWnd::CStickyChildWnd(QWidget* parent) : CMDIChildWnd(parent) {
     if (right - left > 0) setGeometry(left, top, right - left, bottom - top);
 }
 
-CStickyChildWnd::~CStickyChildWnd() {
+CStickyChildWnd::~CStickyChildWnd()
+{
     Write(m_strKey, "Left", m_rcRestored.left());
     Write(m_strKey, "Top", m_rcRestored.top());
     Write(m_strKey, "Right", m_rcRestored.left() + m_rcRestored.width());
@@ -44,23 +48,19 @@ CStickyChildWnd::~CStickyChildWnd() {
     --g_nStickyFrames;
 }
 
-void CStickyChildWnd::ShowStored() {
+void CStickyChildWnd::ShowStored()
+{
     switch (m_nShowCmd) {
-        case kShowMaximized:
-            showMaximized();
-            break;
-        case kShowMinimized:
-            showMinimized();
-            break;
-        default:
-            showNormal();
-            break;
+    case kShowMaximized: showMaximized(); break;
+    case kShowMinimized: showMinimized(); break;
+    default: showNormal(); break;
     }
     if (QMdiArea* area = mdiArea()) area->setActiveSubWindow(this);
     activateWindow();
 }
 
-void CStickyChildWnd::InitialShow() {
+void CStickyChildWnd::InitialShow()
+{
     // The MDI area gives a window it is handed a place of its own: the stored one goes back now.
     if (m_rcRestored.width() > 0) setGeometry(m_rcRestored);
     if (m_bShown) ShowStored();
@@ -68,7 +68,8 @@ void CStickyChildWnd::InitialShow() {
     m_bTracking = TRUE;
 }
 
-void CStickyChildWnd::SetVisible(BOOL show) {
+void CStickyChildWnd::SetVisible(BOOL show)
+{
     m_bShown = show ? 1 : 0;
     if (show)
         ShowStored();
@@ -76,32 +77,37 @@ void CStickyChildWnd::SetVisible(BOOL show) {
         hide();
 }
 
-void CStickyChildWnd::closeEvent(QCloseEvent* event) {
+void CStickyChildWnd::closeEvent(QCloseEvent* event)
+{
     m_bShown = FALSE;
     hide();
     event->ignore();
 }
 
-void CStickyChildWnd::Track() {
+void CStickyChildWnd::Track()
+{
     if (!m_bTracking || !isVisible()) return;
     m_nShowCmd = isMaximized() ? kShowMaximized : isMinimized() ? kShowMinimized : kShowNormal;
     // A sub-window's geometry is already in the MDI area's coordinates.
     if (m_nShowCmd == kShowNormal) m_rcRestored = geometry();
 }
 
-void CStickyChildWnd::moveEvent(QMoveEvent* event) {
+void CStickyChildWnd::moveEvent(QMoveEvent* event)
+{
     CMDIChildWnd::moveEvent(event);
     Track();
 }
 
-void CStickyChildWnd::changeEvent(QEvent* event) {
+void CStickyChildWnd::changeEvent(QEvent* event)
+{
     CMDIChildWnd::changeEvent(event);
     // A sub-window is resized for maximising or minimising while it is hidden,
     // where nothing is recorded: the new state is taken from the change itself.
     if (event->type() == QEvent::WindowStateChange) Track();
 }
 
-void CStickyChildWnd::resizeEvent(QResizeEvent* event) {
+void CStickyChildWnd::resizeEvent(QResizeEvent* event)
+{
     CMDIChildWnd::resizeEvent(event);
     Track();
 }

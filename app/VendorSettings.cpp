@@ -9,7 +9,8 @@
 
 namespace {
 
-std::string Trimmed(const std::string& text) {
+std::string Trimmed(const std::string& text)
+{
     const size_t first = text.find_first_not_of(" \t\r\n");
     if (first == std::string::npos) return std::string();
     const size_t last = text.find_last_not_of(" \t\r\n");
@@ -18,20 +19,24 @@ std::string Trimmed(const std::string& text) {
 
 bool EqualNoCase(const std::string& a, const char* b) { return CString(a.c_str()).CompareNoCase(b) == 0; }
 
-bool FileExists(const CString& path) {
+bool FileExists(const CString& path)
+{
     struct stat info {};
     return stat(path, &info) == 0 && S_ISREG(info.st_mode);
 }
 
-CString InFolder(CString folder, const char* name) {
-    while (folder.GetLength() > 1 && folder.Right(1) == "/") folder = folder.Left(folder.GetLength() - 1);
+CString InFolder(CString folder, const char* name)
+{
+    while (folder.GetLength() > 1 && folder.Right(1) == "/")
+        folder = folder.Left(folder.GetLength() - 1);
     return folder + "/" + name;
 }
 
 }  // namespace
 
 CString GetPrivateProfileString(const char* section, const char* key, const char* defaultValue, const CString& path,
-                                int maxLength) {
+                                int maxLength)
+{
     auto cut = [maxLength](CString value) { return value.GetLength() > maxLength ? value.Left(maxLength) : value; };
     std::ifstream in(static_cast<const char*>(path), std::ios::binary);
     if (!in) return cut(CString(defaultValue));
@@ -56,18 +61,21 @@ CString GetPrivateProfileString(const char* section, const char* key, const char
     return cut(CString(defaultValue));
 }
 
-CString CVendorSettings::LocateFile(const CString& currentDir, const CString& installDir, const CString& programDir) {
+CString CVendorSettings::LocateFile(const CString& currentDir, const CString& installDir, const CString& programDir)
+{
     const CString here = InFolder(currentDir, kFileName);
     if (FileExists(here)) return here;
     return InFolder(installDir.IsEmpty() ? programDir : installDir, kFileName);
 }
 
 CVendorSettings::CVendorSettings()
-    : CVendorSettings(LocateFile(".", ReadUserRegistryValue(kInstallKey, "InstallDir"), AfxGetProgramDir())) {}
+    : CVendorSettings(LocateFile(".", ReadUserRegistryValue(kInstallKey, "InstallDir"), AfxGetProgramDir()))
+{}
 
 CVendorSettings::CVendorSettings(const CString& path) { Read(path); }
 
-void CVendorSettings::Read(const CString& path) {
+void CVendorSettings::Read(const CString& path)
+{
     m_strFilePath = path;
     struct Entry {
         CString CVendorSettings::*member;

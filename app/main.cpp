@@ -5,7 +5,8 @@
 #include "app/CaptureApp.h"
 #include "services/qt/QtShellServices.h"
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     QApplication application(argc, argv);
     InstallQtShellServices();
     CCaptureApp app;

@@ -35,23 +35,18 @@ public:
             m_figures.erase(name);
             return;
         }
-        if (m_failed.count(name))
-            return;
+        if (m_failed.count(name)) return;
         const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-        if (run.run_type == Run::RT_Aggregate && !median)
-            return;
-        if (!median && m_medians.count(name))
-            return;
-        if (median)
-            m_medians.insert(name);
+        if (run.run_type == Run::RT_Aggregate && !median) return;
+        if (!median && m_medians.count(name)) return;
+        if (median) m_medians.insert(name);
         Figure& f = m_figures[name];
         f.seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
         f.counters.clear();
         for (const auto& [counter, value] : run.counters)
             f.counters[counter] = value.value;
         // Aggregate rows carry no label; a repetition's stays.
-        if (!run.report_label.empty())
-            f.label = run.report_label;
+        if (!run.report_label.empty()) f.label = run.report_label;
     }
 
     // By run name, as the console prints it ("hmodem/4096/manual_time");
@@ -70,8 +65,7 @@ public:
     double Counter(const std::string& name, const std::string& counter) const
     {
         const Figure* f = Find(name);
-        if (!f)
-            return 0.0;
+        if (!f) return 0.0;
         const auto found = f->counters.find(counter);
         return found == f->counters.end() ? 0.0 : found->second;
     }
@@ -101,8 +95,7 @@ public:
 // time is 19.4 times shorter than Korvo's; "-" when either time is missing.
 inline std::string Faster(const char* a, double aSeconds, const char* b, double bSeconds)
 {
-    if (aSeconds <= 0 || bSeconds <= 0)
-        return "-";
+    if (aSeconds <= 0 || bSeconds <= 0) return "-";
     char text[96];
     if (aSeconds <= bSeconds)
         std::snprintf(text, sizeof text, "%s %.2fx", a, bSeconds / aSeconds);

@@ -27,14 +27,12 @@ inline int Run(int argc, char** argv, const std::function<void(const Figures&)>&
     args.insert(args.end(), argv + 1, argv + argc);
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());
-    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
-        return 1;
+    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
     Reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (closingTable)
-        closingTable(reporter.figures);
+    if (closingTable) closingTable(reporter.figures);
     benchmark::Shutdown();
     return 0;
 }
 
-} // namespace benchrun
+}  // namespace benchrun

@@ -17,7 +17,8 @@ namespace {
 
 timespec Timespec(HeldLine::Clock::duration d)
 {
-    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(std::max(d, HeldLine::Clock::duration::zero()));
+    const auto ns =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::max(d, HeldLine::Clock::duration::zero()));
     return timespec{static_cast<time_t>(ns.count() / 1000000000), static_cast<long>(ns.count() % 1000000000)};
 }
 
@@ -35,22 +36,19 @@ HeldLine::HeldLine(int a, int b)
 HeldLine::~HeldLine()
 {
     Stop();
-    if (m_wake >= 0)
-        close(m_wake);
+    if (m_wake >= 0) close(m_wake);
 }
 
 void HeldLine::Start()
 {
-    if (m_thread.joinable())
-        return;
+    if (m_thread.joinable()) return;
     m_stop = false;
     m_thread = std::thread([this] { Relay(); });
 }
 
 void HeldLine::Stop()
 {
-    if (!m_thread.joinable())
-        return;
+    if (!m_thread.joinable()) return;
     m_stop = true;
     const uint64_t one = 1;
     (void)!write(m_wake, &one, sizeof one);
@@ -59,7 +57,8 @@ void HeldLine::Stop()
 
 HeldLine::Clock::duration HeldLine::ByteTime(long rate)
 {
-    return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(double(kBitsPerByte) / double(rate)));
+    return std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(double(kBitsPerByte) / double(rate)));
 }
 
 std::map<long, uint64_t> HeldLine::BytesByRate() const
@@ -76,18 +75,14 @@ void HeldLine::Reset()
 
 void HeldLine::Take(Direction& d, int side, long rate, Clock::time_point now)
 {
-    if (d.queue.size() >= kTransmitRoom)
-        return;
+    if (d.queue.size() >= kTransmitRoom) return;
     uint8_t buffer[kTransmitRoom];
     const ssize_t n = read(d.from, buffer, kTransmitRoom - d.queue.size());
-    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR))
-        d.closed = true;
-    if (n <= 0)
-        return;
+    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) d.closed = true;
+    if (n <= 0) return;
     std::string bytes(reinterpret_cast<const char*>(buffer), size_t(n));
     Arrived(side, bytes);
-    if (bytes.empty())
-        return;
+    if (bytes.empty()) return;
     const Clock::duration byteTime = ByteTime(rate);
     Clock::time_point at = std::max(now + kWriteLatency, d.lineFree);
     for (char c : bytes) {
@@ -107,20 +102,17 @@ void HeldLine::Deliver(Direction& d, Clock::time_point now)
         buffer[n] = d.queue[n].first;
         ++n;
     }
-    if (n == 0)
-        return;
+    if (n == 0) return;
     const ssize_t written = write(d.to, buffer, n);
     d.blocked = written < ssize_t(n);
-    if (written > 0)
-        d.queue.erase(d.queue.begin(), d.queue.begin() + written);
+    if (written > 0) d.queue.erase(d.queue.begin(), d.queue.begin() + written);
 }
 
 // The receive FIFO is read when it is full or when the last byte on the way
 // has arrived.
 HeldLine::Clock::time_point HeldLine::NextDelivery(const Direction& d)
 {
-    if (d.queue.empty())
-        return Clock::time_point::max();
+    if (d.queue.empty()) return Clock::time_point::max();
     return d.queue[std::min(kFifo, d.queue.size()) - 1].second;
 }
 
@@ -132,8 +124,7 @@ void HeldLine::Relay()
         Clock::time_point now = Clock::now();
         for (int side = 0; side < 2; ++side) {
             Direction& d = m_directions[side];
-            if (NextDelivery(d) <= now || (d.blocked && !d.queue.empty()))
-                Deliver(d, now);
+            if (NextDelivery(d) <= now || (d.blocked && !d.queue.empty())) Deliver(d, now);
         }
         pollfd fds[5];
         nfds_t count = 0;
@@ -154,8 +145,7 @@ void HeldLine::Relay()
         // Settings may change while nothing moves: look again now and then.
         wake = std::min(wake, now + std::chrono::milliseconds(20));
         const timespec timeout = Timespec(wake - now);
-        if (ppoll(fds, count, &timeout, nullptr) < 0 && errno != EINTR)
-            break;
+        if (ppoll(fds, count, &timeout, nullptr) < 0 && errno != EINTR) break;
         if (fds[0].revents & POLLIN) {
             uint64_t value;
             (void)!read(m_wake, &value, sizeof value);
@@ -196,8 +186,7 @@ FixedRateLine::Pairs FixedRateLine::OpenPairs(long rate)
         char name[64];
         if (openpty(&p.master[i], &p.terminal[i], name, nullptr, nullptr) != 0) {
             for (int fd : {p.master[0], p.terminal[0]})
-                if (fd >= 0)
-                    close(fd);
+                if (fd >= 0) close(fd);
             throw std::runtime_error("openpty failed");
         }
         p.path[i] = name;
@@ -215,8 +204,7 @@ FixedRateLine::FixedRateLine(long rate) : FixedRateLine(rate, OpenPairs(rate)) {
 
 FixedRateLine::FixedRateLine(long rate, const Pairs& pairs)
     : HeldLine(pairs.master[0], pairs.master[1]), m_rate(rate), m_pairs(pairs)
-{
-}
+{}
 
 FixedRateLine::~FixedRateLine()
 {

@@ -9,16 +9,14 @@ class HACTIVITY_SCOPE {
 public:
     HACTIVITY_SCOPE(HTRANSFER_STATUS* status, int code) : Status(status)
     {
-        if (!Status)
-            return;
+        if (!Status) return;
         Saved = Status->ActivityCode;
         Status->ActivityCode = code;
         Status->PrepareDownloadStatus();
     }
     ~HACTIVITY_SCOPE()
     {
-        if (!Status)
-            return;
+        if (!Status) return;
         Status->CloseDownloadStatus();
         Status->ActivityCode = Saved;
     }

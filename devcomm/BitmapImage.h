@@ -10,8 +10,7 @@
 // Writes the file into out. At 1 bit a pixel at or above threshold is white
 // (palette entry 1). False for an empty image, a pixel count other than width *
 // height, or a depth other than 1 and 8.
-bool EncodeBitmap(HBITSTRING* out, HSTRING* pixels, int width, int height, int depth,
-                  int threshold);
+bool EncodeBitmap(HBITSTRING* out, HSTRING* pixels, int width, int height, int depth, int threshold);
 
 // Reads a file of that form into one byte per pixel, top row first (8-bit values
 // through the palette, which must be grey where pixels use it; 1-bit as 0x00

@@ -10,9 +10,9 @@
 #include "devcomm/TagCommands.h"
 #include "devcomm/WireConstants.h"
 
-bool HandleCalibrationCommand(std::span<char> resultText, int* status, HSTRING* name,
-                              HSTRING* data, int count, HCOMM* link, HTRANSFER_STATUS* transfer,
-                              HCOMMAND_HANDLER* handler, HREADER_DATA_SINK* sink)
+bool HandleCalibrationCommand(std::span<char> resultText, int* status, HSTRING* name, HSTRING* data, int count,
+                              HCOMM* link, HTRANSFER_STATUS* transfer, HCOMMAND_HANDLER* handler,
+                              HREADER_DATA_SINK* sink)
 {
     if (!name || (name->CompareWhole(wire::command::VRFCAL, false) != 0 &&
                   name->CompareWhole(wire::command::VRFCLX, false) != 0))
@@ -25,13 +25,10 @@ bool HandleCalibrationCommand(std::span<char> resultText, int* status, HSTRING* 
 
     {
         HACTIVITY_SCOPE scope(transfer, activity::Calibration);
-        HTAG_CALIBRATION command(reinterpret_cast<const char*>(name->Buffer), link, transfer,
-                                 handler);
+        HTAG_CALIBRATION command(reinterpret_cast<const char*>(name->Buffer), link, transfer, handler);
         int received = command.ReceiveCommand(data, resultText, remaining, false);
-        if (wire::status::IsAccepted(received) && sink)
-            sink->CalibrationReceived(&received, resultText, 0, &command);
-        if (status)
-            *status = received;
+        if (wire::status::IsAccepted(received) && sink) sink->CalibrationReceived(&received, resultText, 0, &command);
+        if (status) *status = received;
     }
     return true;
 }

@@ -14,6 +14,6 @@ class HTRANSFER_STATUS;
 // receives the command whose header was read (count as the frame gave it),
 // hands it to sink when accepted, leaves the receive status in *status and
 // returns true.
-bool HandleCalibrationCommand(std::span<char> resultText, int* status, HSTRING* name,
-                              HSTRING* data, int count, HCOMM* link, HTRANSFER_STATUS* transfer,
-                              HCOMMAND_HANDLER* handler, HREADER_DATA_SINK* sink);
+bool HandleCalibrationCommand(std::span<char> resultText, int* status, HSTRING* name, HSTRING* data, int count,
+                              HCOMM* link, HTRANSFER_STATUS* transfer, HCOMMAND_HANDLER* handler,
+                              HREADER_DATA_SINK* sink);

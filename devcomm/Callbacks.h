@@ -72,10 +72,9 @@ public:
     virtual void ActivityStatusReceived(int*, std::span<char>, HTAG_ACTIVITY_STATUS*) {}
     // Forwarded by the command handler from its event sink: the command's
     // name, its raw bytes, and those bytes rewritten for display.
-    virtual void UnrecognizedCommandReceived(int*, std::span<char>, HSTRING* /*name*/,
-                                             HSTRING* /*raw*/, HSTRING* /*display*/)
-    {
-    }
+    virtual void UnrecognizedCommandReceived(int*, std::span<char>, HSTRING* /*name*/, HSTRING* /*raw*/,
+                                             HSTRING* /*display*/)
+    {}
 
 protected:
     HREADER_MESSAGE_SINK() = default;

@@ -31,7 +31,7 @@ void AppendNumber(std::string* out, int value, char letter)
     *out += letter;
 }
 
-} // namespace
+}  // namespace
 
 // --- Software trigger and power hold ---------------------------------------------
 
@@ -39,16 +39,13 @@ namespace {
 
 bool TriggerCharacter(const HSTRING& value, unsigned char* byte)
 {
-    if (value.Length == 0 || value.Length > 3)
-        return false;
+    if (value.Length == 0 || value.Length > 3) return false;
     unsigned n = 0;
     for (unsigned i = 0; i < value.Length; ++i) {
-        if (!IsDecimalDigit(value.Buffer[i]))
-            return false;
+        if (!IsDecimalDigit(value.Buffer[i])) return false;
         n = n * 10 + (value.Buffer[i] - '0');
     }
-    if (n > 0xFF)
-        return false;
+    if (n > 0xFF) return false;
     *byte = static_cast<unsigned char>(n);
     return true;
 }
@@ -56,8 +53,7 @@ bool TriggerCharacter(const HSTRING& value, unsigned char* byte)
 bool SendTrigger(HDEVICE_COMMAND_HANDLER& handler, bool matrix, bool imageShip, bool on)
 {
     if (matrix || !imageShip) {
-        const char frame[] = {char(wire::SYN),
-                              char(on ? wire::frame::TriggerOn : wire::frame::TriggerOff),
+        const char frame[] = {char(wire::SYN), char(on ? wire::frame::TriggerOn : wire::frame::TriggerOff),
                               char(wire::CR), '\0'};
         handler.SendRaw(frame);
         return true;
@@ -71,14 +67,13 @@ bool SendTrigger(HDEVICE_COMMAND_HANDLER& handler, bool matrix, bool imageShip, 
         !handler.SendMenuCommand(wire::menu::BeeperOn, &reply))
         return false;
     unsigned char byte = 0;
-    if (!TriggerCharacter(value, &byte))
-        return false;
+    if (!TriggerCharacter(value, &byte)) return false;
     HSTRING character(4, true);
     character.AppendChar(byte);
     return handler.Link()->Write(&character, 0, 1, false);
 }
 
-} // namespace
+}  // namespace
 
 bool HDEVICE_COMMAND_HANDLER::TriggerOn()
 {
@@ -88,8 +83,7 @@ bool HDEVICE_COMMAND_HANDLER::TriggerOn()
 
 bool HDEVICE_COMMAND_HANDLER::TriggerOff()
 {
-    if (!LinkInterface || !LinkInterface->IsPortAssigned())
-        return false;
+    if (!LinkInterface || !LinkInterface->IsPortAssigned()) return false;
     HRECEIVED_DATA_LOCK lock(StatusInterface);
     return SendTrigger(*this, MatrixCommands, ImageShip, false);
 }
@@ -118,67 +112,48 @@ bool HDEVICE_COMMAND_HANDLER::PowerHoldOff()
 
 // --- Snapshots -------------------------------------------------------------------
 
-bool HDEVICE_COMMAND_HANDLER::CaptureImage(int left, int right, int top, int bottom,
-                                           int subsample, int depth, bool aimer)
+bool HDEVICE_COMMAND_HANDLER::CaptureImage(int left, int right, int top, int bottom, int subsample, int depth,
+                                           bool aimer)
 {
-    if (!ImageShip)
-        return false;
+    if (!ImageShip) return false;
     HRECEIVED_DATA_LOCK lock(StatusInterface);
     CaptureArmed = false;
-    if (!LinkInterface || !LinkInterface->IsPortAssigned())
-        return false;
+    if (!LinkInterface || !LinkInterface->IsPortAssigned()) return false;
     HSTRING reply(20, true);
     if (!MatrixCommands) {
-        if (!PowerHoldOn())
-            return false;
+        if (!PowerHoldOn()) return false;
         std::string command = wire::menu::ImageCapture;
-        if (left >= 0)
-            AppendNumber(&command, left, 'L');
-        if (top >= 0)
-            AppendNumber(&command, top, 'T');
-        if (right >= 0)
-            AppendNumber(&command, right, 'R');
-        if (bottom >= 0)
-            AppendNumber(&command, bottom, 'B');
-        if (subsample >= 1)
-            AppendNumber(&command, subsample, 'S');
+        if (left >= 0) AppendNumber(&command, left, 'L');
+        if (top >= 0) AppendNumber(&command, top, 'T');
+        if (right >= 0) AppendNumber(&command, right, 'R');
+        if (bottom >= 0) AppendNumber(&command, bottom, 'B');
+        if (subsample >= 1) AppendNumber(&command, subsample, 'S');
         AppendNumber(&command, aimer ? 1 : 0, 'A');
-        if (depth > 0)
-            AppendNumber(&command, depth, 'D');
+        if (depth > 0) AppendNumber(&command, depth, 'D');
         command += '!';
-        if (!SendMenuCommand(command.c_str(), &reply))
-            return false;
+        if (!SendMenuCommand(command.c_str(), &reply)) return false;
         CaptureArmed = true;
         return true;
     }
-    if (!SendMenuCommand(wire::menu::TriggerModeCurrent, &SavedTriggerModeText))
-        return false;
+    if (!SendMenuCommand(wire::menu::TriggerModeCurrent, &SavedTriggerModeText)) return false;
     Capture = {left, right, top, bottom, subsample, depth, aimer};
     CaptureArmed = true;
     SendMenuCommand(wire::menu::TriggerModeReporting, &reply);
-    if (aimer)
-        SendMenuCommand(wire::menu::AimerOn, &reply);
+    if (aimer) SendMenuCommand(wire::menu::AimerOn, &reply);
     return true;
 }
 
 void HDEVICE_COMMAND_HANDLER::TriggerEvent(int /*state*/)
 {
     HRECEIVED_DATA_LOCK lock(StatusInterface);
-    if (!CaptureArmed)
-        return;
+    if (!CaptureArmed) return;
     std::string command = wire::menu::Snapshot;
-    if (Capture.Left >= 0)
-        AppendNumber(&command, Capture.Left, 'L');
-    if (Capture.Top >= 0)
-        AppendNumber(&command, Capture.Top, 'T');
-    if (Capture.Right > 0)
-        AppendNumber(&command, Capture.Right - 1, 'R');
-    if (Capture.Bottom > 0)
-        AppendNumber(&command, Capture.Bottom - 1, 'B');
-    if (Capture.Subsample >= 1)
-        AppendNumber(&command, Capture.Subsample, 'S');
-    if (Capture.Depth > 0)
-        AppendNumber(&command, Capture.Depth, 'D');
+    if (Capture.Left >= 0) AppendNumber(&command, Capture.Left, 'L');
+    if (Capture.Top >= 0) AppendNumber(&command, Capture.Top, 'T');
+    if (Capture.Right > 0) AppendNumber(&command, Capture.Right - 1, 'R');
+    if (Capture.Bottom > 0) AppendNumber(&command, Capture.Bottom - 1, 'B');
+    if (Capture.Subsample >= 1) AppendNumber(&command, Capture.Subsample, 'S');
+    if (Capture.Depth > 0) AppendNumber(&command, Capture.Depth, 'D');
     command += '.';
     HSTRING reply(20, true);
     SendMenuCommand(wire::menu::AimerOff, &reply);
@@ -190,8 +165,7 @@ void HDEVICE_COMMAND_HANDLER::TriggerEvent(int /*state*/)
 
 bool HDEVICE_COMMAND_HANDLER::AbortImage()
 {
-    if (!ImageShip)
-        return false;
+    if (!ImageShip) return false;
     HRECEIVED_DATA_LOCK lock(StatusInterface);
     HSTRING reply(20, true);
     if (MatrixCommands) {
@@ -202,8 +176,7 @@ bool HDEVICE_COMMAND_HANDLER::AbortImage()
         }
         return true;
     }
-    if (!SendMenuCommand(wire::menu::ImageAbortRequest, &reply))
-        return false;
+    if (!SendMenuCommand(wire::menu::ImageAbortRequest, &reply)) return false;
     CaptureArmed = false;
     return true;
 }
@@ -229,30 +202,25 @@ bool HDEVICE_COMMAND_HANDLER::GetMaxImageSize(int* width, int* height)
             ok = QueryMenuSetting(tag, &value, false, false) && value.Length > 0;
             ReplyTimeLimitMs = saved;
         }
-        if (ok)
-            *out = static_cast<int>(std::strtol(Text(value), nullptr, 10));
+        if (ok) *out = static_cast<int>(std::strtol(Text(value), nullptr, 10));
         return ok;
     };
-    if (!dimension(wire::menu::ImageMaxXRequest, width))
-        return false;
+    if (!dimension(wire::menu::ImageMaxXRequest, width)) return false;
     LinkInterface->FlushReadBuffer();
     return dimension(wire::menu::ImageMaxYRequest, height);
 }
 
 // --- Preview ---------------------------------------------------------------------
 
-bool HDEVICE_COMMAND_HANDLER::SetPreviewMode(bool on, int subsample, int format, int jpegQuality,
-                                             bool testImage)
+bool HDEVICE_COMMAND_HANDLER::SetPreviewMode(bool on, int subsample, int format, int jpegQuality, bool testImage)
 {
     PreviewMode = on;
     PreviewSubsample = subsample;
     PreviewFormat = format;
     PreviewJpegQuality = jpegQuality;
     PreviewTestImage = testImage;
-    if (!on)
-        return true;
-    if (!LinkInterface || !LinkInterface->IsPortAssigned() || !SupportsMatrixCommands(true) ||
-        !ImageShip) {
+    if (!on) return true;
+    if (!LinkInterface || !LinkInterface->IsPortAssigned() || !SupportsMatrixCommands(true) || !ImageShip) {
         PreviewMode = false;
         return false;
     }
@@ -262,11 +230,9 @@ bool HDEVICE_COMMAND_HANDLER::SetPreviewMode(bool on, int subsample, int format,
 
 void HDEVICE_COMMAND_HANDLER::RequestPreviewImage()
 {
-    if (!PreviewMode)
-        return;
+    if (!PreviewMode) return;
     std::string command = PreviewTestImage ? wire::menu::TestImage : wire::menu::PreviewSnapshot;
-    if (PreviewSubsample > 0)
-        AppendNumber(&command, PreviewSubsample, 'S');
+    if (PreviewSubsample > 0) AppendNumber(&command, PreviewSubsample, 'S');
     if (PreviewFormat >= 0) {
         AppendNumber(&command, PreviewFormat, 'F');
         AppendNumber(&command, PreviewJpegQuality, 'J');
@@ -276,8 +242,7 @@ void HDEVICE_COMMAND_HANDLER::RequestPreviewImage()
     PreviewRequested = true;
 }
 
-void HDEVICE_COMMAND_HANDLER::ImageReceived(int* status, std::span<char> text,
-                                            HTAG_IMAGE_SHIP* command)
+void HDEVICE_COMMAND_HANDLER::ImageReceived(int* status, std::span<char> text, HTAG_IMAGE_SHIP* command)
 {
     // A preview image that was still on its way when preview was switched off is dropped.
     if ((PreviewMode || !PreviewRequested) && ApplicationMessages)

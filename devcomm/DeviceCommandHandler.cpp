@@ -22,15 +22,11 @@ bool IsOneOf(unsigned char b, std::string_view set)
 
 unsigned TextLength(const char* text) { return text ? static_cast<unsigned>(std::strlen(text)) : 0; }
 
-std::string_view View(const HSTRING& text)
-{
-    return {reinterpret_cast<const char*>(text.Buffer), text.Length};
-}
+std::string_view View(const HSTRING& text) { return {reinterpret_cast<const char*>(text.Buffer), text.Length}; }
 
 bool ReplyComplete(const HSTRING& reply, std::string_view terminators, const char* command)
 {
-    return menuframe::ReplyComplete(View(reply), terminators,
-                                    menuframe::AsksWithoutStatusByte(command ? command : ""));
+    return menuframe::ReplyComplete(View(reply), terminators, menuframe::AsksWithoutStatusByte(command ? command : ""));
 }
 
 // Drops up to count bytes from the end.
@@ -40,13 +36,14 @@ void DropLast(HSTRING* text, unsigned count)
                  count < text->Length ? count : text->Length);
 }
 
-} // namespace
+}  // namespace
 
-HDEVICE_COMMAND_HANDLER::HDEVICE_COMMAND_HANDLER(
-    HCOMM* link, HTRANSFER_STATUS* status, HREADER_DATA_SINK* deviceDataSink,
-    HREADER_MESSAGE_SINK* messageSink, HSCRIPT_TRANSFER_SINK* scriptSink,
-    HSCRIPT_HANDLE_CREATE_SINK* handleCreateSink, HSCRIPT_HANDLE_DELETE_SINK* handleDeleteSink,
-    HFILE_TRANSFER_SINK* fileSink, HCODE_TRANSFER_SINK* codeSink)
+HDEVICE_COMMAND_HANDLER::HDEVICE_COMMAND_HANDLER(HCOMM* link, HTRANSFER_STATUS* status,
+                                                 HREADER_DATA_SINK* deviceDataSink, HREADER_MESSAGE_SINK* messageSink,
+                                                 HSCRIPT_TRANSFER_SINK* scriptSink,
+                                                 HSCRIPT_HANDLE_CREATE_SINK* handleCreateSink,
+                                                 HSCRIPT_HANDLE_DELETE_SINK* handleDeleteSink,
+                                                 HFILE_TRANSFER_SINK* fileSink, HCODE_TRANSFER_SINK* codeSink)
     : LinkInterface(link), StatusInterface(status), Products(std::make_unique<HPRODUCT_TABLE>()),
       MenuSettings(std::make_unique<HMENU_SETTING_TABLE>()), DeviceData(deviceDataSink),
       ApplicationMessages(messageSink)
@@ -54,8 +51,7 @@ HDEVICE_COMMAND_HANDLER::HDEVICE_COMMAND_HANDLER(
     for (int i = 0; i < AddressListStep; ++i)
         Addresses.push_back(std::make_unique<HSTRING>(20, true));
     TagDispatcher = std::make_unique<HTAG_COMMAND_DISPATCHER>(
-        link, status, this, this, this, scriptSink, handleCreateSink, handleDeleteSink, this,
-        fileSink, codeSink);
+        link, status, this, this, this, scriptSink, handleCreateSink, handleDeleteSink, this, fileSink, codeSink);
 }
 
 HDEVICE_COMMAND_HANDLER::~HDEVICE_COMMAND_HANDLER() = default;
@@ -77,11 +73,9 @@ void HDEVICE_COMMAND_HANDLER::BuildMenuFrame(const char* command, HSTRING* frame
     BuildFrame(menuframe::Menu(command ? command : "", PrefixAddress()), frame);
 }
 
-void HDEVICE_COMMAND_HANDLER::BuildNonMenuFrame(const char* command, const char* channel,
-                                                HSTRING* frame) const
+void HDEVICE_COMMAND_HANDLER::BuildNonMenuFrame(const char* command, const char* channel, HSTRING* frame) const
 {
-    BuildFrame(menuframe::NonMenu(command ? command : "", channel ? channel : "", PrefixAddress()),
-               frame);
+    BuildFrame(menuframe::NonMenu(command ? command : "", channel ? channel : "", PrefixAddress()), frame);
 }
 
 void HDEVICE_COMMAND_HANDLER::BuildYFrame(const char* command, HSTRING* frame) const
@@ -96,19 +90,16 @@ bool HDEVICE_COMMAND_HANDLER::Write(HSTRING* frame)
 
 void HDEVICE_COMMAND_HANDLER::WakeWhenAsked()
 {
-    if (WakeupOnEveryCommand)
-        WakeupDevice();
+    if (WakeupOnEveryCommand) WakeupDevice();
 }
 
-bool HDEVICE_COMMAND_HANDLER::Exchange(FrameKind kind, const char* command, const char* channel,
-                                       int timeLimitMs, HSTRING* reply)
+bool HDEVICE_COMMAND_HANDLER::Exchange(FrameKind kind, const char* command, const char* channel, int timeLimitMs,
+                                       HSTRING* reply)
 {
-    if (!LinkInterface || !LinkInterface->IsPortAssigned())
-        return false;
+    if (!LinkInterface || !LinkInterface->IsPortAssigned()) return false;
     HRECEIVED_DATA_LOCK lock(StatusInterface);
     WakeWhenAsked();
-    if (StatusInterface)
-        StatusInterface->WaitingForResponse();
+    if (StatusInterface) StatusInterface->WaitingForResponse();
 
     HSTRING scratchReply(ReadChunk, true);
     HSTRING* gathered = reply ? reply : &scratchReply;
@@ -130,31 +121,22 @@ bool HDEVICE_COMMAND_HANDLER::Exchange(FrameKind kind, const char* command, cons
             LinkInterface->Read(&piece, ReadChunk, PollReadMs);
             bool full = false;
             if (piece.Length > 0) {
-                const unsigned room = MaximumReplyLength > gathered->Length
-                                          ? MaximumReplyLength - gathered->Length
-                                          : 0;
+                const unsigned room = MaximumReplyLength > gathered->Length ? MaximumReplyLength - gathered->Length : 0;
                 full = piece.Length >= room;
                 gathered->Append(piece.Buffer, full ? room : piece.Length);
             }
             switch (kind) {
-            case FrameKind::Menu:
-                complete = ReplyComplete(*gathered, wire::frame::MenuTerminators, command);
-                break;
-            case FrameKind::Y:
-                complete = ReplyComplete(*gathered, wire::frame::YTerminators, command);
-                break;
+            case FrameKind::Menu: complete = ReplyComplete(*gathered, wire::frame::MenuTerminators, command); break;
+            case FrameKind::Y: complete = ReplyComplete(*gathered, wire::frame::YTerminators, command); break;
             case FrameKind::NonMenu:
                 complete = gathered->Length >= 1 && gathered->Buffer[gathered->Length - 1] == wire::CR;
                 break;
             }
-            if (complete || full || LinkInterface->ElapsedTime() > limitSeconds)
-                break;
-            if (StatusInterface && !StatusInterface->MayContinue(0, 0, true))
-                break;
+            if (complete || full || LinkInterface->ElapsedTime() > limitSeconds) break;
+            if (StatusInterface && !StatusInterface->MayContinue(0, 0, true)) break;
         }
     }
-    if (StatusInterface)
-        StatusInterface->FinishedWaitingForResponse();
+    if (StatusInterface) StatusInterface->FinishedWaitingForResponse();
     return complete;
 }
 
@@ -170,14 +152,12 @@ bool HDEVICE_COMMAND_HANDLER::SendNCommand(const char* command, const char* chan
 
 bool HDEVICE_COMMAND_HANDLER::SendYCommand(const char* command, HSTRING* reply, int timeLimitMs)
 {
-    return Exchange(FrameKind::Y, command, nullptr, timeLimitMs < 0 ? ReplyTimeLimitMs : timeLimitMs,
-                    reply);
+    return Exchange(FrameKind::Y, command, nullptr, timeLimitMs < 0 ? ReplyTimeLimitMs : timeLimitMs, reply);
 }
 
 bool HDEVICE_COMMAND_HANDLER::PostMenuCommand(const char* command)
 {
-    if (!LinkInterface || !LinkInterface->IsPortAssigned())
-        return false;
+    if (!LinkInterface || !LinkInterface->IsPortAssigned()) return false;
     // No lock: the reply, if any, is left to the host's own reader.
     WakeWhenAsked();
     HSTRING frame(32, true);
@@ -187,8 +167,7 @@ bool HDEVICE_COMMAND_HANDLER::PostMenuCommand(const char* command)
 
 bool HDEVICE_COMMAND_HANDLER::PostNCommand(const char* command, const char* channel)
 {
-    if (!LinkInterface || !LinkInterface->IsPortAssigned())
-        return false;
+    if (!LinkInterface || !LinkInterface->IsPortAssigned()) return false;
     HRECEIVED_DATA_LOCK lock(StatusInterface);
     WakeWhenAsked();
     HSTRING frame(32, true);
@@ -198,24 +177,20 @@ bool HDEVICE_COMMAND_HANDLER::PostNCommand(const char* command, const char* chan
 
 bool HDEVICE_COMMAND_HANDLER::SendRaw(const char* text)
 {
-    if (!LinkInterface || !LinkInterface->IsPortAssigned())
-        return false;
+    if (!LinkInterface || !LinkInterface->IsPortAssigned()) return false;
     HRECEIVED_DATA_LOCK lock(StatusInterface);
     WakeWhenAsked();
     HSTRING bytes(text ? text : "", true, false);
     // A broken escape would send half a command; nothing goes out instead.
-    if (!bytes.BackslashUnescape())
-        return false;
+    if (!bytes.BackslashUnescape()) return false;
     return Write(&bytes);
 }
 
-bool HDEVICE_COMMAND_HANDLER::SendPrivilegedMenuCommand(const char* command, HSTRING* reply,
-                                                        bool enable)
+bool HDEVICE_COMMAND_HANDLER::SendPrivilegedMenuCommand(const char* command, HSTRING* reply, bool enable)
 {
     HRECEIVED_DATA_LOCK lock(StatusInterface);
     WakeWhenAsked();
-    if (StatusInterface)
-        StatusInterface->WaitingForResponse();
+    if (StatusInterface) StatusInterface->WaitingForResponse();
     bool result = false;
     if (MatrixCommands && enable) {
         HSTRING saved(20, true);
@@ -231,20 +206,17 @@ bool HDEVICE_COMMAND_HANDLER::SendPrivilegedMenuCommand(const char* command, HST
             SendMenuCommand(reinterpret_cast<const char*>(saved.Buffer), &discarded);
         }
     }
-    if (StatusInterface)
-        StatusInterface->FinishedWaitingForResponse();
+    if (StatusInterface) StatusInterface->FinishedWaitingForResponse();
     return result;
 }
 
 // --- Queries ------------------------------------------------------------------
 
-bool HDEVICE_COMMAND_HANDLER::Query(const char* tag, HSTRING* value, bool keepStatusByte,
-                                    bool addQuery, bool yFrame)
+bool HDEVICE_COMMAND_HANDLER::Query(const char* tag, HSTRING* value, bool keepStatusByte, bool addQuery, bool yFrame)
 {
     HRECEIVED_DATA_LOCK lock(StatusInterface);
     const unsigned n = TextLength(tag);
-    const std::string_view terminators =
-        yFrame ? wire::frame::YTerminators : wire::frame::MenuTerminators;
+    const std::string_view terminators = yFrame ? wire::frame::YTerminators : wire::frame::MenuTerminators;
     HSTRING command(16, true);
     if (n == wire::tag::NameLength) {
         command.Copy(tag);
@@ -252,11 +224,9 @@ bool HDEVICE_COMMAND_HANDLER::Query(const char* tag, HSTRING* value, bool keepSt
             command.AppendChar(wire::frame::Query);
             command.AppendChar('.');
         }
-    } else if (n == wire::tag::NameLength + 1 &&
-               IsOneOf(static_cast<unsigned char>(tag[n - 1]), terminators)) {
+    } else if (n == wire::tag::NameLength + 1 && IsOneOf(static_cast<unsigned char>(tag[n - 1]), terminators)) {
         command.Copy(tag, wire::tag::NameLength);
-        if (addQuery)
-            command.AppendChar(wire::frame::Query);
+        if (addQuery) command.AppendChar(wire::frame::Query);
         command.AppendChar(static_cast<unsigned char>(tag[n - 1]));
     } else {
         return false;
@@ -265,22 +235,18 @@ bool HDEVICE_COMMAND_HANDLER::Query(const char* tag, HSTRING* value, bool keepSt
     HSTRING* answer = value ? value : &scratch;
     const char* text = reinterpret_cast<const char*>(command.Buffer);
     bool ok = yFrame ? SendYCommand(text, answer, ReplyTimeLimitMs) : SendMenuCommand(text, answer);
-    if (!ok)
-        return false;
-    if (answer->Length >= wire::tag::NameLength)
-        answer->Remove(0, wire::tag::NameLength);
+    if (!ok) return false;
+    if (answer->Length >= wire::tag::NameLength) answer->Remove(0, wire::tag::NameLength);
     DropLast(answer, keepStatusByte ? 1 : 2);
     return true;
 }
 
-bool HDEVICE_COMMAND_HANDLER::QueryMenuSetting(const char* tag, HSTRING* value, bool keepStatusByte,
-                                               bool addQuery)
+bool HDEVICE_COMMAND_HANDLER::QueryMenuSetting(const char* tag, HSTRING* value, bool keepStatusByte, bool addQuery)
 {
     return Query(tag, value, keepStatusByte, addQuery, false);
 }
 
-bool HDEVICE_COMMAND_HANDLER::QueryYSetting(const char* tag, HSTRING* value, bool keepStatusByte,
-                                            bool addQuery)
+bool HDEVICE_COMMAND_HANDLER::QueryYSetting(const char* tag, HSTRING* value, bool keepStatusByte, bool addQuery)
 {
     return Query(tag, value, keepStatusByte, addQuery, true);
 }
@@ -288,26 +254,21 @@ bool HDEVICE_COMMAND_HANDLER::QueryYSetting(const char* tag, HSTRING* value, boo
 bool HDEVICE_COMMAND_HANDLER::QueryDeviceType(int* kind, int* type)
 {
     HSTRING reply(ReadChunk, true);
-    if (!SendNCommand(wire::menu::DeviceType, "", &reply))
-        return false;
+    if (!SendNCommand(wire::menu::DeviceType, "", &reply)) return false;
     int foundKind;
-    if (reply.Compare(reinterpret_cast<const unsigned char*>("APP,"), 4, true) == 0 &&
-        reply.Length >= 4) {
+    if (reply.Compare(reinterpret_cast<const unsigned char*>("APP,"), 4, true) == 0 && reply.Length >= 4) {
         foundKind = 0;
         reply.Remove(0, 4);
-    } else if (reply.Compare(reinterpret_cast<const unsigned char*>("BOOT,"), 5, true) == 0 &&
-               reply.Length >= 5) {
+    } else if (reply.Compare(reinterpret_cast<const unsigned char*>("BOOT,"), 5, true) == 0 && reply.Length >= 5) {
         foundKind = 1;
         reply.Remove(0, 5);
     } else {
         return false;
     }
-    if (kind)
-        *kind = foundKind;
+    if (kind) *kind = foundKind;
     int number = 0;
     bool read = reply.ExtractSignedNumber(&number);
-    if (read && type)
-        *type = number;
+    if (read && type) *type = number;
     return read && reply.Length == 1 && number >= 1;
 }
 
@@ -315,8 +276,7 @@ bool HDEVICE_COMMAND_HANDLER::QueryDeviceType(int* kind, int* type)
 
 bool HDEVICE_COMMAND_HANDLER::WakeupOnce()
 {
-    if (!LinkInterface || !LinkInterface->IsPortAssigned())
-        return false;
+    if (!LinkInterface || !LinkInterface->IsPortAssigned()) return false;
     const bool savedPrefix = AddressPrefix;
     AddressPrefix = false;
     bool awake = false;
@@ -333,15 +293,14 @@ bool HDEVICE_COMMAND_HANDLER::WakeupOnce()
         HSTRING byte(4, true);
         for (int i = 0; ok && i < 4; ++i) {
             byte.Copy("");
-            ok = LinkInterface->Read(&byte, 1, static_cast<unsigned>(WakeupReadTimeoutMs)) &&
-                 byte.Length == 1 && (expected[i] < 0 || byte.Buffer[0] == expected[i]);
+            ok = LinkInterface->Read(&byte, 1, static_cast<unsigned>(WakeupReadTimeoutMs)) && byte.Length == 1 &&
+                 (expected[i] < 0 || byte.Buffer[0] == expected[i]);
         }
         if (!ok) {
             LinkInterface->FlushReadBuffer(WakeupFlushMs);
         } else {
             awake = true;
-            if (!IdentificationRunning &&
-                (!StatusInterface || StatusInterface->ActivityCode != activity::BootCode))
+            if (!IdentificationRunning && (!StatusInterface || StatusInterface->ActivityCode != activity::BootCode))
                 IdentifyDevice();
         }
     }
@@ -357,8 +316,7 @@ bool HDEVICE_COMMAND_HANDLER::WakeupDevice()
     {
         HRECEIVED_DATA_LOCK lock(StatusInterface);
         for (int attempt = 0; attempt < WakeupAttempts && !awake; ++attempt) {
-            if (StatusInterface && !StatusInterface->MayContinue(0, 0, true))
-                break;
+            if (StatusInterface && !StatusInterface->MayContinue(0, 0, true)) break;
             awake = WakeupOnce();
         }
     }

@@ -50,14 +50,11 @@ class HDEVICE_COMMAND_HANDLER : public HCOMMAND_HANDLER,
 public:
     // deviceDataSink is the device object, messageSink the application (may be
     // null); the script, handle, file and code sinks go to the dispatcher.
-    HDEVICE_COMMAND_HANDLER(HCOMM* link, HTRANSFER_STATUS* status,
-                            HREADER_DATA_SINK* deviceDataSink = nullptr,
-                            HREADER_MESSAGE_SINK* messageSink = nullptr,
-                            HSCRIPT_TRANSFER_SINK* scriptSink = nullptr,
+    HDEVICE_COMMAND_HANDLER(HCOMM* link, HTRANSFER_STATUS* status, HREADER_DATA_SINK* deviceDataSink = nullptr,
+                            HREADER_MESSAGE_SINK* messageSink = nullptr, HSCRIPT_TRANSFER_SINK* scriptSink = nullptr,
                             HSCRIPT_HANDLE_CREATE_SINK* handleCreateSink = nullptr,
                             HSCRIPT_HANDLE_DELETE_SINK* handleDeleteSink = nullptr,
-                            HFILE_TRANSFER_SINK* fileSink = nullptr,
-                            HCODE_TRANSFER_SINK* codeSink = nullptr);
+                            HFILE_TRANSFER_SINK* fileSink = nullptr, HCODE_TRANSFER_SINK* codeSink = nullptr);
     ~HDEVICE_COMMAND_HANDLER() override;
     HDEVICE_COMMAND_HANDLER(const HDEVICE_COMMAND_HANDLER&) = delete;
     HDEVICE_COMMAND_HANDLER& operator=(const HDEVICE_COMMAND_HANDLER&) = delete;
@@ -118,8 +115,7 @@ public:
     // depth of 0 is left to the device). A plain imager is told the whole
     // capture ("IMGCAP") and pushes the picture; a matrix imager is put into
     // the trigger mode that reports the trigger, answered in TriggerEvent.
-    bool CaptureImage(int left, int right, int top, int bottom, int subsample, int depth,
-                      bool aimer);
+    bool CaptureImage(int left, int right, int top, int bottom, int subsample, int depth, bool aimer);
     bool IsCaptureArmed() const { return CaptureArmed; }
     // The device object's image transfer ends a capture that waited for it.
     void DisarmCapture() { CaptureArmed = false; }
@@ -154,19 +150,14 @@ public:
     unsigned MaximumPushedJpegLength = 8u << 20;
 
     // The sinks the dispatcher reports to (HandlerCallbacks.cpp) ---------------
-    void CalibrationReceived(int* status, std::span<char> text, int reserved,
-                             HTAG_CALIBRATION* command) override;
+    void CalibrationReceived(int* status, std::span<char> text, int reserved, HTAG_CALIBRATION* command) override;
     void DataReceived(HSTRING* data) override;
-    void UnrecognizedCommand(int* status, std::span<char> text, HSTRING* name,
-                             HSTRING* raw) override;
-    void DecodeResultReceived(int* status, std::span<char> text,
-                              HTAG_DECODE_RESULT* command) override;
-    void DecodeAcknowledgeReceived(int* status, std::span<char> text,
-                                   HTAG_DECODE_RESULT* command) override;
+    void UnrecognizedCommand(int* status, std::span<char> text, HSTRING* name, HSTRING* raw) override;
+    void DecodeResultReceived(int* status, std::span<char> text, HTAG_DECODE_RESULT* command) override;
+    void DecodeAcknowledgeReceived(int* status, std::span<char> text, HTAG_DECODE_RESULT* command) override;
     // ACTSTA: the application's, until an application download has started
     // here; from then on the download's progress.
-    void ActivityStatusReceived(int* status, std::span<char> text,
-                                HTAG_ACTIVITY_STATUS* command) override;
+    void ActivityStatusReceived(int* status, std::span<char> text, HTAG_ACTIVITY_STATUS* command) override;
     // Set by the application download, never cleared.
     bool ApplicationDownloadStarted = false;
     // Set by every activity report; the application download clears and reads it.
@@ -197,10 +188,9 @@ public:
     // status (may be null): 1 on entry, 0 after a failure, plus
     // firmware::DelayedResetAcknowledged. ignore*: a failed check does not stop
     // the download.
-    bool DownloadApplication(const unsigned char* image, int size, std::span<char> message,
-                             int method, bool waitForStorage, bool toFlash,
-                             bool ignoreApplicationType, bool ignoreDeviceType, bool delayedReset,
-                             int* status);
+    bool DownloadApplication(const unsigned char* image, int size, std::span<char> message, int method,
+                             bool waitForStorage, bool toFlash, bool ignoreApplicationType, bool ignoreDeviceType,
+                             bool delayedReset, int* status);
     // waitForCompletion: wait for the device's ACK after the transfer's end.
     bool DownloadBootCode(const unsigned char* image, int size, std::span<char> message, int method,
                           bool waitForCompletion, bool ignoreDeviceType);
@@ -221,8 +211,7 @@ private:
     enum class FrameKind { Menu, NonMenu, Y };
 
     // The exchange shared by the menu, non-menu and Y frames, each with its reply rule.
-    bool Exchange(FrameKind kind, const char* command, const char* channel, int timeLimitMs,
-                  HSTRING* reply);
+    bool Exchange(FrameKind kind, const char* command, const char* channel, int timeLimitMs, HSTRING* reply);
     bool Query(const char* tag, HSTRING* value, bool keepStatusByte, bool addQuery, bool yFrame);
     bool Write(HSTRING* frame);
     void WakeWhenAsked();
@@ -237,9 +226,8 @@ private:
     void ReadScannerAddresses(const HSTRING& reply);
 
     // Firmware download.
-    bool RunApplicationDownload(const unsigned char* image, int size, std::span<char> message,
-                                int method, bool waitForStorage, bool toFlash,
-                                bool ignoreApplicationType, bool ignoreDeviceType,
+    bool RunApplicationDownload(const unsigned char* image, int size, std::span<char> message, int method,
+                                bool waitForStorage, bool toFlash, bool ignoreApplicationType, bool ignoreDeviceType,
                                 bool delayedReset, int* status);
     // The limit the device gives for tag ("MSZAPP"), else fallback.
     int DeviceSizeLimit(const char* tag, int fallback);
@@ -247,14 +235,14 @@ private:
     // kind ("Boot code"): the image's size against the device's limit, the
     // first of markers in it (its offset to markerAt), then the device type
     // query (its answer to typeReply).
-    bool OpenFirmwareDownload(const unsigned char* image, int size, std::span<char> message,
-                              const char* kind, const char* limitTag, int fallbackLimit,
-                              std::initializer_list<std::span<const unsigned char>> markers,
-                              std::int64_t* markerAt, HSTRING* typeReply);
+    bool OpenFirmwareDownload(const unsigned char* image, int size, std::span<char> message, const char* kind,
+                              const char* limitTag, int fallbackLimit,
+                              std::initializer_list<std::span<const unsigned char>> markers, std::int64_t* markerAt,
+                              HSTRING* typeReply);
     // The block transfer behind the lead-in SYN command CR; the result text
     // goes into message when it failed.
-    int SendFirmware(const unsigned char* image, int size, const char* leadInCommand,
-                     bool waitForCompletion, int method, std::span<char> message);
+    int SendFirmware(const unsigned char* image, int size, const char* leadInCommand, bool waitForCompletion,
+                     int method, std::span<char> message);
     // The device's storage acknowledgements, with its activity reports handled.
     bool AwaitStorage(int acknowledgements, std::span<char> message);
     void DownloadStep(int step);

@@ -22,8 +22,7 @@ bool AckBeforeTerminator(const HSTRING& reply, unsigned minimumLength)
 bool MatrixAnswer(HSTRING* reply)
 {
     unsigned at = 0;
-    if (!reply->Find(reinterpret_cast<const unsigned char*>(MatrixTag), 6, false, 1, &at))
-        return false;
+    if (!reply->Find(reinterpret_cast<const unsigned char*>(MatrixTag), 6, false, 1, &at)) return false;
     // Scan data that arrived before the answer is not part of it.
     reply->Remove(0, at);
     return reply->Length >= 8 && reply->Buffer[reply->Length - 1] == '.' &&
@@ -33,8 +32,7 @@ bool MatrixAnswer(HSTRING* reply)
 // A value that ends in its ACK, with the ACK dropped; false for anything else.
 bool AcknowledgedValue(HSTRING* value)
 {
-    if (value->Length <= 1 || value->Buffer[value->Length - 1] != wire::ACK)
-        return false;
+    if (value->Length <= 1 || value->Buffer[value->Length - 1] != wire::ACK) return false;
     value->Remove(value->Length - 1, 1);
     return true;
 }
@@ -46,8 +44,7 @@ void TrimRevision(HSTRING* value)
     while (first < value->Length && !IsDecimalDigit(value->Buffer[first]))
         ++first;
     value->Remove(0, first);
-    if (value->Length > 0 && value->Buffer[value->Length - 1] == '"')
-        value->Remove(value->Length - 1, 1);
+    if (value->Length > 0 && value->Buffer[value->Length - 1] == '"') value->Remove(value->Length - 1, 1);
 }
 
 const char* Text(const HSTRING& s) { return reinterpret_cast<const char*>(s.Buffer); }
@@ -64,7 +61,7 @@ private:
     bool* Flag;
 };
 
-} // namespace
+}  // namespace
 
 bool HDEVICE_COMMAND_HANDLER::IdentifyDevice()
 {
@@ -83,11 +80,9 @@ bool HDEVICE_COMMAND_HANDLER::IdentifyDevice()
 
         HSTRING reply(120, true);
         auto series = [&]() -> bool {
-            if (!WakeupOnce() || !SendMenuCommand(wire::menu::BeeperOff, &reply))
-                return false;
+            if (!WakeupOnce() || !SendMenuCommand(wire::menu::BeeperOff, &reply)) return false;
 
-            if (!SendMenuCommand(wire::menu::MatrixQuery, &reply))
-                return false;
+            if (!SendMenuCommand(wire::menu::MatrixQuery, &reply)) return false;
             MatrixCommands = MatrixAnswer(&reply);
 
             if (QueryMenuSetting(wire::menu::Revision, &reply, true, true) && AcknowledgedValue(&reply)) {
@@ -103,20 +98,16 @@ bool HDEVICE_COMMAND_HANDLER::IdentifyDevice()
                 ProductNameText.Copy(&Products->ProductName);
             }
 
-            if (!SendMenuCommand(wire::menu::ImageShipQuery, &reply))
-                return false;
+            if (!SendMenuCommand(wire::menu::ImageShipQuery, &reply)) return false;
             ImageShip = AckBeforeTerminator(reply, 8);
-            if (!SendMenuCommand(wire::menu::AztecQuery, &reply))
-                return false;
+            if (!SendMenuCommand(wire::menu::AztecQuery, &reply)) return false;
             AztecSymbols = AckBeforeTerminator(reply, 8);
-            if (!SendMenuCommand(wire::menu::Pdf417Query, &reply))
-                return false;
+            if (!SendMenuCommand(wire::menu::Pdf417Query, &reply)) return false;
 
             if (MatrixCommands) {
                 int kind = -1;
                 int type = 0;
-                if (!QueryDeviceType(&kind, &type))
-                    return false;
+                if (!QueryDeviceType(&kind, &type)) return false;
                 // Boot code answers no Y questions.
                 if (kind == 0) {
                     SendYCommand(wire::menu::TabrineQuery, &reply, -1);
@@ -126,28 +117,26 @@ bool HDEVICE_COMMAND_HANDLER::IdentifyDevice()
             }
 
             SendMenuCommand(wire::menu::CurrentTableOfAll, &reply);
-            if (SendMenuCommand(wire::menu::ScannerListQuery, &reply))
-                ReadScannerAddresses(reply);
+            if (SendMenuCommand(wire::menu::ScannerListQuery, &reply)) ReadScannerAddresses(reply);
             SelectScannerAddress(false);
 
             if (MatrixCommands)
-                for (const char* tag : {wire::menu::RomSize, wire::menu::RamSize, wire::menu::ApplicationSize, wire::menu::BootCodeSize})
+                for (const char* tag :
+                     {wire::menu::RomSize, wire::menu::RamSize, wire::menu::ApplicationSize, wire::menu::BootCodeSize})
                     QueryMenuSetting(tag, &reply, true, true);
 
             return SendMenuCommand(wire::menu::BeeperOn, &reply);
         };
         identified = series();
     }
-    if (identified && StatusInterface)
-        StatusInterface->DeviceDetected();
+    if (identified && StatusInterface) StatusInterface->DeviceDetected();
     return identified;
 }
 
 // "LSTSCN" address RS address ... ACK terminator.
 void HDEVICE_COMMAND_HANDLER::ReadScannerAddresses(const HSTRING& reply)
 {
-    if (reply.Length < 9 || reply.Buffer[reply.Length - 2] != wire::ACK)
-        return;
+    if (reply.Length < 9 || reply.Buffer[reply.Length - 2] != wire::ACK) return;
     ClearScannerAddresses();
     const unsigned char* list = reply.Buffer + wire::tag::NameLength;
     const unsigned length = reply.Length - wire::tag::NameLength - 2;
@@ -172,15 +161,13 @@ void HDEVICE_COMMAND_HANDLER::AddScannerAddress(const unsigned char* text, unsig
 
 const HSTRING* HDEVICE_COMMAND_HANDLER::ListedScannerAddress(int index) const
 {
-    if (index < 0 || index >= AddressCount)
-        return nullptr;
+    if (index < 0 || index >= AddressCount) return nullptr;
     return Addresses[static_cast<size_t>(index)].get();
 }
 
 bool HDEVICE_COMMAND_HANDLER::SelectScannerAddress(bool refresh)
 {
-    if (refresh)
-        IdentifyDevice();
+    if (refresh) IdentifyDevice();
     AddressPrefix = false;
     for (int i = 0; i < AddressCount && !AddressPrefix; ++i)
         AddressPrefix = Addresses[static_cast<size_t>(i)]->CompareWhole(&ScannerAddressText, false) == 0;
@@ -198,21 +185,18 @@ bool HDEVICE_COMMAND_HANDLER::SetScannerAddress(const HSTRING* address, bool ref
 
 bool HDEVICE_COMMAND_HANDLER::SupportsMatrixCommands(bool refresh)
 {
-    if (refresh)
-        IdentifyDevice();
+    if (refresh) IdentifyDevice();
     return MatrixCommands;
 }
 
 bool HDEVICE_COMMAND_HANDLER::SupportsImageShip(bool refresh)
 {
-    if (refresh)
-        IdentifyDevice();
+    if (refresh) IdentifyDevice();
     return ImageShip;
 }
 
 bool HDEVICE_COMMAND_HANDLER::SupportsAztecSymbols(bool refresh)
 {
-    if (refresh)
-        IdentifyDevice();
+    if (refresh) IdentifyDevice();
     return AztecSymbols;
 }

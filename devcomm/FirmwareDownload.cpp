@@ -25,8 +25,7 @@ constexpr std::int64_t MarkerAndTypeWord = static_cast<std::int64_t>(FirmwareMar
 constexpr unsigned char AlternativeMarker[] = {'M', 'O', 'C', 'F'};
 
 // Where block first begins in the image, or -1.
-std::int64_t FindBlock(const unsigned char* image, int size, const unsigned char* block,
-                       std::size_t length)
+std::int64_t FindBlock(const unsigned char* image, int size, const unsigned char* block, std::size_t length)
 {
     const unsigned char* end = image + size;
     const unsigned char* found = std::search(image, end, block, block + length);
@@ -36,8 +35,7 @@ std::int64_t FindBlock(const unsigned char* image, int size, const unsigned char
 std::uint32_t WordAt(const unsigned char* image, std::int64_t at)
 {
     return static_cast<std::uint32_t>(image[at]) | static_cast<std::uint32_t>(image[at + 1]) << 8 |
-           static_cast<std::uint32_t>(image[at + 2]) << 16 |
-           static_cast<std::uint32_t>(image[at + 3]) << 24;
+           static_cast<std::uint32_t>(image[at + 2]) << 16 | static_cast<std::uint32_t>(image[at + 3]) << 24;
 }
 
 int DigitValue(unsigned char c, int base)
@@ -51,28 +49,21 @@ int DigitValue(unsigned char c, int base)
 
 // True when all length characters are digits of base (at least one) and
 // their value does not pass maximum: a device reply that overflows is no number.
-bool ReadWholeNumber(const unsigned char* text, unsigned length, int base, std::uint64_t maximum,
-                     std::uint64_t* value)
+bool ReadWholeNumber(const unsigned char* text, unsigned length, int base, std::uint64_t maximum, std::uint64_t* value)
 {
-    if (length == 0)
-        return false;
+    if (length == 0) return false;
     std::uint64_t n = 0;
     for (unsigned i = 0; i < length; ++i) {
         const int digit = DigitValue(text[i], base);
-        if (digit < 0)
-            return false;
+        if (digit < 0) return false;
         n = n * static_cast<unsigned>(base) + static_cast<unsigned>(digit);
-        if (n > maximum)
-            return false;
+        if (n > maximum) return false;
     }
     *value = n;
     return true;
 }
 
-bool EndsWithAck(const HSTRING& value)
-{
-    return value.Length >= 1 && value.Buffer[value.Length - 1] == wire::ACK;
-}
+bool EndsWithAck(const HSTRING& value) { return value.Length >= 1 && value.Buffer[value.Length - 1] == wire::ACK; }
 
 // "APP," or "BOOT,", a decimal number and one character more (the CR).
 struct DeviceTypeAnswer {
@@ -86,12 +77,10 @@ DeviceTypeAnswer ReadDeviceTypeAnswer(const HSTRING& reply)
 {
     DeviceTypeAnswer answer;
     unsigned prefix = 0;
-    if (reply.Compare(reinterpret_cast<const unsigned char*>("APP,"), 4, true) == 0 &&
-        reply.Length >= 4) {
+    if (reply.Compare(reinterpret_cast<const unsigned char*>("APP,"), 4, true) == 0 && reply.Length >= 4) {
         answer.application = true;
         prefix = 4;
-    } else if (reply.Compare(reinterpret_cast<const unsigned char*>("BOOT,"), 5, true) == 0 &&
-               reply.Length >= 5) {
+    } else if (reply.Compare(reinterpret_cast<const unsigned char*>("BOOT,"), 5, true) == 0 && reply.Length >= 5) {
         answer.boot = true;
         prefix = 5;
     } else {
@@ -101,8 +90,8 @@ DeviceTypeAnswer ReadDeviceTypeAnswer(const HSTRING& reply)
     while (prefix + digits < reply.Length && DigitValue(reply.Buffer[prefix + digits], 10) >= 0)
         ++digits;
     std::uint64_t number = 0;
-    answer.numbered = prefix + digits + 1 == reply.Length &&
-                      ReadWholeNumber(reply.Buffer + prefix, digits, 10, UINT32_MAX, &number);
+    answer.numbered =
+        prefix + digits + 1 == reply.Length && ReadWholeNumber(reply.Buffer + prefix, digits, 10, UINT32_MAX, &number);
     answer.number = static_cast<std::uint32_t>(number);
     return answer;
 }
@@ -131,14 +120,13 @@ HSTRING LeadIn(const char* command)
 
 const char* Text(const HSTRING& s) { return reinterpret_cast<const char*>(s.Buffer); }
 
-} // namespace
+}  // namespace
 
 const char* firmware::TransferResultText(int result)
 {
     switch (result) {
     case hm::ResultSuccess: return nullptr;
-    case hm::ResultNotConfirmed:
-        return "HModem Download - Reader not responding after download completion";
+    case hm::ResultNotConfirmed: return "HModem Download - Reader not responding after download completion";
     case hm::ResultNaked: return "HModem Download - Reader NAKed download operation; terminating...";
     case hm::ResultTimeout: return "HModem Download - Timeout while waiting for reader response";
     case hm::ResultNoStart: return "HModem Download - Reader not ready to receive data";
@@ -150,26 +138,22 @@ const char* firmware::TransferResultText(int result)
 
 void HDEVICE_COMMAND_HANDLER::DownloadStep(int step)
 {
-    if (StatusInterface)
-        StatusInterface->DownloadStep(step);
+    if (StatusInterface) StatusInterface->DownloadStep(step);
 }
 
 int HDEVICE_COMMAND_HANDLER::DeviceSizeLimit(const char* tag, int fallback)
 {
     HSTRING value(ReadChunk, true);
-    if (!QueryMenuSetting(tag, &value, true, true) || value.Length < 2 || !EndsWithAck(value))
-        return fallback;
+    if (!QueryMenuSetting(tag, &value, true, true) || value.Length < 2 || !EndsWithAck(value)) return fallback;
     std::uint64_t limit = 0;
-    if (!ReadWholeNumber(value.Buffer, value.Length - 1, 10, INT_MAX, &limit))
-        return fallback;
+    if (!ReadWholeNumber(value.Buffer, value.Length - 1, 10, INT_MAX, &limit)) return fallback;
     return static_cast<int>(limit);
 }
 
-bool HDEVICE_COMMAND_HANDLER::OpenFirmwareDownload(
-    const unsigned char* image, int size, std::span<char> message, const char* kind,
-    const char* limitTag, int fallbackLimit,
-    std::initializer_list<std::span<const unsigned char>> markers, std::int64_t* markerAt,
-    HSTRING* typeReply)
+bool HDEVICE_COMMAND_HANDLER::OpenFirmwareDownload(const unsigned char* image, int size, std::span<char> message,
+                                                   const char* kind, const char* limitTag, int fallbackLimit,
+                                                   std::initializer_list<std::span<const unsigned char>> markers,
+                                                   std::int64_t* markerAt, HSTRING* typeReply)
 {
     WriteResultText(message, "Successfully flashed ");
     ProcessPendingInput();
@@ -201,16 +185,13 @@ bool HDEVICE_COMMAND_HANDLER::OpenFirmwareDownload(
     return true;
 }
 
-int HDEVICE_COMMAND_HANDLER::SendFirmware(const unsigned char* image, int size,
-                                          const char* leadInCommand, bool waitForCompletion,
-                                          int method, std::span<char> message)
+int HDEVICE_COMMAND_HANDLER::SendFirmware(const unsigned char* image, int size, const char* leadInCommand,
+                                          bool waitForCompletion, int method, std::span<char> message)
 {
     HSTRING leadIn = LeadIn(leadInCommand);
     HMODEM modem(LinkInterface, StatusInterface, this);
-    const int result = modem.Send(image, static_cast<unsigned>(size), &leadIn, waitForCompletion,
-                                  true, method);
-    if (const char* text = firmware::TransferResultText(result))
-        WriteResultText(message, "%s", text);
+    const int result = modem.Send(image, static_cast<unsigned>(size), &leadIn, waitForCompletion, true, method);
+    if (const char* text = firmware::TransferResultText(result)) WriteResultText(message, "%s", text);
     return result;
 }
 
@@ -230,8 +211,7 @@ bool HDEVICE_COMMAND_HANDLER::AwaitStorage(int acknowledgements, std::span<char>
             return false;
         }
         one.Copy("");
-        if (!LinkInterface->Read(&one, 1, LinkInterface->ReadTimeout) || one.Length == 0)
-            continue;
+        if (!LinkInterface->Read(&one, 1, LinkInterface->ReadTimeout) || one.Length == 0) continue;
         const unsigned char byte = one.Buffer[0];
         if (byte == wire::ACK) {
             --acknowledgements;
@@ -253,47 +233,39 @@ bool HDEVICE_COMMAND_HANDLER::AwaitStorage(int acknowledgements, std::span<char>
     return true;
 }
 
-bool HDEVICE_COMMAND_HANDLER::DownloadApplication(const unsigned char* image, int size,
-                                                  std::span<char> message, int method,
-                                                  bool waitForStorage, bool toFlash,
-                                                  bool ignoreApplicationType,
-                                                  bool ignoreDeviceType, bool delayedReset,
+bool HDEVICE_COMMAND_HANDLER::DownloadApplication(const unsigned char* image, int size, std::span<char> message,
+                                                  int method, bool waitForStorage, bool toFlash,
+                                                  bool ignoreApplicationType, bool ignoreDeviceType, bool delayedReset,
                                                   int* status)
 {
-    if (status)
-        *status = 1;
+    if (status) *status = 1;
     bool ok = false;
     if (LinkInterface && LinkInterface->IsPortAssigned()) {
         FLAG_CLEARED prefix(AddressPrefix);
         ApplicationDownloadStarted = true;
         HRECEIVED_DATA_LOCK lock(StatusInterface);
         HACTIVITY_SCOPE scope(StatusInterface, activity::ApplicationCode);
-        ok = RunApplicationDownload(image, image ? size : 0, message, method,
-                                    waitForStorage, toFlash, ignoreApplicationType,
-                                    ignoreDeviceType, delayedReset, status);
+        ok = RunApplicationDownload(image, image ? size : 0, message, method, waitForStorage, toFlash,
+                                    ignoreApplicationType, ignoreDeviceType, delayedReset, status);
     }
-    if (!ok && status)
-        *status = 0;
+    if (!ok && status) *status = 0;
     return ok;
 }
 
-bool HDEVICE_COMMAND_HANDLER::RunApplicationDownload(const unsigned char* image, int size,
-                                                     std::span<char> message, int method,
-                                                     bool waitForStorage, bool toFlash,
-                                                     bool ignoreApplicationType,
-                                                     bool ignoreDeviceType, bool delayedReset,
-                                                     int* status)
+bool HDEVICE_COMMAND_HANDLER::RunApplicationDownload(const unsigned char* image, int size, std::span<char> message,
+                                                     int method, bool waitForStorage, bool toFlash,
+                                                     bool ignoreApplicationType, bool ignoreDeviceType,
+                                                     bool delayedReset, int* status)
 {
     std::int64_t p = -1;
     HSTRING typeReply(ReadChunk, true);
     if (!OpenFirmwareDownload(image, size, message, "Application", wire::menu::ApplicationSize,
-                              firmware::DefaultApplicationLimit,
-                              {{ApplicationMarkerBlock}, {AlternativeMarker}}, &p, &typeReply))
+                              firmware::DefaultApplicationLimit, {{ApplicationMarkerBlock}, {AlternativeMarker}}, &p,
+                              &typeReply))
         return false;
     const DeviceTypeAnswer device = ReadDeviceTypeAnswer(typeReply);
     // The device's number is not compared with the image: only N is checked.
-    bool typeMatches = (device.application || device.boot) && device.numbered &&
-                       p + MarkerAndTypeWord <= size;
+    bool typeMatches = (device.application || device.boot) && device.numbered && p + MarkerAndTypeWord <= size;
     if (typeMatches) {
         const std::int64_t n = WordAt(image, p + static_cast<std::int64_t>(FirmwareMarkerSize));
         typeMatches = n != 0 && p + MarkerAndTypeWord + n <= size;
@@ -306,12 +278,10 @@ bool HDEVICE_COMMAND_HANDLER::RunApplicationDownload(const unsigned char* image,
     HSTRING maskReply(ReadChunk, true);
     if (QueryMenuSetting(wire::menu::ApplicationMask, &maskReply, true, true) && EndsWithAck(maskReply)) {
         std::uint64_t deviceMask = 0;
-        bool accepted = ReadWholeNumber(maskReply.Buffer, maskReply.Length - 1, 16, UINT32_MAX,
-                                        &deviceMask);
+        bool accepted = ReadWholeNumber(maskReply.Buffer, maskReply.Length - 1, 16, UINT32_MAX, &deviceMask);
         int kind = 0;
         unsigned typeMask = 0, secondMask = 0;
-        if (accepted && GetFirmwareKind(image, size, &kind, &typeMask, &secondMask) &&
-            (typeMask & deviceMask) == 0)
+        if (accepted && GetFirmwareKind(image, size, &kind, &typeMask, &secondMask) && (typeMask & deviceMask) == 0)
             accepted = false;
         if (!accepted && !ignoreApplicationType) {
             WriteResultText(message, "Application type doesn't match binary code");
@@ -331,24 +301,21 @@ bool HDEVICE_COMMAND_HANDLER::RunApplicationDownload(const unsigned char* image,
     const bool ramOnly = HasRamOnlyKeyword(image, size);
     DownloadStep(2);
 
-    bool ok = SendFirmware(image, size, toFlash ? wire::menu::NewApplication : wire::menu::NewApplicationRam, false, method,
-                           message) == hm::ResultSuccess;
+    bool ok = SendFirmware(image, size, toFlash ? wire::menu::NewApplication : wire::menu::NewApplicationRam, false,
+                           method, message) == hm::ResultSuccess;
     if (ok) {
-        const int acknowledgements =
-            !waitForStorage ? 0 : device.boot && HasBootAckKeyword(image, size) ? 2 : 1;
+        const int acknowledgements = !waitForStorage ? 0 : device.boot && HasBootAckKeyword(image, size) ? 2 : 1;
         ok = AwaitStorage(acknowledgements, message);
     }
 
     // A device in its boot code restarts after the load and is reconnected;
     // its settings are not put back and the link stays in 8-bit mode.
-    if (device.boot)
-        return ok;
+    if (device.boot) return ok;
     // Only an answer that came back whole is sent back as a command.
     const bool waitForReplies = waitForStorage && !ramOnly;
-    for (const auto& [saved, reply] : {std::pair{storageAckSaved, &savedStorageAck},
-                                       std::pair{wordFormatSaved, &savedWordFormat}}) {
-        if (!saved)
-            continue;
+    for (const auto& [saved, reply] :
+         {std::pair{storageAckSaved, &savedStorageAck}, std::pair{wordFormatSaved, &savedWordFormat}}) {
+        if (!saved) continue;
         if (waitForReplies)
             SendMenuCommand(Text(*reply), &scratch);
         else
@@ -364,14 +331,11 @@ bool HDEVICE_COMMAND_HANDLER::RunApplicationDownload(const unsigned char* image,
     return ok;
 }
 
-bool HDEVICE_COMMAND_HANDLER::DownloadBootCode(const unsigned char* image, int size,
-                                               std::span<char> message, int method,
-                                               bool waitForCompletion, bool ignoreDeviceType)
+bool HDEVICE_COMMAND_HANDLER::DownloadBootCode(const unsigned char* image, int size, std::span<char> message,
+                                               int method, bool waitForCompletion, bool ignoreDeviceType)
 {
-    if (!LinkInterface || !LinkInterface->IsPortAssigned())
-        return false;
-    if (!image)
-        size = 0;
+    if (!LinkInterface || !LinkInterface->IsPortAssigned()) return false;
+    if (!image) size = 0;
     FLAG_CLEARED prefix(AddressPrefix);
     HRECEIVED_DATA_LOCK lock(StatusInterface);
     // With this code the wake-up before the transfer does not identify the device.
@@ -383,10 +347,9 @@ bool HDEVICE_COMMAND_HANDLER::DownloadBootCode(const unsigned char* image, int s
         return false;
     // Boot code is loaded by the application: a device in its boot code does not take it.
     const DeviceTypeAnswer device = ReadDeviceTypeAnswer(typeReply);
-    const bool typeMatches =
-        device.application && device.numbered && device.number >= 1 &&
-        p + MarkerAndTypeWord <= size &&
-        WordAt(image, p + static_cast<std::int64_t>(FirmwareMarkerSize)) == device.number;
+    const bool typeMatches = device.application && device.numbered && device.number >= 1 &&
+                             p + MarkerAndTypeWord <= size &&
+                             WordAt(image, p + static_cast<std::int64_t>(FirmwareMarkerSize)) == device.number;
     if (!typeMatches && !ignoreDeviceType) {
         WriteResultText(message, "Device type doesn't match binary code");
         return false;
@@ -395,6 +358,5 @@ bool HDEVICE_COMMAND_HANDLER::DownloadBootCode(const unsigned char* image, int s
     DownloadStep(2);
     HSTRING scratch(ReadChunk, true);
     SendNCommand(wire::menu::BootCodeDownloadMode, "", &scratch);
-    return SendFirmware(image, size, wire::menu::NewBootCode, waitForCompletion, method, message) ==
-           hm::ResultSuccess;
+    return SendFirmware(image, size, wire::menu::NewBootCode, waitForCompletion, method, message) == hm::ResultSuccess;
 }

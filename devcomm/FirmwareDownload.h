@@ -24,4 +24,4 @@ inline constexpr int DelayedResetAcknowledged = 2;
 // transfer; null for success (result 4), which keeps the text.
 const char* TransferResultText(int result);
 
-} // namespace firmware
+}  // namespace firmware

@@ -18,13 +18,11 @@ int FindBinaryMarker(const unsigned char* image, int size);
 // True when the application image's keyword table holds keyword (letters folded,
 // lengths compared); position is then the offset of its text. A table or entry
 // that would reach past the end of the image holds no keyword.
-bool FindFirmwareKeyword(const unsigned char* image, int size, const char* keyword,
-                         unsigned int* position);
+bool FindFirmwareKeyword(const unsigned char* image, int size, const char* keyword, unsigned int* position);
 
 bool HasRamOnlyKeyword(const unsigned char* image, int size);
 bool HasBootAckKeyword(const unsigned char* image, int size);
 
 // False, outputs untouched, without an application marker block. Otherwise the
 // first kind keyword of the table order, or kind 0 with masks matching every device.
-bool GetFirmwareKind(const unsigned char* image, int size, int* kind, unsigned int* typeMask,
-                     unsigned int* secondMask);
+bool GetFirmwareKind(const unsigned char* image, int size, int* kind, unsigned int* typeMask, unsigned int* secondMask);

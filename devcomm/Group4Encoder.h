@@ -12,5 +12,4 @@
 // is written past its room). False, with out empty, when width is not a positive
 // multiple of 8, the rows are shorter than width / 8 * height bytes, or out cannot
 // grow.
-bool G4Encode(const unsigned char* rows, unsigned length, unsigned short width,
-              unsigned short height, HSTRING* out);
+bool G4Encode(const unsigned char* rows, unsigned length, unsigned short width, unsigned short height, HSTRING* out);

@@ -19,10 +19,8 @@ bool HCOMM::FlushReadBuffer(int) { return false; }
 
 bool HCOMM::Read(char* buffer, unsigned int* received, unsigned int count, unsigned int timeoutMs)
 {
-    if (received)
-        *received = 0;
-    if (!buffer || count == 0)
-        return false;
+    if (received) *received = 0;
+    if (!buffer || count == 0) return false;
     // The caller's memory becomes the string's buffer; growth is off so the
     // bytes land there. It starts empty: a read replaces the contents.
     auto* memory = reinterpret_cast<unsigned char*>(buffer);
@@ -32,10 +30,8 @@ bool HCOMM::Read(char* buffer, unsigned int* received, unsigned int count, unsig
     unsigned got = view.Length < count ? view.Length : count;
     // An implementation that reallocated anyway has moved the bytes; bring
     // them back, never more than the caller's count.
-    if (view.Buffer != memory && got > 0)
-        std::memcpy(memory, view.Buffer, got);
-    if (received)
-        *received = got;
+    if (view.Buffer != memory && got > 0) std::memcpy(memory, view.Buffer, got);
+    if (received) *received = got;
     return ok;
 }
 
@@ -49,17 +45,14 @@ bool HCOMM::Write(int byte)
 
 bool HCOMM::Write(const char* data, int length)
 {
-    if (!data || length < 0)
-        return false;
-    HSTRING view(reinterpret_cast<const unsigned char*>(data), static_cast<unsigned>(length),
-                 false, true, true);
+    if (!data || length < 0) return false;
+    HSTRING view(reinterpret_cast<const unsigned char*>(data), static_cast<unsigned>(length), false, true, true);
     return Write(&view);
 }
 
 bool HCOMM::Write(HSTRING* data)
 {
-    if (!data)
-        return false;
+    if (!data) return false;
     return Write(data, 0, static_cast<int>(data->Length), false);
 }
 

@@ -27,8 +27,7 @@ public:
     virtual bool FlushReadBuffer();
     virtual bool FlushReadBuffer(int timeoutMs);
     // Reads into caller memory of count bytes; *received is set to what came.
-    virtual bool Read(char* buffer, unsigned int* received, unsigned int count,
-                      unsigned int timeoutMs);
+    virtual bool Read(char* buffer, unsigned int* received, unsigned int count, unsigned int timeoutMs);
     // Replaces buffer's contents with up to count bytes, waiting at most timeoutMs.
     virtual bool Read(HSTRING* buffer, unsigned int count, unsigned int timeoutMs);
     virtual bool Write(int byte);

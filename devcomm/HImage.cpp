@@ -12,17 +12,11 @@ namespace {
 
 constexpr int kCodedThreshold = 128;
 
-int JpegMethod(bool fastDct)
-{
-    return fastDct ? COMPRESSION_JPEG_FAST_DCT : COMPRESSION_JPEG_SLOW_DCT;
-}
+int JpegMethod(bool fastDct) { return fastDct ? COMPRESSION_JPEG_FAST_DCT : COMPRESSION_JPEG_SLOW_DCT; }
 
 }  // namespace
 
-HIMAGE::HIMAGE() : HTAG_IMAGE_SHIP(wire::command::IMGSHP, nullptr, nullptr, nullptr)
-{
-    Reset();
-}
+HIMAGE::HIMAGE() : HTAG_IMAGE_SHIP(wire::command::IMGSHP, nullptr, nullptr, nullptr) { Reset(); }
 
 HIMAGE::HIMAGE(const unsigned char* pixels, int width, int height) : HIMAGE()
 {
@@ -32,16 +26,14 @@ HIMAGE::HIMAGE(const unsigned char* pixels, int width, int height) : HIMAGE()
     R = width - 1;
     T = 0;
     B = height - 1;
-    if (ValidateAllParameters() == wire::status::Success && pixels != nullptr &&
-        imgcodec::SizeAllowed(width, height))
+    if (ValidateAllParameters() == wire::status::Success && pixels != nullptr && imgcodec::SizeAllowed(width, height))
         Pixels.Copy(pixels, unsigned(width) * unsigned(height));
 }
 
 void HIMAGE::Binarize(HSTRING* source, HSTRING* target, int, int, bool)
 {
     target->Length = 0;
-    if (!target->Reallocate(source->Length, false) || target->MaximumSize() < source->Length)
-        return;
+    if (!target->Reallocate(source->Length, false) || target->MaximumSize() < source->Length) return;
     for (uint32_t i = 0; i < source->Length; ++i)
         target->Buffer[i] = source->Buffer[i] >= Threshold ? 0xFF : 0x00;
     target->Length = source->Length;
@@ -63,10 +55,7 @@ void HIMAGE::Reset()
     ResetParameters();
 }
 
-bool HIMAGE::Decode()
-{
-    return DecodeData(this, FastDct, DecodeSmoothing);
-}
+bool HIMAGE::Decode() { return DecodeData(this, FastDct, DecodeSmoothing); }
 
 bool HIMAGE::AdoptFileSize(HSTRING* pixels, int fileWidth, int fileHeight)
 {
@@ -103,8 +92,7 @@ bool HIMAGE::DecodeData(HIMAGE* image, bool fastDct, bool smoothing)
         bool coded = true;
         HBITSTRING copy(pixels.Length + 1, true);
         copy.Copy(&pixels);
-        ok = DecodeWireImage(&copy, &pixels, &coded, &width, &height, &depth, &left, &top, &right,
-                             &bottom, &step);
+        ok = DecodeWireImage(&copy, &pixels, &coded, &width, &height, &depth, &left, &top, &right, &bottom, &step);
         im.D = depth;
         im.OutputWidth = width;
         im.OutputHeight = height;
@@ -125,19 +113,16 @@ bool HIMAGE::DecodeData(HIMAGE* image, bool fastDct, bool smoothing)
     case imageship::PackedBits: {
         HSTRING copy(&pixels, true, false);
         // Rows that did not come are not made up.
-        ok = imgcodec::UnpackBits(copy.Buffer, copy.Length, 0, im.OutputWidth, im.OutputHeight,
-                                  0xFF, 0x00, -1, &pixels);
+        ok =
+            imgcodec::UnpackBits(copy.Buffer, copy.Length, 0, im.OutputWidth, im.OutputHeight, 0xFF, 0x00, -1, &pixels);
         break;
     }
-    case imageship::OneBytePerPixel:
-        ok = true;
-        break;
+    case imageship::OneBytePerPixel: ok = true; break;
     case imageship::Jpeg: {
         int width = 0, height = 0;
         ok = DecompressString(&pixels, JpegMethod(fastDct), &width, &height, smoothing, 0) &&
              im.AdoptFileSize(&pixels, width, height);
-        if (ok)
-            im.D = 8;
+        if (ok) im.D = 8;
         break;
     }
     case imageship::Bitmap: {
@@ -157,79 +142,60 @@ bool HIMAGE::DecodeData(HIMAGE* image, bool fastDct, bool smoothing)
     case imageship::Deflate: {
         const uint64_t expected = uint64_t(im.OutputWidth) * uint64_t(im.OutputHeight);
         const bool sized = imgcodec::SizeAllowed(im.OutputWidth, im.OutputHeight);
-        ok = DecompressString(&pixels, COMPRESSION_ZLIB_HUFFMAN_ONLY, smoothing,
-                              sized ? int(expected) : 0) &&
+        ok = DecompressString(&pixels, COMPRESSION_ZLIB_HUFFMAN_ONLY, smoothing, sized ? int(expected) : 0) &&
              (!sized || pixels.Length == expected);
         break;
     }
-    default:
-        return false;
+    default: return false;
     }
     pixels.ResetBitPointer();
     // Whatever the encoding, a decoded image is exactly its pixels: callers
     // index width x height bytes.
     ok = ok && im.OutputWidth > 0 && im.OutputHeight > 0 &&
          uint64_t(im.OutputWidth) * uint64_t(im.OutputHeight) == pixels.Length;
-    if (ok)
-        im.F = imageship::OneBytePerPixel;
+    if (ok) im.F = imageship::OneBytePerPixel;
     return ok;
 }
 
 bool HIMAGE::EncodeInto(int format, HBITSTRING* out)
 {
     const int width = OutputWidth, height = OutputHeight;
-    if (uint64_t(width < 0 ? 0 : width) * uint64_t(height < 0 ? 0 : height) != Pixels.Length)
-        return false;
+    if (uint64_t(width < 0 ? 0 : width) * uint64_t(height < 0 ? 0 : height) != Pixels.Length) return false;
     HSTRING binary(0, true);
     auto binarized = [&]() -> HSTRING* {
         Binarize(&Pixels, &binary, width, height, false);
         return &binary;
     };
     switch (format) {
-    case imageship::Coded:
-        return EncodeCoded(out, D == 1 ? binarized() : &Pixels, width, height, D, kCodedThreshold);
+    case imageship::Coded: return EncodeCoded(out, D == 1 ? binarized() : &Pixels, width, height, D, kCodedThreshold);
     case imageship::TiffPlain:
-        return EncodeTiff(out, binarized(), width, height, false, false, "", false,
-                          kCodedThreshold);
+        return EncodeTiff(out, binarized(), width, height, false, false, "", false, kCodedThreshold);
     case imageship::TiffGroup4:
-        return EncodeTiff(out, binarized(), width, height, false, true, "", false,
-                          kCodedThreshold);
-    case imageship::TiffGrey:
-        return EncodeTiff(out, &Pixels, width, height, true, false, "", false, kCodedThreshold);
-    case imageship::PackedBits:
-        return imgcodec::PackBits(&Pixels, width, height, Threshold, true, out);
+        return EncodeTiff(out, binarized(), width, height, false, true, "", false, kCodedThreshold);
+    case imageship::TiffGrey: return EncodeTiff(out, &Pixels, width, height, true, false, "", false, kCodedThreshold);
+    case imageship::PackedBits: return imgcodec::PackBits(&Pixels, width, height, Threshold, true, out);
     case imageship::Jpeg:
     case imageship::Deflate: {
-        const int method =
-            format == imageship::Jpeg ? JpegMethod(FastDct) : COMPRESSION_ZLIB_HUFFMAN_ONLY;
-        return out->Copy(&Pixels) &&
-               CompressString(out, method, width, width, height, J, JpegSmoothing);
+        const int method = format == imageship::Jpeg ? JpegMethod(FastDct) : COMPRESSION_ZLIB_HUFFMAN_ONLY;
+        return out->Copy(&Pixels) && CompressString(out, method, width, width, height, J, JpegSmoothing);
     }
     case imageship::RunLength:
         BinarizeForFormat(&Pixels, &binary, width, height, false);
         return EncodeCoded(out, &binary, width, height, 1, kCodedThreshold);
-    case imageship::Bitmap:
-        return EncodeBitmap(out, D == 1 ? binarized() : &Pixels, width, height, D,
-                            kCodedThreshold);
-    default:
-        return false;
+    case imageship::Bitmap: return EncodeBitmap(out, D == 1 ? binarized() : &Pixels, width, height, D, kCodedThreshold);
+    default: return false;
     }
 }
 
 bool HIMAGE::Encode(int format)
 {
-    if (format < imageship::Coded || format > imageship::Deflate ||
-        F != imageship::OneBytePerPixel)
-        return false;
-    if (format == imageship::OneBytePerPixel)
-        return true;
+    if (format < imageship::Coded || format > imageship::Deflate || F != imageship::OneBytePerPixel) return false;
+    if (format == imageship::OneBytePerPixel) return true;
     // Into scratch first: a failed encoding leaves the pixels and F as they were.
     HBITSTRING encoded(0, true);
-    if (!EncodeInto(format, &encoded))
-        return false;
+    if (!EncodeInto(format, &encoded)) return false;
     // With the room in place, the copy cannot fail half-way.
-    if (!Pixels.Reallocate(encoded.Length, false) || Pixels.MaximumSize() < encoded.Length ||
-        !Pixels.Copy(&encoded))
+    if (!Pixels.Reallocate(encoded.Length, false) || Pixels.MaximumSize() < encoded.Length || !Pixels.Copy(&encoded))
         return false;
     Pixels.ResetBitPointer();
     F = format;
@@ -238,10 +204,8 @@ bool HIMAGE::Encode(int format)
 
 bool HIMAGE::EncodeTdxData(HBITSTRING* output, HSTRING* pixels, int width, int height)
 {
-    if (width < 0 || width > 9999 || height < 0 || height > 9999)
-        return false;
-    if (!EncodeCoded(output, pixels, width, height, 8, kCodedThreshold))
-        return false;
+    if (width < 0 || width > 9999 || height < 0 || height > 9999) return false;
+    if (!EncodeCoded(output, pixels, width, height, 8, kCodedThreshold)) return false;
     char size[9];
     std::snprintf(size, sizeof size, "%04d%04d", width, height);
     const unsigned before = output->Length;

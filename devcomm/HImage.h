@@ -20,8 +20,7 @@ public:
     // change the result.
     virtual void Binarize(HSTRING* source, HSTRING* target, int width, int height, bool flag);
     // The binarisation used before run-length coding (encoding 7).
-    virtual void BinarizeForFormat(HSTRING* source, HSTRING* target, int width, int height,
-                                   bool flag);
+    virtual void BinarizeForFormat(HSTRING* source, HSTRING* target, int width, int height, bool flag);
 
     void Reset();
     // Decodes the pixel data in place into one byte per pixel; F becomes 5.

@@ -43,10 +43,7 @@ private:
     char Text[160] = "";
 };
 
-unsigned SubtractToZero(unsigned value, unsigned amount)
-{
-    return value > amount ? value - amount : 0;
-}
+unsigned SubtractToZero(unsigned value, unsigned amount) { return value > amount ? value - amount : 0; }
 
 void PutShort(unsigned char* at, unsigned value)
 {
@@ -98,7 +95,7 @@ HeaderItems ReadHeaderItems(const unsigned char* block)
 
 unsigned ReceivedCrc(const unsigned char* two) { return (unsigned(two[0]) << 8) | two[1]; }
 
-} // namespace
+}  // namespace
 
 HMODEM::HMODEM(HCOMM* link, HTRANSFER_STATUS* status, HCOMMAND_HANDLER* handler)
     : Link(link), Status(status), Handler(handler)
@@ -144,28 +141,21 @@ unsigned int HMODEM::PaddedTotal(unsigned int length, bool smallBlocksOnly)
 bool HMODEM::ReadBytes(HSTRING* into, unsigned int count, unsigned int timeoutMs)
 {
     into->Length = 0;
-    if (!Link->Read(into, count, timeoutMs))
-        into->Length = 0;
-    if (into->Length > count)
-        into->Length = count;
-    if (into->Length > 0 && Status)
-        Status->ReceivedProtocolCharacters(into);
+    if (!Link->Read(into, count, timeoutMs)) into->Length = 0;
+    if (into->Length > count) into->Length = count;
+    if (into->Length > 0 && Status) Status->ReceivedProtocolCharacters(into);
     return into->Length > 0;
 }
 
 bool HMODEM::ReadByte(unsigned int timeoutMs, unsigned char* byte)
 {
     HSTRING one(4, false);
-    if (!ReadBytes(&one, 1, timeoutMs))
-        return false;
+    if (!ReadBytes(&one, 1, timeoutMs)) return false;
     *byte = one.Buffer[0];
     return true;
 }
 
-bool HMODEM::WriteByte(unsigned char byte)
-{
-    return Link->Write(static_cast<int>(byte));
-}
+bool HMODEM::WriteByte(unsigned char byte) { return Link->Write(static_cast<int>(byte)); }
 
 bool HMODEM::WriteBytes(const unsigned char* bytes, unsigned int length)
 {
@@ -182,8 +172,7 @@ void HMODEM::Drain(unsigned int pieceBytes, unsigned int timeoutMs)
 
 void HMODEM::Warn(const char* text)
 {
-    if (!Status || !text[0])
-        return;
+    if (!Status || !text[0]) return;
     HSTRING message(text, false, true);
     Status->RetryWarning(&message);
 }
@@ -227,45 +216,36 @@ int HMODEM::WaitForResponse(unsigned int seconds, unsigned int total)
             }
         }
         // The wait counts from the moment the last queued byte has left.
-        if (Link->BytesInWriteBuffer() != 0)
-            Link->ZeroElapsedTime();
+        if (Link->BytesInWriteBuffer() != 0) Link->ZeroElapsedTime();
         if (Status && !Status->MayContinue(0, total)) {
             Abort();
             code = hm::ResultStopped;
         }
     } while (code == 0 && Link->ElapsedTime() < seconds);
-    if (Link->ElapsedTime() >= seconds)
-        code = hm::ResponseTimeout;
+    if (Link->ElapsedTime() >= seconds) code = hm::ResponseTimeout;
     return code;
 }
 
-int HMODEM::Send(HSTRING* data, HSTRING* leadIn, bool waitForCompletion, bool useHeader,
-                 int method)
+int HMODEM::Send(HSTRING* data, HSTRING* leadIn, bool waitForCompletion, bool useHeader, int method)
 {
-    if (!data)
-        return hm::ResultNoData;
+    if (!data) return hm::ResultNoData;
     return Send(data->Buffer, data->Length, leadIn, waitForCompletion, useHeader, method);
 }
 
-int HMODEM::Send(const unsigned char* data, unsigned int length, HSTRING* leadIn,
-                 bool waitForCompletion, bool useHeader, int method)
+int HMODEM::Send(const unsigned char* data, unsigned int length, HSTRING* leadIn, bool waitForCompletion,
+                 bool useHeader, int method)
 {
     const unsigned char* leadBytes = leadIn ? leadIn->Buffer : nullptr;
     const unsigned leadLength = leadIn ? leadIn->Length : 0;
-    return TransmitBlocks(data, length, leadBytes, leadLength, waitForCompletion, useHeader,
-                          method);
+    return TransmitBlocks(data, length, leadBytes, leadLength, waitForCompletion, useHeader, method);
 }
 
-int HMODEM::TransmitBlocks(const unsigned char* data, unsigned int length,
-                           const unsigned char* leadIn, unsigned int leadInLength,
-                           bool waitForCompletion, bool useHeader, int method)
+int HMODEM::TransmitBlocks(const unsigned char* data, unsigned int length, const unsigned char* leadIn,
+                           unsigned int leadInLength, bool waitForCompletion, bool useHeader, int method)
 {
-    if (!data)
-        return hm::ResultNoData;
-    if (method > hm::MaximumMethod)
-        return hm::ResultBadMethod;
-    if (!Link)
-        return hm::ResultNoData;
+    if (!data) return hm::ResultNoData;
+    if (method > hm::MaximumMethod) return hm::ResultBadMethod;
+    if (!Link) return hm::ResultNoData;
 
     // What goes into the blocks: the caller's bytes, or a shorter compressed copy.
     HSTRING copy(kWorkBytes, true);
@@ -273,14 +253,12 @@ int HMODEM::TransmitBlocks(const unsigned char* data, unsigned int length,
     unsigned count = length;
     if (method != 0) {
         bool compressed = false;
-        if (useHeader && copy.Copy(data, length) && CompressString(&copy, method) &&
-            copy.Length < length) {
+        if (useHeader && copy.Copy(data, length) && CompressString(&copy, method) && copy.Length < length) {
             compressed = true;
             bytes = copy.Buffer;
             count = copy.Length;
         }
-        if (!compressed)
-            method = 0;
+        if (!compressed) method = 0;
     }
     auto takeBackUncompressed = [&] {
         bytes = data;
@@ -288,11 +266,9 @@ int HMODEM::TransmitBlocks(const unsigned char* data, unsigned int length,
         method = 0;
     };
 
-    if (Handler)
-        Handler->WakeupDevice();
+    if (Handler) Handler->WakeupDevice();
     Link->FlushReadBuffer();
-    if (leadIn && leadInLength > 0)
-        WriteBytes(leadIn, leadInLength);
+    if (leadIn && leadInLength > 0) WriteBytes(leadIn, leadInLength);
 
     // The receiver's start byte.
     Link->ZeroElapsedTime();
@@ -323,8 +299,7 @@ int HMODEM::TransmitBlocks(const unsigned char* data, unsigned int length,
         return hm::ResultNoStart;
     }
 
-    if (Status)
-        Status->DownloadStartingHandler();
+    if (Status) Status->DownloadStartingHandler();
     bool smallOnly = SmallBlocksOnly;
     unsigned padded = PaddedTotal(count, smallOnly);
 
@@ -337,8 +312,7 @@ int HMODEM::TransmitBlocks(const unsigned char* data, unsigned int length,
         Link->FlushReadBuffer();
         WriteByte(hm::LeadByte);
         int answer = WaitForResponse(AnswerWaitSeconds, padded);
-        if (answer == hm::ResultEscaped)
-            return hm::ResultEscaped;
+        if (answer == hm::ResultEscaped) return hm::ResultEscaped;
         if (answer == hm::ResponseAck) {
             unsigned char header[hm::HeaderBlockBytes] = {};
             PutItem(header, hm::TagPaddedTotal, padded);
@@ -351,11 +325,9 @@ int HMODEM::TransmitBlocks(const unsigned char* data, unsigned int length,
             Link->FlushReadBuffer();
             WriteBytes(header, sizeof header);
             answer = WaitForResponse(AnswerWaitSeconds, padded);
-            if (answer == hm::ResultEscaped)
-                return hm::ResultEscaped;
+            if (answer == hm::ResultEscaped) return hm::ResultEscaped;
             if (answer != hm::ResponseAck) {
-                if (method != 0)
-                    takeBackUncompressed();
+                if (method != 0) takeBackUncompressed();
                 padded = PaddedTotal(count, smallOnly);
                 Link->FlushWriteBuffer();
                 Link->HCommSleep(kEndSleepMs);
@@ -363,8 +335,7 @@ int HMODEM::TransmitBlocks(const unsigned char* data, unsigned int length,
                 plain = true;
             }
         } else {
-            if (method != 0)
-                takeBackUncompressed();
+            if (method != 0) takeBackUncompressed();
             padded = PaddedTotal(count, smallOnly);
             unsigned char ignored;
             while (ReadByte(ByteTimeoutMs, &ignored)) {
@@ -376,8 +347,7 @@ int HMODEM::TransmitBlocks(const unsigned char* data, unsigned int length,
     // Data phase. a is the first unanswered block, n the next to write; the
     // sender runs at most one block ahead of the answers, and it counts
     // answers, not block numbers.
-    if (count == 0)
-        return result;
+    if (count == 0) return result;
     bool pipelining = Pipelining && !plain;
     unsigned next = 1, firstUnanswered = 1;
     unsigned writeOffset = 0, answeredOffset = 0;
@@ -394,8 +364,7 @@ int HMODEM::TransmitBlocks(const unsigned char* data, unsigned int length,
     };
 
     for (;;) {
-        if (receiverEnded || stopped)
-            break;
+        if (receiverEnded || stopped) break;
         if (toWrite != 0) {
             if (toWrite <= hm::SmallBlock || smallOnly) {
                 blockSize = hm::SmallBlock;
@@ -410,8 +379,7 @@ int HMODEM::TransmitBlocks(const unsigned char* data, unsigned int length,
             block[2] = static_cast<unsigned char>(255 - number);
             const unsigned available = writeOffset < count ? count - writeOffset : 0;
             const unsigned used = std::min(available, blockSize);
-            if (used > 0)
-                std::memcpy(block + 3, bytes + writeOffset, used);
+            if (used > 0) std::memcpy(block + 3, bytes + writeOffset, used);
             std::memset(block + 3 + used, 0, blockSize - used);
             const unsigned crc = CalculateCrc16(block + 3, static_cast<int>(blockSize));
             block[3 + blockSize] = static_cast<unsigned char>(crc >> 8);
@@ -446,8 +414,7 @@ int HMODEM::TransmitBlocks(const unsigned char* data, unsigned int length,
                 stop();
                 break;
             }
-            if (unanswered == 0)
-                break;
+            if (unanswered == 0) break;
             continue;
         }
         if (answer == hm::ResponseNak) {
@@ -471,8 +438,7 @@ int HMODEM::TransmitBlocks(const unsigned char* data, unsigned int length,
         }
 
         // Retry: back to the first unanswered block.
-        if (PipeliningOffAfterError)
-            pipelining = false;
+        if (PipeliningOffAfterError) pipelining = false;
         next = firstUnanswered;
         toWrite = unanswered;
         writeOffset = answeredOffset;
@@ -484,8 +450,7 @@ int HMODEM::TransmitBlocks(const unsigned char* data, unsigned int length,
         }
         if (SmallBlocksOnLastRetry && !smallOnly && retries + 1 >= RetryLimit) {
             smallOnly = true;
-            if (retries > 1)
-                --retries;
+            if (retries > 1) --retries;
         }
         int last = 0;
         for (unsigned attempt = 0; attempt < kResynchronisations; ++attempt) {
@@ -494,8 +459,7 @@ int HMODEM::TransmitBlocks(const unsigned char* data, unsigned int length,
                 WriteByte(hm::Recovery);
             }
             last = WaitForResponse(AnswerWaitSeconds, padded);
-            if (last == hm::ResponseAck || last == hm::ResultStopped)
-                break;
+            if (last == hm::ResponseAck || last == hm::ResultStopped) break;
             if (plain ? (last == hm::ResultEscaped || last == hm::ResponseNak)
                       : (last == hm::ResultEscaped || last == hm::ResponseTimeout))
                 break;
@@ -510,32 +474,26 @@ int HMODEM::TransmitBlocks(const unsigned char* data, unsigned int length,
             stopped = true;
             break;
         }
-        if (unanswered == 0)
-            break;
+        if (unanswered == 0) break;
     }
-    if (stopped || receiverEnded || unanswered != 0)
-        return result;
+    if (stopped || receiverEnded || unanswered != 0) return result;
 
     // End of data: EOT, repeated once when the receiver NAKs the first.
     const unsigned endWait = waitForCompletion ? CompletionWaitSeconds : AnswerWaitSeconds;
     WriteByte(wire::EOT);
-    if (Status)
-        Status->SetProgressLevel(static_cast<int>(padded));
+    if (Status) Status->SetProgressLevel(static_cast<int>(padded));
     int answer = WaitForResponse(endWait, padded);
     if (answer == hm::ResponseNak) {
         WriteByte(wire::EOT);
         answer = WaitForResponse(endWait, padded);
     }
-    if (Status)
-        Status->DownloadFinishHandler();
+    if (Status) Status->DownloadFinishHandler();
     if (answer != hm::ResponseAck) {
         Link->FlushWriteBuffer();
         return hm::ResultTimeout;
     }
-    if (!waitForCompletion)
-        return hm::ResultSuccess;
-    if (WaitForResponse(CompletionWaitSeconds, padded) == hm::ResponseAck)
-        return hm::ResultSuccess;
+    if (!waitForCompletion) return hm::ResultSuccess;
+    if (WaitForResponse(CompletionWaitSeconds, padded) == hm::ResponseAck) return hm::ResultSuccess;
     Link->FlushWriteBuffer();
     return hm::ResultNotConfirmed;
 }
@@ -544,8 +502,7 @@ int HMODEM::TransmitBlocks(const unsigned char* data, unsigned int length,
 
 int HMODEM::Receive(HSTRING* data, unsigned int maximum)
 {
-    if (!data || !Link)
-        return hm::ResultNoData;
+    if (!data || !Link) return hm::ResultNoData;
     return ReceiveBlocks(data, maximum);
 }
 
@@ -555,8 +512,7 @@ int HMODEM::ReceiveBlocks(HSTRING* data, unsigned int maximum)
     HeaderItems items;
     bool lengthKnown = false;  // a header was accepted far enough to read its items
     data->Length = 0;
-    if (data->Buffer && data->MaximumSize() > 0)
-        data->Buffer[0] = 0;
+    if (data->Buffer && data->MaximumSize() > 0) data->Buffer[0] = 0;
     const unsigned callerMaximum = maximum;
     maximum = std::min(maximum, data->MaximumSize());
 
@@ -570,8 +526,7 @@ int HMODEM::ReceiveBlocks(HSTRING* data, unsigned int maximum)
                 WriteByte(wire::ACK);
                 return hm::ResultSuccess;
             }
-            if (byte == wire::ESC)
-                return hm::ResultEscaped;
+            if (byte == wire::ESC) return hm::ResultEscaped;
             if (byte == wire::SOH || byte == wire::STX || byte == hm::LeadByte) {
                 held = byte;
                 break;
@@ -590,9 +545,7 @@ int HMODEM::ReceiveBlocks(HSTRING* data, unsigned int maximum)
     HSTRING work(kWorkBytes, false);
     HSTRING piece(kWorkBytes, false);
 
-    auto mayContinue = [&](unsigned done) {
-        return !Status || Status->MayContinue(done, AnnouncedLength);
-    };
+    auto mayContinue = [&](unsigned done) { return !Status || Status->MayContinue(done, AnnouncedLength); };
     // A stop between the reads of a block: ESC, and the input goes.
     auto stopHere = [&] {
         WriteByte(wire::ESC);
@@ -611,8 +564,7 @@ int HMODEM::ReceiveBlocks(HSTRING* data, unsigned int maximum)
                 userStop = true;
                 break;
             }
-            if (!ReadBytes(&piece, hm::HeaderBlockBytes - work.Length, ByteTimeoutMs))
-                break;
+            if (!ReadBytes(&piece, hm::HeaderBlockBytes - work.Length, ByteTimeoutMs)) break;
             work.Append(piece.Buffer, piece.Length);
         }
         if (userStop) {
@@ -646,8 +598,8 @@ int HMODEM::ReceiveBlocks(HSTRING* data, unsigned int maximum)
                         maximum = static_cast<unsigned>(room);
                     } else {
                         const unsigned limit = need <= callerMaximum ? maximum : callerMaximum;
-                        text.Set("%d bytes of decompressed data too large for %d byte buffer\r\n",
-                                 int(need), int(limit));
+                        text.Set("%d bytes of decompressed data too large for %d byte buffer\r\n", int(need),
+                                 int(limit));
                         Warn(text.Get());
                         WriteByte(wire::ESC);
                         return hm::ResultTooLarge;
@@ -657,8 +609,7 @@ int HMODEM::ReceiveBlocks(HSTRING* data, unsigned int maximum)
                     WriteByte(wire::ACK);
                 } else {
                     AnnouncedLength = std::max(AnnouncedLength, items.uncompressed);
-                    text.Set("Compression mode %d not recognized by receiver\r\n",
-                             int(items.method));
+                    text.Set("Compression mode %d not recognized by receiver\r\n", int(items.method));
                     Warn(text.Get());
                     items.method = 0;
                     result = hm::ResultBadMethod;
@@ -684,14 +635,13 @@ int HMODEM::ReceiveBlocks(HSTRING* data, unsigned int maximum)
         haveHeld = false;
         const unsigned wireExpected = expected & 0xFF;
 
-        if (!got && lengthKnown && accepted == 0 && items.announced == 0 &&
-            items.uncompressed == 0 && result == hm::ResultSuccess) {
+        if (!got && lengthKnown && accepted == 0 && items.announced == 0 && items.uncompressed == 0 &&
+            result == hm::ResultSuccess) {
             // A header that announced nothing: the sender has no block to send.
             finished = true;
         } else if (!got) {
             ++retries;
-            text.Set("Failed to read block size (%d bytes); retry #%d : block #%d\r\n", 0,
-                     retries, wireExpected);
+            text.Set("Failed to read block size (%d bytes); retry #%d : block #%d\r\n", 0, retries, wireExpected);
             result = hm::ResultNoBlockStart;
         } else if (byte == wire::EOT) {
             if (items.options & 1) {
@@ -746,8 +696,7 @@ int HMODEM::ReceiveBlocks(HSTRING* data, unsigned int maximum)
             unsigned char number;
             if (!ReadByte(ByteTimeoutMs, &number)) {
                 ++retries;
-                text.Set("Failed to read block number; retry #%d : block #%d\r\n", retries,
-                         wireExpected);
+                text.Set("Failed to read block number; retry #%d : block #%d\r\n", retries, wireExpected);
                 result = hm::ResultNoBlockNumber;
             } else {
                 // One or two less: the sender repeats blocks whose ACK it lost.
@@ -761,13 +710,12 @@ int HMODEM::ReceiveBlocks(HSTRING* data, unsigned int maximum)
                     back = 2;
                 if (back == 3) {
                     ++retries;
-                    text.Set("Bad block number %d; retry #%d : expecting block #%d\r\n", number,
-                             retries, wireExpected);
+                    text.Set("Bad block number %d; retry #%d : expecting block #%d\r\n", number, retries, wireExpected);
                     result = hm::ResultBadBlockNumber;
                 } else {
                     if (back > 0) {
-                        text.Set("Lower block number %d; retry #%d : expecting block #%d\r\n",
-                                 number, retries, wireExpected);
+                        text.Set("Lower block number %d; retry #%d : expecting block #%d\r\n", number, retries,
+                                 wireExpected);
                         Warn(text.Get());
                         unsigned returned = lastSize + (back == 2 ? sizeBefore : 0);
                         returned = std::min(returned, accepted);
@@ -777,8 +725,7 @@ int HMODEM::ReceiveBlocks(HSTRING* data, unsigned int maximum)
                         expected -= back;
                         lastSize = back == 2 ? 0 : sizeBefore;
                         sizeBefore = 0;
-                        if (Status)
-                            Status->SetProgressLevel(static_cast<int>(accepted));
+                        if (Status) Status->SetProgressLevel(static_cast<int>(accepted));
                     }
                     const unsigned wireNumber = expected & 0xFF;
                     unsigned char complement;
@@ -788,13 +735,11 @@ int HMODEM::ReceiveBlocks(HSTRING* data, unsigned int maximum)
                     }
                     if (!ReadByte(ByteTimeoutMs, &complement)) {
                         ++retries;
-                        text.Set("Failed to read inverse block number; retry #%d : block #%d\r\n",
-                                 retries, wireNumber);
+                        text.Set("Failed to read inverse block number; retry #%d : block #%d\r\n", retries, wireNumber);
                         result = hm::ResultNoComplement;
                     } else if (complement != 255 - wireNumber) {
                         ++retries;
-                        text.Set("Bad inverse block number; retry #%d : block #%d\r\n", retries,
-                                 wireNumber);
+                        text.Set("Bad inverse block number; retry #%d : block #%d\r\n", retries, wireNumber);
                         result = hm::ResultBadComplement;
                     } else {
                         work.Length = 0;
@@ -804,8 +749,7 @@ int HMODEM::ReceiveBlocks(HSTRING* data, unsigned int maximum)
                                 userStop = true;
                                 break;
                             }
-                            if (!ReadBytes(&piece, size - work.Length, ByteTimeoutMs))
-                                break;
+                            if (!ReadBytes(&piece, size - work.Length, ByteTimeoutMs)) break;
                             work.Append(piece.Buffer, piece.Length);
                         }
                         if (userStop) {
@@ -815,29 +759,24 @@ int HMODEM::ReceiveBlocks(HSTRING* data, unsigned int maximum)
                         unsigned char crcBytes[2];
                         unsigned crcCount = 0;
                         if (work.Length == size) {
-                            if (ReadByte(ByteTimeoutMs, &crcBytes[0]))
-                                ++crcCount;
-                            if (ReadByte(ByteTimeoutMs, &crcBytes[crcCount]))
-                                ++crcCount;
+                            if (ReadByte(ByteTimeoutMs, &crcBytes[0])) ++crcCount;
+                            if (ReadByte(ByteTimeoutMs, &crcBytes[crcCount])) ++crcCount;
                         }
                         if (work.Length < size) {
                             ++retries;
-                            text.Set("Failed to read data packet; retry #%d : block #%d\r\n",
-                                     retries, wireNumber);
+                            text.Set("Failed to read data packet; retry #%d : block #%d\r\n", retries, wireNumber);
                             result = hm::ResultShortData;
                         } else if (crcCount < 2) {
                             ++retries;
-                            text.Set("Failed to read CRC; retry #%d : block #%d\r\n", retries,
-                                     wireNumber);
+                            text.Set("Failed to read CRC; retry #%d : block #%d\r\n", retries, wireNumber);
                             result = hm::ResultNoCrc;
                         } else {
                             const unsigned sent = ReceivedCrc(crcBytes);
-                            const unsigned computed =
-                                CalculateCrc16(work.Buffer, static_cast<int>(size));
+                            const unsigned computed = CalculateCrc16(work.Buffer, static_cast<int>(size));
                             if (sent != computed) {
                                 ++retries;
-                                text.Set("CRC mismatch (%X sent vs. %X); retry #%d : block # %d\r\n",
-                                         sent, computed, retries, wireNumber);
+                                text.Set("CRC mismatch (%X sent vs. %X); retry #%d : block # %d\r\n", sent, computed,
+                                         retries, wireNumber);
                                 result = hm::ResultBadCrc;
                             } else if (!mayContinue(size)) {
                                 stopHere();
@@ -876,15 +815,13 @@ int HMODEM::ReceiveBlocks(HSTRING* data, unsigned int maximum)
             }
         }
     }
-    if (stopped)
-        result = hm::ResultStopped;
+    if (stopped) result = hm::ResultStopped;
 
     // Restore. Only a complete transfer is restored; the bytes of a failed one
     // stay as they came. Without an accepted header the length is not known,
     // so every received byte stays and the caller trims.
     if (result == hm::ResultSuccess && items.method != 0) {
-        if (!DecompressString(data, static_cast<int>(items.method), true,
-                              static_cast<int>(items.uncompressed)))
+        if (!DecompressString(data, static_cast<int>(items.method), true, static_cast<int>(items.uncompressed)))
             return hm::ResultRestoreFailed;
     } else if (lengthKnown && items.method == 0 && data->Length > items.uncompressed) {
         data->Length = items.uncompressed;

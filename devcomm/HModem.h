@@ -41,8 +41,8 @@ public:
     // never changed; compression works on a copy and is used only when it
     // makes the data shorter.
     int Send(HSTRING* data, HSTRING* leadIn, bool waitForCompletion, bool useHeader, int method);
-    int Send(const unsigned char* data, unsigned int length, HSTRING* leadIn,
-             bool waitForCompletion, bool useHeader, int method);
+    int Send(const unsigned char* data, unsigned int length, HSTRING* leadIn, bool waitForCompletion, bool useHeader,
+             int method);
 
     // data receives the restored bytes; maximum is lowered to data's capacity,
     // and a data string that grows by itself is given room for what the header
@@ -58,7 +58,7 @@ public:
     void Abort();
 
     // Settings (SetDefaults gives each its value).
-    bool Pipelining;              // write the next block before the previous answer
+    bool Pipelining;  // write the next block before the previous answer
     bool PipeliningOffAfterError;
     bool SmallBlocksOnly;         // SOH blocks only
     bool SmallBlocksOnLastRetry;  // switch to SOH blocks with one retry left
@@ -77,9 +77,8 @@ public:
     static unsigned int PaddedTotal(unsigned int length, bool smallBlocksOnly);
 
 private:
-    int TransmitBlocks(const unsigned char* data, unsigned int length,
-                       const unsigned char* leadIn, unsigned int leadInLength,
-                       bool waitForCompletion, bool useHeader, int method);
+    int TransmitBlocks(const unsigned char* data, unsigned int length, const unsigned char* leadIn,
+                       unsigned int leadInLength, bool waitForCompletion, bool useHeader, int method);
     int ReceiveBlocks(HSTRING* data, unsigned int maximum);
 
     // One protocol read, reported to the status interface.

@@ -41,8 +41,8 @@ struct HTAG_PARAMETER {
     std::unique_ptr<HSTRING> StringDefault;
     int Minimum = 0;
     int Maximum = 0;
-    int* NumericValue = nullptr;      // the command's member
-    HSTRING* StringValue = nullptr;   // the command's member
+    int* NumericValue = nullptr;     // the command's member
+    HSTRING* StringValue = nullptr;  // the command's member
     bool Ranged = false;
     bool AlwaysSent = false;
     bool WasSet = false;
@@ -67,15 +67,13 @@ public:
 
     // The parameter table ----------------------------------------------------
     bool FindParameter(const char* name, int* row, int* position = nullptr) const;
-    int AddNumericParameter(const char* name, int* value, int defaultValue, bool ranged,
-                            int minimum, int maximum, bool alwaysSent);
-    int AddNumericParameter(const char* name, int* value, int defaultValue, int minimum,
-                            int maximum, bool alwaysSent);
+    int AddNumericParameter(const char* name, int* value, int defaultValue, bool ranged, int minimum, int maximum,
+                            bool alwaysSent);
+    int AddNumericParameter(const char* name, int* value, int defaultValue, int minimum, int maximum, bool alwaysSent);
     int AddNumericParameter(const char* name, int* value, int defaultValue, bool alwaysSent);
-    int AddStringParameter(const char* name, HSTRING* value, const unsigned char* defaultValue,
-                           unsigned defaultLength, bool alwaysSent);
-    int AddStringParameter(const char* name, HSTRING* value, const char* defaultText,
+    int AddStringParameter(const char* name, HSTRING* value, const unsigned char* defaultValue, unsigned defaultLength,
                            bool alwaysSent);
+    int AddStringParameter(const char* name, HSTRING* value, const char* defaultText, bool alwaysSent);
     // 1 set, 3 unknown name, 14 a string row, 13 outside the row's range.
     int SetParameter(const char* name, int value);
     int ValidateAllParameters();
@@ -89,8 +87,7 @@ public:
     static bool CheckFrame(const HSTRING* data, unsigned* count);
     bool SerializeParameters(HSTRING* out);
     bool AppendRawForm(HSTRING* out, const unsigned char* payload, int length);
-    bool FormatCommand(HSTRING* header, HSTRING* body, const unsigned char* payload, int length,
-                       bool framed);
+    bool FormatCommand(HSTRING* header, HSTRING* body, const unsigned char* payload, int length, bool framed);
     bool SerializeCommand(HSTRING* out, const unsigned char* payload, int length, bool framed);
     bool FormatWithPayload(HSTRING* header, HSTRING* body, bool framed);
     bool SerializeWithPayload(HSTRING* out, bool framed);
@@ -103,8 +100,7 @@ public:
     int ParseResponse(HSTRING* reply, unsigned* length);
     // *payload points into data, after the GS; data must be writable, since
     // a P 1 payload is unstuffed in place.
-    int ParseCommandData(HSTRING* data, const unsigned char** payload, unsigned* payloadLength,
-                         bool frameRequired);
+    int ParseCommandData(HSTRING* data, const unsigned char** payload, unsigned* payloadLength, bool frameRequired);
     int ParseCommand(HSTRING* data, bool frameRequired);
 
     // Moving a command over the link (TagTransfer.cpp) ----------------------
@@ -113,22 +109,19 @@ public:
     // Reads SYN, 0xFE, the count, CR and the six-byte name, first from data
     // (what has arrived already), then from link; every byte read from the
     // link is also appended to raw. 1, or a wire::status header code.
-    static int ReadCommandHeader(std::span<char> resultText, HSTRING* data, HSTRING* name,
-                                 unsigned* count, HCOMM* link, HSTRING* raw);
+    static int ReadCommandHeader(std::span<char> resultText, HSTRING* data, HSTRING* name, unsigned* count, HCOMM* link,
+                                 HSTRING* raw);
     // Receives the announcement and the rest of a command whose header was
     // read: remaining bytes follow the name, some perhaps already in pending,
     // which receives the rest. announcement (may be null) gets the digits and
     // the P that were read. Leaves the announced protocol in P.
-    bool ReceiveData(HSTRING* pending, std::span<char> resultText, int remaining,
-                     HSTRING* announcement);
+    bool ReceiveData(HSTRING* pending, std::span<char> resultText, int remaining, HSTRING* announcement);
     // Sends a command formatted by FormatCommand in the mode of its P.
-    bool TransmitData(HSTRING* header, HSTRING* body, std::span<char> resultText,
-                      bool waitForCompletion);
+    bool TransmitData(HSTRING* header, HSTRING* body, std::span<char> resultText, bool waitForCompletion);
     // Receives what is missing, parses, and answers ACK or NAK as PRSPREQ (or
     // nakOnFailure, for a failure) asks. Without data the command's own
     // payload string (or data table) receives. The parse status, or 9.
-    int ReceiveCommand(HSTRING* data, std::span<char> resultText, int remaining,
-                       bool nakOnFailure);
+    int ReceiveCommand(HSTRING* data, std::span<char> resultText, int remaining, bool nakOnFailure);
     // Sends the command framed with its own payload: 1 sent, 9 not.
     int SendCommand(std::span<char> resultText, bool waitForCompletion);
 

@@ -13,27 +13,21 @@ constexpr unsigned char Blank = ' ';
 // A length is at most ten decimal digits, as the number reader takes.
 constexpr unsigned MaximumLengthDigits = 10;
 
-bool ContainsBlank(const char* text)
-{
-    return std::strchr(text, Blank) != nullptr;
-}
+bool ContainsBlank(const char* text) { return std::strchr(text, Blank) != nullptr; }
 
 // Position of the first byte c at or after from, or end.
 unsigned FindByte(const HSTRING& text, unsigned from, unsigned end, unsigned char c)
 {
     for (unsigned i = from; i < end; ++i)
-        if (text.Buffer[i] == c)
-            return i;
+        if (text.Buffer[i] == c) return i;
     return end;
 }
 
-} // namespace
+}  // namespace
 
 HTAG_DATA_TABLE::Column::Column(const char* name, HPOINTER_LIST* values, bool alwaysSent, int rows)
-    : Name(name, true, false), Values(values), AlwaysSent(alwaysSent),
-      WasSet(static_cast<size_t>(rows), 0)
-{
-}
+    : Name(name, true, false), Values(values), AlwaysSent(alwaysSent), WasSet(static_cast<size_t>(rows), 0)
+{}
 
 HTAG_DATA_TABLE::HTAG_DATA_TABLE(unsigned capacity, bool autoResize, int rowCount)
     : HSTRING(capacity, autoResize), Rows(rowCount > 0 ? rowCount : 0)
@@ -48,12 +42,10 @@ HTAG_DATA_TABLE::~HTAG_DATA_TABLE() = default;
 
 bool HTAG_DATA_TABLE::FindColumn(const char* name, int* index) const
 {
-    if (!name)
-        return false;
+    if (!name) return false;
     for (size_t i = 0; i < Columns.size(); ++i) {
         if (Columns[i].Name.CompareWhole(name, false) == 0) {
-            if (index)
-                *index = static_cast<int>(i);
+            if (index) *index = static_cast<int>(i);
             return true;
         }
     }
@@ -62,16 +54,14 @@ bool HTAG_DATA_TABLE::FindColumn(const char* name, int* index) const
 
 void HTAG_DATA_TABLE::GrowColumns()
 {
-    if (static_cast<int>(Columns.size()) < ColumnCapacity)
-        return;
+    if (static_cast<int>(Columns.size()) < ColumnCapacity) return;
     ColumnCapacity += 10;
     Columns.reserve(static_cast<size_t>(ColumnCapacity));
 }
 
 int HTAG_DATA_TABLE::AddColumn(const char* name, HPOINTER_LIST* values, bool alwaysSent)
 {
-    if (!name || !*name || !values || ContainsBlank(name) || FindColumn(name, nullptr))
-        return -1;
+    if (!name || !*name || !values || ContainsBlank(name) || FindColumn(name, nullptr)) return -1;
     GrowColumns();
     Columns.emplace_back(name, values, alwaysSent, Rows);
     return static_cast<int>(Columns.size()) - 1;
@@ -79,15 +69,13 @@ int HTAG_DATA_TABLE::AddColumn(const char* name, HPOINTER_LIST* values, bool alw
 
 bool HTAG_DATA_TABLE::WasSet(int column, int row) const
 {
-    if (column < 0 || column >= ColumnCount() || row < 0 || row >= Rows)
-        return false;
+    if (column < 0 || column >= ColumnCount() || row < 0 || row >= Rows) return false;
     return Columns[static_cast<size_t>(column)].WasSet[static_cast<size_t>(row)] != 0;
 }
 
 void HTAG_DATA_TABLE::MarkSet(int column, int row, bool set)
 {
-    if (column < 0 || column >= ColumnCount() || row < 0 || row >= Rows)
-        return;
+    if (column < 0 || column >= ColumnCount() || row < 0 || row >= Rows) return;
     Columns[static_cast<size_t>(column)].WasSet[static_cast<size_t>(row)] = set ? 1 : 0;
 }
 
@@ -97,26 +85,20 @@ HSTRING* HTAG_DATA_TABLE::ValueFor(const Column& column, int index) const
     return value ? value : column.Values->Get(0);
 }
 
-bool HTAG_DATA_TABLE::SerializeRows(const std::vector<Column>& columns,
-                                    const std::vector<int>& order, int rows, bool sendAll,
-                                    HSTRING* out)
+bool HTAG_DATA_TABLE::SerializeRows(const std::vector<Column>& columns, const std::vector<int>& order, int rows,
+                                    bool sendAll, HSTRING* out)
 {
     for (int r = 0; r < rows; ++r) {
-        if (r > 0 && !out->AppendChar(wire::RS))
-            return false;
+        if (r > 0 && !out->AppendChar(wire::RS)) return false;
         for (const Column& column : columns) {
-            if (!sendAll && !column.AlwaysSent && !column.WasSet[static_cast<size_t>(r)])
-                continue;
+            if (!sendAll && !column.AlwaysSent && !column.WasSet[static_cast<size_t>(r)]) continue;
             const HSTRING* value = column.Values->Get(order[static_cast<size_t>(r)]);
-            if (!value)
-                value = column.Values->Get(0);
+            if (!value) value = column.Values->Get(0);
             unsigned length = value ? value->Length : 0;
             char number[16];
             std::snprintf(number, sizeof number, "%u ", length);
-            if (!out->Append(&column.Name) || !out->AppendChar(Blank) || !out->Append(number))
-                return false;
-            if (length > 0 && !out->Append(value->Buffer, length))
-                return false;
+            if (!out->Append(&column.Name) || !out->AppendChar(Blank) || !out->Append(number)) return false;
+            if (length > 0 && !out->Append(value->Buffer, length)) return false;
         }
     }
     return true;
@@ -124,19 +106,16 @@ bool HTAG_DATA_TABLE::SerializeRows(const std::vector<Column>& columns,
 
 bool HTAG_DATA_TABLE::Serialize(HSTRING* out)
 {
-    if (!out)
-        out = this;
+    if (!out) out = this;
     // The values come from the column lists, never from this string's bytes,
     // so emptying the target first is safe also when it is the table.
-    if (!out->Copy(""))
-        return false;
+    if (!out->Copy("")) return false;
     return SerializeRows(Columns, RowOrder, Rows, SendAll, out);
 }
 
 int HTAG_DATA_TABLE::Parse(HSTRING* source)
 {
-    if (!source)
-        source = this;
+    if (!source) source = this;
 
     for (Column& column : Columns) {
         for (int i = 0; i < column.Values->Count(); ++i)
@@ -151,12 +130,10 @@ int HTAG_DATA_TABLE::Parse(HSTRING* source)
     int row = 0;
     int status = wire::status::Success;
 
-    while (position < end &&
-           (status == wire::status::Success || status == wire::status::UnknownParameter)) {
+    while (position < end && (status == wire::status::Success || status == wire::status::UnknownParameter)) {
         if (source->Buffer[position] == wire::RS) {
             ++position;
-            if (++row >= Rows)
-                status = wire::status::TableTooManyRows;
+            if (++row >= Rows) status = wire::status::TableTooManyRows;
             continue;
         }
 
@@ -217,8 +194,7 @@ int HTAG_DATA_TABLE::Parse(HSTRING* source)
         } else {
             Column& column = Columns[static_cast<size_t>(index)];
             HSTRING* value = ValueFor(column, row);
-            if (value)
-                value->Copy(source->Buffer + valueStart, static_cast<unsigned>(length));
+            if (value) value->Copy(source->Buffer + valueStart, static_cast<unsigned>(length));
             column.WasSet[static_cast<size_t>(row)] = 1;
         }
         position = static_cast<unsigned>(valueStart + length);

@@ -52,8 +52,8 @@ private:
 
     void GrowColumns();
     HSTRING* ValueFor(const Column& column, int index) const;
-    static bool SerializeRows(const std::vector<Column>& columns, const std::vector<int>& order,
-                              int rows, bool sendAll, HSTRING* out);
+    static bool SerializeRows(const std::vector<Column>& columns, const std::vector<int>& order, int rows, bool sendAll,
+                              HSTRING* out);
 
     std::vector<Column> Columns;
     int ColumnCapacity = 10;

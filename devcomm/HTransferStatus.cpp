@@ -17,10 +17,7 @@ void HTRANSFER_STATUS::PrepareDownloadStatus(HWSTRING*) {}
 void HTRANSFER_STATUS::UpdateDownloadStatus(HWSTRING*) {}
 void HTRANSFER_STATUS::CloseDownloadStatus() {}
 
-bool HTRANSFER_STATUS::MayContinue(unsigned int done, unsigned int total)
-{
-    return MayContinue(done, total, false);
-}
+bool HTRANSFER_STATUS::MayContinue(unsigned int done, unsigned int total) { return MayContinue(done, total, false); }
 
 bool HTRANSFER_STATUS::MayContinue(unsigned int, unsigned int, bool) { return true; }
 
@@ -46,8 +43,7 @@ void HTRANSFER_STATUS::IncrementProcessReceivedDataLockSemaphore()
 
 void HTRANSFER_STATUS::DecrementProcessReceivedDataLockSemaphore()
 {
-    if (ReceivedDataLockSemaphore > 0)
-        --ReceivedDataLockSemaphore;
+    if (ReceivedDataLockSemaphore > 0) --ReceivedDataLockSemaphore;
     ReceivedDataLockSemaphoreWasChanged();
 }
 

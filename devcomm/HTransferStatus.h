@@ -16,11 +16,11 @@ class HWSTRING;
 // progress display picks its window and texts by it.
 namespace activity {
 inline constexpr int None = 0;
-inline constexpr int ApplicationCode = 1;          // application firmware travelling to the device, or arriving
+inline constexpr int ApplicationCode = 1;  // application firmware travelling to the device, or arriving
 inline constexpr int ApplicationCodeRequested = 2;
-inline constexpr int BootCode = 3;                 // boot code travelling to the device, or arriving
+inline constexpr int BootCode = 3;  // boot code travelling to the device, or arriving
 inline constexpr int BootCodeRequested = 4;
-inline constexpr int ImageArriving = 5;            // shipped or pushed raw image
+inline constexpr int ImageArriving = 5;  // shipped or pushed raw image
 inline constexpr int ImageSending = 6;
 inline constexpr int ScriptStore = 7;
 inline constexpr int ScriptRetrieve = 8;
@@ -30,7 +30,7 @@ inline constexpr int ScriptHandleDelete = 11;
 inline constexpr int FileStore = 12;
 inline constexpr int FileRetrieve = 13;
 inline constexpr int FlashImageWrite = 14;
-inline constexpr int FlashImage = 15;              // flash image read, or arriving
+inline constexpr int FlashImage = 15;  // flash image read, or arriving
 inline constexpr int JpegPush = 16;
 inline constexpr int DecodeResult = 18;
 inline constexpr int DecodeAcknowledgeSend = 19;
@@ -46,7 +46,7 @@ inline constexpr int ActivityReport = 35;
 inline constexpr int ActivityReportActive = 36;
 inline constexpr int EngineStore = 37;
 inline constexpr int Calibration = 39;
-} // namespace activity
+}  // namespace activity
 
 class HTRANSFER_STATUS {
 public:
@@ -94,13 +94,11 @@ class HRECEIVED_DATA_LOCK {
 public:
     explicit HRECEIVED_DATA_LOCK(HTRANSFER_STATUS* status) : Status(status)
     {
-        if (Status)
-            Status->IncrementProcessReceivedDataLockSemaphore();
+        if (Status) Status->IncrementProcessReceivedDataLockSemaphore();
     }
     ~HRECEIVED_DATA_LOCK()
     {
-        if (Status)
-            Status->DecrementProcessReceivedDataLockSemaphore();
+        if (Status) Status->DecrementProcessReceivedDataLockSemaphore();
     }
     HRECEIVED_DATA_LOCK(const HRECEIVED_DATA_LOCK&) = delete;
     HRECEIVED_DATA_LOCK& operator=(const HRECEIVED_DATA_LOCK&) = delete;

@@ -11,20 +11,18 @@ namespace imgcodec {
 
 bool SizeAllowed(int64_t width, int64_t height)
 {
-    return width >= 1 && height >= 1 && width <= int64_t(MaximumPixels) &&
-           height <= int64_t(MaximumPixels) && uint64_t(width) * uint64_t(height) <= MaximumPixels;
+    return width >= 1 && height >= 1 && width <= int64_t(MaximumPixels) && height <= int64_t(MaximumPixels) &&
+           uint64_t(width) * uint64_t(height) <= MaximumPixels;
 }
 
-bool UnpackBits(const unsigned char* data, uint32_t length, uint32_t start, int width,
-                int height, unsigned char one, unsigned char zero, int missing, HSTRING* out)
+bool UnpackBits(const unsigned char* data, uint32_t length, uint32_t start, int width, int height, unsigned char one,
+                unsigned char zero, int missing, HSTRING* out)
 {
-    if (!SizeAllowed(width, height))
-        return false;
+    if (!SizeAllowed(width, height)) return false;
     const uint32_t rowBytes = (uint32_t(width) + 7) / 8;
     const uint32_t total = uint32_t(width) * uint32_t(height);
     out->Length = 0;
-    if (!out->Reallocate(total, false) || out->MaximumSize() < total)
-        return false;
+    if (!out->Reallocate(total, false) || out->MaximumSize() < total) return false;
     unsigned char* pixel = out->Buffer;
     for (uint32_t y = 0; y < uint32_t(height); ++y) {
         const uint64_t rowStart = uint64_t(start) + uint64_t(y) * rowBytes;
@@ -48,24 +46,20 @@ bool UnpackBits(const unsigned char* data, uint32_t length, uint32_t start, int 
     return true;
 }
 
-bool PackBits(const HSTRING* pixels, int width, int height, int threshold, bool oneAtOrAbove,
-              HSTRING* out)
+bool PackBits(const HSTRING* pixels, int width, int height, int threshold, bool oneAtOrAbove, HSTRING* out)
 {
-    if (!SizeAllowed(width, height) || uint64_t(width) * uint64_t(height) != pixels->Length)
-        return false;
+    if (!SizeAllowed(width, height) || uint64_t(width) * uint64_t(height) != pixels->Length) return false;
     const uint32_t rowBytes = (uint32_t(width) + 7) / 8;
     const uint32_t total = rowBytes * uint32_t(height);
     out->Length = 0;
-    if (!out->Reallocate(total, false) || out->MaximumSize() < total)
-        return false;
+    if (!out->Reallocate(total, false) || out->MaximumSize() < total) return false;
     const unsigned char* pixel = pixels->Buffer;
     unsigned char* row = out->Buffer;
     for (int y = 0; y < height; ++y, row += rowBytes) {
         for (uint32_t i = 0; i < rowBytes; ++i)
             row[i] = 0;
         for (int x = 0; x < width; ++x, ++pixel)
-            if ((*pixel >= threshold) == oneAtOrAbove)
-                row[x / 8] |= uint8_t(0x80u >> (x % 8));
+            if ((*pixel >= threshold) == oneAtOrAbove) row[x / 8] |= uint8_t(0x80u >> (x % 8));
     }
     out->Length = total;
     out->Buffer[total] = 0;
@@ -83,8 +77,7 @@ constexpr unsigned kEscape = 8;
 // Grows out to hold at least total bytes plus a run's overshoot, keeping its length.
 bool Reserve(HSTRING* out, uint64_t total)
 {
-    if (total > UINT32_MAX)
-        return false;
+    if (total > UINT32_MAX) return false;
     return out->Reallocate(unsigned(total), false) && out->MaximumSize() >= total;
 }
 
@@ -103,8 +96,7 @@ bool DecodeNibbleDelta(const unsigned char* data, uint32_t length, uint32_t tota
     while (pixel < end && n < nibbles) {
         const unsigned c = code(n++);
         if (c == kEscape) {
-            if (nibbles - n < 2)
-                break;
+            if (nibbles - n < 2) break;
             value = (code(n) << 4) | code(n + 1);
             n += 2;
         } else if (c < kEscape) {
@@ -137,8 +129,7 @@ bool DecodeRunLength(const unsigned char* data, uint32_t length, uint32_t total,
         for (unsigned k = 0; k < run; ++k)
             pixel[written + k] = colour;
         written += run;
-        if (b != 0)
-            colour = colour == kWhite ? kBlack : kWhite;
+        if (b != 0) colour = colour == kWhite ? kBlack : kWhite;
     }
     out->Length = written;
     out->Buffer[written] = 0;
@@ -149,31 +140,26 @@ bool DecodeRunLength(const unsigned char* data, uint32_t length, uint32_t total,
 
 bool DecodeCoded(HBITSTRING* input, HSTRING* output, int width, int height, int depth, int start)
 {
-    if (width < 1 || height < 1 || input->Length == 0 || (depth != 8 && depth != 1))
-        return false;
+    if (width < 1 || height < 1 || input->Length == 0 || (depth != 8 && depth != 1)) return false;
     output->Length = 0;
     output->Buffer[0] = 0;
-    if (!imgcodec::SizeAllowed(width, height) || start < 0)
-        return false;
+    if (!imgcodec::SizeAllowed(width, height) || start < 0) return false;
     const uint32_t total = uint32_t(width) * uint32_t(height);
-    if (!Reserve(output, uint64_t(total) + 255))
-        return false;
+    if (!Reserve(output, uint64_t(total) + 255)) return false;
     const uint32_t from = std::min<uint32_t>(uint32_t(start), input->Length);
     const unsigned char* data = input->Buffer + from;
     const uint32_t length = input->Length - from;
-    return depth == 8 ? DecodeNibbleDelta(data, length, total, output)
-                      : DecodeRunLength(data, length, total, output);
+    return depth == 8 ? DecodeNibbleDelta(data, length, total, output) : DecodeRunLength(data, length, total, output);
 }
 
-bool DecodeWireImage(HBITSTRING* input, HSTRING* output, bool* coded, int* width, int* height,
-                     int* depth, int* left, int* top, int* right, int* bottom, int* step)
+bool DecodeWireImage(HBITSTRING* input, HSTRING* output, bool* coded, int* width, int* height, int* depth, int* left,
+                     int* top, int* right, int* bottom, int* step)
 {
     // Data without the mark are headerless code, however short: the code of a
     // small image takes fewer bytes than a header would.
     const uint32_t headerSize = wire::image::HeaderSize;
     const auto mark = wire::image::HeaderMark;
-    const bool marked = input->Length >= mark.size() &&
-                        std::memcmp(input->Buffer, mark.data(), mark.size()) == 0;
+    const bool marked = input->Length >= mark.size() && std::memcmp(input->Buffer, mark.data(), mark.size()) == 0;
     if (!marked) {
         *coded = true;
         return DecodeCoded(input, output, *width, *height, *depth, 0);
@@ -184,8 +170,7 @@ bool DecodeWireImage(HBITSTRING* input, HSTRING* output, bool* coded, int* width
         !imgwire::ReadHeaderFields(input->Buffer, input->Length, &header))
         return false;
     constexpr int kLargestSide = 2048;
-    if (header.Width > kLargestSide || header.Height > kLargestSide)
-        return false;
+    if (header.Width > kLargestSide || header.Height > kLargestSide) return false;
     *depth = header.Depth;
     *coded = header.Coded;
     *width = header.Width;
@@ -196,27 +181,21 @@ bool DecodeWireImage(HBITSTRING* input, HSTRING* output, bool* coded, int* width
     *bottom = header.Bottom;
     *step = header.Step;
 
-    if (header.Coded)
-        return DecodeCoded(input, output, header.Width, header.Height, header.Depth,
-                           int(headerSize));
+    if (header.Coded) return DecodeCoded(input, output, header.Width, header.Height, header.Depth, int(headerSize));
     output->Length = 0;
     output->Buffer[0] = 0;
-    if (header.Width < 1 || header.Height < 1)
-        return false;
+    if (header.Width < 1 || header.Height < 1) return false;
     if (header.Depth == 1)
-        return imgcodec::UnpackBits(input->Buffer, input->Length, headerSize, header.Width,
-                                    header.Height, kWhite, kBlack, -1, output);
+        return imgcodec::UnpackBits(input->Buffer, input->Length, headerSize, header.Width, header.Height, kWhite,
+                                    kBlack, -1, output);
     const uint32_t total = uint32_t(header.Width) * uint32_t(header.Height);
-    if (total > input->Length - headerSize)
-        return false;
+    if (total > input->Length - headerSize) return false;
     return output->Copy(input->Buffer + headerSize, total);
 }
 
-bool EncodeCoded(HBITSTRING* output, HSTRING* pixels, int width, int height, int depth,
-                 int threshold)
+bool EncodeCoded(HBITSTRING* output, HSTRING* pixels, int width, int height, int depth, int threshold)
 {
-    if (width < 1 || height < 1 || uint64_t(width) * uint64_t(height) != pixels->Length ||
-        (depth != 8 && depth != 1))
+    if (width < 1 || height < 1 || uint64_t(width) * uint64_t(height) != pixels->Length || (depth != 8 && depth != 1))
         return false;
     output->Clear();
     const unsigned char* p = pixels->Buffer;
@@ -246,8 +225,7 @@ bool EncodeCoded(HBITSTRING* output, HSTRING* pixels, int width, int height, int
             }
             previous = v;
         }
-        if (!high)
-            put(kEscape);
+        if (!high) put(kEscape);
         code.push_back(wire::CR);
         code.push_back(wire::LF);
     } else {
@@ -255,8 +233,7 @@ bool EncodeCoded(HBITSTRING* output, HSTRING* pixels, int width, int height, int
         bool colour = black(p[0]);
         uint32_t i = 0;
         bool first = true;
-        if (colour)
-            code.push_back(1);
+        if (colour) code.push_back(1);
         while (i < count) {
             uint32_t run = 0;
             while (i < count && black(p[i]) == colour) {
@@ -264,8 +241,7 @@ bool EncodeCoded(HBITSTRING* output, HSTRING* pixels, int width, int height, int
                 ++i;
             }
             // A lone white pixel first would be written as the byte 1, the black marker.
-            if (first && !colour && run == 1)
-                return false;
+            if (first && !colour && run == 1) return false;
             first = false;
             const uint32_t zeros = (run - 1) / 255;
             code.insert(code.end(), zeros, 0);
@@ -273,7 +249,6 @@ bool EncodeCoded(HBITSTRING* output, HSTRING* pixels, int width, int height, int
             colour = !colour;
         }
     }
-    if (code.size() > UINT32_MAX)
-        return false;
+    if (code.size() > UINT32_MAX) return false;
     return output->Copy(code.data(), unsigned(code.size()));
 }

@@ -30,29 +30,26 @@ bool SizeAllowed(int64_t width, int64_t height);
 // Unpacks rows of width bits (most significant first, each row padded to whole
 // bytes) from data[start..]: a 1 bit gives one, a 0 bit zero. A bit past the end of
 // the data gives missing when missing is 0 or 1; with -1 the output stops there.
-bool UnpackBits(const unsigned char* data, uint32_t length, uint32_t start, int width,
-                int height, unsigned char one, unsigned char zero, int missing, HSTRING* out);
+bool UnpackBits(const unsigned char* data, uint32_t length, uint32_t start, int width, int height, unsigned char one,
+                unsigned char zero, int missing, HSTRING* out);
 
 // Packs each pixel into a bit, 1 when (pixel >= threshold) equals oneAtOrAbove,
 // each row padded with 0 bits to a whole byte.
-bool PackBits(const HSTRING* pixels, int width, int height, int threshold, bool oneAtOrAbove,
-              HSTRING* out);
+bool PackBits(const HSTRING* pixels, int width, int height, int threshold, bool oneAtOrAbove, HSTRING* out);
 
 }  // namespace imgcodec
 
 // The coded decoder: nibble-delta at depth 8, run-length at depth 1, from byte
 // start of input. True when the output holds exactly width * height pixels.
-bool DecodeCoded(HBITSTRING* input, HSTRING* output, int width, int height, int depth,
-                 int start);
+bool DecodeCoded(HBITSTRING* input, HSTRING* output, int width, int height, int depth, int start);
 
 // Decodes encodings 0 and 7: data that may start with the 36-byte wire header.
 // Without one, width, height and depth are taken as passed in; with one they
 // (and coded and the window) are read from it.
-bool DecodeWireImage(HBITSTRING* input, HSTRING* output, bool* coded, int* width, int* height,
-                     int* depth, int* left, int* top, int* right, int* bottom, int* step);
+bool DecodeWireImage(HBITSTRING* input, HSTRING* output, bool* coded, int* width, int* height, int* depth, int* left,
+                     int* top, int* right, int* bottom, int* step);
 
 // The coded encoder. At depth 1 a pixel below threshold is black. Fails for an
 // image whose first run is a single white pixel: its first byte would read back
 // as the black marker.
-bool EncodeCoded(HBITSTRING* output, HSTRING* pixels, int width, int height, int depth,
-                 int threshold);
+bool EncodeCoded(HBITSTRING* output, HSTRING* pixels, int width, int height, int depth, int threshold);

@@ -17,8 +17,7 @@ bool StartsWith(const HSTRING* data, const unsigned char* bytes, unsigned count)
 
 }  // namespace
 
-HTAG_IMAGE_SHIP::HTAG_IMAGE_SHIP(const char* name, HCOMM* link, HTRANSFER_STATUS* status,
-                                 HCOMMAND_HANDLER* handler)
+HTAG_IMAGE_SHIP::HTAG_IMAGE_SHIP(const char* name, HCOMM* link, HTRANSFER_STATUS* status, HCOMMAND_HANDLER* handler)
     : HTAG(link, status, handler, false), Pixels(200, true)
 {
     Name.Copy(name ? name : "");
@@ -69,14 +68,10 @@ HTAG_IMAGE_SHIP::HTAG_IMAGE_SHIP(const char* name, HCOMM* link, HTRANSFER_STATUS
         {"~", &Tilde, 0, 1, false},
     };
     for (const Row& row : rows)
-        AddNumericParameter(row.name, row.value, row.defaultValue, row.minimum, row.maximum,
-                            row.always);
+        AddNumericParameter(row.name, row.value, row.defaultValue, row.minimum, row.maximum, row.always);
 }
 
-HTAG_IMAGE_SHIP::~HTAG_IMAGE_SHIP()
-{
-    Payload = nullptr;
-}
+HTAG_IMAGE_SHIP::~HTAG_IMAGE_SHIP() { Payload = nullptr; }
 
 void HTAG_IMAGE_SHIP::ValidateParameters(int* status)
 {
@@ -90,8 +85,7 @@ void HTAG_IMAGE_SHIP::ValidateParameters(int* status)
 
 void HTAG_IMAGE_SHIP::CompleteParameters(int* status)
 {
-    if (!wire::status::IsAccepted(*status))
-        return;
+    if (!wire::status::IsAccepted(*status)) return;
     // The step is kept in range by parsing, but a caller may set the member itself.
     if (S < 1) {
         *status = wire::status::ImageTooSmall;
@@ -99,14 +93,12 @@ void HTAG_IMAGE_SHIP::CompleteParameters(int* status)
     }
     OutputWidth = (R - L - 2 * M + 1) / S;
     OutputHeight = (B - T - 2 * M + 1) / S;
-    if (OutputWidth < 1 || OutputHeight < 1)
-        *status = wire::status::ImageTooSmall;
+    if (OutputWidth < 1 || OutputHeight < 1) *status = wire::status::ImageTooSmall;
 }
 
 bool HTAG_IMAGE_SHIP::ParameterParsed(const char* name, int* /*status*/)
 {
-    if (name != nullptr && (name[0] == 'I' || name[0] == 'i') && name[1] == 0)
-        IX = IY = I;
+    if (name != nullptr && (name[0] == 'I' || name[0] == 'i') && name[1] == 0) IX = IY = I;
     return true;
 }
 
@@ -114,8 +106,7 @@ bool HTAG_IMAGE_SHIP::FormatRawHeader(HSTRING* out)
 {
     out->Length = 0;
     out->Buffer[0] = 0;
-    if (P >= wire::tag::ProtocolPlain || F >= imageship::Unknown || F < 0)
-        return false;
+    if (P >= wire::tag::ProtocolPlain || F >= imageship::Unknown || F < 0) return false;
     IMAGE_WIRE_HEADER header;
     switch (F) {
     case imageship::Coded:
@@ -127,14 +118,9 @@ bool HTAG_IMAGE_SHIP::FormatRawHeader(HSTRING* out)
         header.Coded = true;
         header.Depth = 1;
         break;
-    case imageship::PackedBits:
-        header.Depth = 1;
-        break;
-    case imageship::OneBytePerPixel:
-        header.Depth = 8;
-        break;
-    default:
-        return true;  // a self-describing file: no header
+    case imageship::PackedBits: header.Depth = 1; break;
+    case imageship::OneBytePerPixel: header.Depth = 8; break;
+    default: return true;  // a self-describing file: no header
     }
     header.Width = OutputWidth;
     header.Height = OutputHeight;
@@ -154,8 +140,7 @@ bool HTAG_IMAGE_SHIP::ParseRawData(HSTRING* data, int* status)
     unsigned from = 0;
     if (data->Length > headerSize && imgwire::ReadHeaderStart(data->Buffer, data->Length, &header)) {
         D = header.Depth;
-        F = header.Coded ? imageship::Coded
-                         : (header.Depth == 1 ? imageship::PackedBits : imageship::OneBytePerPixel);
+        F = header.Coded ? imageship::Coded : (header.Depth == 1 ? imageship::PackedBits : imageship::OneBytePerPixel);
         P = wire::tag::ProtocolRaw;
         if (!imgwire::ReadHeaderFields(data->Buffer, data->Length, &header)) {
             *status = imageship::BadHeaderDigits;

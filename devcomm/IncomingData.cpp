@@ -20,10 +20,9 @@ constexpr uint8_t JpegTaggedEscape = 0xE9;
 constexpr unsigned RawBatch = 200;
 constexpr unsigned PendingInputTimeoutMs = 50;
 
-} // namespace
+}  // namespace
 
-HINCOMING_RECOGNISER::Step HINCOMING_RECOGNISER::Expect(uint8_t byte, uint8_t wanted,
-                                                         StateKind next)
+HINCOMING_RECOGNISER::Step HINCOMING_RECOGNISER::Expect(uint8_t byte, uint8_t wanted, StateKind next)
 {
     if (byte != wanted) {
         State = Idle;
@@ -70,9 +69,7 @@ HINCOMING_RECOGNISER::Step HINCOMING_RECOGNISER::Feed(uint8_t byte)
         CodedValue = byte == 'T';
         State = ImageOpen;
         return Step::Taken;
-    case ImageOpen:
-        State = Idle;
-        return byte == '(' ? Step::PushedImage : Step::Data;
+    case ImageOpen: State = Idle; return byte == '(' ? Step::PushedImage : Step::Data;
     case JpegD8: return Expect(byte, JpegStartOfImage, JpegFF);
     case JpegFF: return Expect(byte, JpegMarker, JpegApp);
     case JpegApp:
@@ -81,9 +78,7 @@ HINCOMING_RECOGNISER::Step HINCOMING_RECOGNISER::Feed(uint8_t byte)
             return Step::PushedJpeg;
         }
         return Expect(byte, JpegTaggedEscape, AfterSyn);
-    case AfterSyn:
-        State = Idle;
-        return byte == wire::frame::Tagged ? Step::TaggedCommand : Step::Data;
+    case AfterSyn: State = Idle; return byte == wire::frame::Tagged ? Step::TaggedCommand : Step::Data;
     }
     State = Idle;
     return Step::Data;
@@ -93,20 +88,16 @@ HINCOMING_RECOGNISER::Step HINCOMING_RECOGNISER::Feed(uint8_t byte)
 
 void HDEVICE_COMMAND_HANDLER::HandOnRawData(HSTRING* data, std::span<char> text)
 {
-    if (!ApplicationMessages || data->Length == 0)
-        return;
+    if (!ApplicationMessages || data->Length == 0) return;
     int status = wire::status::Success;
     ApplicationMessages->RawDataReceived(&status, text, data);
 }
 
-unsigned HDEVICE_COMMAND_HANDLER::ProcessIncomingData(const HSTRING* initial, bool drain,
-                                                      unsigned timeoutMs)
+unsigned HDEVICE_COMMAND_HANDLER::ProcessIncomingData(const HSTRING* initial, bool drain, unsigned timeoutMs)
 {
     HSTRING block(64, true);
-    if (initial)
-        block.Copy(initial);
-    if (!LinkInterface || !LinkInterface->IsPortAssigned() || InputBusy)
-        return 0;
+    if (initial) block.Copy(initial);
+    if (!LinkInterface || !LinkInterface->IsPortAssigned() || InputBusy) return 0;
     InputBusy = true;
 
     HSTRING data(RawBatch * 2, true);
@@ -114,9 +105,7 @@ unsigned HDEVICE_COMMAND_HANDLER::ProcessIncomingData(const HSTRING* initial, bo
     HINCOMING_RECOGNISER recogniser;
     unsigned lastBatch = 0;
     while (true) {
-        if (block.Length == 0 &&
-            (!LinkInterface->Read(&block, 1, timeoutMs) || block.Length == 0))
-            break;
+        if (block.Length == 0 && (!LinkInterface->Read(&block, 1, timeoutMs) || block.Length == 0)) break;
         const HINCOMING_RECOGNISER::Step step = recogniser.Feed(block.Buffer[0]);
         switch (step) {
         case HINCOMING_RECOGNISER::Step::Data:
@@ -124,9 +113,7 @@ unsigned HDEVICE_COMMAND_HANDLER::ProcessIncomingData(const HSTRING* initial, bo
             data.Append(&block);
             block.Copy("");
             break;
-        case HINCOMING_RECOGNISER::Step::Taken:
-            block.Remove(0, 1);
-            break;
+        case HINCOMING_RECOGNISER::Step::Taken: block.Remove(0, 1); break;
         case HINCOMING_RECOGNISER::Step::PushedImage:
         case HINCOMING_RECOGNISER::Step::PushedJpeg:
             block.Remove(0, 1);
@@ -148,8 +135,7 @@ unsigned HDEVICE_COMMAND_HANDLER::ProcessIncomingData(const HSTRING* initial, bo
             bytes.AppendChar(wire::frame::Tagged);
             bytes.Append(&block);
             block.Copy("");
-            if (TagDispatcher)
-                TagDispatcher->Dispatch(text, {bytes.Buffer, bytes.Length});
+            if (TagDispatcher) TagDispatcher->Dispatch(text, {bytes.Buffer, bytes.Length});
             break;
         }
         }
@@ -159,8 +145,7 @@ unsigned HDEVICE_COMMAND_HANDLER::ProcessIncomingData(const HSTRING* initial, bo
             data.Copy("");
             break;
         }
-        if (!drain && !recogniser.InSequence())
-            break;
+        if (!drain && !recogniser.InSequence()) break;
     }
     if (data.Length > 0) {
         lastBatch = data.Length;

@@ -32,8 +32,16 @@ public:
 private:
     enum StateKind {
         Idle,
-        ImageMark1, ImageMark2, ImageMark3, ImageDepth, ImageB, ImageCoding, ImageOpen,
-        JpegD8, JpegFF, JpegApp,
+        ImageMark1,
+        ImageMark2,
+        ImageMark3,
+        ImageDepth,
+        ImageB,
+        ImageCoding,
+        ImageOpen,
+        JpegD8,
+        JpegFF,
+        JpegApp,
         AfterSyn,
     };
     Step Expect(uint8_t byte, uint8_t wanted, StateKind next);

@@ -8,13 +8,12 @@ constexpr int ProductColumns = 8;
 constexpr unsigned KeyLength = 8;
 
 const char* const ProductColumnNames[ProductColumns] = {
-    "Device ID", "Product Name", "Base Number", "Runtime Class",
-    "Use CTS",   "Linear",       "Visible",     "ProdID",
+    "Device ID", "Product Name", "Base Number", "Runtime Class", "Use CTS", "Linear", "Visible", "ProdID",
 };
 
 const char* const MenuSettingColumnNames[] = {
-    "Command", "Tab", "Control", "Type", "Group", "Product List",
-    "Min", "Max", "Default", "Secured", "Same All Tables", "Help ID",
+    "Command", "Tab", "Control", "Type",    "Group",           "Product List",
+    "Min",     "Max", "Default", "Secured", "Same All Tables", "Help ID",
 };
 
 template <size_t N>
@@ -24,7 +23,7 @@ void FillNames(HPOINTER_LIST& list, const char* const (&names)[N])
         list.Add(new HSTRING(name, true, false));
 }
 
-} // namespace
+}  // namespace
 
 // --- HDELIMITED_RECORD_READER -------------------------------------------------
 
@@ -34,42 +33,34 @@ HDELIMITED_RECORD_READER::~HDELIMITED_RECORD_READER() = default;
 
 bool HDELIMITED_RECORD_READER::AddColumn(const char* name)
 {
-    if (!name || !ColumnNames.Add(new HSTRING(name, true, false)))
-        return false;
+    if (!name || !ColumnNames.Add(new HSTRING(name, true, false))) return false;
     ++Columns;
     return true;
 }
 
-bool HDELIMITED_RECORD_READER::AddRecord(const char* line)
-{
-    return line && Rows.Add(new HSTRING(line, true, false));
-}
+bool HDELIMITED_RECORD_READER::AddRecord(const char* line) { return line && Rows.Add(new HSTRING(line, true, false)); }
 
 bool HDELIMITED_RECORD_READER::SkipField(const HSTRING* line, int* position) const
 {
     unsigned char delimiter = Delimiter.Buffer[0];
     int end = static_cast<int>(line->Length);
-    if (*position < 0 || *position >= end)
-        return false;
+    if (*position < 0 || *position >= end) return false;
     if (line->Buffer[*position] == delimiter) {
-        ++*position; // an empty field fails the skip
+        ++*position;  // an empty field fails the skip
         return false;
     }
     while (*position < end && line->Buffer[*position] != delimiter)
         ++*position;
-    if (*position >= end)
-        return false;
+    if (*position >= end) return false;
     ++*position;
     return true;
 }
 
-bool HDELIMITED_RECORD_READER::ReadField(const HSTRING* line, int* position, bool last,
-                                         HSTRING* value) const
+bool HDELIMITED_RECORD_READER::ReadField(const HSTRING* line, int* position, bool last, HSTRING* value) const
 {
     unsigned char delimiter = Delimiter.Buffer[0];
     int end = static_cast<int>(line->Length);
-    if (*position < 0 || *position >= end)
-        return false;
+    if (*position < 0 || *position >= end) return false;
     int start = *position;
     if (last) {
         *position = end;
@@ -78,8 +69,7 @@ bool HDELIMITED_RECORD_READER::ReadField(const HSTRING* line, int* position, boo
             ++*position;
     }
     value->Append(line->Buffer + start, static_cast<unsigned>(*position - start));
-    if (!last && *position >= end)
-        return false; // no delimiter before the end; the bytes stay, untrimmed
+    if (!last && *position >= end) return false;  // no delimiter before the end; the bytes stay, untrimmed
     value->TrimLeft();
     value->TrimRight();
     return true;
@@ -88,8 +78,7 @@ bool HDELIMITED_RECORD_READER::ReadField(const HSTRING* line, int* position, boo
 bool HDELIMITED_RECORD_READER::GetField(int row, const HSTRING* column, HSTRING* value) const
 {
     value->Copy("");
-    if (row < 0 || row >= Rows.Count() || Columns < 1 || !column)
-        return false;
+    if (row < 0 || row >= Rows.Count() || Columns < 1 || !column) return false;
     int index = -1;
     for (int i = 0; i < ColumnNames.Count(); ++i) {
         if (ColumnNames.Get(i)->CompareWhole(column, false) == 0) {
@@ -97,26 +86,22 @@ bool HDELIMITED_RECORD_READER::GetField(int row, const HSTRING* column, HSTRING*
             break;
         }
     }
-    if (index < 0)
-        return false;
+    if (index < 0) return false;
 
     HSTRING line(Rows.Get(row), true, false);
     int position = 0;
     for (int i = 0; i < index; ++i)
-        if (!SkipField(&line, &position))
-            return false;
+        if (!SkipField(&line, &position)) return false;
     return ReadField(&line, &position, index == Columns - 1, value);
 }
 
 bool HDELIMITED_RECORD_READER::GetRow(int row, HPOINTER_LIST* values) const
 {
-    if (!values || values->Count() < Columns)
-        return false;
+    if (!values || values->Count() < Columns) return false;
     bool all = true;
     HSTRING work(20, true);
     for (int i = 0; i < Columns; ++i) {
-        if (!GetField(row, ColumnNames.Get(i), &work))
-            all = false;
+        if (!GetField(row, ColumnNames.Get(i), &work)) all = false;
         values->Get(i)->Copy(&work);
     }
     return all;
@@ -147,19 +132,16 @@ void HPRODUCT_TABLE::ClearCurrentRow()
 
 int HPRODUCT_TABLE::FindRow(const char* key, const char* productName) const
 {
-    if (!key || std::strlen(key) < KeyLength)
-        return -1;
+    if (!key || std::strlen(key) < KeyLength) return -1;
     HPOINTER_LIST fields(ProductColumns);
     fields.AddEmpty(ProductColumns, 20);
     for (int row = 0; row < Records.RowCount(); ++row) {
         Records.GetRow(row, &fields);
         unsigned position = 0;
-        bool keyFound = fields.Get(2)->Find(reinterpret_cast<const unsigned char*>(key),
-                                            KeyLength, false, 1, &position);
-        if (!keyFound)
-            continue;
-        if (!productName || fields.Get(1)->CompareWhole(productName, false) == 0)
-            return row;
+        bool keyFound =
+            fields.Get(2)->Find(reinterpret_cast<const unsigned char*>(key), KeyLength, false, 1, &position);
+        if (!keyFound) continue;
+        if (!productName || fields.Get(1)->CompareWhole(productName, false) == 0) return row;
     }
     return -1;
 }
@@ -168,8 +150,7 @@ bool HPRODUCT_TABLE::Lookup(const char* key, const char* productName)
 {
     ClearCurrentRow();
     int row = FindRow(key, productName);
-    if (row < 0)
-        return false;
+    if (row < 0) return false;
     Found = true;
     HPOINTER_LIST fields(ProductColumns);
     fields.AddEmpty(ProductColumns, 20);

@@ -39,8 +39,7 @@ bool ReadSize(const HSTRING& fields, int* width, int* height)
 {
     int n = 0;
     for (unsigned i = 0; i < 8; ++i) {
-        if (!IsDecimalDigit(fields.Buffer[i]))
-            return false;
+        if (!IsDecimalDigit(fields.Buffer[i])) return false;
         n = n * 10 + (fields.Buffer[i] - '0');
     }
     *width = n / 10000;
@@ -50,12 +49,9 @@ bool ReadSize(const HSTRING& fields, int* width, int* height)
 
 // Bytes that follow a nibble-delta byte to make up its two pixels: an escape
 // code 8 takes the two codes after it.
-unsigned GroupBytesAfterFirst(unsigned char first)
-{
-    return (first >> 4) == 8 || (first & 0x0F) == 8 ? 1 : 0;
-}
+unsigned GroupBytesAfterFirst(unsigned char first) { return (first >> 4) == 8 || (first & 0x0F) == 8 ? 1 : 0; }
 
-} // namespace
+}  // namespace
 
 bool HDEVICE_COMMAND_HANDLER::ReadPushed(HSTRING* into, unsigned count, unsigned timeoutMs)
 {
@@ -65,8 +61,7 @@ bool HDEVICE_COMMAND_HANDLER::ReadPushed(HSTRING* into, unsigned count, unsigned
         into->Append(PushedBacklog.Buffer, early);
         PushedBacklog.Remove(0, early);
     }
-    if (into->Length == count)
-        return true;
+    if (into->Length == count) return true;
     HSTRING rest(count - into->Length, true);
     const bool ok = LinkInterface->Read(&rest, count - into->Length, timeoutMs);
     into->Append(&rest);
@@ -75,10 +70,8 @@ bool HDEVICE_COMMAND_HANDLER::ReadPushed(HSTRING* into, unsigned count, unsigned
 
 bool HDEVICE_COMMAND_HANDLER::ReceivePushedImage(int depth, bool coded)
 {
-    if (depth != 0 && depth != 1 && depth != 8)
-        return false;
-    if (!LinkInterface)
-        return true;
+    if (depth != 0 && depth != 1 && depth != 8) return false;
+    if (!LinkInterface) return true;
     HACTIVITY_SCOPE scope(StatusInterface, activity::ImageArriving);
 
     HSTRING fields(HeaderFieldsLength, true);
@@ -88,11 +81,9 @@ bool HDEVICE_COMMAND_HANDLER::ReceivePushedImage(int depth, bool coded)
     if (fields.Length < HeaderFieldsLength || !ReadSize(fields, &width, &height) ||
         !imgcodec::SizeAllowed(width, height))
         return true;
-    const unsigned expected = coded || depth == 8
-                                  ? unsigned(width) * unsigned(height)
-                                  : unsigned((width + 7) / 8) * unsigned(height);
-    if (StatusInterface)
-        StatusInterface->SetProgressLevel(0, int(expected));
+    const unsigned expected =
+        coded || depth == 8 ? unsigned(width) * unsigned(height) : unsigned((width + 7) / 8) * unsigned(height);
+    if (StatusInterface) StatusInterface->SetProgressLevel(0, int(expected));
 
     HIMAGE image;
     image.OutputWidth = width;
@@ -135,8 +126,7 @@ bool HDEVICE_COMMAND_HANDLER::ReceivePushedImage(int depth, bool coded)
                     LinkInterface->ZeroElapsedTime();
                     return true;
                 }
-                if (LinkInterface->ElapsedTime() >= SilenceSeconds)
-                    return false;
+                if (LinkInterface->ElapsedTime() >= SilenceSeconds) return false;
             }
         };
         uint64_t pixels = 0;
@@ -144,8 +134,7 @@ bool HDEVICE_COMMAND_HANDLER::ReceivePushedImage(int depth, bool coded)
         while (pixels < expected && !failed) {
             ReadPushed(&one, 1, ChunkReadMs);
             if (one.Length == 0) {
-                if (LinkInterface->ElapsedTime() >= SilenceSeconds)
-                    break;
+                if (LinkInterface->ElapsedTime() >= SilenceSeconds) break;
                 continue;
             }
             LinkInterface->ZeroElapsedTime();
@@ -178,19 +167,16 @@ bool HDEVICE_COMMAND_HANDLER::ReceivePushedImage(int depth, bool coded)
             }
             sinceReport += bytes.Length - before;
             if (sinceReport > CodedReport) {
-                if (StatusInterface && !StatusInterface->MayContinue(sinceReport, expected))
-                    failed = true;
+                if (StatusInterface && !StatusInterface->MayContinue(sinceReport, expected)) failed = true;
                 sinceReport = 0;
             }
         }
-        if (StatusInterface)
-            StatusInterface->SetProgressLevel(int(expected));
+        if (StatusInterface) StatusInterface->SetProgressLevel(int(expected));
         // A coded image that ended early is decoded all the same: the decoder
         // decides whether what came is the whole picture.
         complete = !failed;
     }
-    if (stopped)
-        return true;
+    if (stopped) return true;
 
     bool decoded = false;
     int format = image.F;
@@ -206,8 +192,7 @@ bool HDEVICE_COMMAND_HANDLER::ReceivePushedImage(int depth, bool coded)
                 format = imageship::PackedBits;
             }
         } else {
-            decoded = HIMAGE::DecodeData(&image, true, true) &&
-                      bytes.Length == unsigned(width) * unsigned(height);
+            decoded = HIMAGE::DecodeData(&image, true, true) && bytes.Length == unsigned(width) * unsigned(height);
         }
     }
     char text[64];
@@ -218,8 +203,7 @@ bool HDEVICE_COMMAND_HANDLER::ReceivePushedImage(int depth, bool coded)
         decoded = result.Encode(format);
         if (decoded) {
             std::snprintf(text, sizeof text, "%s", Received);
-            if (ApplicationMessages)
-                ApplicationMessages->ImageReceived(&status, text, &result);
+            if (ApplicationMessages) ApplicationMessages->ImageReceived(&status, text, &result);
             return true;
         }
     }
@@ -227,46 +211,38 @@ bool HDEVICE_COMMAND_HANDLER::ReceivePushedImage(int depth, bool coded)
     corrupt.F = format;
     corrupt.Pixels.Copy(&bytes);
     status = wire::status::CorruptImage;
-    std::snprintf(text, sizeof text, "Corrupt %s%simage", coded ? "TDX " : "",
-                  depth == 8 ? "grayscale " : "binary ");
-    if (ApplicationMessages)
-        ApplicationMessages->ImageReceived(&status, text, &corrupt);
+    std::snprintf(text, sizeof text, "Corrupt %s%simage", coded ? "TDX " : "", depth == 8 ? "grayscale " : "binary ");
+    if (ApplicationMessages) ApplicationMessages->ImageReceived(&status, text, &corrupt);
     return true;
 }
 
 bool HDEVICE_COMMAND_HANDLER::ReceivePushedJpeg()
 {
-    if (!LinkInterface)
-        return true;
+    if (!LinkInterface) return true;
     HIMAGE image;
     image.F = imageship::Jpeg;
     HBITSTRING& data = image.Pixels;
     data.Copy(JpegStart, sizeof JpegStart);
     {
         HACTIVITY_SCOPE scope(StatusInterface, activity::JpegPush);
-        if (StatusInterface)
-            StatusInterface->MayContinue(0, JpegProgressStep);
+        if (StatusInterface) StatusInterface->MayContinue(0, JpegProgressStep);
         unsigned total = JpegProgressStep;
         bool tooLong = false;
         HSTRING chunk(JpegChunk, true);
         while (true) {
             ReadPushed(&chunk, JpegChunk, JpegReadMs);
-            if (chunk.Length == 0)
-                break;
+            if (chunk.Length == 0) break;
             // Stop Reader ends a stream that never brings its trailer.
-            if (StatusInterface && !StatusInterface->MayContinue(chunk.Length, total))
-                return true;
+            if (StatusInterface && !StatusInterface->MayContinue(chunk.Length, total)) return true;
             // Past the cap the stream is read to its end and dropped.
-            if (!tooLong && data.Length + chunk.Length > MaximumPushedJpegLength)
-                tooLong = true;
+            if (!tooLong && data.Length + chunk.Length > MaximumPushedJpegLength) tooLong = true;
             if (!tooLong) {
                 data.Append(&chunk);
                 while (data.Length > total)
                     total += JpegProgressStep;
             }
             unsigned at = 0;
-            if (chunk.Find(reinterpret_cast<const unsigned char*>(Trailer), 6, false, 1, &at))
-                break;
+            if (chunk.Find(reinterpret_cast<const unsigned char*>(Trailer), 6, false, 1, &at)) break;
         }
         ProcessPendingInput();
 
@@ -276,8 +252,7 @@ bool HDEVICE_COMMAND_HANDLER::ReceivePushedJpeg()
         HSTRING pixels(&data, true, false);
         int width = 0, height = 0;
         const bool decoded = !tooLong && data.Find(JpegEnd, 2, true, -1, &at) &&
-                             DecompressString(&pixels, COMPRESSION_JPEG_SLOW_DCT, &width,
-                                              &height, false, 0) &&
+                             DecompressString(&pixels, COMPRESSION_JPEG_SLOW_DCT, &width, &height, false, 0) &&
                              imgcodec::SizeAllowed(width, height) &&
                              pixels.Length == unsigned(width) * unsigned(height);
         char text[64];
@@ -286,17 +261,14 @@ bool HDEVICE_COMMAND_HANDLER::ReceivePushedJpeg()
             HIMAGE result(pixels.Buffer, width, height);
             if (result.Encode(imageship::Jpeg)) {
                 std::snprintf(text, sizeof text, "%s", Received);
-                if (ApplicationMessages)
-                    ApplicationMessages->ImageReceived(&status, text, &result);
+                if (ApplicationMessages) ApplicationMessages->ImageReceived(&status, text, &result);
                 return true;
             }
         }
-        if (tooLong)
-            data.Copy("");
+        if (tooLong) data.Copy("");
         status = wire::status::CorruptImage;
         std::snprintf(text, sizeof text, "Corrupt JPEG image");
-        if (ApplicationMessages)
-            ApplicationMessages->ImageReceived(&status, text, &image);
+        if (ApplicationMessages) ApplicationMessages->ImageReceived(&status, text, &image);
     }
     return true;
 }

@@ -7,13 +7,11 @@
 #include <cstdio>
 #include <span>
 
-inline void WriteResultText(std::span<char> out, const char* format, ...)
-    __attribute__((format(printf, 2, 3)));
+inline void WriteResultText(std::span<char> out, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 inline void WriteResultText(std::span<char> out, const char* format, ...)
 {
-    if (out.empty())
-        return;
+    if (out.empty()) return;
     va_list args;
     va_start(args, format);
     std::vsnprintf(out.data(), out.size(), format, args);

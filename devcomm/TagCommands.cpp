@@ -19,12 +19,10 @@ void Begin(HTAG* command, const char* name, HSTRING* payload)
     command->Payload = payload;
 }
 
-} // namespace
+}  // namespace
 
-HTAG_SCRIPT::HTAG_SCRIPT(const char* name, HCOMM* link, HTRANSFER_STATUS* status,
-                         HCOMMAND_HANDLER* handler)
-    : HTAG(link, status, handler, false), Data(ByteStringRoom, true),
-      FILE(StringParameterRoom, true)
+HTAG_SCRIPT::HTAG_SCRIPT(const char* name, HCOMM* link, HTRANSFER_STATUS* status, HCOMMAND_HANDLER* handler)
+    : HTAG(link, status, handler, false), Data(ByteStringRoom, true), FILE(StringParameterRoom, true)
 {
     Begin(this, name, &Data);
     AddStringParameter(p::FILE, &FILE, "UNKNOWN", Always);
@@ -32,26 +30,22 @@ HTAG_SCRIPT::HTAG_SCRIPT(const char* name, HCOMM* link, HTRANSFER_STATUS* status
     AddNumericParameter(p::DEF, &DEF, 0, 0, 1, Always);
 }
 
-HTAG_SCRIPT_HANDLE_CREATE::HTAG_SCRIPT_HANDLE_CREATE(const char* name, HCOMM* link,
-                                                     HTRANSFER_STATUS* status,
+HTAG_SCRIPT_HANDLE_CREATE::HTAG_SCRIPT_HANDLE_CREATE(const char* name, HCOMM* link, HTRANSFER_STATUS* status,
                                                      HCOMMAND_HANDLER* handler)
     : HTAG(link, status, handler, false), Data(ByteStringRoom, true)
 {
     Begin(this, name, &Data);
 }
 
-HTAG_SCRIPT_HANDLE_DELETE::HTAG_SCRIPT_HANDLE_DELETE(const char* name, HCOMM* link,
-                                                     HTRANSFER_STATUS* status,
+HTAG_SCRIPT_HANDLE_DELETE::HTAG_SCRIPT_HANDLE_DELETE(const char* name, HCOMM* link, HTRANSFER_STATUS* status,
                                                      HCOMMAND_HANDLER* handler)
     : HTAG(link, status, handler, false), Data(ByteStringRoom, true)
 {
     Begin(this, name, &Data);
 }
 
-HTAG_CODE_IMAGE::HTAG_CODE_IMAGE(const char* name, HCOMM* link, HTRANSFER_STATUS* status,
-                                 HCOMMAND_HANDLER* handler)
-    : HTAG(link, status, handler, false), Data(ByteStringRoom, true),
-      FILE(StringParameterRoom, true)
+HTAG_CODE_IMAGE::HTAG_CODE_IMAGE(const char* name, HCOMM* link, HTRANSFER_STATUS* status, HCOMMAND_HANDLER* handler)
+    : HTAG(link, status, handler, false), Data(ByteStringRoom, true), FILE(StringParameterRoom, true)
 {
     Begin(this, name, &Data);
     AddStringParameter(p::FILE, &FILE, "UNKNOWN", Always);
@@ -69,10 +63,8 @@ HTAG_CODE_IMAGE::HTAG_CODE_IMAGE(const char* name, HCOMM* link, HTRANSFER_STATUS
     AddNumericParameter(p::SAVESERIALNUMBERS, &SAVESERIALNUMBERS, 0, 0, 1, NotAlways);
 }
 
-HTAG_ENGINE_STORE::HTAG_ENGINE_STORE(const char* name, HCOMM* link, HTRANSFER_STATUS* status,
-                                     HCOMMAND_HANDLER* handler)
-    : HTAG(link, status, handler, false), Data(ByteStringRoom, true),
-      FILE(StringParameterRoom, true)
+HTAG_ENGINE_STORE::HTAG_ENGINE_STORE(const char* name, HCOMM* link, HTRANSFER_STATUS* status, HCOMMAND_HANDLER* handler)
+    : HTAG(link, status, handler, false), Data(ByteStringRoom, true), FILE(StringParameterRoom, true)
 {
     Begin(this, name, &Data);
     AddStringParameter(p::FILE, &FILE, "UNKNOWN", Always);
@@ -82,10 +74,9 @@ HTAG_ENGINE_STORE::HTAG_ENGINE_STORE(const char* name, HCOMM* link, HTRANSFER_ST
     AddNumericParameter(p::IGNTYP, &IGNTYP, 0, 0, 1, NotAlways);
 }
 
-HTAG_CALIBRATION::HTAG_CALIBRATION(const char* name, HCOMM* link, HTRANSFER_STATUS* status,
-                                   HCOMMAND_HANDLER* handler)
-    : HTAG(link, status, handler, false), DATE(Records), TIME(Records), CALDATA(Records),
-      DESC(Records), Table(40, true, Records)
+HTAG_CALIBRATION::HTAG_CALIBRATION(const char* name, HCOMM* link, HTRANSFER_STATUS* status, HCOMMAND_HANDLER* handler)
+    : HTAG(link, status, handler, false), DATE(Records), TIME(Records), CALDATA(Records), DESC(Records),
+      Table(40, true, Records)
 {
     Name.Copy(name ? name : "");
     DataTable = &Table;
@@ -95,14 +86,13 @@ HTAG_CALIBRATION::HTAG_CALIBRATION(const char* name, HCOMM* link, HTRANSFER_STAT
     TIMEColumn = Table.AddColumn(p::TIME, &TIME, NotAlways);
     CALDATAColumn = Table.AddColumn(p::CALDATA, &CALDATA, NotAlways);
     DESCColumn = Table.AddColumn(p::DESC, &DESC, NotAlways);
-    if (HTAG_PARAMETER* protocol = MutableParameter(PRow))
-        protocol->AlwaysSent = false;
+    if (HTAG_PARAMETER* protocol = MutableParameter(PRow)) protocol->AlwaysSent = false;
 }
 
 HTAG_DECODE_RESULT::HTAG_DECODE_RESULT(const char* name, HCOMM* link, HTRANSFER_STATUS* status,
                                        HCOMMAND_HANDLER* handler)
-    : HTAG(link, status, handler, false), Data(BitStringRoom, true),
-      CID(StringParameterRoom, true), AID(StringParameterRoom, true)
+    : HTAG(link, status, handler, false), Data(BitStringRoom, true), CID(StringParameterRoom, true),
+      AID(StringParameterRoom, true)
 {
     Begin(this, name, &Data);
     AddStringParameter(p::CID, &CID, "", NotAlways);
@@ -115,8 +105,8 @@ HTAG_DECODE_RESULT::HTAG_DECODE_RESULT(const char* name, HCOMM* link, HTRANSFER_
     AddNumericParameter(p::GRT, &GRT, 3, NotAlways);
 }
 
-bool HTAG_DECODE_RESULT::PrepareAcknowledge(int protocol, bool responseRequired,
-                                            int indicatorRequest, int sequenceNumber)
+bool HTAG_DECODE_RESULT::PrepareAcknowledge(int protocol, bool responseRequired, int indicatorRequest,
+                                            int sequenceNumber)
 {
     SetParameter(p::P, protocol);
     SetParameter(p::RSPREQ, responseRequired ? 1 : 0);
@@ -125,11 +115,9 @@ bool HTAG_DECODE_RESULT::PrepareAcknowledge(int protocol, bool responseRequired,
     return true;
 }
 
-HTAG_SYSTEM_INFO::HTAG_SYSTEM_INFO(const char* name, HCOMM* link, HTRANSFER_STATUS* status,
-                                   HCOMMAND_HANDLER* handler)
-    : HTAG(link, status, handler, false), Data(BitStringRoom, true),
-      MODEL(StringParameterRoom, true), SERNUM(StringParameterRoom, true),
-      FPNUM(StringParameterRoom, true), FREV(StringParameterRoom, true),
+HTAG_SYSTEM_INFO::HTAG_SYSTEM_INFO(const char* name, HCOMM* link, HTRANSFER_STATUS* status, HCOMMAND_HANDLER* handler)
+    : HTAG(link, status, handler, false), Data(BitStringRoom, true), MODEL(StringParameterRoom, true),
+      SERNUM(StringParameterRoom, true), FPNUM(StringParameterRoom, true), FREV(StringParameterRoom, true),
       E5SER(StringParameterRoom, true)
 {
     Begin(this, name, &Data);
@@ -149,8 +137,7 @@ HTAG_SYSTEM_INFO::HTAG_SYSTEM_INFO(const char* name, HCOMM* link, HTRANSFER_STAT
     AddStringParameter(p::E5SER, &E5SER, "", NotAlways);
 }
 
-HTAG_MENU_COMMAND::HTAG_MENU_COMMAND(const char* name, HCOMM* link, HTRANSFER_STATUS* status,
-                                     HCOMMAND_HANDLER* handler)
+HTAG_MENU_COMMAND::HTAG_MENU_COMMAND(const char* name, HCOMM* link, HTRANSFER_STATUS* status, HCOMMAND_HANDLER* handler)
     : HTAG(link, status, handler, false), Data(BitStringRoom, true)
 {
     Begin(this, name, &Data);
@@ -158,10 +145,9 @@ HTAG_MENU_COMMAND::HTAG_MENU_COMMAND(const char* name, HCOMM* link, HTRANSFER_ST
     AddNumericParameter(p::INDREQ, &INDREQ, 0, 0, 1, NotAlways);
 }
 
-HTAG_ACTIVITY_STATUS::HTAG_ACTIVITY_STATUS(const char* name, HCOMM* link,
-                                           HTRANSFER_STATUS* status, HCOMMAND_HANDLER* handler)
-    : HTAG(link, status, handler, false), Data(BitStringRoom, true),
-      RFSCAN(StringParameterRoom, true)
+HTAG_ACTIVITY_STATUS::HTAG_ACTIVITY_STATUS(const char* name, HCOMM* link, HTRANSFER_STATUS* status,
+                                           HCOMMAND_HANDLER* handler)
+    : HTAG(link, status, handler, false), Data(BitStringRoom, true), RFSCAN(StringParameterRoom, true)
 {
     Begin(this, name, &Data);
     AddNumericParameter(p::ACTIVITY, &ACTIVITY, 0, 0, 1, Always);
@@ -170,10 +156,8 @@ HTAG_ACTIVITY_STATUS::HTAG_ACTIVITY_STATUS(const char* name, HCOMM* link,
     AddStringParameter(p::RFSCAN, &RFSCAN, "", NotAlways);
 }
 
-HTAG_FILE::HTAG_FILE(const char* name, HCOMM* link, HTRANSFER_STATUS* status,
-                     HCOMMAND_HANDLER* handler)
-    : HTAG(link, status, handler, false), Data(ByteStringRoom, true),
-      FILE(StringParameterRoom, true)
+HTAG_FILE::HTAG_FILE(const char* name, HCOMM* link, HTRANSFER_STATUS* status, HCOMMAND_HANDLER* handler)
+    : HTAG(link, status, handler, false), Data(ByteStringRoom, true), FILE(StringParameterRoom, true)
 {
     Begin(this, name, &Data);
     AddStringParameter(p::FILE, &FILE, "UNKNOWN", Always);

@@ -23,24 +23,21 @@ public:
 // KSLSHC
 class HTAG_SCRIPT_HANDLE_CREATE : public HTAG {
 public:
-    HTAG_SCRIPT_HANDLE_CREATE(const char* name, HCOMM* link, HTRANSFER_STATUS* status,
-                              HCOMMAND_HANDLER* handler);
+    HTAG_SCRIPT_HANDLE_CREATE(const char* name, HCOMM* link, HTRANSFER_STATUS* status, HCOMMAND_HANDLER* handler);
     HSTRING Data;
 };
 
 // KSLSHD
 class HTAG_SCRIPT_HANDLE_DELETE : public HTAG {
 public:
-    HTAG_SCRIPT_HANDLE_DELETE(const char* name, HCOMM* link, HTRANSFER_STATUS* status,
-                              HCOMMAND_HANDLER* handler);
+    HTAG_SCRIPT_HANDLE_DELETE(const char* name, HCOMM* link, HTRANSFER_STATUS* status, HCOMMAND_HANDLER* handler);
     HSTRING Data;
 };
 
 // APPCOD, APPSTO, APPRET, BOTCOD, BOTSTO, BOTRET, FLSSTO, FLSRET
 class HTAG_CODE_IMAGE : public HTAG {
 public:
-    HTAG_CODE_IMAGE(const char* name, HCOMM* link, HTRANSFER_STATUS* status,
-                    HCOMMAND_HANDLER* handler);
+    HTAG_CODE_IMAGE(const char* name, HCOMM* link, HTRANSFER_STATUS* status, HCOMMAND_HANDLER* handler);
     HSTRING Data;
     HSTRING FILE;
     int CMP{};
@@ -60,8 +57,7 @@ public:
 // ENGSTO
 class HTAG_ENGINE_STORE : public HTAG {
 public:
-    HTAG_ENGINE_STORE(const char* name, HCOMM* link, HTRANSFER_STATUS* status,
-                      HCOMMAND_HANDLER* handler);
+    HTAG_ENGINE_STORE(const char* name, HCOMM* link, HTRANSFER_STATUS* status, HCOMMAND_HANDLER* handler);
     HSTRING Data;
     HSTRING FILE;
     int CMP{};
@@ -76,8 +72,7 @@ class HTAG_CALIBRATION : public HTAG {
 public:
     static constexpr int Records = 8;
 
-    HTAG_CALIBRATION(const char* name, HCOMM* link, HTRANSFER_STATUS* status,
-                     HCOMMAND_HANDLER* handler);
+    HTAG_CALIBRATION(const char* name, HCOMM* link, HTRANSFER_STATUS* status, HCOMMAND_HANDLER* handler);
     HPOINTER_LIST DATE;
     HPOINTER_LIST TIME;
     HPOINTER_LIST CALDATA;
@@ -92,11 +87,9 @@ public:
 // MSGGET, DECRES, DECACK
 class HTAG_DECODE_RESULT : public HTAG {
 public:
-    HTAG_DECODE_RESULT(const char* name, HCOMM* link, HTRANSFER_STATUS* status,
-                       HCOMMAND_HANDLER* handler);
+    HTAG_DECODE_RESULT(const char* name, HCOMM* link, HTRANSFER_STATUS* status, HCOMMAND_HANDLER* handler);
     // Sets the parameters of the DECACK answer to a decode result.
-    bool PrepareAcknowledge(int protocol, bool responseRequired, int indicatorRequest,
-                            int sequenceNumber);
+    bool PrepareAcknowledge(int protocol, bool responseRequired, int indicatorRequest, int sequenceNumber);
     HBITSTRING Data;
     HSTRING CID;
     HSTRING AID;
@@ -111,8 +104,7 @@ public:
 // GETSYS, SYSINF
 class HTAG_SYSTEM_INFO : public HTAG {
 public:
-    HTAG_SYSTEM_INFO(const char* name, HCOMM* link, HTRANSFER_STATUS* status,
-                     HCOMMAND_HANDLER* handler);
+    HTAG_SYSTEM_INFO(const char* name, HCOMM* link, HTRANSFER_STATUS* status, HCOMMAND_HANDLER* handler);
     HBITSTRING Data;
     int WG{};
     int FC{};
@@ -133,8 +125,7 @@ public:
 // MNUCMD, MNURSP, NMNCMD, NMNRSP
 class HTAG_MENU_COMMAND : public HTAG {
 public:
-    HTAG_MENU_COMMAND(const char* name, HCOMM* link, HTRANSFER_STATUS* status,
-                      HCOMMAND_HANDLER* handler);
+    HTAG_MENU_COMMAND(const char* name, HCOMM* link, HTRANSFER_STATUS* status, HCOMMAND_HANDLER* handler);
     HBITSTRING Data;
     int CMDRSPREQ{};
     int INDREQ{};
@@ -143,8 +134,7 @@ public:
 // ACTSTA
 class HTAG_ACTIVITY_STATUS : public HTAG {
 public:
-    HTAG_ACTIVITY_STATUS(const char* name, HCOMM* link, HTRANSFER_STATUS* status,
-                         HCOMMAND_HANDLER* handler);
+    HTAG_ACTIVITY_STATUS(const char* name, HCOMM* link, HTRANSFER_STATUS* status, HCOMMAND_HANDLER* handler);
     HBITSTRING Data;
     int ACTIVITY{};
     int PROCESSED{};

@@ -35,11 +35,10 @@ class HTRANSFER_STATUS;
 
 class HTAG_COMMAND_DISPATCHER {
 public:
-    HTAG_COMMAND_DISPATCHER(HCOMM* link, HTRANSFER_STATUS* status, HCOMMAND_HANDLER* handler,
-                            HREADER_DATA_SINK* data, HREADER_MESSAGE_SINK* message,
-                            HSCRIPT_TRANSFER_SINK* script, HSCRIPT_HANDLE_CREATE_SINK* handleCreate,
-                            HSCRIPT_HANDLE_DELETE_SINK* handleDelete, HREADER_EVENT_SINK* event,
-                            HFILE_TRANSFER_SINK* file, HCODE_TRANSFER_SINK* code);
+    HTAG_COMMAND_DISPATCHER(HCOMM* link, HTRANSFER_STATUS* status, HCOMMAND_HANDLER* handler, HREADER_DATA_SINK* data,
+                            HREADER_MESSAGE_SINK* message, HSCRIPT_TRANSFER_SINK* script,
+                            HSCRIPT_HANDLE_CREATE_SINK* handleCreate, HSCRIPT_HANDLE_DELETE_SINK* handleDelete,
+                            HREADER_EVENT_SINK* event, HFILE_TRANSFER_SINK* file, HCODE_TRANSFER_SINK* code);
     ~HTAG_COMMAND_DISPATCHER();
     HTAG_COMMAND_DISPATCHER(const HTAG_COMMAND_DISPATCHER&) = delete;
     HTAG_COMMAND_DISPATCHER& operator=(const HTAG_COMMAND_DISPATCHER&) = delete;
@@ -51,28 +50,26 @@ public:
 
     // Outgoing services (TagServices.cpp): each sends one command in the data
     // mode of its protocol; true when it went out.
-    bool SendImage(const char* name, HSTRING* pixels, int width, int height,
-                   std::span<char> resultText, int protocol, int format);
-    bool SendScript(const char* name, const char* fileName, int workgroup, HSTRING* image,
-                    std::span<char> resultText, int protocol, int active);
-    bool SendMainScript(const char* fileName, int workgroup, HSTRING* image,
-                        std::span<char> resultText, int protocol, int active);
-    bool SendTabrineScript(const char* fileName, int workgroup, HSTRING* image,
-                           std::span<char> resultText, int protocol, int active);
+    bool SendImage(const char* name, HSTRING* pixels, int width, int height, std::span<char> resultText, int protocol,
+                   int format);
+    bool SendScript(const char* name, const char* fileName, int workgroup, HSTRING* image, std::span<char> resultText,
+                    int protocol, int active);
+    bool SendMainScript(const char* fileName, int workgroup, HSTRING* image, std::span<char> resultText, int protocol,
+                        int active);
+    bool SendTabrineScript(const char* fileName, int workgroup, HSTRING* image, std::span<char> resultText,
+                           int protocol, int active);
     // Two mode commands: the mode code, then the retrieve- or store-mode code.
     bool SetBootCodeMode(std::span<char> resultText, bool retrieve);
     bool SetFlashImageMode(std::span<char> resultText, bool retrieve);
     // guard must be wire::agreed::FlashImageGuard, else nothing happens.
-    bool WriteFlashImage(HSTRING* image, std::span<char> resultText, int protocol,
-                         unsigned startAddress, bool reboot, bool bootModeFlashImage,
-                         int compression, const char* name, unsigned guard,
-                         bool waitForCompletion, bool indicators, bool stopAfterDownload,
-                         bool saveSerialNumbers, bool positiveResponse);
-    bool ReadFlashImage(std::span<char> resultText, int protocol, unsigned startAddress,
-                        unsigned size, bool reboot, bool bootModeFlashImage, int compression,
-                        const char* name, unsigned guard);
-    bool AcknowledgeDecodeResult(std::span<char> resultText, int protocol, bool responseRequired,
-                                 int indicatorRequest, int sequenceNumber);
+    bool WriteFlashImage(HSTRING* image, std::span<char> resultText, int protocol, unsigned startAddress, bool reboot,
+                         bool bootModeFlashImage, int compression, const char* name, unsigned guard,
+                         bool waitForCompletion, bool indicators, bool stopAfterDownload, bool saveSerialNumbers,
+                         bool positiveResponse);
+    bool ReadFlashImage(std::span<char> resultText, int protocol, unsigned startAddress, unsigned size, bool reboot,
+                        bool bootModeFlashImage, int compression, const char* name, unsigned guard);
+    bool AcknowledgeDecodeResult(std::span<char> resultText, int protocol, bool responseRequired, int indicatorRequest,
+                                 int sequenceNumber);
 
     // The handshake states, 0 to 3.
     int BootCodeState() const { return BootCodeStateValue; }
@@ -91,8 +88,7 @@ public:
     struct Entry;  // one row of the dispatch table (TagDispatcher.cpp)
 
 private:
-    int RunEntry(const Entry& entry, std::span<char> resultText, HSTRING* name, HSTRING* data,
-                 unsigned remaining);
+    int RunEntry(const Entry& entry, std::span<char> resultText, HSTRING* name, HSTRING* data, unsigned remaining);
     int Unrecognised(std::span<char> resultText, HSTRING* name, HSTRING* data, unsigned count,
                      std::span<const unsigned char> bytes, unsigned leftover);
     int Trigger(std::span<char> resultText, HSTRING* data, unsigned remaining);

@@ -20,7 +20,6 @@ namespace p = wire::param;
 
 namespace {
 
-
 void CopyPayload(HSTRING* target, const HSTRING* source)
 {
     if (source)
@@ -29,7 +28,7 @@ void CopyPayload(HSTRING* target, const HSTRING* source)
         target->Copy("");
 }
 
-} // namespace
+}  // namespace
 
 bool HTAG_COMMAND_DISPATCHER::SendImage(const char* name, HSTRING* pixels, int width, int height,
                                         std::span<char> resultText, int protocol, int format)
@@ -47,9 +46,8 @@ bool HTAG_COMMAND_DISPATCHER::SendImage(const char* name, HSTRING* pixels, int w
     return command.SendCommand(resultText, false) == wire::status::Success;
 }
 
-bool HTAG_COMMAND_DISPATCHER::SendScript(const char* name, const char* fileName, int workgroup,
-                                         HSTRING* image, std::span<char> resultText, int protocol,
-                                         int active)
+bool HTAG_COMMAND_DISPATCHER::SendScript(const char* name, const char* fileName, int workgroup, HSTRING* image,
+                                         std::span<char> resultText, int protocol, int active)
 {
     HRECEIVED_DATA_LOCK lock(Status);
     HACTIVITY_SCOPE progress(Status, activity::ScriptStore);
@@ -68,15 +66,14 @@ bool HTAG_COMMAND_DISPATCHER::SendMainScript(const char* fileName, int workgroup
     return SendScript(cmd::KSLSMS, fileName, workgroup, image, resultText, protocol, active);
 }
 
-bool HTAG_COMMAND_DISPATCHER::SendTabrineScript(const char* fileName, int workgroup,
-                                                HSTRING* image, std::span<char> resultText,
-                                                int protocol, int active)
+bool HTAG_COMMAND_DISPATCHER::SendTabrineScript(const char* fileName, int workgroup, HSTRING* image,
+                                                std::span<char> resultText, int protocol, int active)
 {
     return SendScript(cmd::KSLSES, fileName, workgroup, image, resultText, protocol, active);
 }
 
-bool HTAG_COMMAND_DISPATCHER::SetMode(const char* commandName, std::string_view modeCode,
-                                      std::string_view secondCode, std::span<char> resultText)
+bool HTAG_COMMAND_DISPATCHER::SetMode(const char* commandName, std::string_view modeCode, std::string_view secondCode,
+                                      std::span<char> resultText)
 {
     HRECEIVED_DATA_LOCK lock(Status);
     HTAG command(Link, Status, Handler, false);
@@ -106,23 +103,18 @@ bool HTAG_COMMAND_DISPATCHER::SetFlashImageMode(std::span<char> resultText, bool
 {
     namespace agreed = wire::agreed;
     return SetMode(cmd::FLSMOD, agreed::FlashImageMode,
-                   retrieve ? agreed::FlashImageRetrieveMode : agreed::FlashImageStoreMode,
-                   resultText);
+                   retrieve ? agreed::FlashImageRetrieveMode : agreed::FlashImageStoreMode, resultText);
 }
 
-bool HTAG_COMMAND_DISPATCHER::WriteFlashImage(HSTRING* image, std::span<char> resultText,
-                                              int protocol, unsigned startAddress, bool reboot,
-                                              bool bootModeFlashImage, int compression,
-                                              const char* name, unsigned guard,
-                                              bool waitForCompletion, bool indicators,
-                                              bool stopAfterDownload, bool saveSerialNumbers,
+bool HTAG_COMMAND_DISPATCHER::WriteFlashImage(HSTRING* image, std::span<char> resultText, int protocol,
+                                              unsigned startAddress, bool reboot, bool bootModeFlashImage,
+                                              int compression, const char* name, unsigned guard, bool waitForCompletion,
+                                              bool indicators, bool stopAfterDownload, bool saveSerialNumbers,
                                               bool positiveResponse)
 {
     HRECEIVED_DATA_LOCK lock(Status);
-    if (guard != wire::agreed::FlashImageGuard)
-        return false;
-    if (!SetFlashImageMode(resultText, false))
-        return false;
+    if (guard != wire::agreed::FlashImageGuard) return false;
+    if (!SetFlashImageMode(resultText, false)) return false;
 
     HTAG_CODE_IMAGE command(name, Link, Status, Handler);
     command.FILE.Copy("FlashImage");
@@ -133,8 +125,7 @@ bool HTAG_COMMAND_DISPATCHER::WriteFlashImage(HSTRING* image, std::span<char> re
     command.BOOTMODEFLASHIMAGE = bootModeFlashImage ? 1 : 0;
     command.REBOOT = reboot ? 1 : 0;
     // Over the image as given, before the block transfer compresses anything.
-    command.CRC = static_cast<int>(
-        CalculateCrc16(command.Data.Buffer, static_cast<int>(command.Data.Length)) & 0xFFFF);
+    command.CRC = static_cast<int>(CalculateCrc16(command.Data.Buffer, static_cast<int>(command.Data.Length)) & 0xFFFF);
     command.SetParameter(p::INDICATORS, indicators ? 1 : 0);
     command.SetParameter(p::STOPAFTERDOWNLOAD, stopAfterDownload ? 1 : 0);
     command.SetParameter(p::SAVESERIALNUMBERS, saveSerialNumbers ? 1 : 0);
@@ -148,16 +139,13 @@ bool HTAG_COMMAND_DISPATCHER::WriteFlashImage(HSTRING* image, std::span<char> re
     return command.SendCommand(resultText, waitForCompletion) == wire::status::Success;
 }
 
-bool HTAG_COMMAND_DISPATCHER::ReadFlashImage(std::span<char> resultText, int protocol,
-                                             unsigned startAddress, unsigned size, bool reboot,
-                                             bool bootModeFlashImage, int compression,
+bool HTAG_COMMAND_DISPATCHER::ReadFlashImage(std::span<char> resultText, int protocol, unsigned startAddress,
+                                             unsigned size, bool reboot, bool bootModeFlashImage, int compression,
                                              const char* name, unsigned guard)
 {
     HRECEIVED_DATA_LOCK lock(Status);
-    if (guard != wire::agreed::FlashImageGuard)
-        return false;
-    if (!SetFlashImageMode(resultText, true))
-        return false;
+    if (guard != wire::agreed::FlashImageGuard) return false;
+    if (!SetFlashImageMode(resultText, true)) return false;
 
     HTAG_CODE_IMAGE command(name, Link, Status, Handler);
     command.FILE.Copy("FlashImage");
@@ -176,9 +164,8 @@ bool HTAG_COMMAND_DISPATCHER::ReadFlashImage(std::span<char> resultText, int pro
     return command.SendCommand(resultText, false) == wire::status::Success;
 }
 
-bool HTAG_COMMAND_DISPATCHER::AcknowledgeDecodeResult(std::span<char> resultText, int protocol,
-                                                      bool responseRequired, int indicatorRequest,
-                                                      int sequenceNumber)
+bool HTAG_COMMAND_DISPATCHER::AcknowledgeDecodeResult(std::span<char> resultText, int protocol, bool responseRequired,
+                                                      int indicatorRequest, int sequenceNumber)
 {
     HRECEIVED_DATA_LOCK lock(Status);
     HTAG_DECODE_RESULT command(cmd::DECACK, Link, Status, Handler);

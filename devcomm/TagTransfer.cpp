@@ -52,10 +52,8 @@ const char* HModemSendText(int result)
 {
     switch (result) {
     case hm::ResultSuccess: return "Successfully transmitted HTag data";
-    case hm::ResultNotConfirmed:
-        return "HModem Download - Receiver not responding after download completion\r\n";
-    case hm::ResultNaked:
-        return "HModem Download - Receiver NAKed download operation; terminating...\r\n";
+    case hm::ResultNotConfirmed: return "HModem Download - Receiver not responding after download completion\r\n";
+    case hm::ResultNaked: return "HModem Download - Receiver NAKed download operation; terminating...\r\n";
     case hm::ResultTimeout: return "HModem Download - Timeout while waiting for receiver response\r\n";
     case hm::ResultNoStart: return "HModem Download - Receiver not ready to receive data\r\n";
     case hm::ResultEscaped: return "HModem Download - Receiver terminated download\r\n";
@@ -75,16 +73,13 @@ constexpr const char* kProtocolTimeout = "Timeout while waiting for protocol\r\n
 // link in one read; what is read is also appended to raw.
 void ReadMissing(HSTRING* data, unsigned count, HCOMM* link, HSTRING* raw)
 {
-    if (data->Length >= count || !link)
-        return;
+    if (data->Length >= count || !link) return;
     HSTRING piece(count, true);
     const unsigned missing = count - data->Length;
-    if (!link->Read(&piece, missing, link->HeaderReadTimeout))
-        return;
+    if (!link->Read(&piece, missing, link->HeaderReadTimeout)) return;
     const unsigned got = std::min(piece.Length, missing);
     data->Append(piece.Buffer, got);
-    if (raw)
-        raw->Append(piece.Buffer, got);
+    if (raw) raw->Append(piece.Buffer, got);
 }
 
 void RemoveFront(HSTRING* data, unsigned count)
@@ -101,22 +96,19 @@ bool NextByte(HSTRING* pending, HCOMM* link, unsigned char* byte)
         return true;
     }
     HSTRING one(4, false);
-    if (!link->Read(&one, 1, link->DataReadTimeout) || one.Length == 0)
-        return false;
+    if (!link->Read(&one, 1, link->DataReadTimeout) || one.Length == 0) return false;
     *byte = one.Buffer[0];
     return true;
 }
 
-} // namespace
+}  // namespace
 
-int HTAG::ReadCommandHeader(std::span<char> resultText, HSTRING* data, HSTRING* name,
-                            unsigned* count, HCOMM* link, HSTRING* raw)
+int HTAG::ReadCommandHeader(std::span<char> resultText, HSTRING* data, HSTRING* name, unsigned* count, HCOMM* link,
+                            HSTRING* raw)
 {
     WriteResultText(resultText, "%s", kReceivedCommand);
-    if (raw)
-        raw->Copy("");
-    if (!data)
-        return wire::status::HeaderNoSyn;
+    if (raw) raw->Copy("");
+    if (!data) return wire::status::HeaderNoSyn;
     int status = wire::status::Success;
 
     // SYN, then the tag byte.
@@ -125,8 +117,7 @@ int HTAG::ReadCommandHeader(std::span<char> resultText, HSTRING* data, HSTRING* 
     for (int i = 0; i < 2; ++i) {
         if (status == wire::status::Success) {
             ReadMissing(data, 1, link, raw);
-            if (data->Length < 1 || data->Buffer[0] != expected[i])
-                status = failures[i];
+            if (data->Length < 1 || data->Buffer[0] != expected[i]) status = failures[i];
         }
         RemoveFront(data, 1);
     }
@@ -138,18 +129,15 @@ int HTAG::ReadCommandHeader(std::span<char> resultText, HSTRING* data, HSTRING* 
         } else {
             uint32_t announced = 0;
             data->ReadLongAt(0, wire::tag::CountSize, &announced);
-            if (count)
-                *count = announced;
-            if (link && announced > link->MaximumCommandLength)
-                status = wire::status::HeaderTooLong;
+            if (count) *count = announced;
+            if (link && announced > link->MaximumCommandLength) status = wire::status::HeaderTooLong;
         }
     }
     RemoveFront(data, wire::tag::CountSize);
 
     if (status == wire::status::Success) {
         ReadMissing(data, 1, link, raw);
-        if (data->Length < 1 || data->Buffer[0] != wire::CR)
-            status = wire::status::HeaderNoCr;
+        if (data->Length < 1 || data->Buffer[0] != wire::CR) status = wire::status::HeaderNoCr;
     }
     RemoveFront(data, 1);
 
@@ -168,11 +156,9 @@ int HTAG::ReadCommandHeader(std::span<char> resultText, HSTRING* data, HSTRING* 
     return status;
 }
 
-bool HTAG::ReceiveData(HSTRING* pending, std::span<char> resultText, int remaining,
-                       HSTRING* announcement)
+bool HTAG::ReceiveData(HSTRING* pending, std::span<char> resultText, int remaining, HSTRING* announcement)
 {
-    if (!Link || !Status || !pending)
-        return false;
+    if (!Link || !Status || !pending) return false;
     HRECEIVED_DATA_LOCK lock(Status);
 
     // The announcement: decimal digits and the name of P, exactly.
@@ -229,8 +215,7 @@ bool HTAG::ReceiveData(HSTRING* pending, std::span<char> resultText, int remaini
     }
     if (!announced) {
         const HTAG_PARAMETER* row = Parameter(PRow);
-        if (row && row->AlwaysSent)
-            return false;
+        if (row && row->AlwaysSent) return false;
         // No announcement: what was taken for one is the start of the items.
         protocol = wire::tag::ProtocolPlain;
         overflow = false;
@@ -251,22 +236,19 @@ bool HTAG::ReceiveData(HSTRING* pending, std::span<char> resultText, int remaini
             return false;
         }
         // A transfer without an accepted header keeps its padding; the count knows better.
-        if (pending->Length > expected)
-            pending->Remove(expected, pending->Length - expected);
+        if (pending->Length > expected) pending->Remove(expected, pending->Length - expected);
         return true;
     }
 
     Status->SetProgressLevel(0);
-    if (pending->MaximumSize() < expected + 2)
-        pending->Reallocate(expected + 2, false);
+    if (pending->MaximumSize() < expected + 2) pending->Reallocate(expected + 2, false);
     HSTRING piece(wire::tag::RawReadPiece, false);
     while (pending->Length < expected) {
         const unsigned missing = expected - pending->Length;
         piece.Length = 0;
         if (!Link->Read(&piece, std::min(missing, wire::tag::RawReadPiece), Link->DataReadTimeout) ||
             piece.Length == 0) {
-            WriteResultText(resultText,
-                            "Timeout while waiting for remaining %u bytes of HTag data\r\n", missing);
+            WriteResultText(resultText, "Timeout while waiting for remaining %u bytes of HTag data\r\n", missing);
             return false;
         }
         const unsigned got = std::min(piece.Length, missing);
@@ -282,11 +264,9 @@ bool HTAG::ReceiveData(HSTRING* pending, std::span<char> resultText, int remaini
     return true;
 }
 
-bool HTAG::TransmitData(HSTRING* header, HSTRING* body, std::span<char> resultText,
-                        bool waitForCompletion)
+bool HTAG::TransmitData(HSTRING* header, HSTRING* body, std::span<char> resultText, bool waitForCompletion)
 {
-    if (!Link || !Status || !header || !body)
-        return false;
+    if (!Link || !Status || !header || !body) return false;
     HRECEIVED_DATA_LOCK lock(Status);
     WriteResultText(resultText, "%s", kTransmittedData);
 
@@ -307,30 +287,25 @@ bool HTAG::TransmitData(HSTRING* header, HSTRING* body, std::span<char> resultTe
         WriteResultText(resultText, "%s", text);
         return false;
     };
-    if (header->Length > 0 &&
-        !Link->Write(header, 0, static_cast<int>(header->Length), true))
+    if (header->Length > 0 && !Link->Write(header, 0, static_cast<int>(header->Length), true))
         return failed("Error while transmitting HTag data\r\n");
-    if (!Status->MayContinue(header->Length, total))
-        return failed("Transmitter terminated HTag data\r\n");
+    if (!Status->MayContinue(header->Length, total)) return failed("Transmitter terminated HTag data\r\n");
     for (unsigned at = 0; at < body->Length;) {
         const unsigned piece = std::min(body->Length - at, wire::tag::RawWritePiece);
         if (!Link->Write(body, static_cast<int>(at), static_cast<int>(piece), true))
             return failed("Error while transmitting HTag data\r\n");
         at += piece;
-        if (!Status->MayContinue(piece, total))
-            return failed("Transmitter terminated HTag data\r\n");
+        if (!Status->MayContinue(piece, total)) return failed("Transmitter terminated HTag data\r\n");
     }
     Status->SetProgressLevel(static_cast<int>(total));
     return true;
 }
 
-int HTAG::ReceiveCommand(HSTRING* data, std::span<char> resultText, int remaining,
-                         bool nakOnFailure)
+int HTAG::ReceiveCommand(HSTRING* data, std::span<char> resultText, int remaining, bool nakOnFailure)
 {
     if (!data) {
         data = Payload ? Payload : DataTable;
-        if (!data)
-            return wire::status::NoPayload;
+        if (!data) return wire::status::NoPayload;
         data->Copy("");
     }
     int status;
@@ -342,8 +317,7 @@ int HTAG::ReceiveCommand(HSTRING* data, std::span<char> resultText, int remainin
 
     if (Link) {
         if (IsAccepted(status)) {
-            if (PRSPREQ != 0)
-                Link->Write(wire::ACK);
+            if (PRSPREQ != 0) Link->Write(wire::ACK);
         } else if (PRSPREQ != 0 || nakOnFailure) {
             Link->Write(wire::NAK);
         }
@@ -355,9 +329,7 @@ int HTAG::SendCommand(std::span<char> resultText, bool waitForCompletion)
 {
     HSTRING header(64, true);
     HSTRING body(256, true);
-    if (!FormatWithPayload(&header, &body, true))
-        return wire::status::TransferFailed;
-    return TransmitData(&header, &body, resultText, waitForCompletion)
-               ? wire::status::Success
-               : wire::status::TransferFailed;
+    if (!FormatWithPayload(&header, &body, true)) return wire::status::TransferFailed;
+    return TransmitData(&header, &body, resultText, waitForCompletion) ? wire::status::Success
+                                                                       : wire::status::TransferFailed;
 }

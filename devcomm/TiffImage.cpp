@@ -45,15 +45,9 @@ bool AppendEntry(HSTRING* out, uint16_t tag, uint16_t type, uint32_t count, uint
            out->AppendLong(value, 4);
 }
 
-uint32_t Get16(const unsigned char* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8;
-}
+uint32_t Get16(const unsigned char* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
 
-uint32_t Get32(const unsigned char* p)
-{
-    return Get16(p) | Get16(p + 2) << 16;
-}
+uint32_t Get32(const unsigned char* p) { return Get16(p) | Get16(p + 2) << 16; }
 
 // A memory file for libtiff's client interface; read-only.
 struct MemoryFile {
@@ -65,18 +59,14 @@ struct MemoryFile {
 tsize_t MemoryRead(thandle_t handle, tdata_t buffer, tsize_t size)
 {
     auto* file = static_cast<MemoryFile*>(handle);
-    if (size <= 0 || file->position >= file->size)
-        return 0;
+    if (size <= 0 || file->position >= file->size) return 0;
     const toff_t n = std::min<toff_t>(toff_t(size), file->size - file->position);
     std::memcpy(buffer, file->data + file->position, size_t(n));
     file->position += n;
     return tsize_t(n);
 }
 
-tsize_t MemoryWrite(thandle_t, tdata_t, tsize_t)
-{
-    return 0;
-}
+tsize_t MemoryWrite(thandle_t, tdata_t, tsize_t) { return 0; }
 
 toff_t MemorySeek(thandle_t handle, toff_t offset, int whence)
 {
@@ -87,51 +77,38 @@ toff_t MemorySeek(thandle_t handle, toff_t offset, int whence)
     else if (whence == SEEK_END)
         base = file->size;
     const toff_t at = base + offset;
-    if (at > file->size)
-        return toff_t(-1);
+    if (at > file->size) return toff_t(-1);
     file->position = at;
     return at;
 }
 
-int MemoryClose(thandle_t)
-{
-    return 0;
-}
+int MemoryClose(thandle_t) { return 0; }
 
-toff_t MemorySize(thandle_t handle)
-{
-    return static_cast<MemoryFile*>(handle)->size;
-}
+toff_t MemorySize(thandle_t handle) { return static_cast<MemoryFile*>(handle)->size; }
 
 // Decodes a Group 4 strip into height rows of (width + 7) / 8 bytes, 1 bits for
 // black runs, through libtiff's fax decoder. The strip is wrapped in a minimal
 // file of our own, so that only its width, height and bytes reach libtiff.
-bool DecodeGroup4(const unsigned char* strip, uint32_t stripLength, uint32_t width,
-                  uint32_t height, std::vector<unsigned char>* rows)
+bool DecodeGroup4(const unsigned char* strip, uint32_t stripLength, uint32_t width, uint32_t height,
+                  std::vector<unsigned char>* rows)
 {
     HSTRING file(stripLength + 256, true);
     const uint32_t entries = 9;
     const uint32_t stripOffset = kDirectoryOffset + 2 + entries * kEntrySize + 4;
     bool ok = WriteTiffHeader(&file) && file.AppendShort(entries, 2) &&
-              AppendEntry(&file, ImageWidth, Long, 1, width) &&
-              AppendEntry(&file, ImageLength, Long, 1, height) &&
-              AppendEntry(&file, BitsPerSample, Short, 1, 1) &&
-              AppendEntry(&file, Compression, Short, 1, kGroup4) &&
-              AppendEntry(&file, Photometric, Short, 1, 0) &&
-              AppendEntry(&file, FillOrder, Short, 1, 1) &&
+              AppendEntry(&file, ImageWidth, Long, 1, width) && AppendEntry(&file, ImageLength, Long, 1, height) &&
+              AppendEntry(&file, BitsPerSample, Short, 1, 1) && AppendEntry(&file, Compression, Short, 1, kGroup4) &&
+              AppendEntry(&file, Photometric, Short, 1, 0) && AppendEntry(&file, FillOrder, Short, 1, 1) &&
               AppendEntry(&file, StripOffsets, Long, 1, stripOffset) &&
               AppendEntry(&file, RowsPerStrip, Long, 1, height) &&
-              AppendEntry(&file, StripByteCounts, Long, 1, stripLength) &&
-              file.AppendLong(0, 4) && file.Length == stripOffset &&
-              file.Append(strip, stripLength);
-    if (!ok)
-        return false;
+              AppendEntry(&file, StripByteCounts, Long, 1, stripLength) && file.AppendLong(0, 4) &&
+              file.Length == stripOffset && file.Append(strip, stripLength);
+    if (!ok) return false;
 
     MemoryFile memory{file.Buffer, file.Length, 0};
-    TIFF* tif = TIFFClientOpen("group 4 strip", "rm", &memory, MemoryRead, MemoryWrite,
-                               MemorySeek, MemoryClose, MemorySize, nullptr, nullptr);
-    if (tif == nullptr)
-        return false;
+    TIFF* tif = TIFFClientOpen("group 4 strip", "rm", &memory, MemoryRead, MemoryWrite, MemorySeek, MemoryClose,
+                               MemorySize, nullptr, nullptr);
+    if (tif == nullptr) return false;
     const size_t rowBytes = (size_t(width) + 7) / 8;
     rows->assign(rowBytes * height, 0);
     const tmsize_t got = TIFFReadEncodedStrip(tif, 0, rows->data(), tmsize_t(rows->size()));
@@ -160,27 +137,22 @@ struct Directory {
 
 bool ResolutionIs300(const unsigned char* file, uint32_t length, uint32_t at)
 {
-    return uint64_t(at) + 8 <= length && Get32(file + at) == kResolution &&
-           Get32(file + at + 4) == 1;
+    return uint64_t(at) + 8 <= length && Get32(file + at) == kResolution && Get32(file + at + 4) == 1;
 }
 
 // Reads the entries; false for an entry of the accepted tags with a type or count
 // outside the subset, or a directory that runs off the file.
 bool ReadDirectory(const unsigned char* f, uint32_t length, uint32_t offset, Directory* d)
 {
-    if (offset < kDirectoryOffset || uint64_t(offset) + 2 > length)
-        return false;
+    if (offset < kDirectoryOffset || uint64_t(offset) + 2 > length) return false;
     const uint32_t count = Get16(f + offset);
     uint32_t read = 0;
     for (uint64_t at = uint64_t(offset) + 2;; at += kEntrySize) {
-        if (uint64_t(at) + 4 > length)
-            return false;
+        if (uint64_t(at) + 4 > length) return false;
         const uint32_t tag = Get16(f + at);
         const uint32_t type = Get16(f + at + 2);
-        if (tag == 0 && type == 0)
-            break;
-        if (read == count || uint64_t(at) + kEntrySize > length)
-            return false;
+        if (tag == 0 && type == 0) break;
+        if (read == count || uint64_t(at) + kEntrySize > length) return false;
         ++read;
         const uint32_t n = Get32(f + at + 4);
         const uint32_t value = Get32(f + at + 8);
@@ -189,39 +161,32 @@ bool ReadDirectory(const unsigned char* f, uint32_t length, uint32_t offset, Dir
         auto one = [&](bool typeOk) { return typeOk && n == 1; };
         switch (tag) {
         case ImageWidth:
-            if (!one(sizeType))
-                return false;
+            if (!one(sizeType)) return false;
             d->width = value;
             break;
         case ImageLength:
-            if (!one(sizeType))
-                return false;
+            if (!one(sizeType)) return false;
             d->height = value;
             break;
         case BitsPerSample:
-            if (!one(type == Short))
-                return false;
+            if (!one(type == Short)) return false;
             d->bitsPerSample = value;
             break;
         case Compression:
-            if (!one(type == Short))
-                return false;
+            if (!one(type == Short)) return false;
             d->compression = value;
             break;
         case Photometric:
-            if (!one(type == Short))
-                return false;
+            if (!one(type == Short)) return false;
             d->photometric = value;
             break;
         case FillOrder:
-            if (!one(type == Short))
-                return false;
+            if (!one(type == Short)) return false;
             d->fillOrderSeen = true;
             d->fillOrderOne = value == 1;
             break;
         case ImageDescription:
-            if (type != Ascii)
-                return false;
+            if (type != Ascii) return false;
             d->descriptionSeen = true;
             d->descriptionCount = n;
             if (n <= 4) {
@@ -232,42 +197,34 @@ bool ReadDirectory(const unsigned char* f, uint32_t length, uint32_t offset, Dir
             }
             break;
         case StripOffsets:
-            if (!one(sizeType))
-                return false;
+            if (!one(sizeType)) return false;
             d->stripOffset = value;
             break;
         case RowsPerStrip:
-            if (!one(sizeType))
-                return false;
+            if (!one(sizeType)) return false;
             d->rowsPerStrip = value;
             break;
         case StripByteCounts:
-            if (!one(sizeType))
-                return false;
+            if (!one(sizeType)) return false;
             break;
         case XResolution:
         case YResolution:
-            if (!one(type == Rational))
-                return false;
+            if (!one(type == Rational)) return false;
             d->resolutionBad |= !ResolutionIs300(f, length, value);
             break;
         case T6Options:
-            if (!one(type == Long))
-                return false;
+            if (!one(type == Long)) return false;
             // 0 (no options) is what other writers put; ours writes 32.
             d->optionsBad = value != kT6OptionsWritten && value != 0;
             break;
         case ResolutionUnit:
-            if (!one(type == Short))
-                return false;
+            if (!one(type == Short)) return false;
             d->unitBad = value != 1;
             break;
         case DataEnd:
-            if (!one(type == Long))
-                return false;
+            if (!one(type == Long)) return false;
             break;
-        default:
-            break;
+        default: break;
         }
     }
     return read == count;
@@ -280,20 +237,18 @@ bool WriteTiffHeader(HSTRING* out)
     return out->Append("II") && out->AppendShort(42, 2) && out->AppendLong(kDirectoryOffset, 4);
 }
 
-bool WriteTiffDirectory(int width, int height, int dataLength, bool grey, bool group4,
-                        const char* description, HSTRING* out, bool extraTag)
+bool WriteTiffDirectory(int width, int height, int dataLength, bool grey, bool group4, const char* description,
+                        HSTRING* out, bool extraTag)
 {
     group4 = group4 && !grey;
     extraTag = extraTag && group4;
-    const uint32_t descriptionCount =
-        description != nullptr ? uint32_t(std::strlen(description)) + 1 : 0;
+    const uint32_t descriptionCount = description != nullptr ? uint32_t(std::strlen(description)) + 1 : 0;
     const bool descriptionInline = descriptionCount < 5;
     const uint32_t n = 12 + (group4 ? 1 : 0) + (extraTag ? 1 : 0) + (description ? 1 : 0);
     const uint32_t xResolutionAt = 14 + kEntrySize * n;
     const uint32_t yResolutionAt = 22 + kEntrySize * n;
     const uint32_t afterResolutions = 30 + kEntrySize * n;
-    const uint32_t stripOffset =
-        afterResolutions + (description && !descriptionInline ? descriptionCount : 0);
+    const uint32_t stripOffset = afterResolutions + (description && !descriptionInline ? descriptionCount : 0);
     const uint32_t declaredWidth = group4 ? (uint32_t(width) + 7) & ~7u : uint32_t(width);
 
     bool ok = WriteTiffHeader(out) && out->AppendShort(uint16_t(n), 2) &&
@@ -301,8 +256,7 @@ bool WriteTiffDirectory(int width, int height, int dataLength, bool grey, bool g
               AppendEntry(out, ImageLength, Long, 1, uint32_t(height)) &&
               AppendEntry(out, BitsPerSample, Short, 1, grey ? 8 : 1) &&
               AppendEntry(out, Compression, Short, 1, group4 ? kGroup4 : kNoCompression) &&
-              AppendEntry(out, Photometric, Short, 1, grey ? 1 : 0) &&
-              AppendEntry(out, FillOrder, Short, 1, 1);
+              AppendEntry(out, Photometric, Short, 1, grey ? 1 : 0) && AppendEntry(out, FillOrder, Short, 1, 1);
     if (ok && description != nullptr) {
         if (descriptionInline) {
             unsigned char inlineText[4] = {0, 0, 0, 0};
@@ -318,11 +272,9 @@ bool WriteTiffDirectory(int width, int height, int dataLength, bool grey, bool g
          AppendEntry(out, StripByteCounts, Long, 1, uint32_t(dataLength)) &&
          AppendEntry(out, XResolution, Rational, 1, xResolutionAt) &&
          AppendEntry(out, YResolution, Rational, 1, yResolutionAt);
-    if (ok && group4)
-        ok = AppendEntry(out, T6Options, Long, 1, kT6OptionsWritten);
+    if (ok && group4) ok = AppendEntry(out, T6Options, Long, 1, kT6OptionsWritten);
     ok = ok && AppendEntry(out, ResolutionUnit, Short, 1, 1);
-    if (ok && extraTag)
-        ok = AppendEntry(out, DataEnd, Long, 1, stripOffset + uint32_t(dataLength));
+    if (ok && extraTag) ok = AppendEntry(out, DataEnd, Long, 1, stripOffset + uint32_t(dataLength));
     ok = ok && out->AppendLong(0, 4) && out->AppendLong(kResolution, 4) && out->AppendLong(1, 4) &&
          out->AppendLong(kResolution, 4) && out->AppendLong(1, 4);
     if (ok && description != nullptr && !descriptionInline)
@@ -330,52 +282,42 @@ bool WriteTiffDirectory(int width, int height, int dataLength, bool grey, bool g
     return ok;
 }
 
-bool EncodeTiff(HSTRING* out, HSTRING* pixels, int width, int height, bool grey, bool group4,
-                const char* description, bool extraTag, int threshold)
+bool EncodeTiff(HSTRING* out, HSTRING* pixels, int width, int height, bool grey, bool group4, const char* description,
+                bool extraTag, int threshold)
 {
     out->Length = 0;
     out->Buffer[0] = 0;
-    if (!imgcodec::SizeAllowed(width, height) ||
-        uint64_t(width) * uint64_t(height) != pixels->Length)
-        return false;
+    if (!imgcodec::SizeAllowed(width, height) || uint64_t(width) * uint64_t(height) != pixels->Length) return false;
     if (grey)
-        return WriteTiffDirectory(width, height, int(pixels->Length), true, false, description,
-                                  out, extraTag) &&
+        return WriteTiffDirectory(width, height, int(pixels->Length), true, false, description, out, extraTag) &&
                out->Append(pixels);
 
     // Group 4 codes whole bytes per row: the declared width is rounded up and the
     // padding bits (0, white) become pixels of the file.
     HSTRING rows(0, true);
-    if (!imgcodec::PackBits(pixels, width, height, threshold, false, &rows))
-        return false;
+    if (!imgcodec::PackBits(pixels, width, height, threshold, false, &rows)) return false;
     if (!group4)
-        return WriteTiffDirectory(width, height, int(rows.Length), false, false, description,
-                                  out, extraTag) &&
+        return WriteTiffDirectory(width, height, int(rows.Length), false, false, description, out, extraTag) &&
                out->Append(&rows);
     const uint32_t codedWidth = (uint32_t(width) + 7) & ~7u;
-    if (codedWidth > 0xFFFF || uint32_t(height) > 0xFFFF)
-        return false;
+    if (codedWidth > 0xFFFF || uint32_t(height) > 0xFFFF) return false;
     HSTRING coded(rows.Length / 2 + 1024, true);
-    if (!G4Encode(rows.Buffer, rows.Length, uint16_t(codedWidth), uint16_t(height), &coded))
-        return false;
-    return WriteTiffDirectory(width, height, int(coded.Length), false, true, description, out,
-                              extraTag) &&
+    if (!G4Encode(rows.Buffer, rows.Length, uint16_t(codedWidth), uint16_t(height), &coded)) return false;
+    return WriteTiffDirectory(width, height, int(coded.Length), false, true, description, out, extraTag) &&
            out->Append(&coded);
 }
 
-bool ReadTiffImage(HSTRING* data, HSTRING* out, int* width, int* height, int* bitsPerSample,
-                   int* compression, HSTRING* description)
+bool ReadTiffImage(HSTRING* data, HSTRING* out, int* width, int* height, int* bitsPerSample, int* compression,
+                   HSTRING* description)
 {
     *width = *height = *bitsPerSample = *compression = -1;
     const unsigned char* f = data->Buffer;
     const uint32_t length = data->Length;
     // We write the directory at offset 8; other writers (libtiff's among them)
     // put it after the strip, so any offset inside the file is read.
-    if (length < kDirectoryOffset || f[0] != 'I' || f[1] != 'I' || Get16(f + 2) != 42)
-        return false;
+    if (length < kDirectoryOffset || f[0] != 'I' || f[1] != 'I' || Get16(f + 2) != 42) return false;
     Directory d;
-    if (!ReadDirectory(f, length, Get32(f + 4), &d))
-        return false;
+    if (!ReadDirectory(f, length, Get32(f + 4), &d)) return false;
     *width = int(std::min<int64_t>(d.width, INT32_MAX));
     *height = int(std::min<int64_t>(d.height, INT32_MAX));
     *bitsPerSample = int(std::min<int64_t>(d.bitsPerSample, INT32_MAX));
@@ -385,9 +327,8 @@ bool ReadTiffImage(HSTRING* data, HSTRING* out, int* width, int* height, int* bi
         (d.rowsPerStrip > 0 && d.rowsPerStrip < d.height) ||  // more is one strip too
         (d.bitsPerSample != 1 && d.bitsPerSample != 8) ||
         (d.compression != kNoCompression && d.compression != kGroup4) ||
-        (d.compression == kGroup4 && d.bitsPerSample != 1) ||
-        (d.photometric != 0 && d.photometric != 1) || !d.fillOrderSeen || !d.fillOrderOne ||
-        d.optionsBad || d.unitBad || d.resolutionBad || d.descriptionBad ||
+        (d.compression == kGroup4 && d.bitsPerSample != 1) || (d.photometric != 0 && d.photometric != 1) ||
+        !d.fillOrderSeen || !d.fillOrderOne || d.optionsBad || d.unitBad || d.resolutionBad || d.descriptionBad ||
         d.stripOffset < 0 || d.stripOffset > length)
         return false;
     if (description != nullptr) {
@@ -396,8 +337,7 @@ bool ReadTiffImage(HSTRING* data, HSTRING* out, int* width, int* height, int* bi
             uint32_t n = d.descriptionCount;
             while (n > 0 && f[d.descriptionAt + n - 1] == 0)
                 --n;  // the terminating zero, and inline padding
-            if (!description->Copy(f + d.descriptionAt, n))
-                return false;
+            if (!description->Copy(f + d.descriptionAt, n)) return false;
         }
     }
 
@@ -405,18 +345,15 @@ bool ReadTiffImage(HSTRING* data, HSTRING* out, int* width, int* height, int* bi
     const uint32_t h = uint32_t(d.height);
     const uint32_t stripOffset = uint32_t(d.stripOffset);
     if (d.bitsPerSample == 8) {
-        if (uint64_t(w) * h > length - stripOffset)
-            return false;
+        if (uint64_t(w) * h > length - stripOffset) return false;
         return out->Copy(f + stripOffset, w * h);
     }
     const unsigned char one = d.photometric == 1 ? 0xFF : 0x00;
     const unsigned char zero = d.photometric == 1 ? 0x00 : 0xFF;
     if (d.compression == kGroup4) {
         std::vector<unsigned char> rows;
-        if (!DecodeGroup4(f + stripOffset, length - stripOffset, w, h, &rows))
-            return false;
-        return imgcodec::UnpackBits(rows.data(), uint32_t(rows.size()), 0, int(w), int(h), one,
-                                    zero, 1, out);
+        if (!DecodeGroup4(f + stripOffset, length - stripOffset, w, h, &rows)) return false;
+        return imgcodec::UnpackBits(rows.data(), uint32_t(rows.size()), 0, int(w), int(h), one, zero, 1, out);
     }
     return imgcodec::UnpackBits(f, length, stripOffset, int(w), int(h), one, zero, 1, out);
 }

@@ -22,16 +22,16 @@ bool WriteTiffHeader(HSTRING* out);
 // Appends the header, the directory for an image of dataLength strip bytes, the
 // two resolutions and a description that does not fit inline. description may
 // be null (no entry); an empty one still has its entry.
-bool WriteTiffDirectory(int width, int height, int dataLength, bool grey, bool group4,
-                        const char* description, HSTRING* out, bool extraTag);
+bool WriteTiffDirectory(int width, int height, int dataLength, bool grey, bool group4, const char* description,
+                        HSTRING* out, bool extraTag);
 
 // Writes the whole file of one byte per pixel into out. At 1 bit a pixel below
 // threshold is black.
-bool EncodeTiff(HSTRING* out, HSTRING* pixels, int width, int height, bool grey, bool group4,
-                const char* description, bool extraTag, int threshold);
+bool EncodeTiff(HSTRING* out, HSTRING* pixels, int width, int height, bool grey, bool group4, const char* description,
+                bool extraTag, int threshold);
 
 // Reads a file of the subset into one byte per pixel (1-bit pixels as 0x00 and
 // 0xFF). The four numbers are set to -1 first and then to what the file says;
 // description, when not null, receives the file's description text.
-bool ReadTiffImage(HSTRING* data, HSTRING* out, int* width, int* height, int* bitsPerSample,
-                   int* compression, HSTRING* description);
+bool ReadTiffImage(HSTRING* data, HSTRING* out, int* width, int* height, int* bitsPerSample, int* compression,
+                   HSTRING* description);

@@ -33,18 +33,18 @@ inline constexpr uint8_t ParityErrorByte = 0x1F;
 // ---------------------------------------------------------------------------
 // Command frames: SYN and a kind byte.
 namespace frame {
-inline constexpr uint8_t Menu = 'M';      // SYN 'M' CR, then the command with its own terminator
-inline constexpr uint8_t NonMenu = 'N';   // SYN 'N' channel ',' command CR
-inline constexpr uint8_t Y = 'Y';         // SYN 'Y' CR, then the command
-inline constexpr uint8_t Wakeup = 'C';    // SYN 'C' CR; answered ACK, NAK and two status bytes
-inline constexpr uint8_t TriggerOn = 'T'; // SYN 'T' CR
-inline constexpr uint8_t TriggerOff = 'U';// SYN 'U' CR
-inline constexpr uint8_t Tagged = 0xFE;   // SYN 0xFE count(4, LE) CR name(6) ...
+inline constexpr uint8_t Menu = 'M';        // SYN 'M' CR, then the command with its own terminator
+inline constexpr uint8_t NonMenu = 'N';     // SYN 'N' channel ',' command CR
+inline constexpr uint8_t Y = 'Y';           // SYN 'Y' CR, then the command
+inline constexpr uint8_t Wakeup = 'C';      // SYN 'C' CR; answered ACK, NAK and two status bytes
+inline constexpr uint8_t TriggerOn = 'T';   // SYN 'T' CR
+inline constexpr uint8_t TriggerOff = 'U';  // SYN 'U' CR
+inline constexpr uint8_t Tagged = 0xFE;     // SYN 0xFE count(4, LE) CR name(6) ...
 // The loader's link frames for flashing: SYN letter [rate in decimal] CR.
-inline constexpr uint8_t LinkQuery = 'G';  // SYN 'G' rate CR; ACK when the loader takes the rate
-inline constexpr uint8_t LinkSwitch = 'E'; // SYN 'E' rate CR; switches to it
-inline constexpr uint8_t LinkFixed = 'A';  // SYN 'A' CR; switches to the loader's fixed link
-inline constexpr uint8_t LinkEnd = 'I';    // SYN 'I' CR; ends the fast link
+inline constexpr uint8_t LinkQuery = 'G';   // SYN 'G' rate CR; ACK when the loader takes the rate
+inline constexpr uint8_t LinkSwitch = 'E';  // SYN 'E' rate CR; switches to it
+inline constexpr uint8_t LinkFixed = 'A';   // SYN 'A' CR; switches to the loader's fixed link
+inline constexpr uint8_t LinkEnd = 'I';     // SYN 'I' CR; ends the fast link
 // A compiled script to run at once: SYN 'W' CR "SCRIPTDOWN." 0 0, the image's
 // length (16 bits, little-endian) and the image.
 inline constexpr uint8_t ScriptDownload = 'W';
@@ -53,9 +53,9 @@ inline constexpr unsigned ScriptDownloadMaximum = 0xFFFF;
 // Terminators that end a menu command and its reply; a Y reply takes the first two only.
 inline constexpr std::string_view MenuTerminators = ".!@&";
 inline constexpr std::string_view YTerminators = ".!";
-inline constexpr uint8_t Query = '?';        // "TAG?." asks for the current value
-inline constexpr uint8_t CurrentValue = '$'; // "TAG$!" asks without a status byte in the reply
-} // namespace frame
+inline constexpr uint8_t Query = '?';         // "TAG?." asks for the current value
+inline constexpr uint8_t CurrentValue = '$';  // "TAG$!" asks without a status byte in the reply
+}  // namespace frame
 
 // ---------------------------------------------------------------------------
 // Tagged command frame
@@ -67,12 +67,12 @@ inline constexpr unsigned CrOffset = 6;
 inline constexpr unsigned NameLength = 6;
 
 // Protocol values of P: how the items, GS and payload travel.
-inline constexpr int ProtocolRaw = 0;          // class raw header + payload, no frame
-inline constexpr int ProtocolRawStuffed = 1;   // raw, payload ESC-stuffed and ended by EOT
-inline constexpr int ProtocolPlain = 2;        // tagged frame, data follow directly
-inline constexpr int ProtocolHModemHuffman = 3;// HModem, compression method 7
-inline constexpr int ProtocolHModem = 4;       // HModem, no compression
-inline constexpr int ProtocolHModemDeflate = 5;// HModem, compression method 6
+inline constexpr int ProtocolRaw = 0;            // class raw header + payload, no frame
+inline constexpr int ProtocolRawStuffed = 1;     // raw, payload ESC-stuffed and ended by EOT
+inline constexpr int ProtocolPlain = 2;          // tagged frame, data follow directly
+inline constexpr int ProtocolHModemHuffman = 3;  // HModem, compression method 7
+inline constexpr int ProtocolHModem = 4;         // HModem, no compression
+inline constexpr int ProtocolHModemDeflate = 5;  // HModem, compression method 6
 inline constexpr int ProtocolMinimum = 2;
 inline constexpr int ProtocolMaximum = 5;
 
@@ -91,7 +91,7 @@ inline constexpr unsigned DefaultMaximumCommandLength = 8388608;
 // Status bits OR-ed into the status of an image shipped as IMGSHV or IMGSHX.
 inline constexpr int ImageShipVFlag = 0x200;
 inline constexpr int ImageShipXFlag = 0x400;
-} // namespace tag
+}  // namespace tag
 
 // Parameter names. Names are matched without regard to letter case.
 namespace param {
@@ -148,15 +148,15 @@ inline constexpr const char* PROCESSED = "PROCESSED";
 inline constexpr const char* TOTAL = "TOTAL";
 inline constexpr const char* RFSCAN = "RFSCAN";
 inline constexpr const char* TYPE = "TYPE";
-inline constexpr const char* PASSWORD = "PASSWORD"; // BOTMOD, FLSMOD
-inline constexpr const char* T = "T";               // TRGEVT: trigger state 0..3
+inline constexpr const char* PASSWORD = "PASSWORD";  // BOTMOD, FLSMOD
+inline constexpr const char* T = "T";                // TRGEVT: trigger state 0..3
 
 // Columns of the calibration table.
 inline constexpr const char* DATE = "DATE";
 inline constexpr const char* TIME = "TIME";
 inline constexpr const char* CALDATA = "CALDATA";
 inline constexpr const char* DESC = "DESC";
-} // namespace param
+}  // namespace param
 
 // Command names (six characters).
 namespace command {
@@ -197,7 +197,7 @@ inline constexpr const char* NMNRSP = "NMNRSP";
 inline constexpr const char* ACTSTA = "ACTSTA";
 inline constexpr const char* VRFCAL = "VRFCAL";
 inline constexpr const char* VRFCLX = "VRFCLX";
-} // namespace command
+}  // namespace command
 
 // ---------------------------------------------------------------------------
 // Menu and non-menu commands of fixed text. A menu command is a six-character
@@ -321,16 +321,16 @@ static_assert(Names(TriggerModeCurrent, TriggerMode) && Names(TriggerModeReporti
 static_assert(Names(ImageAbortRequest, ImageAbort) && Names(ImageMaxXRequest, ImageMaxX) &&
               Names(ImageMaxYRequest, ImageMaxY));
 static_assert(std::string_view(BeeperOnLower.text) == "mnubep1!");
-} // namespace menu
+}  // namespace menu
 
 // ---------------------------------------------------------------------------
 // Status codes. A tagged-command status is accepted when it is 1, 3 or negative
 // (the negated row of a rejected value); row 0 rejected gives 0, not accepted.
 namespace status {
-inline constexpr int Rejected = 0;            // the protocol parameter P (row 0) was rejected
+inline constexpr int Rejected = 0;  // the protocol parameter P (row 0) was rejected
 inline constexpr int Success = 1;
-inline constexpr int ReplyRefused = 2;        // a reply ended in NAK or ENQ
-inline constexpr int UnknownParameter = 3;    // item or column not known; parsing went on
+inline constexpr int ReplyRefused = 2;      // a reply ended in NAK or ENQ
+inline constexpr int UnknownParameter = 3;  // item or column not known; parsing went on
 inline constexpr int EmptyName = 4;
 inline constexpr int NoValue = 5;             // an item starts with neither '"' nor a number
 inline constexpr int NoGroupSeparator = 6;    // also: a table item without a name
@@ -353,38 +353,38 @@ inline constexpr int TableTooManyRows = 10;
 // Reading a tagged command's frame header.
 inline constexpr int HeaderNoSyn = 16;
 inline constexpr int HeaderNoTagByte = 17;
-inline constexpr int HeaderTooLong = 18;      // count above the largest accepted length
+inline constexpr int HeaderTooLong = 18;  // count above the largest accepted length
 inline constexpr int HeaderNoCr = 19;
-inline constexpr int HeaderShortCount = 22;   // fewer than four count bytes arrived
-inline constexpr int HeaderNoName = 23;       // count below 6, or the name did not arrive
+inline constexpr int HeaderShortCount = 22;  // fewer than four count bytes arrived
+inline constexpr int HeaderNoName = 23;      // count below 6, or the name did not arrive
 
 // Library codes above 10000: window, size, receive and handshake failures.
 inline constexpr int WindowMismatch = 10001;  // inverted window, or header size not matching it
 inline constexpr int BadDepth = 10002;        // D neither 1 nor 8
 inline constexpr int BadMargin = 10003;
-inline constexpr int RequestFailed = 10005;   // request not received or refused by its sink
-inline constexpr int ImageTooSmall = 10005;   // image ship: output size below one pixel
-inline constexpr int OutOfHandshake = 10006;  // code or request outside its handshake state
-inline constexpr int CorruptImage = 10006;    // a pushed image that stopped or failed to decode
-inline constexpr int FlashOutOfState = 10007; // flash image outside the store state
+inline constexpr int RequestFailed = 10005;    // request not received or refused by its sink
+inline constexpr int ImageTooSmall = 10005;    // image ship: output size below one pixel
+inline constexpr int OutOfHandshake = 10006;   // code or request outside its handshake state
+inline constexpr int CorruptImage = 10006;     // a pushed image that stopped or failed to decode
+inline constexpr int FlashOutOfState = 10007;  // flash image outside the store state
 inline constexpr int ModeSwitchFailed = 10010;
 
 constexpr bool IsAccepted(int s) { return s == Success || s == UnknownParameter || s < 0; }
-} // namespace status
+}  // namespace status
 
 // ---------------------------------------------------------------------------
 // HModem block transfer
 namespace hmodem {
-inline constexpr uint8_t Start = 'C';      // receiver: ready
-inline constexpr uint8_t LeadByte = 0x00;  // sender: a header block follows if answered ACK
-inline constexpr uint8_t Recovery = 0x03;  // sender: resynchronise after an error
+inline constexpr uint8_t Start = 'C';         // receiver: ready
+inline constexpr uint8_t LeadByte = 0x00;     // sender: a header block follows if answered ACK
+inline constexpr uint8_t Recovery = 0x03;     // sender: resynchronise after an error
 inline constexpr unsigned SmallBlock = 128;   // SOH
 inline constexpr unsigned LargeBlock = 1024;  // STX
 inline constexpr unsigned HeaderItemBytes = 128;
 inline constexpr uint16_t TagPaddedTotal = 100;
 inline constexpr uint16_t TagUncompressedLength = 101;
 inline constexpr uint16_t TagMethod = 200;
-inline constexpr uint16_t TagOptions = 300;   // bit 0: first EOT is NAKed, a repeated EOT accepted
+inline constexpr uint16_t TagOptions = 300;  // bit 0: first EOT is NAKed, a repeated EOT accepted
 
 inline constexpr int ResultNoData = 0;
 inline constexpr int ResultSuccess = 4;
@@ -415,16 +415,16 @@ inline constexpr int ResponseAck = 24;
 inline constexpr int ResponseNak = 25;
 inline constexpr int ResponseTimeout = 26;
 
-inline constexpr int MaximumMethod = 8;       // compression methods 0..8
+inline constexpr int MaximumMethod = 8;            // compression methods 0..8
 inline constexpr unsigned HeaderBlockBytes = 130;  // items and CRC
-} // namespace hmodem
+}  // namespace hmodem
 
 // ---------------------------------------------------------------------------
 // Raw image wire header: "]!!)" D 'b' coding '(' and seven four-digit fields.
 namespace image {
 inline constexpr std::string_view HeaderMark = "]!!)";
 inline constexpr unsigned HeaderSize = 36;
-} // namespace image
+}  // namespace image
 
 // ---------------------------------------------------------------------------
 // Values the protocol leaves to the two sides to agree on.
@@ -446,17 +446,16 @@ inline constexpr uint32_t FlashImageGuard = 0x464C5348u;
 // The radio unlock command: the menu command sent before each write of a
 // radio identity setting; the device ignores anything else about it.
 inline constexpr std::string_view RadioUnlockCommand = "UNLKRF.";
-} // namespace agreed
+}  // namespace agreed
 
 namespace detail {
 constexpr bool UpperLetters(std::string_view s)
 {
     for (char c : s)
-        if (c < 'A' || c > 'Z')
-            return false;
+        if (c < 'A' || c > 'Z') return false;
     return true;
 }
-} // namespace detail
+}  // namespace detail
 
 static_assert(agreed::BootCodeMode.size() == 15 && detail::UpperLetters(agreed::BootCodeMode));
 static_assert(agreed::BootCodeStoreMode.size() == 20 && detail::UpperLetters(agreed::BootCodeStoreMode));
@@ -466,4 +465,4 @@ static_assert(agreed::FlashImageStoreMode.size() == 22 && detail::UpperLetters(a
 static_assert(agreed::FlashImageRetrieveMode.size() == 25 && detail::UpperLetters(agreed::FlashImageRetrieveMode));
 static_assert(agreed::RadioUnlockCommand.size() == 7 && agreed::RadioUnlockCommand.back() == '.');
 
-} // namespace wire
+}  // namespace wire

@@ -6,7 +6,8 @@
 
 namespace archive_fields {
 
-CStringArray ReadStrings(CArchive& archive, int count) {
+CStringArray ReadStrings(CArchive& archive, int count)
+{
     CStringArray strings;
     for (int i = 0; i < count; ++i) {
         CString value;
@@ -16,7 +17,8 @@ CStringArray ReadStrings(CArchive& archive, int count) {
     return strings;
 }
 
-CStringArray ReadCountedStrings(CArchive& archive) {
+CStringArray ReadCountedStrings(CArchive& archive)
+{
     int32_t count = 0;
     archive >> count;
     if (count < 0) throw CArchiveException(CArchiveException::badFormat);

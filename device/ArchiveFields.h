@@ -13,7 +13,8 @@ namespace archive_fields {
 
 // The values of T..., read in order.
 template <class... T>
-std::tuple<T...> ReadFields(CArchive& archive) {
+std::tuple<T...> ReadFields(CArchive& archive)
+{
     std::tuple<T...> values;
     std::apply([&archive](T&... v) { (archive >> ... >> v); }, values);
     return values;
@@ -21,7 +22,8 @@ std::tuple<T...> ReadFields(CArchive& archive) {
 
 // Reads every field aside in order, then hands them all over.
 template <class... T>
-void LoadFields(CArchive& archive, T&... fields) {
+void LoadFields(CArchive& archive, T&... fields)
+{
     std::tie(fields...) = ReadFields<T...>(archive);
 }
 

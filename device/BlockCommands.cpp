@@ -13,7 +13,8 @@ namespace {
 constexpr const char* kOpen = "[";
 constexpr const char* kClose = "]";
 
-CString HexPairs(const BYTE* bytes, int count) {
+CString HexPairs(const BYTE* bytes, int count)
+{
     CString hex;
     for (int i = 0; i < count; ++i) {
         CString pair;
@@ -25,7 +26,8 @@ CString HexPairs(const BYTE* bytes, int count) {
 
 // The characters of a display-form text, a group from "[" to the next "]"
 // counting as one; a "[" without a later "]" takes the rest as one group.
-int DisplayCharacterCount(const CString& text) {
+int DisplayCharacterCount(const CString& text)
+{
     int count = 0;
     for (int i = 0; i < text.GetLength(); ++count) {
         if (text[i] == '[') {
@@ -40,19 +42,22 @@ int DisplayCharacterCount(const CString& text) {
 
 }  // namespace
 
-bool IsHexPair(const CString& text) {
+bool IsHexPair(const CString& text)
+{
     return text.GetLength() == 2 && std::isxdigit(static_cast<unsigned char>(text[0])) &&
            std::isxdigit(static_cast<unsigned char>(text[1]));
 }
 
-CString TextToHex(const CString& text) {
+CString TextToHex(const CString& text)
+{
     // A display-form text never stands for more bytes than it has characters.
     std::vector<BYTE> bytes(static_cast<size_t>(text.GetLength()));
     const int count = TextToControlChars(text, kOpen, kClose, bytes.data(), static_cast<int>(bytes.size()));
     return HexPairs(bytes.data(), count);
 }
 
-CString HexByteToText(const CString& hexText) {
+CString HexByteToText(const CString& hexText)
+{
     const BYTE byte = static_cast<BYTE>(HexTextToInt(hexText) & 0xFF);
     if (byte == '[' || byte == '{') {
         CString escape;
@@ -62,7 +67,8 @@ CString HexByteToText(const CString& hexText) {
     return ControlCharsToText(&byte, 1, kOpen, kClose);
 }
 
-CString FormatTextToCommands(const CString& formatText) {
+CString FormatTextToCommands(const CString& formatText)
+{
     const CFormatCommandCatalog catalog;
     CString result;
     int p = formatText.Find('{');
@@ -79,7 +85,8 @@ CString FormatTextToCommands(const CString& formatText) {
             result += TextToHex(argument);
         } else if (token == "{EF}") {
             CString digits = argument;
-            while (digits.GetLength() < 4) digits.Insert(0, '0');
+            while (digits.GetLength() < 4)
+                digits.Insert(0, '0');
             result += digits;
         } else {
             const int first = catalog.GetFirstCount(token);
@@ -108,8 +115,8 @@ CString FormatTextToCommands(const CString& formatText) {
     return result;
 }
 
-bool PrefixSuffixCommand(const CPreSufEntry& entry, const CString& tag, const CString& symbologyCode,
-                         CString& command) {
+bool PrefixSuffixCommand(const CPreSufEntry& entry, const CString& tag, const CString& symbologyCode, CString& command)
+{
     BYTE bytes[CPreSufEntry::kMaxBytes];
     const int count = entry.GetBytes(bytes);
     if (count < 0) return false;
@@ -118,12 +125,14 @@ bool PrefixSuffixCommand(const CPreSufEntry& entry, const CString& tag, const CS
 }
 
 CString DataFormatCommand(const CFormatKeyEntry& entry, const CString& tag, const CString& terminalId,
-                          const CString& symbologyCode) {
+                          const CString& symbologyCode)
+{
     BYTE kind = 0;
     entry.GetKind(&kind);
     CString kindText;
     kindText.Format("%d", kind);
     CString field = entry.m_FourCharacterField;
-    while (field.GetLength() < 4) field.Insert(0, '0');
+    while (field.GetLength() < 4)
+        field.Insert(0, '0');
     return tag + kindText + terminalId + symbologyCode + field + FormatTextToCommands(entry.m_Format) + ".";
 }

@@ -34,8 +34,7 @@ CString FormatTextToCommands(const CString& formatText);
 // One block command of a prefix or suffix entry: tag, symbology code, the
 // entry's bytes and ".". False, and command unchanged, when the entry's text
 // stands for more bytes than an entry holds.
-bool PrefixSuffixCommand(const CPreSufEntry& entry, const CString& tag, const CString& symbologyCode,
-                         CString& command);
+bool PrefixSuffixCommand(const CPreSufEntry& entry, const CString& tag, const CString& symbologyCode, CString& command);
 
 // One block command of a data-format entry: tag, kind, terminal number,
 // symbology code, the four-character field (zeros in front up to 4), the

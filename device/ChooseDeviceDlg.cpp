@@ -10,7 +10,8 @@
 namespace {
 
 // The chooser's dialog: the list with its column label, OK and Cancel beside it.
-void BuildChooserTemplate(CDlgTempl& templ) {
+void BuildChooserTemplate(CDlgTempl& templ)
+{
     templ.SetHeader(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT, 0, 0, 0, 186, 130);
     templ.SetCaption(u"Choose a Device");
     templ.SetFont(8, u"MS Sans Serif");
@@ -24,9 +25,11 @@ void BuildChooserTemplate(CDlgTempl& templ) {
 }  // namespace
 
 CChooseDeviceDlg::CChooseDeviceDlg(const CDataFileReader* reader, QWidget* parent)
-    : m_pReader(reader), m_pParent(parent) {}
+    : m_pReader(reader), m_pParent(parent)
+{}
 
-int CChooseDeviceDlg::DoModal() {
+int CChooseDeviceDlg::DoModal()
+{
     CDlgTempl templ;
     BuildChooserTemplate(templ);
     const DLGTEMPLATE* built = templ.CreateTemplate();
@@ -34,7 +37,8 @@ int CChooseDeviceDlg::DoModal() {
     return DoModalIndirect(built, m_pParent, templ.GetTemplateSize());
 }
 
-bool CChooseDeviceDlg::OnInitDialog() {
+bool CChooseDeviceDlg::OnInitDialog()
+{
     CDialog::OnInitDialog();
     m_pList = qobject_cast<QListWidget*>(GetDlgItem(IDC_DEVICE_LIST));
     if (!m_pList || !m_pReader || m_pReader->GetRowCount() == 0) return true;
@@ -50,7 +54,8 @@ bool CChooseDeviceDlg::OnInitDialog() {
     return true;
 }
 
-void CChooseDeviceDlg::DoDataExchange(bool saving) {
+void CChooseDeviceDlg::DoDataExchange(bool saving)
+{
     if (!m_pList) return;
     if (!saving) {
         m_pList->setCurrentRow(m_nSelected);
@@ -61,7 +66,8 @@ void CChooseDeviceDlg::DoDataExchange(bool saving) {
     m_nChosenRow = selected.isEmpty() ? -1 : selected.first()->data(Qt::UserRole).toInt();
 }
 
-void CChooseDeviceDlg::OnOK() {
+void CChooseDeviceDlg::OnOK()
+{
     DoDataExchange(true);
     if (m_nChosenRow == -1) {
         AfxMessageBox("No Device Selected, Select One", MB_OK, CString(), this);
@@ -70,6 +76,7 @@ void CChooseDeviceDlg::OnOK() {
     EndDialog(IDOK);
 }
 
-void CChooseDeviceDlg::OnCommand(int id, int notifyCode) {
+void CChooseDeviceDlg::OnCommand(int id, int notifyCode)
+{
     if (id == IDC_DEVICE_LIST && notifyCode == LBN_DBLCLK) OnOK();
 }

@@ -19,7 +19,8 @@ constexpr const char* kDataBits[] = {"8", "7"};
 constexpr DWORD CBS_DROPDOWNLIST = 0x3;
 constexpr DWORD kComboStyle = WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWNLIST;
 
-void BuildCommPortTemplate(CDlgTempl& templ) {
+void BuildCommPortTemplate(CDlgTempl& templ)
+{
     templ.SetHeader(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT, 0, 0, 0, 170, 92);
     templ.SetCaption(u"Comm Port Settings");
     templ.SetFont(8, u"MS Sans Serif");
@@ -34,28 +35,33 @@ void BuildCommPortTemplate(CDlgTempl& templ) {
     templ.AddItem(118, 25, 45, 14, IDCANCEL, WS_CHILD | WS_VISIBLE | WS_TABSTOP, kButtonAtom, "Cancel");
 }
 
-CString ParityWord(char letter) {
+CString ParityWord(char letter)
+{
     switch (letter) {
-        case 'E': return "Even";
-        case 'M': return "Mark";
-        case 'N': return "None";
-        case 'O': return "Odd";
-        case 'S': return "Space";
-        default: return CString();
+    case 'E': return "Even";
+    case 'M': return "Mark";
+    case 'N': return "None";
+    case 'O': return "Odd";
+    case 'S': return "Space";
+    default: return CString();
     }
 }
 
-void Fill(QComboBox* list, const char* const* texts, size_t count) {
+void Fill(QComboBox* list, const char* const* texts, size_t count)
+{
     if (!list) return;
-    for (size_t i = 0; i < count; ++i) list->addItem(QString::fromLatin1(texts[i]));
+    for (size_t i = 0; i < count; ++i)
+        list->addItem(QString::fromLatin1(texts[i]));
 }
 
 // A drop-down list shows the entry equal to the text, none when there is none.
-void Select(QComboBox* list, const CString& text) {
+void Select(QComboBox* list, const CString& text)
+{
     if (list) list->setCurrentIndex(list->findText(ToQString(text), Qt::MatchFixedString));
 }
 
-CString Selected(const QComboBox* list) {
+CString Selected(const QComboBox* list)
+{
     return list && list->currentIndex() >= 0 ? CString(list->currentText().toLatin1().constData()) : CString();
 }
 
@@ -63,7 +69,8 @@ CString Selected(const QComboBox* list) {
 
 CCommPortDlg::CCommPortDlg(CSerComm* port, QWidget* parent) : m_pPort(port), m_pParent(parent) {}
 
-int CCommPortDlg::DoModal() {
+int CCommPortDlg::DoModal()
+{
     CDlgTempl templ;
     BuildCommPortTemplate(templ);
     const DLGTEMPLATE* built = templ.CreateTemplate();
@@ -71,7 +78,8 @@ int CCommPortDlg::DoModal() {
     return DoModalIndirect(built, m_pParent, templ.GetTemplateSize());
 }
 
-bool CCommPortDlg::OnInitDialog() {
+bool CCommPortDlg::OnInitDialog()
+{
     CDialog::OnInitDialog();
     m_pBaudList = qobject_cast<QComboBox*>(GetDlgItem(IDC_BAUD_RATE_LIST));
     m_pParityList = qobject_cast<QComboBox*>(GetDlgItem(IDC_PARITY_LIST));
@@ -97,7 +105,8 @@ bool CCommPortDlg::OnInitDialog() {
     return true;
 }
 
-void CCommPortDlg::DoDataExchange(bool saving) {
+void CCommPortDlg::DoDataExchange(bool saving)
+{
     if (!saving) {
         Select(m_pBaudList, m_Baud);
         Select(m_pParityList, m_Parity);
@@ -109,7 +118,8 @@ void CCommPortDlg::DoDataExchange(bool saving) {
     m_DataBits = Selected(m_pDataBitsList);
 }
 
-void CCommPortDlg::OnOK() {
+void CCommPortDlg::OnOK()
+{
     DoDataExchange(true);
     if (m_pPort) {
         CString settings;

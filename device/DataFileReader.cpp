@@ -4,12 +4,14 @@
 
 CDataFileReader::CDataFileReader() = default;
 
-CDataFileReader::~CDataFileReader() {
+CDataFileReader::~CDataFileReader()
+{
     m_rows.RemoveAll();
     m_columns.RemoveAll();
 }
 
-BOOL CDataFileReader::SetUp(const CString& path, const CStringArray& columns, const CString& delimiter) {
+BOOL CDataFileReader::SetUp(const CString& path, const CStringArray& columns, const CString& delimiter)
+{
     m_rows.RemoveAll();
     m_columns.RemoveAll();
     if (columns.GetSize() > kMaxColumns) {
@@ -22,7 +24,8 @@ BOOL CDataFileReader::SetUp(const CString& path, const CStringArray& columns, co
     return TRUE;
 }
 
-int CDataFileReader::Load() {
+int CDataFileReader::Load()
+{
     m_rows.RemoveAll();
     if (!Open(m_path, modeRead | typeText)) return loadCannotOpen;
     bool dropped = false;
@@ -43,7 +46,8 @@ int CDataFileReader::Load() {
     return m_rows.IsEmpty() ? loadNoRows : loadOk;
 }
 
-BOOL CDataFileReader::ReadLogicalLine(CString& line) {
+BOOL CDataFileReader::ReadLogicalLine(CString& line)
+{
     line.Empty();
     CString physical;
     while (ReadString(physical)) {
@@ -60,7 +64,8 @@ BOOL CDataFileReader::ReadLogicalLine(CString& line) {
     return FALSE;
 }
 
-BOOL CDataFileReader::GetRow(int row, CStringArray& values) const {
+BOOL CDataFileReader::GetRow(int row, CStringArray& values) const
+{
     values.SetSize(GetColumnCount());
     bool all = GetColumnCount() > 0;
     for (int column = 0; column < GetColumnCount(); ++column)
@@ -68,7 +73,8 @@ BOOL CDataFileReader::GetRow(int row, CStringArray& values) const {
     return all;
 }
 
-BOOL CDataFileReader::GetField(int row, const CString& column, CString& value) const {
+BOOL CDataFileReader::GetField(int row, const CString& column, CString& value) const
+{
     value.Empty();
     if (row < 0 || row >= GetRowCount() || GetColumnCount() == 0) return FALSE;
     int wanted = -1;
@@ -86,19 +92,22 @@ BOOL CDataFileReader::GetField(int row, const CString& column, CString& value) c
     return read;
 }
 
-BOOL CDataFileReader::SkipField(const CString& line, int* position) const {
+BOOL CDataFileReader::SkipField(const CString& line, int* position) const
+{
     if (*position >= line.GetLength()) return FALSE;
     if (IsDelimiter(line[*position])) {  // an empty field
         ++*position;
         return FALSE;
     }
-    while (*position < line.GetLength() && !IsDelimiter(line[*position])) ++*position;
+    while (*position < line.GetLength() && !IsDelimiter(line[*position]))
+        ++*position;
     if (*position >= line.GetLength()) return FALSE;
     ++*position;
     return TRUE;
 }
 
-BOOL CDataFileReader::ExtractField(const CString& line, int* position, BOOL last, CString& value) const {
+BOOL CDataFileReader::ExtractField(const CString& line, int* position, BOOL last, CString& value) const
+{
     value.Empty();
     if (*position >= line.GetLength()) return FALSE;
     if (last) {
@@ -106,7 +115,8 @@ BOOL CDataFileReader::ExtractField(const CString& line, int* position, BOOL last
         *position = line.GetLength();
     } else if (!IsDelimiter(line[*position])) {
         const int start = *position;
-        while (*position < line.GetLength() && !IsDelimiter(line[*position])) ++*position;
+        while (*position < line.GetLength() && !IsDelimiter(line[*position]))
+            ++*position;
         if (*position >= line.GetLength()) return FALSE;
         value = line.Mid(start, *position - start);
     }

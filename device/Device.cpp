@@ -21,7 +21,8 @@ CDevice::CDevice() : CDevice(nullptr, nullptr, nullptr, nullptr, nullptr, nullpt
 
 CDevice::CDevice(HREADER_MESSAGE_SINK* messageSink, HSCRIPT_TRANSFER_SINK* scriptSink,
                  HSCRIPT_HANDLE_CREATE_SINK* handleCreateSink, HSCRIPT_HANDLE_DELETE_SINK* handleDeleteSink,
-                 HFILE_TRANSFER_SINK* fileSink, HCODE_TRANSFER_SINK* codeSink) {
+                 HFILE_TRANSFER_SINK* fileSink, HCODE_TRANSFER_SINK* codeSink)
+{
     // Built once every field is set: the handler keeps the three interfaces of
     // this object from the start.
     m_pCommandHandler = std::make_unique<HDEVICE_COMMAND_HANDLER>(
@@ -29,7 +30,8 @@ CDevice::CDevice(HREADER_MESSAGE_SINK* messageSink, HSCRIPT_TRANSFER_SINK* scrip
         messageSink, scriptSink, handleCreateSink, handleDeleteSink, fileSink, codeSink);
 }
 
-CDevice::~CDevice() {
+CDevice::~CDevice()
+{
     // A window left open by an aborted transfer goes with the object. The lists
     // go with their members, the command handler (declared first) after them.
     delete m_pProgressDlg;
@@ -44,7 +46,8 @@ constexpr const char* kDataFormatClass = "CFormatKeyEntry";
 
 // What a loading archive still holds; its file is put back at the archive's
 // position for the look.
-uint64_t BytesLeft(CArchive& archive) {
+uint64_t BytesLeft(CArchive& archive)
+{
     archive.Flush();
     CFile* file = archive.GetFile();
     const uint64_t length = file->GetLength();
@@ -54,19 +57,23 @@ uint64_t BytesLeft(CArchive& archive) {
 
 // A count of items that take at least one byte each: more than the bytes left
 // can hold is a corrupt file.
-DWORD ReadCount(CArchive& archive) {
+DWORD ReadCount(CArchive& archive)
+{
     DWORD count = 0;
     archive >> count;
     if (count > BytesLeft(archive)) throw CArchiveException(CArchiveException::badFormat);
     return count;
 }
 
-void StoreList(CArchive& archive, CDevice::EntryList& list) {
+void StoreList(CArchive& archive, CDevice::EntryList& list)
+{
     archive << static_cast<DWORD>(list.size());
-    for (auto& entry : list) entry->Serialize(archive);
+    for (auto& entry : list)
+        entry->Serialize(archive);
 }
 
-CDevice::EntryList LoadList(CArchive& archive, const char* className) {
+CDevice::EntryList LoadList(CArchive& archive, const char* className)
+{
     const DWORD count = ReadCount(archive);
     CDevice::EntryList list;
     for (DWORD i = 0; i < count; ++i) {
@@ -79,12 +86,15 @@ CDevice::EntryList LoadList(CArchive& archive, const char* className) {
 }
 
 // Settings carry one value per table, so their archive form needs the count.
-void StoreSettings(CArchive& archive, CDevice::EntryList& list, int tableCount) {
+void StoreSettings(CArchive& archive, CDevice::EntryList& list, int tableCount)
+{
     archive << static_cast<DWORD>(list.size());
-    for (auto& entry : list) static_cast<CDeviceSetting*>(entry.get())->Serialize(archive, tableCount);
+    for (auto& entry : list)
+        static_cast<CDeviceSetting*>(entry.get())->Serialize(archive, tableCount);
 }
 
-CDevice::EntryList LoadSettings(CArchive& archive, int tableCount) {
+CDevice::EntryList LoadSettings(CArchive& archive, int tableCount)
+{
     const DWORD count = ReadCount(archive);
     CDevice::EntryList list;
     for (DWORD i = 0; i < count; ++i) {
@@ -97,29 +107,36 @@ CDevice::EntryList LoadSettings(CArchive& archive, int tableCount) {
     return list;
 }
 
-void StoreStrings(CArchive& archive, const CStringArray& strings) {
+void StoreStrings(CArchive& archive, const CStringArray& strings)
+{
     archive << static_cast<DWORD>(strings.GetSize());
-    for (int i = 0; i < strings.GetSize(); ++i) archive << strings[i];
+    for (int i = 0; i < strings.GetSize(); ++i)
+        archive << strings[i];
 }
 
-CStringArray LoadStrings(CArchive& archive) {
+CStringArray LoadStrings(CArchive& archive)
+{
     const DWORD count = ReadCount(archive);
     CStringArray strings;
     strings.SetSize(static_cast<int>(count));
-    for (DWORD i = 0; i < count; ++i) archive >> strings[static_cast<int>(i)];
+    for (DWORD i = 0; i < count; ++i)
+        archive >> strings[static_cast<int>(i)];
     return strings;
 }
 
 }  // namespace
 
-void CDevice::Serialize(CArchive& archive) {
+void CDevice::Serialize(CArchive& archive)
+{
     if (archive.IsStoring()) {
         archive << kArchiveVersion << static_cast<DWORD>(m_nDeviceStatusCode) << static_cast<DWORD>(m_nCurrentTable)
                 << static_cast<DWORD>(m_nTableCount) << m_WakeupByteText << static_cast<DWORD>(m_bPreSufBlocks);
         StoreSettings(archive, m_Settings, m_nTableCount);
-        for (EntryList& list : m_PreSufLists) StoreList(archive, list);
+        for (EntryList& list : m_PreSufLists)
+            StoreList(archive, list);
         StoreList(archive, m_PreSufAux);
-        for (EntryList& list : m_DataFormatLists) StoreList(archive, list);
+        for (EntryList& list : m_DataFormatLists)
+            StoreList(archive, list);
         StoreList(archive, m_DataFormatAux);
         StoreStrings(archive, m_SymbologyCodes);
         StoreStrings(archive, m_SymbologyNames);
@@ -144,10 +161,12 @@ void CDevice::Serialize(CArchive& archive) {
     if (tableCount > static_cast<DWORD>(kSettingsTables)) throw CArchiveException(CArchiveException::badFormat);
     EntryList settings = LoadSettings(archive, static_cast<int>(tableCount));
     EntryList preSuf[kSettingsTables];
-    for (EntryList& list : preSuf) list = LoadList(archive, kPreSufClass);
+    for (EntryList& list : preSuf)
+        list = LoadList(archive, kPreSufClass);
     EntryList preSufAux = LoadList(archive, kPreSufClass);
     EntryList dataFormats[kSettingsTables];
-    for (EntryList& list : dataFormats) list = LoadList(archive, kDataFormatClass);
+    for (EntryList& list : dataFormats)
+        list = LoadList(archive, kDataFormatClass);
     EntryList dataFormatAux = LoadList(archive, kDataFormatClass);
     CStringArray symbologyCodes = LoadStrings(archive);
     CStringArray symbologyNames = LoadStrings(archive);
@@ -186,7 +205,8 @@ void CDevice::SendMenuUpdateOff() {}
 
 void CDevice::SendMenuUpdateOn() {}
 
-int CDevice::ReadTableCount(BOOL) {
+int CDevice::ReadTableCount(BOOL)
+{
     m_nTableCount = 1;
     return m_nTableCount;
 }

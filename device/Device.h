@@ -179,8 +179,8 @@ public:
     // Here: an Intel-hex file chosen in the flash file dialog (starting in, and
     // remembering, the profile's "InitFlashDir") and flashed; *reconnect TRUE
     // once the prompt opens. Cancel: FALSE with message unchanged.
-    virtual BOOL SelectAndFlashFirmware(CString& message, int compressionMethod, bool* reconnect,
-                                        bool waitForStorage, bool toFlash);
+    virtual BOOL SelectAndFlashFirmware(CString& message, int compressionMethod, bool* reconnect, bool waitForStorage,
+                                        bool toFlash);
     // Here: no boot code, "Device does not support boot downloads".
     virtual BOOL SelectAndFlashBootCode(CString& message, int compressionMethod, bool waitForCompletion);
 

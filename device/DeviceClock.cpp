@@ -6,7 +6,8 @@ namespace {
 
 CDeviceClock* g_installed = nullptr;
 
-CDeviceClock& RealClock() {
+CDeviceClock& RealClock()
+{
     static CDeviceClock real;
     return real;
 }
@@ -19,13 +20,15 @@ void CDeviceClock::Sleep(unsigned int ms) { std::this_thread::sleep_for(std::chr
 
 sercomm_os::Wait CDeviceClock::WaitInput(int fd, int timeoutMs) { return sercomm_os::WaitInput(fd, timeoutMs); }
 
-long long CDeviceClock::ElapsedMs(TimePoint since) {
+long long CDeviceClock::ElapsedMs(TimePoint since)
+{
     return std::chrono::duration_cast<std::chrono::milliseconds>(Now() - since).count();
 }
 
 CDeviceClock& DeviceClock() { return g_installed ? *g_installed : RealClock(); }
 
-CDeviceClock* SetDeviceClock(CDeviceClock* clock) {
+CDeviceClock* SetDeviceClock(CDeviceClock* clock)
+{
     CDeviceClock* previous = g_installed;
     g_installed = clock;
     return previous;

@@ -31,25 +31,33 @@ constexpr long kStatusFixedLink38400 = 0xFEFF;
 constexpr long kStatusFixedLink115200 = 0xEEEF;
 
 // The wait for the four status bytes: long enough for them at the slowest rates.
-DWORD StatusReplyWait(long rate, DWORD fastWait) { return rate <= kSlowRate ? static_cast<DWORD>(900 - rate) : fastWait; }
+DWORD StatusReplyWait(long rate, DWORD fastWait)
+{
+    return rate <= kSlowRate ? static_cast<DWORD>(900 - rate) : fastWait;
+}
 
-CString Frame(char letter, long rate = 0) {
+CString Frame(char letter, long rate = 0)
+{
     CString text;
-    if (rate > 0) text.Format("%c%c%ld%c", wire::SYN, letter, rate, wire::CR);
-    else text.Format("%c%c%c", wire::SYN, letter, wire::CR);
+    if (rate > 0)
+        text.Format("%c%c%ld%c", wire::SYN, letter, rate, wire::CR);
+    else
+        text.Format("%c%c%c", wire::SYN, letter, wire::CR);
     return text;
 }
 
 // The status window's mouse capture, released at the latest when the search ends.
 class MouseCapture {
 public:
-    explicit MouseCapture(QWidget* window) : m_window(window && window->isVisible() ? window : nullptr) {
+    explicit MouseCapture(QWidget* window) : m_window(window && window->isVisible() ? window : nullptr)
+    {
         if (m_window) m_window->grabMouse();
     }
     ~MouseCapture() { Release(); }
     MouseCapture(const MouseCapture&) = delete;
     MouseCapture& operator=(const MouseCapture&) = delete;
-    void Release() {
+    void Release()
+    {
         if (m_window) m_window->releaseMouse();
         m_window = nullptr;
     }
@@ -58,22 +66,23 @@ private:
     QWidget* m_window;
 };
 
-void StepBar(QProgressBar* bar) {
+void StepBar(QProgressBar* bar)
+{
     if (bar) bar->setValue(std::min(bar->value() + kBarStep, bar->maximum()));
 }
 
-void FillBar(QProgressBar* bar) {
+void FillBar(QProgressBar* bar)
+{
     if (bar) bar->setValue(kBarMaximum);
 }
 
 // Opens a probe framing with errored bytes (parity or framing errors) delivered
 // as 0x1F: the framing tables read them so, and at no parity the stop-bit
 // errors of an 8-bit device with parity must not pass for its bytes.
-bool OpenToProbe(CSerComm& port, const CString& settings) {
-    return port.Open(settings, TRUE, FALSE, TRUE, FALSE) == 0;
-}
+bool OpenToProbe(CSerComm& port, const CString& settings) { return port.Open(settings, TRUE, FALSE, TRUE, FALSE) == 0; }
 
-CString CheckingText(int port, long rate) {
+CString CheckingText(int port, long rate)
+{
     CString text;
     text.Format("Checking COM%d at %ld Baud", port, rate);
     return text;
@@ -81,14 +90,16 @@ CString CheckingText(int port, long rate) {
 
 }  // namespace
 
-int CDevice::Connect(CString* settings, QWidget* statusText, QWidget* progressBar) {
+int CDevice::Connect(CString* settings, QWidget* statusText, QWidget* progressBar)
+{
     if (m_bBusy) return 0;
     BusyScope busy(m_bBusy);
     CString scratch;
     return Search(settings ? settings : &scratch, statusText, progressBar);
 }
 
-int CDevice::Search(CString* settings, QWidget* statusText, QWidget* progressBar) {
+int CDevice::Search(CString* settings, QWidget* statusText, QWidget* progressBar)
+{
     HRECEIVED_DATA_LOCK lock(this);
     MouseCapture capture(statusText);
     if (!m_pSerComm) return 0;
@@ -174,7 +185,8 @@ int CDevice::Search(CString* settings, QWidget* statusText, QWidget* progressBar
     return result;
 }
 
-bool CDevice::ExchangeStatus(uint8_t reply[4]) {
+bool CDevice::ExchangeStatus(uint8_t reply[4])
+{
     CString text;
     SerCommSettingsText parsed;
     if (!m_pSerComm || !m_pSerComm->GetSettings(text) || ParseSettingsText(text, &parsed) == -2) return false;
@@ -187,13 +199,15 @@ bool CDevice::ExchangeStatus(uint8_t reply[4]) {
     return true;
 }
 
-BOOL CDevice::ProbeDevice(char* parity) {
+BOOL CDevice::ProbeDevice(char* parity)
+{
     if (m_bBusy) return FALSE;
     BusyScope busy(m_bBusy);
     return Probe(parity);
 }
 
-BOOL CDevice::Probe(char* parity) {
+BOOL CDevice::Probe(char* parity)
+{
     CString text;
     SerCommSettingsText parsed;
     if (!m_pSerComm || !m_pSerComm->GetSettings(text) || ParseSettingsText(text, &parsed) == -2) return FALSE;
@@ -222,7 +236,8 @@ BOOL CDevice::Probe(char* parity) {
     return identified;
 }
 
-BOOL CDevice::GetFlashLinkSettings(CString& switchCommand, CString& portSettings, CString& endCommand) {
+BOOL CDevice::GetFlashLinkSettings(CString& switchCommand, CString& portSettings, CString& endCommand)
+{
     if (m_bBusy || !m_pSerComm) return FALSE;
     BusyScope busy(m_bBusy);
     HRECEIVED_DATA_LOCK lock(this);
@@ -232,8 +247,8 @@ BOOL CDevice::GetFlashLinkSettings(CString& switchCommand, CString& portSettings
     // Loaders with a fixed fast link switch to it by themselves.
     if (m_nDeviceStatusCode == kStatusFixedLink38400 || m_nDeviceStatusCode == kStatusFixedLink115200) {
         switchCommand = Frame(static_cast<char>(wire::frame::LinkFixed));
-        port.FormatSettings(portSettings, m_nDeviceStatusCode == kStatusFixedLink115200 ? 115200 : 38400, 'N', 8,
-                            1, portNumber);
+        port.FormatSettings(portSettings, m_nDeviceStatusCode == kStatusFixedLink115200 ? 115200 : 38400, 'N', 8, 1,
+                            portNumber);
         endCommand.Empty();
         return TRUE;
     }

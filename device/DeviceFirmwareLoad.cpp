@@ -36,8 +36,7 @@ std::unique_ptr<CDevice> ProductDevice(CDevice& current, CStatusBoxDlg& status, 
             return nullptr;
         }
     }
-    if (g_bEscapeAbort && escapeEnds)
-        return nullptr;
+    if (g_bEscapeAbort && escapeEnds) return nullptr;
 
     // A class the row names that cannot be made, or that is no device class, is
     // as unknown as none.
@@ -68,14 +67,12 @@ BOOL CDevice::LoadFirmware(CString& message)
     return LoadFirmware(message, 0, &reconnect, false, true);
 }
 
-BOOL CDevice::LoadFirmware(CString& message, int compressionMethod, bool* reconnect, bool waitForStorage,
-                           bool toFlash)
+BOOL CDevice::LoadFirmware(CString& message, int compressionMethod, bool* reconnect, bool waitForStorage, bool toFlash)
 {
     CStatusBoxDlg status(AfxGetMainWnd());
     g_bEscapeAbort = 0;
     const std::unique_ptr<CDevice> product = ProductDevice(*this, status, true, message);
-    if (!product)
-        return FALSE;
+    if (!product) return FALSE;
     return product->SelectAndFlashFirmware(message, compressionMethod, reconnect, waitForStorage, toFlash);
 }
 
@@ -87,8 +84,7 @@ BOOL CDevice::LoadBootCode(CString& message, int compressionMethod, bool waitFor
     // during the search does not end a boot-code load.
     CStatusBoxDlg status(AfxGetMainWnd());
     const std::unique_ptr<CDevice> product = ProductDevice(*this, status, false, message);
-    if (!product)
-        return FALSE;
+    if (!product) return FALSE;
     return product->SelectAndFlashBootCode(message, compressionMethod, waitForCompletion);
 }
 
@@ -98,20 +94,16 @@ BOOL CDevice::SelectAndFlashFirmware(CString& message, int, bool* reconnect, boo
         message = CString("Failed to flash file into device\r\n") + "Unable to open the comm port";
         return FALSE;
     }
-    if (reconnect)
-        *reconnect = true;
+    if (reconnect) *reconnect = true;
     CWinApp* app = AfxGetApp();
     CQZFlashFileDlg dialog(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
                            "Intel hex files (*.hex)|*.hex||", AfxGetMainWnd());
     dialog.SetTitle("Select File to be Flashed Into Unit");
-    if (app)
-        dialog.SetInitialDir(app->GetProfileString(kFlashDirSection, kFlashDirEntry));
-    if (dialog.DoModal() != IDOK)
-        return FALSE;
+    if (app) dialog.SetInitialDir(app->GetProfileString(kFlashDirSection, kFlashDirEntry));
+    if (dialog.DoModal() != IDOK) return FALSE;
     const CString path = dialog.GetPathName();
     // The folder with its separator, where the next prompt starts.
-    if (app)
-        app->WriteProfileString(kFlashDirSection, kFlashDirEntry, path.Left(path.ReverseFind('/') + 1));
+    if (app) app->WriteProfileString(kFlashDirSection, kFlashDirEntry, path.Left(path.ReverseFind('/') + 1));
     return FlashFirmwareFile(path, message);
 }
 

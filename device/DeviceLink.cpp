@@ -19,20 +19,23 @@ long long ElapsedMs(CDeviceClock::TimePoint since) { return DeviceClock().Elapse
 
 void CDevice::ZeroElapsedTime() { m_ZeroTime = DeviceClock().Now(); }
 
-unsigned int CDevice::ElapsedTime() {
+unsigned int CDevice::ElapsedTime()
+{
     // Whole seconds of the time since the zero, so a limit of n seconds never
     // ends early because the zero fell just before a second's turn.
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(DeviceClock().Now() - m_ZeroTime).count();
     return static_cast<unsigned int>(std::clamp<long long>(seconds, 0, 2147483647));
 }
 
-bool CDevice::FlushReadBuffer() {
+bool CDevice::FlushReadBuffer()
+{
     if (!m_pSerComm) return false;
     m_pSerComm->WaitAndPurgeInput(0);
     return true;
 }
 
-bool CDevice::Read(HSTRING* buffer, unsigned int count, unsigned int timeoutMs) {
+bool CDevice::Read(HSTRING* buffer, unsigned int count, unsigned int timeoutMs)
+{
     if (!m_pSerComm) return false;
     if (!buffer) return true;
     if (buffer->MaximumSize() < count && !buffer->Reallocate(count, false)) count = buffer->MaximumSize();
@@ -49,7 +52,8 @@ bool CDevice::Read(HSTRING* buffer, unsigned int count, unsigned int timeoutMs) 
     return true;
 }
 
-bool CDevice::Write(HSTRING* data, int offset, int length, bool waitUntilSent) {
+bool CDevice::Write(HSTRING* data, int offset, int length, bool waitUntilSent)
+{
     if (!m_pSerComm) return false;
     if (!data || offset < 0 || length <= 0 || static_cast<unsigned>(offset) > data->Length) return true;
     const DWORD count = std::min<DWORD>(static_cast<DWORD>(length), data->Length - static_cast<unsigned>(offset));
@@ -70,7 +74,8 @@ bool CDevice::Write(HSTRING* data, int offset, int length, bool waitUntilSent) {
 
 bool CDevice::IsPortAssigned() { return m_pSerComm != nullptr; }
 
-bool CDevice::FlushWriteBuffer() {
+bool CDevice::FlushWriteBuffer()
+{
     if (!m_pSerComm) return false;
     m_pSerComm->FlushOutput();
     return true;
@@ -80,7 +85,8 @@ unsigned int CDevice::BytesInWriteBuffer() { return m_pSerComm ? m_pSerComm->Get
 
 void CDevice::HCommSleep(unsigned int ms) { DeviceClock().Sleep(ms); }
 
-bool CDevice::SwitchTo8BitTransferMode() {
+bool CDevice::SwitchTo8BitTransferMode()
+{
     if (!m_pSerComm || !m_pSerComm->IsOpen()) return false;
     m_nSavedDataBits = m_pSerComm->GetDataBits();
     m_cSavedParity = m_pSerComm->GetParity();
@@ -90,7 +96,8 @@ bool CDevice::SwitchTo8BitTransferMode() {
     return m_pSerComm->SetStopBits(1);
 }
 
-bool CDevice::RevertFrom8BitTransferMode() {
+bool CDevice::RevertFrom8BitTransferMode()
+{
     if (!m_pSerComm || !m_pSerComm->IsOpen()) return false;
     m_pSerComm->SetDataBits(m_nSavedDataBits);
     m_pSerComm->SetParity(m_cSavedParity);

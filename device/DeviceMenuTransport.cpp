@@ -31,26 +31,31 @@ long long ElapsedMs(CDeviceClock::TimePoint since) { return DeviceClock().Elapse
 // '@' ends no reply here.
 constexpr std::string_view kReplyTerminators = ".&!";
 
-bool IsReplyComplete(const CString& reply) {
-    return menuframe::ReplyComplete(std::string_view(static_cast<const char*>(reply), static_cast<size_t>(reply.GetLength())),
-                                    kReplyTerminators, false);
+bool IsReplyComplete(const CString& reply)
+{
+    return menuframe::ReplyComplete(
+        std::string_view(static_cast<const char*>(reply), static_cast<size_t>(reply.GetLength())), kReplyTerminators,
+        false);
 }
 
 }  // namespace
 
-void CDevice::WriteMenuFrame(const CString& command) {
+void CDevice::WriteMenuFrame(const CString& command)
+{
     const std::string head = menuframe::Head(wire::frame::Menu);
     m_pSerComm->WriteString(CString(head.data(), static_cast<int>(head.size())));
     m_pSerComm->WriteString(command);
 }
 
-BOOL CDevice::SendMenuCommandNoReply(CString command) {
+BOOL CDevice::SendMenuCommandNoReply(CString command)
+{
     if (!m_pSerComm) return FALSE;
     WriteMenuFrame(command);
     return TRUE;
 }
 
-BOOL CDevice::SendMenuCommand(CString command, CString& reply, DWORD timeoutMs) {
+BOOL CDevice::SendMenuCommand(CString command, CString& reply, DWORD timeoutMs)
+{
     CWaitCursor wait;
     reply.Empty();
     if (!m_pSerComm) return FALSE;
@@ -66,8 +71,8 @@ BOOL CDevice::SendMenuCommand(CString command, CString& reply, DWORD timeoutMs) 
     for (;;) {
         const long long left = limit - ElapsedMs(start);
         const DWORD room = std::min<DWORD>(kChunkBytes, kMaxMenuReply - received);
-        const DWORD got = m_pSerComm->Read(chunk.data(), room,
-                                           static_cast<DWORD>(std::clamp<long long>(left, 0, kPollSliceMs)));
+        const DWORD got =
+            m_pSerComm->Read(chunk.data(), room, static_cast<DWORD>(std::clamp<long long>(left, 0, kPollSliceMs)));
         if (got > 0) {
             // A chunk counts as text up to its first zero byte.
             const auto* end = std::find(chunk.data(), chunk.data() + got, '\0');

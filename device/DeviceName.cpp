@@ -21,7 +21,7 @@ namespace {
 
 // The columns of the device data file, in their order in a line.
 const char* const kColumns[] = {"DeviceID", "Product Name", "Base Number", "Runtime Class",
-                                "Use Cts", "Linear", "Visible", "ProdID"};
+                                "Use Cts",  "Linear",       "Visible",     "ProdID"};
 
 // The device classes a row may name. Each entry's runtime class is set once the
 // class exists: referring to it here keeps the class's object file, and so its
@@ -42,7 +42,8 @@ const DeviceClassEntry kDeviceClasses[] = {
     {"CMatrixRFBaseDevice", ORV_RUNTIME_CLASS(CMatrixRFBaseDevice)},
 };
 
-const CRuntimeClass* DeviceClassNamed(const CString& name) {
+const CRuntimeClass* DeviceClassNamed(const CString& name)
+{
     for (const DeviceClassEntry& entry : kDeviceClasses) {
         if (name != entry.name) continue;  // exact, case-sensitive
         return entry.linked ? entry.linked : CRuntimeClass::FromName(entry.name);
@@ -63,7 +64,8 @@ extern const CRuntimeClass* const g_SettingsEntryClasses[] = {
     ORV_RUNTIME_CLASS(CFormatKeyEntry),
 };
 
-CDataFileReader& DeviceDataFile() {
+CDataFileReader& DeviceDataFile()
+{
     static CDataFileReader reader;
     return reader;
 }
@@ -74,7 +76,8 @@ CDeviceName::CDeviceName(const CString& text) { ParseIdentification(text); }
 
 CDeviceName::CDeviceName(const CDeviceName& other) : CObject() { *this = other; }
 
-CDeviceName& CDeviceName::operator=(const CDeviceName& other) {
+CDeviceName& CDeviceName::operator=(const CDeviceName& other)
+{
     if (this == &other) return *this;
     m_BaseNumber = other.m_BaseNumber;
     m_Revision = other.m_Revision;
@@ -84,15 +87,18 @@ CDeviceName& CDeviceName::operator=(const CDeviceName& other) {
     return *this;
 }
 
-BOOL CDeviceName::LoadDeviceDataFile(const CString& path) {
+BOOL CDeviceName::LoadDeviceDataFile(const CString& path)
+{
     CStringArray columns;
-    for (const char* column : kColumns) columns.Add(column);
+    for (const char* column : kColumns)
+        columns.Add(column);
     CDataFileReader& reader = DeviceDataFile();
     if (!reader.SetUp(path, columns, ",")) return FALSE;
     return reader.Load() == CDataFileReader::loadOk;
 }
 
-void CDeviceName::ParseIdentification(const CString& text) {
+void CDeviceName::ParseIdentification(const CString& text)
+{
     if (text.Find("QZ") >= 0 && text.Find('-') >= 0) {
         // The device's reply: the tag, "QZ", 8 base-number characters, "-" and
         // a 3-digit revision.
@@ -120,7 +126,8 @@ void CDeviceName::ParseIdentification(const CString& text) {
     FindDeviceID();
 }
 
-BOOL CDeviceName::FindRow() {
+BOOL CDeviceName::FindRow()
+{
     // A name that matches no row must not keep an earlier product's row, whose
     // flags and class would then be taken for this device's.
     m_Row = -1;
@@ -144,7 +151,8 @@ BOOL CDeviceName::FindRow() {
     return m_Row != -1;
 }
 
-int CDeviceName::ProdIDsMatch(const CString& a, const CString& b) {
+int CDeviceName::ProdIDsMatch(const CString& a, const CString& b)
+{
     CString x = a, y = b;
     x.TrimLeft();
     x.TrimRight();
@@ -157,7 +165,8 @@ int CDeviceName::ProdIDsMatch(const CString& a, const CString& b) {
     return result;
 }
 
-int CDeviceName::FindDeviceID() {
+int CDeviceName::FindDeviceID()
+{
     if (m_Row == -1 && !FindRow()) {
         m_DeviceID = -1;
         return -1;
@@ -168,7 +177,8 @@ int CDeviceName::FindDeviceID() {
     return m_DeviceID;
 }
 
-const CRuntimeClass* CDeviceName::GetDeviceClass() {
+const CRuntimeClass* CDeviceName::GetDeviceClass()
+{
     FindRow();
     FindDeviceID();
     for (;;) {
@@ -181,7 +191,8 @@ const CRuntimeClass* CDeviceName::GetDeviceClass() {
     }
 }
 
-BOOL CDeviceName::ChooseDevice() {
+BOOL CDeviceName::ChooseDevice()
+{
     CDataFileReader& reader = DeviceDataFile();
     CChooseDeviceDlg chooser(&reader, nullptr);
     if (chooser.DoModal() != IDOK) return FALSE;
@@ -197,7 +208,8 @@ BOOL CDeviceName::ChooseDevice() {
     return TRUE;
 }
 
-BOOL CDeviceName::RowFlag(const char* column) const {
+BOOL CDeviceName::RowFlag(const char* column) const
+{
     CString value;
     if (!DeviceDataFile().GetField(m_Row, column, value)) return FALSE;
     return value.CompareNoCase("Y") == 0;
@@ -207,7 +219,8 @@ BOOL CDeviceName::UsesCts() const { return RowFlag("Use Cts"); }
 
 BOOL CDeviceName::IsLinear() const { return RowFlag("Linear"); }
 
-void CDeviceName::Serialize(CArchive& archive) {
+void CDeviceName::Serialize(CArchive& archive)
+{
     if (archive.IsStoring()) {
         archive << m_BaseNumber << static_cast<int32_t>(m_Revision) << static_cast<int32_t>(m_Row)
                 << static_cast<int32_t>(m_DeviceID) << m_ProdID;

@@ -22,7 +22,8 @@ constexpr DWORD kSettleMs = 200;
 constexpr DWORD kBeeperOffMs = 1000;
 
 // The decimal number the whole text is; 0 for anything else.
-int DecimalValue(CString text) {
+int DecimalValue(CString text)
+{
     text.TrimLeft();
     text.TrimRight();
     if (text.IsEmpty() || text.GetLength() > 9) return 0;
@@ -36,7 +37,8 @@ int DecimalValue(CString text) {
 
 // The presence check's two-line box; none without a GUI application (a console
 // tool checking a device).
-std::unique_ptr<CStatusBoxDlg> ShowStatusBox() {
+std::unique_ptr<CStatusBoxDlg> ShowStatusBox()
+{
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return nullptr;
     auto box = std::make_unique<CStatusBoxDlg>(AfxGetMainWnd());
     box->SetMessages("Verifying device present...", "");
@@ -46,7 +48,8 @@ std::unique_ptr<CStatusBoxDlg> ShowStatusBox() {
 
 }  // namespace
 
-bool CDevice::QuerySetting(const char* tag, CString& value) {
+bool CDevice::QuerySetting(const char* tag, CString& value)
+{
     HSTRING reply(120, true);
     // The status byte is kept to be looked at: only ACK is an answer. NAK (a tag
     // the device does not know) and ENQ end the reply as well, and would
@@ -58,13 +61,15 @@ bool CDevice::QuerySetting(const char* tag, CString& value) {
     return true;
 }
 
-BOOL CDevice::VerifyDevicePresent() {
+BOOL CDevice::VerifyDevicePresent()
+{
     if (m_bBusy) return FALSE;
     BusyScope busy(m_bBusy);
     return CheckPresence();
 }
 
-BOOL CDevice::CheckPresence() {
+BOOL CDevice::CheckPresence()
+{
     if (!m_pSerComm || !m_pSerComm->IsOpen()) return FALSE;
     HRECEIVED_DATA_LOCK lock(this);
     // Owned here, so it goes on every way out.
@@ -93,7 +98,8 @@ BOOL CDevice::CheckPresence() {
     return present;
 }
 
-BOOL CDevice::IdentifyDevice() {
+BOOL CDevice::IdentifyDevice()
+{
     HRECEIVED_DATA_LOCK lock(this);
     CWaitCursor wait;
     if (m_pSerComm) m_pSerComm->WaitAndPurgeInput(kSettleMs);
@@ -120,7 +126,8 @@ BOOL CDevice::IdentifyDevice() {
     return TRUE;
 }
 
-BOOL CDevice::ReportFirmwareRevision(CString& revision, QWidget* statusText) {
+BOOL CDevice::ReportFirmwareRevision(CString& revision, QWidget* statusText)
+{
     if (m_bBusy) return FALSE;
     BusyScope busy(m_bBusy);
     if (!CheckPresence()) {
@@ -137,7 +144,8 @@ BOOL CDevice::ReportFirmwareRevision(CString& revision, QWidget* statusText) {
     return TRUE;
 }
 
-BOOL CDevice::IsCompatible(CDeviceName* other) {
+BOOL CDevice::IsCompatible(CDeviceName* other)
+{
     if (!other) return FALSE;
     return BaseNumbersCompatible(m_DeviceName.m_BaseNumber, other->m_BaseNumber);
 }

@@ -13,7 +13,8 @@ CDeviceSetting::CDeviceSetting() { m_CurrentValues.SetSize(kTables); }
 
 CDeviceSetting::~CDeviceSetting() = default;
 
-void CDeviceSetting::Serialize(CArchive& archive, int tableCount) {
+void CDeviceSetting::Serialize(CArchive& archive, int tableCount)
+{
     if (archive.IsStoring()) {
         archive << m_Tag << m_DefaultValue << static_cast<int32_t>(m_nMinimum) << static_cast<int32_t>(m_nMaximum)
                 << static_cast<int32_t>(m_nSpare);
@@ -21,7 +22,8 @@ void CDeviceSetting::Serialize(CArchive& archive, int tableCount) {
         for (int t = 0; t < tableCount; ++t)
             archive << (t < m_CurrentValues.GetSize() ? m_CurrentValues[t] : CString());
         archive << static_cast<int32_t>(m_AllowedValues.GetSize());
-        for (const CString& value : m_AllowedValues) archive << value;
+        for (const CString& value : m_AllowedValues)
+            archive << value;
         return;
     }
 

@@ -18,7 +18,8 @@ constexpr const char* kClose = "]";
 bool IsTag(const CString& tag, const char* name) { return tag.CompareNoCase(name) == 0; }
 
 // The current value of a setting in one table; empty for a table it lacks.
-CString CurrentValue(const CDeviceSetting& setting, int table) {
+CString CurrentValue(const CDeviceSetting& setting, int table)
+{
     return table >= 0 && table < setting.m_CurrentValues.GetSize() ? setting.m_CurrentValues[table] : CString();
 }
 
@@ -27,7 +28,8 @@ CString CurrentValue(const CDeviceSetting& setting, int table) {
 // of auxTags, the tag in capitals; false when one of them did not parse.
 template <class Parse>
 BOOL ParseBlockSettings(const CDevice& device, int tables, std::initializer_list<const char*> perTableTags,
-                        std::initializer_list<const char*> auxTags, Parse parse) {
+                        std::initializer_list<const char*> auxTags, Parse parse)
+{
     auto listed = [](const CString& tag, std::initializer_list<const char*> tags) {
         for (const char* t : tags)
             if (tag == t) return true;
@@ -48,18 +50,22 @@ BOOL ParseBlockSettings(const CDevice& device, int tables, std::initializer_list
 }
 
 template <class Entry>
-Entry* EntryOf(const std::unique_ptr<CObject>& object) {
+Entry* EntryOf(const std::unique_ptr<CObject>& object)
+{
     return object && object->IsKindOf(ORV_RUNTIME_CLASS(Entry)) ? static_cast<Entry*>(object.get()) : nullptr;
 }
 
 }  // namespace
 
-int CDevice::BlockTableCount() const {
+int CDevice::BlockTableCount() const
+{
     return m_nTableCount < 0 ? 0 : m_nTableCount > kSettingsTables ? kSettingsTables : m_nTableCount;
 }
 
-BOOL CDevice::ReadPrefixSuffix() {
-    for (EntryList& list : m_PreSufLists) list.clear();
+BOOL CDevice::ReadPrefixSuffix()
+{
+    for (EntryList& list : m_PreSufLists)
+        list.clear();
     m_PreSufAux.clear();
     return ParseBlockSettings(*this, BlockTableCount(), {wire::menu::PrefixBlock, wire::menu::SuffixBlock},
                               {wire::menu::AuxiliaryPrefixBlock, wire::menu::AuxiliarySuffixBlock},
@@ -68,7 +74,8 @@ BOOL CDevice::ReadPrefixSuffix() {
                               });
 }
 
-BOOL CDevice::ParsePrefixSuffixBlock(CString value, int table, CString tag) {
+BOOL CDevice::ParsePrefixSuffixBlock(CString value, int table, CString tag)
+{
     const bool perTable = IsTag(tag, wire::menu::PrefixBlock) || IsTag(tag, wire::menu::SuffixBlock);
     if (perTable && (table < 0 || table >= kSettingsTables)) return FALSE;
     std::vector<PreSufBlockItem> items;
@@ -85,16 +92,20 @@ BOOL CDevice::ParsePrefixSuffixBlock(CString value, int table, CString tag) {
     return TRUE;
 }
 
-BOOL CDevice::ReadDataFormat() {
-    for (EntryList& list : m_DataFormatLists) list.clear();
+BOOL CDevice::ReadDataFormat()
+{
+    for (EntryList& list : m_DataFormatLists)
+        list.clear();
     m_DataFormatAux.clear();
-    return ParseBlockSettings(*this, BlockTableCount(), {wire::menu::DataFormatBlock}, {wire::menu::AuxiliaryDataFormatBlock},
+    return ParseBlockSettings(*this, BlockTableCount(), {wire::menu::DataFormatBlock},
+                              {wire::menu::AuxiliaryDataFormatBlock},
                               [this](const CString& value, int table, const CString& tag) {
                                   return ParseDataFormatBlock(value, table, tag);
                               });
 }
 
-BOOL CDevice::ParseDataFormatBlock(CString value, int table, CString tag) {
+BOOL CDevice::ParseDataFormatBlock(CString value, int table, CString tag)
+{
     const bool perTable = IsTag(tag, wire::menu::DataFormatBlock);
     if (perTable && (table < 0 || table >= kSettingsTables)) return FALSE;
     std::vector<DataFormatBlockItem> items;
@@ -112,13 +123,15 @@ BOOL CDevice::ParseDataFormatBlock(CString value, int table, CString tag) {
     return TRUE;
 }
 
-CString CDevice::FormatCommandsToText(CString& commands) {
+CString CDevice::FormatCommandsToText(CString& commands)
+{
     CString text;
     FormatCommandsToDisplay(commands, text);
     return text;
 }
 
-CString CDevice::FormatTextToCommands(CFormatKeyEntry* entry) {
+CString CDevice::FormatTextToCommands(CFormatKeyEntry* entry)
+{
     return entry ? ::FormatTextToCommands(entry->m_Format) : CString();
 }
 
@@ -126,7 +139,8 @@ namespace {
 
 // The enable settings among the settings list, in list order: tag, current
 // value of the table, ".".
-void AppendEnableSettings(CDevice& device, std::initializer_list<const char*> tags, CStringArray& built) {
+void AppendEnableSettings(CDevice& device, std::initializer_list<const char*> tags, CStringArray& built)
+{
     for (size_t i = 0; i < device.m_Settings.size(); ++i) {
         const CDeviceSetting* setting = device.Setting(i);
         if (!setting) continue;
@@ -138,7 +152,8 @@ void AppendEnableSettings(CDevice& device, std::initializer_list<const char*> ta
 
 }  // namespace
 
-BOOL CDevice::BuildPrefixSuffixCommands(CStringArray* commands) {
+BOOL CDevice::BuildPrefixSuffixCommands(CStringArray* commands)
+{
     if (!commands) return FALSE;
     CStringArray built;
     if (m_bPreSufBlocks) {
@@ -158,7 +173,9 @@ BOOL CDevice::BuildPrefixSuffixCommands(CStringArray* commands) {
         return true;
     };
     const int table = GetCurrentTable();
-    if (table >= 0 && table < kSettingsTables && !append(m_PreSufLists[table], wire::menu::PrefixBlock, wire::menu::SuffixBlock)) return FALSE;
+    if (table >= 0 && table < kSettingsTables &&
+        !append(m_PreSufLists[table], wire::menu::PrefixBlock, wire::menu::SuffixBlock))
+        return FALSE;
     if (!m_PreSufAux.empty()) {
         built.Add(CString(wire::menu::AuxiliaryPrefixClear) + ".");
         built.Add(CString(wire::menu::AuxiliarySuffixClear) + ".");
@@ -169,7 +186,8 @@ BOOL CDevice::BuildPrefixSuffixCommands(CStringArray* commands) {
     return TRUE;
 }
 
-void CDevice::BuildDataFormatCommands(CStringArray* commands) {
+void CDevice::BuildDataFormatCommands(CStringArray* commands)
+{
     if (!commands) return;
     CStringArray built;
     if (m_bPreSufBlocks) built.Add(CString(wire::menu::DataFormatClear) + ".");

@@ -22,9 +22,11 @@ namespace {
 
 // Leading white space, an optional sign, then the digits up to the first other
 // character; 0 when there are none. Clamped to int.
-int DecimalNumber(const CString& text) {
+int DecimalNumber(const CString& text)
+{
     const char* p = text;
-    while (std::isspace(static_cast<unsigned char>(*p))) ++p;
+    while (std::isspace(static_cast<unsigned char>(*p)))
+        ++p;
     bool negative = false;
     if (*p == '+' || *p == '-') negative = *p++ == '-';
     long long value = 0;
@@ -48,12 +50,14 @@ constexpr int kStageStep = 10;
 // The reading's stages on the caller's bar: one per table, and five more.
 class StageBar {
 public:
-    StageBar(QWidget* control, int tables) : m_bar(qobject_cast<QProgressBar*>(control)) {
+    StageBar(QWidget* control, int tables) : m_bar(qobject_cast<QProgressBar*>(control))
+    {
         if (!m_bar) return;
         m_bar->setRange(0, (tables + 5) * kStageStep);
         m_bar->setValue(0);
     }
-    void Step() {
+    void Step()
+    {
         if (m_bar) m_bar->setValue(std::min(m_bar->value() + kStageStep, m_bar->maximum()));
     }
 
@@ -61,7 +65,8 @@ private:
     QProgressBar* m_bar;
 };
 
-bool Skipped(const CString& tag, const CStringArray* skipPrefixes) {
+bool Skipped(const CString& tag, const CStringArray* skipPrefixes)
+{
     if (!skipPrefixes) return false;
     for (const CString& prefix : *skipPrefixes)
         if (tag.Left(prefix.GetLength()).CompareNoCase(prefix) == 0) return true;
@@ -70,11 +75,13 @@ bool Skipped(const CString& tag, const CStringArray* skipPrefixes) {
 
 }  // namespace
 
-CDeviceSetting* CDevice::Setting(size_t index) const {
+CDeviceSetting* CDevice::Setting(size_t index) const
+{
     return static_cast<CDeviceSetting*>(m_Settings.at(index).get());
 }
 
-void CDevice::ParseSettingRange(CString rangeText, CStringArray* allowed, int* minimum, int* maximum) {
+void CDevice::ParseSettingRange(CString rangeText, CStringArray* allowed, int* minimum, int* maximum)
+{
     *minimum = 0;
     *maximum = 0;
     if (rangeText.IsEmpty()) return;
@@ -99,7 +106,8 @@ void CDevice::ParseSettingRange(CString rangeText, CStringArray* allowed, int* m
     }
 }
 
-void CDevice::CheckBlockFormatSupport() {
+void CDevice::CheckBlockFormatSupport()
+{
     bool format = false, prefix = false, suffix = false;
     for (size_t i = 0; i < m_Settings.size(); ++i) {
         const CString& tag = Setting(i)->m_Tag;
@@ -110,7 +118,8 @@ void CDevice::CheckBlockFormatSupport() {
     m_bPreSufBlocks = format && prefix && suffix ? 1 : 0;
 }
 
-int CDevice::TableCountFromReply(const CString& reply) {
+int CDevice::TableCountFromReply(const CString& reply)
+{
     CReplyItems items(reply);
     const CReplyItem item = items.Next();
     CStringArray allowed;
@@ -122,7 +131,8 @@ int CDevice::TableCountFromReply(const CString& reply) {
 
 BOOL CDevice::SelectTable(int, BOOL) { return TRUE; }
 
-BOOL CDevice::ReadSettings(CDataFileReader* settingsTable, QWidget* progressBar, CStringArray* skipPrefixes) {
+BOOL CDevice::ReadSettings(CDataFileReader* settingsTable, QWidget* progressBar, CStringArray* skipPrefixes)
+{
     HRECEIVED_DATA_LOCK lock(this);
     if (!VerifyDevicePresent()) {
         CString settings;
@@ -140,9 +150,10 @@ BOOL CDevice::ReadSettings(CDataFileReader* settingsTable, QWidget* progressBar,
     int returnTable = 0;
     {
         HSTRING value;
-        if (m_pCommandHandler && m_pCommandHandler->QueryMenuSetting(wire::menu::CurrentTableRequest, &value, false, true))
-            returnTable = DecimalNumber(CString(reinterpret_cast<const char*>(value.Buffer),
-                                                static_cast<int>(value.Length)));
+        if (m_pCommandHandler &&
+            m_pCommandHandler->QueryMenuSetting(wire::menu::CurrentTableRequest, &value, false, true))
+            returnTable =
+                DecimalNumber(CString(reinterpret_cast<const char*>(value.Buffer), static_cast<int>(value.Length)));
     }
     bar.Step();
 
@@ -171,7 +182,8 @@ BOOL CDevice::ReadSettings(CDataFileReader* settingsTable, QWidget* progressBar,
     // From here the reading cannot fail. The k-th item of every table belongs
     // to the k-th setting of table 0, whatever its tag.
     std::vector<CReplyItems> replies;
-    for (const CString& reply : tableReplies) replies.emplace_back(reply);
+    for (const CString& reply : tableReplies)
+        replies.emplace_back(reply);
     EntryList settings;
     while (!replies.empty() && !replies[0].AtEnd()) {
         PumpPendingMessages();

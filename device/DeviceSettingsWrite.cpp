@@ -34,7 +34,8 @@ bool IsSeparator(char c) { return c == ';' || c == '.'; }
 }  // namespace
 
 BOOL CDevice::SplitSerialSettings(CString* configuration, CString* serialCommands, CString* terminalCommand,
-                                  int* baudRate, char* parity, int* dataBits, int* stopBits) {
+                                  int* baudRate, char* parity, int* dataBits, int* stopBits)
+{
     return serial_setting_split::Split(serial_setting_split::kDevicePort, configuration, serialCommands,
                                        terminalCommand, baudRate, parity, dataBits, stopBits);
 }
@@ -43,7 +44,8 @@ namespace {
 
 // Cuts configuration into the groups of up to ten settings, each ended by ".",
 // and hands each on with the index of the configuration's character that ended it.
-void ForEachSettingGroup(const CString& configuration, const std::function<void(CString&, int)>& send) {
+void ForEachSettingGroup(const CString& configuration, const std::function<void(CString&, int)>& send)
+{
     CString group;
     int separators = 0;
     const int n = configuration.GetLength();
@@ -72,10 +74,12 @@ void ForEachSettingGroup(const CString& configuration, const std::function<void(
 class WriteBar {
 public:
     explicit WriteBar(QWidget* control) : m_bar(qobject_cast<QProgressBar*>(control)) {}
-    void SetRange(int maximum) {
+    void SetRange(int maximum)
+    {
         if (m_bar) m_bar->setRange(0, std::clamp(maximum, 0, kBarLimit));
     }
-    void SetPosition(int position) {
+    void SetPosition(int position)
+    {
         if (m_bar) m_bar->setValue(std::clamp(position, 0, m_bar->maximum()));
     }
 
@@ -85,19 +89,22 @@ private:
 
 }  // namespace
 
-CStringArray CDevice::SplitSettingGroups(const CString& configuration) {
+CStringArray CDevice::SplitSettingGroups(const CString& configuration)
+{
     CStringArray groups;
     ForEachSettingGroup(configuration, [&](CString& group, int) { groups.Add(group); });
     return groups;
 }
 
 BOOL CDevice::WriteSettings(CString configuration, CStringArray* nakTags, CStringArray* enqTags,
-                            CStringArray* otherTags, QWidget* progressBar) {
+                            CStringArray* otherTags, QWidget* progressBar)
+{
     return WriteConfiguration(configuration, nakTags, enqTags, otherTags, progressBar, true);
 }
 
 BOOL CImageDevice::WriteSettings(CString configuration, CStringArray* nakTags, CStringArray* enqTags,
-                                 CStringArray* otherTags, QWidget* progressBar) {
+                                 CStringArray* otherTags, QWidget* progressBar)
+{
     CString scratch;
     SendMenuCommand(kMenuBeepOff, scratch, kSettingReplyMs);
     const BOOL result = CDevice::WriteSettings(configuration, nakTags, enqTags, otherTags, progressBar);
@@ -106,13 +113,15 @@ BOOL CImageDevice::WriteSettings(CString configuration, CStringArray* nakTags, C
 }
 
 BOOL CMatrixDevice::WriteSettings(CString configuration, CStringArray* nakTags, CStringArray* enqTags,
-                                  CStringArray* otherTags, QWidget* progressBar) {
+                                  CStringArray* otherTags, QWidget* progressBar)
+{
     // The serial monitor runs between the exchanges; each still pauses it for itself.
     return WriteConfiguration(configuration, nakTags, enqTags, otherTags, progressBar, false);
 }
 
 BOOL CDevice::WriteConfiguration(CString configuration, CStringArray* nakTags, CStringArray* enqTags,
-                                 CStringArray* otherTags, QWidget* progressBar, bool holdLock) {
+                                 CStringArray* otherTags, QWidget* progressBar, bool holdLock)
+{
     // Held for the whole write, the serial monitor stays paused between the
     // commands; without it each exchange pauses it for itself.
     std::optional<HRECEIVED_DATA_LOCK> lock;
@@ -171,7 +180,8 @@ BOOL CDevice::WriteConfiguration(CString configuration, CStringArray* nakTags, C
     return result;
 }
 
-BOOL CDevice::SendOneSetting(CString& command, CString& replies) {
+BOOL CDevice::SendOneSetting(CString& command, CString& replies)
+{
     HRECEIVED_DATA_LOCK lock(this);
     const char last = command.IsEmpty() ? '\0' : command[command.GetLength() - 1];
     if (last != '.' && last != '!') command += '.';
@@ -188,8 +198,8 @@ BOOL CDevice::SendOneSetting(CString& command, CString& replies) {
     return result;
 }
 
-void CDevice::ParseWriteReplies(CString replies, CStringArray* nakTags, CStringArray* enqTags,
-                                CStringArray* otherTags) {
+void CDevice::ParseWriteReplies(CString replies, CStringArray* nakTags, CStringArray* enqTags, CStringArray* otherTags)
+{
     CStringArray unused;
     if (!nakTags) nakTags = &unused;
     if (!enqTags) enqTags = &unused;

@@ -37,7 +37,8 @@ constexpr ScriptWindow kWindows[] = {
     {activity::FlashImage, "Reading Flash Image", {"Receiving Flash Image", "Storing Flash Image"}},
 };
 
-const ScriptWindow* WindowFor(int code) {
+const ScriptWindow* WindowFor(int code)
+{
     for (const ScriptWindow& w : kWindows)
         if (w.activity == code) return &w;
     return nullptr;
@@ -65,7 +66,8 @@ bool IsFirmware(int code) { return code == activity::ApplicationCode || code == 
 bool IsFileOrFlash(int code) { return code >= activity::FileStore && code <= activity::FlashImage; }
 
 // The activities whose bar follows the byte count.
-bool HasBar(int code) {
+bool HasBar(int code)
+{
     return IsFirmware(code) || code == activity::ScriptStore || code == activity::ScriptLoad || IsFileOrFlash(code);
 }
 
@@ -75,22 +77,26 @@ bool IsFlashReport(int code) { return code == activity::ActivityReport || code =
 
 bool CDevice::Windowed() const { return m_pProgressDlg && HasBar(ActivityCode); }
 
-void CDevice::SetBarRange(unsigned total) {
+void CDevice::SetBarRange(unsigned total)
+{
     if (m_pProgressDlg && m_pProgressDlg->m_pProgress)
         m_pProgressDlg->m_pProgress->setRange(0, static_cast<int>(std::min<unsigned>(total, INT_MAX)));
 }
 
-void CDevice::SetBarPosition(unsigned position) {
+void CDevice::SetBarPosition(unsigned position)
+{
     if (m_pProgressDlg && m_pProgressDlg->m_pProgress)
         m_pProgressDlg->m_pProgress->setValue(static_cast<int>(std::min<unsigned>(position, INT_MAX)));
 }
 
-void CDevice::SetStepLabel(int step, const CString& text) {
+void CDevice::SetStepLabel(int step, const CString& text)
+{
     if (!m_pProgressDlg || step < 0 || step >= static_cast<int>(m_pProgressDlg->m_StepLabels.size())) return;
     m_pProgressDlg->m_StepLabels[static_cast<size_t>(step)]->setText(ToQString(text));
 }
 
-void CDevice::ShowDoNotPowerCycle() {
+void CDevice::ShowDoNotPowerCycle()
+{
     if (!m_pProgressDlg) return;
     m_pProgressDlg->SetStep(IsFirmware(ActivityCode) ? 3 : 1);
     if (QLabel* status = m_pProgressDlg->m_pStatus) {
@@ -101,7 +107,8 @@ void CDevice::ShowDoNotPowerCycle() {
     if (m_pProgressDlg->m_pProgress) m_pProgressDlg->m_pProgress->hide();
 }
 
-void CDevice::PrepareDownloadStatus(HWSTRING*) {
+void CDevice::PrepareDownloadStatus(HWSTRING*)
+{
     m_nProgressPosition = m_nProgressTotal = 0;
     const ScriptWindow* window = WindowFor(ActivityCode);
     if (!window) return;
@@ -115,14 +122,16 @@ void CDevice::PrepareDownloadStatus(HWSTRING*) {
     m_pProgressDlg->grabMouse();
 }
 
-void CDevice::CloseDownloadStatus() {
+void CDevice::CloseDownloadStatus()
+{
     if (!WindowFor(ActivityCode) || !m_pProgressDlg) return;
     m_pProgressDlg->releaseMouse();
     delete m_pProgressDlg;
     m_pProgressDlg = nullptr;
 }
 
-void CDevice::UpdateDownloadStatus(HWSTRING* text) {
+void CDevice::UpdateDownloadStatus(HWSTRING* text)
+{
     m_nProgressPosition = m_nProgressTotal = 0;
     if (!IsFlashReport(ActivityCode) || !m_pProgressDlg) return;
     if (ActivityCode == activity::ActivityReport) {
@@ -130,14 +139,15 @@ void CDevice::UpdateDownloadStatus(HWSTRING* text) {
     } else {
         HSTRING narrow;
         if (text) text->CopyToHSTRING(&narrow);
-        SetStepLabel(3, CString("Writing firmware to ") + CString(reinterpret_cast<const char*>(narrow.Buffer),
-                                                                  static_cast<int>(narrow.Length)));
+        SetStepLabel(3, CString("Writing firmware to ") +
+                            CString(reinterpret_cast<const char*>(narrow.Buffer), static_cast<int>(narrow.Length)));
     }
     m_pProgressDlg->SetStep(3);
     if (m_pProgressDlg->m_pProgress) m_pProgressDlg->m_pProgress->show();
 }
 
-bool CDevice::MayContinue(unsigned int done, unsigned int total, bool pollOnly) {
+bool CDevice::MayContinue(unsigned int done, unsigned int total, bool pollOnly)
+{
     if (!pollOnly) {
         if (total != 0 && total != m_nProgressTotal) {
             m_nProgressTotal = total;
@@ -164,7 +174,8 @@ bool CDevice::MayContinue(unsigned int done, unsigned int total, bool pollOnly) 
     return !g_bEscapeAbort;
 }
 
-void CDevice::DownloadStep(int step) {
+void CDevice::DownloadStep(int step)
+{
     if (m_pProgressDlg) m_pProgressDlg->SetStep(step);
 }
 
@@ -172,7 +183,8 @@ void CDevice::WaitingForResponse() { DoWaitCursor(1); }
 
 void CDevice::FinishedWaitingForResponse() { DoWaitCursor(-1); }
 
-void CDevice::SetProgressLevel(int level, int maximum) {
+void CDevice::SetProgressLevel(int level, int maximum)
+{
     const bool drives = HasBar(ActivityCode) || IsFlashReport(ActivityCode);
     if (maximum != -1 && static_cast<unsigned>(maximum) != m_nProgressTotal && drives) {
         m_nProgressTotal = static_cast<unsigned>(maximum);
@@ -188,7 +200,8 @@ void CDevice::SetProgressLevel(int level, int maximum) {
     }
 }
 
-void CDevice::ReceivedDataLockSemaphoreWasChanged() {
+void CDevice::ReceivedDataLockSemaphoreWasChanged()
+{
     if (!m_pSerComm) return;
     const int counter = GetProcessReceivedDataLockSemaphore();
     if (counter > 0 && !m_pSerComm->IsMonitorPaused()) {

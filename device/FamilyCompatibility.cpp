@@ -10,8 +10,8 @@ constexpr ImageRevisionBand kImageBands[] = {
 };
 
 // The image family's boot code, which every imager runs before its application.
-constexpr ImageFamilyTable kImageFamily = {kImageBands, int(sizeof kImageBands / sizeof kImageBands[0]),
-                                           "40100990", "IM"};
+constexpr ImageFamilyTable kImageFamily = {kImageBands, int(sizeof kImageBands / sizeof kImageBands[0]), "40100990",
+                                           "IM"};
 
 // Loaders 1 to 3 each take the mask made for them; later ones take the current
 // masks.
@@ -20,7 +20,8 @@ constexpr const char* kOtherMasks[] = {"40101170", "40101175"};
 constexpr MaskLoaderTable kMaskLoader = {1, kOwnMasks, int(sizeof kOwnMasks / sizeof kOwnMasks[0]), kOtherMasks,
                                          int(sizeof kOtherMasks / sizeof kOtherMasks[0])};
 
-bool Permitted(const ImageRevisionBand& band, int device, int file) {
+bool Permitted(const ImageRevisionBand& band, int device, int file)
+{
     if ((device < band.threshold) == (file < band.threshold)) return true;
     return device < band.threshold && file >= band.bridgeFirst && file <= band.bridgeLast;
 }
@@ -32,19 +33,20 @@ const ImageFamilyTable& ImageFamily() { return kImageFamily; }
 const MaskLoaderTable& MaskLoaderMasks() { return kMaskLoader; }
 
 BOOL ImageFamilyAccepts(const ImageFamilyTable& table, const CString& ownBase, int ownRevision,
-                        const CString& otherBase, int otherRevision) {
+                        const CString& otherBase, int otherRevision)
+{
     CString lead = otherBase.Left(2);
     lead.MakeUpper();
     if (otherBase == table.commonNumber || lead == table.prefix) return TRUE;
     for (int i = 0; i < table.bandCount; ++i) {
         const ImageRevisionBand& band = table.bands[i];
-        if (ownBase == band.baseNumber)
-            return Permitted(band, ownRevision, otherRevision) && ownBase == otherBase;
+        if (ownBase == band.baseNumber) return Permitted(band, ownRevision, otherRevision) && ownBase == otherBase;
     }
     return ownBase == otherBase;
 }
 
-BOOL MaskLoaderAccepts(const MaskLoaderTable& table, int loaderRevision, const CString& otherBase) {
+BOOL MaskLoaderAccepts(const MaskLoaderTable& table, int loaderRevision, const CString& otherBase)
+{
     const int own = loaderRevision - table.firstRevision;
     if (own >= 0 && own < table.ownCount) return otherBase == table.ownNumbers[own];
     for (int i = 0; i < table.otherCount; ++i)

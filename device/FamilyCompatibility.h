@@ -34,8 +34,8 @@ struct ImageFamilyTable {
 };
 
 struct MaskLoaderTable {
-    int firstRevision;                // the revisions with their own number ...
-    const char* const* ownNumbers;    // ... one each, from firstRevision on
+    int firstRevision;              // the revisions with their own number ...
+    const char* const* ownNumbers;  // ... one each, from firstRevision on
     int ownCount;
     const char* const* otherNumbers;  // what every other revision takes
     int otherCount;

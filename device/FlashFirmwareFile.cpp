@@ -28,23 +28,19 @@ constexpr BYTE kLoaderAccepts = 0xFE;
 
 void SetBar(QProgressBar* bar, unsigned position)
 {
-    if (bar)
-        bar->setValue(int(std::min<unsigned>(position, INT_MAX)));
+    if (bar) bar->setValue(int(std::min<unsigned>(position, INT_MAX)));
 }
 
 }  // namespace
 
-const char* const CDevice::kFlashRetryText =
-    "Communication error occurred during flash operation. \r\n\r\n"
-    "WARNING: Canceling the flash operation could leave the \r\n"
-    "\t    unit in an inoperable state.  Please check  \r\n"
-    "\t    your serial cable connection and retry.";
+const char* const CDevice::kFlashRetryText = "Communication error occurred during flash operation. \r\n\r\n"
+                                             "WARNING: Canceling the flash operation could leave the \r\n"
+                                             "\t    unit in an inoperable state.  Please check  \r\n"
+                                             "\t    your serial cable connection and retry.";
 
-BOOL CDevice::WriteHexRecords(const CHexImage& image, QProgressBar* bar, const CString& failurePrefix,
-                              CString& message)
+BOOL CDevice::WriteHexRecords(const CHexImage& image, QProgressBar* bar, const CString& failurePrefix, CString& message)
 {
-    if (!m_pSerComm)
-        return FALSE;
+    if (!m_pSerComm) return FALSE;
     const BYTE* data = image.Data();
     const unsigned total = image.ByteCount();
     if (bar) {
@@ -57,28 +53,23 @@ BOOL CDevice::WriteHexRecords(const CHexImage& image, QProgressBar* bar, const C
     for (unsigned at = 0; at + CHexImage::kRecordOverhead <= total;) {
         const BYTE* record = data + at;
         const unsigned length = CHexImage::RecordLength(record);
-        if (record[0] != ':' || length > total - at)
-            break;
+        if (record[0] != ':' || length > total - at) break;
         const bool last = CHexImage::RecordType(record) == CHexImage::kEndOfFileRecord;
         for (int attempts = 0;;) {
             for (unsigned i = 0; i < length; ++i)
                 m_pSerComm->WriteByte(record[i]);
-            if (last)
-                SetBar(bar, total / 100);
+            if (last) SetBar(bar, total / 100);
             answer.Length = 0;
             Read(&answer, 1, kRecordAnswerMs);
-            if (answer.Length == 1 && (answer.Buffer[0] == wire::ACK || answer.Buffer[0] == kLoaderAccepts))
-                break;
-            if (++attempts < kSendsBeforeAsking)
-                continue;
+            if (answer.Length == 1 && (answer.Buffer[0] == wire::ACK || answer.Buffer[0] == kLoaderAccepts)) break;
+            if (++attempts < kSendsBeforeAsking) continue;
             if (AfxMessageBox(kFlashRetryText, MB_RETRYCANCEL | MB_ICONEXCLAMATION) != IDRETRY) {
                 message = failurePrefix + "Error communicating with device";
                 return FALSE;
             }
             attempts = 0;
         }
-        if (last)
-            return TRUE;
+        if (last) return TRUE;
         at += length;
         sent += length;
         SetBar(bar, sent / 100);

@@ -20,7 +20,8 @@ void CFormatKeyEntry::SetSymbology(CString name) { m_Symbology = name; }
 
 void CFormatKeyEntry::SetFourCharacterField(CString text) { m_FourCharacterField = text; }
 
-void CFormatKeyEntry::SetKind(BYTE kind) {
+void CFormatKeyEntry::SetKind(BYTE kind)
+{
     static const char* const kKindTexts[] = {"Pri", "A1", "A2", "A3"};
     m_Kind = kind;
     if (kind < 4) m_KindText = kKindTexts[kind];
@@ -28,13 +29,15 @@ void CFormatKeyEntry::SetKind(BYTE kind) {
 
 void CFormatKeyEntry::GetKind(BYTE* kind) const { *kind = m_Kind; }
 
-void CFormatKeyEntry::SetFormat(CString text, CString openingDelimiter, CString closingDelimiter) {
+void CFormatKeyEntry::SetFormat(CString text, CString openingDelimiter, CString closingDelimiter)
+{
     m_Format = text;
     m_OpeningDelimiter = openingDelimiter;
     m_ClosingDelimiter = closingDelimiter;
 }
 
-void CFormatKeyEntry::Serialize(CArchive& archive) {
+void CFormatKeyEntry::Serialize(CArchive& archive)
+{
     if (archive.IsStoring()) {
         archive << m_Terminal << m_Symbology << m_FourCharacterField << m_KindText << m_Kind << m_Format
                 << m_OpeningDelimiter << m_ClosingDelimiter;
@@ -52,7 +55,8 @@ class CommandReader {
 public:
     CommandReader(CString& commands, CString& text) : m_commands(commands), m_text(text) {}
 
-    bool Run(CString* error) {
+    bool Run(CString* error)
+    {
         const CFormatCommandCatalog catalog;
         for (;;) {
             if (m_commands.IsEmpty()) return Fail(error, "has no end mark");
@@ -97,7 +101,8 @@ private:
     bool AtEndMark() const { return m_commands.IsEmpty() || m_commands[0] == '|'; }
 
     // Two characters off the front; false when the text or the entry ends first.
-    bool TakeItem(CString& item) {
+    bool TakeItem(CString& item)
+    {
         if (m_commands.GetLength() < 2 || m_commands[1] == '|') return false;
         item = m_commands.Left(2);
         m_commands = m_commands.Mid(2);
@@ -107,7 +112,8 @@ private:
     bool TakeParameterItem(CString& item) { return TakeItem(item) && IsHexPair(item); }
 
     // Up to count items, fewer when the end mark comes first.
-    bool TakeParameter(int count, CString& parameter) {
+    bool TakeParameter(int count, CString& parameter)
+    {
         for (; count > 0 && !AtEndMark(); --count) {
             CString item;
             if (!TakeParameterItem(item)) return false;
@@ -116,7 +122,8 @@ private:
         return true;
     }
 
-    bool Fail(CString* error, const char* why) {
+    bool Fail(CString* error, const char* why)
+    {
         if (error) *error = CString("The data format ") + why + ".";
         m_commands.Empty();
         return false;
@@ -128,11 +135,13 @@ private:
 
 }  // namespace
 
-bool FormatCommandsToDisplay(CString& commands, CString& text, CString* error) {
+bool FormatCommandsToDisplay(CString& commands, CString& text, CString* error)
+{
     return CommandReader(commands, text).Run(error);
 }
 
-bool SplitDataFormatBlock(const CString& value, std::vector<DataFormatBlockItem>& items, CString* error) {
+bool SplitDataFormatBlock(const CString& value, std::vector<DataFormatBlockItem>& items, CString* error)
+{
     CString rest = value;
     rest.TrimLeft();
     rest.TrimRight();
@@ -146,7 +155,8 @@ bool SplitDataFormatBlock(const CString& value, std::vector<DataFormatBlockItem>
             return false;
         };
         const CString head = rest.Left(10);
-        if (head.GetLength() < 10 || head.Find('|') >= 0) return fail("its kind, terminal, symbology and field are cut short.");
+        if (head.GetLength() < 10 || head.Find('|') >= 0)
+            return fail("its kind, terminal, symbology and field are cut short.");
         DataFormatBlockItem item;
         item.m_Kind = std::isdigit(static_cast<unsigned char>(head[0])) ? static_cast<BYTE>(head[0] - '0') : 0;
         item.m_TerminalId = head.Mid(1, 3);

@@ -7,9 +7,10 @@ constexpr uint8_t kNak = 0x15;
 constexpr uint8_t kAckHigh = 0x86;
 constexpr uint8_t kNakHigh = 0x95;
 constexpr uint8_t kErr = kParityErrorByte;
-}
+}  // namespace
 
-bool DecideFraming(const std::array<uint8_t, 4>& reply, char portParity, int portDataBits, DeviceFraming& framing) {
+bool DecideFraming(const std::array<uint8_t, 4>& reply, char portParity, int portDataBits, DeviceFraming& framing)
+{
     const uint8_t b0 = reply[0], b1 = reply[1], b2 = reply[2], b3 = reply[3];
     if (portDataBits == 7 || portParity == 'N') {
         // The first status byte always has bits 0x0E set and bit 0x80 for an

@@ -14,19 +14,15 @@ namespace {
 // loader's own converter has it (the checksum then catches the damage).
 BYTE HexDigit(char c)
 {
-    if (c >= '0' && c <= '9')
-        return BYTE(c - '0');
-    if (c >= 'A' && c <= 'F')
-        return BYTE(c - 'A' + 10);
-    if (c >= 'a' && c <= 'f')
-        return BYTE(c - 'a' + 10);
+    if (c >= '0' && c <= '9') return BYTE(c - '0');
+    if (c >= 'A' && c <= 'F') return BYTE(c - 'A' + 10);
+    if (c >= 'a' && c <= 'f') return BYTE(c - 'a' + 10);
     return 0;
 }
 
 void SetBar(QProgressBar* bar, size_t position)
 {
-    if (bar)
-        bar->setValue(int(std::min<size_t>(position, INT_MAX)));
+    if (bar) bar->setValue(int(std::min<size_t>(position, INT_MAX)));
 }
 
 }  // namespace
@@ -52,14 +48,11 @@ BOOL CHexImage::Load(QProgressBar* bar)
     std::vector<char> text;
     try {
         CFile file;
-        if (!file.Open(m_strPath, CFile::modeRead))
-            return FALSE;
+        if (!file.Open(m_strPath, CFile::modeRead)) return FALSE;
         const uint64_t length = file.GetLength();
-        if (length > UINT_MAX)
-            return FALSE;
+        if (length > UINT_MAX) return FALSE;
         text.resize(size_t(length));
-        if (file.Read(text.data(), UINT(length)) != length)
-            return FALSE;
+        if (file.Read(text.data(), UINT(length)) != length) return FALSE;
     } catch (const std::bad_alloc&) {
         return FALSE;
     } catch (const CFrameworkException&) {
@@ -81,8 +74,7 @@ BOOL CHexImage::Load(QProgressBar* bar)
     bool ended = false;
     // The byte of the hexadecimal pair at the text position, or false past its end.
     auto pair = [&](BYTE* out) {
-        if (text.size() - at < 2)
-            return false;
+        if (text.size() - at < 2) return false;
         *out = BYTE(HexDigit(text[at]) << 4 | HexDigit(text[at + 1]));
         at += 2;
         return true;
@@ -90,8 +82,7 @@ BOOL CHexImage::Load(QProgressBar* bar)
     for (;;) {
         SetBar(bar, at / 100);
         const auto colon = std::find(text.begin() + std::ptrdiff_t(at), text.end(), ':');
-        if (colon == text.end())
-            break;
+        if (colon == text.end()) break;
         at = size_t(colon - text.begin()) + 1;
         BYTE count = 0;
         // A record that runs past the text or past the buffer: the file is corrupt.
@@ -115,8 +106,7 @@ BOOL CHexImage::Load(QProgressBar* bar)
             return FALSE;
         }
         m_nByteCount += count + kRecordOverhead;
-        if (RecordType(record) == kEndOfFileRecord)
-            ended = true;
+        if (RecordType(record) == kEndOfFileRecord) ended = true;
     }
     // Without an end-of-file record the loader would wait for one for ever.
     if (!ended) {

@@ -62,8 +62,7 @@ struct LockedBlock {
     explicit LockedBlock(size_t size) : handle(GlobalAlloc(size)), data(static_cast<BYTE*>(GlobalLock(handle))) {}
     ~LockedBlock()
     {
-        if (handle)
-            GlobalFree(handle);
+        if (handle) GlobalFree(handle);
     }
     HGLOBAL Release()
     {
@@ -81,16 +80,15 @@ CImageDevice::CImageDevice() = default;
 CImageDevice::CImageDevice(HREADER_MESSAGE_SINK* messageSink, HSCRIPT_TRANSFER_SINK* scriptSink,
                            HSCRIPT_HANDLE_CREATE_SINK* createSink, HSCRIPT_HANDLE_DELETE_SINK* deleteSink,
                            HFILE_TRANSFER_SINK* fileSink, HCODE_TRANSFER_SINK* codeSink)
-    : CDevice(messageSink, scriptSink, createSink, deleteSink, fileSink, codeSink) {}
+    : CDevice(messageSink, scriptSink, createSink, deleteSink, fileSink, codeSink)
+{}
 
 CImageDevice::~CImageDevice() { delete m_pImageStatusBox; }
 
 BOOL CImageDevice::SendImage(CDib* image, CRect region, int step, int buffer)
 {
-    if (!image)
-        return FALSE;
-    if (image->IsKindOf(ORV_RUNTIME_CLASS(CTdx)))
-        return SendTdxImage(static_cast<CTdx*>(image), region, step, buffer);
+    if (!image) return FALSE;
+    if (image->IsKindOf(ORV_RUNTIME_CLASS(CTdx))) return SendTdxImage(static_cast<CTdx*>(image), region, step, buffer);
     CTdx gray(image);
     return SendTdxImage(&gray, region, step, buffer);
 }
@@ -98,8 +96,7 @@ BOOL CImageDevice::SendImage(CDib* image, CRect region, int step, int buffer)
 BOOL CImageDevice::SendTdxImage(CTdx* tdx, CRect region, int step, int buffer)
 {
     // A step below 1 would loop for ever and an empty region has nothing to say.
-    if (!tdx || !m_pSerComm || step < 1 || region.right <= region.left || region.bottom <= region.top)
-        return FALSE;
+    if (!tdx || !m_pSerComm || step < 1 || region.right <= region.left || region.bottom <= region.top) return FALSE;
     const int width = region.right - region.left, height = region.bottom - region.top;
     std::vector<BYTE> code;
     try {
@@ -111,8 +108,8 @@ BOOL CImageDevice::SendTdxImage(CTdx* tdx, CRect region, int step, int buffer)
     const UINT size = tdx->Compress(code.data(), region, step, &progress);
 
     CString header = kSendHeader;
-    for (int field : {CeilDiv(width, step), CeilDiv(height, step), region.left, region.top, region.right,
-                      region.bottom, step})
+    for (int field :
+         {CeilDiv(width, step), CeilDiv(height, step), region.left, region.top, region.right, region.bottom, step})
         header += HeaderField(field);
 
     CString title;
@@ -140,18 +137,15 @@ HGLOBAL CImageDevice::ReceiveImage(const char* sizeText, int mode, int* width, i
     for (int i = 0; sizeText && i < 8 && sizeText[i] >= '0' && sizeText[i] <= '9'; ++i)
         n = n * 10 + (sizeText[i] - '0');
     const int w = int(n / 10000), h = int(n % 10000);
-    if (width)
-        *width = w;
-    if (height)
-        *height = h;
+    if (width) *width = w;
+    if (height) *height = h;
     if (!m_pSerComm || w < 1 || h < 1 || w > kMaxReceiveSide || h > kMaxReceiveSide ||
         (mode != 0 && mode != 1 && mode != 8))
         return nullptr;
     const unsigned pixels = unsigned(w) * unsigned(h);
     const size_t room = size_t(1.5 * pixels);
     LockedBlock received(room), work(room);
-    if (!received.data || !work.data)
-        return nullptr;
+    if (!received.data || !work.data) return nullptr;
 
     std::unique_ptr<CProgressDlg> progress;
     if (showProgress) {
@@ -170,23 +164,20 @@ HGLOBAL CImageDevice::ReceiveImage(const char* sizeText, int mode, int* width, i
         // One more byte of a group, or false when none came in time or there is no room.
         auto next = [&]() {
             BYTE b;
-            if (at >= room || m_pSerComm->Read(&b, 1, kReceiveByteMs) != 1)
-                return false;
+            if (at >= room || m_pSerComm->Read(&b, 1, kReceiveByteMs) != 1) return false;
             received.data[at++] = b;
             return true;
         };
         for (;;) {
             const auto start = DeviceClock().Now();
             BYTE b;
-            if (at >= room || m_pSerComm->Read(&b, 1, kReceiveByteMs) != 1)
-                break;
+            if (at >= room || m_pSerComm->Read(&b, 1, kReceiveByteMs) != 1) break;
             if (mode == 8) {
                 received.data[at++] = b;
                 // Two pixels a group: an escape's value runs into the next byte.
                 if ((b >> 4) == 8) {
                     whole = next();
-                    if (whole && (received.data[at - 1] & 0xF) == 8)
-                        whole = next();
+                    if (whole && (received.data[at - 1] & 0xF) == 8) whole = next();
                 } else if ((b & 0xF) == 8) {
                     whole = next();
                 }
@@ -199,8 +190,7 @@ HGLOBAL CImageDevice::ReceiveImage(const char* sizeText, int mode, int* width, i
                     received.data[at++] = (b >> bit) & 1;
                 counted += 8;
             }
-            if (progress)
-                progress->m_Gauge.SetPos(int(std::min(counted, pixels)), TRUE);
+            if (progress) progress->m_Gauge.SetPos(int(std::min(counted, pixels)), TRUE);
             const auto now = DeviceClock().Now();
             if (!whole || counted >= pixels || now - start >= std::chrono::milliseconds(kReceiveByteMs) ||
                 now >= deadline)
@@ -208,8 +198,7 @@ HGLOBAL CImageDevice::ReceiveImage(const char* sizeText, int mode, int* width, i
             if (now - pumped >= kPumpEvery) {
                 pumped = now;
                 PumpPendingMessages();
-                if (g_bEscapeAbort)
-                    break;
+                if (g_bEscapeAbort) break;
             }
         }
         if (progress) {
@@ -223,12 +212,10 @@ HGLOBAL CImageDevice::ReceiveImage(const char* sizeText, int mode, int* width, i
         DecompactRunLengths(work.data, received.data, unsigned(at), unsigned(room), showProgress);
         std::memcpy(received.data, work.data, room);
     }
-    if (progress)
-        progress->ReleaseCapture();
+    if (progress) progress->ReleaseCapture();
     // The image came by request; a capture waiting for a pushed one would take
     // the next bytes for its own.
-    if (auto* handler = GetCommandHandler())
-        handler->DisarmCapture();
+    if (auto* handler = GetCommandHandler()) handler->DisarmCapture();
     return complete ? received.Release() : nullptr;
 }
 
@@ -247,8 +234,7 @@ void CImageDevice::DecompactRunLengths(BYTE* out, const BYTE* runs, unsigned cou
         at += k;
     };
     for (unsigned i = 0; i < count && at < size; ++i) {
-        if (progress)
-            progress->m_Gauge.SetPos(int(i), TRUE);
+        if (progress) progress->m_Gauge.SetPos(int(i), TRUE);
         const BYTE run = runs[i];
         if (run == 0) {
             put(255);
@@ -287,8 +273,7 @@ void CImageDevice::PrepareDownloadStatus(HWSTRING* title)
     m_nProgressPosition = m_nProgressTotal = 0;
     delete m_pImageStatusBox;
     m_pImageStatusBox = new CProgressDlg();
-    if (!ShowsTransferBox())
-        return;
+    if (!ShowsTransferBox()) return;
     m_pImageStatusBox->Create(ActivityCode == activity::ImageSending ? kDownloadTitle : kUploadTitle, TRUE, nullptr);
     m_pImageStatusBox->m_Gauge.SetRange(0, int(m_nProgressTotal), TRUE);
     m_pImageStatusBox->SetCapture();
@@ -307,14 +292,12 @@ void CImageDevice::CloseDownloadStatus()
     }
     delete m_pImageStatusBox;
     m_pImageStatusBox = nullptr;
-    if (auto* handler = GetCommandHandler())
-        handler->DisarmCapture();
+    if (auto* handler = GetCommandHandler()) handler->DisarmCapture();
 }
 
 bool CImageDevice::MayContinue(unsigned int done, unsigned int total, bool pollOnly)
 {
-    if (!IsImageActivity())
-        return CDevice::MayContinue(done, total, pollOnly);
+    if (!IsImageActivity()) return CDevice::MayContinue(done, total, pollOnly);
     if (!pollOnly) {
         if (total != m_nProgressTotal) {
             m_nProgressTotal = total;
@@ -329,20 +312,17 @@ bool CImageDevice::MayContinue(unsigned int done, unsigned int total, bool pollO
         }
         if (done > 0) {
             m_nProgressPosition += done;
-            if (BoxShown())
-                m_pImageStatusBox->m_Gauge.SetPos(int(m_nProgressPosition), TRUE);
+            if (BoxShown()) m_pImageStatusBox->m_Gauge.SetPos(int(m_nProgressPosition), TRUE);
         }
     }
     PumpPendingMessages();
-    if (m_pImageStatusBox && m_pImageStatusBox->m_bCancelled)
-        return false;
+    if (m_pImageStatusBox && m_pImageStatusBox->m_bCancelled) return false;
     return !g_bEscapeAbort;
 }
 
 void CImageDevice::DownloadStep(int step)
 {
-    if (!IsImageActivity())
-        CDevice::DownloadStep(step);
+    if (!IsImageActivity()) CDevice::DownloadStep(step);
 }
 
 void CImageDevice::SetProgressLevel(int level, int maximum)
@@ -353,12 +333,10 @@ void CImageDevice::SetProgressLevel(int level, int maximum)
     }
     if (maximum != -1 && unsigned(maximum) != m_nProgressTotal) {
         m_nProgressTotal = unsigned(maximum);
-        if (m_pProgressDlg && m_pProgressDlg->m_pProgress)
-            m_pProgressDlg->m_pProgress->setRange(0, maximum);
+        if (m_pProgressDlg && m_pProgressDlg->m_pProgress) m_pProgressDlg->m_pProgress->setRange(0, maximum);
     }
     if (unsigned(level) != m_nProgressPosition) {
         m_nProgressPosition = unsigned(level);
-        if (BoxShown())
-            m_pImageStatusBox->m_Gauge.SetPos(level, TRUE);
+        if (BoxShown()) m_pImageStatusBox->m_Gauge.SetPos(level, TRUE);
     }
 }

@@ -19,7 +19,8 @@ constexpr int kStatusFixedLink = 0xFEFF;
 
 }  // namespace
 
-BOOL CImageDevice::IdentifyDevice() {
+BOOL CImageDevice::IdentifyDevice()
+{
     if (!CDevice::IdentifyDevice()) return FALSE;
     // Asked for the handler's sake; the sizes are not kept and the answer does
     // not count.
@@ -27,14 +28,16 @@ BOOL CImageDevice::IdentifyDevice() {
     return TRUE;
 }
 
-BOOL CImageDevice::ReadSettings(CDataFileReader* settingsTable, QWidget* progressBar, CStringArray* skipPrefixes) {
+BOOL CImageDevice::ReadSettings(CDataFileReader* settingsTable, QWidget* progressBar, CStringArray* skipPrefixes)
+{
     const BOOL result = CDevice::ReadSettings(settingsTable, progressBar, skipPrefixes);
     // Whether or not the reading succeeded: a failed one left the model as it was.
     if (static_cast<unsigned>(m_DeviceName.m_Revision) < kRangeLinePriorityRevision) ListLinePriorities();
     return result;
 }
 
-void CImageDevice::ListLinePriorities() {
+void CImageDevice::ListLinePriorities()
+{
     for (size_t i = 0; i < m_Settings.size(); ++i) {
         CDeviceSetting* setting = Setting(i);
         if (setting->m_Tag.CompareNoCase(kLinePriorityTag) != 0) continue;
@@ -52,18 +55,21 @@ void CImageDevice::ListLinePriorities() {
     }
 }
 
-BOOL CImageDevice::IsCompatible(CDeviceName* other) {
+BOOL CImageDevice::IsCompatible(CDeviceName* other)
+{
     return ImageFamilyAccepts(ImageFamily(), m_DeviceName.m_BaseNumber, m_DeviceName.m_Revision, other->m_BaseNumber,
                               other->m_Revision);
 }
 
 void CImageDevice::GetDefaultsText(CString* out) { *out = "DEFALT;"; }
 
-BOOL CImageDevice::GetFlashLinkSettings(CString& switchCommand, CString& portSettings, CString& endCommand) {
+BOOL CImageDevice::GetFlashLinkSettings(CString& switchCommand, CString& portSettings, CString& endCommand)
+{
     if (m_nDeviceStatusCode != kStatusFixedLink)
         return CDevice::GetFlashLinkSettings(switchCommand, portSettings, endCommand);
     if (!m_pSerComm) return FALSE;
-    switchCommand = "\x16" "A\r";
+    switchCommand = "\x16"
+                    "A\r";
     portSettings.Format("COM%d:115200,N,8,1", m_pSerComm->GetPortNumber());
     endCommand.Empty();
     return TRUE;

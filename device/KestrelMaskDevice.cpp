@@ -4,7 +4,8 @@
 
 ORV_IMPLEMENT_SERIAL_CLASS(CKestrelMaskDevice, CDevice, 0)
 
-BOOL CKestrelMaskDevice::IsCompatible(CDeviceName* other) {
+BOOL CKestrelMaskDevice::IsCompatible(CDeviceName* other)
+{
     if (CDevice::IsCompatible(other)) return TRUE;
     return MaskLoaderAccepts(MaskLoaderMasks(), m_DeviceName.m_Revision, other->m_BaseNumber);
 }

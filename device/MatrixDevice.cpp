@@ -41,19 +41,22 @@ constexpr size_t kResultTextSize = 512;
 
 }  // namespace
 
-void CMatrixDevice::SendMenuUpdateOff() {
+void CMatrixDevice::SendMenuUpdateOff()
+{
     CString reply;
     SendMenuCommand(wire::menu::MenuUpdateOff, reply, kMenuUpdateReplyMs);
 }
 
-void CMatrixDevice::SendMenuUpdateOn() {
+void CMatrixDevice::SendMenuUpdateOn()
+{
     CString reply;
     SendMenuCommand(wire::menu::MenuUpdateOn, reply, kMenuUpdateReplyMs);
 }
 
-void CMatrixDevice::GetDefaultsText(CString* out) {
+void CMatrixDevice::GetDefaultsText(CString* out)
+{
     const bool tildeForm = m_DeviceName.IsLinear() || (m_pCommandHandler->SupportsMatrixCommands(false) &&
-                                                        !m_pCommandHandler->SupportsAztecSymbols(false));
+                                                       !m_pCommandHandler->SupportsAztecSymbols(false));
     if (tildeForm)
         CDevice::GetDefaultsText(out);
     else
@@ -67,7 +70,8 @@ struct CMatrixDevice::BinaryPrompt {
 };
 
 BOOL CMatrixDevice::SelectAndFlashFirmware(CString& message, int compressionMethod, bool* reconnect,
-                                           bool waitForStorage, bool toFlash) {
+                                           bool waitForStorage, bool toFlash)
+{
     if (!m_pSerComm) {
         message = kNoPortMessage;
         return FALSE;
@@ -77,12 +81,13 @@ BOOL CMatrixDevice::SelectAndFlashFirmware(CString& message, int compressionMeth
                                             "Select File to be Flashed Into Unit", "InitFlashDir"};
     return SelectAndDownload(prompt, message, [&](const std::vector<BYTE>& image, std::span<char> result) {
         return m_pCommandHandler->DownloadApplication(image.data(), static_cast<int>(image.size()), result,
-                                                      compressionMethod, waitForStorage, toFlash, false, false,
-                                                      false, nullptr);
+                                                      compressionMethod, waitForStorage, toFlash, false, false, false,
+                                                      nullptr);
     });
 }
 
-BOOL CMatrixDevice::SelectAndFlashBootCode(CString& message, int compressionMethod, bool waitForCompletion) {
+BOOL CMatrixDevice::SelectAndFlashBootCode(CString& message, int compressionMethod, bool waitForCompletion)
+{
     if (AfxMessageBox(kBootWarning, kWarningType) != IDOK) return FALSE;
     if (AfxMessageBox(kBootConfirmation, kWarningType) != IDOK) return FALSE;
     if (!m_pSerComm) {
@@ -97,7 +102,8 @@ BOOL CMatrixDevice::SelectAndFlashBootCode(CString& message, int compressionMeth
     });
 }
 
-BOOL CMatrixDevice::SelectAndDownload(const BinaryPrompt& prompt, CString& message, const Download& download) {
+BOOL CMatrixDevice::SelectAndDownload(const BinaryPrompt& prompt, CString& message, const Download& download)
+{
     CWinApp* app = AfxGetApp();
     CQZFlashFileDlg dialog(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, prompt.filter,
                            AfxGetMainWnd());
@@ -113,7 +119,8 @@ BOOL CMatrixDevice::SelectAndDownload(const BinaryPrompt& prompt, CString& messa
     // object's progress dialog.
     auto window = std::make_unique<CStepProgressDlg>(kSteps, nullptr);
     window->SetWindowText("Writing " + path + " to device.");
-    for (int i = 0; i < kSteps; ++i) window->m_StepLabels[size_t(i)]->setText(ToQString(kStepLabels[i]));
+    for (int i = 0; i < kSteps; ++i)
+        window->m_StepLabels[size_t(i)]->setText(ToQString(kStepLabels[i]));
     m_pProgressDlg = window.get();
     window->show();
     window->SetStep(0);
@@ -121,7 +128,8 @@ BOOL CMatrixDevice::SelectAndDownload(const BinaryPrompt& prompt, CString& messa
     struct Restore {
         CDevice& device;
         CStepProgressDlg& window;
-        ~Restore() {
+        ~Restore()
+        {
             window.releaseMouse();
             device.m_pProgressDlg = nullptr;
         }

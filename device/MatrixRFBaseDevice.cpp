@@ -14,7 +14,8 @@ constexpr DWORD kTableRangeReplyMs = 1000;
 
 }  // namespace
 
-int CMatrixRFBaseDevice::ReadTableCount(BOOL useDefault) {
+int CMatrixRFBaseDevice::ReadTableCount(BOOL useDefault)
+{
     m_nTableCount = kDefaultTableCount;
     if (useDefault) return m_nTableCount;
     if (m_pSerComm) m_pSerComm->WaitAndPurgeInput(kPurgeMs);
@@ -23,7 +24,8 @@ int CMatrixRFBaseDevice::ReadTableCount(BOOL useDefault) {
     return m_nTableCount;
 }
 
-BOOL CMatrixRFBaseDevice::SelectTable(int table, BOOL rememberOnly) {
+BOOL CMatrixRFBaseDevice::SelectTable(int table, BOOL rememberOnly)
+{
     if (!rememberOnly) {
         CString command;
         command.Format(wire::menu::CurrentTableFormat, table);

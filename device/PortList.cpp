@@ -11,12 +11,14 @@
 
 namespace fs = std::filesystem;
 
-int ComparePortNames(const CString* a, const CString* b) {
+int ComparePortNames(const CString* a, const CString* b)
+{
     if (a->GetLength() != b->GetLength()) return a->GetLength() < b->GetLength() ? -1 : 1;
     return a->CompareNoCase(*b);
 }
 
-bool SerialDeviceAnswers(const std::string& path) {
+bool SerialDeviceAnswers(const std::string& path)
+{
     // The UART type the kernel found, 0 for none; read without opening the port,
     // since an open raises the modem lines of whatever is attached.
     std::ifstream type("/sys/class/tty/" + fs::path(path).filename().string() + "/type");
@@ -31,7 +33,8 @@ bool SerialDeviceAnswers(const std::string& path) {
 }
 
 CStringArray ListSerialPorts(const CStringArray& extra, const std::string& devRoot,
-                             const std::function<bool(const std::string&)>& answers) {
+                             const std::function<bool(const std::string&)>& answers)
+{
     std::vector<std::string> found;
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(devRoot, ec)) {
@@ -53,16 +56,21 @@ CStringArray ListSerialPorts(const CStringArray& extra, const std::string& devRo
         }
     }
     CStringArray list;
-    for (const auto& f : found) list.Add(CString(f.c_str()));
+    for (const auto& f : found)
+        list.Add(CString(f.c_str()));
     for (int i = 0; i < extra.GetSize(); ++i) {
         bool listed = false;
-        for (int j = 0; j < list.GetSize(); ++j) listed = listed || list[j] == extra[i];
+        for (int j = 0; j < list.GetSize(); ++j)
+            listed = listed || list[j] == extra[i];
         if (!listed && !extra[i].IsEmpty()) list.Add(extra[i]);
     }
     std::vector<CString> sorted;
-    for (int i = 0; i < list.GetSize(); ++i) sorted.push_back(list[i]);
-    std::sort(sorted.begin(), sorted.end(), [](const CString& a, const CString& b) { return ComparePortNames(&a, &b) < 0; });
+    for (int i = 0; i < list.GetSize(); ++i)
+        sorted.push_back(list[i]);
+    std::sort(sorted.begin(), sorted.end(),
+              [](const CString& a, const CString& b) { return ComparePortNames(&a, &b) < 0; });
     CStringArray out;
-    for (const auto& s : sorted) out.Add(s);
+    for (const auto& s : sorted)
+        out.Add(s);
     return out;
 }

@@ -15,13 +15,15 @@ CPreSufEntry::~CPreSufEntry() = default;
 
 void CPreSufEntry::SetSymbology(CString name) { m_Symbology = name; }
 
-void CPreSufEntry::SetText(CString text, CString openingDelimiter, CString closingDelimiter) {
+void CPreSufEntry::SetText(CString text, CString openingDelimiter, CString closingDelimiter)
+{
     m_Text = text;
     m_OpeningDelimiter = openingDelimiter;
     m_ClosingDelimiter = closingDelimiter;
 }
 
-int CPreSufEntry::GetBytes(BYTE* out) const {
+int CPreSufEntry::GetBytes(BYTE* out) const
+{
     // One byte more than the room tells a text that does not fit from one that
     // just fills it.
     BYTE bytes[kMaxBytes + 1];
@@ -31,16 +33,17 @@ int CPreSufEntry::GetBytes(BYTE* out) const {
     return count;
 }
 
-void CPreSufEntry::Serialize(CArchive& archive) {
+void CPreSufEntry::Serialize(CArchive& archive)
+{
     if (archive.IsStoring()) {
-        archive << static_cast<int32_t>(m_bPrefix) << m_Text << m_OpeningDelimiter << m_ClosingDelimiter
-                << m_Symbology;
+        archive << static_cast<int32_t>(m_bPrefix) << m_Text << m_OpeningDelimiter << m_ClosingDelimiter << m_Symbology;
         return;
     }
     archive_fields::LoadFields(archive, m_bPrefix, m_Text, m_OpeningDelimiter, m_ClosingDelimiter, m_Symbology);
 }
 
-bool SplitPrefixSuffixBlock(const CString& value, std::vector<PreSufBlockItem>& items, CString* error) {
+bool SplitPrefixSuffixBlock(const CString& value, std::vector<PreSufBlockItem>& items, CString* error)
+{
     CString rest = value;
     rest.TrimLeft();
     rest.TrimRight();

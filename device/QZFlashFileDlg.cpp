@@ -47,16 +47,14 @@ QStringList CQZFlashFileDlg::NameFilters(const CString& filter)
     QStringList out;
     const QStringList parts = ToQString(filter).split('|');
     for (int i = 0; i + 1 < parts.size(); i += 2) {
-        if (parts[i].isEmpty())
-            break;
+        if (parts[i].isEmpty()) break;
         QStringList patterns;
         for (const QString& p : parts[i + 1].split(';', Qt::SkipEmptyParts))
             patterns << BothCases(p.trimmed());
         // Qt takes the patterns from the parentheses, so the text carries them.
         QString text = parts[i];
         const int open = text.lastIndexOf('(');
-        if (open >= 0)
-            text = text.left(open).trimmed();
+        if (open >= 0) text = text.left(open).trimmed();
         out << text + " (" + patterns.join(' ') + ")";
     }
     return out;
@@ -69,15 +67,11 @@ CQZFlashFileDlg::CQZFlashFileDlg(BOOL openFileDialog, LPCSTR defaultExtension, L
     setOption(QFileDialog::DontUseNativeDialog, true);
     setAcceptMode(openFileDialog ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     setFileMode(openFileDialog ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-    if (flags & OFN_HIDEREADONLY)
-        setOption(QFileDialog::ReadOnly, false);
+    if (flags & OFN_HIDEREADONLY) setOption(QFileDialog::ReadOnly, false);
     setOption(QFileDialog::DontConfirmOverwrite, !(flags & OFN_OVERWRITEPROMPT));
-    if (defaultExtension)
-        setDefaultSuffix(defaultExtension);
-    if (filter)
-        setNameFilters(NameFilters(filter));
-    if (fileName && *fileName)
-        selectFile(fileName);
+    if (defaultExtension) setDefaultSuffix(defaultExtension);
+    if (filter) setNameFilters(NameFilters(filter));
+    if (fileName && *fileName) selectFile(fileName);
 
     m_pPanel = new CDialog(this);
     CDlgTempl templ;
@@ -108,8 +102,7 @@ void CQZFlashFileDlg::SetTitle(const CString& title) { setWindowTitle(ToQString(
 
 void CQZFlashFileDlg::SetInitialDir(const CString& folder)
 {
-    if (!folder.IsEmpty())
-        setDirectory(ToQString(folder));
+    if (!folder.IsEmpty()) setDirectory(ToQString(folder));
 }
 
 int CQZFlashFileDlg::DoModal() { return exec() == QDialog::Accepted ? IDOK : IDCANCEL; }
@@ -140,8 +133,7 @@ void CQZFlashFileDlg::OnFileNameChange()
             break;
         }
     }
-    if (!m_pPanel)
-        return;
+    if (!m_pPanel) return;
     m_pPanel->SetDlgItemText(IDC_FLASH_DESCRIPTION, description);
     m_pPanel->SetDlgItemText(IDC_FLASH_PRODUCT, product);
     m_pPanel->SetDlgItemText(IDC_FLASH_REVISION, revision);

@@ -15,7 +15,8 @@ constexpr DWORD kPurgeMs = 50;
 CRFBaseDevice::CRFBaseDevice() = default;
 CRFBaseDevice::~CRFBaseDevice() = default;
 
-int CRFBaseDevice::ReadTableCount(BOOL useDefault) {
+int CRFBaseDevice::ReadTableCount(BOOL useDefault)
+{
     m_nTableCount = kDefaultTableCount;
     if (useDefault) return m_nTableCount;
     if (m_pSerComm) m_pSerComm->WaitAndPurgeInput(kPurgeMs);
@@ -25,7 +26,8 @@ int CRFBaseDevice::ReadTableCount(BOOL useDefault) {
     return m_nTableCount;
 }
 
-BOOL CRFBaseDevice::SelectTable(int table, BOOL rememberOnly) {
+BOOL CRFBaseDevice::SelectTable(int table, BOOL rememberOnly)
+{
     if (!rememberOnly) {
         CString command, reply;
         command.Format(wire::menu::CurrentTableFormat, table);

@@ -17,27 +17,32 @@ CRFDevice::CRFDevice() = default;
 CRFDevice::CRFDevice(HREADER_MESSAGE_SINK* messageSink, HSCRIPT_TRANSFER_SINK* scriptSink,
                      HSCRIPT_HANDLE_CREATE_SINK* handleCreateSink, HSCRIPT_HANDLE_DELETE_SINK* handleDeleteSink,
                      HFILE_TRANSFER_SINK* fileSink, HCODE_TRANSFER_SINK* codeSink)
-    : CDevice(messageSink, scriptSink, handleCreateSink, handleDeleteSink, fileSink, codeSink) {}
+    : CDevice(messageSink, scriptSink, handleCreateSink, handleDeleteSink, fileSink, codeSink)
+{}
 
 CRFDevice::~CRFDevice() = default;
 
-BOOL CRFDevice::SelectAndFlashFirmware(CString& message) {
+BOOL CRFDevice::SelectAndFlashFirmware(CString& message)
+{
     bool reconnect = false;
     return CDevice::SelectAndFlashFirmware(message, 0, &reconnect, false, true);
 }
 
-BOOL CRFDevice::ReleaseReceiveLock(CString, int) {
+BOOL CRFDevice::ReleaseReceiveLock(CString, int)
+{
     DecrementProcessReceivedDataLockSemaphore();
     return TRUE;
 }
 
-void CRFDevice::GetDefaultsText(CString* out) {
+void CRFDevice::GetDefaultsText(CString* out)
+{
     CString text;
     text.Format("~DEFALT.%c~GRPSEL%d.%c", kCommandEnd, GetCurrentTable(), kCommandEnd);
     *out = text;
 }
 
-void CRFDevice::GetUnlinkText(CString* out) {
+void CRFDevice::GetUnlinkText(CString* out)
+{
     CString baseId;
     for (size_t i = 0; i < m_Settings.size(); ++i) {
         const CDeviceSetting* setting = Setting(i);

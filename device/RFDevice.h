@@ -35,16 +35,16 @@ public:
     // answer shows kAbortText and ends the write there: nothing more is sent, and
     // the answers so far are still sorted into the three lists. progressBar (a
     // QProgressBar) may be null.
-    BOOL WriteSettings(CString configuration, CStringArray* nakTags, CStringArray* enqTags,
-                       CStringArray* otherTags, QWidget* progressBar) override;
+    BOOL WriteSettings(CString configuration, CStringArray* nakTags, CStringArray* enqTags, CStringArray* otherTags,
+                       QWidget* progressBar) override;
     // Takes out the first "TERMID", "AUXBDR", "AUXPAR", "AUXSTP" and "AUXLEN"
     // settings: "TERMID" with "." into terminalCommand, the others each with ";"
     // into serialCommands in that order, decoded into the port parameters
     // (AUXBDR by the baud code table, AUXPAR 0-4 as N E O M S, the other two
     // decimal; a value outside leaves its parameter). Tags match at the start of
     // a setting only. TRUE when any was found.
-    BOOL SplitSerialSettings(CString* configuration, CString* serialCommands, CString* terminalCommand,
-                             int* baudRate, char* parity, int* dataBits, int* stopBits) override;
+    BOOL SplitSerialSettings(CString* configuration, CString* serialCommands, CString* terminalCommand, int* baudRate,
+                             char* parity, int* dataBits, int* stopBits) override;
     // The device object's own firmware selection and flash (not a kind's):
     // compression 0, to flash, no wait for storage.
     using CDevice::SelectAndFlashFirmware;
@@ -68,8 +68,7 @@ protected:
     // with ACK.
     BOOL WriteRadioIdentity(const CString& command);
     // The step window of a flash, titled for path, with these step labels.
-    static void PrepareFlashWindow(CStepProgressDlg& window, const CString& path, const char* const* labels,
-                                   int count);
+    static void PrepareFlashWindow(CStepProgressDlg& window, const CString& path, const char* const* labels, int count);
     // The search for the device after a flash, at most three times; TRUE once
     // it answered (or the search was stopped with ESC). before runs ahead of
     // each attempt.

@@ -26,7 +26,8 @@ constexpr const char* kNoConnection = "Unable to connect after flash completed. 
 
 }  // namespace
 
-BOOL CRFDevice::ReadRadioIdentity(const char* tag, CString& command) {
+BOOL CRFDevice::ReadRadioIdentity(const char* tag, CString& command)
+{
     CString reply;
     if (!SendMenuCommand(CString(tag) + "?.", reply, kIdentityReplyMs)) return FALSE;
     // A refusal is no value: written back, it would set the identity to nothing.
@@ -38,7 +39,8 @@ BOOL CRFDevice::ReadRadioIdentity(const char* tag, CString& command) {
     return TRUE;
 }
 
-BOOL CRFDevice::WriteRadioIdentity(const CString& command) {
+BOOL CRFDevice::WriteRadioIdentity(const CString& command)
+{
     CString reply;
     SendMenuCommand(wire::radio::kUnlockCommand, reply, kIdentityReplyMs);
     // A write-back without an answer has not been seen to take effect.
@@ -46,8 +48,8 @@ BOOL CRFDevice::WriteRadioIdentity(const CString& command) {
     return reply.GetLength() >= 2 && reply[reply.GetLength() - 2] == static_cast<char>(wire::ACK);
 }
 
-void CRFDevice::PrepareFlashWindow(CStepProgressDlg& window, const CString& path, const char* const* labels,
-                                   int count) {
+void CRFDevice::PrepareFlashWindow(CStepProgressDlg& window, const CString& path, const char* const* labels, int count)
+{
     window.SetWindowText("Writing " + path + " to device.");
     for (int i = 0; i < count && i < static_cast<int>(window.m_StepLabels.size()); ++i)
         window.m_StepLabels[i]->setText(labels[i]);
@@ -56,7 +58,8 @@ void CRFDevice::PrepareFlashWindow(CStepProgressDlg& window, const CString& path
 }
 
 BOOL CRFDevice::ReconnectAfterFlash(CStepProgressDlg& window, int step, CString& settings,
-                                    const std::function<void()>& before) {
+                                    const std::function<void()>& before)
+{
     for (int attempt = 0; attempt < kConnectAttempts; ++attempt) {
         if (before) before();
         window.SetStep(step);
@@ -65,7 +68,8 @@ BOOL CRFDevice::ReconnectAfterFlash(CStepProgressDlg& window, int step, CString&
     return FALSE;
 }
 
-BOOL CRFBaseDevice::FlashFirmwareFile(CString path, CString& message) {
+BOOL CRFBaseDevice::FlashFirmwareFile(CString path, CString& message)
+{
     HRECEIVED_DATA_LOCK lock(this);
     CStepProgressDlg window(5, nullptr);
     const char* const labels[] = {"Determining Base ID & Radio Country Code", "Writing Firmware File to Device",
@@ -124,7 +128,8 @@ BOOL CRFBaseDevice::FlashFirmwareFile(CString path, CString& message) {
     return result;
 }
 
-BOOL CRFScannerDevice::FlashFirmwareFile(CString path, CString& message) {
+BOOL CRFScannerDevice::FlashFirmwareFile(CString path, CString& message)
+{
     HRECEIVED_DATA_LOCK lock(this);
     CStepProgressDlg window(4, nullptr);
     const char* const labels[] = {"Determining Radio Country Code", "Writing Firmware File to Device",
@@ -133,9 +138,8 @@ BOOL CRFScannerDevice::FlashFirmwareFile(CString path, CString& message) {
 
     CString codeCommand;
     if (!ReadRadioIdentity(wire::radio::kCountryCodeTag, codeCommand)) {
-        message =
-            "Did not read a valid radio country code, attempt to reflash.\rIf problem persists, contact program "
-            "vendor.";
+        message = "Did not read a valid radio country code, attempt to reflash.\rIf problem persists, contact program "
+                  "vendor.";
         return FALSE;
     }
 

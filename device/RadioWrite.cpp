@@ -24,20 +24,23 @@ bool StartsWith(const CString& text, const char* tag) { return text.Left(CReplyI
 
 QProgressBar* Bar(QWidget* widget) { return qobject_cast<QProgressBar*>(widget); }
 
-void MoveBar(QProgressBar* bar, int position) {
+void MoveBar(QProgressBar* bar, int position)
+{
     if (bar) bar->setValue(std::min(position, bar->maximum()));
 }
 
 }  // namespace
 
 BOOL CRFDevice::SplitSerialSettings(CString* configuration, CString* serialCommands, CString* terminalCommand,
-                                    int* baudRate, char* parity, int* dataBits, int* stopBits) {
+                                    int* baudRate, char* parity, int* dataBits, int* stopBits)
+{
     return serial_setting_split::Split(serial_setting_split::kAuxiliaryPort, configuration, serialCommands,
                                        terminalCommand, baudRate, parity, dataBits, stopBits);
 }
 
 BOOL CRFDevice::WriteSettings(CString configuration, CStringArray* nakTags, CStringArray* enqTags,
-                              CStringArray* otherTags, QWidget* progressBar) {
+                              CStringArray* otherTags, QWidget* progressBar)
+{
     HRECEIVED_DATA_LOCK lock(this);
     BOOL result = TRUE;
     int failures = 0;

@@ -4,12 +4,13 @@
 
 bool CReplyItem::IsAcknowledged() const { return status == static_cast<char>(wire::ACK); }
 
-bool CReplyItems::IsStatusByte(char c) {
-    return c == static_cast<char>(wire::ACK) || c == static_cast<char>(wire::NAK) ||
-           c == static_cast<char>(wire::ENQ);
+bool CReplyItems::IsStatusByte(char c)
+{
+    return c == static_cast<char>(wire::ACK) || c == static_cast<char>(wire::NAK) || c == static_cast<char>(wire::ENQ);
 }
 
-CReplyItem CReplyItems::Next() {
+CReplyItem CReplyItems::Next()
+{
     CReplyItem item;
     const int n = m_rest.GetLength();
     if (n == 0) return item;
@@ -40,7 +41,8 @@ CReplyItem CReplyItems::Next() {
     return item;
 }
 
-bool CReplyItems::FindValue(const CString& reply, const CString& tag, CString& value) {
+bool CReplyItems::FindValue(const CString& reply, const CString& tag, CString& value)
+{
     value.Empty();
     CReplyItems items(reply);
     while (!items.AtEnd()) {

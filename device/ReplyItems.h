@@ -16,10 +16,10 @@
 #include "framework/CString.h"
 
 struct CReplyItem {
-    CString text;    // the whole item, status byte and separator included
-    CString tag;     // its first six characters, fewer when the status byte comes sooner
-    CString value;   // between the tag and the status byte (or the separator when there is none)
-    char status = 0; // ACK, NAK, ENQ, or 0 when the item has none
+    CString text;        // the whole item, status byte and separator included
+    CString tag;         // its first six characters, fewer when the status byte comes sooner
+    CString value;       // between the tag and the status byte (or the separator when there is none)
+    char status = 0;     // ACK, NAK, ENQ, or 0 when the item has none
     char separator = 0;  // the character after the status byte; 0 at the end of the reply
 
     bool IsAcknowledged() const;

@@ -28,13 +28,15 @@ constexpr const char* kLocalPrefix = "\\\\.\\";  // \\.\ of port names from COM1
 long ElapsedMs(CDeviceClock::TimePoint since) { return static_cast<long>(DeviceClock().ElapsedMs(since)); }
 
 // The write time-out: 50 ms per byte and 1000 ms.
-int WriteTimeoutMs(size_t bytes) {
+int WriteTimeoutMs(size_t bytes)
+{
     long long ms = 1000 + 50LL * static_cast<long long>(bytes);
     return ms > INT_MAX ? INT_MAX : static_cast<int>(ms);
 }
 
 // The device file a path names now, through any links; the path itself when it names none.
-CString DeviceTarget(const CString& path) {
+CString DeviceTarget(const CString& path)
+{
     std::error_code ec;
     auto target = std::filesystem::canonical(static_cast<const char*>(path), ec);
     return ec ? path : CString(target.c_str());
@@ -42,7 +44,8 @@ CString DeviceTarget(const CString& path) {
 
 }  // namespace
 
-int FindPortColon(const CString& text) {
+int FindPortColon(const CString& text)
+{
     if (text.GetLength() > 0 && text[0] == '/') {
         CString head = text.Left(text.GetLength() - 6);
         int colon = head.ReverseFind(':');
@@ -51,7 +54,8 @@ int FindPortColon(const CString& text) {
     return text.Find(':');
 }
 
-int ParseSettingsText(const CString& text, SerCommSettingsText* out) {
+int ParseSettingsText(const CString& text, SerCommSettingsText* out)
+{
     int colon = FindPortColon(text);
     if (colon < 0) return -2;
     const int length = text.GetLength();
@@ -67,7 +71,8 @@ int ParseSettingsText(const CString& text, SerCommSettingsText* out) {
     return out->rate <= 0 ? -1 : 0;
 }
 
-bool PortNameMatches(const CString& reportedName, const CString& keptSettings) {
+bool PortNameMatches(const CString& reportedName, const CString& keptSettings)
+{
     CString name = reportedName;
     int open = name.Find('('), close = name.ReverseFind(')');
     if (open >= 0 && close > open) name = name.Mid(open + 1, close - open - 1);
@@ -76,7 +81,8 @@ bool PortNameMatches(const CString& reportedName, const CString& keptSettings) {
     return colon >= 0 && name == keptSettings.Left(colon);
 }
 
-CSerComm::CSerComm() {
+CSerComm::CSerComm()
+{
     m_monitor.wake = sercomm_os::CreateWake();
     if (m_monitor.wake < 0) throw std::system_error(errno, std::generic_category(), "serial monitor wake");
     m_monitor.messageWord = this;
@@ -84,7 +90,8 @@ CSerComm::CSerComm() {
     m_thread = std::thread(SerCommMonitorThread, &m_monitor);
 }
 
-CSerComm::~CSerComm() {
+CSerComm::~CSerComm()
+{
     Close();
     m_monitor.exit = true;
     RequestMonitor();
@@ -95,26 +102,30 @@ CSerComm::~CSerComm() {
 
 // Settings text ------------------------------------------------------------------
 
-CString& CSerComm::FormatSettings(CString& out, long rate, char parity, int dataBits, int stopBits, int port) const {
+CString& CSerComm::FormatSettings(CString& out, long rate, char parity, int dataBits, int stopBits, int port) const
+{
     if (port < 0) port = m_portNumber;
     out.Format(port < 10 ? "COM%d:%ld,%c,%d,%d" : "\\\\.\\COM%d:%ld,%c,%d,%d", port, rate, parity, dataBits, stopBits);
     return out;
 }
 
-BOOL CSerComm::GetSettings(CString& out) const {
+BOOL CSerComm::GetSettings(CString& out) const
+{
     if (m_fd < 0) return FALSE;
     out = m_settingsText;
     return TRUE;
 }
 
-bool CSerComm::RateAllowed(long rate) const {
+bool CSerComm::RateAllowed(long rate) const
+{
     if (rate <= 0) return false;
     if (m_maxRate >= 0 && rate > m_maxRate) return false;
     if (m_minRate >= 0 && rate < m_minRate) return false;
     return true;
 }
 
-CString CSerComm::ResolvePort(const CString& port) {
+CString CSerComm::ResolvePort(const CString& port)
+{
     if (port.GetLength() > 0 && port[0] == '/') return port;
     CString name = port.Left(4) == kLocalPrefix ? port.Mid(4) : port;
     if (name.Left(3).CompareNoCase("COM") != 0 || name.GetLength() < 4 || name.GetLength() > 7) return CString();
@@ -130,22 +141,24 @@ CString CSerComm::ResolvePort(const CString& port) {
     return n <= m_ports.GetSize() ? m_ports[n - 1] : CString();
 }
 
-int CSerComm::OpenDevice(const CString& port) {
+int CSerComm::OpenDevice(const CString& port)
+{
     CString path = ResolvePort(port);
     if (path.IsEmpty()) return -2;
     int fd = -1;
     switch (sercomm_os::OpenPort(path, &fd)) {
-        case sercomm_os::OpenResult::Opened:
-            m_fd = fd;
-            m_devicePath = path;
-            m_deviceTarget = DeviceTarget(path);
-            return 0;
-        case sercomm_os::OpenResult::Busy: return -3;
-        default: return -2;
+    case sercomm_os::OpenResult::Opened:
+        m_fd = fd;
+        m_devicePath = path;
+        m_deviceTarget = DeviceTarget(path);
+        return 0;
+    case sercomm_os::OpenResult::Busy: return -3;
+    default: return -2;
     }
 }
 
-int CSerComm::Open(CString settings, BOOL rtsHandshake, BOOL ctsFlow, BOOL replaceErrors, BOOL keepBuffers) {
+int CSerComm::Open(CString settings, BOOL rtsHandshake, BOOL ctsFlow, BOOL replaceErrors, BOOL keepBuffers)
+{
     // A text refused before the device is touched changes nothing: an open port
     // keeps its line and the settings text that describes it.
     SerCommSettingsText parsed;
@@ -191,11 +204,13 @@ int CSerComm::Open(CString settings, BOOL rtsHandshake, BOOL ctsFlow, BOOL repla
     return 0;
 }
 
-bool CSerComm::IsOpenDevice(const CString& path) const {
+bool CSerComm::IsOpenDevice(const CString& path) const
+{
     return !path.IsEmpty() && (path == m_devicePath || DeviceTarget(path) == m_deviceTarget);
 }
 
-void CSerComm::NumberOpenedPath() {
+void CSerComm::NumberOpenedPath()
+{
     CString name;
     name.Format("COM%d", m_portNumber);
     if (m_portNumber > 0 && IsOpenDevice(ResolvePort(name))) return;
@@ -215,8 +230,9 @@ void CSerComm::NumberOpenedPath() {
     }
 }
 
-int CSerComm::ApplySettings(const SerCommSettingsText& parsed, const CString& portName, BOOL rtsHandshake,
-                            BOOL ctsFlow, BOOL replaceErrors) {
+int CSerComm::ApplySettings(const SerCommSettingsText& parsed, const CString& portName, BOOL rtsHandshake, BOOL ctsFlow,
+                            BOOL replaceErrors)
+{
     m_replugText.Empty();
     m_reopenPending = FALSE;
     if (!RateAllowed(parsed.rate)) return -1;
@@ -251,7 +267,8 @@ int CSerComm::ApplySettings(const SerCommSettingsText& parsed, const CString& po
     return 0;
 }
 
-void CSerComm::Close() {
+void CSerComm::Close()
+{
     PauseMonitor();
     // Paused, the monitor no longer waits on the port; it must not find the number again.
     m_monitor.portFd = -1;
@@ -261,7 +278,8 @@ void CSerComm::Close() {
     m_raw.clear();
 }
 
-BOOL CSerComm::ProbePort(int port) {
+BOOL CSerComm::ProbePort(int port)
+{
     CString settings;
     FormatSettings(settings, 9600, 'N', 8, 1, port);
     int result = Open(settings, TRUE, FALSE, FALSE, FALSE);
@@ -271,7 +289,8 @@ BOOL CSerComm::ProbePort(int port) {
 
 // Data transfer --------------------------------------------------------------------
 
-void CSerComm::LosePort() {
+void CSerComm::LosePort()
+{
     // Reported as a removed port: the settings are kept for the re-plug, the port closed.
     CString kept = m_settingsText;
     Close();
@@ -279,7 +298,8 @@ void CSerComm::LosePort() {
     m_portGone = FALSE;
 }
 
-DWORD CSerComm::WriteBlock(const uint8_t* data, DWORD length, bool clearsReopenFlag) {
+DWORD CSerComm::WriteBlock(const uint8_t* data, DWORD length, bool clearsReopenFlag)
+{
     if (m_portGone || length == 0 || m_fd < 0) return 0;
     sercomm_os::Io io = sercomm_os::WriteAll(m_fd, data, length, WriteTimeoutMs(length));
     if (io.count > 0) DeviceClock().BytesSent(io.count);
@@ -305,16 +325,19 @@ DWORD CSerComm::WriteBlock(const uint8_t* data, DWORD length, bool clearsReopenF
 
 DWORD CSerComm::WriteByte(BYTE b) { return WriteBlock(&b, 1, true); }
 
-DWORD CSerComm::Write(const void* data, DWORD length) {
+DWORD CSerComm::Write(const void* data, DWORD length)
+{
     return data ? WriteBlock(static_cast<const uint8_t*>(data), length, false) : 0;
 }
 
-DWORD CSerComm::WriteString(const CString& text) {
+DWORD CSerComm::WriteString(const CString& text)
+{
     return WriteBlock(reinterpret_cast<const uint8_t*>(static_cast<const char*>(text)),
                       static_cast<DWORD>(text.GetLength()), false);
 }
 
-DWORD CSerComm::DecodeMarks(uint8_t* out, DWORD count) {
+DWORD CSerComm::DecodeMarks(uint8_t* out, DWORD count)
+{
     // PARMRK form: 0xFF 0xFF is a real 0xFF, 0xFF 0x00 x an errored x.
     DWORD n = 0;
     size_t i = 0;
@@ -341,7 +364,8 @@ DWORD CSerComm::DecodeMarks(uint8_t* out, DWORD count) {
     return n;
 }
 
-DWORD CSerComm::Read(void* buffer, DWORD count, DWORD timeoutMs) {
+DWORD CSerComm::Read(void* buffer, DWORD count, DWORD timeoutMs)
+{
     if (timeoutMs > kMaxReadWaitMs) timeoutMs = kMaxReadWaitMs;
     if (m_portGone || count == 0 || m_fd < 0 || !buffer) return 0;
     const auto start = DeviceClock().Now();
@@ -403,7 +427,8 @@ DWORD CSerComm::Read(void* buffer, DWORD count, DWORD timeoutMs) {
     return got;
 }
 
-DWORD CSerComm::ReadQueued(void* buffer) {
+DWORD CSerComm::ReadQueued(void* buffer)
+{
     if (m_portGone || m_fd < 0) return 0;
     long q = sercomm_os::QueuedInput(m_fd);
     if (q < 0) {
@@ -414,18 +439,21 @@ DWORD CSerComm::ReadQueued(void* buffer) {
     return Read(buffer, static_cast<DWORD>(std::min<long>(q, kInputQueueSize)), 1);
 }
 
-DWORD CSerComm::GetOutputQueueCount() const {
+DWORD CSerComm::GetOutputQueueCount() const
+{
     if (m_portGone || m_fd < 0) return 0;
     long q = sercomm_os::QueuedOutput(m_fd);
     return q > 0 ? static_cast<DWORD>(q) : 0;
 }
 
-BOOL CSerComm::FlushOutput() {
+BOOL CSerComm::FlushOutput()
+{
     if (m_portGone || m_fd < 0) return FALSE;
     return sercomm_os::DrainOutput(m_fd, WriteTimeoutMs(GetOutputQueueCount()));
 }
 
-BOOL CSerComm::WaitAndPurgeInput(DWORD ms) {
+BOOL CSerComm::WaitAndPurgeInput(DWORD ms)
+{
     if (m_fd < 0 || m_portGone) return FALSE;
     const auto start = DeviceClock().Now();
     while (true) {
@@ -442,13 +470,15 @@ BOOL CSerComm::WaitAndPurgeInput(DWORD ms) {
 
 // Line settings --------------------------------------------------------------------
 
-int CSerComm::GetBaudRate() const {
+int CSerComm::GetBaudRate() const
+{
     sercomm_os::Line line;
     if (m_fd < 0 || !sercomm_os::ReadLine(m_fd, &line)) return -1;
     return static_cast<int>(line.rate);
 }
 
-BOOL CSerComm::SetDataBits(int bits) {
+BOOL CSerComm::SetDataBits(int bits)
+{
     if (bits == 0 || (m_maxDataBits >= 0 && bits > m_maxDataBits) || (m_minDataBits >= 0 && bits < m_minDataBits))
         return FALSE;
     sercomm_os::Line line;
@@ -457,13 +487,15 @@ BOOL CSerComm::SetDataBits(int bits) {
     return sercomm_os::WriteLine(m_fd, line);
 }
 
-int CSerComm::GetDataBits() const {
+int CSerComm::GetDataBits() const
+{
     sercomm_os::Line line;
     if (m_fd < 0 || !sercomm_os::ReadLine(m_fd, &line)) return -1;
     return line.dataBits;
 }
 
-BOOL CSerComm::SetParity(char letter) {
+BOOL CSerComm::SetParity(char letter)
+{
     if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
     if (letter != 'N' && letter != 'E' && letter != 'O' && letter != 'M' && letter != 'S') return FALSE;
     sercomm_os::Line line;
@@ -475,13 +507,15 @@ BOOL CSerComm::SetParity(char letter) {
     return TRUE;
 }
 
-char CSerComm::GetParity() const {
+char CSerComm::GetParity() const
+{
     sercomm_os::Line line;
     if (m_fd < 0 || !sercomm_os::ReadLine(m_fd, &line)) return static_cast<char>(0xFF);
     return line.parity;
 }
 
-BOOL CSerComm::SetStopBits(int n) {
+BOOL CSerComm::SetStopBits(int n)
+{
     if (n != 1 && n != 2) return FALSE;
     sercomm_os::Line line;
     if (m_fd < 0 || !sercomm_os::ReadLine(m_fd, &line)) return FALSE;
@@ -489,7 +523,8 @@ BOOL CSerComm::SetStopBits(int n) {
     return sercomm_os::WriteLine(m_fd, line);
 }
 
-int CSerComm::GetStopBits() const {
+int CSerComm::GetStopBits() const
+{
     sercomm_os::Line line;
     if (m_fd < 0 || !sercomm_os::ReadLine(m_fd, &line)) return -1;
     return line.stopBits == 1 ? 1 : 2;
@@ -497,44 +532,54 @@ int CSerComm::GetStopBits() const {
 
 // Port list ------------------------------------------------------------------------
 
-void CSerComm::EnumeratePorts() {
+void CSerComm::EnumeratePorts()
+{
     CStringArray named;
-    for (const auto& [n, path] : m_portDevices) named.Add(path);
+    for (const auto& [n, path] : m_portDevices)
+        named.Add(path);
     int colon = FindPortColon(m_settingsText);
     if (colon > 0 && m_settingsText[0] == '/') named.Add(m_settingsText.Left(colon));
     m_ports = ListSerialPorts(named);
 }
 
-BOOL CSerComm::GetPortName(char* out, int index) const {
+BOOL CSerComm::GetPortName(char* out, int index) const
+{
     if (!out || index < 0 || index >= m_ports.GetSize()) return FALSE;
     const CString& name = m_ports[index];
     int n = std::min(name.GetLength(), 99);
-    for (int i = 0; i < n; ++i) out[i] = name[i];
+    for (int i = 0; i < n; ++i)
+        out[i] = name[i];
     out[n] = '\0';
     return TRUE;
 }
 
-BOOL CSerComm::GetPortName(CString& out, int index) const {
+BOOL CSerComm::GetPortName(CString& out, int index) const
+{
     if (index < 0 || index >= m_ports.GetSize()) return FALSE;
     out = m_ports[index];
     return TRUE;
 }
 
-void CSerComm::SetPortDevice(int n, const CString& path) {
-    if (path.IsEmpty()) m_portDevices.erase(n);
-    else m_portDevices[n] = path;
+void CSerComm::SetPortDevice(int n, const CString& path)
+{
+    if (path.IsEmpty())
+        m_portDevices.erase(n);
+    else
+        m_portDevices[n] = path;
 }
 
 // Removal and arrival --------------------------------------------------------------
 
-bool CSerComm::Matches(LPCSTR name, const CString& kept) const {
+bool CSerComm::Matches(LPCSTR name, const CString& kept) const
+{
     if (!name) return false;
     if (PortNameMatches(name, kept)) return true;
     // A device path reported for the port: the name it was opened by, or the device behind it.
     return name[0] == '/' && (m_devicePath == name || DeviceTarget(name) == m_deviceTarget);
 }
 
-BOOL CSerComm::OnPortRemoved(LPCSTR name) {
+BOOL CSerComm::OnPortRemoved(LPCSTR name)
+{
     if (m_fd < 0 || !Matches(name, m_settingsText)) return FALSE;
     m_portGone = FALSE;
     CString kept = m_settingsText;
@@ -543,13 +588,15 @@ BOOL CSerComm::OnPortRemoved(LPCSTR name) {
     return TRUE;
 }
 
-BOOL CSerComm::MarkPortGone(LPCSTR name) {
+BOOL CSerComm::MarkPortGone(LPCSTR name)
+{
     if (m_fd < 0 || !Matches(name, m_settingsText)) return FALSE;
     m_portGone = TRUE;
     return TRUE;
 }
 
-BOOL CSerComm::ReopenKept() {
+BOOL CSerComm::ReopenKept()
+{
     CString kept = m_replugText;
     if (Open(kept, TRUE, FALSE, FALSE, TRUE) == 0) return TRUE;
     m_replugText = kept;
@@ -557,7 +604,8 @@ BOOL CSerComm::ReopenKept() {
     return FALSE;
 }
 
-BOOL CSerComm::OnPortArrival(LPCSTR name) {
+BOOL CSerComm::OnPortArrival(LPCSTR name)
+{
     if (m_fd >= 0 || m_replugText.Find(':') < 0 || !name) return FALSE;
     int colon = FindPortColon(m_replugText);
     bool match = PortNameMatches(name, m_replugText) ||
@@ -565,14 +613,16 @@ BOOL CSerComm::OnPortArrival(LPCSTR name) {
     return match ? ReopenKept() : FALSE;
 }
 
-BOOL CSerComm::OnDevNodesChanged() {
+BOOL CSerComm::OnDevNodesChanged()
+{
     if (m_fd >= 0 || !m_reopenPending) return FALSE;
     return ReopenKept();
 }
 
 // Monitor --------------------------------------------------------------------------
 
-void CSerComm::RequestMonitor() {
+void CSerComm::RequestMonitor()
+{
     uint64_t seq;
     {
         std::lock_guard lock(m_monitor.ackMutex);
@@ -585,7 +635,8 @@ void CSerComm::RequestMonitor() {
                                   [&] { return m_monitor.acknowledged >= seq; });
 }
 
-void CSerComm::Acknowledge(MonitorBlock* block) {
+void CSerComm::Acknowledge(MonitorBlock* block)
+{
     {
         std::lock_guard lock(block->ackMutex);
         block->acknowledged = block->requested;
@@ -593,25 +644,29 @@ void CSerComm::Acknowledge(MonitorBlock* block) {
     block->ackChanged.notify_all();
 }
 
-void CSerComm::StartNotification(QObject* window) {
+void CSerComm::StartNotification(QObject* window)
+{
     m_monitor.target = window;
     m_monitor.notify = true;
     RequestMonitor();
 }
 
-void CSerComm::PauseMonitor() {
+void CSerComm::PauseMonitor()
+{
     m_monitor.paused = true;
     RequestMonitor();
 }
 
-void CSerComm::ResumeMonitor() {
+void CSerComm::ResumeMonitor()
+{
     m_monitor.paused = false;
     // Bytes taken from the driver but not yet read are waiting characters too.
     m_monitor.buffered = !m_raw.empty();
     RequestMonitor();
 }
 
-void CSerComm::SerCommMonitorThread(MonitorBlock* block) {
+void CSerComm::SerCommMonitorThread(MonitorBlock* block)
+{
     bool posted = false;
     auto post = [&] {
         if (QObject* target = block->target.load()) {
@@ -633,8 +688,7 @@ void CSerComm::SerCommMonitorThread(MonitorBlock* block) {
             Acknowledge(block);
             // Characters still queued (or a port that went away) are announced at once.
             const int now = block->portFd;
-            if (!block->exit && mayPost() && now >= 0 && (sercomm_os::QueuedInput(now) != 0 || block->buffered))
-                post();
+            if (!block->exit && mayPost() && now >= 0 && (sercomm_os::QueuedInput(now) != 0 || block->buffered)) post();
             continue;
         }
         if (w.port && !posted && mayPost()) post();

@@ -123,11 +123,13 @@ public:
 
     // Filled by the application from its settings ("Com%dMaxBaud", "Com%dMinBaud",
     // "DTRConfiguration", "Com Port").
-    void SetRateLimits(int minimum, int maximum) {
+    void SetRateLimits(int minimum, int maximum)
+    {
         m_minRate = minimum;
         m_maxRate = maximum;
     }
-    void SetDataBitLimits(int minimum, int maximum) {
+    void SetDataBitLimits(int minimum, int maximum)
+    {
         m_minDataBits = minimum;
         m_maxDataBits = maximum;
     }
@@ -152,7 +154,7 @@ private:
         std::atomic<bool> paused{true};
         std::atomic<bool> notify{false};
         std::atomic<bool> buffered{false};  // read-ahead bytes wait on the caller's side
-        uint32_t eventMask = 0;  // sent as the second parameter; receivers do not use it
+        uint32_t eventMask = 0;             // sent as the second parameter; receivers do not use it
     };
     static void SerCommMonitorThread(MonitorBlock* block);
     static void Acknowledge(MonitorBlock* block);
@@ -199,5 +201,5 @@ private:
     BOOL m_writeReopenTried = FALSE;
     bool m_replaceErrors = false;
     bool m_replaceMarks = false;  // a marked (errored) byte is delivered as 0x1F
-    std::vector<uint8_t> m_raw;  // received bytes not yet decoded (a mark split across reads)
+    std::vector<uint8_t> m_raw;   // received bytes not yet decoded (a mark split across reads)
 };

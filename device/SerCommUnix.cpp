@@ -24,13 +24,14 @@ struct Speed {
 };
 
 constexpr Speed kSpeeds[] = {
-    {B50, 50},         {B75, 75},         {B110, 110},       {B134, 134},       {B150, 150},
-    {B200, 200},       {B300, 300},       {B600, 600},       {B1200, 1200},     {B1800, 1800},
-    {B2400, 2400},     {B4800, 4800},     {B9600, 9600},     {B19200, 19200},   {B38400, 38400},
-    {B57600, 57600},   {B115200, 115200}, {B230400, 230400}, {B460800, 460800}, {B921600, 921600},
+    {B50, 50},       {B75, 75},         {B110, 110},       {B134, 134},       {B150, 150},
+    {B200, 200},     {B300, 300},       {B600, 600},       {B1200, 1200},     {B1800, 1800},
+    {B2400, 2400},   {B4800, 4800},     {B9600, 9600},     {B19200, 19200},   {B38400, 38400},
+    {B57600, 57600}, {B115200, 115200}, {B230400, 230400}, {B460800, 460800}, {B921600, 921600},
 };
 
-bool SpeedCode(long rate, speed_t* code) {
+bool SpeedCode(long rate, speed_t* code)
+{
     for (const Speed& s : kSpeeds)
         if (s.rate == rate) {
             *code = s.code;
@@ -39,13 +40,15 @@ bool SpeedCode(long rate, speed_t* code) {
     return false;
 }
 
-long SpeedRate(speed_t code) {
+long SpeedRate(speed_t code)
+{
     for (const Speed& s : kSpeeds)
         if (s.code == code) return s.rate;
     return -1;
 }
 
-bool IsPseudoTerminal(int fd) {
+bool IsPseudoTerminal(int fd)
+{
     struct stat st {};
     if (fstat(fd, &st) != 0) return false;
     unsigned m = major(st.st_rdev);
@@ -56,7 +59,8 @@ bool Gone(int e) { return e == EIO || e == ENXIO || e == ENODEV || e == EBADF; }
 
 }  // namespace
 
-OpenResult OpenPort(const char* path, int* fd) {
+OpenResult OpenPort(const char* path, int* fd)
+{
     int f = open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (f < 0) return errno == EBUSY ? OpenResult::Busy : OpenResult::NoSuchPort;
     struct stat st {};
@@ -75,34 +79,40 @@ OpenResult OpenPort(const char* path, int* fd) {
     return OpenResult::Opened;
 }
 
-void ClosePort(int fd) {
+void ClosePort(int fd)
+{
     // The exclusive mark outlives us while another side keeps the terminal open.
     ioctl(fd, TIOCNXCL);
     close(fd);
 }
 
-bool ReadLine(int fd, Line* line) {
+bool ReadLine(int fd, Line* line)
+{
     termios t{};
     if (tcgetattr(fd, &t) != 0) return false;
     line->rate = SpeedRate(cfgetospeed(&t));
     // A pseudo-terminal keeps neither CSIZE nor PARENB; the input flags that go
     // with them (ISTRIP for seven bits, INPCK for parity) tell the same.
     switch (t.c_cflag & CSIZE) {
-        case CS5: line->dataBits = 5; break;
-        case CS6: line->dataBits = 6; break;
-        case CS7: line->dataBits = 7; break;
-        default: line->dataBits = (t.c_iflag & ISTRIP) ? 7 : 8; break;
+    case CS5: line->dataBits = 5; break;
+    case CS6: line->dataBits = 6; break;
+    case CS7: line->dataBits = 7; break;
+    default: line->dataBits = (t.c_iflag & ISTRIP) ? 7 : 8; break;
     }
-    if (!(t.c_cflag & PARENB) && !(t.c_iflag & INPCK)) line->parity = 'N';
-    else if (t.c_cflag & CMSPAR) line->parity = (t.c_cflag & PARODD) ? 'M' : 'S';
-    else line->parity = (t.c_cflag & PARODD) ? 'O' : 'E';
+    if (!(t.c_cflag & PARENB) && !(t.c_iflag & INPCK))
+        line->parity = 'N';
+    else if (t.c_cflag & CMSPAR)
+        line->parity = (t.c_cflag & PARODD) ? 'M' : 'S';
+    else
+        line->parity = (t.c_cflag & PARODD) ? 'O' : 'E';
     line->stopBits = (t.c_cflag & CSTOPB) ? 2 : 1;
     line->hardwareFlow = (t.c_cflag & CRTSCTS) != 0;
     line->checkParity = (t.c_iflag & INPCK) != 0;
     return true;
 }
 
-bool WriteLine(int fd, const Line& line) {
+bool WriteLine(int fd, const Line& line)
+{
     termios t{};
     speed_t code;
     if (tcgetattr(fd, &t) != 0 || !SpeedCode(line.rate, &code)) return false;
@@ -114,11 +124,11 @@ bool WriteLine(int fd, const Line& line) {
     t.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS | HUPCL);
     t.c_cflag |= kSizes[line.dataBits - 5] | CREAD | CLOCAL;
     switch (line.parity) {
-        case 'E': t.c_cflag |= PARENB; break;
-        case 'O': t.c_cflag |= PARENB | PARODD; break;
-        case 'M': t.c_cflag |= PARENB | PARODD | CMSPAR; break;
-        case 'S': t.c_cflag |= PARENB | CMSPAR; break;
-        default: break;
+    case 'E': t.c_cflag |= PARENB; break;
+    case 'O': t.c_cflag |= PARENB | PARODD; break;
+    case 'M': t.c_cflag |= PARENB | PARODD | CMSPAR; break;
+    case 'S': t.c_cflag |= PARENB | CMSPAR; break;
+    default: break;
     }
     if (line.stopBits == 2) t.c_cflag |= CSTOPB;
     if (line.hardwareFlow) t.c_cflag |= CRTSCTS;
@@ -146,7 +156,8 @@ bool WriteLine(int fd, const Line& line) {
     return same;
 }
 
-void SetModemLines(int fd, bool dtr, bool rts) {
+void SetModemLines(int fd, bool dtr, bool rts)
+{
     int on = (dtr ? TIOCM_DTR : 0) | (rts ? TIOCM_RTS : 0);
     int off = (dtr ? 0 : TIOCM_DTR) | (rts ? 0 : TIOCM_RTS);
     if (on) ioctl(fd, TIOCMBIS, &on);
@@ -155,7 +166,8 @@ void SetModemLines(int fd, bool dtr, bool rts) {
 
 bool PurgeInput(int fd) { return tcflush(fd, TCIFLUSH) == 0; }
 
-bool DrainOutput(int fd, int timeoutMs) {
+bool DrainOutput(int fd, int timeoutMs)
+{
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     // tcdrain has no time limit, and a stalled flow control would hold it forever.
     while (true) {
@@ -167,28 +179,35 @@ bool DrainOutput(int fd, int timeoutMs) {
     }
 }
 
-long QueuedInput(int fd) {
+long QueuedInput(int fd)
+{
     int n = 0;
     if (ioctl(fd, FIONREAD, &n) != 0) return -1;
     return n;
 }
 
-long QueuedOutput(int fd) {
+long QueuedOutput(int fd)
+{
     int n = 0;
     if (ioctl(fd, TIOCOUTQ, &n) != 0) return -1;
     return n;
 }
 
-Io ReadSome(int fd, uint8_t* buffer, size_t count) {
+Io ReadSome(int fd, uint8_t* buffer, size_t count)
+{
     Io io;
     ssize_t n = read(fd, buffer, count);
-    if (n > 0) io.count = static_cast<size_t>(n);
-    else if (n == 0) io.lost = true;  // a hung-up terminal reads as end of file
-    else if (Gone(errno)) io.lost = true;
+    if (n > 0)
+        io.count = static_cast<size_t>(n);
+    else if (n == 0)
+        io.lost = true;  // a hung-up terminal reads as end of file
+    else if (Gone(errno))
+        io.lost = true;
     return io;
 }
 
-Io WriteAll(int fd, const uint8_t* data, size_t count, int timeoutMs) {
+Io WriteAll(int fd, const uint8_t* data, size_t count, int timeoutMs)
+{
     Io io;
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (io.count < count) {
@@ -204,7 +223,8 @@ Io WriteAll(int fd, const uint8_t* data, size_t count, int timeoutMs) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
         if (left.count() <= 0) return io;
         pollfd p{fd, POLLOUT, 0};
-        if (poll(&p, 1, static_cast<int>(std::min<long long>(left.count(), 100))) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) {
+        if (poll(&p, 1, static_cast<int>(std::min<long long>(left.count(), 100))) > 0 &&
+            (p.revents & (POLLHUP | POLLERR | POLLNVAL))) {
             io.lost = true;
             return io;
         }
@@ -212,7 +232,8 @@ Io WriteAll(int fd, const uint8_t* data, size_t count, int timeoutMs) {
     return io;
 }
 
-Wait WaitInput(int fd, int timeoutMs) {
+Wait WaitInput(int fd, int timeoutMs)
+{
     pollfd p{fd, POLLIN, 0};
     int r = poll(&p, 1, timeoutMs);
     if (r <= 0) return Wait::TimedOut;
@@ -222,21 +243,25 @@ Wait WaitInput(int fd, int timeoutMs) {
 
 int CreateWake() { return eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK); }
 
-void SignalWake(int wake) {
+void SignalWake(int wake)
+{
     uint64_t one = 1;
     (void)!write(wake, &one, sizeof one);
 }
 
-void DrainWake(int wake) {
+void DrainWake(int wake)
+{
     uint64_t n;
     (void)!read(wake, &n, sizeof n);
 }
 
-void CloseWake(int wake) {
+void CloseWake(int wake)
+{
     if (wake >= 0) close(wake);
 }
 
-MonitorWait WaitPortOrWake(int portFd, int wake) {
+MonitorWait WaitPortOrWake(int portFd, int wake)
+{
     pollfd fds[2] = {{wake, POLLIN, 0}, {portFd, POLLIN, 0}};
     MonitorWait w;
     int r;

@@ -30,7 +30,8 @@ constexpr char kParityCodes[] = {'N', 'E', 'O', 'M', 'S'};
 
 }  // namespace
 
-PortParameters CurrentPortParameters(CSerComm* port) {
+PortParameters CurrentPortParameters(CSerComm* port)
+{
     SerCommSettingsText text;
     CString current;
     if (port && port->GetSettings(current)) ParseSettingsText(current, &text);
@@ -38,8 +39,9 @@ PortParameters CurrentPortParameters(CSerComm* port) {
             text.stopBits};
 }
 
-BOOL Split(std::span<const SerialTag> tags, CString* configuration, CString* serialCommands,
-           CString* terminalCommand, int* baudRate, char* parity, int* dataBits, int* stopBits) {
+BOOL Split(std::span<const SerialTag> tags, CString* configuration, CString* serialCommands, CString* terminalCommand,
+           int* baudRate, char* parity, int* dataBits, int* stopBits)
+{
     BOOL found = FALSE;
     for (const SerialTag& entry : tags) {
         CString setting;

@@ -54,7 +54,7 @@ PortParameters CurrentPortParameters(CSerComm* port);
 // *terminalCommand, the others one after another into *serialCommands, each
 // ended by ";", with the parameters they name set in *port (a code outside its
 // table leaves them as they were). TRUE when anything was taken out.
-BOOL Split(std::span<const SerialTag> tags, CString* configuration, CString* serialCommands,
-           CString* terminalCommand, int* baudRate, char* parity, int* dataBits, int* stopBits);
+BOOL Split(std::span<const SerialTag> tags, CString* configuration, CString* serialCommands, CString* terminalCommand,
+           int* baudRate, char* parity, int* dataBits, int* stopBits);
 
 }  // namespace serial_setting_split

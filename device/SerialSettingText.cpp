@@ -9,7 +9,8 @@ namespace serial_setting_text {
 
 namespace {
 
-int FindSettingStart(const CString& text, const char* tag) {
+int FindSettingStart(const CString& text, const char* tag)
+{
     for (int p = text.Find(tag); p >= 0; p = text.Find(tag, p + 1))
         if (p == 0 || text[p - 1] == ';') return p;
     return -1;
@@ -17,7 +18,8 @@ int FindSettingStart(const CString& text, const char* tag) {
 
 }  // namespace
 
-bool TakeSetting(CString& text, const char* tag, CString* setting) {
+bool TakeSetting(CString& text, const char* tag, CString* setting)
+{
     const int p = FindSettingStart(text, tag);
     if (p < 0) return false;
     int end = text.Find(';', p);
@@ -34,13 +36,15 @@ bool TakeSetting(CString& text, const char* tag, CString* setting) {
     return true;
 }
 
-int CodeIndex(const CString& value, int count) {
+int CodeIndex(const CString& value, int count)
+{
     for (int i = 0; i < count; ++i)
         if (value == CString(std::to_string(i).c_str())) return i;
     return -1;
 }
 
-void SetDecimal(const CString& value, int* target) {
+void SetDecimal(const CString& value, int* target)
+{
     if (value.IsEmpty()) return;
     errno = 0;
     char* end = nullptr;

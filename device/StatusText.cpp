@@ -7,11 +7,16 @@
 
 #include "framework/qt/QtText.h"
 
-void SetStatusText(QWidget* window, const CString& text) {
+void SetStatusText(QWidget* window, const CString& text)
+{
     if (!window) return;
     const QString value = ToQString(text);
-    if (auto* label = qobject_cast<QLabel*>(window)) label->setText(value);
-    else if (auto* line = qobject_cast<QLineEdit*>(window)) line->setText(value);
-    else if (auto* button = qobject_cast<QAbstractButton*>(window)) button->setText(value);
-    else window->setWindowTitle(value);
+    if (auto* label = qobject_cast<QLabel*>(window))
+        label->setText(value);
+    else if (auto* line = qobject_cast<QLineEdit*>(window))
+        line->setText(value);
+    else if (auto* button = qobject_cast<QAbstractButton*>(window))
+        button->setText(value);
+    else
+        window->setWindowTitle(value);
 }

@@ -6,7 +6,8 @@
 #include "C_MFX/DlgTempl.h"
 #include "services/MessagePump.h"
 
-void CStepProgressDlg::BuildTemplate(CDlgTempl& templ, int steps) {
+void CStepProgressDlg::BuildTemplate(CDlgTempl& templ, int steps)
+{
     const short n = static_cast<short>(steps);
     // No font of its own: the system font.
     templ.SetHeader(WS_POPUP | WS_CAPTION | DS_MODALFRAME, 0, 0, 0, 229, static_cast<short>(13 * n + 60));
@@ -20,7 +21,8 @@ void CStepProgressDlg::BuildTemplate(CDlgTempl& templ, int steps) {
                       WS_CHILD | WS_VISIBLE | SS_LEFT, kStaticAtom);
 }
 
-CStepProgressDlg::CStepProgressDlg(int steps, QWidget* parent) {
+CStepProgressDlg::CStepProgressDlg(int steps, QWidget* parent)
+{
     {
         CDlgTempl templ;
         BuildTemplate(templ, steps);
@@ -38,12 +40,14 @@ CStepProgressDlg::CStepProgressDlg(int steps, QWidget* parent) {
     m_BoldFont.setWeight(QFont::Weight(700));
     m_ExtraBoldFont = labelFont;
     m_ExtraBoldFont.setWeight(QFont::Weight(800));
-    for (QLabel* label : m_StepLabels) label->setText(QString());
+    for (QLabel* label : m_StepLabels)
+        label->setText(QString());
 }
 
 CStepProgressDlg::~CStepProgressDlg() { m_StepLabels.clear(); }
 
-void CStepProgressDlg::SetStep(int step) {
+void CStepProgressDlg::SetStep(int step)
+{
     for (size_t i = 0; i < m_StepLabels.size(); ++i)
         m_StepLabels[i]->setFont(static_cast<int>(i) == step ? m_BoldFont : m_NormalFont);
     if (m_pStatus) m_pStatus->setText(QString());

@@ -77,11 +77,13 @@ const Row kRows[] = {
     {{"E13ENA", "EA8ENA"}, {{"EAN/JAN", "64"}}, Applies::WithoutCidnew, EanOld},
 };
 
-bool RowApplies(const Row& row, bool cidnew) {
+bool RowApplies(const Row& row, bool cidnew)
+{
     return row.applies == Applies::Always || (row.applies == Applies::WithCidnew) == cidnew;
 }
 
-bool RowHolds(const Row& row, const CString& tag) {
+bool RowHolds(const Row& row, const CString& tag)
+{
     for (const char* t : row.tags)
         if (t && tag == t) return true;
     return false;
@@ -89,7 +91,8 @@ bool RowHolds(const Row& row, const CString& tag) {
 
 }  // namespace
 
-void AppendSymbologies(const CStringArray& tags, bool cidnew, CStringArray& names, CStringArray& codes) {
+void AppendSymbologies(const CStringArray& tags, bool cidnew, CStringArray& names, CStringArray& codes)
+{
     std::array<bool, kGroups> met{};
     for (CString tag : tags) {
         tag.MakeUpper();
@@ -109,7 +112,8 @@ void AppendSymbologies(const CStringArray& tags, bool cidnew, CStringArray& name
     }
 }
 
-void CDevice::CollectSymbologyTags(CStringArray* tags) {
+void CDevice::CollectSymbologyTags(CStringArray* tags)
+{
     for (size_t i = 0; i < m_Settings.size(); ++i) {
         const CString& tag = Setting(i)->m_Tag;
         const CString kind = tag.Mid(3, 3);
@@ -119,7 +123,8 @@ void CDevice::CollectSymbologyTags(CStringArray* tags) {
     }
 }
 
-void CDevice::BuildSymbologyList() {
+void CDevice::BuildSymbologyList()
+{
     CStringArray tags;
     CollectSymbologyTags(&tags);
     m_bCIDNEW = 0;
@@ -136,19 +141,22 @@ void CDevice::BuildSymbologyList() {
     AppendSymbologies(tags, m_bCIDNEW != 0, m_SymbologyNames, m_SymbologyCodes);
 }
 
-CString CDevice::SymbologyNameFromCode(CString code) {
+CString CDevice::SymbologyNameFromCode(CString code)
+{
     for (int i = 0; i < m_SymbologyCodes.GetSize() && i < m_SymbologyNames.GetSize(); ++i)
         if (m_SymbologyCodes[i].CompareNoCase(code) == 0) return m_SymbologyNames[i];
     return CString();
 }
 
-CString CDevice::SymbologyCodeFromName(CString name) {
+CString CDevice::SymbologyCodeFromName(CString name)
+{
     for (int i = 0; i < m_SymbologyNames.GetSize() && i < m_SymbologyCodes.GetSize(); ++i)
         if (m_SymbologyNames[i].CompareNoCase(name) == 0) return m_SymbologyCodes[i];
     return CString();
 }
 
-CString CDevice::BuildCloneCommand() {
+CString CDevice::BuildCloneCommand()
+{
     constexpr DWORD kQueryMs = 1000;
     if (!VerifyDevicePresent()) return CString();
     CString defaults, current;

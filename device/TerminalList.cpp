@@ -5,7 +5,8 @@
 
 namespace {
 
-CString TerminalNumber(int position) {
+CString TerminalNumber(int position)
+{
     CString number;
     number.Format("%03d", position);
     return number;
@@ -13,7 +14,8 @@ CString TerminalNumber(int position) {
 
 }  // namespace
 
-void ParseTerminalGroups(const CString& groupList, CStringArray& names, CStringArray& numbers) {
+void ParseTerminalGroups(const CString& groupList, CStringArray& names, CStringArray& numbers)
+{
     names.RemoveAll();
     numbers.RemoveAll();
     CString name;
@@ -30,20 +32,24 @@ void ParseTerminalGroups(const CString& groupList, CStringArray& names, CStringA
     numbers.Add(TerminalNumber(numbers.GetSize()));
 }
 
-CString TerminalNameFromNumber(const CStringArray& names, const CStringArray& numbers, CString id) {
-    while (id.GetLength() < 3) id.Insert(0, '0');
+CString TerminalNameFromNumber(const CStringArray& names, const CStringArray& numbers, CString id)
+{
+    while (id.GetLength() < 3)
+        id.Insert(0, '0');
     for (int i = 0; i < numbers.GetSize() && i < names.GetSize(); ++i)
         if (numbers[i].CompareNoCase(id) == 0) return names[i];
     return CString();
 }
 
-CString TerminalNumberFromName(const CStringArray& names, const CStringArray& numbers, const CString& name) {
+CString TerminalNumberFromName(const CStringArray& names, const CStringArray& numbers, const CString& name)
+{
     for (int i = 0; i < names.GetSize() && i < numbers.GetSize(); ++i)
         if (names[i].CompareNoCase(name) == 0) return numbers[i];
     return CString();
 }
 
-void CDevice::ReadTerminalGroups(CDataFileReader* settingsTable) {
+void CDevice::ReadTerminalGroups(CDataFileReader* settingsTable)
+{
     if (!settingsTable) return;
     for (int row = 0; row < settingsTable->GetRowCount(); ++row) {
         CString command;
@@ -55,8 +61,12 @@ void CDevice::ReadTerminalGroups(CDataFileReader* settingsTable) {
     }
 }
 
-CString CDevice::TerminalNameFromId(CString id) { return TerminalNameFromNumber(m_TerminalNames, m_TerminalNumbers, id); }
+CString CDevice::TerminalNameFromId(CString id)
+{
+    return TerminalNameFromNumber(m_TerminalNames, m_TerminalNumbers, id);
+}
 
-CString CDevice::TerminalIdFromName(CString name) {
+CString CDevice::TerminalIdFromName(CString name)
+{
     return TerminalNumberFromName(m_TerminalNames, m_TerminalNumbers, name);
 }

@@ -16,11 +16,13 @@ constexpr size_t kStringPiece = 65536;
 
 }  // namespace
 
-CArchive::CArchive(CFile* file, UINT mode) : m_file(file), m_mode(mode == load ? load : store) {
+CArchive::CArchive(CFile* file, UINT mode) : m_file(file), m_mode(mode == load ? load : store)
+{
     m_buffer.reserve(kBufferSize);
 }
 
-CArchive::~CArchive() {
+CArchive::~CArchive()
+{
     if (!m_file) return;
     try {
         Flush();
@@ -28,17 +30,20 @@ CArchive::~CArchive() {
     }
 }
 
-void CArchive::CheckStoring() const {
+void CArchive::CheckStoring() const
+{
     if (!IsStoring()) throw CArchiveException(CArchiveException::readOnly);
     if (!m_file) throw CArchiveException(CArchiveException::closed);
 }
 
-void CArchive::CheckLoading() const {
+void CArchive::CheckLoading() const
+{
     if (!IsLoading()) throw CArchiveException(CArchiveException::writeOnly);
     if (!m_file) throw CArchiveException(CArchiveException::closed);
 }
 
-void CArchive::Flush() {
+void CArchive::Flush()
+{
     if (!m_file) return;
     if (IsStoring()) {
         if (!m_buffer.empty()) {
@@ -57,25 +62,29 @@ void CArchive::Flush() {
     }
 }
 
-void CArchive::Close() {
+void CArchive::Close()
+{
     Flush();
     m_file = nullptr;
 }
 
-void CArchive::Abort() {
+void CArchive::Abort()
+{
     m_buffer.clear();
     m_next = 0;
     m_file = nullptr;
 }
 
-void CArchive::FillBuffer() {
+void CArchive::FillBuffer()
+{
     m_buffer.resize(kBufferSize);
     m_next = 0;
     const UINT n = m_file->Read(m_buffer.data(), kBufferSize);
     m_buffer.resize(n);
 }
 
-UINT CArchive::Read(void* buffer, UINT count) {
+UINT CArchive::Read(void* buffer, UINT count)
+{
     CheckLoading();
     auto* out = static_cast<BYTE*>(buffer);
     UINT done = 0;
@@ -98,7 +107,8 @@ UINT CArchive::Read(void* buffer, UINT count) {
     return done;
 }
 
-void CArchive::Write(const void* buffer, UINT count) {
+void CArchive::Write(const void* buffer, UINT count)
+{
     CheckStoring();
     const auto* in = static_cast<const BYTE*>(buffer);
     if (m_buffer.size() + count > kBufferSize) {
@@ -111,32 +121,73 @@ void CArchive::Write(const void* buffer, UINT count) {
     m_buffer.insert(m_buffer.end(), in, in + count);
 }
 
-void CArchive::StoreLittleEndian(uint64_t value, int width) {
+void CArchive::StoreLittleEndian(uint64_t value, int width)
+{
     BYTE bytes[8];
-    for (int i = 0; i < width; ++i) bytes[i] = static_cast<BYTE>(value >> (8 * i));
+    for (int i = 0; i < width; ++i)
+        bytes[i] = static_cast<BYTE>(value >> (8 * i));
     Write(bytes, static_cast<UINT>(width));
 }
 
-uint64_t CArchive::LoadLittleEndian(int width) {
+uint64_t CArchive::LoadLittleEndian(int width)
+{
     BYTE bytes[8];
     if (Read(bytes, static_cast<UINT>(width)) != static_cast<UINT>(width))
         throw CArchiveException(CArchiveException::endOfFile);
     uint64_t value = 0;
-    for (int i = width - 1; i >= 0; --i) value = (value << 8) | bytes[i];
+    for (int i = width - 1; i >= 0; --i)
+        value = (value << 8) | bytes[i];
     return value;
 }
 
-CArchive& CArchive::operator<<(BYTE value) { StoreLittleEndian(value, 1); return *this; }
-CArchive& CArchive::operator<<(char value) { StoreLittleEndian(static_cast<BYTE>(value), 1); return *this; }
-CArchive& CArchive::operator<<(WORD value) { StoreLittleEndian(value, 2); return *this; }
-CArchive& CArchive::operator<<(int16_t value) { StoreLittleEndian(static_cast<WORD>(value), 2); return *this; }
-CArchive& CArchive::operator<<(DWORD value) { StoreLittleEndian(value, 4); return *this; }
-CArchive& CArchive::operator<<(int32_t value) { StoreLittleEndian(static_cast<DWORD>(value), 4); return *this; }
-CArchive& CArchive::operator<<(bool value) { StoreLittleEndian(value ? 1 : 0, 4); return *this; }
-CArchive& CArchive::operator<<(float value) { StoreLittleEndian(std::bit_cast<uint32_t>(value), 4); return *this; }
-CArchive& CArchive::operator<<(double value) { StoreLittleEndian(std::bit_cast<uint64_t>(value), 8); return *this; }
+CArchive& CArchive::operator<<(BYTE value)
+{
+    StoreLittleEndian(value, 1);
+    return *this;
+}
+CArchive& CArchive::operator<<(char value)
+{
+    StoreLittleEndian(static_cast<BYTE>(value), 1);
+    return *this;
+}
+CArchive& CArchive::operator<<(WORD value)
+{
+    StoreLittleEndian(value, 2);
+    return *this;
+}
+CArchive& CArchive::operator<<(int16_t value)
+{
+    StoreLittleEndian(static_cast<WORD>(value), 2);
+    return *this;
+}
+CArchive& CArchive::operator<<(DWORD value)
+{
+    StoreLittleEndian(value, 4);
+    return *this;
+}
+CArchive& CArchive::operator<<(int32_t value)
+{
+    StoreLittleEndian(static_cast<DWORD>(value), 4);
+    return *this;
+}
+CArchive& CArchive::operator<<(bool value)
+{
+    StoreLittleEndian(value ? 1 : 0, 4);
+    return *this;
+}
+CArchive& CArchive::operator<<(float value)
+{
+    StoreLittleEndian(std::bit_cast<uint32_t>(value), 4);
+    return *this;
+}
+CArchive& CArchive::operator<<(double value)
+{
+    StoreLittleEndian(std::bit_cast<uint64_t>(value), 8);
+    return *this;
+}
 
-CArchive& CArchive::operator<<(const CString& value) {
+CArchive& CArchive::operator<<(const CString& value)
+{
     const auto length = static_cast<DWORD>(value.GetLength());
     if (length < 0xFF) {
         *this << static_cast<BYTE>(length);
@@ -151,20 +202,54 @@ CArchive& CArchive::operator<<(const CString& value) {
 
 CArchive& CArchive::operator<<(const char* value) { return *this << CString(value); }
 
-CArchive& CArchive::operator>>(BYTE& value) { value = static_cast<BYTE>(LoadLittleEndian(1)); return *this; }
-CArchive& CArchive::operator>>(char& value) { value = static_cast<char>(LoadLittleEndian(1)); return *this; }
-CArchive& CArchive::operator>>(WORD& value) { value = static_cast<WORD>(LoadLittleEndian(2)); return *this; }
-CArchive& CArchive::operator>>(int16_t& value) { value = static_cast<int16_t>(LoadLittleEndian(2)); return *this; }
-CArchive& CArchive::operator>>(DWORD& value) { value = static_cast<DWORD>(LoadLittleEndian(4)); return *this; }
-CArchive& CArchive::operator>>(int32_t& value) { value = static_cast<int32_t>(LoadLittleEndian(4)); return *this; }
-CArchive& CArchive::operator>>(bool& value) { value = LoadLittleEndian(4) != 0; return *this; }
-CArchive& CArchive::operator>>(float& value) {
+CArchive& CArchive::operator>>(BYTE& value)
+{
+    value = static_cast<BYTE>(LoadLittleEndian(1));
+    return *this;
+}
+CArchive& CArchive::operator>>(char& value)
+{
+    value = static_cast<char>(LoadLittleEndian(1));
+    return *this;
+}
+CArchive& CArchive::operator>>(WORD& value)
+{
+    value = static_cast<WORD>(LoadLittleEndian(2));
+    return *this;
+}
+CArchive& CArchive::operator>>(int16_t& value)
+{
+    value = static_cast<int16_t>(LoadLittleEndian(2));
+    return *this;
+}
+CArchive& CArchive::operator>>(DWORD& value)
+{
+    value = static_cast<DWORD>(LoadLittleEndian(4));
+    return *this;
+}
+CArchive& CArchive::operator>>(int32_t& value)
+{
+    value = static_cast<int32_t>(LoadLittleEndian(4));
+    return *this;
+}
+CArchive& CArchive::operator>>(bool& value)
+{
+    value = LoadLittleEndian(4) != 0;
+    return *this;
+}
+CArchive& CArchive::operator>>(float& value)
+{
     value = std::bit_cast<float>(static_cast<uint32_t>(LoadLittleEndian(4)));
     return *this;
 }
-CArchive& CArchive::operator>>(double& value) { value = std::bit_cast<double>(LoadLittleEndian(8)); return *this; }
+CArchive& CArchive::operator>>(double& value)
+{
+    value = std::bit_cast<double>(LoadLittleEndian(8));
+    return *this;
+}
 
-CArchive& CArchive::operator>>(CString& value) {
+CArchive& CArchive::operator>>(CString& value)
+{
     BYTE shortLength;
     *this >> shortLength;
     DWORD length = shortLength;

@@ -7,7 +7,8 @@
 
 CFile::~CFile() { Abort(); }
 
-CFileException::Cause CFile::CauseOf(int osError) {
+CFileException::Cause CFile::CauseOf(int osError)
+{
     switch (osError) {
     case ENOENT:
     case ENOTDIR: return CFileException::fileNotFound;
@@ -26,7 +27,8 @@ CFileException::Cause CFile::CauseOf(int osError) {
 
 void CFile::ThrowError(int osError) const { throw CFileException(CauseOf(osError), osError, m_strFileName); }
 
-bool CFile::Open(const char* path, UINT flags, CFileException* error) {
+bool CFile::Open(const char* path, UINT flags, CFileException* error)
+{
     if (IsOpen()) Abort();
     m_strFileName = path;
     m_nOpenFlags = flags;
@@ -51,7 +53,7 @@ bool CFile::Open(const char* path, UINT flags, CFileException* error) {
             osError = errno;
         } else {
             // A folder opens for reading on this system, but is no file.
-            struct stat info{};
+            struct stat info {};
             if (::fstat(m_fd, &info) == 0 && S_ISDIR(info.st_mode)) osError = EISDIR;
         }
     }
@@ -63,20 +65,23 @@ bool CFile::Open(const char* path, UINT flags, CFileException* error) {
     return true;
 }
 
-void CFile::Close() {
+void CFile::Close()
+{
     if (!IsOpen()) return;
     const int fd = m_fd;
     m_fd = -1;
     if (::close(fd) != 0 && errno != EINTR) ThrowError(errno);
 }
 
-void CFile::Abort() {
+void CFile::Abort()
+{
     if (!IsOpen()) return;
     ::close(m_fd);
     m_fd = -1;
 }
 
-UINT CFile::Read(void* buffer, UINT count) {
+UINT CFile::Read(void* buffer, UINT count)
+{
     if (!IsOpen()) ThrowError(EBADF);
     auto* out = static_cast<char*>(buffer);
     UINT done = 0;
@@ -92,7 +97,8 @@ UINT CFile::Read(void* buffer, UINT count) {
     return done;
 }
 
-void CFile::Write(const void* buffer, UINT count) {
+void CFile::Write(const void* buffer, UINT count)
+{
     if (!IsOpen()) ThrowError(EBADF);
     const auto* in = static_cast<const char*>(buffer);
     UINT done = 0;
@@ -107,7 +113,8 @@ void CFile::Write(const void* buffer, UINT count) {
     }
 }
 
-uint64_t CFile::Seek(int64_t offset, UINT from) {
+uint64_t CFile::Seek(int64_t offset, UINT from)
+{
     if (!IsOpen()) ThrowError(EBADF);
     const int whence = from == current ? SEEK_CUR : from == end ? SEEK_END : SEEK_SET;
     const off_t at = ::lseek(m_fd, offset, whence);
@@ -115,21 +122,24 @@ uint64_t CFile::Seek(int64_t offset, UINT from) {
     return static_cast<uint64_t>(at);
 }
 
-uint64_t CFile::GetPosition() const {
+uint64_t CFile::GetPosition() const
+{
     if (!IsOpen()) ThrowError(EBADF);
     const off_t at = ::lseek(m_fd, 0, SEEK_CUR);
     if (at < 0) ThrowError(errno);
     return static_cast<uint64_t>(at);
 }
 
-uint64_t CFile::GetLength() const {
+uint64_t CFile::GetLength() const
+{
     if (!IsOpen()) ThrowError(EBADF);
-    struct stat info{};
+    struct stat info {};
     if (::fstat(m_fd, &info) != 0) ThrowError(errno);
     return static_cast<uint64_t>(info.st_size);
 }
 
-void CFile::Flush() {
+void CFile::Flush()
+{
     // Writes go straight to the descriptor; nothing waits in this object.
     if (!IsOpen()) ThrowError(EBADF);
 }

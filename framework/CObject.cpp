@@ -17,19 +17,22 @@ const CRuntimeClassRegistration g_objectRegistration(&CObject::s_runtimeClass);
 }
 
 CRuntimeClassRegistration::CRuntimeClassRegistration(const CRuntimeClass* runtimeClass)
-    : m_class(runtimeClass), m_next(g_firstRegistration) {
+    : m_class(runtimeClass), m_next(g_firstRegistration)
+{
     g_firstRegistration = this;
 }
 
 CObject* CRuntimeClass::CreateObject() const { return m_pfnCreateObject ? m_pfnCreateObject() : nullptr; }
 
-bool CRuntimeClass::IsDerivedFrom(const CRuntimeClass* base) const {
+bool CRuntimeClass::IsDerivedFrom(const CRuntimeClass* base) const
+{
     for (const CRuntimeClass* c = this; c; c = c->m_pBaseClass)
         if (c == base) return true;
     return false;
 }
 
-const CRuntimeClass* CRuntimeClass::FromName(const char* className) {
+const CRuntimeClass* CRuntimeClass::FromName(const char* className)
+{
     if (!className) return nullptr;
     // The list holds the latest registration first; the earliest of a name wins.
     const CRuntimeClass* found = nullptr;
@@ -38,7 +41,8 @@ const CRuntimeClass* CRuntimeClass::FromName(const char* className) {
     return found;
 }
 
-CObject* CRuntimeClass::CreateObject(const char* className) {
+CObject* CRuntimeClass::CreateObject(const char* className)
+{
     const CRuntimeClass* runtimeClass = FromName(className);
     return runtimeClass ? runtimeClass->CreateObject() : nullptr;
 }
@@ -47,6 +51,7 @@ const CRuntimeClass* CObject::GetRuntimeClass() const { return ORV_RUNTIME_CLASS
 
 void CObject::Serialize(CArchive&) {}
 
-bool CObject::IsKindOf(const CRuntimeClass* runtimeClass) const {
+bool CObject::IsKindOf(const CRuntimeClass* runtimeClass) const
+{
     return GetRuntimeClass()->IsDerivedFrom(runtimeClass);
 }

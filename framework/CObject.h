@@ -74,37 +74,35 @@ private:
 
 #define ORV_RUNTIME_CLASS(className) (&className::s_runtimeClass)
 
-#define ORV_DECLARE_RUNTIME_CLASS(className)                 \
-public:                                                      \
-    static const CRuntimeClass s_runtimeClass;               \
-    const CRuntimeClass* GetRuntimeClass() const override;   \
-    static CObject* OrvCreateObject();                       \
-                                                             \
+#define ORV_DECLARE_RUNTIME_CLASS(className)                                                                           \
+public:                                                                                                                \
+    static const CRuntimeClass s_runtimeClass;                                                                         \
+    const CRuntimeClass* GetRuntimeClass() const override;                                                             \
+    static CObject* OrvCreateObject();                                                                                 \
+                                                                                                                       \
 private:
 
 #define ORV_RUNTIME_CLASS_CONCAT_(a, b) a##b
 #define ORV_RUNTIME_CLASS_CONCAT(a, b) ORV_RUNTIME_CLASS_CONCAT_(a, b)
 
-#define ORV_IMPLEMENT_RUNTIME_CLASS_(className, baseName, create, schema)                               \
-    const CRuntimeClass className::s_runtimeClass = {#className, ORV_RUNTIME_CLASS(baseName), create,   \
-                                                     schema};                                           \
-    const CRuntimeClass* className::GetRuntimeClass() const { return ORV_RUNTIME_CLASS(className); }    \
-    namespace {                                                                                         \
-    const CRuntimeClassRegistration ORV_RUNTIME_CLASS_CONCAT(orvRuntimeClassRegistration_, __LINE__)(   \
-        ORV_RUNTIME_CLASS(className));                                                                  \
+#define ORV_IMPLEMENT_RUNTIME_CLASS_(className, baseName, create, schema)                                              \
+    const CRuntimeClass className::s_runtimeClass = {#className, ORV_RUNTIME_CLASS(baseName), create, schema};         \
+    const CRuntimeClass* className::GetRuntimeClass() const { return ORV_RUNTIME_CLASS(className); }                   \
+    namespace {                                                                                                        \
+    const CRuntimeClassRegistration ORV_RUNTIME_CLASS_CONCAT(orvRuntimeClassRegistration_,                             \
+                                                             __LINE__)(ORV_RUNTIME_CLASS(className));                  \
     }
 
 // Name and declared base only: IsKindOf, no creation.
-#define ORV_IMPLEMENT_RUNTIME_CLASS(className, baseName) \
+#define ORV_IMPLEMENT_RUNTIME_CLASS(className, baseName)                                                               \
     ORV_IMPLEMENT_RUNTIME_CLASS_(className, baseName, nullptr, CRuntimeClass::kNoSchema)
 
 // Also creatable by name, through the class's default constructor.
-#define ORV_IMPLEMENT_CREATABLE_CLASS(className, baseName)                               \
-    CObject* className::OrvCreateObject() { return new className; }                      \
-    ORV_IMPLEMENT_RUNTIME_CLASS_(className, baseName, &className::OrvCreateObject,       \
-                                 CRuntimeClass::kNoSchema)
+#define ORV_IMPLEMENT_CREATABLE_CLASS(className, baseName)                                                             \
+    CObject* className::OrvCreateObject() { return new className; }                                                    \
+    ORV_IMPLEMENT_RUNTIME_CLASS_(className, baseName, &className::OrvCreateObject, CRuntimeClass::kNoSchema)
 
 // Creatable and archived with the given schema number.
-#define ORV_IMPLEMENT_SERIAL_CLASS(className, baseName, schema)                          \
-    CObject* className::OrvCreateObject() { return new className; }                      \
+#define ORV_IMPLEMENT_SERIAL_CLASS(className, baseName, schema)                                                        \
+    CObject* className::OrvCreateObject() { return new className; }                                                    \
     ORV_IMPLEMENT_RUNTIME_CLASS_(className, baseName, &className::OrvCreateObject, schema)

@@ -36,7 +36,8 @@ struct CRect {
     constexpr CRect() = default;
     constexpr CRect(int l, int t, int r, int b) : left(l), top(t), right(r), bottom(b) {}
     constexpr CRect(CPoint topLeft, CSize size)
-        : left(topLeft.x), top(topLeft.y), right(topLeft.x + size.cx), bottom(topLeft.y + size.cy) {}
+        : left(topLeft.x), top(topLeft.y), right(topLeft.x + size.cx), bottom(topLeft.y + size.cy)
+    {}
 
     constexpr int Width() const { return right - left; }
     constexpr int Height() const { return bottom - top; }
@@ -51,11 +52,26 @@ struct CRect {
     constexpr bool PtInRect(CPoint p) const { return p.x >= left && p.x < right && p.y >= top && p.y < bottom; }
     // Swaps edges so that left <= right and top <= bottom, as a drag in any
     // direction needs.
-    constexpr void NormalizeRect() {
-        if (left > right) { const int t = left; left = right; right = t; }
-        if (top > bottom) { const int t = top; top = bottom; bottom = t; }
+    constexpr void NormalizeRect()
+    {
+        if (left > right) {
+            const int t = left;
+            left = right;
+            right = t;
+        }
+        if (top > bottom) {
+            const int t = top;
+            top = bottom;
+            bottom = t;
+        }
     }
-    constexpr void OffsetRect(int dx, int dy) { left += dx; right += dx; top += dy; bottom += dy; }
+    constexpr void OffsetRect(int dx, int dy)
+    {
+        left += dx;
+        right += dx;
+        top += dy;
+        bottom += dy;
+    }
 
     constexpr bool operator==(const CRect&) const = default;
 };

@@ -6,7 +6,8 @@
 
 CStdioFile::~CStdioFile() { Abort(); }
 
-bool CStdioFile::Open(const char* path, UINT flags, CFileException* error) {
+bool CStdioFile::Open(const char* path, UINT flags, CFileException* error)
+{
     if (!CFile::Open(path, flags, error)) return false;
     const UINT access = flags & 3;
     const char* mode = access == modeWrite ? "w" : access == modeReadWrite ? "r+" : "r";
@@ -20,7 +21,8 @@ bool CStdioFile::Open(const char* path, UINT flags, CFileException* error) {
     return true;
 }
 
-void CStdioFile::Close() {
+void CStdioFile::Close()
+{
     if (!m_pStream) return CFile::Close();
     FILE* stream = m_pStream;
     m_pStream = nullptr;
@@ -28,7 +30,8 @@ void CStdioFile::Close() {
     if (std::fclose(stream) != 0) ThrowError(errno);
 }
 
-void CStdioFile::Abort() {
+void CStdioFile::Abort()
+{
     if (m_pStream) {
         std::fclose(m_pStream);
         m_pStream = nullptr;
@@ -37,11 +40,13 @@ void CStdioFile::Abort() {
     CFile::Abort();
 }
 
-void CStdioFile::CheckStream() const {
+void CStdioFile::CheckStream() const
+{
     if (!m_pStream) ThrowError(EBADF);
 }
 
-int CStdioFile::GetChar() {
+int CStdioFile::GetChar()
+{
     int ch = std::getc(m_pStream);
     if (ch == '\r' && !(m_nOpenFlags & typeBinary)) {
         const int next = std::getc(m_pStream);
@@ -52,16 +57,19 @@ int CStdioFile::GetChar() {
     return ch;
 }
 
-bool CStdioFile::ReadString(CString& line) {
+bool CStdioFile::ReadString(CString& line)
+{
     CheckStream();
     line.Empty();
     int ch = GetChar();
     if (ch == EOF) return false;
-    for (; ch != EOF && ch != '\n'; ch = GetChar()) line += static_cast<char>(ch);
+    for (; ch != EOF && ch != '\n'; ch = GetChar())
+        line += static_cast<char>(ch);
     return true;
 }
 
-char* CStdioFile::ReadString(char* buffer, UINT max) {
+char* CStdioFile::ReadString(char* buffer, UINT max)
+{
     CheckStream();
     if (!buffer || max == 0) return nullptr;
     UINT n = 0;
@@ -75,45 +83,52 @@ char* CStdioFile::ReadString(char* buffer, UINT max) {
     return n ? buffer : nullptr;
 }
 
-void CStdioFile::WriteString(const char* text) {
+void CStdioFile::WriteString(const char* text)
+{
     CheckStream();
     if (text && std::fputs(text, m_pStream) == EOF) ThrowError(errno ? errno : EIO);
 }
 
-UINT CStdioFile::Read(void* buffer, UINT count) {
+UINT CStdioFile::Read(void* buffer, UINT count)
+{
     CheckStream();
     const size_t n = std::fread(buffer, 1, count, m_pStream);
     if (n < count && std::ferror(m_pStream)) ThrowError(errno ? errno : EIO);
     return static_cast<UINT>(n);
 }
 
-void CStdioFile::Write(const void* buffer, UINT count) {
+void CStdioFile::Write(const void* buffer, UINT count)
+{
     CheckStream();
     if (std::fwrite(buffer, 1, count, m_pStream) != count) ThrowError(errno ? errno : EIO);
 }
 
-uint64_t CStdioFile::Seek(int64_t offset, UINT from) {
+uint64_t CStdioFile::Seek(int64_t offset, UINT from)
+{
     CheckStream();
     const int whence = from == current ? SEEK_CUR : from == end ? SEEK_END : SEEK_SET;
     if (::fseeko(m_pStream, offset, whence) != 0) ThrowError(errno);
     return GetPosition();
 }
 
-uint64_t CStdioFile::GetPosition() const {
+uint64_t CStdioFile::GetPosition() const
+{
     CheckStream();
     const off_t at = ::ftello(m_pStream);
     if (at < 0) ThrowError(errno);
     return static_cast<uint64_t>(at);
 }
 
-uint64_t CStdioFile::GetLength() const {
+uint64_t CStdioFile::GetLength() const
+{
     CheckStream();
     // Bytes still in the stream's buffer belong to the length too.
     if ((m_nOpenFlags & 3) != modeRead && std::fflush(m_pStream) != 0) ThrowError(errno);
     return CFile::GetLength();
 }
 
-void CStdioFile::Flush() {
+void CStdioFile::Flush()
+{
     CheckStream();
     if (std::fflush(m_pStream) != 0) ThrowError(errno);
 }

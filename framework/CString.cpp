@@ -15,7 +15,8 @@ int Sign(int value) { return (value > 0) - (value < 0); }
 
 char FoldCase(char ch) { return (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch - 'A' + 'a') : ch; }
 
-int CompareFolded(std::string_view a, std::string_view b) {
+int CompareFolded(std::string_view a, std::string_view b)
+{
     const size_t n = std::min(a.size(), b.size());
     for (size_t i = 0; i < n; ++i) {
         const auto ca = static_cast<unsigned char>(FoldCase(a[i]));
@@ -29,43 +30,52 @@ int CompareFolded(std::string_view a, std::string_view b) {
 
 CString::CString(const char* text) : m_text(View(text)) {}
 
-CString::CString(const char* text, int length) {
+CString::CString(const char* text, int length)
+{
     if (text && length > 0) m_text.assign(text, static_cast<size_t>(length));
 }
 
-CString::CString(char ch, int repeat) {
+CString::CString(char ch, int repeat)
+{
     if (repeat > 0) m_text.assign(static_cast<size_t>(repeat), ch);
 }
 
-CString& CString::operator=(const char* text) {
+CString& CString::operator=(const char* text)
+{
     m_text = View(text);
     return *this;
 }
 
-CString& CString::operator=(char ch) {
+CString& CString::operator=(char ch)
+{
     m_text.assign(1, ch);
     return *this;
 }
 
-char CString::GetAt(int index) const {
+char CString::GetAt(int index) const
+{
     return (index >= 0 && index < GetLength()) ? m_text[static_cast<size_t>(index)] : '\0';
 }
 
-void CString::SetAt(int index, char ch) {
+void CString::SetAt(int index, char ch)
+{
     if (index >= 0 && index < GetLength()) m_text[static_cast<size_t>(index)] = ch;
 }
 
-CString& CString::operator+=(const CString& text) {
+CString& CString::operator+=(const CString& text)
+{
     m_text += text.m_text;
     return *this;
 }
 
-CString& CString::operator+=(const char* text) {
+CString& CString::operator+=(const char* text)
+{
     m_text += View(text);
     return *this;
 }
 
-CString& CString::operator+=(char ch) {
+CString& CString::operator+=(char ch)
+{
     m_text += ch;
     return *this;
 }
@@ -84,7 +94,8 @@ int CString::CompareNoCase(const char* other) const { return CompareFolded(m_tex
 
 CString CString::Mid(int first) const { return Mid(first, GetLength()); }
 
-CString CString::Mid(int first, int count) const {
+CString CString::Mid(int first, int count) const
+{
     const int length = GetLength();
     first = std::clamp(first, 0, length);
     count = std::clamp(count, 0, length - first);
@@ -93,38 +104,44 @@ CString CString::Mid(int first, int count) const {
 
 CString CString::Left(int count) const { return Mid(0, count); }
 
-CString CString::Right(int count) const {
+CString CString::Right(int count) const
+{
     count = std::clamp(count, 0, GetLength());
     return Mid(GetLength() - count, count);
 }
 
-int CString::Find(char ch, int start) const {
+int CString::Find(char ch, int start) const
+{
     start = std::max(start, 0);
     if (start > GetLength()) return -1;
     const size_t at = m_text.find(ch, static_cast<size_t>(start));
     return at == std::string::npos ? -1 : static_cast<int>(at);
 }
 
-int CString::Find(const char* sub, int start) const {
+int CString::Find(const char* sub, int start) const
+{
     start = std::max(start, 0);
     if (!sub || start > GetLength()) return -1;
     const size_t at = m_text.find(sub, static_cast<size_t>(start));
     return at == std::string::npos ? -1 : static_cast<int>(at);
 }
 
-int CString::ReverseFind(char ch) const {
+int CString::ReverseFind(char ch) const
+{
     const size_t at = m_text.rfind(ch);
     return at == std::string::npos ? -1 : static_cast<int>(at);
 }
 
-void CString::Format(const char* format, ...) {
+void CString::Format(const char* format, ...)
+{
     va_list args;
     va_start(args, format);
     FormatV(format, args);
     va_end(args);
 }
 
-void CString::FormatV(const char* format, va_list args) {
+void CString::FormatV(const char* format, va_list args)
+{
     if (!format) {
         m_text.clear();
         return;
@@ -148,23 +165,27 @@ void CString::FormatV(const char* format, va_list args) {
 CString& CString::TrimLeft() { return TrimLeft(kWhiteSpace); }
 CString& CString::TrimRight() { return TrimRight(kWhiteSpace); }
 
-CString& CString::TrimLeft(char ch) {
+CString& CString::TrimLeft(char ch)
+{
     m_text.erase(0, std::min(m_text.find_first_not_of(ch), m_text.size()));
     return *this;
 }
 
-CString& CString::TrimRight(char ch) {
+CString& CString::TrimRight(char ch)
+{
     const size_t last = m_text.find_last_not_of(ch);
     m_text.erase(last == std::string::npos ? 0 : last + 1);
     return *this;
 }
 
-CString& CString::TrimLeft(const char* set) {
+CString& CString::TrimLeft(const char* set)
+{
     if (set && *set) m_text.erase(0, std::min(m_text.find_first_not_of(set), m_text.size()));
     return *this;
 }
 
-CString& CString::TrimRight(const char* set) {
+CString& CString::TrimRight(const char* set)
+{
     if (set && *set) {
         const size_t last = m_text.find_last_not_of(set);
         m_text.erase(last == std::string::npos ? 0 : last + 1);
@@ -172,18 +193,22 @@ CString& CString::TrimRight(const char* set) {
     return *this;
 }
 
-CString& CString::MakeUpper() {
+CString& CString::MakeUpper()
+{
     for (char& ch : m_text)
         if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
     return *this;
 }
 
-CString& CString::MakeLower() {
-    for (char& ch : m_text) ch = FoldCase(ch);
+CString& CString::MakeLower()
+{
+    for (char& ch : m_text)
+        ch = FoldCase(ch);
     return *this;
 }
 
-int CString::Replace(char oldCh, char newCh) {
+int CString::Replace(char oldCh, char newCh)
+{
     int count = 0;
     for (char& ch : m_text)
         if (ch == oldCh) {
@@ -193,7 +218,8 @@ int CString::Replace(char oldCh, char newCh) {
     return count;
 }
 
-int CString::Replace(const char* oldText, const char* newText) {
+int CString::Replace(const char* oldText, const char* newText)
+{
     const std::string_view from = View(oldText);
     if (from.empty()) return 0;
     const std::string_view to = View(newText);
@@ -211,25 +237,29 @@ int CString::Replace(const char* oldText, const char* newText) {
     return count;
 }
 
-int CString::Remove(char ch) {
+int CString::Remove(char ch)
+{
     const size_t before = m_text.size();
     std::erase(m_text, ch);
     return static_cast<int>(before - m_text.size());
 }
 
-int CString::Insert(int index, char ch) {
+int CString::Insert(int index, char ch)
+{
     m_text.insert(static_cast<size_t>(std::clamp(index, 0, GetLength())), 1, ch);
     return GetLength();
 }
 
-int CString::Insert(int index, const char* text) {
+int CString::Insert(int index, const char* text)
+{
     // Copy first: text may point into this string.
     const std::string inserted(View(text));
     m_text.insert(static_cast<size_t>(std::clamp(index, 0, GetLength())), inserted);
     return GetLength();
 }
 
-int CString::Delete(int index, int count) {
+int CString::Delete(int index, int count)
+{
     const int length = GetLength();
     if (index < 0) index = 0;
     if (count > 0 && index < length)

@@ -12,9 +12,9 @@
 class CString {
 public:
     CString() = default;
-    CString(const char* text);                 // null gives an empty string
-    CString(const char* text, int length);     // exactly length bytes; negative gives empty
-    explicit CString(char ch, int repeat = 1); // repeat <= 0 gives empty
+    CString(const char* text);                  // null gives an empty string
+    CString(const char* text, int length);      // exactly length bytes; negative gives empty
+    explicit CString(char ch, int repeat = 1);  // repeat <= 0 gives empty
 
     CString& operator=(const char* text);
     CString& operator=(char ch);
@@ -28,7 +28,8 @@ public:
     // Any integer type, so that a long or size_t index is no ambiguity with the
     // built-in subscript of the const char* conversion.
     template <std::integral Index>
-    char operator[](Index index) const {
+    char operator[](Index index) const
+    {
         if (std::cmp_less(index, 0) || std::cmp_greater_equal(index, GetLength())) return '\0';
         return GetAt(static_cast<int>(index));
     }
@@ -101,9 +102,9 @@ CString operator+(char a, const CString& b);
 
 // Every pairing is spelled out: with the conversion to const char*, a generic
 // form would be ambiguous against the built-in pointer comparison.
-#define ORV_CSTRING_COMPARISON(op)                                                            \
-    inline bool operator op(const CString& a, const CString& b) { return a.Compare(b) op 0; }  \
-    inline bool operator op(const CString& a, const char* b) { return a.Compare(b) op 0; }     \
+#define ORV_CSTRING_COMPARISON(op)                                                                                     \
+    inline bool operator op(const CString& a, const CString& b) { return a.Compare(b) op 0; }                          \
+    inline bool operator op(const CString& a, const char* b) { return a.Compare(b) op 0; }                             \
     inline bool operator op(const char* a, const CString& b) { return -b.Compare(a) op 0; }
 ORV_CSTRING_COMPARISON(==)
 ORV_CSTRING_COMPARISON(!=)

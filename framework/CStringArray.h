@@ -24,29 +24,34 @@ public:
     const CString& operator[](int index) const { return GetAt(index); }
     CString& operator[](int index) { return ElementAt(index); }
 
-    void SetAtGrow(int index, const CString& text) {
+    void SetAtGrow(int index, const CString& text)
+    {
         if (index >= GetSize()) SetSize(index + 1);
         SetAt(index, text);
     }
 
     // Each returns the index of the (first) added element.
-    int Add(const CString& text) {
+    int Add(const CString& text)
+    {
         m_items.push_back(text);
         return GetUpperBound();
     }
-    int Append(const CStringArray& other) {
+    int Append(const CStringArray& other)
+    {
         const int first = GetSize();
         m_items.insert(m_items.end(), other.m_items.begin(), other.m_items.end());
         return first;
     }
     void Copy(const CStringArray& other) { m_items = other.m_items; }
 
-    void InsertAt(int index, const CString& text, int count = 1) {
+    void InsertAt(int index, const CString& text, int count = 1)
+    {
         if (count <= 0) return;
         if (index > GetSize()) SetSize(index);
         m_items.insert(m_items.begin() + Index(index), static_cast<size_t>(count), text);
     }
-    void RemoveAt(int index, int count = 1) {
+    void RemoveAt(int index, int count = 1)
+    {
         if (count <= 0) return;
         if (index < 0 || count > GetSize() - index) throw std::out_of_range("CStringArray::RemoveAt");
         m_items.erase(m_items.begin() + index, m_items.begin() + index + count);
@@ -58,7 +63,8 @@ public:
     auto end() { return m_items.end(); }
 
 private:
-    static size_t Index(int index) {
+    static size_t Index(int index)
+    {
         if (index < 0) throw std::out_of_range("CStringArray index");
         return static_cast<size_t>(index);
     }

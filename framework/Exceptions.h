@@ -27,11 +27,11 @@ public:
 class CArchiveException : public CFrameworkException {
 public:
     enum Cause {
-        endOfFile,   // the archive ended inside a value
-        badFormat,   // bytes that no value of the asked type can start with
-        readOnly,    // a store into an archive that loads
-        writeOnly,   // a load from an archive that stores
-        closed,      // a store or load after Close or Abort
+        endOfFile,  // the archive ended inside a value
+        badFormat,  // bytes that no value of the asked type can start with
+        readOnly,   // a store into an archive that loads
+        writeOnly,  // a load from an archive that stores
+        closed,     // a store or load after Close or Abort
     };
 
     explicit CArchiveException(Cause cause);

@@ -18,19 +18,16 @@ using HGLOBAL = GlobalMemoryBlock*;
 // A zero-filled block of the given size (0 is allowed), or null when memory is short.
 inline HGLOBAL GlobalAlloc(std::size_t bytes)
 {
-    if (bytes > std::numeric_limits<std::size_t>::max() - sizeof(GlobalMemoryBlock))
-        return nullptr;
+    if (bytes > std::numeric_limits<std::size_t>::max() - sizeof(GlobalMemoryBlock)) return nullptr;
     auto* block = static_cast<GlobalMemoryBlock*>(std::calloc(1, sizeof(GlobalMemoryBlock) + bytes));
-    if (block)
-        block->size = bytes;
+    if (block) block->size = bytes;
     return block;
 }
 
 // The first byte of the block's data; null for a null handle.
 inline void* GlobalLock(HGLOBAL block)
 {
-    if (!block)
-        return nullptr;
+    if (!block) return nullptr;
     ++block->lockCount;
     return reinterpret_cast<unsigned char*>(block) + sizeof(GlobalMemoryBlock);
 }
@@ -38,15 +35,11 @@ inline void* GlobalLock(HGLOBAL block)
 // True while the block is still locked after this unlock.
 inline bool GlobalUnlock(HGLOBAL block)
 {
-    if (!block || block->lockCount == 0)
-        return false;
+    if (!block || block->lockCount == 0) return false;
     return --block->lockCount != 0;
 }
 
-inline std::size_t GlobalSize(HGLOBAL block)
-{
-    return block ? block->size : 0;
-}
+inline std::size_t GlobalSize(HGLOBAL block) { return block ? block->size : 0; }
 
 // Frees the block, locked or not; returns null.
 inline HGLOBAL GlobalFree(HGLOBAL block)

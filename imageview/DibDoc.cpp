@@ -27,12 +27,14 @@ CDibDoc::~CDibDoc() = default;
 
 CDib* CDibDoc::GetDib() { return m_pDib.get(); }
 
-void CDibDoc::SetDib(CDib* dib) {
+void CDibDoc::SetDib(CDib* dib)
+{
     m_pDib.reset(dib ? dib : new CDib);
     UpdateAllViews(nullptr);
 }
 
-void CDibDoc::SetRawImageData(const HSTRING& fileData, const HSTRING& formatName, const HSTRING& message) {
+void CDibDoc::SetRawImageData(const HSTRING& fileData, const HSTRING& formatName, const HSTRING& message)
+{
     auto file = std::make_unique<HBITSTRING>(fileData.Length, true);
     file->Copy(&fileData);
     m_pRawFileData = std::move(file);
@@ -43,7 +45,8 @@ void CDibDoc::SetRawImageData(const HSTRING& fileData, const HSTRING& formatName
 
 BOOL CDibDoc::OnNewDocument() { return CDocument::OnNewDocument() ? TRUE : FALSE; }
 
-void CDibDoc::Serialize(CArchive& archive) {
+void CDibDoc::Serialize(CArchive& archive)
+{
     if (archive.IsStoring() && m_bHasRawData) {
         archive.Write(m_pRawFileData->Buffer, m_pRawFileData->Length);
         return;
@@ -51,7 +54,8 @@ void CDibDoc::Serialize(CArchive& archive) {
     GetDib()->Serialize(archive);
 }
 
-void CDibDoc::OnDecodeImage() {
+void CDibDoc::OnDecodeImage()
+{
     CImageDocHost& host = ImageDocHost();
     const QzDecodeFn decode = host.DecoderDecode();
     CDib* image = GetDib();
@@ -77,7 +81,8 @@ void CDibDoc::OnDecodeImage() {
     UpdateAllViews(nullptr);
 }
 
-void CDibDoc::OnUpdateDecodeImage(CCmdUI* ui) {
+void CDibDoc::OnUpdateDecodeImage(CCmdUI* ui)
+{
     CImageDocHost& host = ImageDocHost();
     if (host.DecoderDecode()) {
         ui->Enable(true);
@@ -89,28 +94,24 @@ void CDibDoc::OnUpdateDecodeImage(CCmdUI* ui) {
     }
 }
 
-bool CDibDoc::OnCmdMsg(UINT id) {
+bool CDibDoc::OnCmdMsg(UINT id)
+{
     switch (id) {
-        case orv::res::ID_FILE_SAVE:
-            OnFileSave();
-            return true;
-        case orv::res::ID_FILE_SAVE_AS:
-            OnFileSaveAs();
-            return true;
-        case orv::res::ID_DECODE_IMAGE:
-            OnDecodeImage();
-            return true;
-        default:
-            return false;
+    case orv::res::ID_FILE_SAVE: OnFileSave(); return true;
+    case orv::res::ID_FILE_SAVE_AS: OnFileSaveAs(); return true;
+    case orv::res::ID_DECODE_IMAGE: OnDecodeImage(); return true;
+    default: return false;
     }
 }
 
-bool CDibDoc::OnUpdateCmdUI(CCmdUI* ui) {
+bool CDibDoc::OnUpdateCmdUI(CCmdUI* ui)
+{
     if (ui->m_nID != orv::res::ID_DECODE_IMAGE) return false;
     OnUpdateDecodeImage(ui);
     return true;
 }
 
-bool CDibDoc::HasCommandHandler(UINT id) const {
+bool CDibDoc::HasCommandHandler(UINT id) const
+{
     return id == orv::res::ID_FILE_SAVE || id == orv::res::ID_FILE_SAVE_AS || id == orv::res::ID_DECODE_IMAGE;
 }

@@ -38,87 +38,87 @@ constexpr ConversionEntry kConversions[] = {
 constexpr int kConversionCount = static_cast<int>(std::size(kConversions));
 
 // The entry chosen first for an image of each format code (1-based).
-int FirstEntry(int format) {
+int FirstEntry(int format)
+{
     static constexpr int kByFormat[] = {3, 5, 6, 4, 8, 7, 1, 8, 2, 9};
     return format >= 0 && format < static_cast<int>(std::size(kByFormat)) ? kByFormat[format] : 7;
 }
 
-bool SameFile(const CString& a, const CString& b) {
-    struct stat sa{}, sb{};
+bool SameFile(const CString& a, const CString& b)
+{
+    struct stat sa {
+    }, sb{};
     return stat(a, &sa) == 0 && stat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-bool Exists(const CString& path) {
-    struct stat info{};
+bool Exists(const CString& path)
+{
+    struct stat info {};
     return stat(path, &info) == 0;
 }
 
 // The chosen path's folder, with its trailing '/', is remembered for the next dialog.
-void RememberFolder(const CString& path) {
+void RememberFolder(const CString& path)
+{
     const int slash = path.ReverseFind('/');
     if (CWinApp* app = AfxGetApp())
         app->WriteProfileString(CDibDoc::kSettings, CDibDoc::kImageDirSetting,
                                 slash >= 0 ? static_cast<const char*>(path.Left(slash + 1)) : "");
 }
 
-CString ImageFolder() {
+CString ImageFolder()
+{
     const CWinApp* app = AfxGetApp();
     return app ? app->GetProfileString(CDibDoc::kSettings, CDibDoc::kImageDirSetting, "") : CString();
 }
 
 }  // namespace
 
-CString DeviceFormatExtension(int format) {
+CString DeviceFormatExtension(int format)
+{
     switch (format) {
-        case 0:
-            return ".TDX";
-        case 1:
-        case 2:
-        case 3:
-            return ".TIF";
-        case 6:
-            return ".JPG";
-        case 8:
-            return ".BMP";
-        default:
-            return ".BIN";
+    case 0: return ".TDX";
+    case 1:
+    case 2:
+    case 3: return ".TIF";
+    case 6: return ".JPG";
+    case 8: return ".BMP";
+    default: return ".BIN";
     }
 }
 
-CString DeviceFormatName(int format) {
+CString DeviceFormatName(int format)
+{
     switch (format) {
-        case 0:
-            return "TDX File Format";
-        case 1:
-        case 2:
-        case 3:
-            return "Tagged Image File Format";
-        case 6:
-            return "JPEG File Interchange Format";
-        case 8:
-            return "Windows Bitmaps";
-        default:
-            return "Raw File Format";
+    case 0: return "TDX File Format";
+    case 1:
+    case 2:
+    case 3: return "Tagged Image File Format";
+    case 6: return "JPEG File Interchange Format";
+    case 8: return "Windows Bitmaps";
+    default: return "Raw File Format";
     }
 }
 
-CString CDibDoc::CapitalFileName(const CString& path) {
+CString CDibDoc::CapitalFileName(const CString& path)
+{
     const int slash = path.ReverseFind('/');
     CString name = path.Mid(slash + 1);
     name.MakeUpper();
     return path.Left(slash + 1) + name;
 }
 
-CString CDibDoc::WritablePath(const CString& chosen, const CString& path) {
+CString CDibDoc::WritablePath(const CString& chosen, const CString& path)
+{
     if (path == chosen || !Exists(path) || SameFile(path, chosen)) return path;
-    if (AfxMessageBox(path + " already exists.\r\nDo you want to replace it?", MB_YESNO | MB_ICONEXCLAMATION) ==
-        IDYES)
+    if (AfxMessageBox(path + " already exists.\r\nDo you want to replace it?", MB_YESNO | MB_ICONEXCLAMATION) == IDYES)
         return path;
     return CString();
 }
 
 void CDibDoc::SavePictureAs(const char* ownKind, const char* otherKind,
-                            const std::function<BOOL(const CString& path)>& saveCopy) {
+                            const std::function<BOOL(const CString& path)>& saveCopy)
+{
     CString chosen;
     if (!ImageDocHost().PromptForFileName(chosen, orv::res::AFX_IDS_SAVEFILE, OFN_HIDEREADONLY | OFN_PATHMUSTEXIST,
                                           FALSE, nullptr))
@@ -132,7 +132,8 @@ void CDibDoc::SavePictureAs(const char* ownKind, const char* otherKind,
     ReopenAfterSave(path);
 }
 
-void CDibDoc::ReopenAfterSave(const CString& path) {
+void CDibDoc::ReopenAfterSave(const CString& path)
+{
     CWinApp* app = AfxGetApp();
     if (!app) return;
     if (app->OpenDocumentFile(path) == this)
@@ -141,7 +142,8 @@ void CDibDoc::ReopenAfterSave(const CString& path) {
         OnCloseDocument();
 }
 
-void CDibDoc::OnFileSave() {
+void CDibDoc::OnFileSave()
+{
     if (!m_bHasRawData) {
         // The framework's save: a document whose file is not there yet (a new
         // or pasted picture under a temporary name) is saved as a new file.
@@ -155,7 +157,8 @@ void CDibDoc::OnFileSave() {
     if (AskSameFormat(path)) SaveRawUnder(path);
 }
 
-void CDibDoc::OnFileSaveAs() {
+void CDibDoc::OnFileSaveAs()
+{
     if (m_bHasRawData) {
         SaveRawAs();
         return;
@@ -167,7 +170,8 @@ void CDibDoc::OnFileSaveAs() {
     });
 }
 
-BOOL CDibDoc::AskSameFormat(CString& path) {
+BOOL CDibDoc::AskSameFormat(CString& path)
+{
     const CString extension = GetTitle().Right(3);
     CFileDialog dialog(FALSE, OFN_PATHMUSTEXIST);
     dialog.m_defaultExt = extension;
@@ -184,9 +188,11 @@ BOOL CDibDoc::AskSameFormat(CString& path) {
     return TRUE;
 }
 
-BOOL CDibDoc::AskConversion(int ownFormat, CString& path, int& target) {
+BOOL CDibDoc::AskConversion(int ownFormat, CString& path, int& target)
+{
     CFileDialog dialog(FALSE, OFN_PATHMUSTEXIST);
-    for (const ConversionEntry& entry : kConversions) dialog.m_filters.push_back({entry.text, entry.pattern});
+    for (const ConversionEntry& entry : kConversions)
+        dialog.m_filters.push_back({entry.text, entry.pattern});
     dialog.m_filters.push_back({CFileDialog::kAllFilesFilter, "*.*"});
     dialog.m_filterIndex = FirstEntry(ownFormat);
     dialog.m_initialDir = ImageFolder();
@@ -199,12 +205,14 @@ BOOL CDibDoc::AskConversion(int ownFormat, CString& path, int& target) {
     return TRUE;
 }
 
-void CDibDoc::SaveRawUnder(const CString& chosen) {
+void CDibDoc::SaveRawUnder(const CString& chosen)
+{
     const CString path = WritablePath(chosen, CapitalFileName(chosen));
     if (!path.IsEmpty() && DoSave(path)) ReopenAfterSave(path);
 }
 
-void CDibDoc::SaveRawAs() {
+void CDibDoc::SaveRawAs()
+{
     HIMAGE image;
     HSTRING message(m_pRawMessage.get(), true, false);
     const int status = image.ParseCommand(&message, false);

@@ -26,7 +26,8 @@ public:
     virtual void AppendScanText(const CString& text) { (void)text; }
     // The program's open and save prompt: TRUE when the user chose fileName.
     virtual BOOL PromptForFileName(CString& fileName, UINT titleId, DWORD flags, BOOL openDialog,
-                                   CDocTemplate* docTemplate) {
+                                   CDocTemplate* docTemplate)
+    {
         (void)fileName, (void)titleId, (void)flags, (void)openDialog, (void)docTemplate;
         return FALSE;
     }

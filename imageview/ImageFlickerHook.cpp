@@ -4,7 +4,8 @@
 
 ORV_IMPLEMENT_RUNTIME_CLASS(CImageFlickerHook, CMsgHook)
 
-bool CImageFlickerHook::WindowProc(QEvent* event) {
+bool CImageFlickerHook::WindowProc(QEvent* event)
+{
     if (event->type() != CEraseBkgndEvent::EraseBkgnd()) return CMsgHook::WindowProc(event);
     CMsgHook::WindowProc(event);  // the current-message record, as for every event
     auto* erase = static_cast<CEraseBkgndEvent*>(event);
@@ -13,7 +14,8 @@ bool CImageFlickerHook::WindowProc(QEvent* event) {
     return true;
 }
 
-void CImageFlickerHook::OnEraseBkgnd(QPainter* dc) {
+void CImageFlickerHook::OnEraseBkgnd(QPainter* dc)
+{
     QWidget* wnd = HookedWnd();
     if (!wnd || !dc) return;
     const QRect client = wnd->rect();

@@ -15,7 +15,8 @@ class QPainter;
 
 class CEraseBkgndEvent : public QEvent {
 public:
-    static QEvent::Type EraseBkgnd() {
+    static QEvent::Type EraseBkgnd()
+    {
         static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
         return type;
     }

@@ -5,13 +5,15 @@
 
 ORV_IMPLEMENT_CREATABLE_CLASS(C_ImgPaneCtrl, CObject)
 
-void C_ImgPaneCtrl::MoveWindow(const QRect& place, BOOL repaint) {
+void C_ImgPaneCtrl::MoveWindow(const QRect& place, BOOL repaint)
+{
     if (!m_pControl) return;
     m_pControl->setGeometry(place);
     if (repaint) m_pControl->update();
 }
 
-void C_ImgPaneCtrl::DisplayFile(QString* fileName) {
+void C_ImgPaneCtrl::DisplayFile(QString* fileName)
+{
     if (!m_pControl || !fileName) return;
     QVariantList args{*fileName};
     InvokeHelper(m_pControl, kDispIdDisplayFile, DISPATCH_METHOD, args);

@@ -30,7 +30,8 @@ namespace {
 constexpr QSize kEmptySize(160, 120);
 
 // The view's cursor: an arrow with a magnifying glass, hot spot at the arrow's tip.
-QCursor ZoomCursor() {
+QCursor ZoomCursor()
+{
     QPixmap picture(32, 32);
     picture.fill(Qt::transparent);
     QPainter painter(&picture);
@@ -49,33 +50,38 @@ QCursor ZoomCursor() {
 
 }  // namespace
 
-CImgView::CImgView(QWidget* parent) : CScrollView(parent) {
+CImgView::CImgView(QWidget* parent) : CScrollView(parent)
+{
     // The background is the flicker hook's; a press is seen before its release.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
     setCursor(ZoomCursor());
 }
 
-CImgView::~CImgView() {
+CImgView::~CImgView()
+{
     // Whichever view it pointed at: the status bar stops reading views that go.
     ImageDocHost().SetCurrentImageView(nullptr);
 }
 
 CDibDoc* CImgView::GetDocument() const { return dynamic_cast<CDibDoc*>(CView::GetDocument()); }
 
-CDib* CImgView::GetImage() const {
+CDib* CImgView::GetImage() const
+{
     CDibDoc* document = GetDocument();
     CDib* dib = document ? document->GetDib() : nullptr;
     return dib && !dib->IsEmpty() ? dib : nullptr;
 }
 
-QSize CImgView::sizeHint() const {
+QSize CImgView::sizeHint() const
+{
     if (!GetImage()) return kEmptySize;
     const CSize size = GetZoomedSize();
     return QSize(size.cx, size.cy);
 }
 
-CSize CImgView::GetZoomedSize() const {
+CSize CImgView::GetZoomedSize() const
+{
     CDibDoc* document = GetDocument();
     CDib* dib = document ? document->GetDib() : nullptr;
     if (!dib) return CSize();
@@ -83,12 +89,14 @@ CSize CImgView::GetZoomedSize() const {
     return CSize(int(size.cx * m_dZoom), int(size.cy * m_dZoom));
 }
 
-CPoint CImgView::ClientToImage(CPoint point) const {
+CPoint CImgView::ClientToImage(CPoint point) const
+{
     const CPoint scroll = GetScrollPosition();
     return CPoint(int((scroll.x + point.x) / m_dZoom), int((scroll.y + point.y) / m_dZoom));
 }
 
-CPoint CImgView::ClientToSensor(CPoint point) const {
+CPoint CImgView::ClientToSensor(CPoint point) const
+{
     const CPoint image = ClientToImage(point);
     CDibDoc* document = GetDocument();
     if (!document) return image;
@@ -96,19 +104,22 @@ CPoint CImgView::ClientToSensor(CPoint point) const {
                   document->m_nStep * image.y + document->m_nOriginY);
 }
 
-int CImgView::ZoomInStep(int step) {
+int CImgView::ZoomInStep(int step)
+{
     if (step == -1) return 1;
     if (step < -1) return step / 2;
     return step < 32 ? step * 2 : step;
 }
 
-int CImgView::ZoomOutStep(int step) {
+int CImgView::ZoomOutStep(int step)
+{
     if (step == 1) return -1;
     if (step > 1) return step / 2;
     return step > -8 ? step * 2 : step;
 }
 
-void CImgView::SetZoom(int step) {
+void CImgView::SetZoom(int step)
+{
     const double scale = ZoomScale(step);
     CDib* dib = GetImage();
     if (!dib) return;
@@ -124,17 +135,20 @@ void CImgView::SetZoom(int step) {
     GetDocument()->UpdateAllViews(nullptr);
 }
 
-void CImgView::OnZoomIn() {
+void CImgView::OnZoomIn()
+{
     const int next = ZoomInStep(m_nZoomStep);
     if (next != m_nZoomStep) SetZoom(next);
 }
 
-void CImgView::OnZoomOut() {
+void CImgView::OnZoomOut()
+{
     const int next = ZoomOutStep(m_nZoomStep);
     if (next != m_nZoomStep) SetZoom(next);
 }
 
-void CImgView::OnInitialUpdate() {
+void CImgView::OnInitialUpdate()
+{
     OnUpdate(nullptr);
     CDib* dib = GetImage();
     if (!dib) return;
@@ -150,7 +164,8 @@ void CImgView::OnInitialUpdate() {
     dib->m_rcSelection = CRect(0, 0, size.cx, size.cy);
 }
 
-void CImgView::OnUpdate(CView* /*sender*/) {
+void CImgView::OnUpdate(CView* /*sender*/)
+{
     update();
     m_bFrameShown = false;
     SetScrollSizes(GetZoomedSize());
@@ -164,11 +179,13 @@ void CImgView::OnUpdate(CView* /*sender*/) {
     }
 }
 
-void CImgView::ShowPalette() {
+void CImgView::ShowPalette()
+{
     // The document may hold a new image: the old image's colours are gone with it.
     std::vector<PALETTEENTRY> entries;
     if (CDib* dib = GetImage())
-        for (const RGBQUAD& c : dib->ColorTable()) entries.push_back({c.rgbRed, c.rgbGreen, c.rgbBlue, 0});
+        for (const RGBQUAD& c : dib->ColorTable())
+            entries.push_back({c.rgbRed, c.rgbGreen, c.rgbBlue, 0});
     if (entries.empty())
         m_palette.DeleteObject();
     else
@@ -176,7 +193,8 @@ void CImgView::ShowPalette() {
     m_palHandler.m_pPalette = m_palette.GetEntryCount() ? &m_palette : nullptr;
 }
 
-void CImgView::FitFrameToImage() {
+void CImgView::FitFrameToImage()
+{
     auto* frame = qobject_cast<QMdiSubWindow*>(GetParentFrame());
     if (!frame || frame->isMaximized()) return;
     const CSize zoomed = GetZoomedSize();
@@ -198,7 +216,8 @@ void CImgView::FitFrameToImage() {
     if (QLayout* layout = frame->layout()) layout->activate();
 }
 
-void CImgView::OnPaintBackground(QPainter* painter) {
+void CImgView::OnPaintBackground(QPainter* painter)
+{
     // A drawing context's background is white unless someone sets another.
     painter->setBackground(Qt::white);
     CEraseBkgndEvent erase(painter);
@@ -206,7 +225,8 @@ void CImgView::OnPaintBackground(QPainter* painter) {
     if (!erase.Erased()) CScrollView::OnPaintBackground(painter);
 }
 
-void CImgView::OnDraw(QPainter* painter) {
+void CImgView::OnDraw(QPainter* painter)
+{
     CDib* dib = GetImage();
     if (!dib) return;
     CRect at(0, 0, 0, 0);
@@ -220,13 +240,14 @@ void CImgView::OnDraw(QPainter* painter) {
     painter->setCompositionMode(QPainter::RasterOp_SourceXorDestination);
     painter->setPen(QPen(Qt::white, 1));
     painter->setBrush(Qt::NoBrush);
-    const QRect frame = QRect(QPoint(m_ptDragStart.x, m_ptDragStart.y), QPoint(m_ptDragEnd.x, m_ptDragEnd.y))
-                            .normalized();
+    const QRect frame =
+        QRect(QPoint(m_ptDragStart.x, m_ptDragStart.y), QPoint(m_ptDragEnd.x, m_ptDragEnd.y)).normalized();
     painter->drawRect(frame.adjusted(0, 0, -1, -1));
     painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
 }
 
-void CImgView::OnLButtonDown(CPoint point) {
+void CImgView::OnLButtonDown(CPoint point)
+{
     if (m_ptDragEnd != CPoint(-1, -1) && m_ptDragStart != CPoint(-1, -1)) {
         m_bFrameShown = false;
         update();
@@ -236,7 +257,8 @@ void CImgView::OnLButtonDown(CPoint point) {
     m_bDragging = TRUE;
 }
 
-void CImgView::OnMouseMove(CPoint point) {
+void CImgView::OnMouseMove(CPoint point)
+{
     const CPoint image = ClientToImage(point);
     CDib* dib = GetImage();
     m_crCursor = dib ? dib->GetPixel(image) : 0;
@@ -249,7 +271,8 @@ void CImgView::OnMouseMove(CPoint point) {
     ImageDocHost().SetCurrentImageView(this);
 }
 
-void CImgView::OnLButtonUp(CPoint point) {
+void CImgView::OnLButtonUp(CPoint point)
+{
     if (point == m_ptDragStart) {
         // A click: zoom in on the clicked image point.
         const CPoint image = ClientToImage(point);
@@ -274,7 +297,8 @@ void CImgView::OnLButtonUp(CPoint point) {
     m_bDragging = FALSE;
 }
 
-void CImgView::OnRButtonDown(CPoint point) {
+void CImgView::OnRButtonDown(CPoint point)
+{
     const CPoint image = ClientToImage(point);
     OnZoomOut();
     CenterOnPoint(CPoint(int(image.x * m_dZoom), int(image.y * m_dZoom)));
@@ -282,33 +306,39 @@ void CImgView::OnRButtonDown(CPoint point) {
 
 namespace {
 
-CPoint ClientPoint(const QMouseEvent* event) {
+CPoint ClientPoint(const QMouseEvent* event)
+{
     const QPoint p = event->position().toPoint();
     return CPoint(p.x(), p.y());
 }
 
 }  // namespace
 
-void CImgView::mousePressEvent(QMouseEvent* event) {
+void CImgView::mousePressEvent(QMouseEvent* event)
+{
     if (event->button() == Qt::LeftButton) OnLButtonDown(ClientPoint(event));
     if (event->button() == Qt::RightButton) OnRButtonDown(ClientPoint(event));
 }
 
-void CImgView::mouseDoubleClickEvent(QMouseEvent* event) {
+void CImgView::mouseDoubleClickEvent(QMouseEvent* event)
+{
     // The window takes no double clicks: the second press is a press again.
     mousePressEvent(event);
 }
 
-void CImgView::mouseReleaseEvent(QMouseEvent* event) {
+void CImgView::mouseReleaseEvent(QMouseEvent* event)
+{
     if (event->button() == Qt::LeftButton) OnLButtonUp(ClientPoint(event));
 }
 
-void CImgView::mouseMoveEvent(QMouseEvent* event) {
+void CImgView::mouseMoveEvent(QMouseEvent* event)
+{
     OnMouseMove(ClientPoint(event));
     CScrollView::mouseMoveEvent(event);
 }
 
-void CImgView::OnSnrCalculator() {
+void CImgView::OnSnrCalculator()
+{
     CDib* dib = GetImage();
     if (!dib) return;
     const CSize size = dib->GetSize();
@@ -325,7 +355,8 @@ void CImgView::OnSnrCalculator() {
     AfxMessageBox(statistics.Text(), MB_OK);
 }
 
-void CImgView::OnShipImage() {
+void CImgView::OnShipImage()
+{
     CDib* dib = GetImage();
     if (!dib) return;
     const CSize size = dib->GetSize();
@@ -347,41 +378,29 @@ void CImgView::OnShipImage() {
     if (!device || !device->SendImage(dib, region, step, buffer)) AfxMessageBox(kShipFailed, MB_OK);
 }
 
-void CImgView::OnEditCopy() {
+void CImgView::OnEditCopy()
+{
     if (CDib* dib = GetImage()) dib->CopyToClipboard();
 }
 
-bool CImgView::OnCmdMsg(UINT id) {
+bool CImgView::OnCmdMsg(UINT id)
+{
     switch (id) {
-        case orv::res::ID_ZOOM_IN:
-            OnZoomIn();
-            return true;
-        case orv::res::ID_ZOOM_OUT:
-            OnZoomOut();
-            return true;
-        case orv::res::ID_EDIT_COPY:
-            OnEditCopy();
-            return true;
-        case orv::res::ID_SNR_CALCULATOR:
-            OnSnrCalculator();
-            return true;
-        case orv::res::ID_FILE_PRINT:
-            OnFilePrint();
-            return true;
-        case orv::res::ID_SHIP_IMAGE:
-            OnShipImage();
-            return true;
-        case orv::res::ID_FILE_PRINT_PREVIEW:
-            OnFilePrintPreview();
-            return true;
-        default:
-            break;
+    case orv::res::ID_ZOOM_IN: OnZoomIn(); return true;
+    case orv::res::ID_ZOOM_OUT: OnZoomOut(); return true;
+    case orv::res::ID_EDIT_COPY: OnEditCopy(); return true;
+    case orv::res::ID_SNR_CALCULATOR: OnSnrCalculator(); return true;
+    case orv::res::ID_FILE_PRINT: OnFilePrint(); return true;
+    case orv::res::ID_SHIP_IMAGE: OnShipImage(); return true;
+    case orv::res::ID_FILE_PRINT_PREVIEW: OnFilePrintPreview(); return true;
+    default: break;
     }
     CDibDoc* document = GetDocument();
     return document && document->OnCmdMsg(id);
 }
 
-bool CImgView::OnUpdateCmdUI(CCmdUI* ui) {
+bool CImgView::OnUpdateCmdUI(CCmdUI* ui)
+{
     if (ui->m_nID == orv::res::ID_FILE_PRINT) {
         OnUpdateFilePrint(ui);
         return true;
@@ -390,18 +409,17 @@ bool CImgView::OnUpdateCmdUI(CCmdUI* ui) {
     return document && document->OnUpdateCmdUI(ui);
 }
 
-bool CImgView::HasCommandHandler(UINT id) const {
+bool CImgView::HasCommandHandler(UINT id) const
+{
     switch (id) {
-        case orv::res::ID_ZOOM_IN:
-        case orv::res::ID_ZOOM_OUT:
-        case orv::res::ID_EDIT_COPY:
-        case orv::res::ID_SNR_CALCULATOR:
-        case orv::res::ID_FILE_PRINT:
-        case orv::res::ID_FILE_PRINT_PREVIEW:
-        case orv::res::ID_SHIP_IMAGE:
-            return true;
-        default:
-            break;
+    case orv::res::ID_ZOOM_IN:
+    case orv::res::ID_ZOOM_OUT:
+    case orv::res::ID_EDIT_COPY:
+    case orv::res::ID_SNR_CALCULATOR:
+    case orv::res::ID_FILE_PRINT:
+    case orv::res::ID_FILE_PRINT_PREVIEW:
+    case orv::res::ID_SHIP_IMAGE: return true;
+    default: break;
     }
     CDibDoc* document = GetDocument();
     return document && document->HasCommandHandler(id);

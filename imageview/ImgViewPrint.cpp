@@ -14,18 +14,21 @@
 
 namespace {
 
-PrintDialogHandler& PrintHandler() {
+PrintDialogHandler& PrintHandler()
+{
     static PrintDialogHandler handler;
     return handler;
 }
 
-PrintPreviewHandler& PreviewHandler() {
+PrintPreviewHandler& PreviewHandler()
+{
     static PrintPreviewHandler handler;
     return handler;
 }
 
 // a x b / c, rounded to the nearest integer.
-int MulDiv(int a, int b, int c) {
+int MulDiv(int a, int b, int c)
+{
     if (c == 0) return 0;
     const long long product = static_cast<long long>(a) * b;
     return static_cast<int>((product + (product >= 0 ? c / 2 : -c / 2)) / c);
@@ -33,19 +36,22 @@ int MulDiv(int a, int b, int c) {
 
 }  // namespace
 
-PrintDialogHandler SetPrintDialogHandler(PrintDialogHandler handler) {
+PrintDialogHandler SetPrintDialogHandler(PrintDialogHandler handler)
+{
     PrintDialogHandler previous = std::move(PrintHandler());
     PrintHandler() = std::move(handler);
     return previous;
 }
 
-PrintPreviewHandler SetPrintPreviewHandler(PrintPreviewHandler handler) {
+PrintPreviewHandler SetPrintPreviewHandler(PrintPreviewHandler handler)
+{
     PrintPreviewHandler previous = std::move(PreviewHandler());
     PreviewHandler() = std::move(handler);
     return previous;
 }
 
-void CImgView::PrintPage(QPrinter* printer) {
+void CImgView::PrintPage(QPrinter* printer)
+{
     CDib* dib = GetImage();
     if (!dib || !printer) return;
     QPainter painter;
@@ -62,7 +68,8 @@ void CImgView::PrintPage(QPrinter* printer) {
     painter.end();
 }
 
-void CImgView::OnFilePrint() {
+void CImgView::OnFilePrint()
+{
     if (!GetImage()) return;
     QPrinter printer(QPrinter::HighResolution);
     // One page: the dialog offers no page numbers.
@@ -78,7 +85,8 @@ void CImgView::OnFilePrint() {
     if (answer == IDOK) PrintPage(&printer);
 }
 
-void CImgView::OnFilePrintPreview() {
+void CImgView::OnFilePrintPreview()
+{
     if (!GetImage()) return;
     QPrinter printer(QPrinter::HighResolution);
     QPrintPreviewDialog preview(&printer, this);

@@ -12,7 +12,8 @@
 namespace {
 
 // Template 180: one display control, created from its class identifier.
-void BuildTemplate(CDlgTempl& templ) {
+void BuildTemplate(CDlgTempl& templ)
+{
     templ.SetHeader(WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | DS_SETFONT, 0, 0, 0, 320, 239);
     templ.SetFont(8, u"MS Sans Serif");
     templ.AddItem(7, 7, 306, 225, CJpegViewerDlg::IDC_IMAGE, WS_CHILD | WS_VISIBLE | WS_TABSTOP, kImgPaneClassId);
@@ -20,7 +21,8 @@ void BuildTemplate(CDlgTempl& templ) {
 
 }  // namespace
 
-CJpegViewerDlg::CJpegViewerDlg(QWidget* parent) : CDialog(parent) {
+CJpegViewerDlg::CJpegViewerDlg(QWidget* parent) : CDialog(parent)
+{
     // The main window alone decides when the program ends; quitting closes a
     // viewer still open, which then deletes itself.
     setAttribute(Qt::WA_QuitOnClose, false);
@@ -28,7 +30,8 @@ CJpegViewerDlg::CJpegViewerDlg(QWidget* parent) : CDialog(parent) {
 
 CJpegViewerDlg::~CJpegViewerDlg() = default;
 
-CJpegViewerDlg* CJpegViewerDlg::Open(const CString& path) {
+CJpegViewerDlg* CJpegViewerDlg::Open(const CString& path)
+{
     QFile file(ToQString(path));
     if (!file.open(QIODevice::ReadOnly)) {
         AfxMessageBox("Cannot open " + path + ": " + FromQString(file.errorString()) + ".", MB_OK | MB_ICONEXCLAMATION);
@@ -45,7 +48,8 @@ CJpegViewerDlg* CJpegViewerDlg::Open(const CString& path) {
     return viewer;
 }
 
-BOOL CJpegViewerDlg::Create() {
+BOOL CJpegViewerDlg::Create()
+{
     CDlgTempl templ;
     BuildTemplate(templ);
     const DLGTEMPLATE* built = templ.CreateTemplate();
@@ -55,13 +59,15 @@ BOOL CJpegViewerDlg::Create() {
     return FALSE;
 }
 
-void CJpegViewerDlg::ShowFile(const CString& path) {
+void CJpegViewerDlg::ShowFile(const CString& path)
+{
     showNormal();
     QString name = ToQString(path);
     m_ctlImage.DisplayFile(&name);
 }
 
-bool CJpegViewerDlg::OnInitDialog() {
+bool CJpegViewerDlg::OnInitDialog()
+{
     CDialog::OnInitDialog();
     SetWindowText(m_strPath);
     m_ctlImage.Attach(GetDlgItem(IDC_IMAGE));
@@ -74,19 +80,22 @@ void CJpegViewerDlg::OnOK() { DestroyWindow(); }
 
 void CJpegViewerDlg::OnCancel() { DestroyWindow(); }
 
-void CJpegViewerDlg::resizeEvent(QResizeEvent* event) {
+void CJpegViewerDlg::resizeEvent(QResizeEvent* event)
+{
     CDialog::resizeEvent(event);
     if (m_bInitialized) FitControl();
 }
 
 void CJpegViewerDlg::FitControl() { m_ctlImage.MoveWindow(rect(), TRUE); }
 
-void CJpegViewerDlg::DestroyWindow() {
+void CJpegViewerDlg::DestroyWindow()
+{
     hide();
     PostNcDestroy();
 }
 
-void CJpegViewerDlg::PostNcDestroy() {
+void CJpegViewerDlg::PostNcDestroy()
+{
     if (m_bDeleted) return;
     m_bDeleted = TRUE;
     // Later, since the window's own event handling is still on the stack.

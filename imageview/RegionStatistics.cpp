@@ -13,21 +13,23 @@ constexpr double kBlockScale = 0.008264462809917356;
 
 }  // namespace
 
-double SignalToNoise(double mean, double divisor) {
+double SignalToNoise(double mean, double divisor)
+{
     if (divisor == 0.0) return -1.0;
     return std::min(mean / divisor, 999.99);
 }
 
-CString RegionStatistics::Text() const {
+CString RegionStatistics::Text() const
+{
     CString text;
-    text.Format(
-        "ROI: X=%d, Y=%d, Width= %d, Height= %d\n Average Pixel Intensity= %5.2f\n SD=%6.2f\n Average Noise "
-        "Intensity=%5.2f\n RMS=%6.2f\n SNR=%5.2f \n LFR SD=%6.2f, LFR SNR=%5.2f",
-        region.left, region.top, region.Width(), region.Height(), mean, sd, noise, rms, snr, lfrSd, lfrSnr);
+    text.Format("ROI: X=%d, Y=%d, Width= %d, Height= %d\n Average Pixel Intensity= %5.2f\n SD=%6.2f\n Average Noise "
+                "Intensity=%5.2f\n RMS=%6.2f\n SNR=%5.2f \n LFR SD=%6.2f, LFR SNR=%5.2f",
+                region.left, region.top, region.Width(), region.Height(), mean, sd, noise, rms, snr, lfrSd, lfrSnr);
     return text;
 }
 
-RegionStatistics MeasureRegion(const std::vector<BYTE>& gray, int width, int height, CRect selection) {
+RegionStatistics MeasureRegion(const std::vector<BYTE>& gray, int width, int height, CRect selection)
+{
     RegionStatistics out;
     CRect& r = out.region;
     r = CRect(std::max(selection.left, 0), std::max(selection.top, 0), std::min(selection.right, width),
@@ -64,7 +66,8 @@ RegionStatistics MeasureRegion(const std::vector<BYTE>& gray, int width, int hei
 
     double deviation = 0;
     for (int row = 0; row < H; ++row)
-        for (int c = 0; c < W; ++c) deviation += (p(c, row) - out.mean) * (p(c, row) - out.mean);
+        for (int c = 0; c < W; ++c)
+            deviation += (p(c, row) - out.mean) * (p(c, row) - out.mean);
     if (n > 1) out.sd = std::sqrt(deviation / double(n - 1));
 
     if (W >= kBlockSide && H >= kBlockSide) {
@@ -72,14 +75,15 @@ RegionStatistics MeasureRegion(const std::vector<BYTE>& gray, int width, int hei
         std::vector<int64_t> area(size_t(W + 1) * size_t(H + 1), 0);
         auto at = [&](int c, int row) -> int64_t& { return area[size_t(row) * size_t(W + 1) + size_t(c)]; };
         for (int row = 0; row < H; ++row)
-            for (int c = 0; c < W; ++c) at(c + 1, row + 1) = p(c, row) + at(c, row + 1) + at(c + 1, row) - at(c, row);
+            for (int c = 0; c < W; ++c)
+                at(c + 1, row + 1) = p(c, row) + at(c, row + 1) + at(c + 1, row) - at(c, row);
         double a = 0;
         int64_t k = 0;
         for (int row = kBlockReach; row <= H - 1 - kBlockReach; ++row)
             for (int c = kBlockReach; c <= W - 1 - kBlockReach; ++c) {
-                const int64_t block = at(c + kBlockReach + 1, row + kBlockReach + 1) -
-                                      at(c - kBlockReach, row + kBlockReach + 1) -
-                                      at(c + kBlockReach + 1, row - kBlockReach) + at(c - kBlockReach, row - kBlockReach);
+                const int64_t block =
+                    at(c + kBlockReach + 1, row + kBlockReach + 1) - at(c - kBlockReach, row + kBlockReach + 1) -
+                    at(c + kBlockReach + 1, row - kBlockReach) + at(c - kBlockReach, row - kBlockReach);
                 const double local = double(block) * kBlockScale;
                 a += (p(c, row) - local) * (p(c, row) - local);
                 ++k;

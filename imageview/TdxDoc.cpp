@@ -12,14 +12,16 @@ CTdxDoc::~CTdxDoc() = default;
 
 CDib* CTdxDoc::GetDib() { return m_pTdx.get(); }
 
-void CTdxDoc::SetTdx(CTdx* tdx) {
+void CTdxDoc::SetTdx(CTdx* tdx)
+{
     m_pTdx.reset(tdx ? tdx : new CTdx);
     UpdateAllViews(nullptr);
 }
 
 void CTdxDoc::Serialize(CArchive& archive) { m_pTdx->Serialize(archive); }
 
-void CTdxDoc::OnFileSaveAs() {
+void CTdxDoc::OnFileSaveAs()
+{
     // A plain copy of the pixels; the bitmap's window then takes this one's place.
     SavePictureAs("TDX", "BMP", [this](const CString& path) {
         CDibDoc copy(new CDib(*m_pTdx));

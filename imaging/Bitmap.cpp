@@ -18,15 +18,13 @@ BOOL CBitmap::CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel
     m_height = height;
     m_widthBytes = (width + 15) / 16 * 2;
     m_bits.assign(size_t(m_widthBytes) * height, 0);
-    if (bits)
-        std::memcpy(m_bits.data(), bits, m_bits.size());
+    if (bits) std::memcpy(m_bits.data(), bits, m_bits.size());
     return TRUE;
 }
 
 int CBitmap::GetBitmap(BITMAP* out) const
 {
-    if (!out || m_bits.empty())
-        return 0;
+    if (!out || m_bits.empty()) return 0;
     *out = BITMAP{0, m_width, m_height, m_widthBytes, 1, 1, nullptr};
     return int(sizeof *out);
 }
@@ -34,7 +32,6 @@ int CBitmap::GetBitmap(BITMAP* out) const
 DWORD CBitmap::GetBitmapBits(DWORD count, void* out) const
 {
     const DWORD n = DWORD(std::min<size_t>(count, m_bits.size()));
-    if (out && n)
-        std::memcpy(out, m_bits.data(), n);
+    if (out && n) std::memcpy(out, m_bits.data(), n);
     return out ? n : 0;
 }

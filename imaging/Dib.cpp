@@ -31,15 +31,11 @@ bool DirectDepth(int bitCount) { return bitCount == 16 || bitCount == 32; }
 // A header whose pixels this class can hold.
 bool UsableHeader(const BITMAPINFOHEADER& h)
 {
-    if (h.biSize < sizeof(BITMAPINFOHEADER) || !SupportedDepth(h.biBitCount))
-        return false;
-    if (h.biCompression != BI_RGB && !(h.biCompression == BI_BITFIELDS && DirectDepth(h.biBitCount)))
-        return false;
+    if (h.biSize < sizeof(BITMAPINFOHEADER) || !SupportedDepth(h.biBitCount)) return false;
+    if (h.biCompression != BI_RGB && !(h.biCompression == BI_BITFIELDS && DirectDepth(h.biBitCount))) return false;
     const int64_t height = h.biHeight < 0 ? -int64_t(h.biHeight) : h.biHeight;
-    if (h.biWidth <= 0 || h.biWidth > kMaxDimension || height == 0 || height > kMaxDimension)
-        return false;
-    if (h.biBitCount <= 8 && h.biClrUsed > (1u << h.biBitCount))
-        return false;
+    if (h.biWidth <= 0 || h.biWidth > kMaxDimension || height == 0 || height > kMaxDimension) return false;
+    if (h.biBitCount <= 8 && h.biClrUsed > (1u << h.biBitCount)) return false;
     return int64_t(DibRowBytes(h.biWidth, h.biBitCount)) * height <= kMaxImageBytes;
 }
 
@@ -49,11 +45,9 @@ bool ValidMasks(const DibChannelMasks& m, int bitCount)
     const uint64_t limit = uint64_t(1) << bitCount;
     uint32_t seen = 0;
     for (uint32_t mask : m.mask) {
-        if (mask == 0 || mask >= limit || (mask & seen))
-            return false;
+        if (mask == 0 || mask >= limit || (mask & seen)) return false;
         const uint32_t low = mask >> std::countr_zero(mask);
-        if ((low & (low + 1)) != 0)
-            return false;
+        if ((low & (low + 1)) != 0) return false;
         seen |= mask;
     }
     return true;
@@ -66,8 +60,7 @@ BYTE ExpandChannel(uint32_t pixel, uint32_t mask)
     const int shift = std::countr_zero(mask);
     const int width = std::popcount(mask);
     const uint32_t v = (pixel & mask) >> shift;
-    if (width >= 8)
-        return BYTE(v >> (width - 8));
+    if (width >= 8) return BYTE(v >> (width - 8));
     uint32_t out = 0;
     int filled = 0;
     while (filled < 8) {
@@ -87,22 +80,19 @@ BYTE ExpandChannel(uint32_t pixel, uint32_t mask)
 
 UINT DibColorTableSize(const BITMAPINFOHEADER* header)
 {
-    if (!header || header->biBitCount == 0 || header->biBitCount > 8)
-        return 0;
+    if (!header || header->biBitCount == 0 || header->biBitCount > 8) return 0;
     return 4 * (header->biClrUsed ? header->biClrUsed : (1u << header->biBitCount));
 }
 
 bool DibChannelMasksOf(const BITMAPINFOHEADER* header, DibChannelMasks* out)
 {
-    if (!header || !DirectDepth(header->biBitCount))
-        return false;
+    if (!header || !DirectDepth(header->biBitCount)) return false;
     if (header->biCompression == BI_RGB) {
         *out = header->biBitCount == 16 ? DibChannelMasks{{0x7C00, 0x03E0, 0x001F}}
                                         : DibChannelMasks{{0xFF0000, 0x00FF00, 0x0000FF}};
         return true;
     }
-    if (header->biCompression != BI_BITFIELDS)
-        return false;
+    if (header->biCompression != BI_BITFIELDS) return false;
     // After a plain header the masks follow it; larger headers hold them at the same place.
     std::memcpy(out->mask, reinterpret_cast<const BYTE*>(header) + sizeof(BITMAPINFOHEADER), sizeof out->mask);
     return ValidMasks(*out, header->biBitCount);
@@ -131,11 +121,9 @@ CDib::CDib() = default;
 CDib::CDib(const CDib& source) : CObject(source)
 {
     const std::vector<BYTE> header = source.GetPackedHeader();
-    if (header.empty())
-        return;
+    if (header.empty()) return;
     m_bGray = source.m_bGray;
-    if (!Create(reinterpret_cast<const BITMAPINFOHEADER*>(header.data()), nullptr))
-        return;
+    if (!Create(reinterpret_cast<const BITMAPINFOHEADER*>(header.data()), nullptr)) return;
     const CSize size = source.GetSize();
     for (int x = 0; x < size.cx; ++x)
         for (int y = 0; y < size.cy; ++y)
@@ -149,22 +137,17 @@ void CDib::Serialize(CArchive& archive)
     archive.Flush();
     // A failed write has been reported; the save must not count as done.
     if (archive.IsStoring()) {
-        if (!Write(archive.GetFile()))
-            throw CUserException();
+        if (!Write(archive.GetFile())) throw CUserException();
     } else {
         Read(archive.GetFile());
     }
 }
 
-CSize CDib::GetSize() const
-{
-    return IsEmpty() ? CSize() : CSize(m_header.biWidth, m_header.biHeight);
-}
+CSize CDib::GetSize() const { return IsEmpty() ? CSize() : CSize(m_header.biWidth, m_header.biHeight); }
 
 BOOL CDib::Create(const BITMAPINFOHEADER* header, const void* bits)
 {
-    if (!header)
-        return FALSE;
+    if (!header) return FALSE;
     if (!UsableHeader(*header)) {
         AfxMessageBox("DIB Section Creation Failed", MB_OK);
         return FALSE;
@@ -229,11 +212,9 @@ BOOL CDib::Create(const BITMAPINFOHEADER* header, const void* bits)
 
 BOOL CDib::CreatePalette(const BITMAPINFOHEADER* header)
 {
-    if (!header)
-        return FALSE;
+    if (!header) return FALSE;
     m_palette.clear();
-    if (header->biBitCount > 8)
-        return !IsEmpty();  // direct colour: pixels carry their own colours
+    if (header->biBitCount > 8) return !IsEmpty();  // direct colour: pixels carry their own colours
     const UINT entries = DibColorTableSize(header) / 4;
     const auto* table = reinterpret_cast<const RGBQUAD*>(reinterpret_cast<const BYTE*>(header) + header->biSize);
     m_palette.assign(table, table + entries);
@@ -254,8 +235,7 @@ UINT CDib::GetNearestPaletteIndex(COLORREF colour) const
         if (d < bestDistance) {
             bestDistance = d;
             best = i;
-            if (d == 0)
-                break;
+            if (d == 0) break;
         }
     }
     return best;
@@ -263,16 +243,14 @@ UINT CDib::GetNearestPaletteIndex(COLORREF colour) const
 
 COLORREF CDib::PaletteColour(UINT index) const
 {
-    if (index >= m_palette.size())
-        return 0;
+    if (index >= m_palette.size()) return 0;
     const RGBQUAD& q = m_palette[index];
     return RGB(q.rgbRed, q.rgbGreen, q.rgbBlue);
 }
 
 void CDib::SetPixel(CPoint p, COLORREF colour)
 {
-    if (IsEmpty() || p.x < 0 || p.y < 0 || p.x >= m_header.biWidth || p.y >= m_header.biHeight)
-        return;
+    if (IsEmpty() || p.x < 0 || p.y < 0 || p.x >= m_header.biWidth || p.y >= m_header.biHeight) return;
     BYTE* row = RowOf(p.y);
     switch (m_header.biBitCount) {
     case 1: {
@@ -290,45 +268,34 @@ void CDib::SetPixel(CPoint p, COLORREF colour)
         row[p.x / 2] = BYTE((row[p.x / 2] & ~(0xF << shift)) | ((GetNearestPaletteIndex(colour) & 0xF) << shift));
         break;
     }
-    case 8:
-        row[p.x] = BYTE(GetNearestPaletteIndex(colour));
-        break;
+    case 8: row[p.x] = BYTE(GetNearestPaletteIndex(colour)); break;
     case 24:
         row[3 * p.x] = GetBValue(colour);
         row[3 * p.x + 1] = GetGValue(colour);
         row[3 * p.x + 2] = GetRValue(colour);
         break;
-    default:
-        break;
+    default: break;
     }
     m_bBitsChanged = TRUE;
 }
 
 COLORREF CDib::GetPixel(CPoint p) const
 {
-    if (IsEmpty() || p.x < 0 || p.y < 0 || p.x >= m_header.biWidth || p.y >= m_header.biHeight)
-        return 0;
+    if (IsEmpty() || p.x < 0 || p.y < 0 || p.x >= m_header.biWidth || p.y >= m_header.biHeight) return 0;
     const BYTE* row = RowOf(p.y);
     switch (m_header.biBitCount) {
-    case 1:
-        return PaletteColour((row[p.x / 8] >> (7 - p.x % 8)) & 1);
-    case 2:
-        return PaletteColour((row[p.x / 4] >> (2 * (3 - p.x % 4))) & 3);
-    case 4:
-        return PaletteColour((row[p.x / 2] >> (p.x % 2 ? 0 : 4)) & 0xF);
-    case 8:
-        return PaletteColour(row[p.x]);
-    case 24:
-        return RGB(row[3 * p.x + 2], row[3 * p.x + 1], row[3 * p.x]);
-    default:
-        return 0;
+    case 1: return PaletteColour((row[p.x / 8] >> (7 - p.x % 8)) & 1);
+    case 2: return PaletteColour((row[p.x / 4] >> (2 * (3 - p.x % 4))) & 3);
+    case 4: return PaletteColour((row[p.x / 2] >> (p.x % 2 ? 0 : 4)) & 0xF);
+    case 8: return PaletteColour(row[p.x]);
+    case 24: return RGB(row[3 * p.x + 2], row[3 * p.x + 1], row[3 * p.x]);
+    default: return 0;
     }
 }
 
 std::vector<BYTE> CDib::GetPackedHeader() const
 {
-    if (IsEmpty())
-        return {};
+    if (IsEmpty()) return {};
     const UINT tableBytes = DibColorTableSize(&m_header);
     std::vector<BYTE> block(sizeof(BITMAPINFOHEADER) + tableBytes, 0);
     std::memcpy(block.data(), &m_header, sizeof(BITMAPINFOHEADER));
@@ -340,8 +307,7 @@ std::vector<BYTE> CDib::GetPackedHeader() const
 
 void CDib::GetGrayPixels(BYTE* out) const
 {
-    if (IsEmpty())
-        return;
+    if (IsEmpty()) return;
     const CSize size = GetSize();
     for (int y = 0; y < size.cy; ++y)
         for (int x = 0; x < size.cx; ++x) {
@@ -360,8 +326,7 @@ BOOL CDib::CreateFromPixels(const BYTE* pixels, int width, int height, BOOL show
         const BYTE v = blackWhite ? (i == 1 ? 255 : 0) : BYTE(i);
         table[i] = RGBQUAD{v, v, v, 0};
     }
-    if (!Create(header, nullptr))
-        return FALSE;
+    if (!Create(header, nullptr)) return FALSE;
     if (!blackWhite) {
         for (int r = 0; r < height; ++r)
             std::memcpy(RowOf(r), pixels + size_t(r) * width, size_t(width));
@@ -381,11 +346,9 @@ bool CDib::UnpackDib(const BYTE* packed, size_t size, std::vector<BYTE>& header,
 {
     // The packed DIB must hold the header, its colour table and all its pixels.
     BITMAPINFOHEADER info{};
-    if (size < sizeof info)
-        return false;
+    if (size < sizeof info) return false;
     std::memcpy(&info, packed, sizeof info);
-    if (!UsableHeader(info) || info.biSize > size)
-        return false;
+    if (!UsableHeader(info) || info.biSize > size) return false;
     // Channel masks of a bit-field image: after a plain header, else inside it.
     const UINT masksAfterHeader = info.biCompression == BI_BITFIELDS && info.biSize == sizeof info ? 12 : 0;
     DibChannelMasks masks{};
@@ -393,13 +356,11 @@ bool CDib::UnpackDib(const BYTE* packed, size_t size, std::vector<BYTE>& header,
         if (uint64_t(sizeof info) + sizeof masks.mask > size || (info.biSize > sizeof info && info.biSize < 52))
             return false;
         std::memcpy(masks.mask, packed + sizeof info, sizeof masks.mask);
-        if (!ValidMasks(masks, info.biBitCount))
-            return false;
+        if (!ValidMasks(masks, info.biBitCount)) return false;
     }
     const uint64_t tableEnd = uint64_t(info.biSize) + DibColorTableSize(&info) + masksAfterHeader;
     const int64_t height = info.biHeight < 0 ? -int64_t(info.biHeight) : info.biHeight;
-    if (tableEnd + uint64_t(DibRowBytes(info.biWidth, info.biBitCount)) * height > size)
-        return false;
+    if (tableEnd + uint64_t(DibRowBytes(info.biWidth, info.biBitCount)) * height > size) return false;
     // Only a plain 40-byte header is kept: larger ones carry colour-space data.
     header.assign(sizeof info + DibColorTableSize(&info) + (info.biCompression == BI_BITFIELDS ? 12 : 0), 0);
     std::memcpy(header.data(), &info, sizeof info);
@@ -426,8 +387,7 @@ BOOL CDib::Read(CFile* file)
         ReportAndStop("Corrupt BMP file header");
     std::vector<BYTE> packed(size_t(length - sizeof fileHeader), 0);
     const UINT want = fileHeader.bfSize - UINT(sizeof fileHeader);
-    if (file->Read(packed.data(), want) != want)
-        ReportAndStop("Corrupt BMP file header");
+    if (file->Read(packed.data(), want) != want) ReportAndStop("Corrupt BMP file header");
 
     std::vector<BYTE> header;
     size_t bitsOffset = 0;
@@ -449,8 +409,7 @@ BITMAPFILEHEADER DibFileHeader(UINT tableBytes, UINT imageBytes)
 BOOL CDib::Write(CFile* file)
 {
     const std::vector<BYTE> header = GetPackedHeader();
-    if (header.empty())
-        return FALSE;
+    if (header.empty()) return FALSE;
     const BITMAPFILEHEADER fileHeader =
         DibFileHeader(UINT(header.size() - sizeof(BITMAPINFOHEADER)), UINT(m_bits.size()));
     try {

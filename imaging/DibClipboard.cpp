@@ -15,8 +15,7 @@ constexpr const char* kBmpMime = "image/bmp";
 HGLOBAL BlockOf(const BYTE* data, size_t size)
 {
     HGLOBAL block = GlobalAlloc(size);
-    if (!block)
-        return nullptr;
+    if (!block) return nullptr;
     std::memcpy(GlobalLock(block), data, size);
     GlobalUnlock(block);
     return block;
@@ -43,8 +42,7 @@ std::vector<BYTE> PackedFromImage(const QImage& picture)
 CDib::CDib(HGLOBAL packedDib)
 {
     const auto* data = static_cast<const BYTE*>(GlobalLock(packedDib));
-    if (!data)
-        return;
+    if (!data) return;
     std::vector<BYTE> header;
     size_t bitsOffset = 0;
     if (UnpackDib(data, GlobalSize(packedDib), header, bitsOffset))
@@ -55,22 +53,18 @@ CDib::CDib(HGLOBAL packedDib)
 std::vector<BYTE> CDib::GetPackedDib() const
 {
     std::vector<BYTE> packed = GetPackedHeader();
-    if (!packed.empty())
-        packed.insert(packed.end(), m_bits.begin(), m_bits.end());
+    if (!packed.empty()) packed.insert(packed.end(), m_bits.begin(), m_bits.end());
     return packed;
 }
 
 BOOL CDib::CopyToClipboard()
 {
-    if (IsEmpty() || !qGuiApp)
-        return FALSE;
+    if (IsEmpty() || !qGuiApp) return FALSE;
     QClipboard* clipboard = QGuiApplication::clipboard();
-    if (!clipboard)
-        return FALSE;
+    if (!clipboard) return FALSE;
     const std::vector<BYTE> packed = GetPackedDib();
-    const BITMAPFILEHEADER fileHeader =
-        DibFileHeader(DibColorTableSize(&m_header), UINT(packed.size() - sizeof(BITMAPINFOHEADER) -
-                                                          DibColorTableSize(&m_header)));
+    const BITMAPFILEHEADER fileHeader = DibFileHeader(
+        DibColorTableSize(&m_header), UINT(packed.size() - sizeof(BITMAPINFOHEADER) - DibColorTableSize(&m_header)));
     QByteArray bmp(reinterpret_cast<const char*>(&fileHeader), sizeof fileHeader);
     bmp.append(reinterpret_cast<const char*>(packed.data()), qsizetype(packed.size()));
 
@@ -86,21 +80,17 @@ BOOL CDib::CopyToClipboard()
 
 HGLOBAL ClipboardDib()
 {
-    if (!qGuiApp)
-        return nullptr;
+    if (!qGuiApp) return nullptr;
     const QClipboard* clipboard = QGuiApplication::clipboard();
     const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;
-    if (!data)
-        return nullptr;
+    if (!data) return nullptr;
     const QByteArray bmp = data->data(kBmpMime);
     if (bmp.size() > qsizetype(sizeof(BITMAPFILEHEADER)) && bmp.startsWith("BM"))
         return BlockOf(reinterpret_cast<const BYTE*>(bmp.constData()) + sizeof(BITMAPFILEHEADER),
                        size_t(bmp.size()) - sizeof(BITMAPFILEHEADER));
-    if (!data->hasImage())
-        return nullptr;
+    if (!data->hasImage()) return nullptr;
     const QImage picture = qvariant_cast<QImage>(data->imageData());
-    if (picture.isNull())
-        return nullptr;
+    if (picture.isNull()) return nullptr;
     const std::vector<BYTE> packed = PackedFromImage(picture);
     return BlockOf(packed.data(), packed.size());
 }

@@ -10,8 +10,7 @@
 
 CDibDC::CDibDC(QPainter* target)
     : m_pDC(target), m_bSmoothBefore(target->testRenderHint(QPainter::SmoothPixmapTransform))
-{
-}
+{}
 
 CDibDC::~CDibDC() { m_pDC->setRenderHint(QPainter::SmoothPixmapTransform, m_bSmoothBefore); }
 
@@ -24,8 +23,7 @@ int CDibDC::SetStretchBltMode(int mode)
 
 BOOL CDibDC::StretchBlt(const CRect& dest, const QImage& image, const CRect& source)
 {
-    if (!m_pDC->isActive() || image.isNull())
-        return FALSE;
+    if (!m_pDC->isActive() || image.isNull()) return FALSE;
     m_pDC->drawImage(QRect(dest.left, dest.top, dest.Width(), dest.Height()), image,
                      QRect(source.left, source.top, source.Width(), source.Height()));
     return TRUE;
@@ -35,8 +33,7 @@ void CDib::DrawImageDeleter::operator()(QImage* image) const { delete image; }
 
 const QImage& CDib::DrawImage()
 {
-    if (m_drawImage)
-        return *m_drawImage;
+    if (m_drawImage) return *m_drawImage;
     const int width = m_header.biWidth, height = m_header.biHeight, bits = m_header.biBitCount;
     QImage image;
     if (bits == 24) {
@@ -75,8 +72,7 @@ const QImage& CDib::DrawImage()
 
 BOOL CDib::Draw(QPainter* dc, CRect* rect, double zoom, BOOL /*forceBackground*/, BOOL crop)
 {
-    if (IsEmpty() || !dc || !rect)
-        return FALSE;
+    if (IsEmpty() || !dc || !rect) return FALSE;
     if (m_bBitsChanged) {
         OnBitsChanged();
         m_drawImage.reset();
@@ -94,13 +90,11 @@ BOOL CDib::Draw(QPainter* dc, CRect* rect, double zoom, BOOL /*forceBackground*/
         const int zoomedWidth = int(width * zoom + rect->left) - rect->left;
         const int zoomedHeight = int(height * zoom + rect->top) - rect->top;
         // An image that shrinks to nothing at this zoom has no part to show.
-        if (zoomedWidth <= 0 || zoomedHeight <= 0)
-            return FALSE;
+        if (zoomedWidth <= 0 || zoomedHeight <= 0) return FALSE;
         source.right = int(int64_t(rect->Width()) * width / zoomedWidth);
         source.bottom = int(int64_t(rect->Height()) * height / zoomedHeight);
     }
-    if (m_header.biBitCount <= 8 && m_palette.empty())
-        return FALSE;
+    if (m_header.biBitCount <= 8 && m_palette.empty()) return FALSE;
     CDibDC target(dc);
     target.SetStretchBltMode(COLORONCOLOR);
     return target.StretchBlt(dest, DrawImage(), source);

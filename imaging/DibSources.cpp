@@ -13,11 +13,9 @@ namespace {
 bool LoadResource(CDib& dib, const CString& module, UINT id)
 {
     QFile file(QString::fromLocal8Bit(static_cast<const char*>(module)) + QStringLiteral("/%1.bmp").arg(id));
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
+    if (!file.open(QIODevice::ReadOnly)) return false;
     const QByteArray bytes = file.readAll();
-    if (bytes.size() <= qsizetype(sizeof(BITMAPFILEHEADER)) || !bytes.startsWith("BM"))
-        return false;
+    if (bytes.size() <= qsizetype(sizeof(BITMAPFILEHEADER)) || !bytes.startsWith("BM")) return false;
     const auto* packed = reinterpret_cast<const BYTE*>(bytes.constData()) + sizeof(BITMAPFILEHEADER);
     std::vector<BYTE> header;
     size_t bitsOffset = 0;
@@ -31,15 +29,13 @@ CDib::CDib(const CString& module, UINT id) { LoadResource(*this, module, id); }
 
 CDib::CDib(CFile* file, const CString& module, UINT id)
 {
-    if (!Read(file))
-        LoadResource(*this, module, id);
+    if (!Read(file)) LoadResource(*this, module, id);
 }
 
 BOOL CDib::CreateFromPixelHandle(HGLOBAL pixels, int width, int height, BOOL showProgress)
 {
     const auto* data = static_cast<const BYTE*>(GlobalLock(pixels));
-    if (!data)
-        return FALSE;
+    if (!data) return FALSE;
     const bool fits = width > 0 && height > 0 && GlobalSize(pixels) >= size_t(width) * size_t(height);
     const BOOL result = fits && CreateFromPixels(data, width, height, showProgress, TRUE);
     GlobalUnlock(pixels);
@@ -49,12 +45,10 @@ BOOL CDib::CreateFromPixelHandle(HGLOBAL pixels, int width, int height, BOOL sho
 BOOL CDib::CreateFromMonoBitmap(const CBitmap* bitmap)
 {
     BITMAP record{};
-    if (!bitmap || !bitmap->GetBitmap(&record))
-        return FALSE;
+    if (!bitmap || !bitmap->GetBitmap(&record)) return FALSE;
     const int rowBytes = record.bmWidthBytes, height = record.bmHeight;
     std::vector<BYTE> source(size_t(rowBytes) * height);
-    if (bitmap->GetBitmapBits(DWORD(source.size()), source.data()) != source.size())
-        return FALSE;
+    if (bitmap->GetBitmapBits(DWORD(source.size()), source.data()) != source.size()) return FALSE;
 
     std::vector<BYTE> block(sizeof(BITMAPINFOHEADER) + 2 * sizeof(RGBQUAD), 0);
     auto* header = reinterpret_cast<BITMAPINFOHEADER*>(block.data());

@@ -44,13 +44,11 @@ class WaitCursor {
 public:
     WaitCursor()
     {
-        if (qGuiApp)
-            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        if (qGuiApp) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     }
     ~WaitCursor()
     {
-        if (qGuiApp)
-            QGuiApplication::restoreOverrideCursor();
+        if (qGuiApp) QGuiApplication::restoreOverrideCursor();
     }
     WaitCursor(const WaitCursor&) = delete;
     WaitCursor& operator=(const WaitCursor&) = delete;
@@ -71,8 +69,7 @@ public:
     }
     UINT Finish()
     {
-        if (m_pending >= 0)
-            Put(8);
+        if (m_pending >= 0) Put(8);
         return m_count;
     }
 
@@ -87,8 +84,7 @@ public:
     NibbleReader(const BYTE* data, UINT size) : m_data(data), m_codes(size_t(size) * 2) {}
     std::optional<int> Next()
     {
-        if (m_next >= m_codes)
-            return std::nullopt;
+        if (m_next >= m_codes) return std::nullopt;
         const BYTE b = m_data[m_next / 2];
         const int code = m_next % 2 ? b & 0xF : b >> 4;
         ++m_next;
@@ -120,8 +116,7 @@ CTdx::CTdx(CDib* source)
 {
     CProgressDlg progress("Converting to TDX (top-down) data...", TRUE, nullptr);
     const CSize size = source->GetSize();
-    if (!CreateGray(size))
-        return;
+    if (!CreateGray(size)) return;
     progress.m_Gauge.SetRange(0, size.cy, TRUE);
     for (int y = 0; y < size.cy; ++y) {
         progress.m_Gauge.SetPos(y, TRUE);
@@ -150,8 +145,7 @@ BOOL CTdx::CreateGray(const CSize& size)
     auto* table = reinterpret_cast<RGBQUAD*>(header + 1);
     for (int i = 0; i < 256; ++i)
         table[i] = RGBQUAD{BYTE(i), BYTE(i), BYTE(i), 0};
-    if (size.cx <= 0 || size.cy <= 0 || !CreatePalette(header))
-        return FALSE;
+    if (size.cx <= 0 || size.cy <= 0 || !CreatePalette(header)) return FALSE;
     return Create(header, nullptr);
 }
 
@@ -159,19 +153,15 @@ void CTdx::Decode(int width, int height, BOOL showProgress)
 {
     UINT start = 0;
     if (width == 0 && height == 0) {
-        if (m_tdxBody.size() < kHeaderBytes)
-            ReportAndStop("Corrupt TDX file header");
+        if (m_tdxBody.size() < kHeaderBytes) ReportAndStop("Corrupt TDX file header");
         width = SizeField(m_tdxBody.data());
         height = SizeField(m_tdxBody.data() + 4);
         start = kHeaderBytes;
     }
-    if (width < 1 || width > kMaxSide || height < 1 || height > kMaxSide)
-        ReportAndStop("Corrupt TDX file header");
+    if (width < 1 || width > kMaxSide || height < 1 || height > kMaxSide) ReportAndStop("Corrupt TDX file header");
     // The body is kept without its size header.
-    if (start)
-        m_tdxBody.erase(m_tdxBody.begin(), m_tdxBody.begin() + start);
-    if (!CreateGray(CSize(width, height)))
-        ReportAndStop("Corrupt TDX file header");
+    if (start) m_tdxBody.erase(m_tdxBody.begin(), m_tdxBody.begin() + start);
+    if (!CreateGray(CSize(width, height))) ReportAndStop("Corrupt TDX file header");
 
     CProgressDlg progress("Expanding raw TDX data...", showProgress, nullptr);
     progress.m_Gauge.SetRange(0, height, TRUE);
@@ -182,8 +172,7 @@ void CTdx::Decode(int width, int height, BOOL showProgress)
         progress.m_Gauge.SetPos(y, TRUE);
         for (int x = 0; x < width; ++x) {
             const std::optional<int> code = codes.Next();
-            if (!code)
-                ReportAndStop("Corrupt TDX file");
+            if (!code) ReportAndStop("Corrupt TDX file");
             int v;
             if (*code == 8) {
                 const std::optional<int> high = codes.Next();
@@ -209,14 +198,12 @@ UINT CTdx::Encode(BYTE* out, CRect rect, int step, CProgressDlg* progress)
         progress->m_Gauge.SetRange(0, rect.bottom - rect.top, TRUE);
         progress->ShowWindow(TRUE);
     }
-    if (step < 1)
-        step = 1;
+    if (step < 1) step = 1;
     NibbleWriter writer(out);
     int p = -9;
     for (int y = rect.top; y < rect.bottom; y += step) {
         for (int x = rect.left; x < rect.right; x += step) {
-            if (progress)
-                progress->m_Gauge.SetPos(y - rect.top, TRUE);
+            if (progress) progress->m_Gauge.SetPos(y - rect.top, TRUE);
             const int v = RgbToGray(GetPixel(CPoint(x, y)));
             if (p - 8 < v && v < p + 8) {
                 writer.Put((v - p) & 0xF);
@@ -254,8 +241,7 @@ BOOL CTdx::Read(CFile* file)
 {
     const uint64_t length = file->GetLength();
     // The largest file a 4096 x 4096 image can need, with room for trailing bytes.
-    if (length > uint64_t(kHeaderBytes) + 4ull * kMaxSide * kMaxSide)
-        ReportAndStop("Corrupt TDX file header");
+    if (length > uint64_t(kHeaderBytes) + 4ull * kMaxSide * kMaxSide) ReportAndStop("Corrupt TDX file header");
     try {
         m_tdxBody.assign(size_t(length), 0);
     } catch (const std::bad_alloc&) {

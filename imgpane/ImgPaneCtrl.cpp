@@ -9,14 +9,16 @@
 
 namespace {
 
-HRESULT Failure(HRESULT code, const char* text, CDispatchError* error) {
+HRESULT Failure(HRESULT code, const char* text, CDispatchError* error)
+{
     if (error) *error = {code, QString::fromLatin1(ImgPaneCtrl::kErrorSource), QString::fromLatin1(text)};
     return DISP_E_EXCEPTION;
 }
 
 }  // namespace
 
-ImgPaneCtrl::ImgPaneCtrl(QWidget* parent) : QWidget(parent), m_pImage(new QLabel(this)) {
+ImgPaneCtrl::ImgPaneCtrl(QWidget* parent) : QWidget(parent), m_pImage(new QLabel(this))
+{
     m_pImage->setObjectName(QStringLiteral("JPEGImageCtrl"));
     m_pImage->setScaledContents(true);
     Resize();
@@ -24,14 +26,16 @@ ImgPaneCtrl::ImgPaneCtrl(QWidget* parent) : QWidget(parent), m_pImage(new QLabel
 
 ImgPaneCtrl::~ImgPaneCtrl() = default;
 
-void ImgPaneCtrl::resizeEvent(QResizeEvent* event) {
+void ImgPaneCtrl::resizeEvent(QResizeEvent* event)
+{
     QWidget::resizeEvent(event);
     Resize();
 }
 
 void ImgPaneCtrl::Resize() { m_pImage->setGeometry(0, 0, width(), height()); }
 
-HRESULT ImgPaneCtrl::DisplayFile(const QString& fileName, CDispatchError* error) {
+HRESULT ImgPaneCtrl::DisplayFile(const QString& fileName, CDispatchError* error)
+{
     const QFileInfo file(fileName);
     if (!file.exists() || file.isDir()) return Failure(CTL_E_FILENOTFOUND, "File not found", error);
     if (!file.isReadable()) return Failure(CTL_E_PERMISSIONDENIED, "Permission denied", error);
@@ -42,7 +46,8 @@ HRESULT ImgPaneCtrl::DisplayFile(const QString& fileName, CDispatchError* error)
     return S_OK;
 }
 
-HRESULT ImgPaneCtrl::Invoke(DISPID id, uint16_t flags, QVariantList& args, QVariant* result, CDispatchError* error) {
+HRESULT ImgPaneCtrl::Invoke(DISPID id, uint16_t flags, QVariantList& args, QVariant* result, CDispatchError* error)
+{
     if (id != kDispIdDisplayFile || !(flags & DISPATCH_METHOD)) return DISP_E_MEMBERNOTFOUND;
     if (args.size() != 1) return DISP_E_BADPARAMCOUNT;
     if (args[0].typeId() != QMetaType::QString) return DISP_E_TYPEMISMATCH;

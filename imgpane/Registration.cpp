@@ -12,7 +12,8 @@
 namespace {
 
 // The absolute path of this server file, or empty.
-QString ServerPath() {
+QString ServerPath()
+{
     Dl_info info{};
     if (!dladdr(reinterpret_cast<void*>(&ServerPath), &info) || !info.dli_fname) return QString();
     return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).canonicalFilePath();
@@ -27,21 +28,24 @@ struct Interface {
 constexpr Interface kInterfaces[] = {{kImgPaneDispatchIid, "_ImgPaneCtrl"}, {kImgPaneEventsIid, "__ImgPaneCtrl"}};
 
 // The groups this server owns in the store: what unregistering removes.
-QStringList OwnGroups() {
+QStringList OwnGroups()
+{
     return {ole::ClassKey(Text(kImgPaneClassId)), Text(kImgPaneProgId),
             QStringLiteral("TypeLib/%1/%2").arg(Text(kImgPaneLibId), Text(kImgPaneLibVersion)),
             QStringLiteral("Interface/") + Text(kInterfaces[0].iid),
             QStringLiteral("Interface/") + Text(kInterfaces[1].iid)};
 }
 
-HRESULT Written(QSettings& store) {
+HRESULT Written(QSettings& store)
+{
     store.sync();
     return store.status() == QSettings::NoError ? S_OK : SELFREG_E_CLASS;
 }
 
 }  // namespace
 
-extern "C" Q_DECL_EXPORT HRESULT DllRegisterServer() {
+extern "C" Q_DECL_EXPORT HRESULT DllRegisterServer()
+{
     const QString path = ServerPath();
     if (path.isEmpty()) return SELFREG_E_CLASS;
     QSettings store(ole::ClassStoreFile(), QSettings::IniFormat);
@@ -68,9 +72,11 @@ extern "C" Q_DECL_EXPORT HRESULT DllRegisterServer() {
     return Written(store);
 }
 
-extern "C" Q_DECL_EXPORT HRESULT DllUnregisterServer() {
+extern "C" Q_DECL_EXPORT HRESULT DllUnregisterServer()
+{
     QSettings store(ole::ClassStoreFile(), QSettings::IniFormat);
-    for (const QString& group : OwnGroups()) store.remove(group);
+    for (const QString& group : OwnGroups())
+        store.remove(group);
     // The library's key goes when no other version is left under it.
     const QString library = QStringLiteral("TypeLib/") + Text(kImgPaneLibId);
     store.beginGroup(library);

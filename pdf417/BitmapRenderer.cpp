@@ -31,14 +31,11 @@ void DrawLine(const ModuleMatrix& matrix, int r, bool bottomZone, int w, int b, 
     const bool lastRow = r == matrix.rows - 1;
     const int rightStart = b > w ? 0 : w - b;
     for (int m = 0; m <= last; ++m) {
-        if (!matrix.Bar(r, m))
-            continue;
-        if (bottomZone && (lastRow || !matrix.Bar(r + 1, m)))
-            continue;
+        if (!matrix.Bar(r, m)) continue;
+        if (bottomZone && (lastRow || !matrix.Bar(r + 1, m))) continue;
         const int64_t x = int64_t{m} * w;
         bool rightLight = b > 0 && (m == last || !matrix.Bar(r, m + 1));
-        if (!rightLight && b > 0 && bottomZone)
-            rightLight = lastRow || !matrix.Bar(r + 1, m + 1);
+        if (!rightLight && b > 0 && bottomZone) rightLight = lastRow || !matrix.Bar(r + 1, m + 1);
         ClearPixels(line, x, x + (rightLight ? rightStart : w));
     }
 }
@@ -50,15 +47,12 @@ HGLOBAL RenderPdf417Bitmap(const ModuleMatrix& matrix, int& height, int& width, 
 {
     const int64_t pixelsWide = int64_t{matrix.rowModules} * moduleWidth;
     const int64_t linesHigh = int64_t{matrix.rows} * rowHeight;
-    if (moduleWidth < 1 || rowHeight < 1 || pixelsWide > INT_MAX || linesHigh > INT_MAX)
-        return nullptr;
+    if (moduleWidth < 1 || rowHeight < 1 || pixelsWide > INT_MAX || linesHigh > INT_MAX) return nullptr;
     const int64_t lineBytes = 2 * ((pixelsWide + 15) / 16);
-    if (lineBytes * linesHigh > static_cast<int64_t>(kMaxBitmapBytes))
-        return nullptr;
+    if (lineBytes * linesHigh > static_cast<int64_t>(kMaxBitmapBytes)) return nullptr;
 
     HGLOBAL block = GlobalAlloc(static_cast<size_t>(lineBytes * linesHigh));
-    if (!block)
-        return nullptr;
+    if (!block) return nullptr;
     auto* out = static_cast<uint8_t*>(GlobalLock(block));
     const int b = barReduction < 0 ? 0 : barReduction;
     const size_t stride = static_cast<size_t>(lineBytes);

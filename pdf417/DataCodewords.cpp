@@ -44,8 +44,7 @@ public:
 
     bool Close()
     {
-        if (!half_)
-            return false;
+        if (!half_) return false;
         out_.push_back(pending_ + kTextPad);
         half_ = false;
         return true;
@@ -67,8 +66,7 @@ void WriteNumericGroup(const uint8_t* digits, int g, CodewordWriter& out)
     int count = 0;
     for (int i = 0; i < total; ++i) {
         const uint64_t digit = i == 0 ? 1 : static_cast<uint64_t>(digits[i - 1] - '0');
-        if (i == 0 || (total - i) % kLimbDigits == 0)
-            ++count;
+        if (i == 0 || (total - i) % kLimbDigits == 0) ++count;
         limbs[count - 1] = limbs[count - 1] * 10 + digit;
     }
     const int codewords = (3385 * g + 1019 + 9999) / 10000;
@@ -123,8 +121,7 @@ bool EncodePdf417DataCodewords(const uint8_t* data, size_t length, Pdf417Plan& p
     int mode = kAlpha;
     size_t pos = 0;
     auto textValueOfNext = [&](int table, int& value) {
-        if (pos >= length)
-            return false;
+        if (pos >= length) return false;
         value = TextValue(table, data[pos++]);
         return value >= 0;
     };
@@ -136,15 +133,13 @@ bool EncodePdf417DataCodewords(const uint8_t* data, size_t length, Pdf417Plan& p
             size_t n = 0;
             while (i < items.size() && std::isdigit(static_cast<unsigned char>(items[i])))
                 n = n * 10 + static_cast<size_t>(items[i++] - '0');
-            if (n > length - pos)
-                return false;
+            if (n > length - pos) return false;
             if (mode == kNumeric) {
                 writer.Codeword(kNumericLatch);
                 for (size_t done = 0; done < n; done += kNumericGroup) {
                     const int g = static_cast<int>(std::min<size_t>(kNumericGroup, n - done));
                     for (int d = 0; d < g; ++d)
-                        if (TextValue(kNumeric, data[pos + done + d]) < 0)
-                            return false;
+                        if (TextValue(kNumeric, data[pos + done + d]) < 0) return false;
                     WriteNumericGroup(data + pos + done, g, writer);
                 }
             } else if (mode == kByte) {
@@ -152,8 +147,7 @@ bool EncodePdf417DataCodewords(const uint8_t* data, size_t length, Pdf417Plan& p
             } else {
                 for (size_t d = 0; d < n; ++d) {
                     int value;
-                    if (!textValueOfNext(mode, value))
-                        return false;
+                    if (!textValueOfNext(mode, value)) return false;
                     writer.Text(value);
                 }
                 continue;
@@ -171,8 +165,7 @@ bool EncodePdf417DataCodewords(const uint8_t* data, size_t length, Pdf417Plan& p
             if (item == 'N' || item == 'B') {
                 mode = item == 'N' ? kNumeric : kByte;
             } else if (item == 'b') {
-                if (pos >= length)
-                    return false;
+                if (pos >= length) return false;
                 // A Punctuation half-slot closes with 29, which there latches to Alpha:
                 // latch back so that the text after the shifted byte stays Punctuation.
                 const bool padded = writer.Codeword(kByteShift);
@@ -183,13 +176,11 @@ bool EncodePdf417DataCodewords(const uint8_t* data, size_t length, Pdf417Plan& p
                 }
             } else if (item == 'p' && mode != kPunct) {
                 writer.Text(29);
-                if (!textValueOfNext(kPunct, value))
-                    return false;
+                if (!textValueOfNext(kPunct, value)) return false;
                 writer.Text(value);
             } else if (item == 'a' && mode == kLower) {
                 writer.Text(27);
-                if (!textValueOfNext(kAlpha, value))
-                    return false;
+                if (!textValueOfNext(kAlpha, value)) return false;
                 writer.Text(value);
             } else if (mode == kAlpha && (item == 'L' || item == 'M')) {
                 writer.Text(item == 'L' ? 27 : 28);

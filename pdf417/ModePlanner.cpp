@@ -30,10 +30,7 @@ constexpr Latch kLatches[kModeCount][kModeCount] = {
     {{1.0, "A"}, {1.5, "AL"}, {1.5, "AM"}, {2.0, "AMP"}, {1.1019, "N"}, {0.1, ""}},
 };
 
-constexpr bool IsText(int mode)
-{
-    return mode < kNumeric;
-}
+constexpr bool IsText(int mode) { return mode < kNumeric; }
 
 // std::ceil for the planner's non-negative costs, without a library call.
 double Ceil(double cost)
@@ -77,8 +74,7 @@ private:
 
     static void AppendRun(std::string& text, int run)
     {
-        if (run != 0)
-            text += std::to_string(run);
+        if (run != 0) text += std::to_string(run);
     }
 
     std::vector<Node> nodes_;
@@ -91,10 +87,10 @@ struct ModeState {
     static constexpr int kPending = -2;
 
     double cost;
-    int run;            // characters taken since the plan last changed
-    int node;           // the whole plan in the trail, or kPending
-    int pieceParent;    // while pending: the plan before the newest piece,
-    int pieceRun;       // the run that piece closes
+    int run;                // characters taken since the plan last changed
+    int node;               // the whole plan in the trail, or kPending
+    int pieceParent;        // while pending: the plan before the newest piece,
+    int pieceRun;           // the run that piece closes
     const char* pieceText;  // and its latch or shift text
 
     static ModeState Start(double cost) { return {cost, 0, PlanTrail::kEmpty, PlanTrail::kEmpty, 0, ""}; }
@@ -107,8 +103,7 @@ struct ModeState {
 
     int Node(PlanTrail& trail)
     {
-        if (node == kPending)
-            node = trail.Append(pieceParent, pieceRun, pieceText);
+        if (node == kPending) node = trail.Append(pieceParent, pieceRun, pieceText);
         return node;
     }
 };
@@ -132,8 +127,7 @@ template <int From, int... To>
 void LatchFrom(ModeState* state, double dearest, PlanTrail& trail, std::integer_sequence<int, To...>)
 {
     const double cost = state[From].cost;
-    if ((IsText(From) ? cost + 0.5 : Ceil(cost) + 1.0) >= dearest)
-        return;
+    if ((IsText(From) ? cost + 0.5 : Ceil(cost) + 1.0) >= dearest) return;
     const double whole = Ceil(cost);
     (TryLatch<From, To>(state, cost, whole, trail), ...);
 }
@@ -167,11 +161,9 @@ void PlanPdf417Modes(const uint8_t* data, size_t length, Pdf417Plan& plan)
         double taken[kModeCount];
         for (int m = 0; m < kByte; ++m) {
             taken[m] = kUnreached;
-            if (TextValue(m, c) < 0)
-                continue;
+            if (TextValue(m, c) < 0) continue;
             taken[m] = state[m].cost + (m == kNumeric ? kNumericCost : kTextCost);
-            if (m == kNumeric && (state[m].run + 1) % kNumericGroup == 0)
-                taken[m] += kNumericGroupCost;
+            if (m == kNumeric && (state[m].run + 1) % kNumericGroup == 0) taken[m] += kNumericGroupCost;
         }
         taken[kByte] = state[kByte].cost + kByteCost;
 
@@ -179,11 +171,9 @@ void PlanPdf417Modes(const uint8_t* data, size_t length, Pdf417Plan& plan)
         const char* shiftText[kModeCount] = {};
         double shiftCost[kModeCount];
         auto shift = [&](int m, double cost, const char* text) {
-            if (cost < (shiftText[m] ? shiftCost[m] : taken[m]))
-                shiftCost[m] = cost, shiftText[m] = text;
+            if (cost < (shiftText[m] ? shiftCost[m] : taken[m])) shiftCost[m] = cost, shiftText[m] = text;
         };
-        if (TextValue(kAlpha, c) >= 0)
-            shift(kLower, state[kLower].cost + 1.0, "a");
+        if (TextValue(kAlpha, c) >= 0) shift(kLower, state[kLower].cost + 1.0, "a");
         if (TextValue(kPunct, c) >= 0)
             for (int m : {kAlpha, kLower, kMixed})
                 shift(m, state[m].cost + 1.0, "p");
@@ -202,8 +192,7 @@ void PlanPdf417Modes(const uint8_t* data, size_t length, Pdf417Plan& plan)
 
     int best = 0;
     for (int m = 1; m < kModeCount; ++m)
-        if (state[m].cost < state[best].cost)
-            best = m;
+        if (state[m].cost < state[best].cost) best = m;
     plan.plan = trail.Text(state[best].Node(trail), state[best].run);
     plan.dataCodewords = static_cast<int>(Ceil(state[best].cost)) + 1 + (plan.eci >= 0 ? 2 : 0);
 }

@@ -37,23 +37,16 @@ enum Failure {
 
 int Validate(PDF417EncodeParams& p, int eci)
 {
-    if (p.eccLevel != kAuto && (p.eccLevel < 0 || p.eccLevel > 8))
-        return kBadLevel;
-    if (p.columns != kAuto && (p.columns < 1 || p.columns > kMaxColumns))
-        return kBadColumns;
-    if (p.moduleWidth < 1)
-        return kBadModuleWidth;
-    if (p.rowHeight != kAuto && p.rowHeight < 1)
-        return kBadRowHeight;
+    if (p.eccLevel != kAuto && (p.eccLevel < 0 || p.eccLevel > 8)) return kBadLevel;
+    if (p.columns != kAuto && (p.columns < 1 || p.columns > kMaxColumns)) return kBadColumns;
+    if (p.moduleWidth < 1) return kBadModuleWidth;
+    if (p.rowHeight != kAuto && p.rowHeight < 1) return kBadRowHeight;
     if (p.rowHeight == kAuto) {
-        if (p.moduleWidth > INT32_MAX / 2)
-            return kBadRowHeight;
+        if (p.moduleWidth > INT32_MAX / 2) return kBadRowHeight;
         p.rowHeight = 2 * p.moduleWidth;
     }
-    if (p.dataLength < 0 || (p.dataLength > 0 && !p.data))
-        return kBadInput;
-    if (eci < -1 || eci > kMaxEci)
-        return kBadInput;
+    if (p.dataLength < 0 || (p.dataLength > 0 && !p.data)) return kBadInput;
+    if (eci < -1 || eci > kMaxEci) return kBadInput;
     return 0;
 }
 
@@ -68,12 +61,10 @@ int EncodeCodewords(const PDF417EncodeParams& p, int& level, int& columns, int& 
 {
     const auto* data = p.data;
     const auto length = static_cast<size_t>(p.dataLength);
-    if (p.dataLength > kPlannableBytes)
-        return TooLarge("\nToo Many Data+Check Words!\n");
+    if (p.dataLength > kPlannableBytes) return TooLarge("\nToo Many Data+Check Words!\n");
 
     PlanPdf417Modes(data, length, plan);
-    if (!EncodePdf417DataCodewords(data, length, plan))
-        return kBadInput;
+    if (!EncodePdf417DataCodewords(data, length, plan)) return kBadInput;
     // The estimate can fall short of what was written (long digit runs): the data
     // region holds whichever is larger.
     plan.dataCodewords = std::max(plan.dataCodewords, static_cast<int>(plan.codewords.size()));
@@ -82,12 +73,9 @@ int EncodeCodewords(const PDF417EncodeParams& p, int& level, int& columns, int& 
     columns = p.columns;
     ChoosePdf417LevelAndColumns(plan, level, columns);
     rows = Pdf417RowCount(plan, columns);
-    if (int64_t{rows} * columns > kMaxCodewords)
-        return TooLarge("\nToo Many Data+Check Words!\n");
-    if (columns > kMaxColumns)
-        return TooLarge("\nToo Many Columns!\n");
-    if (rows > kMaxRows)
-        return TooLarge("\nToo Many Rows!\n");
+    if (int64_t{rows} * columns > kMaxCodewords) return TooLarge("\nToo Many Data+Check Words!\n");
+    if (columns > kMaxColumns) return TooLarge("\nToo Many Columns!\n");
+    if (rows > kMaxRows) return TooLarge("\nToo Many Rows!\n");
 
     plan.dataCodewords = rows * columns - plan.checkCodewords;
     FinishPdf417DataRegion(plan);
@@ -101,27 +89,22 @@ extern "C" {
 
 HGLOBAL PDF417Encode(PDF417EncodeParams* params, int* height, int* width, void** bits)
 {
-    if (!params || !height || !width || !bits)
-        return nullptr;
+    if (!params || !height || !width || !bits) return nullptr;
     Pdf417Plan plan;
     plan.eci = g_eci.load();
-    if (Validate(*params, plan.eci) != 0)
-        return nullptr;
+    if (Validate(*params, plan.eci) != 0) return nullptr;
     try {
         int level = 0;
         int columns = 0;
         int rows = 0;
-        if (EncodeCodewords(*params, level, columns, rows, plan) != 0)
-            return nullptr;
+        if (EncodeCodewords(*params, level, columns, rows, plan) != 0) return nullptr;
         const int nonDataColumns = params->truncated ? 2 : 4;
         ModuleMatrix matrix;
         BuildPdf417Rows(level, columns, nonDataColumns, plan, matrix);
         int h = 0;
         int w = 0;
-        HGLOBAL block = RenderPdf417Bitmap(matrix, h, w, params->moduleWidth, params->rowHeight,
-                                           params->barReduction);
-        if (!block)
-            return nullptr;
+        HGLOBAL block = RenderPdf417Bitmap(matrix, h, w, params->moduleWidth, params->rowHeight, params->barReduction);
+        if (!block) return nullptr;
         *height = h;
         *width = w;
         *bits = GlobalLock(block);
@@ -145,5 +128,4 @@ int GetPDF417EncoderRevString(char* buffer)
     buffer[length] = '\0';
     return 0;
 }
-
 }

@@ -36,5 +36,4 @@ STACKBAR32_API int SetPDF417_ECI(int eci);
 // Copies "Last Checkpoint: 4.0.1.2 " and a terminator into a buffer of at least 26
 // bytes; returns 0.
 STACKBAR32_API int GetPDF417EncoderRevString(char* buffer);
-
 }

@@ -10,15 +10,11 @@ namespace {
 // Writes a row's modules left to right, most significant bit first, a byte at a time.
 class RowWriter {
 public:
-    RowWriter(ModuleMatrix& matrix, int row)
-        : out_(matrix.bits.data() + static_cast<size_t>(row) * matrix.rowBytes)
-    {
-    }
+    RowWriter(ModuleMatrix& matrix, int row) : out_(matrix.bits.data() + static_cast<size_t>(row) * matrix.rowBytes) {}
 
     ~RowWriter()
     {
-        if (bits_ > 0)
-            *out_ = static_cast<uint8_t>(pending_ << (8 - bits_));
+        if (bits_ > 0) *out_ = static_cast<uint8_t>(pending_ << (8 - bits_));
     }
 
     // The low n (at most 17) bits of value.
@@ -47,8 +43,7 @@ private:
 void ChoosePdf417LevelAndColumns(Pdf417Plan& plan, int& level, int& columns)
 {
     const int n = plan.dataCodewords;
-    if (level == kAuto)
-        level = n <= 40 ? 2 : n <= 160 ? 3 : n <= 320 ? 4 : 5;
+    if (level == kAuto) level = n <= 40 ? 2 : n <= 160 ? 3 : n <= 320 ? 4 : 5;
     const int k = 2 << level;
     plan.checkCodewords = k;
     if (columns == kAuto) {
@@ -66,10 +61,7 @@ int Pdf417RowCount(const Pdf417Plan& plan, int columns)
     return std::max(3, (total + columns - 1) / columns);
 }
 
-int Pdf417RowModules(int columns, int nonDataColumns)
-{
-    return 17 * (columns + nonDataColumns) + 1;
-}
+int Pdf417RowModules(int columns, int nonDataColumns) { return 17 * (columns + nonDataColumns) + 1; }
 
 void BuildPdf417Rows(int level, int columns, int nonDataColumns, const Pdf417Plan& plan, ModuleMatrix& matrix)
 {

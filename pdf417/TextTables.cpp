@@ -25,8 +25,7 @@ constexpr ValueTable BuildTables()
     const std::string_view chars[kByte] = {kAlphaChars, kLowerChars, kMixedChars, kPunctChars, kDigits};
     for (int m = 0; m < kByte; ++m)
         for (size_t v = 0; v < chars[m].size(); ++v)
-            if (chars[m][v] != '\0')
-                t[m][static_cast<uint8_t>(chars[m][v])] = static_cast<int8_t>(v);
+            if (chars[m][v] != '\0') t[m][static_cast<uint8_t>(chars[m][v])] = static_cast<int8_t>(v);
     return t;
 }
 

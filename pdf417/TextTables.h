@@ -13,9 +13,6 @@ extern const std::array<std::array<int8_t, 256>, kByte> kTextValues;
 
 // The value of byte c in mode m (Alpha to Numeric), or -1 when the mode cannot
 // take it. A zero byte belongs to no table.
-inline int TextValue(int mode, uint8_t c)
-{
-    return kTextValues[mode][c];
-}
+inline int TextValue(int mode, uint8_t c) { return kTextValues[mode][c]; }
 
 }  // namespace pdf417

@@ -29,7 +29,8 @@ const std::array<AcceleratorTable, 1> kTables = {{{IDR_MAINFRAME, kMainFrame}}};
 
 }  // namespace
 
-const AcceleratorTable* FindAccelerators(Id id) {
+const AcceleratorTable* FindAccelerators(Id id)
+{
     for (const AcceleratorTable& table : kTables)
         if (table.id == id) return &table;
     return nullptr;

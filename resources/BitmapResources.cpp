@@ -8,8 +8,22 @@ namespace orv::res {
 namespace {
 
 constexpr std::array<RgbColour, 16> kStandardColours = {{
-    {0, 0, 0}, {128, 0, 0}, {0, 128, 0}, {128, 128, 0}, {0, 0, 128}, {128, 0, 128}, {0, 128, 128}, {192, 192, 192},
-    {128, 128, 128}, {255, 0, 0}, {0, 255, 0}, {255, 255, 0}, {0, 0, 255}, {255, 0, 255}, {0, 255, 255}, {255, 255, 255},
+    {0, 0, 0},
+    {128, 0, 0},
+    {0, 128, 0},
+    {128, 128, 0},
+    {0, 0, 128},
+    {128, 0, 128},
+    {0, 128, 128},
+    {192, 192, 192},
+    {128, 128, 128},
+    {255, 0, 0},
+    {0, 255, 0},
+    {255, 255, 0},
+    {0, 0, 255},
+    {255, 0, 255},
+    {0, 255, 255},
+    {255, 255, 255},
 }};
 
 // The main frame's toolbar strip: 16 by 16 pictures, one per button of toolbar
@@ -395,7 +409,8 @@ const std::array<BitmapResource, 1> kBitmaps = {{{IDR_MAINFRAME, 16, 16, kMainFr
 
 }  // namespace
 
-int BitmapResource::Pixel(int x, int y) const {
+int BitmapResource::Pixel(int x, int y) const
+{
     if (x < 0 || y < 0 || y >= height || x >= Width()) return -1;
     const char* row = rows[static_cast<size_t>(x / cellWidth * height + y)];
     if (std::strlen(row) <= static_cast<size_t>(x % cellWidth)) return -1;
@@ -405,7 +420,8 @@ int BitmapResource::Pixel(int x, int y) const {
 
 std::span<const RgbColour, 16> StandardColours() { return kStandardColours; }
 
-const BitmapResource* FindBitmap(Id id) {
+const BitmapResource* FindBitmap(Id id)
+{
     for (const BitmapResource& bitmap : kBitmaps)
         if (bitmap.id == id) return &bitmap;
     return nullptr;

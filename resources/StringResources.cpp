@@ -16,10 +16,10 @@ constexpr auto kStrings = std::to_array<StringEntry>({
     {AFX_IDS_IDLEMESSAGE, "Ready"},
     {AFX_IDS_OPENFILE, "Open"},
 
-    {ID_INDICATOR_PORT, "                                      "},    // 38 blanks
-    {ID_INDICATOR_CURSOR, "                  "},                      // 18
-    {ID_INDICATOR_ZOOM, "                      "},                    // 22
-    {ID_INDICATOR_COLOR, "                                "},         // 32
+    {ID_INDICATOR_PORT, "                                      "},  // 38 blanks
+    {ID_INDICATOR_CURSOR, "                  "},                    // 18
+    {ID_INDICATOR_ZOOM, "                      "},                  // 22
+    {ID_INDICATOR_COLOR, "                                "},       // 32
 
     {ID_FILE_NEW, "Create a new document\nNew"},
     {ID_FILE_OPEN, "Open an existing document\nOpen"},
@@ -97,7 +97,8 @@ constexpr auto kStrings = std::to_array<StringEntry>({
 
 }  // namespace
 
-const char* LoadResourceString(Id id) {
+const char* LoadResourceString(Id id)
+{
     for (const StringEntry& s : kStrings)
         if (s.id == id) return s.text;
     return nullptr;

@@ -12,13 +12,13 @@ struct Relation {
 };
 // Two-character operators before their first character.
 const Relation kRelations[] = {
-    {u"=", CMP_EQ}, {u"<=", CMP_LE}, {u">=", CMP_GE},
-    {u"<>", CMP_NE}, {u">", CMP_GT}, {u"<", CMP_LT},
+    {u"=", CMP_EQ}, {u"<=", CMP_LE}, {u">=", CMP_GE}, {u"<>", CMP_NE}, {u">", CMP_GT}, {u"<", CMP_LT},
 };
 
 }  // namespace
 
-static bool CompileComparison(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, bool numeric, uint8_t mode) {
+static bool CompileComparison(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, bool numeric, uint8_t mode)
+{
     if (s.failed || cursor.keyword != u"(") return false;
     const uint32_t start = s.program.CodeLength();
     HSOURCE_CURSOR copy = cursor;
@@ -42,8 +42,8 @@ static bool CompileComparison(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, b
     HSOURCE_CURSOR ahead = cursor;
     if (!c.Keyword(s, ahead, u")")) {
         c.Report(s, cursor,
-               numeric ? u"Didn't find matching ')' for '(' in numeric operand comparison\r\n"
-                       : u"Didn't find matching ')' for '(' in string operand comparison\r\n");
+                 numeric ? u"Didn't find matching ')' for '(' in numeric operand comparison\r\n"
+                         : u"Didn't find matching ')' for '(' in string operand comparison\r\n");
         return true;
     }
     if (numeric) {
@@ -56,17 +56,19 @@ static bool CompileComparison(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, b
     return true;
 }
 
-bool C::CompileNumberComparison(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
+bool C::CompileNumberComparison(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+{
     return CompileComparison(*this, s, cursor, true, 0);
 }
 
-bool C::CompileStringComparison(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, uint8_t mode) {
+bool C::CompileStringComparison(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, uint8_t mode)
+{
     return CompileComparison(*this, s, cursor, false, mode);
 }
 
-static bool CompileExplicitCompare(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, std::u16string_view keyword, uint8_t mode,
-                               std::u16string_view missingParen,
-                               std::u16string_view missingString) {
+static bool CompileExplicitCompare(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, std::u16string_view keyword,
+                                   uint8_t mode, std::u16string_view missingParen, std::u16string_view missingString)
+{
     if (!c.MatchSequence(s, cursor, false, false, keyword, u"(")) return false;
     if (!c.CompileStringComparison(s, cursor, mode)) {
         if (!s.failed) c.Report(s, cursor, missingString);
@@ -81,24 +83,25 @@ static bool CompileExplicitCompare(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& curs
     return true;
 }
 
-bool C::CompileCaseSensitiveCompare(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
-    return CompileExplicitCompare(*this, s, cursor,
-                                  u"CaseSensitiveCompare", SC_WIDE_SENSITIVE,
+bool C::CompileCaseSensitiveCompare(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+{
+    return CompileExplicitCompare(*this, s, cursor, u"CaseSensitiveCompare", SC_WIDE_SENSITIVE,
                                   u"Missing ')' after case sensitive string comparison\r\n",
                                   u"Missing string command for case sensitive string "
                                   u"comparison\r\n");
 }
 
-bool C::CompileCaseInsensitiveCompare(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
-    return CompileExplicitCompare(*this, s, cursor,
-                                  u"CaseInsensitiveCompare", SC_WIDE_INSENSITIVE,
+bool C::CompileCaseInsensitiveCompare(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+{
+    return CompileExplicitCompare(*this, s, cursor, u"CaseInsensitiveCompare", SC_WIDE_INSENSITIVE,
                                   u"Missing ')' after case insensitive string comparison\r\n",
                                   u"Missing string command for case insensitive string "
                                   u"comparison\r\n");
 }
 
 static bool CompileWildcard(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, std::u16string_view keyword, uint8_t mode,
-                        const char16_t* const messages[4]) {
+                            const char16_t* const messages[4])
+{
     if (!c.MatchSequence(s, cursor, false, false, keyword, u"(")) return false;
     c.MarkLine(s, cursor);
     c.Emit(s, OP_STR_COMPARE, mode);
@@ -122,56 +125,57 @@ static bool CompileWildcard(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, std
     return true;
 }
 
-bool C::CompileWildcardCompare(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
+bool C::CompileWildcardCompare(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+{
     static const char16_t* const messages[4] = {
         u"Missing first string for wildcard string comparison\r\n",
         u"Missing ',' between strings in wildcard string comparison\r\n",
         u"Missing second string for wildcard string comparison\r\n",
         u"Missing ')' after wildcard string comparison\r\n",
     };
-    return CompileWildcard(*this, s, cursor, u"WildcardCompare",
-                           SC_WILD_WIDE_DEFAULT, messages);
+    return CompileWildcard(*this, s, cursor, u"WildcardCompare", SC_WILD_WIDE_DEFAULT, messages);
 }
 
-bool C::CompileCaseSensitiveWildcardCompare(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
+bool C::CompileCaseSensitiveWildcardCompare(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+{
     static const char16_t* const messages[4] = {
         u"Missing first string for case sensitive wildcard string comparison\r\n",
         u"Missing ',' between strings in case sensitive wildcard string comparison\r\n",
         u"Missing second string for case sensitive wildcard string comparison\r\n",
         u"Missing ')' after case sensitive wildcard string comparison\r\n",
     };
-    return CompileWildcard(*this, s, cursor,
-                           u"CaseSensitiveWildcardCompare", SC_WILD_WIDE_SENSITIVE, messages);
+    return CompileWildcard(*this, s, cursor, u"CaseSensitiveWildcardCompare", SC_WILD_WIDE_SENSITIVE, messages);
 }
 
-bool C::CompileCaseInsensitiveWildcardCompare(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
+bool C::CompileCaseInsensitiveWildcardCompare(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+{
     static const char16_t* const messages[4] = {
         u"Missing first string for case insensitive wildcard string comparison\r\n",
         u"Missing ',' between strings in case insensitive wildcard string comparison\r\n",
         u"Missing second string for case insensitive wildcard string comparison\r\n",
         u"Missing ')' after case insensitive wildcard string comparison\r\n",
     };
-    return CompileWildcard(*this, s, cursor,
-                           u"CaseInsensitiveWildcardCompare", SC_WILD_WIDE_INSENSITIVE, messages);
+    return CompileWildcard(*this, s, cursor, u"CaseInsensitiveWildcardCompare", SC_WILD_WIDE_INSENSITIVE, messages);
 }
 
-bool C::CompileStringComparisonsAreCaseSensitiveByDefault(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
-    if (!DelimitedKeyword(s, cursor, u"StringComparisonsAreCaseSensitiveByDefault"))
-        return false;
+bool C::CompileStringComparisonsAreCaseSensitiveByDefault(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+{
+    if (!DelimitedKeyword(s, cursor, u"StringComparisonsAreCaseSensitiveByDefault")) return false;
     MarkLine(s, cursor);
     Emit(s, OP_COMPARE_DEFAULT, CDEF_SENSITIVE);
     return true;
 }
 
-bool C::CompileStringComparisonsAreCaseInsensitiveByDefault(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
-    if (!DelimitedKeyword(s, cursor, u"StringComparisonsAreCaseInsensitiveByDefault"))
-        return false;
+bool C::CompileStringComparisonsAreCaseInsensitiveByDefault(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+{
+    if (!DelimitedKeyword(s, cursor, u"StringComparisonsAreCaseInsensitiveByDefault")) return false;
     MarkLine(s, cursor);
     Emit(s, OP_COMPARE_DEFAULT, CDEF_INSENSITIVE);
     return true;
 }
 
-bool C::CompileFind(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
+bool C::CompileFind(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+{
     enum : uint8_t { WILDCARD = 1, CASE_SENSITIVE = 2, DEFAULT_CASE = 4, FORWARD = 8 };
     uint8_t flags = 0;
     if (MatchSequence(s, cursor, false, false, u"Find", u"(")) {
@@ -180,9 +184,7 @@ bool C::CompileFind(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
     } else {
         return false;
     }
-    auto label = [&](std::u16string_view word) {
-        return MatchSequence(s, cursor, false, false, word, u"=");
-    };
+    auto label = [&](std::u16string_view word) { return MatchSequence(s, cursor, false, false, word, u"="); };
     auto comma = [&] { return Keyword(s, cursor, u","); };
     MarkLine(s, cursor);
     Emit(s, OP_FIND);
@@ -203,8 +205,7 @@ bool C::CompileFind(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
     }
     label(u"StringToSearch");
     if (!CompileStringExpression(s, cursor)) {
-        if (!s.failed)
-            Report(s, cursor, u"Missing string to search in Find String statement\r\n");
+        if (!s.failed) Report(s, cursor, u"Missing string to search in Find String statement\r\n");
         return true;
     }
 
@@ -252,20 +253,17 @@ bool C::CompileFind(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
             targetGiven = true;
             pending = comma();
         } else if (labelled && !s.failed) {
-            Report(s, cursor,
-                   u"Missing string position variable in Find String statement\r\n");
+            Report(s, cursor, u"Missing string position variable in Find String statement\r\n");
         }
     }
     if (s.failed) return true;
     if (!targetGiven) Emit(s, OP_NOP);
     if (pending) {
-        Report(s, cursor,
-               u"Extraneous comma after end of argument list in Find String statement\r\n");
+        Report(s, cursor, u"Extraneous comma after end of argument list in Find String statement\r\n");
         return true;
     }
     if (!Keyword(s, cursor, u")")) {
-        if (!s.failed)
-            Report(s, cursor, u"Missing right parenthesis at end of Find String statement\r\n");
+        if (!s.failed) Report(s, cursor, u"Missing right parenthesis at end of Find String statement\r\n");
         return true;
     }
     MarkLine(s, cursor);

@@ -19,7 +19,8 @@ const char16_t kMainScope[] = u"MAIN$";
 // The statement dispatcher's order. Slots without a routine belong to
 // statements this build does not have yet; they are skipped where they stand,
 // so adding one is filling its slot.
-std::span<const C::RoutineSlot> C::StatementSlots() {
+std::span<const C::RoutineSlot> C::StatementSlots()
+{
     static const RoutineSlot slots[] = {
         {"Send", &C::CompileSend},
         {"NOP", &C::CompileNOP},
@@ -41,10 +42,8 @@ std::span<const C::RoutineSlot> C::StatementSlots() {
         {"Exit", &C::CompileExit},
         {"Forever", &C::CompileForever},
         {"GoTo", &C::CompileGoTo},
-        {"StringComparisonsAreCaseSensitiveByDefault",
-         &C::CompileStringComparisonsAreCaseSensitiveByDefault},
-        {"StringComparisonsAreCaseInsensitiveByDefault",
-         &C::CompileStringComparisonsAreCaseInsensitiveByDefault},
+        {"StringComparisonsAreCaseSensitiveByDefault", &C::CompileStringComparisonsAreCaseSensitiveByDefault},
+        {"StringComparisonsAreCaseInsensitiveByDefault", &C::CompileStringComparisonsAreCaseInsensitiveByDefault},
         {"WriteCharactersFromCursorToEnd", &C::CompileWriteCharactersFromCursorToEnd},
         {"WriteCharactersFromCursor", &C::CompileWriteCharactersFromCursor},
         {"WriteCharactersFromCursorToChar", &C::CompileWriteCharactersFromCursorToChar},
@@ -114,18 +113,19 @@ std::span<const C::RoutineSlot> C::StatementSlots() {
     return slots;
 }
 
-bool C::TrySlots(std::span<const RoutineSlot> slots, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
+bool C::TrySlots(std::span<const RoutineSlot> slots, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+{
     for (const RoutineSlot& slot : slots) {
         if (s.failed) return false;
-        if (slot.routine && (this->*slot.routine)(s, cursor))
-            return true;
+        if (slot.routine && (this->*slot.routine)(s, cursor)) return true;
     }
     return false;
 }
 
 bool C::GetVersion(HWSTRING* version) const { return version->Copy(&m_version); }
 
-bool C::PatchBlockPlace(HCOMPILE_STATE& s, const HSOURCE_CURSOR& cursor, uint32_t at) {
+bool C::PatchBlockPlace(HCOMPILE_STATE& s, const HSOURCE_CURSOR& cursor, uint32_t at)
+{
     // Block locations are 16-bit: a longer program cannot be encoded.
     if (s.program.CodeLength() > 0xFFFF) {
         if (!s.failed) Report(s, cursor, u"Code space exceeds 65535 bytes of block locations\r\n");
@@ -135,8 +135,8 @@ bool C::PatchBlockPlace(HCOMPILE_STATE& s, const HSOURCE_CURSOR& cursor, uint32_
     return true;
 }
 
-bool C::Compile(const HWSTRING& source, HSTRING* image, unsigned* codeSize, unsigned* dataSize,
-                HWSTRING* listing) {
+bool C::Compile(const HWSTRING& source, HSTRING* image, unsigned* codeSize, unsigned* dataSize, HWSTRING* listing)
+{
     HSOURCE_CURSOR cursor;
     HSCRIPT_PROGRAM program(std::u16string_view(m_version.Buffer, m_version.Length));
     HLINE_MAP lineMap;
@@ -186,9 +186,7 @@ bool C::Compile(const HWSTRING& source, HSTRING* image, unsigned* codeSize, unsi
         } else {
             HSOURCE_CURSOR afterKeyword = cursor;
             const bool routine = DelimitedKeyword(s, afterKeyword, u"Routine");
-            const bool hostRoutine =
-                !routine && MatchSequence(s, afterKeyword, false, true, u"Host",
-                                          u"Routine");
+            const bool hostRoutine = !routine && MatchSequence(s, afterKeyword, false, true, u"Host", u"Routine");
             if (routine || hostRoutine) {
                 cursor = afterKeyword;
                 if (mainFound && !mainMarked) {
@@ -235,17 +233,18 @@ bool C::Compile(const HWSTRING& source, HSTRING* image, unsigned* codeSize, unsi
     return !s.failed && linked;
 }
 
-static bool CloseProgramBlock(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
+static bool CloseProgramBlock(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+{
     s.lineMap.AddNote(u"(End Of Program)", s.program.CodeLength(), cursor.line);
     c.Emit(s, OP_EXIT);
     return true;
 }
 
-static bool CompileGlobals(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
+static bool CompileGlobals(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+{
     c.SkipSpace(s.source, cursor);
     while (cursor.position < s.source.Length && !s.failed) {
-        if (!c.CompileBooleanDeclaration(s, cursor) &&
-            !c.CompileIntDeclaration(s, cursor) &&
+        if (!c.CompileBooleanDeclaration(s, cursor) && !c.CompileIntDeclaration(s, cursor) &&
             !c.CompileStringDeclaration(s, cursor))
             break;
         c.SkipSpace(s.source, cursor);
@@ -253,7 +252,8 @@ static bool CompileGlobals(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
     return true;
 }
 
-bool C::CompileBlock(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, bool stopAtUnmatched) {
+bool C::CompileBlock(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, bool stopAtUnmatched)
+{
     const HNESTING_GUARD nesting(*this, s, cursor);
     if (!nesting.Entered()) return true;
     ++cursor.blockDepth;
@@ -285,22 +285,22 @@ bool C::CompileBlock(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, bool stopAtUnmat
     return true;
 }
 
-bool C::CompileStatement(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
+bool C::CompileStatement(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+{
     SkipSpace(s.source, cursor);
-    if (!TrySlots(StatementSlots(), s, cursor) && !s.failed)
-        Report(s, cursor, u"Unrecognized command encountered\r\n");
+    if (!TrySlots(StatementSlots(), s, cursor) && !s.failed) Report(s, cursor, u"Unrecognized command encountered\r\n");
     SkipSpace(s.source, cursor);
     return true;
 }
 
-bool C::CompileLabel(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
+bool C::CompileLabel(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+{
     HSOURCE_CURSOR copy = cursor;
     std::u16string name;
     if (s.failed || !ReadIdentifier(s.source, copy, &name)) return false;
     if (copy.position >= s.source.Length || s.source.Buffer[copy.position] != u':') return false;
     if (cursor.InsideStructuredStatement()) {
-        Report(s, copy,
-               u"Statement label is not valid inside an IF, WHILE, DO WHILE, or FOREVER\r\n");
+        Report(s, copy, u"Statement label is not valid inside an IF, WHILE, DO WHILE, or FOREVER\r\n");
         return true;
     }
     ++copy.position;

@@ -24,11 +24,12 @@ private:
 // The opcode of a block instruction and the placeholders of the block
 // locations its layout begins with.
 template <uint8_t Opcode>
-std::array<uint32_t, HINSTRUCTION_TYPES::BlockLocations(Opcode)> EmitBlockInstruction(
-    HCOMPILE_STATE& s) {
+std::array<uint32_t, HINSTRUCTION_TYPES::BlockLocations(Opcode)> EmitBlockInstruction(HCOMPILE_STATE& s)
+{
     C::Emit(s, Opcode);
     std::array<uint32_t, HINSTRUCTION_TYPES::BlockLocations(Opcode)> places{};
-    for (uint32_t& place : places) place = C::EmitBlockPlace(s);
+    for (uint32_t& place : places)
+        place = C::EmitBlockPlace(s);
     return places;
 }
 
@@ -36,15 +37,18 @@ std::array<uint32_t, HINSTRUCTION_TYPES::BlockLocations(Opcode)> EmitBlockInstru
 
 // A block in the nested mode: it opens with "(" or "{" and its unmatched
 // closing bracket, ")" or "}", is left here to be matched.
-static bool OpenBlock(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
+static bool OpenBlock(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+{
     return c.Keyword(s, cursor, u"(") || c.Keyword(s, cursor, u"{");
 }
 
-static bool CloseBlock(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
+static bool CloseBlock(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+{
     return c.Keyword(s, cursor, u")") || c.Keyword(s, cursor, u"}");
 }
 
-bool C::CompileIf(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
+bool C::CompileIf(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+{
     if (!MatchSequence(s, cursor, false, false, u"If", u"(")) return false;
     Nesting nesting(cursor.ifDepth);
     MarkLine(s, cursor);
@@ -81,7 +85,8 @@ bool C::CompileIf(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
     return true;
 }
 
-bool C::CompileWhile(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
+bool C::CompileWhile(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+{
     if (!MatchSequence(s, cursor, false, false, u"While", u"(")) return false;
     Nesting nesting(cursor.whileDepth);
     MarkLine(s, cursor);
@@ -109,9 +114,9 @@ bool C::CompileWhile(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
     return true;
 }
 
-bool C::CompileDoWhile(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
-    if (!MatchSequence(s, cursor, false, false, u"Do", u"(") &&
-        !MatchSequence(s, cursor, false, false, u"Do", u"{"))
+bool C::CompileDoWhile(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+{
+    if (!MatchSequence(s, cursor, false, false, u"Do", u"(") && !MatchSequence(s, cursor, false, false, u"Do", u"{"))
         return false;
     Nesting nesting(cursor.doWhileDepth);
     MarkLine(s, cursor);
@@ -143,7 +148,8 @@ bool C::CompileDoWhile(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
     return true;
 }
 
-bool C::CompileForever(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
+bool C::CompileForever(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+{
     if (!DelimitedKeyword(s, cursor, u"Forever")) return false;
     Nesting nesting(cursor.foreverDepth);
     MarkLine(s, cursor);
@@ -161,7 +167,8 @@ bool C::CompileForever(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
     return true;
 }
 
-bool C::CompileExecute(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
+bool C::CompileExecute(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+{
     if (!MatchSequence(s, cursor, false, false, u"Execute", u"(")) return false;
     MarkLine(s, cursor);
     Emit(s, OP_EXECUTE);
@@ -179,8 +186,7 @@ bool C::CompileExecute(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
         Emit(s, OP_GET_EDIT_BUFFER);
     }
     if (!Keyword(s, cursor, u")")) {
-        if (!s.failed)
-            Report(s, cursor, u"Missing right parenthesis at end of Execute statement\r\n");
+        if (!s.failed) Report(s, cursor, u"Missing right parenthesis at end of Execute statement\r\n");
         return true;
     }
     s.program.AddRoutineReference(name, s.program.CodeLength(), cursor.scope);
@@ -189,14 +195,16 @@ bool C::CompileExecute(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
     return true;
 }
 
-bool C::CompileExit(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
+bool C::CompileExit(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+{
     if (!DelimitedKeyword(s, cursor, u"Exit")) return false;
     MarkLine(s, cursor);
     Emit(s, OP_EXIT);
     return true;
 }
 
-bool C::CompileGoTo(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
+bool C::CompileGoTo(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+{
     if (!DelimitedKeyword(s, cursor, u"GoTo")) return false;
     MarkLine(s, cursor);
     Emit(s, OP_GOTO);
@@ -215,7 +223,8 @@ bool C::CompileGoTo(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
     return true;
 }
 
-bool C::CompileNOP(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
+bool C::CompileNOP(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+{
     if (!DelimitedKeyword(s, cursor, u"NOP")) return false;
     MarkLine(s, cursor);
     Emit(s, OP_NOP);

@@ -7,31 +7,46 @@ using C = HSCRIPT_COMPILER;
 
 namespace {
 
-constexpr HCALL_FORM kCharToInt{
-    u"CharToInt", {}, u"(", false, {OP_CHAR_TO_INT},
-    {{HARGUMENT_KIND::String, {}, u"Missing string for CharToInt conversion\r\n"}},
-    u"Missing ')' after CharToInt conversion\r\n"};
+constexpr HCALL_FORM kCharToInt{u"CharToInt",
+                                {},
+                                u"(",
+                                false,
+                                {OP_CHAR_TO_INT},
+                                {{HARGUMENT_KIND::String, {}, u"Missing string for CharToInt conversion\r\n"}},
+                                u"Missing ')' after CharToInt conversion\r\n"};
 
-constexpr HCALL_FORM kIntToChar{
-    u"IntToChar", {}, u"(", false, {OP_INT_TO_CHAR},
-    {{HARGUMENT_KIND::Int, {}, u"Missing number for IntToChar conversion\r\n"}},
-    u"Missing ')' after IntToChar conversion\r\n"};
+constexpr HCALL_FORM kIntToChar{u"IntToChar",
+                                {},
+                                u"(",
+                                false,
+                                {OP_INT_TO_CHAR},
+                                {{HARGUMENT_KIND::Int, {}, u"Missing number for IntToChar conversion\r\n"}},
+                                u"Missing ')' after IntToChar conversion\r\n"};
 
-constexpr HCALL_FORM kLength{
-    u"Length", {}, u"(", false, {OP_STR_LENGTH},
-    {{HARGUMENT_KIND::String, {}, u"Missing string command in length string statement\r\n"}},
-    u"Missing ')' after length string operation\r\n"};
+constexpr HCALL_FORM kLength{u"Length",
+                             {},
+                             u"(",
+                             false,
+                             {OP_STR_LENGTH},
+                             {{HARGUMENT_KIND::String, {}, u"Missing string command in length string statement\r\n"}},
+                             u"Missing ')' after length string operation\r\n"};
 
 constexpr HCALL_FORM kUpperCase{
-    u"UpperCase", {}, u"(", false, {OP_CASE, CASE_UPPER_WIDE},
-    {{HARGUMENT_KIND::String, {},
-      u"Missing string command for upper case string conversion\r\n"}},
+    u"UpperCase",
+    {},
+    u"(",
+    false,
+    {OP_CASE, CASE_UPPER_WIDE},
+    {{HARGUMENT_KIND::String, {}, u"Missing string command for upper case string conversion\r\n"}},
     u"Missing ')' after upper case string conversion\r\n"};
 
 constexpr HCALL_FORM kLowerCase{
-    u"LowerCase", {}, u"(", false, {OP_CASE, CASE_LOWER_WIDE},
-    {{HARGUMENT_KIND::String, {},
-      u"Missing string command for lower case string conversion\r\n"}},
+    u"LowerCase",
+    {},
+    u"(",
+    false,
+    {OP_CASE, CASE_LOWER_WIDE},
+    {{HARGUMENT_KIND::String, {}, u"Missing string command for lower case string conversion\r\n"}},
     u"Missing ')' after lower case string conversion\r\n"};
 
 // The opcode of a conversion is known only once its operand compiled: a
@@ -41,40 +56,41 @@ constexpr uint8_t kOpcodePlaceholder = 32;
 struct JustifyForm {
     std::u16string_view keyword;
     uint8_t side;
-    std::u16string_view missingString, missingComma, missingTotal, totalRange, missingFill,
-        fillNotOne, missingParen;
+    std::u16string_view missingString, missingComma, missingTotal, totalRange, missingFill, fillNotOne, missingParen;
 };
 
-constexpr JustifyForm kLeftJustify{
-    u"LeftJustify", 'L',
-    u"Missing string command in Left Justify statement\r\n",
-    u"Missing comma after string in Left Justify",
-    u"Missing total character count in Left Justify",
-    u"Total character count in Left Justify must be in range of 0 to 32000",
-    u"Missing fill character in Left Justify",
-    u"Exactly one fill character should be present in Left Justify",
-    u"Missing right parenthesis at end of Left Justify statement\r\n"};
+constexpr JustifyForm kLeftJustify{u"LeftJustify",
+                                   'L',
+                                   u"Missing string command in Left Justify statement\r\n",
+                                   u"Missing comma after string in Left Justify",
+                                   u"Missing total character count in Left Justify",
+                                   u"Total character count in Left Justify must be in range of 0 to 32000",
+                                   u"Missing fill character in Left Justify",
+                                   u"Exactly one fill character should be present in Left Justify",
+                                   u"Missing right parenthesis at end of Left Justify statement\r\n"};
 
-constexpr JustifyForm kRightJustify{
-    u"RightJustify", 'R',
-    u"Missing string command in Right Justify statement\r\n",
-    u"Missing comma after string in Right Justify",
-    u"Missing total character count in Right Justify",
-    u"Total character count in Right Justify must be in range of 0 to 32000",
-    u"Missing fill character in Right Justify",
-    u"Exactly one fill character should be present in Right Justify",
-    u"Missing right parenthesis at end of Right Justify statement\r\n"};
+constexpr JustifyForm kRightJustify{u"RightJustify",
+                                    'R',
+                                    u"Missing string command in Right Justify statement\r\n",
+                                    u"Missing comma after string in Right Justify",
+                                    u"Missing total character count in Right Justify",
+                                    u"Total character count in Right Justify must be in range of 0 to 32000",
+                                    u"Missing fill character in Right Justify",
+                                    u"Exactly one fill character should be present in Right Justify",
+                                    u"Missing right parenthesis at end of Right Justify statement\r\n"};
 
 constexpr int kMaxJustifiedLength = 32000;
 
 // The sub-operation of a wide conversion goes in right behind the opcode,
 // in front of the operand already compiled.
-void InsertSubOp(HCOMPILE_STATE& s, uint32_t opcodeAt, uint8_t sub) {
+void InsertSubOp(HCOMPILE_STATE& s, uint32_t opcodeAt, uint8_t sub)
+{
     s.program.InsertCode(&sub, 1, opcodeAt + 1);
     s.lineMap.Shift(opcodeAt + 1, 1);
 }
 
-bool CloseConversion(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, std::u16string_view missingParen) {
+bool CloseConversion(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, std::u16string_view missingParen)
+{
     if (!c.Keyword(s, cursor, u")")) {
         if (!s.failed) c.Report(s, cursor, missingParen);
         return true;
@@ -83,7 +99,8 @@ bool CloseConversion(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, std::u16st
     return true;
 }
 
-bool CompileJustify(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, const JustifyForm& form) {
+bool CompileJustify(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, const JustifyForm& form)
+{
     if (!c.MatchSequence(s, cursor, false, false, form.keyword, u"(")) return false;
     c.MarkLine(s, cursor);
     c.Emit(s, OP_JUSTIFY, form.side);
@@ -114,11 +131,8 @@ bool CompileJustify(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, const Justi
         case C::LiteralResult::Missing:
             if (!s.failed) c.Report(s, cursor, form.missingFill);
             return true;
-        case C::LiteralResult::NotOneCharacter:
-            c.Report(s, cursor, form.fillNotOne);
-            return true;
-        case C::LiteralResult::Found:
-            break;
+        case C::LiteralResult::NotOneCharacter: c.Report(s, cursor, form.fillNotOne); return true;
+        case C::LiteralResult::Found: break;
         }
         s.program.Code().Buffer[placeholders] = fill;
     }
@@ -133,7 +147,8 @@ KORVO_DEFINE_CALL_FORM(CompileLength, kLength)
 KORVO_DEFINE_CALL_FORM(CompileUpperCase, kUpperCase)
 KORVO_DEFINE_CALL_FORM(CompileLowerCase, kLowerCase)
 
-bool C::CompileBooleanConversion(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
+bool C::CompileBooleanConversion(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+{
     if (!MatchSequence(s, cursor, false, false, u"Boolean", u"(")) return false;
     MarkLine(s, cursor);
     const uint32_t at = s.program.CodeLength();
@@ -147,11 +162,11 @@ bool C::CompileBooleanConversion(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
         if (!s.failed) Report(s, cursor, u"Missing number or string for boolean conversion\r\n");
         return true;
     }
-    return CloseConversion(*this, s, cursor,
-                           u"Missing ')' after boolean conversion\r\n");
+    return CloseConversion(*this, s, cursor, u"Missing ')' after boolean conversion\r\n");
 }
 
-bool C::CompileIntConversion(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
+bool C::CompileIntConversion(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+{
     if (!MatchSequence(s, cursor, false, false, u"Int", u"(")) return false;
     MarkLine(s, cursor);
     const uint32_t at = s.program.CodeLength();
@@ -164,9 +179,7 @@ bool C::CompileIntConversion(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
         // The optional target receives how many characters the number took.
         if (Keyword(s, cursor, u",")) {
             if (!CompileNumberTarget(s, cursor)) {
-                if (!s.failed)
-                    Report(s, cursor,
-                           u"Optional character conversion parameter is incorrect\r\n");
+                if (!s.failed) Report(s, cursor, u"Optional character conversion parameter is incorrect\r\n");
                 return true;
             }
         } else {
@@ -176,11 +189,11 @@ bool C::CompileIntConversion(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
         if (!s.failed) Report(s, cursor, u"Missing boolean or string for integer conversion\r\n");
         return true;
     }
-    return CloseConversion(*this, s, cursor,
-                           u"Missing ')' after integer conversion\r\n");
+    return CloseConversion(*this, s, cursor, u"Missing ')' after integer conversion\r\n");
 }
 
-bool C::CompileStringConversion(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
+bool C::CompileStringConversion(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+{
     if (!MatchSequence(s, cursor, false, false, u"String", u"(")) return false;
     MarkLine(s, cursor);
     const uint32_t at = s.program.CodeLength();
@@ -193,14 +206,15 @@ bool C::CompileStringConversion(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
         if (!s.failed) Report(s, cursor, u"Missing boolean or number for string conversion\r\n");
         return true;
     }
-    return CloseConversion(*this, s, cursor,
-                           u"Missing ')' after string conversion\r\n");
+    return CloseConversion(*this, s, cursor, u"Missing ')' after string conversion\r\n");
 }
 
-bool C::CompileLeftJustify(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
+bool C::CompileLeftJustify(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+{
     return CompileJustify(*this, s, cursor, kLeftJustify);
 }
 
-bool C::CompileRightJustify(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
+bool C::CompileRightJustify(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+{
     return CompileJustify(*this, s, cursor, kRightJustify);
 }

@@ -14,22 +14,26 @@ const char16_t kGlobalScope[] = u"GLOBAL$";
 
 }  // namespace
 
-bool C::CompileBooleanDeclaration(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
+bool C::CompileBooleanDeclaration(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+{
     if (!DelimitedKeyword(s, cursor, u"Boolean")) return false;
     return DeclareVariables(*this, s, cursor, SYM_BOOL);
 }
 
-bool C::CompileIntDeclaration(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
+bool C::CompileIntDeclaration(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+{
     if (!DelimitedKeyword(s, cursor, u"Int")) return false;
     return DeclareVariables(*this, s, cursor, SYM_INT);
 }
 
-bool C::CompileStringDeclaration(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
+bool C::CompileStringDeclaration(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+{
     if (!DelimitedKeyword(s, cursor, u"String")) return false;
     return DeclareVariables(*this, s, cursor, SYM_STRING);
 }
 
-static bool DeclareVariables(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, uint32_t kind) {
+static bool DeclareVariables(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, uint32_t kind)
+{
     do {
         std::u16string name;
         if (!c.ReadIdentifier(s.source, cursor, &name)) {
@@ -43,14 +47,12 @@ static bool DeclareVariables(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, ui
                 return true;
             }
             if (!c.ReadInteger(s.source, cursor, &capacity)) {
-                c.Report(s, cursor,
-                       u"Missing size parameter after name in string declaration\r\n");
+                c.Report(s, cursor, u"Missing size parameter after name in string declaration\r\n");
                 return true;
             }
             // The capacity is a u16 in the data space and in the initializer.
             if (capacity < 1 || capacity > 0xFFFF) {
-                c.Report(s, cursor,
-                       u"String size out of range (1 to 65535) in string declaration\r\n");
+                c.Report(s, cursor, u"String size out of range (1 to 65535) in string declaration\r\n");
                 return true;
             }
         }
@@ -61,18 +63,16 @@ static bool DeclareVariables(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, ui
             int size = 0;
             if (!c.ReadInteger(s.source, cursor, &size)) {
                 c.Report(s, cursor,
-                       u"Missing array dimension size parameter after name in variable "
-                       u"declaration\r\n");
+                         u"Missing array dimension size parameter after name in variable "
+                         u"declaration\r\n");
                 return true;
             }
             if (!c.Keyword(s, cursor, u"]")) {
-                c.Report(s, cursor,
-                       u"Missing ']' after array dimension size in variable declaration\r\n");
+                c.Report(s, cursor, u"Missing ']' after array dimension size in variable declaration\r\n");
                 return true;
             }
             if (size < 1) {
-                c.Report(s, cursor,
-                       u"Array dimension size below 1 in variable declaration\r\n");
+                c.Report(s, cursor, u"Array dimension size below 1 in variable declaration\r\n");
                 return true;
             }
             dimensions[dimensionCount++] = size;
@@ -80,21 +80,17 @@ static bool DeclareVariables(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, ui
             if (elementCount > UINT32_MAX) elementCount = uint64_t(UINT32_MAX) + 1;
         }
         const uint32_t location = s.program.DataSize();
-        const uint64_t elementSize = kind == SYM_BOOL  ? 1
-                                     : kind == SYM_INT ? 4
-                                                       : 2 * uint64_t(capacity) + 4;
+        const uint64_t elementSize = kind == SYM_BOOL ? 1 : kind == SYM_INT ? 4 : 2 * uint64_t(capacity) + 4;
         bool added = elementCount * elementSize + location <= UINT32_MAX;
         if (added) {
             const uint32_t count = uint32_t(elementCount);
             if (kind == SYM_BOOL)
-                added = s.program.AddBoolVariable(name, location, 1, count, dimensionCount,
-                                                dimensions, kGlobalScope);
+                added = s.program.AddBoolVariable(name, location, 1, count, dimensionCount, dimensions, kGlobalScope);
             else if (kind == SYM_INT)
-                added = s.program.AddIntVariable(name, location, 4, count, dimensionCount,
-                                               dimensions, kGlobalScope);
+                added = s.program.AddIntVariable(name, location, 4, count, dimensionCount, dimensions, kGlobalScope);
             else
-                added = s.program.AddStringVariable(name, location, uint32_t(capacity), count,
-                                                  dimensionCount, dimensions, kGlobalScope);
+                added = s.program.AddStringVariable(name, location, uint32_t(capacity), count, dimensionCount,
+                                                    dimensions, kGlobalScope);
         }
         if (!added) {
             c.Report(s, cursor, u"Data space exceeds 4 GB in variable declaration\r\n");
@@ -105,16 +101,17 @@ static bool DeclareVariables(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, ui
 }
 
 bool C::CompileVariableReference(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, uint32_t kind, bool store,
-                                 bool expectEquals, bool explicitOpcodes, uint8_t scalarCode,
-                                 uint8_t elementCode, bool codesAreSubOps, uint8_t opcode) {
+                                 bool expectEquals, bool explicitOpcodes, uint8_t scalarCode, uint8_t elementCode,
+                                 bool codesAreSubOps, uint8_t opcode)
+{
     if (s.failed) return false;
     HSOURCE_CURSOR copy = cursor;
     std::u16string name;
     if (!ReadIdentifier(s.source, copy, &name)) return false;
-    const bool known = kind == SYM_BOOL  ? s.program.IsBoolVariable(name)
-                     : kind == SYM_INT   ? s.program.IsIntVariable(name)
-                     : kind == SYM_STRING ? s.program.IsStringVariable(name)
-                                         : false;
+    const bool known = kind == SYM_BOOL     ? s.program.IsBoolVariable(name)
+                       : kind == SYM_INT    ? s.program.IsIntVariable(name)
+                       : kind == SYM_STRING ? s.program.IsStringVariable(name)
+                                            : false;
     if (!known) return false;
     int32_t elementSize = 0;
     uint32_t dimensionCount = 0;
@@ -133,11 +130,9 @@ bool C::CompileVariableReference(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, uint
             op = array ? elementCode : scalarCode;
         }
     } else if (kind == SYM_BOOL) {
-        op = store ? (array ? OP_SET_BOOL_ARRAY : OP_SET_BOOL)
-                   : (array ? OP_GET_BOOL_ARRAY : OP_GET_BOOL);
+        op = store ? (array ? OP_SET_BOOL_ARRAY : OP_SET_BOOL) : (array ? OP_GET_BOOL_ARRAY : OP_GET_BOOL);
     } else if (kind == SYM_INT) {
-        op = store ? (array ? OP_SET_INT_ARRAY : OP_SET_INT)
-                   : (array ? OP_GET_INT_ARRAY : OP_GET_INT);
+        op = store ? (array ? OP_SET_INT_ARRAY : OP_SET_INT) : (array ? OP_GET_INT_ARRAY : OP_GET_INT);
     } else {
         op = OP_WIDE_VAR;
         hasSub = true;
@@ -150,9 +145,12 @@ bool C::CompileVariableReference(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, uint
     const uint32_t subAt = s.program.CodeLength();
     if (hasSub) Emit(s, sub);
     const uint32_t field = s.program.CodeLength();
-    if (kind == SYM_BOOL) s.program.AddBoolReference(name, field);
-    else if (kind == SYM_INT) s.program.AddIntReference(name, field);
-    else s.program.AddStringReference(name, field);
+    if (kind == SYM_BOOL)
+        s.program.AddBoolReference(name, field);
+    else if (kind == SYM_INT)
+        s.program.AddIntReference(name, field);
+    else
+        s.program.AddStringReference(name, field);
     EmitAddressPlace(s);
 
     if (array) {
@@ -163,14 +161,14 @@ bool C::CompileVariableReference(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, uint
         for (uint32_t k = 0; k < dimensionCount; ++k) {
             if (k + 1 < dimensionCount) {
                 int64_t product = 1;
-                for (uint32_t j = k + 1; j < dimensionCount; ++j) product *= dimensions[j];
+                for (uint32_t j = k + 1; j < dimensionCount; ++j)
+                    product *= dimensions[j];
                 Emit(s, OP_ARITH, ARITH_ADD);
                 Emit(s, OP_ARITH, ARITH_MUL);
                 EmitInt32(s, int32_t(product));
             }
             if (!Keyword(s, cursor, u"[")) {
-                Report(s, cursor,
-                       u"Missing '[' before array dimension expression in variable reference\r\n");
+                Report(s, cursor, u"Missing '[' before array dimension expression in variable reference\r\n");
                 return true;
             }
             if (!CompileNumericExpression(s, cursor)) {
@@ -181,8 +179,7 @@ bool C::CompileVariableReference(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, uint
                 return true;
             }
             if (!Keyword(s, cursor, u"]")) {
-                Report(s, cursor,
-                       u"Missing ']' after array dimension expression in variable reference\r\n");
+                Report(s, cursor, u"Missing ']' after array dimension expression in variable reference\r\n");
                 return true;
             }
         }
@@ -192,13 +189,12 @@ bool C::CompileVariableReference(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, uint
         HSOURCE_CURSOR paren = cursor;
         if (Keyword(s, paren, u"(")) {
             cursor = std::move(paren);
-            s.program.Code().Buffer[subAt] = store ? (array ? WV_SET_ARRAY_RANGE : WV_SET_RANGE)
-                                                 : (array ? WV_ARRAY_RANGE : WV_RANGE);
+            s.program.Code().Buffer[subAt] =
+                store ? (array ? WV_SET_ARRAY_RANGE : WV_SET_RANGE) : (array ? WV_ARRAY_RANGE : WV_RANGE);
             MarkLine(s, cursor);
             CompileRange(s, cursor);
             if (!Keyword(s, cursor, u")")) {
-                if (!s.failed)
-                    Report(s, cursor, u"Missing ')' after string variable range specifier\r\n");
+                if (!s.failed) Report(s, cursor, u"Missing ')' after string variable range specifier\r\n");
                 return true;
             }
             MarkLine(s, cursor);
@@ -215,46 +211,43 @@ using ExpressionRoutine = bool (HSCRIPT_COMPILER::*)(HCOMPILE_STATE& s, HSOURCE_
 }  // namespace
 
 static bool CompileAssignment(C& compiler, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, uint32_t kind,
-                              ExpressionRoutine expression, std::u16string_view missing) {
-    if (!compiler.CompileVariableReference(s, cursor, kind, true,
-                                           true, false, 0, 0, false, 0))
-        return false;
+                              ExpressionRoutine expression, std::u16string_view missing)
+{
+    if (!compiler.CompileVariableReference(s, cursor, kind, true, true, false, 0, 0, false, 0)) return false;
     if (s.failed) return true;
-    if (!(compiler.*expression)(s, cursor) && !s.failed)
-        compiler.Report(s, cursor, missing);
+    if (!(compiler.*expression)(s, cursor) && !s.failed) compiler.Report(s, cursor, missing);
     return true;
 }
 
-bool C::CompileBooleanAssignment(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
-    return CompileAssignment(*this, s, cursor, SYM_BOOL,
-                             &C::CompileBoolExpression,
+bool C::CompileBooleanAssignment(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+{
+    return CompileAssignment(*this, s, cursor, SYM_BOOL, &C::CompileBoolExpression,
                              u"Missing boolean expression after assignment\r\n");
 }
 
-bool C::CompileIntAssignment(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
-    return CompileAssignment(*this, s, cursor, SYM_INT,
-                             &C::CompileNumericExpression,
+bool C::CompileIntAssignment(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+{
+    return CompileAssignment(*this, s, cursor, SYM_INT, &C::CompileNumericExpression,
                              u"Missing numeric expression after assignment\r\n");
 }
 
-bool C::CompileStringAssignment(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
-    return CompileAssignment(*this, s, cursor, SYM_STRING,
-                             &C::CompileStringExpression,
+bool C::CompileStringAssignment(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+{
+    return CompileAssignment(*this, s, cursor, SYM_STRING, &C::CompileStringExpression,
                              u"Missing string expression after assignment\r\n");
 }
 
-bool C::CompileSetLength(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
+bool C::CompileSetLength(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+{
     if (!MatchSequence(s, cursor, false, false, u"SetLength", u"(")) return false;
     MarkLine(s, cursor);
-    if (!CompileVariableReference(s, cursor, SYM_STRING, true,
-                                  false, true, W_SET_LENGTH, W_SET_ARRAY_LENGTH, true, OP_WIDE)) {
-        if (!s.failed)
-            Report(s, cursor, u"Missing string variable name in set length statement\r\n");
+    if (!CompileVariableReference(s, cursor, SYM_STRING, true, false, true, W_SET_LENGTH, W_SET_ARRAY_LENGTH, true,
+                                  OP_WIDE)) {
+        if (!s.failed) Report(s, cursor, u"Missing string variable name in set length statement\r\n");
         return true;
     }
     if (!Keyword(s, cursor, u",")) {
-        if (!s.failed)
-            Report(s, cursor, u"Missing comma after string name in set length statement\r\n");
+        if (!s.failed) Report(s, cursor, u"Missing comma after string name in set length statement\r\n");
         return true;
     }
     if (!CompileNumericExpression(s, cursor)) {
@@ -269,7 +262,8 @@ bool C::CompileSetLength(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
     return true;
 }
 
-bool C::CompileRange(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
+bool C::CompileRange(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+{
     MarkLine(s, cursor);
     Emit(s, OP_RANGE);
     if (!CompileNumericExpression(s, cursor)) {
@@ -289,8 +283,8 @@ bool C::CompileRange(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
 }
 
 // A word-based target: the next name, compared without regard to case.
-static bool MatchTargetWord(const HWSTRING& source, HSOURCE_CURSOR& cursor,
-                            std::u16string_view word) {
+static bool MatchTargetWord(const HWSTRING& source, HSOURCE_CURSOR& cursor, std::u16string_view word)
+{
     HSOURCE_CURSOR copy = cursor;
     std::u16string name;
     if (!HSCRIPT_COMPILER::ReadIdentifier(source, copy, &name)) return false;
@@ -301,18 +295,17 @@ static bool MatchTargetWord(const HWSTRING& source, HSOURCE_CURSOR& cursor,
     return true;
 }
 
-bool C::CompileBooleanTarget(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
-    if (!CompileVariableReference(s, cursor, SYM_BOOL, true, false,
-                                  false, 0, 0, false, 0))
-        return false;
+bool C::CompileBooleanTarget(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+{
+    if (!CompileVariableReference(s, cursor, SYM_BOOL, true, false, false, 0, 0, false, 0)) return false;
     Emit(s, OP_BOOL_REGISTER, 0);
     return true;
 }
 
-bool C::CompileNumberTarget(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, uint32_t* valuePosition) {
+bool C::CompileNumberTarget(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, uint32_t* valuePosition)
+{
     if (s.failed) return false;
-    if (!CompileVariableReference(s, cursor, SYM_INT, true, false,
-                                  false, 0, 0, false, 0)) {
+    if (!CompileVariableReference(s, cursor, SYM_INT, true, false, false, 0, 0, false, 0)) {
         if (MatchTargetWord(s.source, cursor, u"EditCursor")) {
             MarkLine(s, cursor);
             Emit(s, OP_SET_CURSOR);
@@ -328,10 +321,10 @@ bool C::CompileNumberTarget(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, uint32_t*
     return true;
 }
 
-bool C::CompileStringTarget(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
+bool C::CompileStringTarget(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+{
     if (s.failed) return false;
-    if (!CompileVariableReference(s, cursor, SYM_STRING, true,
-                                  false, false, 0, 0, false, 0)) {
+    if (!CompileVariableReference(s, cursor, SYM_STRING, true, false, false, 0, 0, false, 0)) {
         if (MatchTargetWord(s.source, cursor, u"LastDecodedMessage")) {
             MarkLine(s, cursor);
             Emit(s, OP_SET_EDIT_BUFFER);

@@ -9,7 +9,8 @@ static bool CompileNumericOperand(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& curso
 
 // Built-ins each expression kind tries, in order. Slots without a routine are
 // statements and built-ins this build does not have yet.
-std::span<const C::RoutineSlot> C::BoolBuiltinSlots() {
+std::span<const C::RoutineSlot> C::BoolBuiltinSlots()
+{
     static const RoutineSlot slots[] = {
         {"Boolean(", &C::CompileBooleanConversion},
         {"Send", &C::CompileSend},
@@ -47,7 +48,8 @@ std::span<const C::RoutineSlot> C::BoolBuiltinSlots() {
     return slots;
 }
 
-std::span<const C::RoutineSlot> C::NumberBuiltinSlots() {
+std::span<const C::RoutineSlot> C::NumberBuiltinSlots()
+{
     static const RoutineSlot slots[] = {
         {"Int(", &C::CompileIntConversion},
         {"EditCursor =", &C::CompileSetEditCursor},
@@ -88,7 +90,8 @@ std::span<const C::RoutineSlot> C::NumberBuiltinSlots() {
     return slots;
 }
 
-std::span<const C::RoutineSlot> C::StringBuiltinSlots() {
+std::span<const C::RoutineSlot> C::StringBuiltinSlots()
+{
     static const RoutineSlot slots[] = {
         {"String(", &C::CompileStringConversion},
         {"LastDecodedMessage", &C::CompileGetLastDecodedMessage},
@@ -116,7 +119,8 @@ std::span<const C::RoutineSlot> C::StringBuiltinSlots() {
     return slots;
 }
 
-bool C::CompileBoolExpression(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
+bool C::CompileBoolExpression(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+{
     if (s.failed) return false;
     const HNESTING_GUARD nesting(*this, s, cursor);
     if (!nesting.Entered()) return true;
@@ -140,15 +144,13 @@ bool C::CompileBoolExpression(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
         compiled = true;
     } else {
         compiled = TrySlots(BoolBuiltinSlots(), s, copy) ||
-                   CompileVariableReference(s, copy, SYM_BOOL,
-                                            false, false, false, 0, 0, false, 0);
+                   CompileVariableReference(s, copy, SYM_BOOL, false, false, false, 0, 0, false, 0);
     }
     if (s.failed) return true;
     if (!compiled) {
         // A comparison stands only where the cursor's last keyword is "(".
         TruncateTo(s, start);
-        return CompileNumberComparison(s, cursor) ||
-               CompileStringComparison(s, cursor, SC_STR_DEFAULT);
+        return CompileNumberComparison(s, cursor) || CompileStringComparison(s, cursor, SC_STR_DEFAULT);
     }
     // AND and OR share one priority and group to the right. The right operand
     // is compiled first and the operator inserted once it stands, so a right
@@ -166,7 +168,8 @@ bool C::CompileBoolExpression(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
     return true;
 }
 
-bool C::CompileNumericExpression(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
+bool C::CompileNumericExpression(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+{
     if (s.failed) return false;
     const HNESTING_GUARD nesting(*this, s, cursor);
     if (!nesting.Entered()) return true;
@@ -179,8 +182,7 @@ bool C::CompileNumericExpression(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
         const uint32_t operandStart = s.program.CodeLength();
         bool operand = false;
         HSOURCE_CURSOR inner = copy;
-        if (Keyword(s, inner, u"(") &&
-            CompileNumericExpression(s, inner)) {
+        if (Keyword(s, inner, u"(") && CompileNumericExpression(s, inner)) {
             if (!Keyword(s, inner, u")") && !s.failed)
                 Report(s, inner, u"Didn't find matching ')' for '(' in number command\r\n");
             copy = std::move(inner);
@@ -207,9 +209,8 @@ bool C::CompileNumericExpression(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
             int level;
         };
         static const Operator operators[] = {
-            {u"+", ARITH_ADD, 3}, {u"-", ARITH_SUB, 3}, {u"&", ARITH_AND, 3},
-            {u"|", ARITH_OR, 3},  {u"^", ARITH_XOR, 3}, {u"*", ARITH_MUL, 4},
-            {u"/", ARITH_DIV, 4},
+            {u"+", ARITH_ADD, 3}, {u"-", ARITH_SUB, 3}, {u"&", ARITH_AND, 3}, {u"|", ARITH_OR, 3},
+            {u"^", ARITH_XOR, 3}, {u"*", ARITH_MUL, 4}, {u"/", ARITH_DIV, 4},
         };
         const Operator* found = nullptr;
         for (const Operator& op : operators) {
@@ -234,7 +235,8 @@ bool C::CompileNumericExpression(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
     return true;
 }
 
-static bool CompileNumericOperand(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
+static bool CompileNumericOperand(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+{
     if (s.failed) return false;
     const uint32_t start = s.program.CodeLength();
     HSOURCE_CURSOR copy = cursor;
@@ -244,12 +246,14 @@ static bool CompileNumericOperand(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& curso
         cursor = std::move(copy);
         return true;
     }
-    if (c.Keyword(s, copy, u"+")) c.Emit(s, OP_UNARY, UN_PLUS);
-    else if (c.Keyword(s, copy, u"-")) c.Emit(s, OP_UNARY, UN_NEGATE);
-    else if (c.Keyword(s, copy, u"~")) c.Emit(s, OP_UNARY, UN_COMPLEMENT);
+    if (c.Keyword(s, copy, u"+"))
+        c.Emit(s, OP_UNARY, UN_PLUS);
+    else if (c.Keyword(s, copy, u"-"))
+        c.Emit(s, OP_UNARY, UN_NEGATE);
+    else if (c.Keyword(s, copy, u"~"))
+        c.Emit(s, OP_UNARY, UN_COMPLEMENT);
     if (c.TrySlots(C::NumberBuiltinSlots(), s, copy) ||
-        c.CompileVariableReference(s, copy, SYM_INT, false, false,
-                                 false, 0, 0, false, 0)) {
+        c.CompileVariableReference(s, copy, SYM_INT, false, false, false, 0, 0, false, 0)) {
         cursor = std::move(copy);
         return true;
     }
@@ -258,7 +262,8 @@ static bool CompileNumericOperand(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& curso
     return false;
 }
 
-bool C::CompileStringExpression(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
+bool C::CompileStringExpression(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+{
     if (s.failed) return false;
     const HNESTING_GUARD nesting(*this, s, cursor);
     if (!nesting.Entered()) return true;
@@ -303,15 +308,15 @@ bool C::CompileStringExpression(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
             Emit(s, OP_WIDE_LITERAL_LONG);
             s.program.Code().AppendShort(uint16_t(text.size()), 2);
         }
-        for (char16_t c : text) s.program.Code().AppendShort(c, 2);
+        for (char16_t c : text)
+            s.program.Code().AppendShort(c, 2);
         copy = std::move(literal);
         compiled = true;
     } else if (s.failed) {
         return true;
     } else {
         compiled = TrySlots(StringBuiltinSlots(), s, copy) ||
-                   CompileVariableReference(s, copy, SYM_STRING,
-                                            false, false, false, 0, 0, false, 0);
+                   CompileVariableReference(s, copy, SYM_STRING, false, false, false, 0, 0, false, 0);
     }
     if (s.failed) return true;
     if (!compiled) {
@@ -321,12 +326,10 @@ bool C::CompileStringExpression(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
     // Concatenation groups to the right; as with AND and OR the operator goes
     // in once its right operand stands.
     HSOURCE_CURSOR right = copy;
-    if (Keyword(s, right, u"+") &&
-        CompileStringExpression(s, right)) {
+    if (Keyword(s, right, u"+") && CompileStringExpression(s, right)) {
         InsertBefore(s, start, OP_CONCAT, CAT_WIDE);
         copy = std::move(right);
     }
     cursor = std::move(copy);
     return true;
 }
-

@@ -9,9 +9,9 @@
 using C = HSCRIPT_COMPILER;
 
 // long spelling, short spelling, delimiter required, bytes
-#define KORVO_FORMATTING_KEYWORDS(X)                                                  \
-    X(TurnOffCharacterReplacement, {}, false, OP_NO_REPLACE)                          \
-    X(TurnOffCharacterSuppression, {}, false, OP_NO_SUPPRESS)                         \
+#define KORVO_FORMATTING_KEYWORDS(X)                                                                                   \
+    X(TurnOffCharacterReplacement, {}, false, OP_NO_REPLACE)                                                           \
+    X(TurnOffCharacterSuppression, {}, false, OP_NO_SUPPRESS)                                                          \
     X(ToggleAuxiliaryPort, {}, false, OP_TOGGLE_AUX)
 
 KORVO_FORMATTING_KEYWORDS(KORVO_DEFINE_FIXED_KEYWORD)
@@ -22,7 +22,8 @@ constexpr int kMaxTableEntries = 15;
 
 // A count constant of 0 to 99 as one packed-BCD byte, after a line-map mark.
 bool CompileCount(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, std::u16string_view missing,
-                  std::u16string_view outOfRange) {
+                  std::u16string_view outOfRange)
+{
     int count = 0;
     switch (C::ReadCount(s.source, cursor, 99, &count)) {
     case C::CountResult::Missing: c.Report(s, cursor, missing); return false;
@@ -35,18 +36,15 @@ bool CompileCount(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, std::u16strin
 }
 
 // A one-character literal; false once a report was made.
-bool ReadCharacterOrReport(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor,
-                           uint8_t* byte, std::u16string_view missing,
-                           std::u16string_view notOneCharacter) {
+bool ReadCharacterOrReport(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, uint8_t* byte, std::u16string_view missing,
+                           std::u16string_view notOneCharacter)
+{
     switch (c.ReadCharacter(s, cursor, byte)) {
     case C::LiteralResult::Missing:
         if (!s.failed) c.Report(s, cursor, missing);
         return false;
-    case C::LiteralResult::NotOneCharacter:
-        c.Report(s, cursor, notOneCharacter);
-        return false;
-    case C::LiteralResult::Found:
-        break;
+    case C::LiteralResult::NotOneCharacter: c.Report(s, cursor, notOneCharacter); return false;
+    case C::LiteralResult::Found: break;
     }
     return true;
 }
@@ -54,19 +52,20 @@ bool ReadCharacterOrReport(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor,
 // The optional ", [End =] trailer" of the writes from the cursor: the byte,
 // or 0 without a trailer.
 bool CompileTrailer(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, std::u16string_view missing,
-                    std::u16string_view notOneCharacter) {
+                    std::u16string_view notOneCharacter)
+{
     uint8_t trailer = 0;
     if (c.Keyword(s, cursor, u",")) {
         c.Label(s, cursor, u"End");
-        if (!ReadCharacterOrReport(c, s, cursor, &trailer, missing, notOneCharacter))
-            return false;
+        if (!ReadCharacterOrReport(c, s, cursor, &trailer, missing, notOneCharacter)) return false;
     }
     c.MarkLine(s, cursor);
     c.Emit(s, trailer);
     return true;
 }
 
-bool CloseParenthesis(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, std::u16string_view missingParen) {
+bool CloseParenthesis(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, std::u16string_view missingParen)
+{
     if (!c.Keyword(s, cursor, u")")) {
         if (!s.failed) c.Report(s, cursor, missingParen);
         return false;
@@ -77,14 +76,12 @@ bool CloseParenthesis(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, std::u16s
 
 }  // namespace
 
-bool C::CompileWriteAllButLastCharactersStartingAtCursor(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
-    if (!MatchSequence(s, cursor, false, false,
-                       u"WriteAllButLastCharactersStartingAtCursor", u"("))
-        return false;
+bool C::CompileWriteAllButLastCharactersStartingAtCursor(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+{
+    if (!MatchSequence(s, cursor, false, false, u"WriteAllButLastCharactersStartingAtCursor", u"(")) return false;
     MarkLine(s, cursor);
     Emit(s, OP_SEND_ALL_BUT_LAST);
-    if (!CompileCount(*this, s, cursor,
-                      u"Missing character count in Write All But Last Characters Starting At Cursor",
+    if (!CompileCount(*this, s, cursor, u"Missing character count in Write All But Last Characters Starting At Cursor",
                       u"Character count in Write All But Last Characters Starting At Cursor must be "
                       u"in range of 0 to 99"))
         return true;
@@ -94,16 +91,14 @@ bool C::CompileWriteAllButLastCharactersStartingAtCursor(HCOMPILE_STATE& s, HSOU
     return true;
 }
 
-bool C::CompileWriteCharactersFromCursor(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
-    if (!MatchSequence(s, cursor, false, false, u"WriteCharactersFromCursor", u"("))
-        return false;
+bool C::CompileWriteCharactersFromCursor(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+{
+    if (!MatchSequence(s, cursor, false, false, u"WriteCharactersFromCursor", u"(")) return false;
     MarkLine(s, cursor);
     Emit(s, OP_SEND_N);
-    if (!CompileCount(*this, s, cursor,
-                      u"Missing character count in Write Next N Characters",
+    if (!CompileCount(*this, s, cursor, u"Missing character count in Write Next N Characters",
                       u"Character count in Write Next N Characters must be in range of 0 to 99") ||
-        !CompileTrailer(*this, s, cursor,
-                        u"Missing trailer character in Write Characters From Cursor",
+        !CompileTrailer(*this, s, cursor, u"Missing trailer character in Write Characters From Cursor",
                         u"Exactly one trailer character should be present in Write Characters "
                         u"From Cursor"))
         return true;
@@ -113,7 +108,8 @@ bool C::CompileWriteCharactersFromCursor(HCOMPILE_STATE& s, HSOURCE_CURSOR& curs
     return true;
 }
 
-bool C::CompileWriteCharactersFromCursorToEnd(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
+bool C::CompileWriteCharactersFromCursorToEnd(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+{
     if (!Keyword(s, cursor, u"WriteCharactersFromCursorToEnd")) return false;
     MarkLine(s, cursor);
     Emit(s, OP_SEND_TO_END);
@@ -128,8 +124,7 @@ bool C::CompileWriteCharactersFromCursorToEnd(HCOMPILE_STATE& s, HSOURCE_CURSOR&
     case LiteralResult::Missing:
         // "(" followed at once by ")" is the keyword alone.
         if (labelled && !s.failed)
-            Report(s, cursor,
-                   u"Missing trailer character in Write Characters From Cursor To End");
+            Report(s, cursor, u"Missing trailer character in Write Characters From Cursor To End");
         if (s.failed) return true;
         break;
     case LiteralResult::NotOneCharacter:
@@ -137,8 +132,7 @@ bool C::CompileWriteCharactersFromCursorToEnd(HCOMPILE_STATE& s, HSOURCE_CURSOR&
                u"Exactly one trailer character should be present in Write Characters From Cursor "
                u"To End");
         return true;
-    case LiteralResult::Found:
-        break;
+    case LiteralResult::Found: break;
     }
     MarkLine(s, cursor);
     Emit(s, trailer);
@@ -148,10 +142,9 @@ bool C::CompileWriteCharactersFromCursorToEnd(HCOMPILE_STATE& s, HSOURCE_CURSOR&
     return true;
 }
 
-bool C::CompileWriteCharactersFromCursorToChar(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
-    if (!MatchSequence(s, cursor, false, false, u"WriteCharactersFromCursorToChar",
-                       u"("))
-        return false;
+bool C::CompileWriteCharactersFromCursorToChar(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+{
+    if (!MatchSequence(s, cursor, false, false, u"WriteCharactersFromCursorToChar", u"(")) return false;
     MarkLine(s, cursor);
     Emit(s, OP_SEND_TO_CHAR);
     uint8_t delimiter = 0;
@@ -163,8 +156,7 @@ bool C::CompileWriteCharactersFromCursorToChar(HCOMPILE_STATE& s, HSOURCE_CURSOR
         return true;
     MarkLine(s, cursor);
     Emit(s, delimiter);
-    if (!CompileTrailer(*this, s, cursor,
-                        u"Missing trailer character in Write Characters From Cursor To Char",
+    if (!CompileTrailer(*this, s, cursor, u"Missing trailer character in Write Characters From Cursor To Char",
                         u"Exactly one trailer character should be present in Write Characters "
                         u"From Cursor To Char"))
         return true;
@@ -174,24 +166,21 @@ bool C::CompileWriteCharactersFromCursorToChar(HCOMPILE_STATE& s, HSOURCE_CURSOR
     return true;
 }
 
-bool C::CompileWriteCharMultipleTimes(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
-    if (!MatchSequence(s, cursor, false, false, u"WriteCharMultipleTimes", u"("))
-        return false;
+bool C::CompileWriteCharMultipleTimes(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+{
+    if (!MatchSequence(s, cursor, false, false, u"WriteCharMultipleTimes", u"(")) return false;
     uint8_t character = 0;
-    if (!ReadCharacterOrReport(*this, s, cursor, &character,
-                               u"Missing character in Write Character Multiple Times",
+    if (!ReadCharacterOrReport(*this, s, cursor, &character, u"Missing character in Write Character Multiple Times",
                                u"Exactly one character should be present in Write Character "
                                u"Multiple Times"))
         return true;
     MarkLine(s, cursor);
     Emit(s, OP_SEND_CHAR_TIMES, character);
     if (!Keyword(s, cursor, u",")) {
-        Report(s, cursor,
-               u"Missing comma before character count in Write Char Multiple Times statement");
+        Report(s, cursor, u"Missing comma before character count in Write Char Multiple Times statement");
         return true;
     }
-    if (!CompileCount(*this, s, cursor,
-                      u"Missing character count in Write Char Multiple Times",
+    if (!CompileCount(*this, s, cursor, u"Missing character count in Write Char Multiple Times",
                       u"Character count in Write Char Multiple Times must be in range of 0 to 99"))
         return true;
     if (!DelimitedKeyword(s, cursor, u"Times")) {
@@ -204,7 +193,8 @@ bool C::CompileWriteCharMultipleTimes(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
     return true;
 }
 
-bool C::CompileDelay(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
+bool C::CompileDelay(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+{
     if (!MatchSequence(s, cursor, false, false, u"Delay", u"(")) return false;
     MarkLine(s, cursor);
     Emit(s, OP_FORMAT_DELAY);
@@ -219,14 +209,13 @@ bool C::CompileDelay(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
     }
     MarkLine(s, cursor);
     Emit(s, PackBcd(count / 100), PackBcd(count % 100));
-    CloseParenthesis(*this, s, cursor,
-                     u"Missing right parenthesis at end of Delay\r\n");
+    CloseParenthesis(*this, s, cursor, u"Missing right parenthesis at end of Delay\r\n");
     return true;
 }
 
-bool C::CompileSuppressCharacters(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
-    if (!MatchSequence(s, cursor, false, false, u"SuppressCharacters", u"("))
-        return false;
+bool C::CompileSuppressCharacters(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+{
+    if (!MatchSequence(s, cursor, false, false, u"SuppressCharacters", u"(")) return false;
     MarkLine(s, cursor);
     Emit(s, OP_SUPPRESS_CHARS);
     std::vector<uint8_t> characters(1);
@@ -249,9 +238,9 @@ bool C::CompileSuppressCharacters(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
     // nibble above 9 as no count at all.
     MarkLine(s, cursor);
     Emit(s, PackBcd(int(characters.size())));
-    for (uint8_t character : characters) Emit(s, character);
-    CloseParenthesis(*this, s, cursor,
-                     u"Missing right parenthesis at end of Suppress Characters\r\n");
+    for (uint8_t character : characters)
+        Emit(s, character);
+    CloseParenthesis(*this, s, cursor, u"Missing right parenthesis at end of Suppress Characters\r\n");
     return true;
 }
 
@@ -279,17 +268,16 @@ constexpr ReplacementPairMessages kLaterPair{
     u"One of the second characters in a replacement pair in Replace Characters should be exactly "
     u"one character"};
 
-bool ReadReplacementPair(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor,
-                         const ReplacementPairMessages& m, std::vector<uint8_t>* pairs) {
+bool ReadReplacementPair(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, const ReplacementPairMessages& m,
+                         std::vector<uint8_t>* pairs)
+{
     uint8_t from = 0, to = 0;
-    if (!ReadCharacterOrReport(c, s, cursor, &from, m.missingFirst, m.firstNotOne))
-        return false;
+    if (!ReadCharacterOrReport(c, s, cursor, &from, m.missingFirst, m.firstNotOne)) return false;
     if (!c.DelimitedKeyword(s, cursor, u"With")) {
         c.Report(s, cursor, m.missingWith);
         return false;
     }
-    if (!ReadCharacterOrReport(c, s, cursor, &to, m.missingSecond, m.secondNotOne))
-        return false;
+    if (!ReadCharacterOrReport(c, s, cursor, &to, m.missingSecond, m.secondNotOne)) return false;
     pairs->push_back(from);
     pairs->push_back(to);
     return true;
@@ -297,9 +285,9 @@ bool ReadReplacementPair(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor,
 
 }  // namespace
 
-bool C::CompileReplaceCharacters(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
-    if (!MatchSequence(s, cursor, false, false, u"ReplaceCharacters", u"("))
-        return false;
+bool C::CompileReplaceCharacters(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+{
+    if (!MatchSequence(s, cursor, false, false, u"ReplaceCharacters", u"(")) return false;
     MarkLine(s, cursor);
     Emit(s, OP_REPLACE_CHARS);
     std::vector<uint8_t> pairs;
@@ -309,8 +297,8 @@ bool C::CompileReplaceCharacters(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
     }
     MarkLine(s, cursor);
     Emit(s, PackBcd(int(pairs.size() / 2)));
-    for (uint8_t character : pairs) Emit(s, character);
-    CloseParenthesis(*this, s, cursor,
-                     u"Missing right parenthesis at end of Replace Characters\r\n");
+    for (uint8_t character : pairs)
+        Emit(s, character);
+    CloseParenthesis(*this, s, cursor, u"Missing right parenthesis at end of Replace Characters\r\n");
     return true;
 }

@@ -1,24 +1,25 @@
 #include "scriptc/HLineMap.h"
 
-unsigned HLINE_MAP::Mark(uint32_t sourcePosition, uint32_t codePosition, uint32_t line) {
-    if (sourcePosition < m_sourceMark || codePosition < m_codeMark)
-        return unsigned(m_entries.size());
-    m_entries.push_back({m_sourceMark, sourcePosition - m_sourceMark, m_codeMark,
-                         codePosition - m_codeMark, line, 0});
+unsigned HLINE_MAP::Mark(uint32_t sourcePosition, uint32_t codePosition, uint32_t line)
+{
+    if (sourcePosition < m_sourceMark || codePosition < m_codeMark) return unsigned(m_entries.size());
+    m_entries.push_back({m_sourceMark, sourcePosition - m_sourceMark, m_codeMark, codePosition - m_codeMark, line, 0});
     m_sourceMark = sourcePosition;
     m_codeMark = codePosition;
     return unsigned(m_entries.size());
 }
 
-void HLINE_MAP::AddNote(std::u16string_view text, uint32_t codePosition, uint32_t line) {
+void HLINE_MAP::AddNote(std::u16string_view text, uint32_t codePosition, uint32_t line)
+{
     if (codePosition < m_codeMark) return;
-    m_entries.push_back({uint32_t(m_noteText.size()), uint32_t(text.size()), m_codeMark,
-                         codePosition - m_codeMark, line, 1});
+    m_entries.push_back(
+        {uint32_t(m_noteText.size()), uint32_t(text.size()), m_codeMark, codePosition - m_codeMark, line, 1});
     m_noteText += text;
     m_codeMark = codePosition;
 }
 
-void HLINE_MAP::Shift(uint32_t position, uint32_t length) {
+void HLINE_MAP::Shift(uint32_t position, uint32_t length)
+{
     // Bytes inserted at or past the code mark belong to the stretch still
     // open, which the next mark closes; only closed stretches move.
     if (position >= m_codeMark) return;
@@ -35,9 +36,9 @@ void HLINE_MAP::Shift(uint32_t position, uint32_t length) {
     m_codeMark += length;
 }
 
-void HLINE_MAP::Truncate(uint32_t position) {
-    while (!m_entries.empty() &&
-           m_entries.back().codeStart + m_entries.back().codeLength > position) {
+void HLINE_MAP::Truncate(uint32_t position)
+{
+    while (!m_entries.empty() && m_entries.back().codeStart + m_entries.back().codeLength > position) {
         m_codeMark = m_entries.back().codeStart;
         m_entries.pop_back();
     }

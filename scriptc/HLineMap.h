@@ -16,7 +16,7 @@ struct HLINE_MAP_ENTRY {
     uint32_t codeStart;
     uint32_t codeLength;
     uint32_t line;
-    uint32_t isNote;      // 0 source entry, 1 note
+    uint32_t isNote;  // 0 source entry, 1 note
 };
 
 class HLINE_MAP {
@@ -32,8 +32,7 @@ public:
     // After the code was cut back to position.
     void Truncate(uint32_t position);
     // The listing of a compiled program (replaces listing).
-    void BuildListing(const HSCRIPT_PROGRAM& program, const HWSTRING& source,
-                      HWSTRING* listing);
+    void BuildListing(const HSCRIPT_PROGRAM& program, const HWSTRING& source, HWSTRING* listing);
 
     const std::vector<HLINE_MAP_ENTRY>& Entries() const { return m_entries; }
     const std::u16string& NoteText() const { return m_noteText; }

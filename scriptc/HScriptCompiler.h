@@ -32,8 +32,7 @@ public:
     HSCRIPT_COMPILER& operator=(const HSCRIPT_COMPILER&) = delete;
 
     // Compile driver (CompileDriver.cpp) ----------------------------------------
-    bool Compile(const HWSTRING& source, HSTRING* image, unsigned* codeSize,
-                 unsigned* dataSize, HWSTRING* listing);
+    bool Compile(const HWSTRING& source, HSTRING* image, unsigned* codeSize, unsigned* dataSize, HWSTRING* listing);
     bool GetVersion(HWSTRING* version) const;
     void TurnOffCompression() { m_flags &= 0x3FFFFFFF; }
     void TurnOnCompression() { m_flags |= IMAGE_DEFLATE; }
@@ -49,16 +48,13 @@ public:
     // Lexer (Lexer.cpp) ------------------------------------------------------------
     static bool IsDelimiter(const HWSTRING& source, uint32_t index);
     static void SkipSpace(const HWSTRING& source, HSOURCE_CURSOR& cursor);
-    bool MatchKeyword(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, bool report,
-                      bool requireDelimiter, std::u16string_view keyword);
-    bool MatchSequence(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, bool report,
-                       bool requireDelimiter, std::u16string_view k1,
-                       std::u16string_view k2 = {}, std::u16string_view k3 = {},
-                       std::u16string_view k4 = {}, std::u16string_view k5 = {},
-                       std::u16string_view k6 = {}, std::u16string_view k7 = {},
-                       std::u16string_view k8 = {});
-    static bool ReadIdentifier(const HWSTRING& source, HSOURCE_CURSOR& cursor,
-                               std::u16string* name);
+    bool MatchKeyword(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, bool report, bool requireDelimiter,
+                      std::u16string_view keyword);
+    bool MatchSequence(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, bool report, bool requireDelimiter,
+                       std::u16string_view k1, std::u16string_view k2 = {}, std::u16string_view k3 = {},
+                       std::u16string_view k4 = {}, std::u16string_view k5 = {}, std::u16string_view k6 = {},
+                       std::u16string_view k7 = {}, std::u16string_view k8 = {});
+    static bool ReadIdentifier(const HWSTRING& source, HSOURCE_CURSOR& cursor, std::u16string* name);
     bool ReadString(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, std::u16string* text);
     bool ReadByteString(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, HSTRING* bytes);
     static bool ReadInteger(const HWSTRING& source, HSOURCE_CURSOR& cursor, int* value);
@@ -66,45 +62,53 @@ public:
     void Report(HCOMPILE_STATE& s, const HSOURCE_CURSOR& cursor, std::u16string_view message);
 
     // Shorthands over the two matchers with report off.
-    bool Keyword(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, std::u16string_view keyword) {
+    bool Keyword(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, std::u16string_view keyword)
+    {
         return MatchKeyword(s, cursor, false, false, keyword);
     }
-    bool DelimitedKeyword(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor,
-                          std::u16string_view keyword) {
+    bool DelimitedKeyword(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, std::u16string_view keyword)
+    {
         return MatchKeyword(s, cursor, false, true, keyword);
     }
 
     // Code emission helpers ----------------------------------------------------------
     static void Emit(HCOMPILE_STATE& s, uint8_t byte) { s.program.Code().AppendChar(byte); }
-    static void Emit(HCOMPILE_STATE& s, uint8_t op, uint8_t sub) {
+    static void Emit(HCOMPILE_STATE& s, uint8_t op, uint8_t sub)
+    {
         s.program.Code().AppendChar(op);
         s.program.Code().AppendChar(sub);
     }
-    static void EmitInt32(HCOMPILE_STATE& s, int32_t value) {
+    static void EmitInt32(HCOMPILE_STATE& s, int32_t value)
+    {
         s.program.Code().AppendChar(OP_INT32);
         s.program.Code().AppendLong(uint32_t(value), 4);
     }
-    static void EmitInt8(HCOMPILE_STATE& s, int8_t value) {
+    static void EmitInt8(HCOMPILE_STATE& s, int8_t value)
+    {
         s.program.Code().AppendChar(OP_INT8);
         s.program.Code().AppendChar(uint8_t(value));
     }
     static void EmitAddressPlace(HCOMPILE_STATE& s) { s.program.Code().Append("    "); }
-    static void MarkLine(HCOMPILE_STATE& s, const HSOURCE_CURSOR& cursor) {
+    static void MarkLine(HCOMPILE_STATE& s, const HSOURCE_CURSOR& cursor)
+    {
         s.lineMap.Mark(cursor.position, s.program.CodeLength(), cursor.line);
     }
     // Takes a failed attempt back: code, and the line map with it.
-    static void TruncateTo(HCOMPILE_STATE& s, uint32_t length) {
+    static void TruncateTo(HCOMPILE_STATE& s, uint32_t length)
+    {
         s.program.TruncateCode(length);
         s.lineMap.Truncate(length);
     }
     // Inserts operator bytes in front of an operand already emitted.
-    static void InsertBefore(HCOMPILE_STATE& s, uint32_t position, uint8_t op, uint8_t sub) {
+    static void InsertBefore(HCOMPILE_STATE& s, uint32_t position, uint8_t op, uint8_t sub)
+    {
         const unsigned char bytes[2] = {op, sub};
         s.program.InsertCode(bytes, 2, position);
         s.lineMap.Shift(position, 2);
     }
     // A 16-bit block location placeholder, and its patch with the code length.
-    static uint32_t EmitBlockPlace(HCOMPILE_STATE& s) {
+    static uint32_t EmitBlockPlace(HCOMPILE_STATE& s)
+    {
         const uint32_t at = s.program.CodeLength();
         s.program.Code().Append("  ");
         return at;
@@ -116,8 +120,8 @@ public:
     bool CompileIntDeclaration(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
     bool CompileStringDeclaration(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
     bool CompileVariableReference(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, uint32_t kind, bool store,
-                                  bool expectEquals, bool explicitOpcodes, uint8_t scalarCode,
-                                  uint8_t elementCode, bool codesAreSubOps, uint8_t opcode);
+                                  bool expectEquals, bool explicitOpcodes, uint8_t scalarCode, uint8_t elementCode,
+                                  bool codesAreSubOps, uint8_t opcode);
     bool CompileBooleanAssignment(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
     bool CompileIntAssignment(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
     bool CompileStringAssignment(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
@@ -169,15 +173,13 @@ public:
     // keyword (a delimiter after it), then the plain opcode, or the range
     // opcode with a range in parentheses.
     bool CompileReadWithRange(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, std::u16string_view keyword,
-                              uint8_t plainOpcode, uint8_t rangeOpcode,
-                              std::u16string_view missingParen);
+                              uint8_t plainOpcode, uint8_t rangeOpcode, std::u16string_view missingParen);
     enum class LiteralResult { Missing, NotOneCharacter, Found };
     // A one-character text literal as its low 8 bits.
     LiteralResult ReadCharacter(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, uint8_t* byte);
     enum class CountResult { Missing, OutOfRange, Found };
     // An integer constant in 0 to maximum.
-    static CountResult ReadCount(const HWSTRING& source, HSOURCE_CURSOR& cursor, int maximum,
-                                 int* value);
+    static CountResult ReadCount(const HWSTRING& source, HSOURCE_CURSOR& cursor, int maximum, int* value);
     // Two decimal digits in one byte, tens in the high nibble.
     static uint8_t PackBcd(int value) { return uint8_t((value / 10 % 10) * 16 + value % 10); }
     enum class TargetKind { Number, String };
@@ -323,7 +325,6 @@ public:
     bool TrySlots(std::span<const RoutineSlot> slots, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
 
 private:
-
     // Nested expressions and statements recurse: hostile source must meet a
     // message, not the end of the stack.
     static constexpr int kMaxNesting = 200;
@@ -340,8 +341,8 @@ private:
 // false (with the error reported) past the limit.
 class HNESTING_GUARD {
 public:
-    HNESTING_GUARD(HSCRIPT_COMPILER& compiler, HCOMPILE_STATE& s, const HSOURCE_CURSOR& cursor)
-        : m_compiler(compiler) {
+    HNESTING_GUARD(HSCRIPT_COMPILER& compiler, HCOMPILE_STATE& s, const HSOURCE_CURSOR& cursor) : m_compiler(compiler)
+    {
         if (++m_compiler.m_nesting > HSCRIPT_COMPILER::kMaxNesting && !s.failed)
             m_compiler.Report(s, cursor, u"Expressions or blocks nested too deeply\r\n");
     }

@@ -79,18 +79,14 @@ public:
     bool AddRoutine(std::u16string_view name, uint32_t location, std::u16string_view scope);
     bool AddHostRoutine(std::u16string_view name, uint32_t location, std::u16string_view scope);
     bool AddLabel(std::u16string_view name, uint32_t location, std::u16string_view scope);
-    bool AddBoolVariable(std::u16string_view name, uint32_t location, int32_t elementSize,
-                         uint32_t elementCount, uint32_t dimensionCount,
-                         const int32_t* dimensions, std::u16string_view scope);
-    bool AddIntVariable(std::u16string_view name, uint32_t location, int32_t elementSize,
-                        uint32_t elementCount, uint32_t dimensionCount,
-                        const int32_t* dimensions, std::u16string_view scope);
+    bool AddBoolVariable(std::u16string_view name, uint32_t location, int32_t elementSize, uint32_t elementCount,
+                         uint32_t dimensionCount, const int32_t* dimensions, std::u16string_view scope);
+    bool AddIntVariable(std::u16string_view name, uint32_t location, int32_t elementSize, uint32_t elementCount,
+                        uint32_t dimensionCount, const int32_t* dimensions, std::u16string_view scope);
     // Element size 2 x capacity + 4, and a 2-byte capacity initializer per element.
-    bool AddStringVariable(std::u16string_view name, uint32_t location, uint32_t capacity,
-                           uint32_t elementCount, uint32_t dimensionCount,
-                           const int32_t* dimensions, std::u16string_view scope);
-    bool AddRoutineReference(std::u16string_view name, uint32_t location,
-                             std::u16string_view scope);
+    bool AddStringVariable(std::u16string_view name, uint32_t location, uint32_t capacity, uint32_t elementCount,
+                           uint32_t dimensionCount, const int32_t* dimensions, std::u16string_view scope);
+    bool AddRoutineReference(std::u16string_view name, uint32_t location, std::u16string_view scope);
     bool AddLabelReference(std::u16string_view name, uint32_t location, std::u16string_view scope);
     bool AddBoolReference(std::u16string_view name, uint32_t location);
     bool AddIntReference(std::u16string_view name, uint32_t location);
@@ -100,8 +96,8 @@ public:
     bool IsIntVariable(std::u16string_view name) const;
     bool IsStringVariable(std::u16string_view name) const;
     // Shape of the first symbol of that name (any kind).
-    bool GetVariableShape(std::u16string_view name, int32_t* elementSize,
-                          uint32_t* dimensionCount, int32_t dimensions[5]) const;
+    bool GetVariableShape(std::u16string_view name, int32_t* elementSize, uint32_t* dimensionCount,
+                          int32_t dimensions[5]) const;
 
     void SetMainLocation(uint32_t location) { m_mainLocation = location; }
     bool CheckDuplicates();
@@ -131,9 +127,8 @@ public:
 
 private:
     void Clear();
-    bool AddVariable(std::u16string_view name, uint32_t kind, uint32_t location,
-                     int32_t elementSize, uint32_t elementCount, uint32_t dimensionCount,
-                     const int32_t* dimensions);
+    bool AddVariable(std::u16string_view name, uint32_t kind, uint32_t location, int32_t elementSize,
+                     uint32_t elementCount, uint32_t dimensionCount, const int32_t* dimensions);
     uint32_t ReadUncompressed(const unsigned char* image, unsigned length, unsigned start);
 
     // References are made at the end of the code and insertion and deletion

@@ -10,7 +10,8 @@ namespace {
 
 const std::u16string_view kGlobalScope = u"GLOBAL$";
 
-bool Conflict(const HSYMBOL& a, const HSYMBOL& b) {
+bool Conflict(const HSYMBOL& a, const HSYMBOL& b)
+{
     if (!EqualsIgnoringCase(a.name, b.name)) return false;
     const bool aRoutine = a.kind & SYM_ROUTINE, bRoutine = b.kind & SYM_ROUTINE;
     const bool aLabel = a.kind & SYM_LABEL, bLabel = b.kind & SYM_LABEL;
@@ -24,9 +25,9 @@ bool Conflict(const HSYMBOL& a, const HSYMBOL& b) {
 
 }  // namespace
 
-bool HSYMBOL_TABLE::Add(std::u16string_view name, uint32_t kind, uint32_t location,
-                        int32_t elementSize, uint32_t dimensionCount, const int32_t* dimensions,
-                        std::u16string_view scope) {
+bool HSYMBOL_TABLE::Add(std::u16string_view name, uint32_t kind, uint32_t location, int32_t elementSize,
+                        uint32_t dimensionCount, const int32_t* dimensions, std::u16string_view scope)
+{
     if (dimensionCount > KORVO_MAX_DIMENSIONS) return false;
     HSYMBOL symbol;
     symbol.name = name;
@@ -34,20 +35,22 @@ bool HSYMBOL_TABLE::Add(std::u16string_view name, uint32_t kind, uint32_t locati
     symbol.location = location;
     symbol.elementSize = elementSize;
     symbol.dimensionCount = dimensionCount;
-    for (uint32_t i = 0; i < dimensionCount; ++i) symbol.dimensions[i] = dimensions[i];
+    for (uint32_t i = 0; i < dimensionCount; ++i)
+        symbol.dimensions[i] = dimensions[i];
     symbol.scope = scope;
     m_entries.push_back(std::move(symbol));
     return true;
 }
 
-int HSYMBOL_TABLE::Find(std::u16string_view name, uint32_t kindMask) const {
+int HSYMBOL_TABLE::Find(std::u16string_view name, uint32_t kindMask) const
+{
     for (size_t i = 0; i < m_entries.size(); ++i)
-        if ((m_entries[i].kind & kindMask) && EqualsIgnoringCase(m_entries[i].name, name))
-            return int(i);
+        if ((m_entries[i].kind & kindMask) && EqualsIgnoringCase(m_entries[i].name, name)) return int(i);
     return -1;
 }
 
-bool HSYMBOL_TABLE::CheckDuplicates() {
+bool HSYMBOL_TABLE::CheckDuplicates()
+{
     m_errorText.clear();
     for (size_t i = 0; i < m_entries.size(); ++i) {
         for (size_t j = i + 1; j < m_entries.size(); ++j) {
@@ -62,22 +65,24 @@ bool HSYMBOL_TABLE::CheckDuplicates() {
     return m_errorText.empty();
 }
 
-void HSYMBOL_TABLE::CopyFrom(const HSYMBOL_TABLE& other) {
+void HSYMBOL_TABLE::CopyFrom(const HSYMBOL_TABLE& other)
+{
     if (&other != this) m_entries = other.m_entries;
 }
 
-void HSYMBOL_TABLE::RemoveKinds(uint32_t mask) {
+void HSYMBOL_TABLE::RemoveKinds(uint32_t mask)
+{
     const uint32_t bits = mask & SYM_KIND_BITS;
     std::erase_if(m_entries, [bits](const HSYMBOL& s) { return (s.kind & bits) != 0; });
 }
 
-void HSYMBOL_TABLE::KeepHostKinds(uint32_t mask) {
+void HSYMBOL_TABLE::KeepHostKinds(uint32_t mask)
+{
     const uint32_t bits = mask & SYM_KIND_BITS;
-    std::erase_if(m_entries, [bits](const HSYMBOL& s) {
-        return (s.kind & bits) != 0 || !(s.kind & SYM_HOST);
-    });
+    std::erase_if(m_entries, [bits](const HSYMBOL& s) { return (s.kind & bits) != 0 || !(s.kind & SYM_HOST); });
 }
 
-void HSYMBOL_TABLE::RemoveAt(unsigned index) {
+void HSYMBOL_TABLE::RemoveAt(unsigned index)
+{
     if (index < m_entries.size()) m_entries.erase(m_entries.begin() + index);
 }

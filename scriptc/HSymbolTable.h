@@ -37,8 +37,8 @@ struct HSYMBOL {
 class HSYMBOL_TABLE {
 public:
     // False, with nothing added, for a dimension count outside 0 to 5.
-    bool Add(std::u16string_view name, uint32_t kind, uint32_t location, int32_t elementSize,
-             uint32_t dimensionCount, const int32_t* dimensions, std::u16string_view scope);
+    bool Add(std::u16string_view name, uint32_t kind, uint32_t location, int32_t elementSize, uint32_t dimensionCount,
+             const int32_t* dimensions, std::u16string_view scope);
     // First entry of that name (case-insensitive) whose kind shares a bit with mask; -1 if none.
     int Find(std::u16string_view name, uint32_t kindMask) const;
     // Lists every conflicting later entry as "Duplicate of <name>\r\n"; true when none.

@@ -9,29 +9,36 @@
 using C = HSCRIPT_COMPILER;
 
 // long spelling, short spelling, delimiter required, bytes
-#define KORVO_HOST_QUERY_KEYWORDS(X)                                                  \
-    X(DisplayLanguage, u"DSPLNG", false, OP_OS_CONFIG, OS_LANGUAGE)                   \
-    X(InterpreterVersion, u"VERIN", false, OP_OS_CONFIG, OS_VERSION)                  \
-    X(ScannerID, u"SCNID", false, OP_OS_CONFIG, OS_SCANNER_ID)                        \
-    X(Workgroup, u"GRP", false, OP_OS_CONFIG, OS_WORKGROUP)                           \
-    X(TerminalID, u"TID", false, OP_OS_CONFIG, OS_TERMINAL_ID)                        \
-    X(LastOperation, {}, false, OP_OS_STATUS, OS_LAST_OPERATION)                      \
-    X(RadioStrength, u"RADSIG", false, OP_COMM, COMM_RADIO_STRENGTH)                  \
-    X(TxSuccess, u"RADTXS", false, OP_COMM, COMM_TX_SUCCESS)                          \
+#define KORVO_HOST_QUERY_KEYWORDS(X)                                                                                   \
+    X(DisplayLanguage, u"DSPLNG", false, OP_OS_CONFIG, OS_LANGUAGE)                                                    \
+    X(InterpreterVersion, u"VERIN", false, OP_OS_CONFIG, OS_VERSION)                                                   \
+    X(ScannerID, u"SCNID", false, OP_OS_CONFIG, OS_SCANNER_ID)                                                         \
+    X(Workgroup, u"GRP", false, OP_OS_CONFIG, OS_WORKGROUP)                                                            \
+    X(TerminalID, u"TID", false, OP_OS_CONFIG, OS_TERMINAL_ID)                                                         \
+    X(LastOperation, {}, false, OP_OS_STATUS, OS_LAST_OPERATION)                                                       \
+    X(RadioStrength, u"RADSIG", false, OP_COMM, COMM_RADIO_STRENGTH)                                                   \
+    X(TxSuccess, u"RADTXS", false, OP_COMM, COMM_TX_SUCCESS)                                                           \
     X(BatteryStrength, u"BATLEV", false, OP_POWER, PWR_BATTERY)
 
 KORVO_HOST_QUERY_KEYWORDS(KORVO_DEFINE_FIXED_KEYWORD)
 
 namespace {
 
-constexpr HCALL_FORM kMenuCommand{
-    u"MenuCommand", u"MNU", u"(", false, {OP_OS_CONFIG, OS_MENU_COMMAND},
-    {{HARGUMENT_KIND::String, {}, u"Missing string in Menu Command statement\r\n"}},
-    u"Missing right parenthesis at end of Menu Command statement\r\n"};
+constexpr HCALL_FORM kMenuCommand{u"MenuCommand",
+                                  u"MNU",
+                                  u"(",
+                                  false,
+                                  {OP_OS_CONFIG, OS_MENU_COMMAND},
+                                  {{HARGUMENT_KIND::String, {}, u"Missing string in Menu Command statement\r\n"}},
+                                  u"Missing right parenthesis at end of Menu Command statement\r\n"};
 
-constexpr HCALL_FORM kSetHost{
-    u"Host", {}, u"=", false, {OP_SET_HOST},
-    {{HARGUMENT_KIND::String, {}, u"Missing string command in Set Host statement\r\n"}}, {}};
+constexpr HCALL_FORM kSetHost{u"Host",
+                              {},
+                              u"=",
+                              false,
+                              {OP_SET_HOST},
+                              {{HARGUMENT_KIND::String, {}, u"Missing string command in Set Host statement\r\n"}},
+                              {}};
 
 // Host routine modes of the command waits.
 enum : uint8_t { HOST_ROUTINES_LISTED = 0, HOST_ROUTINES_HOST = 1, HOST_ROUTINES_ANY = 2 };
@@ -44,31 +51,33 @@ struct CommandWaitForm {
     std::u16string_view missingName, missingComma, missingNames, missingParameter, missingParen;
 };
 
-constexpr CommandWaitForm kWaitForCommand{
-    u"WaitForCommand", HOST_WAIT_COMMAND,
-    u"Missing routine name in WaitForCommand statement\r\n",
-    u"Missing comma between routine names in WaitForCommand statement\r\n",
-    u"Missing routine names in WaitForCommand statement\r\n",
-    u"Missing parameter in WaitForCommand statement\r\n",
-    u"Missing right parenthesis at end of WaitForCommand statement\r\n"};
+constexpr CommandWaitForm kWaitForCommand{u"WaitForCommand",
+                                          HOST_WAIT_COMMAND,
+                                          u"Missing routine name in WaitForCommand statement\r\n",
+                                          u"Missing comma between routine names in WaitForCommand statement\r\n",
+                                          u"Missing routine names in WaitForCommand statement\r\n",
+                                          u"Missing parameter in WaitForCommand statement\r\n",
+                                          u"Missing right parenthesis at end of WaitForCommand statement\r\n"};
 
 constexpr CommandWaitForm kWaitForMultipleCommands{
-    u"WaitForMultipleCommands", HOST_WAIT_MULTIPLE,
+    u"WaitForMultipleCommands",
+    HOST_WAIT_MULTIPLE,
     u"Missing routine name in WaitForMultipleCommands statement\r\n",
     u"Missing comma between routine names in WaitForMultipleCommands statement\r\n",
     u"Missing routine names in WaitForMultipleCommands statement\r\n",
     u"Missing parameter in WaitForMultipleCommands statement\r\n",
     u"Missing right parenthesis at end of WaitForMultipleCommands statement\r\n"};
 
-constexpr CommandWaitForm kCheckForCommand{
-    u"CheckForCommand", HOST_CHECK_COMMAND,
-    u"Missing routine name in CheckForCommand statement\r\n",
-    u"Missing comma between routine names in CheckForCommand statement\r\n",
-    u"Missing routine names in CheckForCommand statement\r\n",
-    u"Missing parameter in CheckForCommand statement\r\n",
-    u"Missing right parenthesis at end of CheckForCommand statement\r\n"};
+constexpr CommandWaitForm kCheckForCommand{u"CheckForCommand",
+                                           HOST_CHECK_COMMAND,
+                                           u"Missing routine name in CheckForCommand statement\r\n",
+                                           u"Missing comma between routine names in CheckForCommand statement\r\n",
+                                           u"Missing routine names in CheckForCommand statement\r\n",
+                                           u"Missing parameter in CheckForCommand statement\r\n",
+                                           u"Missing right parenthesis at end of CheckForCommand statement\r\n"};
 
-bool CompileCommandWait(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, const CommandWaitForm& form) {
+bool CompileCommandWait(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, const CommandWaitForm& form)
+{
     if (!c.DelimitedKeyword(s, cursor, form.keyword)) return false;
     auto keyword = [&](std::u16string_view word) { return c.Keyword(s, cursor, word); };
     auto fail = [&](std::u16string_view message) {
@@ -136,23 +145,19 @@ struct TestParameterKind {
 };
 
 constexpr TestParameterKind kTestParameterKinds[] = {
-    {u"GetBool", ParameterOperand::BoolValue,
-     "Missing boolean value (parameter #%d) in TestRoutine statement\r\n"},
-    {u"SetBool", ParameterOperand::BoolTarget,
-     "Missing boolean variable (parameter #%d) in TestRoutine statement\r\n"},
-    {u"GetInt", ParameterOperand::IntValue,
-     "Missing numeric value (parameter #%d) in TestRoutine statement\r\n"},
-    {u"SetInt", ParameterOperand::IntTarget,
-     "Missing integer variable (parameter #%d) in TestRoutine statement\r\n"},
-    {u"GetString", ParameterOperand::StringValue,
-     "Missing string value (parameter #%d) in TestRoutine statement\r\n"},
+    {u"GetBool", ParameterOperand::BoolValue, "Missing boolean value (parameter #%d) in TestRoutine statement\r\n"},
+    {u"SetBool", ParameterOperand::BoolTarget, "Missing boolean variable (parameter #%d) in TestRoutine statement\r\n"},
+    {u"GetInt", ParameterOperand::IntValue, "Missing numeric value (parameter #%d) in TestRoutine statement\r\n"},
+    {u"SetInt", ParameterOperand::IntTarget, "Missing integer variable (parameter #%d) in TestRoutine statement\r\n"},
+    {u"GetString", ParameterOperand::StringValue, "Missing string value (parameter #%d) in TestRoutine statement\r\n"},
     {u"SetString", ParameterOperand::StringTarget,
      "Missing string variable (parameter #%d) in TestRoutine statement\r\n"},
 };
 
 constexpr int kMaxTestParameters = 7;
 
-std::u16string FormatNumbered(const char* format, int number) {
+std::u16string FormatNumbered(const char* format, int number)
+{
     char text[128];
     std::snprintf(text, sizeof text, format, number);
     return korvo::FromAscii(text);
@@ -163,25 +168,29 @@ std::u16string FormatNumbered(const char* format, int number) {
 KORVO_DEFINE_CALL_FORM(CompileMenuCommand, kMenuCommand)
 KORVO_DEFINE_CALL_FORM(CompileSetHost, kSetHost)
 
-bool C::CompileGetHost(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
-    return CompileReadWithRange(s, cursor, u"Host", OP_GET_HOST,
-                                OP_HOST_RANGE, u"Missing ')' after Host range specifier\r\n");
+bool C::CompileGetHost(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+{
+    return CompileReadWithRange(s, cursor, u"Host", OP_GET_HOST, OP_HOST_RANGE,
+                                u"Missing ')' after Host range specifier\r\n");
 }
 
-bool C::CompileWaitForCommand(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
+bool C::CompileWaitForCommand(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+{
     return CompileCommandWait(*this, s, cursor, kWaitForCommand);
 }
 
-bool C::CompileWaitForMultipleCommands(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
-    return CompileCommandWait(*this, s, cursor,
-                              kWaitForMultipleCommands);
+bool C::CompileWaitForMultipleCommands(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+{
+    return CompileCommandWait(*this, s, cursor, kWaitForMultipleCommands);
 }
 
-bool C::CompileCheckForCommand(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
+bool C::CompileCheckForCommand(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+{
     return CompileCommandWait(*this, s, cursor, kCheckForCommand);
 }
 
-bool C::CompileTestRoutine(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
+bool C::CompileTestRoutine(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+{
     if (!MatchSequence(s, cursor, false, false, u"TestRoutine", u"(")) return false;
     auto fail = [&](std::u16string_view message) {
         if (!s.failed) Report(s, cursor, message);
@@ -189,10 +198,8 @@ bool C::CompileTestRoutine(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
     };
     MarkLine(s, cursor);
     Emit(s, OP_TEST_ROUTINE);
-    if (!CompileNumericExpression(s, cursor))
-        return fail(u"Missing test routine number in TestRoutine statement\r\n");
-    if (!Keyword(s, cursor, u","))
-        return fail(u"Missing comma after test routine number in TestRoutine statement\r\n");
+    if (!CompileNumericExpression(s, cursor)) return fail(u"Missing test routine number in TestRoutine statement\r\n");
+    if (!Keyword(s, cursor, u",")) return fail(u"Missing comma after test routine number in TestRoutine statement\r\n");
     int declared = 0;
     if (!ReadInteger(s.source, cursor, &declared))
         return fail(u"Missing number of parameters in TestRoutine statement\r\n");
@@ -213,38 +220,22 @@ bool C::CompileTestRoutine(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
                 break;
             }
         }
-        if (!kind)
-            return fail(FormatNumbered("Unrecognized parameter #%d in TestRoutine statement\r\n",
-                                       given));
+        if (!kind) return fail(FormatNumbered("Unrecognized parameter #%d in TestRoutine statement\r\n", given));
         bool compiled = false;
         switch (kind->operand) {
-        case ParameterOperand::BoolValue:
-            compiled = CompileBoolExpression(s, cursor);
-            break;
-        case ParameterOperand::BoolTarget:
-            compiled = CompileBooleanTarget(s, cursor);
-            break;
-        case ParameterOperand::IntValue:
-            compiled = CompileNumericExpression(s, cursor);
-            break;
-        case ParameterOperand::IntTarget:
-            compiled = CompileNumberTarget(s, cursor);
-            break;
-        case ParameterOperand::StringValue:
-            compiled = CompileStringExpression(s, cursor);
-            break;
-        case ParameterOperand::StringTarget:
-            compiled = CompileStringTarget(s, cursor);
-            break;
+        case ParameterOperand::BoolValue: compiled = CompileBoolExpression(s, cursor); break;
+        case ParameterOperand::BoolTarget: compiled = CompileBooleanTarget(s, cursor); break;
+        case ParameterOperand::IntValue: compiled = CompileNumericExpression(s, cursor); break;
+        case ParameterOperand::IntTarget: compiled = CompileNumberTarget(s, cursor); break;
+        case ParameterOperand::StringValue: compiled = CompileStringExpression(s, cursor); break;
+        case ParameterOperand::StringTarget: compiled = CompileStringTarget(s, cursor); break;
         }
         if (!compiled) return fail(FormatNumbered(kind->missing, given));
     }
     if (s.failed) return true;
     if (given < declared) return fail(u"Missing parameters in TestRoutine statement\r\n");
-    if (given > declared)
-        return fail(u"More parameters than the number of parameters in TestRoutine statement\r\n");
-    if (!Keyword(s, cursor, u")"))
-        return fail(u"Missing right parenthesis at end of TestRoutine statement\r\n");
+    if (given > declared) return fail(u"More parameters than the number of parameters in TestRoutine statement\r\n");
+    if (!Keyword(s, cursor, u")")) return fail(u"Missing right parenthesis at end of TestRoutine statement\r\n");
     MarkLine(s, cursor);
     return true;
 }

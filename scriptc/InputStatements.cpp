@@ -54,55 +54,67 @@ struct InputForm {
     bool extended;   // the string form: control flags and intermessage delay
     uint16_t defaultOptions;
     int64_t defaultMinimum, defaultMaximum;
-    std::u16string_view missingTarget, missingSource, missingDefault, missingDataSource,
-        missingMinimum, missingMaximum, extraneousComma, missingParen;
+    std::u16string_view missingTarget, missingSource, missingDefault, missingDataSource, missingMinimum, missingMaximum,
+        extraneousComma, missingParen;
     std::u16string_view targetNote, dataSourceNote;
 };
 
 // The quit-key and timeout messages are one text for both forms.
 constexpr std::u16string_view kMissingQuitKey = u"Missing quit key value in Input Number statement\r\n";
-constexpr const char* kTooManyQuitKeys =
-    "Too many QuitOnKey definitions in Input Number statement (Maximum %u)\r\n";
+constexpr const char* kTooManyQuitKeys = "Too many QuitOnKey definitions in Input Number statement (Maximum %u)\r\n";
 constexpr std::u16string_view kMissingTimeout = u"Missing timeout value in Input Number statement\r\n";
 
-constexpr InputForm kInputNumber{
-    u"InputNumber", u"INN", IN_NUMBER, C::TargetKind::Number, u"Number", true, false,
-    0x506, INT32_MIN, INT32_MAX,
-    u"Missing assignment variable in Input Number statement\r\n",
-    u"Missing input source in Input Number statement\r\n",
-    u"Missing default value in Input Number statement\r\n",
-    u"Missing data source in Input Number statement\r\n",
-    u"Missing minimum value in Input Number statement\r\n",
-    u"Missing maximum value in Input Number statement\r\n",
-    u"Extraneous comma after end of argument list in Input Number statement\r\n",
-    u"Missing right parenthesis at end of Input Number statement\r\n",
-    u"Integer variable assignment for InputNumber",
-    u"Data source assignment for InputNumber"};
+constexpr InputForm kInputNumber{u"InputNumber",
+                                 u"INN",
+                                 IN_NUMBER,
+                                 C::TargetKind::Number,
+                                 u"Number",
+                                 true,
+                                 false,
+                                 0x506,
+                                 INT32_MIN,
+                                 INT32_MAX,
+                                 u"Missing assignment variable in Input Number statement\r\n",
+                                 u"Missing input source in Input Number statement\r\n",
+                                 u"Missing default value in Input Number statement\r\n",
+                                 u"Missing data source in Input Number statement\r\n",
+                                 u"Missing minimum value in Input Number statement\r\n",
+                                 u"Missing maximum value in Input Number statement\r\n",
+                                 u"Extraneous comma after end of argument list in Input Number statement\r\n",
+                                 u"Missing right parenthesis at end of Input Number statement\r\n",
+                                 u"Integer variable assignment for InputNumber",
+                                 u"Data source assignment for InputNumber"};
 
-constexpr InputForm kInputString{
-    u"InputString", u"INS", IN_STRING, C::TargetKind::String, u"String", false, true,
-    0x406, 0xFFFFFFFF, 0xFFFFFFFF,
-    u"Missing assignment variable in Input String statement\r\n",
-    u"Missing input source in Input String statement\r\n",
-    u"Missing default value in Input String statement\r\n",
-    u"Missing data source in Input String statement\r\n",
-    u"Missing minimum length in Input String statement\r\n",
-    u"Missing maximum length in Input String statement\r\n",
-    u"Extraneous comma after end of argument list in Input String statement\r\n",
-    u"Missing right parenthesis at end of Input String statement\r\n",
-    u"Integer variable assignment for InputString",
-    u"Data source assignment for InputString"};
+constexpr InputForm kInputString{u"InputString",
+                                 u"INS",
+                                 IN_STRING,
+                                 C::TargetKind::String,
+                                 u"String",
+                                 false,
+                                 true,
+                                 0x406,
+                                 0xFFFFFFFF,
+                                 0xFFFFFFFF,
+                                 u"Missing assignment variable in Input String statement\r\n",
+                                 u"Missing input source in Input String statement\r\n",
+                                 u"Missing default value in Input String statement\r\n",
+                                 u"Missing data source in Input String statement\r\n",
+                                 u"Missing minimum length in Input String statement\r\n",
+                                 u"Missing maximum length in Input String statement\r\n",
+                                 u"Extraneous comma after end of argument list in Input String statement\r\n",
+                                 u"Missing right parenthesis at end of Input String statement\r\n",
+                                 u"Integer variable assignment for InputString",
+                                 u"Data source assignment for InputString"};
 
-bool CompileInput(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, const InputForm& form) {
-    if (!c.MatchSpelling(s, cursor, false, form.longWord, form.shortWord, u"("))
-        return false;
+bool CompileInput(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, const InputForm& form)
+{
+    if (!c.MatchSpelling(s, cursor, false, form.longWord, form.shortWord, u"(")) return false;
     auto comma = [&] { return c.Keyword(s, cursor, u","); };
     auto word = [&](std::u16string_view longWord, std::u16string_view shortWord) {
         return c.MatchSpelling(s, cursor, false, longWord, shortWord);
     };
     auto label = [&](std::u16string_view longWord, std::u16string_view shortWord) {
-        return c.Label(s, cursor, longWord) ||
-               (!shortWord.empty() && c.Label(s, cursor, shortWord));
+        return c.Label(s, cursor, longWord) || (!shortWord.empty() && c.Label(s, cursor, shortWord));
     };
     auto fail = [&](std::u16string_view message) {
         if (!s.failed) c.Report(s, cursor, message);
@@ -112,8 +124,7 @@ bool CompileInput(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, const InputFo
     // A target tried in the scratch program; the cursor where it starts is kept.
     auto scratchTarget = [&](C::TargetKind kind) -> std::optional<HSOURCE_CURSOR> {
         HSOURCE_CURSOR at = cursor;
-        if (!c.CompileTargetInScratch(s, cursor, kind))
-            return std::nullopt;
+        if (!c.CompileTargetInScratch(s, cursor, kind)) return std::nullopt;
         return at;
     };
     c.MarkLine(s, cursor);
@@ -136,11 +147,16 @@ bool CompileInput(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, const InputFo
             sources = INPUT_SOURCES;
         } else {
             for (;;) {
-                if (word(u"Keypad", u"KPD")) sources |= INPUT_FROM_KEYPAD;
-                else if (word(u"Scanner", u"SCAN")) sources |= INPUT_FROM_SCANNER;
-                else if (word(u"Host", {})) sources |= INPUT_FROM_HOST;
-                else if (sources) return fail(form.missingSource);  // after a "+"
-                else break;
+                if (word(u"Keypad", u"KPD"))
+                    sources |= INPUT_FROM_KEYPAD;
+                else if (word(u"Scanner", u"SCAN"))
+                    sources |= INPUT_FROM_SCANNER;
+                else if (word(u"Host", {}))
+                    sources |= INPUT_FROM_HOST;
+                else if (sources)
+                    return fail(form.missingSource);  // after a "+"
+                else
+                    break;
                 if (!c.Keyword(s, cursor, u"+")) break;
             }
         }
@@ -155,9 +171,7 @@ bool CompileInput(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, const InputFo
     bool defaultGiven = false;
     if (pending) {
         const bool labelled = label(u"DefaultValue", u"DEF");
-        if (form.target == C::TargetKind::Number
-                ? number()
-                : c.CompileStringExpression(s, cursor)) {
+        if (form.target == C::TargetKind::Number ? number() : c.CompileStringExpression(s, cursor)) {
             defaultGiven = true;
             options |= INPUT_DEFAULT_GIVEN;
             pending = comma();
@@ -224,8 +238,10 @@ bool CompileInput(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, const InputFo
     if (pending) {
         const bool labelled = c.Label(s, cursor, u"DataSource");
         dataSource = scratchTarget(C::TargetKind::String);
-        if (dataSource) pending = comma();
-        else if (labelled) return fail(form.missingDataSource);
+        if (dataSource)
+            pending = comma();
+        else if (labelled)
+            return fail(form.missingDataSource);
     }
     if (s.failed) return true;
 
@@ -267,14 +283,16 @@ bool CompileInput(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, const InputFo
         if (pending) {
             const bool labelled = label(u"ControlFlags", u"FLG");
             controlFlags = scratchTarget(C::TargetKind::Number);
-            if (controlFlags) pending = comma();
+            if (controlFlags)
+                pending = comma();
             else if (labelled)
                 return fail(u"Missing control flags value in InputString statement\r\n");
         }
         if (pending && !s.failed) {
             const bool labelled = label(u"IntermessageDelay", u"DLY");
             delay = scratchTarget(C::TargetKind::Number);
-            if (delay) pending = comma();
+            if (delay)
+                pending = comma();
             else if (labelled)
                 return fail(u"Missing intermessage delay value in InputString statement\r\n");
         }
@@ -286,8 +304,7 @@ bool CompileInput(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, const InputFo
 
     // The stores behind the instruction, compiled again from where their
     // targets stand.
-    auto store = [&](const std::optional<HSOURCE_CURSOR>& at, C::TargetKind kind,
-                     uint32_t* valueAt = nullptr) {
+    auto store = [&](const std::optional<HSOURCE_CURSOR>& at, C::TargetKind kind, uint32_t* valueAt = nullptr) {
         if (!at) {
             c.Emit(s, OP_NOP);
             return;
@@ -319,10 +336,12 @@ bool CompileInput(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, const InputFo
 
 }  // namespace
 
-bool C::CompileInputNumber(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
+bool C::CompileInputNumber(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+{
     return CompileInput(*this, s, cursor, kInputNumber);
 }
 
-bool C::CompileInputString(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
+bool C::CompileInputString(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+{
     return CompileInput(*this, s, cursor, kInputString);
 }

@@ -8,22 +8,24 @@
 
 namespace korvo {
 
-constexpr char16_t FoldUpper(char16_t c) {
-    return (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c;
-}
+constexpr char16_t FoldUpper(char16_t c) { return (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c; }
 
-inline bool EqualsIgnoringCase(std::u16string_view a, std::u16string_view b) {
+inline bool EqualsIgnoringCase(std::u16string_view a, std::u16string_view b)
+{
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
         if (FoldUpper(a[i]) != FoldUpper(b[i])) return false;
     return true;
 }
 
-inline void AppendAscii(std::u16string& out, std::string_view text) {
-    for (char c : text) out.push_back(char16_t(static_cast<unsigned char>(c)));
+inline void AppendAscii(std::u16string& out, std::string_view text)
+{
+    for (char c : text)
+        out.push_back(char16_t(static_cast<unsigned char>(c)));
 }
 
-inline std::u16string FromAscii(std::string_view text) {
+inline std::u16string FromAscii(std::string_view text)
+{
     std::u16string out;
     AppendAscii(out, text);
     return out;

@@ -10,38 +10,49 @@ using korvo::FoldUpper;
 
 namespace {
 
-bool MatchesFolded(const HWSTRING& source, uint32_t position, std::u16string_view word) {
+bool MatchesFolded(const HWSTRING& source, uint32_t position, std::u16string_view word)
+{
     if (position > source.Length || word.size() > source.Length - position) return false;
     for (size_t i = 0; i < word.size(); ++i)
         if (FoldUpper(source.Buffer[position + i]) != FoldUpper(word[i])) return false;
     return true;
 }
 
-bool IsIdentifierStart(char16_t c) {
-    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_';
-}
+bool IsIdentifierStart(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_'; }
 
 bool IsIdentifierPart(char16_t c) { return IsIdentifierStart(c) || (c >= u'0' && c <= u'9'); }
 
 }  // namespace
 
-HSCRIPT_COMPILER::HSCRIPT_COMPILER() : m_errorText(160, true), m_version(20, true) {
-    m_version.Copy(u"1.14");
-}
+HSCRIPT_COMPILER::HSCRIPT_COMPILER() : m_errorText(160, true), m_version(20, true) { m_version.Copy(u"1.14"); }
 
-bool HSCRIPT_COMPILER::IsDelimiter(const HWSTRING& source, uint32_t index) {
+bool HSCRIPT_COMPILER::IsDelimiter(const HWSTRING& source, uint32_t index)
+{
     if (index >= source.Length) return true;
     switch (source.Buffer[index]) {
-    case u'\t': case u'\n': case u'\f': case u'\r': case u' ':
-    case u'(': case u')': case u'*': case u'+': case u',': case u'-': case u'/':
-    case u'<': case u'=': case u'>': case u'[': case u']':
-        return true;
-    default:
-        return false;
+    case u'\t':
+    case u'\n':
+    case u'\f':
+    case u'\r':
+    case u' ':
+    case u'(':
+    case u')':
+    case u'*':
+    case u'+':
+    case u',':
+    case u'-':
+    case u'/':
+    case u'<':
+    case u'=':
+    case u'>':
+    case u'[':
+    case u']': return true;
+    default: return false;
     }
 }
 
-void HSCRIPT_COMPILER::SkipSpace(const HWSTRING& source, HSOURCE_CURSOR& cursor) {
+void HSCRIPT_COMPILER::SkipSpace(const HWSTRING& source, HSOURCE_CURSOR& cursor)
+{
     // A CR or LF that directly follows the other one of the pair, which itself
     // counted a line in the step just before, ends the same line.
     bool lastCounted = false;
@@ -73,17 +84,19 @@ void HSCRIPT_COMPILER::SkipSpace(const HWSTRING& source, HSOURCE_CURSOR& cursor)
     }
 }
 
-void HSCRIPT_COMPILER::Report(HCOMPILE_STATE& s, const HSOURCE_CURSOR& cursor,
-                              std::u16string_view message) {
+void HSCRIPT_COMPILER::Report(HCOMPILE_STATE& s, const HSOURCE_CURSOR& cursor, std::u16string_view message)
+{
     s.failed = true;
     char prefix[32];
     std::snprintf(prefix, sizeof prefix, "Line %u:  ", unsigned(cursor.line));
-    for (const char* p = prefix; *p; ++p) m_errorText.AppendChar(char16_t(*p));
+    for (const char* p = prefix; *p; ++p)
+        m_errorText.AppendChar(char16_t(*p));
     m_errorText.Append(message.data(), unsigned(message.size()));
 }
 
-bool HSCRIPT_COMPILER::MatchKeyword(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, bool report,
-                                    bool requireDelimiter, std::u16string_view keyword) {
+bool HSCRIPT_COMPILER::MatchKeyword(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, bool report, bool requireDelimiter,
+                                    std::u16string_view keyword)
+{
     if (s.failed) return false;
     const HWSTRING& source = s.source;
     if (keyword.empty()) return true;
@@ -114,12 +127,11 @@ bool HSCRIPT_COMPILER::MatchKeyword(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, b
     return true;
 }
 
-bool HSCRIPT_COMPILER::MatchSequence(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, bool report,
-                                     bool requireDelimiter,
-                                     std::u16string_view k1, std::u16string_view k2,
-                                     std::u16string_view k3, std::u16string_view k4,
-                                     std::u16string_view k5, std::u16string_view k6,
-                                     std::u16string_view k7, std::u16string_view k8) {
+bool HSCRIPT_COMPILER::MatchSequence(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, bool report, bool requireDelimiter,
+                                     std::u16string_view k1, std::u16string_view k2, std::u16string_view k3,
+                                     std::u16string_view k4, std::u16string_view k5, std::u16string_view k6,
+                                     std::u16string_view k7, std::u16string_view k8)
+{
     if (s.failed) return false;
     HSOURCE_CURSOR copy = cursor;
     for (std::u16string_view k : {k1, k2, k3, k4, k5, k6, k7, k8})
@@ -128,12 +140,11 @@ bool HSCRIPT_COMPILER::MatchSequence(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, 
     return true;
 }
 
-bool HSCRIPT_COMPILER::ReadIdentifier(const HWSTRING& source, HSOURCE_CURSOR& cursor,
-                                      std::u16string* name) {
+bool HSCRIPT_COMPILER::ReadIdentifier(const HWSTRING& source, HSOURCE_CURSOR& cursor, std::u16string* name)
+{
     name->clear();
     SkipSpace(source, cursor);
-    if (cursor.position >= source.Length || !IsIdentifierStart(source.Buffer[cursor.position]))
-        return false;
+    if (cursor.position >= source.Length || !IsIdentifierStart(source.Buffer[cursor.position])) return false;
     const uint32_t start = cursor.position;
     while (cursor.position < source.Length && IsIdentifierPart(source.Buffer[cursor.position]))
         ++cursor.position;
@@ -141,7 +152,8 @@ bool HSCRIPT_COMPILER::ReadIdentifier(const HWSTRING& source, HSOURCE_CURSOR& cu
     return true;
 }
 
-bool HSCRIPT_COMPILER::ReadInteger(const HWSTRING& source, HSOURCE_CURSOR& cursor, int* value) {
+bool HSCRIPT_COMPILER::ReadInteger(const HWSTRING& source, HSOURCE_CURSOR& cursor, int* value)
+{
     HSOURCE_CURSOR copy = cursor;
     SkipSpace(source, copy);
     bool negative = false;
@@ -165,8 +177,8 @@ bool HSCRIPT_COMPILER::ReadInteger(const HWSTRING& source, HSOURCE_CURSOR& curso
     return true;
 }
 
-bool HSCRIPT_COMPILER::ReadString(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor,
-                                  std::u16string* text) {
+bool HSCRIPT_COMPILER::ReadString(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, std::u16string* text)
+{
     const HWSTRING& source = s.source;
     text->clear();
     SkipSpace(source, cursor);
@@ -174,7 +186,8 @@ bool HSCRIPT_COMPILER::ReadString(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor,
     const char16_t quote = source.Buffer[cursor.position];
     if (quote != u'"' && quote != u'\'') return false;
     uint32_t end = cursor.position + 1;
-    while (end < source.Length && source.Buffer[end] != quote) ++end;
+    while (end < source.Length && source.Buffer[end] != quote)
+        ++end;
     if (end >= source.Length) {
         cursor.position = source.Length;
         return false;
@@ -189,18 +202,18 @@ bool HSCRIPT_COMPILER::ReadString(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor,
     return true;
 }
 
-bool HSCRIPT_COMPILER::ReadByteString(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor,
-                                      HSTRING* bytes) {
+bool HSCRIPT_COMPILER::ReadByteString(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, HSTRING* bytes)
+{
     const HWSTRING& source = s.source;
     bytes->Length = 0;
     if (bytes->Buffer) bytes->Buffer[0] = 0;
     SkipSpace(source, cursor);
-    if (cursor.position + 1 >= source.Length || source.Buffer[cursor.position] != u'S')
-        return false;
+    if (cursor.position + 1 >= source.Length || source.Buffer[cursor.position] != u'S') return false;
     const char16_t quote = source.Buffer[cursor.position + 1];
     if (quote != u'"' && quote != u'\'') return false;
     uint32_t end = cursor.position + 2;
-    while (end < source.Length && source.Buffer[end] != quote) ++end;
+    while (end < source.Length && source.Buffer[end] != quote)
+        ++end;
     if (end >= source.Length) {
         cursor.position = source.Length;
         return false;

@@ -13,7 +13,8 @@ namespace {
 
 constexpr size_t kFlushSize = 16384;
 
-void AppendFormat(std::u16string& out, const char* format, unsigned value) {
+void AppendFormat(std::u16string& out, const char* format, unsigned value)
+{
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, format, value);
     AppendAscii(out, buffer);
@@ -21,10 +22,12 @@ void AppendFormat(std::u16string& out, const char* format, unsigned value) {
 
 // "\t\t\t%08X\t%02X\t%c\r\n": one row per code byte, the character column
 // blank outside 32 to 126. Written by hand: it is most of the listing.
-void AppendCodeRow(std::u16string& out, uint32_t offset, unsigned char byte) {
+void AppendCodeRow(std::u16string& out, uint32_t offset, unsigned char byte)
+{
     static const char16_t hex[] = u"0123456789ABCDEF";
     char16_t row[18] = {u'\t', u'\t', u'\t'};
-    for (int i = 0; i < 8; ++i) row[3 + i] = hex[(offset >> (28 - 4 * i)) & 0xF];
+    for (int i = 0; i < 8; ++i)
+        row[3 + i] = hex[(offset >> (28 - 4 * i)) & 0xF];
     row[11] = u'\t';
     row[12] = hex[byte >> 4];
     row[13] = hex[byte & 0xF];
@@ -35,7 +38,8 @@ void AppendCodeRow(std::u16string& out, uint32_t offset, unsigned char byte) {
     out.append(row, 18);
 }
 
-void AppendStretch(std::u16string& out, std::u16string_view text) {
+void AppendStretch(std::u16string& out, std::u16string_view text)
+{
     for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
             out += u"\r\n\t\t";
@@ -46,7 +50,8 @@ void AppendStretch(std::u16string& out, std::u16string_view text) {
     }
 }
 
-void AppendSymbolLine(std::u16string& out, const HSYMBOL& s, const char* typeWord) {
+void AppendSymbolLine(std::u16string& out, const HSYMBOL& s, const char* typeWord)
+{
     std::u16string line;
     AppendFormat(line, "    %08X    ", s.location);
     AppendAscii(line, typeWord);
@@ -65,8 +70,8 @@ void AppendSymbolLine(std::u16string& out, const HSYMBOL& s, const char* typeWor
 
 }  // namespace
 
-void HLINE_MAP::BuildListing(const HSCRIPT_PROGRAM& program, const HWSTRING& source,
-                             HWSTRING* listing) {
+void HLINE_MAP::BuildListing(const HSCRIPT_PROGRAM& program, const HWSTRING& source, HWSTRING* listing)
+{
     const HSTRING& code = program.Code();
     Mark(source.Length, code.Length, m_entries.empty() ? 1 : m_entries.back().line);
 
@@ -74,8 +79,7 @@ void HLINE_MAP::BuildListing(const HSCRIPT_PROGRAM& program, const HWSTRING& sou
     // buffer: a long program's listing runs to megabytes.
     const uint64_t estimate = uint64_t(code.Length) * 18 + uint64_t(m_entries.size()) * 24 +
                               uint64_t(source.Length) * 2 +
-                              (program.Symbols().Count() + program.References().Count()) * 80u +
-                              1024;
+                              (program.Symbols().Count() + program.References().Count()) * 80u + 1024;
     listing->Copy(u"");
     if (estimate < 0x7FFFFFFF) listing->Reallocate(unsigned(estimate), false);
     std::u16string out;
@@ -85,8 +89,7 @@ void HLINE_MAP::BuildListing(const HSCRIPT_PROGRAM& program, const HWSTRING& sou
         listing->Append(out.data(), unsigned(out.size()));
         out.clear();
     };
-    const std::u16string_view sourceText(reinterpret_cast<const char16_t*>(source.Buffer),
-                                         source.Length);
+    const std::u16string_view sourceText(reinterpret_cast<const char16_t*>(source.Buffer), source.Length);
     for (const HLINE_MAP_ENTRY& e : m_entries) {
         const std::u16string_view text = e.isNote ? std::u16string_view(m_noteText) : sourceText;
         if (e.codeStart > code.Length || e.codeLength > code.Length - e.codeStart) break;
@@ -117,11 +120,10 @@ void HLINE_MAP::BuildListing(const HSCRIPT_PROGRAM& program, const HWSTRING& sou
     for (const HSYMBOL& s : symbols.Entries()) {
         if (!(s.kind & (SYM_BOOL | SYM_INT | SYM_BYTE_STRING | SYM_STRING))) continue;
         const bool host = s.kind & SYM_HOST;
-        const char* word = (s.kind & SYM_BOOL) ? (host ? "HOST BOOLEAN       " : "BOOLEAN            ")
-                         : (s.kind & SYM_INT)  ? (host ? "HOST INTEGER       " : "INTEGER            ")
-                         : (s.kind & SYM_BYTE_STRING)
-                             ? (host ? "HOST BYTE STRING   " : "BYTE STRING        ")
-                             : (host ? "HOST STRING        " : "STRING             ");
+        const char* word = (s.kind & SYM_BOOL)          ? (host ? "HOST BOOLEAN       " : "BOOLEAN            ")
+                           : (s.kind & SYM_INT)         ? (host ? "HOST INTEGER       " : "INTEGER            ")
+                           : (s.kind & SYM_BYTE_STRING) ? (host ? "HOST BYTE STRING   " : "BYTE STRING        ")
+                                                        : (host ? "HOST STRING        " : "STRING             ");
         AppendSymbolLine(out, s, word);
         flush(false);
     }
@@ -135,8 +137,8 @@ void HLINE_MAP::BuildListing(const HSCRIPT_PROGRAM& program, const HWSTRING& sou
     for (const HSYMBOL& r : references.Entries()) {
         if (!(r.kind & 0x3C)) continue;
         const char* word = (r.kind & SYM_BOOL)          ? "BOOLEAN       "
-                         : (r.kind & SYM_INT)           ? "INTEGER       "
-                         : (r.kind & SYM_BYTE_STRING)   ? "BYTE STRING   "
+                           : (r.kind & SYM_INT)         ? "INTEGER       "
+                           : (r.kind & SYM_BYTE_STRING) ? "BYTE STRING   "
                                                         : "STRING\t       ";
         AppendSymbolLine(out, r, word);
         flush(false);

@@ -13,35 +13,32 @@ namespace {
 
 // Built-in pictures of LoadImage, tried in this order.
 constexpr HNAMED_VALUE kImageNames[] = {
-    {u"Antenna", u"G01", 1},         {u"ArrowDown", u"G02", 2},
-    {u"ArrowLeft", u"G03", 3},       {u"ArrowRight", u"G04", 4},
-    {u"ArrowUp", u"G05", 5},         {u"AssocInProg", u"G06", 6},
-    {u"BackLightOff", u"G07", 7},    {u"BackLightOn", u"G08", 8},
-    {u"BarLarge", u"G09", 9},        {u"BarMedium", u"G10", 10},
-    {u"BarSmall", u"G11", 11},       {u"BarXLarge", u"G12", 12},
-    {u"BarXSmall", u"G13", 13},      {u"BatteryHigh", u"G14", 14},
-    {u"BatteryLow", u"G15", 15},     {u"Border", u"G16", 16},
-    {u"BulletRound", u"G17", 17},    {u"BulletSquare", u"G18", 18},
-    {u"Busy", u"G19", 19},           {u"ButtonBlank", u"G20", 20},
-    {u"ButtonInverse", u"G21", 21},  {u"ButtonCancel", u"G22", 22},
-    {u"ButtonNo", u"G23", 23},       {u"ButtonOK", u"G24", 24},
-    {u"ButtonYes", u"G25", 25},      {u"Clock", u"G26", 26},
-    {u"Contrast", u"G27", 27},       {u"FaceSad", u"G28", 28},
-    {u"FaceSmiley", u"G29", 29},     {u"Failure", u"G30", 30},
-    {u"FunctionKey", u"G31", 31},    {u"LogoVLT", u"G32", 32},
-    {u"LogoMX5126", u"G33", 33},     {u"Success", u"G34", 34},
-    {u"ThumbDown", u"G35", 35},      {u"ThumbUp", u"G36", 36},
+    {u"Antenna", u"G01", 1},         {u"ArrowDown", u"G02", 2},    {u"ArrowLeft", u"G03", 3},
+    {u"ArrowRight", u"G04", 4},      {u"ArrowUp", u"G05", 5},      {u"AssocInProg", u"G06", 6},
+    {u"BackLightOff", u"G07", 7},    {u"BackLightOn", u"G08", 8},  {u"BarLarge", u"G09", 9},
+    {u"BarMedium", u"G10", 10},      {u"BarSmall", u"G11", 11},    {u"BarXLarge", u"G12", 12},
+    {u"BarXSmall", u"G13", 13},      {u"BatteryHigh", u"G14", 14}, {u"BatteryLow", u"G15", 15},
+    {u"Border", u"G16", 16},         {u"BulletRound", u"G17", 17}, {u"BulletSquare", u"G18", 18},
+    {u"Busy", u"G19", 19},           {u"ButtonBlank", u"G20", 20}, {u"ButtonInverse", u"G21", 21},
+    {u"ButtonCancel", u"G22", 22},   {u"ButtonNo", u"G23", 23},    {u"ButtonOK", u"G24", 24},
+    {u"ButtonYes", u"G25", 25},      {u"Clock", u"G26", 26},       {u"Contrast", u"G27", 27},
+    {u"FaceSad", u"G28", 28},        {u"FaceSmiley", u"G29", 29},  {u"Failure", u"G30", 30},
+    {u"FunctionKey", u"G31", 31},    {u"LogoVLT", u"G32", 32},     {u"LogoMX5126", u"G33", 33},
+    {u"Success", u"G34", 34},        {u"ThumbDown", u"G35", 35},   {u"ThumbUp", u"G36", 36},
     {u"TruncationSign", u"G37", 37}, {u"Warning", u"G38", 38},
 };
 
-constexpr HCALL_FORM kLoadImage{
-    u"LoadImage", u"LDG", u"(", false, {OP_DISPLAY_OUTPUT, OUT_LOAD_IMAGE},
-    {{HARGUMENT_KIND::IntOrName, u"Image", u"Missing image in Load Image statement\r\n",
-      u"Missing comma after image in Load Image statement\r\n", kImageNames},
-     {HARGUMENT_KIND::Int, u"x", u"Missing X-coordinate in Load Image statement\r\n",
-      u"Missing comma after X-coordinate in Load Image statement\r\n"},
-     {HARGUMENT_KIND::Int, u"y", u"Missing Y-coordinate in Load Image statement\r\n"}},
-    u"Missing right parenthesis at end of Load Image statement\r\n"};
+constexpr HCALL_FORM kLoadImage{u"LoadImage",
+                                u"LDG",
+                                u"(",
+                                false,
+                                {OP_DISPLAY_OUTPUT, OUT_LOAD_IMAGE},
+                                {{HARGUMENT_KIND::IntOrName, u"Image", u"Missing image in Load Image statement\r\n",
+                                  u"Missing comma after image in Load Image statement\r\n", kImageNames},
+                                 {HARGUMENT_KIND::Int, u"x", u"Missing X-coordinate in Load Image statement\r\n",
+                                  u"Missing comma after X-coordinate in Load Image statement\r\n"},
+                                 {HARGUMENT_KIND::Int, u"y", u"Missing Y-coordinate in Load Image statement\r\n"}},
+                                u"Missing right parenthesis at end of Load Image statement\r\n"};
 
 // OutputString flags.
 enum : uint8_t { OUT_SCROLL_HORIZONTALLY = 4, OUT_LEFT_JUSTIFIED = 8 };
@@ -54,9 +51,9 @@ constexpr int kMaxMenuItems = 15;
 
 KORVO_DEFINE_CALL_FORM(CompileLoadImage, kLoadImage)
 
-bool C::CompileOutputString(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
-    if (!MatchSpelling(s, cursor, false, u"OutputString", u"OUTS", u"("))
-        return false;
+bool C::CompileOutputString(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+{
+    if (!MatchSpelling(s, cursor, false, u"OutputString", u"OUTS", u"(")) return false;
     auto word = [&](std::u16string_view longWord, std::u16string_view shortWord) {
         return MatchSpelling(s, cursor, false, longWord, shortWord);
     };
@@ -123,21 +120,19 @@ bool C::CompileOutputString(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
     EmitInt8(s, int8_t(flags));
 
     if (pending) {
-        if (!s.failed)
-            Report(s, cursor,
-                   u"Extraneous comma after end of argument list in Output String statement\r\n");
+        if (!s.failed) Report(s, cursor, u"Extraneous comma after end of argument list in Output String statement\r\n");
         return true;
     }
     if (!Keyword(s, cursor, u")")) {
-        if (!s.failed)
-            Report(s, cursor, u"Missing right parenthesis at end of Output String statement\r\n");
+        if (!s.failed) Report(s, cursor, u"Missing right parenthesis at end of Output String statement\r\n");
         return true;
     }
     MarkLine(s, cursor);
     return true;
 }
 
-bool C::CompileDisplayMenu(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
+bool C::CompileDisplayMenu(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+{
     if (!MatchSpelling(s, cursor, false, u"DisplayMenu", u"DMN", u"(")) return false;
     auto word = [&](std::u16string_view longWord, std::u16string_view shortWord) {
         return MatchSpelling(s, cursor, false, longWord, shortWord);
@@ -182,8 +177,10 @@ bool C::CompileDisplayMenu(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
             if (!text()) return fail(u"Missing title string in Display Menu statement\r\n");
             uint8_t mode = MENU_NO_SCROLL;
             if (Keyword(s, cursor, u"(")) {
-                if (word(u"Scroll", u"SCLY")) mode = MENU_SCROLL;
-                else word(u"NoScroll", u"SCLN");
+                if (word(u"Scroll", u"SCLY"))
+                    mode = MENU_SCROLL;
+                else
+                    word(u"NoScroll", u"SCLN");
                 if (!Keyword(s, cursor, u")"))
                     return fail(u"Missing right parenthesis in title of Display Menu "
                                 u"statement\r\n");
@@ -232,8 +229,7 @@ bool C::CompileDisplayMenu(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
         if (s.failed) return;
         if (items < 1) {
             char text8[96];
-            std::snprintf(text8, sizeof text8,
-                          "Didn't find at least %d menu item in Display Menu statement\r\n", 1);
+            std::snprintf(text8, sizeof text8, "Didn't find at least %d menu item in Display Menu statement\r\n", 1);
             return fail(korvo::FromAscii(text8));
         }
         s.program.Code().Buffer[countAt] = uint8_t(items);
@@ -263,8 +259,7 @@ bool C::CompileDisplayMenu(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
         }
         if (s.failed) return;
         EmitInt8(s, int8_t(options));
-        if (!Keyword(s, cursor, u")"))
-            fail(u"Missing right parenthesis at end of Display Menu statement\r\n");
+        if (!Keyword(s, cursor, u")")) fail(u"Missing right parenthesis at end of Display Menu statement\r\n");
     };
     body();
     MarkLine(s, cursor);

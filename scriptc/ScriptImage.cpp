@@ -38,7 +38,7 @@ enum : uint16_t {
     TAG_INITIALIZER_BYTES = 304,
 };
 
-constexpr unsigned kHeaderSize = 18;      // CRC, length, magic, type
+constexpr unsigned kHeaderSize = 18;        // CRC, length, magic, type
 constexpr unsigned kCompressedHeader = 26;  // ... and the 8 hex digits
 const char kMagic[] = "VLTL";
 const char kUncompressed[] = "UNCMPRES";
@@ -51,26 +51,30 @@ class SectionWriter {
 public:
     explicit SectionWriter(HSTRING* out) : m_out(out) {}
 
-    void Begin(uint16_t tag) {
+    void Begin(uint16_t tag)
+    {
         m_out->AppendShort(tag, 2);
         m_lengthAt = m_out->Length;
         m_out->AppendLong(0, 4);
     }
-    void End() {
-        m_out->WriteLongAt(int(m_lengthAt), m_out->Length - m_lengthAt - 4, 4);
-    }
+    void End() { m_out->WriteLongAt(int(m_lengthAt), m_out->Length - m_lengthAt - 4, 4); }
     void U32(uint32_t value) { m_out->AppendLong(value, 4); }
-    void Bytes(const unsigned char* data, unsigned length) {
+    void Bytes(const unsigned char* data, unsigned length)
+    {
         if (length) m_out->Append(data, length);
     }
-    void Wide(std::u16string_view text) {
-        for (char16_t c : text) m_out->AppendShort(c, 2);
+    void Wide(std::u16string_view text)
+    {
+        for (char16_t c : text)
+            m_out->AppendShort(c, 2);
     }
-    void LengthAndWide(std::u16string_view text) {
+    void LengthAndWide(std::u16string_view text)
+    {
         U32(uint32_t(text.size() * 2));
         Wide(text);
     }
-    void Integer(uint16_t tag, uint32_t value) {
+    void Integer(uint16_t tag, uint32_t value)
+    {
         Begin(tag);
         U32(value);
         End();
@@ -81,41 +85,49 @@ private:
     unsigned m_lengthAt = 0;
 };
 
-void WriteSymbolSections(SectionWriter& w, const HSYMBOL_TABLE& table, uint16_t namesTag,
-                         bool isSymbolTable) {
+void WriteSymbolSections(SectionWriter& w, const HSYMBOL_TABLE& table, uint16_t namesTag, bool isSymbolTable)
+{
     const auto& entries = table.Entries();
     w.Begin(namesTag);
-    for (const HSYMBOL& s : entries) w.LengthAndWide(s.name);
+    for (const HSYMBOL& s : entries)
+        w.LengthAndWide(s.name);
     w.End();
     w.Begin(uint16_t(namesTag + 1));
     w.U32(4);
-    for (const HSYMBOL& s : entries) w.U32(s.location);
+    for (const HSYMBOL& s : entries)
+        w.U32(s.location);
     w.End();
     w.Begin(uint16_t(namesTag + 2));
     w.U32(4);
-    for (const HSYMBOL& s : entries) w.U32(s.kind);
+    for (const HSYMBOL& s : entries)
+        w.U32(s.kind);
     w.End();
     if (isSymbolTable) {
         w.Begin(TAG_ELEMENT_SIZES);
         w.U32(4);
-        for (const HSYMBOL& s : entries) w.U32(uint32_t(s.elementSize));
+        for (const HSYMBOL& s : entries)
+            w.U32(uint32_t(s.elementSize));
         w.End();
         w.Begin(TAG_DIMENSION_COUNTS);
         w.U32(4);
-        for (const HSYMBOL& s : entries) w.U32(s.dimensionCount);
+        for (const HSYMBOL& s : entries)
+            w.U32(s.dimensionCount);
         w.End();
         w.Begin(TAG_DIMENSION_SIZES);
         w.U32(4);
         for (const HSYMBOL& s : entries)
-            for (uint32_t d = 0; d < s.dimensionCount; ++d) w.U32(uint32_t(s.dimensions[d]));
+            for (uint32_t d = 0; d < s.dimensionCount; ++d)
+                w.U32(uint32_t(s.dimensions[d]));
         w.End();
     }
     w.Begin(isSymbolTable ? TAG_SYMBOL_SCOPES : TAG_REFERENCE_SCOPES);
-    for (const HSYMBOL& s : entries) w.LengthAndWide(s.scope);
+    for (const HSYMBOL& s : entries)
+        w.LengthAndWide(s.scope);
     w.End();
 }
 
-void SealHeader(HSTRING* out) {
+void SealHeader(HSTRING* out)
+{
     out->WriteLongAt(2, out->Length, 4);
     const unsigned crc = CalculateCrc16(out->Buffer + 2, int(out->Length - 2));
     out->WriteShortAt(0, uint16_t(crc), 2);
@@ -123,9 +135,11 @@ void SealHeader(HSTRING* out) {
 
 // Section reader --------------------------------------------------------------
 
-uint32_t ReadLE(const unsigned char* p, unsigned width) {
+uint32_t ReadLE(const unsigned char* p, unsigned width)
+{
     uint32_t value = 0;
-    for (unsigned i = 0; i < width; ++i) value |= uint32_t(p[i]) << (8 * i);
+    for (unsigned i = 0; i < width; ++i)
+        value |= uint32_t(p[i]) << (8 * i);
     return value;
 }
 
@@ -138,19 +152,27 @@ struct Block {
 // A cursor over one stored section with a bit to raise when it is misused.
 class BlockReader {
 public:
-    BlockReader(const Block& block, bool hasWidth) : m_block(block) {
+    BlockReader(const Block& block, bool hasWidth) : m_block(block)
+    {
         if (!hasWidth) return;
-        if (block.size < 4) { m_failed = true; return; }
+        if (block.size < 4) {
+            m_failed = true;
+            return;
+        }
         m_width = ReadLE(block.data, 4);
         m_pos = 4;
         if (m_width < 1 || m_width > 4) m_failed = true;
     }
     bool Element(uint32_t* value) { return Take(m_width, value); }
     bool U32(uint32_t* value) { return Take(4, value); }
-    bool Wide(std::u16string* text) {
+    bool Wide(std::u16string* text)
+    {
         uint32_t bytes = 0;
         if (!U32(&bytes)) return false;
-        if (bytes % 2 != 0 || bytes > m_block.size - m_pos) { m_failed = true; return false; }
+        if (bytes % 2 != 0 || bytes > m_block.size - m_pos) {
+            m_failed = true;
+            return false;
+        }
         text->clear();
         for (uint32_t i = 0; i < bytes; i += 2)
             text->push_back(char16_t(ReadLE(m_block.data + m_pos + i, 2)));
@@ -161,9 +183,13 @@ public:
     bool Clean() const { return !m_failed && m_pos == m_block.size; }
 
 private:
-    bool Take(uint32_t width, uint32_t* value) {
+    bool Take(uint32_t width, uint32_t* value)
+    {
         if (m_failed) return false;
-        if (width > m_block.size - m_pos) { m_failed = true; return false; }
+        if (width > m_block.size - m_pos) {
+            m_failed = true;
+            return false;
+        }
         *value = ReadLE(m_block.data + m_pos, width);
         m_pos += width;
         return true;
@@ -175,15 +201,20 @@ private:
     bool m_failed = false;
 };
 
-bool ParseHexLength(const unsigned char* p, uint32_t* value) {
+bool ParseHexLength(const unsigned char* p, uint32_t* value)
+{
     uint32_t v = 0;
     for (int i = 0; i < 8; ++i) {
         const unsigned char c = p[i];
         unsigned digit;
-        if (c >= '0' && c <= '9') digit = c - '0';
-        else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-        else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-        else return false;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        else if (c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else
+            return false;
         v = (v << 4) | digit;
     }
     *value = v;
@@ -194,7 +225,8 @@ bool ParseHexLength(const unsigned char* p, uint32_t* value) {
 
 // Writing ------------------------------------------------------------------------
 
-bool HSCRIPT_PROGRAM::WriteImage(HSTRING* output, uint32_t flags) const {
+bool HSCRIPT_PROGRAM::WriteImage(HSTRING* output, uint32_t flags) const
+{
     output->Length = 0;
     output->Append("      ");
     output->Append(kMagic);
@@ -235,27 +267,29 @@ bool HSCRIPT_PROGRAM::WriteImage(HSTRING* output, uint32_t flags) const {
 
     w.Integer(TAG_INITIALIZER_COUNT, uint32_t(m_initializers.size()));
     w.Begin(TAG_INITIALIZER_LOCATIONS);
-    for (const HINITIALIZER& i : m_initializers) w.U32(i.location);
+    for (const HINITIALIZER& i : m_initializers)
+        w.U32(i.location);
     w.End();
     w.Begin(TAG_INITIALIZER_LENGTHS);
-    for (const HINITIALIZER& i : m_initializers) w.U32(i.length);
+    for (const HINITIALIZER& i : m_initializers)
+        w.U32(i.length);
     w.End();
     w.Begin(TAG_INITIALIZER_OFFSETS);
-    for (const HINITIALIZER& i : m_initializers) w.U32(i.offset);
+    for (const HINITIALIZER& i : m_initializers)
+        w.U32(i.offset);
     w.End();
     w.Begin(TAG_INITIALIZER_BYTES);
     w.Bytes(m_initializerBytes.data(), unsigned(m_initializerBytes.size()));
     w.End();
     SealHeader(output);
 
-    const char* type = (flags & IMAGE_DEFLATE) ? kDeflate : (flags & IMAGE_HUFFMAN) ? kHuffman
-                                                                                     : nullptr;
+    const char* type = (flags & IMAGE_DEFLATE) ? kDeflate : (flags & IMAGE_HUFFMAN) ? kHuffman : nullptr;
     if (!type) return true;
     HSTRING packed(output, true, false);
     char hex[9];
     std::snprintf(hex, sizeof hex, "%08X", unsigned(output->Length));
-    const bool packedOk = (flags & IMAGE_DEFLATE) ? CompressString(&packed, 6)
-                                                  : CompressString(&packed, 2, 1, 0, 0, 0, 0);
+    const bool packedOk =
+        (flags & IMAGE_DEFLATE) ? CompressString(&packed, 6) : CompressString(&packed, 2, 1, 0, 0, 0, 0);
     if (!packedOk) return false;
     output->Length = 0;
     output->Append("      ");
@@ -269,11 +303,10 @@ bool HSCRIPT_PROGRAM::WriteImage(HSTRING* output, uint32_t flags) const {
 
 // Reading ------------------------------------------------------------------------
 
-uint32_t HSCRIPT_PROGRAM::ReadImage(const HSTRING& image) {
-    return ReadImage(image.Buffer, image.Length);
-}
+uint32_t HSCRIPT_PROGRAM::ReadImage(const HSTRING& image) { return ReadImage(image.Buffer, image.Length); }
 
-uint32_t HSCRIPT_PROGRAM::ReadImage(const unsigned char* image, unsigned length) {
+uint32_t HSCRIPT_PROGRAM::ReadImage(const unsigned char* image, unsigned length)
+{
     Clear();
     if (!image || length < 6 || length < ReadLE(image + 2, 4)) return IMG_TRUNCATED;
     if (CalculateCrc16(image + 2, int(length - 2)) != ReadLE(image, 2)) return IMG_CRC_MISMATCH;
@@ -287,15 +320,14 @@ uint32_t HSCRIPT_PROGRAM::ReadImage(const unsigned char* image, unsigned length)
             return IMG_DECOMPRESSION_FAILED;
         // Neither coder expands by more than deflate's 1032 to 1: a larger stated
         // length is a forged one, and would only make us reserve that room.
-        if (uint64_t(expected) > uint64_t(length - kCompressedHeader) * 1032 + 64)
-            return IMG_DECOMPRESSION_FAILED;
+        if (uint64_t(expected) > uint64_t(length - kCompressedHeader) * 1032 + 64) return IMG_DECOMPRESSION_FAILED;
         HSTRING inner(image + kCompressedHeader, length - kCompressedHeader, true, false, false);
-        const bool ok = deflate ? DecompressString(&inner, 6, false, int(expected))
-                                : DecompressString(&inner, 2, false, 0);
+        const bool ok =
+            deflate ? DecompressString(&inner, 6, false, int(expected)) : DecompressString(&inner, 2, false, 0);
         if (!ok || inner.Length != expected) return IMG_DECOMPRESSION_FAILED;
         // One envelope only: an inner image must be a plain one.
-        if (inner.Length >= kHeaderSize && (std::memcmp(inner.Buffer + 10, kDeflate, 8) == 0 ||
-                                            std::memcmp(inner.Buffer + 10, kHuffman, 8) == 0))
+        if (inner.Length >= kHeaderSize &&
+            (std::memcmp(inner.Buffer + 10, kDeflate, 8) == 0 || std::memcmp(inner.Buffer + 10, kHuffman, 8) == 0))
             return IMG_DECOMPRESSION_FAILED;
         return ReadImage(inner.Buffer, inner.Length);
     }
@@ -303,52 +335,80 @@ uint32_t HSCRIPT_PROGRAM::ReadImage(const unsigned char* image, unsigned length)
     return ReadUncompressed(image, length, typed ? kHeaderSize : 10);
 }
 
-uint32_t HSCRIPT_PROGRAM::ReadUncompressed(const unsigned char* image, unsigned length,
-                                           unsigned start) {
+uint32_t HSCRIPT_PROGRAM::ReadUncompressed(const unsigned char* image, unsigned length, unsigned start)
+{
     uint32_t result = 0;
-    bool haveMain = false, haveSymbolCount = false, haveReferenceCount = false,
-         haveInitializerCount = false, anySection = false;
+    bool haveMain = false, haveSymbolCount = false, haveReferenceCount = false, haveInitializerCount = false,
+         anySection = false;
     uint32_t mainLocation = 0, symbolCount = 0, referenceCount = 0, initializerCount = 0;
     Block code, blocks[TAG_INITIALIZER_BYTES - 100 + 1];  // indexed by tag - 100
     auto block = [&](uint16_t tag) -> Block& { return blocks[tag - 100]; };
 
     unsigned pos = start;
     while (pos < length) {
-        if (length - pos < 6) { result |= IMG_SECTION_OVERRUN; break; }
+        if (length - pos < 6) {
+            result |= IMG_SECTION_OVERRUN;
+            break;
+        }
         const uint16_t tag = uint16_t(ReadLE(image + pos, 2));
         const uint32_t size = ReadLE(image + pos + 2, 4);
         const unsigned char* payload = image + pos + 6;
-        if (size > length - pos - 6) { result |= IMG_SECTION_OVERRUN; break; }
+        if (size > length - pos - 6) {
+            result |= IMG_SECTION_OVERRUN;
+            break;
+        }
         anySection = true;
         const bool integer = size >= 1 && size <= 4;
         switch (tag) {
         case TAG_FORMAT_VERSION: break;
         case TAG_MAIN_LOCATION:
-            if (integer) { haveMain = true; mainLocation = ReadLE(payload, size); }
+            if (integer) {
+                haveMain = true;
+                mainLocation = ReadLE(payload, size);
+            }
             break;
         case TAG_CODE: code = {payload, size, true}; break;
-        case TAG_DATA_SIZE: if (integer) m_dataSize = ReadLE(payload, size); break;
+        case TAG_DATA_SIZE:
+            if (integer) m_dataSize = ReadLE(payload, size);
+            break;
         case TAG_COMPILER_VERSION:
             m_compilerVersion.clear();
             for (uint32_t i = 0; i + 1 < size; i += 2)
                 m_compilerVersion.push_back(char16_t(ReadLE(payload + i, 2)));
             break;
         case TAG_SYMBOL_COUNT:
-            if (integer) { haveSymbolCount = true; symbolCount = ReadLE(payload, size); }
+            if (integer) {
+                haveSymbolCount = true;
+                symbolCount = ReadLE(payload, size);
+            }
             break;
         case TAG_REFERENCE_COUNT:
-            if (integer) { haveReferenceCount = true; referenceCount = ReadLE(payload, size); }
+            if (integer) {
+                haveReferenceCount = true;
+                referenceCount = ReadLE(payload, size);
+            }
             break;
         case TAG_INITIALIZER_COUNT:
-            if (integer) { haveInitializerCount = true; initializerCount = ReadLE(payload, size); }
+            if (integer) {
+                haveInitializerCount = true;
+                initializerCount = ReadLE(payload, size);
+            }
             break;
-        case TAG_SYMBOL_NAMES: case TAG_SYMBOL_LOCATIONS: case TAG_SYMBOL_KINDS:
-        case TAG_ELEMENT_SIZES: case TAG_DIMENSION_COUNTS: case TAG_DIMENSION_SIZES:
-        case TAG_SYMBOL_SCOPES: case TAG_REFERENCE_NAMES: case TAG_REFERENCE_LOCATIONS:
-        case TAG_REFERENCE_KINDS: case TAG_REFERENCE_SCOPES: case TAG_INITIALIZER_LOCATIONS:
-        case TAG_INITIALIZER_LENGTHS: case TAG_INITIALIZER_OFFSETS: case TAG_INITIALIZER_BYTES:
-            block(tag) = {payload, size, true};
-            break;
+        case TAG_SYMBOL_NAMES:
+        case TAG_SYMBOL_LOCATIONS:
+        case TAG_SYMBOL_KINDS:
+        case TAG_ELEMENT_SIZES:
+        case TAG_DIMENSION_COUNTS:
+        case TAG_DIMENSION_SIZES:
+        case TAG_SYMBOL_SCOPES:
+        case TAG_REFERENCE_NAMES:
+        case TAG_REFERENCE_LOCATIONS:
+        case TAG_REFERENCE_KINDS:
+        case TAG_REFERENCE_SCOPES:
+        case TAG_INITIALIZER_LOCATIONS:
+        case TAG_INITIALIZER_LENGTHS:
+        case TAG_INITIALIZER_OFFSETS:
+        case TAG_INITIALIZER_BYTES: block(tag) = {payload, size, true}; break;
         default: result |= IMG_UNKNOWN_SECTION; break;
         }
         pos += 6 + size;
@@ -359,10 +419,10 @@ uint32_t HSCRIPT_PROGRAM::ReadUncompressed(const unsigned char* image, unsigned 
     if (!haveInitializerCount) result |= IMG_NO_INITIALIZER_COUNT;
 
     if (symbolCount > 0) {
-        BlockReader names(block(TAG_SYMBOL_NAMES), false),
-            locations(block(TAG_SYMBOL_LOCATIONS), true), kinds(block(TAG_SYMBOL_KINDS), true),
-            sizes(block(TAG_ELEMENT_SIZES), true), counts(block(TAG_DIMENSION_COUNTS), true),
-            dims(block(TAG_DIMENSION_SIZES), true), scopes(block(TAG_SYMBOL_SCOPES), false);
+        BlockReader names(block(TAG_SYMBOL_NAMES), false), locations(block(TAG_SYMBOL_LOCATIONS), true),
+            kinds(block(TAG_SYMBOL_KINDS), true), sizes(block(TAG_ELEMENT_SIZES), true),
+            counts(block(TAG_DIMENSION_COUNTS), true), dims(block(TAG_DIMENSION_SIZES), true),
+            scopes(block(TAG_SYMBOL_SCOPES), false);
         std::u16string name, scope;
         bool badCount = false;
         for (uint32_t i = 0; i < symbolCount; ++i) {
@@ -371,7 +431,10 @@ uint32_t HSCRIPT_PROGRAM::ReadUncompressed(const unsigned char* image, unsigned 
             if (!names.Wide(&name) || !locations.Element(&location) || !kinds.Element(&kind) ||
                 !sizes.Element(&elementSize) || !counts.Element(&dimensionCount))
                 break;
-            if (dimensionCount > KORVO_MAX_DIMENSIONS) { badCount = true; break; }
+            if (dimensionCount > KORVO_MAX_DIMENSIONS) {
+                badCount = true;
+                break;
+            }
             bool dimsOk = true;
             for (uint32_t d = 0; d < dimensionCount && dimsOk; ++d) {
                 uint32_t v;
@@ -379,8 +442,7 @@ uint32_t HSCRIPT_PROGRAM::ReadUncompressed(const unsigned char* image, unsigned 
                 dimensions[d] = int32_t(v);
             }
             if (!dimsOk || !scopes.Wide(&scope)) break;
-            m_symbols.Add(name, kind, location, int32_t(elementSize), dimensionCount, dimensions,
-                          scope);
+            m_symbols.Add(name, kind, location, int32_t(elementSize), dimensionCount, dimensions, scope);
         }
         if (!names.Clean()) result |= IMG_SYMBOL_NAMES;
         if (!locations.Clean()) result |= IMG_SYMBOL_LOCATIONS;
@@ -392,14 +454,12 @@ uint32_t HSCRIPT_PROGRAM::ReadUncompressed(const unsigned char* image, unsigned 
     }
 
     if (referenceCount > 0) {
-        BlockReader names(block(TAG_REFERENCE_NAMES), false),
-            locations(block(TAG_REFERENCE_LOCATIONS), true),
+        BlockReader names(block(TAG_REFERENCE_NAMES), false), locations(block(TAG_REFERENCE_LOCATIONS), true),
             kinds(block(TAG_REFERENCE_KINDS), true), scopes(block(TAG_REFERENCE_SCOPES), false);
         std::u16string name, scope;
         for (uint32_t i = 0; i < referenceCount; ++i) {
             uint32_t location, kind;
-            if (!names.Wide(&name) || !locations.Element(&location) || !kinds.Element(&kind) ||
-                !scopes.Wide(&scope))
+            if (!names.Wide(&name) || !locations.Element(&location) || !kinds.Element(&kind) || !scopes.Wide(&scope))
                 break;
             NoteReferenceOrder(location);
             m_references.Add(name, kind, location, 0, 0, nullptr, scope);
@@ -411,8 +471,7 @@ uint32_t HSCRIPT_PROGRAM::ReadUncompressed(const unsigned char* image, unsigned 
     }
 
     if (initializerCount > 0) {
-        BlockReader locations(block(TAG_INITIALIZER_LOCATIONS), false),
-            lengths(block(TAG_INITIALIZER_LENGTHS), false),
+        BlockReader locations(block(TAG_INITIALIZER_LOCATIONS), false), lengths(block(TAG_INITIALIZER_LENGTHS), false),
             offsets(block(TAG_INITIALIZER_OFFSETS), false);
         const Block& bytes = block(TAG_INITIALIZER_BYTES);
         bool badLocation = false, badOffset = false;
@@ -420,7 +479,10 @@ uint32_t HSCRIPT_PROGRAM::ReadUncompressed(const unsigned char* image, unsigned 
             uint32_t location, size, offset;
             if (!locations.U32(&location) || !lengths.U32(&size) || !offsets.U32(&offset)) break;
             // Neither the initializer bytes nor the data space may be left.
-            if (offset > bytes.size || size > bytes.size - offset) { badOffset = true; break; }
+            if (offset > bytes.size || size > bytes.size - offset) {
+                badOffset = true;
+                break;
+            }
             if (location > m_dataSize || size > m_dataSize - location) {
                 badLocation = true;
                 break;

@@ -6,38 +6,64 @@ using C = HSCRIPT_COMPILER;
 
 namespace {
 
-constexpr HCALL_FORM kPrefixAlways{
-    u"PrefixAlways", {}, u"(", false, {OP_AFFIX, AFX_PREFIX_ALWAYS},
-    {{HARGUMENT_KIND::String, {}, u"Missing string in PrefixAlways statement\r\n"}},
-    u"Missing right parenthesis at end of PrefixAlways statement\r\n"};
+constexpr HCALL_FORM kPrefixAlways{u"PrefixAlways",
+                                   {},
+                                   u"(",
+                                   false,
+                                   {OP_AFFIX, AFX_PREFIX_ALWAYS},
+                                   {{HARGUMENT_KIND::String, {}, u"Missing string in PrefixAlways statement\r\n"}},
+                                   u"Missing right parenthesis at end of PrefixAlways statement\r\n"};
 
 constexpr HCALL_FORM kPrefixWhenDataFound{
-    u"PrefixWhenDataFound", {}, u"(", false, {OP_AFFIX, AFX_PREFIX_IF_DATA},
+    u"PrefixWhenDataFound",
+    {},
+    u"(",
+    false,
+    {OP_AFFIX, AFX_PREFIX_IF_DATA},
     {{HARGUMENT_KIND::String, {}, u"Missing string in PrefixWhenDataFound statement\r\n"}},
     u"Missing right parenthesis at end of PrefixWhenDataFound statement\r\n"};
 
 constexpr HCALL_FORM kPrefixWhenDataNotFound{
-    u"PrefixWhenDataNotFound", {}, u"(", false, {OP_AFFIX, AFX_PREFIX_IF_NO_DATA},
+    u"PrefixWhenDataNotFound",
+    {},
+    u"(",
+    false,
+    {OP_AFFIX, AFX_PREFIX_IF_NO_DATA},
     {{HARGUMENT_KIND::String, {}, u"Missing string in PrefixWhenDataNotFound statement\r\n"}},
     u"Missing right parenthesis at end of PrefixWhenDataNotFound statement\r\n"};
 
-constexpr HCALL_FORM kSuffixAlways{
-    u"SuffixAlways", {}, u"(", false, {OP_AFFIX, AFX_SUFFIX_ALWAYS},
-    {{HARGUMENT_KIND::String, {}, u"Missing string in SuffixAlways statement\r\n"}},
-    u"Missing right parenthesis at end of SuffixAlways statement\r\n"};
+constexpr HCALL_FORM kSuffixAlways{u"SuffixAlways",
+                                   {},
+                                   u"(",
+                                   false,
+                                   {OP_AFFIX, AFX_SUFFIX_ALWAYS},
+                                   {{HARGUMENT_KIND::String, {}, u"Missing string in SuffixAlways statement\r\n"}},
+                                   u"Missing right parenthesis at end of SuffixAlways statement\r\n"};
 
 constexpr HCALL_FORM kSuffixWhenDataFound{
-    u"SuffixWhenDataFound", {}, u"(", false, {OP_AFFIX, AFX_SUFFIX_IF_DATA},
+    u"SuffixWhenDataFound",
+    {},
+    u"(",
+    false,
+    {OP_AFFIX, AFX_SUFFIX_IF_DATA},
     {{HARGUMENT_KIND::String, {}, u"Missing string in SuffixWhenDataFound statement\r\n"}},
     u"Missing right parenthesis at end of SuffixWhenDataFound statement\r\n"};
 
 constexpr HCALL_FORM kSuffixWhenDataNotFound{
-    u"SuffixWhenDataNotFound", {}, u"(", false, {OP_AFFIX, AFX_SUFFIX_IF_NO_DATA},
+    u"SuffixWhenDataNotFound",
+    {},
+    u"(",
+    false,
+    {OP_AFFIX, AFX_SUFFIX_IF_NO_DATA},
     {{HARGUMENT_KIND::String, {}, u"Missing string in SuffixWhenDataNotFound statement\r\n"}},
     u"Missing right parenthesis at end of SuffixWhenDataNotFound statement\r\n"};
 
 constexpr HCALL_FORM kSetDataSourceID{
-    u"DataSourceID", {}, u"=", false, {OP_SET_SOURCE_ID},
+    u"DataSourceID",
+    {},
+    u"=",
+    false,
+    {OP_SET_SOURCE_ID},
     {{HARGUMENT_KIND::String, {}, u"Missing string command in Set DataSourceID statement\r\n"}},
     {}};
 
@@ -47,19 +73,18 @@ struct DefaultAffixForm {
     std::u16string_view missingString, missingCondition, missingParen;
 };
 
-constexpr DefaultAffixForm kDefaultPrefix{
-    u"DefaultPrefix", DEF_PREFIX_ALWAYS,
-    u"Missing string command in Default Prefix define statement\r\n",
-    u"Missing condition in Default Prefix define\r\n",
-    u"Missing right parenthesis at end of Default Prefix statement\r\n"};
+constexpr DefaultAffixForm kDefaultPrefix{u"DefaultPrefix", DEF_PREFIX_ALWAYS,
+                                          u"Missing string command in Default Prefix define statement\r\n",
+                                          u"Missing condition in Default Prefix define\r\n",
+                                          u"Missing right parenthesis at end of Default Prefix statement\r\n"};
 
-constexpr DefaultAffixForm kDefaultSuffix{
-    u"DefaultSuffix", DEF_SUFFIX_ALWAYS,
-    u"Missing string command in Default Suffix define statement\r\n",
-    u"Missing condition in Default Suffix define\r\n",
-    u"Missing right parenthesis at end of Default Suffix statement\r\n"};
+constexpr DefaultAffixForm kDefaultSuffix{u"DefaultSuffix", DEF_SUFFIX_ALWAYS,
+                                          u"Missing string command in Default Suffix define statement\r\n",
+                                          u"Missing condition in Default Suffix define\r\n",
+                                          u"Missing right parenthesis at end of Default Suffix statement\r\n"};
 
-bool CompileDefaultAffix(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, const DefaultAffixForm& form) {
+bool CompileDefaultAffix(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, const DefaultAffixForm& form)
+{
     if (!c.MatchSequence(s, cursor, false, false, form.keyword, u"(")) return false;
     c.Emit(s, OP_DEFAULT_AFFIX);
     c.MarkLine(s, cursor);
@@ -104,39 +129,38 @@ constexpr uint16_t kMillisecondsPerSecond = 1000;
 
 KORVO_DEFINE_CALL_FORM(CompileSetDataSourceID, kSetDataSourceID)
 
-bool C::CompileDefaultPrefix(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
+bool C::CompileDefaultPrefix(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+{
     return CompileDefaultAffix(*this, s, cursor, kDefaultPrefix);
 }
 
-bool C::CompileDefaultSuffix(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
+bool C::CompileDefaultSuffix(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+{
     return CompileDefaultAffix(*this, s, cursor, kDefaultSuffix);
 }
 
-bool C::CompilePrefixValue(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
-    static constexpr HFIXED_KEYWORD defaultPrefix{u"DefaultPrefix", {}, true,
-                                                  {OP_AFFIX, AFX_DEFAULT_PREFIX}};
-    return CompileFixedKeyword(s, cursor, defaultPrefix) ||
-           CompileCallForm(s, cursor, kPrefixAlways) ||
-           CompileCallForm(s, cursor, kPrefixWhenDataFound) ||
-           CompileCallForm(s, cursor, kPrefixWhenDataNotFound);
+bool C::CompilePrefixValue(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+{
+    static constexpr HFIXED_KEYWORD defaultPrefix{u"DefaultPrefix", {}, true, {OP_AFFIX, AFX_DEFAULT_PREFIX}};
+    return CompileFixedKeyword(s, cursor, defaultPrefix) || CompileCallForm(s, cursor, kPrefixAlways) ||
+           CompileCallForm(s, cursor, kPrefixWhenDataFound) || CompileCallForm(s, cursor, kPrefixWhenDataNotFound);
 }
 
-bool C::CompileSuffixValue(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
-    static constexpr HFIXED_KEYWORD defaultSuffix{u"DefaultSuffix", {}, true,
-                                                  {OP_AFFIX, AFX_DEFAULT_SUFFIX}};
-    return CompileFixedKeyword(s, cursor, defaultSuffix) ||
-           CompileCallForm(s, cursor, kSuffixAlways) ||
-           CompileCallForm(s, cursor, kSuffixWhenDataFound) ||
-           CompileCallForm(s, cursor, kSuffixWhenDataNotFound);
+bool C::CompileSuffixValue(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+{
+    static constexpr HFIXED_KEYWORD defaultSuffix{u"DefaultSuffix", {}, true, {OP_AFFIX, AFX_DEFAULT_SUFFIX}};
+    return CompileFixedKeyword(s, cursor, defaultSuffix) || CompileCallForm(s, cursor, kSuffixAlways) ||
+           CompileCallForm(s, cursor, kSuffixWhenDataFound) || CompileCallForm(s, cursor, kSuffixWhenDataNotFound);
 }
 
-bool C::CompileGetDataSourceID(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
-    return CompileReadWithRange(s, cursor, u"DataSourceID",
-                                OP_GET_SOURCE_ID, OP_SOURCE_ID_RANGE,
+bool C::CompileGetDataSourceID(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+{
+    return CompileReadWithRange(s, cursor, u"DataSourceID", OP_GET_SOURCE_ID, OP_SOURCE_ID_RANGE,
                                 u"Missing ')' after DataSourceID range specifier\r\n");
 }
 
-bool C::CompileSend(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
+bool C::CompileSend(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+{
     if (!MatchSequence(s, cursor, false, false, u"Send", u"(")) return false;
     auto comma = [&] { return Keyword(s, cursor, u","); };
     auto word = [&](std::u16string_view keyword) { return Keyword(s, cursor, keyword); };
@@ -152,8 +176,7 @@ bool C::CompileSend(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
     // Each parameter after the text is looked for only while the one before
     // it was followed by a comma; one left out gets its placeholder.
     Label(s, cursor, u"String");
-    if (!CompileStringExpression(s, cursor))
-        return fail(u"Missing string in Send statement\r\n");
+    if (!CompileStringExpression(s, cursor)) return fail(u"Missing string in Send statement\r\n");
     bool pending = comma();
 
     struct Optional {
@@ -163,13 +186,12 @@ bool C::CompileSend(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
         uint8_t placeholder;
     };
     static const Optional operands[] = {
-        {u"Prefix", &C::CompilePrefixValue, u"Missing prefix in Send statement\r\n",
-         u"Null prefix for Send", OP_NO_PREFIX},
-        {u"Suffix", &C::CompileSuffixValue, u"Missing suffix in Send statement\r\n",
-         u"Null suffix for Send", OP_NO_SUFFIX},
-        {u"DataSource", &C::CompileStringExpression,
-         u"Missing data source identifier in Send statement\r\n", u"No data source for Send",
-         OP_GET_SOURCE_ID},
+        {u"Prefix", &C::CompilePrefixValue, u"Missing prefix in Send statement\r\n", u"Null prefix for Send",
+         OP_NO_PREFIX},
+        {u"Suffix", &C::CompileSuffixValue, u"Missing suffix in Send statement\r\n", u"Null suffix for Send",
+         OP_NO_SUFFIX},
+        {u"DataSource", &C::CompileStringExpression, u"Missing data source identifier in Send statement\r\n",
+         u"No data source for Send", OP_GET_SOURCE_ID},
     };
     for (const Optional& operand : operands) {
         bool given = false;
@@ -230,8 +252,7 @@ bool C::CompileSend(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
     }
     if (s.failed) return true;
     if (pending) {
-        const bool labelled = Label(s, cursor, u"ControlFlags") ||
-                              Label(s, cursor, u"FLG");
+        const bool labelled = Label(s, cursor, u"ControlFlags") || Label(s, cursor, u"FLG");
         if (CompileNumericExpression(s, cursor)) {
             s.program.Code().Buffer[subOpAt] = COMM_SEND_EX;
             pending = comma();
@@ -241,8 +262,7 @@ bool C::CompileSend(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
     }
     if (s.failed) return true;
     if (pending) return fail(u"Extraneous comma after end of argument list in Send statement\r\n");
-    if (!Keyword(s, cursor, u")"))
-        return fail(u"Missing right parenthesis at end of Send statement\r\n");
+    if (!Keyword(s, cursor, u")")) return fail(u"Missing right parenthesis at end of Send statement\r\n");
     MarkLine(s, cursor);
     return true;
 }

@@ -5,27 +5,26 @@
 using C = HSCRIPT_COMPILER;
 
 // long spelling, short spelling, delimiter required, bytes
-#define KORVO_SIGNAL_KEYWORDS(X)                                                      \
-    X(IndicatorGood, u"IGS", true, OP_SIGNAL, SIG_INDICATOR, 0)                       \
-    X(IndicatorBad, u"IBS", true, OP_SIGNAL, SIG_INDICATOR, 1)                        \
-    X(IndicatorLightOff, u"ILD", false, OP_SIGNAL, SIG_INDICATOR, 3)                  \
-    X(Warning, {}, true, OP_SIGNAL, SIG_WARNING)                                      \
-    X(Error, {}, true, OP_SIGNAL, SIG_ERROR)                                          \
-    X(Terminate, {}, true, OP_SIGNAL, SIG_TERMINATE)                                  \
-    X(TriggerHit, u"TRG", false, OP_INPUT, IN_TRIGGER_HIT)                            \
-    X(KeyLook, u"KLK", false, OP_INPUT, IN_KEY_HIT, OP_INT8, 3)                       \
-    X(KeyClickOff, u"KCD", false, OP_INPUT, IN_KEY_CONFIG, 0)                         \
-    X(KeyClickOn, u"KCE", false, OP_INPUT, IN_KEY_CONFIG, 1)                          \
-    X(KeyFlush, u"KFL", false, OP_INPUT, IN_KEY_CONFIG, 2)                            \
-    X(ResetTimer0, {}, false, OP_TIMER, TIMER_RESET)                                  \
+#define KORVO_SIGNAL_KEYWORDS(X)                                                                                       \
+    X(IndicatorGood, u"IGS", true, OP_SIGNAL, SIG_INDICATOR, 0)                                                        \
+    X(IndicatorBad, u"IBS", true, OP_SIGNAL, SIG_INDICATOR, 1)                                                         \
+    X(IndicatorLightOff, u"ILD", false, OP_SIGNAL, SIG_INDICATOR, 3)                                                   \
+    X(Warning, {}, true, OP_SIGNAL, SIG_WARNING)                                                                       \
+    X(Error, {}, true, OP_SIGNAL, SIG_ERROR)                                                                           \
+    X(Terminate, {}, true, OP_SIGNAL, SIG_TERMINATE)                                                                   \
+    X(TriggerHit, u"TRG", false, OP_INPUT, IN_TRIGGER_HIT)                                                             \
+    X(KeyLook, u"KLK", false, OP_INPUT, IN_KEY_HIT, OP_INT8, 3)                                                        \
+    X(KeyClickOff, u"KCD", false, OP_INPUT, IN_KEY_CONFIG, 0)                                                          \
+    X(KeyClickOn, u"KCE", false, OP_INPUT, IN_KEY_CONFIG, 1)                                                           \
+    X(KeyFlush, u"KFL", false, OP_INPUT, IN_KEY_CONFIG, 2)                                                             \
+    X(ResetTimer0, {}, false, OP_TIMER, TIMER_RESET)                                                                   \
     X(GetTimer0, {}, false, OP_TIMER, TIMER_GET)
 
 KORVO_SIGNAL_KEYWORDS(KORVO_DEFINE_FIXED_KEYWORD)
 
 namespace {
 
-constexpr HNAMED_VALUE kColours[] = {
-    {u"RED", {}, 1}, {u"GREEN", u"GRN", 2}, {u"YELLOW", u"YEL", 3}};
+constexpr HNAMED_VALUE kColours[] = {{u"RED", {}, 1}, {u"GREEN", u"GRN", 2}, {u"YELLOW", u"YEL", 3}};
 
 // Key release modes of KeyHit.
 constexpr HNAMED_VALUE kKeyReleaseModes[] = {
@@ -35,29 +34,41 @@ constexpr HNAMED_VALUE kKeyReleaseModes[] = {
 };
 constexpr int8_t kForceKeyRelease = 2;
 
-constexpr HCALL_FORM kBeep{
-    u"Beep", u"BEP", u"(", false, {OP_SIGNAL, SIG_BEEP},
-    {{HARGUMENT_KIND::Int, u"Frequency", u"Missing frequency in Beep statement\r\n",
-      u"Missing comma after frequency in Beep statement\r\n"},
-     {HARGUMENT_KIND::Int, u"Duration", u"Missing duration in Beep statement\r\n",
-      u"Missing comma after duration in Beep statement\r\n"},
-     {HARGUMENT_KIND::Int, u"Volume", u"Missing volume in Beep statement\r\n"}},
-    u"Missing right parenthesis at end of Beep statement\r\n"};
+constexpr HCALL_FORM kBeep{u"Beep",
+                           u"BEP",
+                           u"(",
+                           false,
+                           {OP_SIGNAL, SIG_BEEP},
+                           {{HARGUMENT_KIND::Int, u"Frequency", u"Missing frequency in Beep statement\r\n",
+                             u"Missing comma after frequency in Beep statement\r\n"},
+                            {HARGUMENT_KIND::Int, u"Duration", u"Missing duration in Beep statement\r\n",
+                             u"Missing comma after duration in Beep statement\r\n"},
+                            {HARGUMENT_KIND::Int, u"Volume", u"Missing volume in Beep statement\r\n"}},
+                           u"Missing right parenthesis at end of Beep statement\r\n"};
 
 constexpr HCALL_FORM kIndicatorLightOn{
-    u"IndicatorLightOn", u"ILE", u"(", false, {OP_SIGNAL, SIG_INDICATOR, 2},
-    {{HARGUMENT_KIND::IntOrName, {}, u"Missing color in Indicator Light On statement\r\n",
-      u"Missing comma after color in IndicatorLightOn statement\r\n", kColours},
+    u"IndicatorLightOn",
+    u"ILE",
+    u"(",
+    false,
+    {OP_SIGNAL, SIG_INDICATOR, 2},
+    {{HARGUMENT_KIND::IntOrName,
+      {},
+      u"Missing color in Indicator Light On statement\r\n",
+      u"Missing comma after color in IndicatorLightOn statement\r\n",
+      kColours},
      {HARGUMENT_KIND::Int, u"OnCycleTime", u"Missing on cycle time in IndicatorLightOn statement\r\n",
       u"Missing comma after on cycle time in IndicatorLightOn statement\r\n"},
-     {HARGUMENT_KIND::Int, u"NumberOfCycles",
-      u"Missing number of cycles in IndicatorLightOn statement\r\n"}},
+     {HARGUMENT_KIND::Int, u"NumberOfCycles", u"Missing number of cycles in IndicatorLightOn statement\r\n"}},
     u"Missing right parenthesis at end of IndicatorLightOn statement\r\n"};
 
-constexpr HCALL_FORM kWait{
-    u"Wait", {}, u"(", false, {OP_TIMER, TIMER_WAIT},
-    {{HARGUMENT_KIND::Int, {}, u"Missing number command in Wait statement\r\n"}},
-    u"Missing right parenthesis at end of Wait statement\r\n"};
+constexpr HCALL_FORM kWait{u"Wait",
+                           {},
+                           u"(",
+                           false,
+                           {OP_TIMER, TIMER_WAIT},
+                           {{HARGUMENT_KIND::Int, {}, u"Missing number command in Wait statement\r\n"}},
+                           u"Missing right parenthesis at end of Wait statement\r\n"};
 
 // Options word of GetKey and WaitForKey.
 enum : uint16_t { KEY_KEEP_BUFFER = 0x200, KEY_WAIT_FOR_CHARACTER = 0x800 };
@@ -71,18 +82,25 @@ struct KeyInputForm {
     std::u16string_view missingTimeout, extraneousComma, missingParen;
 };
 
-constexpr KeyInputForm kGetKey{
-    u"GetKey", u"GETKY", KEY_KEEP_BUFFER, 0, KEY_KEEP_BUFFER, true,
-    u"Missing timeout value in GetKey statement\r\n",
-    u"Extraneous comma after end of argument list in GetKey statement\r\n",
-    u"Missing right parenthesis at end of GetKey statement\r\n"};
+constexpr KeyInputForm kGetKey{u"GetKey",
+                               u"GETKY",
+                               KEY_KEEP_BUFFER,
+                               0,
+                               KEY_KEEP_BUFFER,
+                               true,
+                               u"Missing timeout value in GetKey statement\r\n",
+                               u"Extraneous comma after end of argument list in GetKey statement\r\n",
+                               u"Missing right parenthesis at end of GetKey statement\r\n"};
 
-constexpr KeyInputForm kWaitForKey{
-    u"WaitForKey", u"WAITKY", KEY_WAIT_FOR_CHARACTER, KEY_WAIT_FOR_CHARACTER,
-    KEY_WAIT_FOR_CHARACTER | KEY_KEEP_BUFFER, false,
-    u"Missing timeout value in WaitForKey statement\r\n",
-    u"Extraneous comma after end of argument list in WaitForKey statement\r\n",
-    u"Missing right parenthesis at end of WaitForKey statement\r\n"};
+constexpr KeyInputForm kWaitForKey{u"WaitForKey",
+                                   u"WAITKY",
+                                   KEY_WAIT_FOR_CHARACTER,
+                                   KEY_WAIT_FOR_CHARACTER,
+                                   KEY_WAIT_FOR_CHARACTER | KEY_KEEP_BUFFER,
+                                   false,
+                                   u"Missing timeout value in WaitForKey statement\r\n",
+                                   u"Extraneous comma after end of argument list in WaitForKey statement\r\n",
+                                   u"Missing right parenthesis at end of WaitForKey statement\r\n"};
 
 }  // namespace
 
@@ -90,7 +108,8 @@ KORVO_DEFINE_CALL_FORM(CompileBeep, kBeep)
 KORVO_DEFINE_CALL_FORM(CompileIndicatorLightOn, kIndicatorLightOn)
 KORVO_DEFINE_CALL_FORM(CompileWait, kWait)
 
-static bool CompileKeyInput(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, const KeyInputForm& form) {
+static bool CompileKeyInput(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, const KeyInputForm& form)
+{
     if (!c.MatchSpelling(s, cursor, true, form.longWord, form.shortWord)) return false;
     auto word = [&](std::u16string_view longWord, std::u16string_view shortWord) {
         return c.MatchSpelling(s, cursor, false, longWord, shortWord);
@@ -138,8 +157,7 @@ static bool CompileKeyInput(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, con
     bool timeoutGiven = false;
     if (!optionGiven || pending) {
         // The timeout's label in either spelling, as elsewhere in the language.
-        const bool labelled = c.Label(s, cursor, u"Timeout") ||
-                              c.Label(s, cursor, u"TMOUT");
+        const bool labelled = c.Label(s, cursor, u"Timeout") || c.Label(s, cursor, u"TMOUT");
         if (c.CompileNumericExpression(s, cursor)) {
             timeoutGiven = true;
             pending = comma();
@@ -165,15 +183,15 @@ static bool CompileKeyInput(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, con
     return true;
 }
 
-bool C::CompileGetKey(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
-    return CompileKeyInput(*this, s, cursor, kGetKey);
-}
+bool C::CompileGetKey(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) { return CompileKeyInput(*this, s, cursor, kGetKey); }
 
-bool C::CompileWaitForKey(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
+bool C::CompileWaitForKey(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+{
     return CompileKeyInput(*this, s, cursor, kWaitForKey);
 }
 
-bool C::CompileKeyHit(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
+bool C::CompileKeyHit(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+{
     if (!MatchSpelling(s, cursor, false, u"KeyHit", u"KHT")) return false;
     MarkLine(s, cursor);
     Emit(s, OP_INPUT, IN_KEY_HIT);
@@ -183,11 +201,9 @@ bool C::CompileKeyHit(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {
     }
     // An empty mode is the same as ForceKeyRelease.
     const HARGUMENT mode{HARGUMENT_KIND::IntOrName, {}, {}, {}, kKeyReleaseModes};
-    if (!CompileArgument(s, cursor, mode) && !s.failed)
-        EmitInt8(s, kForceKeyRelease);
+    if (!CompileArgument(s, cursor, mode) && !s.failed) EmitInt8(s, kForceKeyRelease);
     if (!Keyword(s, cursor, u")")) {
-        if (!s.failed)
-            Report(s, cursor, u"Missing right parenthesis at end of KeyHit statement\r\n");
+        if (!s.failed) Report(s, cursor, u"Missing right parenthesis at end of KeyHit statement\r\n");
         return true;
     }
     MarkLine(s, cursor);

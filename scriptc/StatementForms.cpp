@@ -5,25 +5,23 @@
 
 using C = HSCRIPT_COMPILER;
 
-bool C::Label(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor,
-              std::u16string_view word) {
+bool C::Label(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, std::u16string_view word)
+{
     return MatchSequence(s, cursor, false, false, word, u"=");
 }
 
-bool C::MatchSpelling(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor,
-                      bool requireDelimiter, std::u16string_view longWord,
-                      std::u16string_view shortWord, std::u16string_view follower) {
+bool C::MatchSpelling(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, bool requireDelimiter, std::u16string_view longWord,
+                      std::u16string_view shortWord, std::u16string_view follower)
+{
     return MatchSequence(s, cursor, false, requireDelimiter, longWord, follower) ||
-           (!shortWord.empty() &&
-            MatchSequence(s, cursor, false, requireDelimiter, shortWord, follower));
+           (!shortWord.empty() && MatchSequence(s, cursor, false, requireDelimiter, shortWord, follower));
 }
 
-bool C::MatchNamedValue(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor,
-                        std::span<const HNAMED_VALUE> names, uint8_t* value,
-                        std::u16string_view follower) {
+bool C::MatchNamedValue(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, std::span<const HNAMED_VALUE> names, uint8_t* value,
+                        std::u16string_view follower)
+{
     for (const HNAMED_VALUE& name : names) {
-        if (MatchSpelling(s, cursor, false, name.longWord, name.shortWord,
-                          follower)) {
+        if (MatchSpelling(s, cursor, false, name.longWord, name.shortWord, follower)) {
             *value = name.value;
             return true;
         }
@@ -31,21 +29,20 @@ bool C::MatchNamedValue(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor,
     return false;
 }
 
-bool C::CompileFixedKeyword(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, const HFIXED_KEYWORD& keyword) {
-    if (!MatchSpelling(s, cursor, keyword.delimiter, keyword.longWord,
-                       keyword.shortWord))
-        return false;
+bool C::CompileFixedKeyword(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, const HFIXED_KEYWORD& keyword)
+{
+    if (!MatchSpelling(s, cursor, keyword.delimiter, keyword.longWord, keyword.shortWord)) return false;
     MarkLine(s, cursor);
-    for (uint8_t i = 0; i < keyword.bytes.count; ++i) Emit(s, keyword.bytes.bytes[i]);
+    for (uint8_t i = 0; i < keyword.bytes.count; ++i)
+        Emit(s, keyword.bytes.bytes[i]);
     return true;
 }
 
-bool C::CompileArgument(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, const HARGUMENT& argument) {
+bool C::CompileArgument(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, const HARGUMENT& argument)
+{
     switch (argument.kind) {
-    case HARGUMENT_KIND::Int:
-        return CompileNumericExpression(s, cursor);
-    case HARGUMENT_KIND::String:
-        return CompileStringExpression(s, cursor);
+    case HARGUMENT_KIND::Int: return CompileNumericExpression(s, cursor);
+    case HARGUMENT_KIND::String: return CompileStringExpression(s, cursor);
     case HARGUMENT_KIND::IntOrName: {
         if (CompileNumericExpression(s, cursor)) return true;
         uint8_t value = 0;
@@ -53,18 +50,17 @@ bool C::CompileArgument(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, const HARGUME
         EmitInt8(s, int8_t(value));
         return true;
     }
-    case HARGUMENT_KIND::None:
-        break;
+    case HARGUMENT_KIND::None: break;
     }
     return false;
 }
 
-bool C::CompileCallForm(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, const HCALL_FORM& form) {
-    if (!MatchSpelling(s, cursor, form.delimiter, form.longWord, form.shortWord,
-                       form.opener))
-        return false;
+bool C::CompileCallForm(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, const HCALL_FORM& form)
+{
+    if (!MatchSpelling(s, cursor, form.delimiter, form.longWord, form.shortWord, form.opener)) return false;
     MarkLine(s, cursor);
-    for (uint8_t i = 0; i < form.bytes.count; ++i) Emit(s, form.bytes.bytes[i]);
+    for (uint8_t i = 0; i < form.bytes.count; ++i)
+        Emit(s, form.bytes.bytes[i]);
     for (size_t i = 0; i < std::size(form.arguments); ++i) {
         const HARGUMENT& argument = form.arguments[i];
         if (argument.kind == HARGUMENT_KIND::None) break;
@@ -88,8 +84,8 @@ bool C::CompileCallForm(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, const HCALL_F
 }
 
 bool C::CompileReadWithRange(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, std::u16string_view keyword,
-                             uint8_t plainOpcode, uint8_t rangeOpcode,
-                             std::u16string_view missingParen) {
+                             uint8_t plainOpcode, uint8_t rangeOpcode, std::u16string_view missingParen)
+{
     if (!DelimitedKeyword(s, cursor, keyword)) return false;
     if (!Keyword(s, cursor, u"(")) {
         MarkLine(s, cursor);
@@ -107,8 +103,8 @@ bool C::CompileReadWithRange(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, std::u16
     return true;
 }
 
-C::LiteralResult C::ReadCharacter(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor,
-                                  uint8_t* byte) {
+C::LiteralResult C::ReadCharacter(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, uint8_t* byte)
+{
     // Read on the cursor itself: the white space it skips counts for the line
     // of a report even when no literal follows.
     std::u16string text;
@@ -118,13 +114,14 @@ C::LiteralResult C::ReadCharacter(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor,
     return LiteralResult::Found;
 }
 
-C::CountResult C::ReadCount(const HWSTRING& source, HSOURCE_CURSOR& cursor, int maximum,
-                            int* value) {
+C::CountResult C::ReadCount(const HWSTRING& source, HSOURCE_CURSOR& cursor, int maximum, int* value)
+{
     if (!ReadInteger(source, cursor, value)) return CountResult::Missing;
     return *value < 0 || *value > maximum ? CountResult::OutOfRange : CountResult::Found;
 }
 
-bool C::CompileTargetInScratch(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, TargetKind kind) {
+bool C::CompileTargetInScratch(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, TargetKind kind)
+{
     // The target's syntax is tried against a copy of the program read back
     // from its image (every symbol kept), so the cursor moves past it while
     // the real code space stays as it is; the real store is compiled later,
@@ -135,8 +132,8 @@ bool C::CompileTargetInScratch(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, Target
     scratch.ReadImage(image);
     HLINE_MAP scratchMap;
     HCOMPILE_STATE attempt{s.source, scratch, scratchMap, s.failed};
-    const bool found = kind == TargetKind::Number ? CompileNumberTarget(attempt, cursor)
-                                                  : CompileStringTarget(attempt, cursor);
+    const bool found =
+        kind == TargetKind::Number ? CompileNumberTarget(attempt, cursor) : CompileStringTarget(attempt, cursor);
     s.failed = attempt.failed;
     return found;
 }

@@ -15,8 +15,10 @@
 struct HFIXED_BYTES {
     uint8_t count = 0;
     uint8_t bytes[4] = {};
-    constexpr HFIXED_BYTES(std::initializer_list<uint8_t> list) {
-        for (uint8_t b : list) bytes[count++] = b;
+    constexpr HFIXED_BYTES(std::initializer_list<uint8_t> list)
+    {
+        for (uint8_t b : list)
+            bytes[count++] = b;
     }
 };
 
@@ -44,11 +46,10 @@ enum class HARGUMENT_KIND : uint8_t {
 
 struct HARGUMENT {
     constexpr HARGUMENT() = default;
-    constexpr HARGUMENT(HARGUMENT_KIND kind, std::u16string_view label,
-                        std::u16string_view missing, std::u16string_view missingComma = {},
-                        std::span<const HNAMED_VALUE> names = {})
-        : kind(kind), label(label), missing(missing), missingComma(missingComma),
-          names(names) {}
+    constexpr HARGUMENT(HARGUMENT_KIND kind, std::u16string_view label, std::u16string_view missing,
+                        std::u16string_view missingComma = {}, std::span<const HNAMED_VALUE> names = {})
+        : kind(kind), label(label), missing(missing), missingComma(missingComma), names(names)
+    {}
 
     HARGUMENT_KIND kind = HARGUMENT_KIND::None;
     std::u16string_view label;         // optional "label =" before it; empty: none
@@ -69,9 +70,8 @@ struct HCALL_FORM {
 
 // Font names of the display; a font may also be given as a number.
 inline constexpr HNAMED_VALUE g_FontNames[] = {
-    {u"VERYCLEARSMALL", u"VCS", 0}, {u"VERYCLEARMEDIUM", u"VCM", 1},
-    {u"VERYCLEARLARGE", u"VCL", 2}, {u"BOLDSMALL", u"BLDS", 3},
-    {u"BOLDMEDIUM", u"BLDM", 4},    {u"BOLDLARGE", u"BLDL", 5},
+    {u"VERYCLEARSMALL", u"VCS", 0}, {u"VERYCLEARMEDIUM", u"VCM", 1}, {u"VERYCLEARLARGE", u"VCL", 2},
+    {u"BOLDSMALL", u"BLDS", 3},     {u"BOLDMEDIUM", u"BLDM", 4},     {u"BOLDLARGE", u"BLDL", 5},
 };
 
 // The 8-bit constant that stands for "the current font" and other defaults.
@@ -79,15 +79,16 @@ inline constexpr int8_t KORVO_DEFAULT_CONSTANT = -1;
 
 // Defines a routine whose whole work is one fixed keyword, named after its
 // long spelling: X(DisplayOn, u"DSPE", false, OP_DISPLAY, DSP_ON).
-#define KORVO_DEFINE_FIXED_KEYWORD(name, shortWord, delimiter, ...)                       \
-    bool HSCRIPT_COMPILER::Compile##name(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {     \
-        static constexpr HFIXED_KEYWORD keyword{u"" #name, shortWord, delimiter,          \
-                                                HFIXED_BYTES{__VA_ARGS__}};               \
-        return CompileFixedKeyword(s, cursor, keyword);                                   \
+#define KORVO_DEFINE_FIXED_KEYWORD(name, shortWord, delimiter, ...)                                                    \
+    bool HSCRIPT_COMPILER::Compile##name(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)                                    \
+    {                                                                                                                  \
+        static constexpr HFIXED_KEYWORD keyword{u"" #name, shortWord, delimiter, HFIXED_BYTES{__VA_ARGS__}};           \
+        return CompileFixedKeyword(s, cursor, keyword);                                                                \
     }
 
 // Defines a routine whose whole work is one call form.
-#define KORVO_DEFINE_CALL_FORM(routine, form)                                             \
-    bool HSCRIPT_COMPILER::routine(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) {           \
-        return CompileCallForm(s, cursor, form);                                          \
+#define KORVO_DEFINE_CALL_FORM(routine, form)                                                                          \
+    bool HSCRIPT_COMPILER::routine(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)                                          \
+    {                                                                                                                  \
+        return CompileCallForm(s, cursor, form);                                                                       \
     }

@@ -10,8 +10,7 @@ namespace {
 template <uint8_t Opcode>
 constexpr unsigned kLocationBytes = 2 * HINSTRUCTION_TYPES::BlockLocations(Opcode);
 template <uint8_t Opcode>
-constexpr uint32_t kConditionMask =
-    g_OperandKinds[HINSTRUCTION_TYPES::OperandAfterBlockLocations(Opcode)].accepts;
+constexpr uint32_t kConditionMask = g_OperandKinds[HINSTRUCTION_TYPES::OperandAfterBlockLocations(Opcode)].accepts;
 
 // Raises a nesting counter for the life of a block instruction.
 struct Nesting {
@@ -22,15 +21,15 @@ struct Nesting {
 
 }  // namespace
 
-void HSCRIPT_PROCESSOR::If(Ctx& ctx) {
+void HSCRIPT_PROCESSOR::If(Ctx& ctx)
+{
     Nesting nesting(ctx.ifCount);
     if (!RequireBytes(ctx, kLocationBytes<OP_IF>)) return;
     const uint32_t falseAt = ctx.Code16(ctx.ip), end = ctx.Code16(ctx.ip + 2);
     ctx.ip += kLocationBytes<OP_IF>;
     if (end < falseAt) return Fail(ctx, "If false offset beyond end of If: IP = %08X", ctx.ip);
     if (falseAt < ctx.ip) return Fail(ctx, "If false offset pointer too low: IP = %08X", ctx.ip);
-    if (end > ctx.codeSize)
-        return Fail(ctx, "If extends beyond end of format code: IP = %08X", ctx.ip);
+    if (end > ctx.codeSize) return Fail(ctx, "If extends beyond end of format code: IP = %08X", ctx.ip);
     if (!RequireBytes(ctx, 1)) return;
     if (!CheckOperandType(ctx, kConditionMask<OP_IF>))
         return Fail(ctx, "Illegal If conditional instruction: IP = %08X", ctx.ip);
@@ -46,16 +45,15 @@ void HSCRIPT_PROCESSOR::If(Ctx& ctx) {
     ctx.ip = end;
 }
 
-void HSCRIPT_PROCESSOR::While(Ctx& ctx) {
+void HSCRIPT_PROCESSOR::While(Ctx& ctx)
+{
     Nesting nesting(ctx.whileCount);
     if (!RequireBytes(ctx, kLocationBytes<OP_WHILE>)) return;
     const uint32_t end = ctx.Code16(ctx.ip);
     ctx.ip += kLocationBytes<OP_WHILE>;
     if (!(ctx.ip < end))
-        return Fail(ctx, "Offset to next instruction beyond While is inside the While: IP = %08X",
-                    ctx.ip);
-    if (end > ctx.codeSize)
-        return Fail(ctx, "While extends beyond end of format code: IP = %08X", ctx.ip);
+        return Fail(ctx, "Offset to next instruction beyond While is inside the While: IP = %08X", ctx.ip);
+    if (end > ctx.codeSize) return Fail(ctx, "While extends beyond end of format code: IP = %08X", ctx.ip);
     const uint32_t condition = ctx.ip;
     if (!RequireBytes(ctx, 1)) return;
     if (!CheckOperandType(ctx, kConditionMask<OP_WHILE>))
@@ -69,17 +67,15 @@ void HSCRIPT_PROCESSOR::While(Ctx& ctx) {
     ctx.ip = end;
 }
 
-void HSCRIPT_PROCESSOR::DoWhile(Ctx& ctx) {
+void HSCRIPT_PROCESSOR::DoWhile(Ctx& ctx)
+{
     Nesting nesting(ctx.doWhileCount);
     if (!RequireBytes(ctx, kLocationBytes<OP_DO_WHILE>)) return;
     const uint32_t condition = ctx.Code16(ctx.ip), end = ctx.Code16(ctx.ip + 2);
     ctx.ip += kLocationBytes<OP_DO_WHILE>;
-    if (end < condition)
-        return Fail(ctx, "DoWhile conditional offset beyond end of the DoWhile: IP = %08X", ctx.ip);
-    if (condition < ctx.ip)
-        return Fail(ctx, "DoWhile conditional offset pointer too low: IP = %08X", ctx.ip);
-    if (end > ctx.codeSize)
-        return Fail(ctx, "DoWhile extends beyond end of format code: IP = %08X", ctx.ip);
+    if (end < condition) return Fail(ctx, "DoWhile conditional offset beyond end of the DoWhile: IP = %08X", ctx.ip);
+    if (condition < ctx.ip) return Fail(ctx, "DoWhile conditional offset pointer too low: IP = %08X", ctx.ip);
+    if (end > ctx.codeSize) return Fail(ctx, "DoWhile extends beyond end of format code: IP = %08X", ctx.ip);
     const uint32_t body = ctx.ip;
     if (!RequireBytes(ctx, 1)) return;
     if (!HINSTRUCTION_TYPES::Matches(ctx.code.data(), ctx.codeSize, condition, VT_BOOL))
@@ -93,17 +89,15 @@ void HSCRIPT_PROCESSOR::DoWhile(Ctx& ctx) {
     ctx.ip = end;
 }
 
-void HSCRIPT_PROCESSOR::Forever(Ctx& ctx) {
+void HSCRIPT_PROCESSOR::Forever(Ctx& ctx)
+{
     Nesting nesting(ctx.foreverCount);
     if (!RequireBytes(ctx, kLocationBytes<OP_FOREVER>)) return;
     const uint32_t end = ctx.Code16(ctx.ip);
     ctx.ip += kLocationBytes<OP_FOREVER>;
     if (end < ctx.ip)
-        return Fail(ctx,
-                    "Offset to next instruction beyond Forever is inside the Forever: IP = %08X",
-                    ctx.ip);
-    if (end > ctx.codeSize)
-        return Fail(ctx, "Forever extends beyond end of format code: IP = %08X", ctx.ip);
+        return Fail(ctx, "Offset to next instruction beyond Forever is inside the Forever: IP = %08X", ctx.ip);
+    if (end > ctx.codeSize) return Fail(ctx, "Forever extends beyond end of format code: IP = %08X", ctx.ip);
     const uint32_t body = ctx.ip;
     bool leave = false;
     while (!leave && !Flagged(ctx)) {
@@ -125,12 +119,12 @@ void HSCRIPT_PROCESSOR::Forever(Ctx& ctx) {
     ctx.ip = end;
 }
 
-void HSCRIPT_PROCESSOR::Execute(Ctx& ctx) {
+void HSCRIPT_PROCESSOR::Execute(Ctx& ctx)
+{
     if (!RequireBytes(ctx, 1)) return;
     const bool wide = CheckOperandType(ctx, VT_WIDE);
     if (!wide && !CheckOperandType(ctx, VT_STRING))
-        return Fail(ctx, "Illegal ExecuteSubroutine command subsequent instruction: IP = %08X",
-                    ctx.ip);
+        return Fail(ctx, "Illegal ExecuteSubroutine command subsequent instruction: IP = %08X", ctx.ip);
     if (!ExecuteInstruction(ctx)) return;
     if (!RequireBytes(ctx, 4)) return;
     const uint32_t routine = ctx.Code32(ctx.ip);
@@ -139,29 +133,33 @@ void HSCRIPT_PROCESSOR::Execute(Ctx& ctx) {
         return Fail(ctx, "Subroutine location is beyond end of format code: IP = %08X", ctx.ip);
     const uint32_t returnTo = ctx.ip;
     HWSTRING saved(&ctx.editBuffer, true, false);
-    if (wide) ctx.editBuffer.Copy(&ctx.wide);
-    else ctx.editBuffer.CopyFromHSTRING(&ctx.string);
+    if (wide)
+        ctx.editBuffer.Copy(&ctx.wide);
+    else
+        ctx.editBuffer.CopyFromHSTRING(&ctx.string);
     ctx.ip = routine;
     RunBlock(ctx);
     ctx.editBuffer.Copy(&saved);
     ctx.ip = returnTo;
 }
 
-void HSCRIPT_PROCESSOR::GoTo(Ctx& ctx) {
+void HSCRIPT_PROCESSOR::GoTo(Ctx& ctx)
+{
     Ops ops;
     if (!DecodeOperands(ctx, ops, "go to", HINSTRUCTION_TYPES::Layout(OP_GOTO))) return;
     ctx.gotoTarget = ops.code[0];
     ctx.gotoPending = true;
 }
 
-void HSCRIPT_PROCESSOR::TestRoutineInstruction(Ctx& ctx) {
+void HSCRIPT_PROCESSOR::TestRoutineInstruction(Ctx& ctx)
+{
     Ops ops;
-    if (!DecodeOperands(ctx, ops, "test routine", HINSTRUCTION_TYPES::Layout(OP_TEST_ROUTINE)))
-        return;
+    if (!DecodeOperands(ctx, ops, "test routine", HINSTRUCTION_TYPES::Layout(OP_TEST_ROUTINE))) return;
     RunTestRoutine(ops.numbers[0], ops.numbers[1], ctx);
 }
 
-bool HSCRIPT_PROCESSOR::RunTestRoutine(int routine, int count, Ctx& ctx) {
+bool HSCRIPT_PROCESSOR::RunTestRoutine(int routine, int count, Ctx& ctx)
+{
     if (count > 7) {
         Fail(ctx, "Too many parameters in TestRoutine: IP = %08X", ctx.ip);
         return false;
@@ -186,7 +184,8 @@ bool HSCRIPT_PROCESSOR::RunTestRoutine(int routine, int count, Ctx& ctx) {
         int32_t number = 0;
         std::unique_ptr<HSTRING> string;
         std::unique_ptr<HWSTRING> wide;
-        void* Pointer() {
+        void* Pointer()
+        {
             switch (kind->mask) {
             case VT_BOOL:
             case VT_BOOL_VAR: return &boolean;
@@ -207,8 +206,7 @@ bool HSCRIPT_PROCESSOR::RunTestRoutine(int routine, int count, Ctx& ctx) {
         for (const Kind& k : kinds)
             if (!slot.kind && CheckOperandType(ctx, k.mask)) slot.kind = &k;
         if (!slot.kind) {
-            Fail(ctx, "Illegal TestRoutine parameter:  parameter #%u:  IP = %08X", unsigned(i),
-                 ctx.ip);
+            Fail(ctx, "Illegal TestRoutine parameter:  parameter #%u:  IP = %08X", unsigned(i), ctx.ip);
             ok = false;
             break;
         }
@@ -218,8 +216,8 @@ bool HSCRIPT_PROCESSOR::RunTestRoutine(int routine, int count, Ctx& ctx) {
         m_suppressStores = hadSuppression;
         if (!ok) {
             if (!Flagged(ctx))
-                Fail(ctx, "Illegal TestRoutine %s parameter:  parameter #%u:  IP = %08X",
-                     slot.kind->word, unsigned(i), ctx.ip);
+                Fail(ctx, "Illegal TestRoutine %s parameter:  parameter #%u:  IP = %08X", slot.kind->word, unsigned(i),
+                     ctx.ip);
             break;
         }
         switch (slot.kind->mask) {

@@ -21,18 +21,21 @@ using D = HDECODED;
 using Number = HDECODED_NUMBER;
 using Flag = HDECODED_FLAG;
 
-int32_t Load32(const uint8_t* p) {
-    return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
-                   uint32_t(p[3]) << 24);
+int32_t Load32(const uint8_t* p)
+{
+    return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
 }
 
-void Store32(uint8_t* p, int32_t value) {
+void Store32(uint8_t* p, int32_t value)
+{
     const uint32_t v = uint32_t(value);
-    for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        p[i] = uint8_t(v >> (8 * i));
 }
 
 // count UTF-16LE units from bytes as the whole text of s.
-void SetUnits(HWSTRING& s, const uint8_t* bytes, unsigned count) {
+void SetUnits(HWSTRING& s, const uint8_t* bytes, unsigned count)
+{
     static_assert(std::endian::native == std::endian::little);
     if (s.MaximumSize() < count && !s.Reallocate(count, false)) {
         s.CopyFromBytes(bytes, 2 * count);  // the string's own way to fail
@@ -55,7 +58,8 @@ struct HDECODED_RUNNER {
     // about to run, and the instruction's count towards the idle call (made
     // after its operands, whether it succeeded or not).
     template <bool Exact>
-    static bool Enter(P& p, Ctx& ctx, const D& d, unsigned depth) {
+    static bool Enter(P& p, Ctx& ctx, const D& d, unsigned depth)
+    {
         if constexpr (Exact) {
             if (depth > P::kMaximumDepth) {
                 ctx.ip = d.start;
@@ -66,7 +70,8 @@ struct HDECODED_RUNNER {
         return true;
     }
     template <bool Exact>
-    static bool Leave(P& p, Ctx& ctx, bool ok) {
+    static bool Leave(P& p, Ctx& ctx, bool ok)
+    {
         if constexpr (Exact) {
             if (--p.m_idleCountdown == 0) {
                 p.m_idleCountdown = p.m_idleInterval;
@@ -78,7 +83,8 @@ struct HDECODED_RUNNER {
     }
 
     template <bool Exact>
-    [[gnu::always_inline]] static Number NumberOf(P& p, Ctx& ctx, const D* d, unsigned depth) {
+    [[gnu::always_inline]] static Number NumberOf(P& p, Ctx& ctx, const D* d, unsigned depth)
+    {
         if constexpr (!Exact) {
             // The commonest operands, without a call.
             if (d->leaf == D::LITERAL_LEAF) {
@@ -93,36 +99,43 @@ struct HDECODED_RUNNER {
         return (Exact ? d->exact.number : d->quick.number)(p, ctx, *d, depth);
     }
     template <bool Exact>
-    static Flag FlagOf(P& p, Ctx& ctx, const D* d, unsigned depth) {
+    static Flag FlagOf(P& p, Ctx& ctx, const D* d, unsigned depth)
+    {
         return (Exact ? d->exact.flag : d->quick.flag)(p, ctx, *d, depth);
     }
     template <bool Exact>
-    static bool Step(P& p, Ctx& ctx, const D* d, unsigned depth) {
+    static bool Step(P& p, Ctx& ctx, const D* d, unsigned depth)
+    {
         return (Exact ? d->exact.step : d->quick.step)(p, ctx, *d, depth);
     }
 
     // Number and bool results, left in their registers as the handlers do.
     template <bool Exact>
-    static Number NumberDone(P& p, Ctx& ctx, int32_t value) {
+    static Number NumberDone(P& p, Ctx& ctx, int32_t value)
+    {
         ctx.number = value;
         return {value, Leave<Exact>(p, ctx, true)};
     }
     template <bool Exact>
-    static Flag FlagDone(P& p, Ctx& ctx, bool value) {
+    static Flag FlagDone(P& p, Ctx& ctx, bool value)
+    {
         ctx.boolean = value;
         return {value, Leave<Exact>(p, ctx, true)};
     }
     template <bool Exact>
-    static Number NumberFailed(P& p, Ctx& ctx) {
+    static Number NumberFailed(P& p, Ctx& ctx)
+    {
         return {0, Leave<Exact>(p, ctx, false)};
     }
     template <bool Exact>
-    static Flag FlagFailed(P& p, Ctx& ctx) {
+    static Flag FlagFailed(P& p, Ctx& ctx)
+    {
         return {false, Leave<Exact>(p, ctx, false)};
     }
 
     // The data-space error of a bool or number element, after its operands.
-    static void OutsideData(P& p, Ctx& ctx, const D& d, int64_t at) {
+    static void OutsideData(P& p, Ctx& ctx, const D& d, int64_t at)
+    {
         ctx.ip = d.end;
         p.Fail(ctx,
                "Data variable location is beyond end of data space: instruction %s:  "
@@ -132,23 +145,27 @@ struct HDECODED_RUNNER {
 
     // Literals ---------------------------------------------------------------------
     template <bool Exact>
-    static Number Literal(P& p, Ctx& ctx, const D& d, unsigned depth) {
+    static Number Literal(P& p, Ctx& ctx, const D& d, unsigned depth)
+    {
         if (!Enter<Exact>(p, ctx, d, depth)) return {0, false};
         return NumberDone<Exact>(p, ctx, d.value);
     }
     template <bool Exact>
-    static Flag BoolConstant(P& p, Ctx& ctx, const D& d, unsigned depth) {
+    static Flag BoolConstant(P& p, Ctx& ctx, const D& d, unsigned depth)
+    {
         if (!Enter<Exact>(p, ctx, d, depth)) return {false, false};
         return FlagDone<Exact>(p, ctx, d.value != 0);
     }
     template <bool Exact>
-    static bool WideLiteral(P& p, Ctx& ctx, const D& d, unsigned depth) {
+    static bool WideLiteral(P& p, Ctx& ctx, const D& d, unsigned depth)
+    {
         if (!Enter<Exact>(p, ctx, d, depth)) return false;
         ctx.wide.Copy(d.text.get());
         return Leave<Exact>(p, ctx, true);
     }
     template <bool Exact>
-    static bool Nothing(P& p, Ctx& ctx, const D& d, unsigned depth) {
+    static bool Nothing(P& p, Ctx& ctx, const D& d, unsigned depth)
+    {
         if (!Enter<Exact>(p, ctx, d, depth)) return false;
         return Leave<Exact>(p, ctx, true);
     }
@@ -159,7 +176,8 @@ struct HDECODED_RUNNER {
     // keeps itself.
     enum Form : uint8_t { BY_NODE, LITERAL, VARIABLE };
     template <uint8_t Form, bool Exact>
-    static Number OperandOf(P& p, Ctx& ctx, const D& d, unsigned i, unsigned depth) {
+    static Number OperandOf(P& p, Ctx& ctx, const D& d, unsigned i, unsigned depth)
+    {
         if constexpr (Form == LITERAL) {
             ctx.number = d.leaves[i];
             return {d.leaves[i], true};
@@ -173,7 +191,8 @@ struct HDECODED_RUNNER {
     }
 
     template <uint8_t Sub, uint8_t FormA, uint8_t FormB, bool Exact>
-    static Number Arithmetic(P& p, Ctx& ctx, const D& d, unsigned depth) {
+    static Number Arithmetic(P& p, Ctx& ctx, const D& d, unsigned depth)
+    {
         if (!Enter<Exact>(p, ctx, d, depth)) return {0, false};
         const Number a = OperandOf<FormA, Exact>(p, ctx, d, 0, depth);
         if (!a.ok) return NumberFailed<Exact>(p, ctx);
@@ -200,7 +219,8 @@ struct HDECODED_RUNNER {
         return NumberDone<Exact>(p, ctx, int32_t(r));
     }
     template <uint8_t Sub, bool Exact>
-    static Number Unary(P& p, Ctx& ctx, const D& d, unsigned depth) {
+    static Number Unary(P& p, Ctx& ctx, const D& d, unsigned depth)
+    {
         if (!Enter<Exact>(p, ctx, d, depth)) return {0, false};
         const Number a = NumberOf<Exact>(p, ctx, d.operands[0], depth + 1);
         if (!a.ok) return NumberFailed<Exact>(p, ctx);
@@ -209,7 +229,8 @@ struct HDECODED_RUNNER {
         return NumberDone<Exact>(p, ctx, int32_t(r));
     }
     template <uint8_t Relation, uint8_t FormA, uint8_t FormB, bool Exact>
-    static Flag Compare(P& p, Ctx& ctx, const D& d, unsigned depth) {
+    static Flag Compare(P& p, Ctx& ctx, const D& d, unsigned depth)
+    {
         if (!Enter<Exact>(p, ctx, d, depth)) return {false, false};
         const Number a = OperandOf<FormA, Exact>(p, ctx, d, 0, depth);
         if (!a.ok) return FlagFailed<Exact>(p, ctx);
@@ -228,7 +249,8 @@ struct HDECODED_RUNNER {
     }
     // Both operands are evaluated, whatever the first gives.
     template <uint8_t Sub, bool Exact>
-    static Flag Logic(P& p, Ctx& ctx, const D& d, unsigned depth) {
+    static Flag Logic(P& p, Ctx& ctx, const D& d, unsigned depth)
+    {
         if (!Enter<Exact>(p, ctx, d, depth)) return {false, false};
         const Flag a = FlagOf<Exact>(p, ctx, d.operands[0], depth + 1);
         if (!a.ok) return FlagFailed<Exact>(p, ctx);
@@ -237,7 +259,8 @@ struct HDECODED_RUNNER {
         return FlagDone<Exact>(p, ctx, Sub == LOGIC_AND ? a.value && b.value : a.value || b.value);
     }
     template <bool Exact>
-    static Flag Not(P& p, Ctx& ctx, const D& d, unsigned depth) {
+    static Flag Not(P& p, Ctx& ctx, const D& d, unsigned depth)
+    {
         if (!Enter<Exact>(p, ctx, d, depth)) return {false, false};
         const Flag a = FlagOf<Exact>(p, ctx, d.operands[0], depth + 1);
         if (!a.ok) return FlagFailed<Exact>(p, ctx);
@@ -246,12 +269,14 @@ struct HDECODED_RUNNER {
 
     // Bool and number variables ---------------------------------------------------------
     template <bool Exact>
-    static Number GetNumber(P& p, Ctx& ctx, const D& d, unsigned depth) {
+    static Number GetNumber(P& p, Ctx& ctx, const D& d, unsigned depth)
+    {
         if (!Enter<Exact>(p, ctx, d, depth)) return {0, false};
         return NumberDone<Exact>(p, ctx, Load32(&ctx.data[d.location]));
     }
     template <bool Exact>
-    static Number GetNumberElement(P& p, Ctx& ctx, const D& d, unsigned depth) {
+    static Number GetNumberElement(P& p, Ctx& ctx, const D& d, unsigned depth)
+    {
         if (!Enter<Exact>(p, ctx, d, depth)) return {0, false};
         const Number offset = NumberOf<Exact>(p, ctx, d.operands[0], depth + 1);
         if (!offset.ok) return NumberFailed<Exact>(p, ctx);
@@ -263,12 +288,14 @@ struct HDECODED_RUNNER {
         return NumberDone<Exact>(p, ctx, Load32(&ctx.data[uint64_t(at)]));
     }
     template <bool Exact>
-    static Flag GetBool(P& p, Ctx& ctx, const D& d, unsigned depth) {
+    static Flag GetBool(P& p, Ctx& ctx, const D& d, unsigned depth)
+    {
         if (!Enter<Exact>(p, ctx, d, depth)) return {false, false};
         return FlagDone<Exact>(p, ctx, ctx.data[d.location] != 0);
     }
     template <bool Exact>
-    static Flag GetBoolElement(P& p, Ctx& ctx, const D& d, unsigned depth) {
+    static Flag GetBoolElement(P& p, Ctx& ctx, const D& d, unsigned depth)
+    {
         if (!Enter<Exact>(p, ctx, d, depth)) return {false, false};
         const Number offset = NumberOf<Exact>(p, ctx, d.operands[0], depth + 1);
         if (!offset.ok) return FlagFailed<Exact>(p, ctx);
@@ -280,7 +307,8 @@ struct HDECODED_RUNNER {
         return FlagDone<Exact>(p, ctx, ctx.data[uint64_t(at)] != 0);
     }
     template <bool Exact>
-    static bool SetNumber(P& p, Ctx& ctx, const D& d, unsigned depth) {
+    static bool SetNumber(P& p, Ctx& ctx, const D& d, unsigned depth)
+    {
         if (!Enter<Exact>(p, ctx, d, depth)) return false;
         const Number v = NumberOf<Exact>(p, ctx, d.operands[0], depth + 1);
         if (!v.ok) return Leave<Exact>(p, ctx, false);
@@ -289,7 +317,8 @@ struct HDECODED_RUNNER {
     }
     // A number (4 bytes) or bool (1 byte) element: the offset, then the value.
     template <bool IsNumber, bool Exact>
-    static bool SetElement(P& p, Ctx& ctx, const D& d, unsigned depth) {
+    static bool SetElement(P& p, Ctx& ctx, const D& d, unsigned depth)
+    {
         if (!Enter<Exact>(p, ctx, d, depth)) return false;
         const Number offset = NumberOf<Exact>(p, ctx, d.operands[0], depth + 1);
         if (!offset.ok) return Leave<Exact>(p, ctx, false);
@@ -309,12 +338,15 @@ struct HDECODED_RUNNER {
             OutsideData(p, ctx, d, at);
             return Leave<Exact>(p, ctx, false);
         }
-        if constexpr (IsNumber) Store32(&ctx.data[uint64_t(at)], value);
-        else ctx.data[uint64_t(at)] = uint8_t(value);
+        if constexpr (IsNumber)
+            Store32(&ctx.data[uint64_t(at)], value);
+        else
+            ctx.data[uint64_t(at)] = uint8_t(value);
         return Leave<Exact>(p, ctx, true);
     }
     template <bool Exact>
-    static bool SetBool(P& p, Ctx& ctx, const D& d, unsigned depth) {
+    static bool SetBool(P& p, Ctx& ctx, const D& d, unsigned depth)
+    {
         if (!Enter<Exact>(p, ctx, d, depth)) return false;
         const Flag v = FlagOf<Exact>(p, ctx, d.operands[0], depth + 1);
         if (!v.ok) return Leave<Exact>(p, ctx, false);
@@ -324,12 +356,13 @@ struct HDECODED_RUNNER {
 
     // Wide strings ----------------------------------------------------------------------
     // The text of the wide variable whose header is at, into the wide register.
-    static bool ReadWide(P& p, Ctx& ctx, const D& d, uint64_t at) {
+    static bool ReadWide(P& p, Ctx& ctx, const D& d, uint64_t at)
+    {
         const uint16_t length = ctx.Data16(at + 2);
         if (!ctx.DataHas(int64_t(at), 4 + 2 * uint64_t(length))) {
             ctx.ip = d.end;
-            p.Fail(ctx, "Wide string variable (%d bytes) extends past end of data space: IP = %08X",
-                   int(length), ctx.ip);
+            p.Fail(ctx, "Wide string variable (%d bytes) extends past end of data space: IP = %08X", int(length),
+                   ctx.ip);
             return false;
         }
         SetUnits(ctx.wide, &ctx.data[at + 4], length);
@@ -337,20 +370,21 @@ struct HDECODED_RUNNER {
     }
     // The wide register into the wide variable at, cut to its capacity; false
     // when the run ends (an error, or a host that stops on the warning).
-    static bool StoreWide(P& p, Ctx& ctx, const D& d, uint64_t at) {
+    static bool StoreWide(P& p, Ctx& ctx, const D& d, uint64_t at)
+    {
         const uint16_t capacity = ctx.Data16(at);
         if (!ctx.DataHas(int64_t(at), 4 + 2 * uint64_t(capacity))) {
             ctx.ip = d.end;
-            p.Fail(ctx, "Wide string variable (%d max bytes) is outside data space: IP = %08X",
-                   int(capacity), ctx.ip);
+            p.Fail(ctx, "Wide string variable (%d max bytes) is outside data space: IP = %08X", int(capacity), ctx.ip);
             return false;
         }
         unsigned n = ctx.wide.Length;
         bool ok = true;
         if (n > capacity) {
             ctx.ip = d.end;
-            p.Warn(ctx, "Wide string variable (%d max bytes) too small for assignment (%d bytes): "
-                        "IP = %08X",
+            p.Warn(ctx,
+                   "Wide string variable (%d max bytes) too small for assignment (%d bytes): "
+                   "IP = %08X",
                    int(capacity), int(ctx.wide.Length), ctx.ip);
             n = capacity;
             ok = !p.Flagged(ctx);
@@ -360,33 +394,36 @@ struct HDECODED_RUNNER {
         return ok;
     }
     template <bool Exact>
-    static bool GetWide(P& p, Ctx& ctx, const D& d, unsigned depth) {
+    static bool GetWide(P& p, Ctx& ctx, const D& d, unsigned depth)
+    {
         if (!Enter<Exact>(p, ctx, d, depth)) return false;
         return Leave<Exact>(p, ctx, ReadWide(p, ctx, d, d.location));
     }
     template <bool Exact>
-    static bool GetWideElement(P& p, Ctx& ctx, const D& d, unsigned depth) {
+    static bool GetWideElement(P& p, Ctx& ctx, const D& d, unsigned depth)
+    {
         if (!Enter<Exact>(p, ctx, d, depth)) return false;
         const Number offset = NumberOf<Exact>(p, ctx, d.operands[0], depth + 1);
         if (!offset.ok) return Leave<Exact>(p, ctx, false);
         const int64_t at = int64_t(d.location) + offset.value;
         if (!ctx.DataHas(at, 4)) {
             ctx.ip = d.end;
-            p.Fail(ctx, "Wide string variable location is beyond end of data space: IP = %08X",
-                   ctx.ip);
+            p.Fail(ctx, "Wide string variable location is beyond end of data space: IP = %08X", ctx.ip);
             return Leave<Exact>(p, ctx, false);
         }
         return Leave<Exact>(p, ctx, ReadWide(p, ctx, d, uint64_t(at)));
     }
     template <bool Exact>
-    static bool SetWide(P& p, Ctx& ctx, const D& d, unsigned depth) {
+    static bool SetWide(P& p, Ctx& ctx, const D& d, unsigned depth)
+    {
         if (!Enter<Exact>(p, ctx, d, depth)) return false;
         if (!Step<Exact>(p, ctx, d.operands[0], depth + 1)) return Leave<Exact>(p, ctx, false);
         if (p.m_suppressStores) return Leave<Exact>(p, ctx, true);
         return Leave<Exact>(p, ctx, StoreWide(p, ctx, d, d.location));
     }
     template <bool Exact>
-    static bool SetWideElement(P& p, Ctx& ctx, const D& d, unsigned depth) {
+    static bool SetWideElement(P& p, Ctx& ctx, const D& d, unsigned depth)
+    {
         if (!Enter<Exact>(p, ctx, d, depth)) return false;
         const Number offset = NumberOf<Exact>(p, ctx, d.operands[0], depth + 1);
         if (!offset.ok) return Leave<Exact>(p, ctx, false);
@@ -395,22 +432,21 @@ struct HDECODED_RUNNER {
         const int64_t at = int64_t(d.location) + offset.value;
         if (!ctx.DataHas(at, 4)) {
             ctx.ip = d.end;
-            p.Fail(ctx, "Wide string variable (%d max bytes) is outside data space: IP = %08X", 0,
-                   ctx.ip);
+            p.Fail(ctx, "Wide string variable (%d max bytes) is outside data space: IP = %08X", 0, ctx.ip);
             return Leave<Exact>(p, ctx, false);
         }
         return Leave<Exact>(p, ctx, StoreWide(p, ctx, d, uint64_t(at)));
     }
     template <bool Exact>
-    static bool ConcatenateWide(P& p, Ctx& ctx, const D& d, unsigned depth) {
+    static bool ConcatenateWide(P& p, Ctx& ctx, const D& d, unsigned depth)
+    {
         if (!Enter<Exact>(p, ctx, d, depth)) return false;
         if (!Step<Exact>(p, ctx, d.operands[0], depth + 1)) return Leave<Exact>(p, ctx, false);
         HWSTRING& first = *d.text;
         first.Copy(&ctx.wide);
         if (!Step<Exact>(p, ctx, d.operands[1], depth + 1)) return Leave<Exact>(p, ctx, false);
         ctx.ip = d.end;
-        if (!p.ConcatenationFits(ctx, first.Length, ctx.wide.Length))
-            return Leave<Exact>(p, ctx, false);
+        if (!p.ConcatenationFits(ctx, first.Length, ctx.wide.Length)) return Leave<Exact>(p, ctx, false);
         first.Append(&ctx.wide);
         ctx.wide.Copy(&first);
         return Leave<Exact>(p, ctx, true);
@@ -418,7 +454,8 @@ struct HDECODED_RUNNER {
 
     // A tree at the top of an instruction run by ExecuteInstruction.
     template <bool Exact>
-    static bool Top(P& p, Ctx& ctx, const D& d, unsigned depth) {
+    static bool Top(P& p, Ctx& ctx, const D& d, unsigned depth)
+    {
         switch (d.kind) {
         case D::NUMBER: return NumberOf<Exact>(p, ctx, &d, depth).ok;
         case D::FLAG: return FlagOf<Exact>(p, ctx, &d, depth).ok;
@@ -435,13 +472,17 @@ using R = HDECODED_RUNNER;
 
 // A node's top run, whatever its kind.
 template <auto Run>
-bool AsTop(HSCRIPT_PROCESSOR& p, HEXECUTION_CONTEXT& ctx, const HDECODED& d, unsigned depth) {
-    if constexpr (std::is_same_v<decltype(Run), HDECODED_STEP_RUN>) return Run(p, ctx, d, depth);
-    else return Run(p, ctx, d, depth).ok;
+bool AsTop(HSCRIPT_PROCESSOR& p, HEXECUTION_CONTEXT& ctx, const HDECODED& d, unsigned depth)
+{
+    if constexpr (std::is_same_v<decltype(Run), HDECODED_STEP_RUN>)
+        return Run(p, ctx, d, depth);
+    else
+        return Run(p, ctx, d, depth).ok;
 }
 
 template <auto Quick, auto Exact>
-void SetRuns(HDECODED& d) {
+void SetRuns(HDECODED& d)
+{
     if constexpr (std::is_same_v<decltype(Quick), HDECODED_NUMBER_RUN>) {
         d.quick.number = Quick;
         d.exact.number = Exact;
@@ -458,18 +499,19 @@ void SetRuns(HDECODED& d) {
 
 // Both runs of an executor, or of an executor for one sub-operation.
 #define KORVO_RUNS(d, executor) SetRuns<&R::executor<false>, &R::executor<true>>(d)
-#define KORVO_SUB_RUNS(d, executor, sub) \
-    SetRuns<&R::executor<sub, false>, &R::executor<sub, true>>(d)
+#define KORVO_SUB_RUNS(d, executor, sub) SetRuns<&R::executor<sub, false>, &R::executor<sub, true>>(d)
 
 // A binary operation's runs for its operands' forms: quick runs read literal and
 // variable operands in place, exact runs go through every operand's node.
 template <template <uint8_t, uint8_t, uint8_t, bool> class Op, uint8_t Sub>
 struct Binary {
     template <uint8_t A, uint8_t B>
-    static void Set(HDECODED& d) {
+    static void Set(HDECODED& d)
+    {
         SetRuns<Op<Sub, A, B, false>::Run, Op<Sub, R::BY_NODE, R::BY_NODE, true>::Run>(d);
     }
-    static void ForForms(HDECODED& d, uint8_t a, uint8_t b) {
+    static void ForForms(HDECODED& d, uint8_t a, uint8_t b)
+    {
         switch (a * 3 + b) {
         case 0: return Set<0, 0>(d);
         case 1: return Set<0, 1>(d);
@@ -493,7 +535,8 @@ struct CompareOp {
 };
 
 // The form of operand i of d, keeping a literal's value or a variable's location.
-uint8_t FormOf(HDECODED& d, unsigned i) {
+uint8_t FormOf(HDECODED& d, unsigned i)
+{
     const HDECODED* o = d.operands[i];
     if (o->leaf == HDECODED::LITERAL_LEAF) {
         d.leaves[i] = o->value;
@@ -506,7 +549,8 @@ uint8_t FormOf(HDECODED& d, unsigned i) {
     return R::BY_NODE;
 }
 
-void Arithmetic(HDECODED& d, uint8_t sub) {
+void Arithmetic(HDECODED& d, uint8_t sub)
+{
     const uint8_t a = FormOf(d, 0), b = FormOf(d, 1);
     switch (sub) {
     case ARITH_ADD: return Binary<ArithmeticOp, ARITH_ADD>::ForForms(d, a, b);
@@ -519,7 +563,8 @@ void Arithmetic(HDECODED& d, uint8_t sub) {
     }
 }
 
-void Unary(HDECODED& d, uint8_t sub) {
+void Unary(HDECODED& d, uint8_t sub)
+{
     switch (sub) {
     case UN_PLUS: KORVO_SUB_RUNS(d, Unary, UN_PLUS); break;
     case UN_NEGATE: KORVO_SUB_RUNS(d, Unary, UN_NEGATE); break;
@@ -527,7 +572,8 @@ void Unary(HDECODED& d, uint8_t sub) {
     }
 }
 
-void Compare(HDECODED& d, uint8_t relation) {
+void Compare(HDECODED& d, uint8_t relation)
+{
     const uint8_t a = FormOf(d, 0), b = FormOf(d, 1);
     switch (relation) {
     case CMP_EQ: return Binary<CompareOp, CMP_EQ>::ForForms(d, a, b);
@@ -541,10 +587,10 @@ void Compare(HDECODED& d, uint8_t relation) {
 
 }  // namespace
 
-const HDECODED* HDECODED_CODE::Operand(const HEXECUTION_CONTEXT& ctx, uint32_t position,
-                                       uint32_t mask, HDECODED::Kind kind, unsigned level) {
-    if (position >= ctx.codeSize ||
-        !HINSTRUCTION_TYPES::Matches(ctx.code.data(), ctx.codeSize, position, mask))
+const HDECODED* HDECODED_CODE::Operand(const HEXECUTION_CONTEXT& ctx, uint32_t position, uint32_t mask,
+                                       HDECODED::Kind kind, unsigned level)
+{
+    if (position >= ctx.codeSize || !HINSTRUCTION_TYPES::Matches(ctx.code.data(), ctx.codeSize, position, mask))
         return nullptr;
     HDECODED* d = m_index[position];
     if (!d) d = &Decode(ctx, position, level);
@@ -560,7 +606,8 @@ static_assert(HINSTRUCTION_TYPES::LayoutIs(OP_LOGIC, {OPK_SUBOP, OPK_GET_BOOL, O
 static_assert(HINSTRUCTION_TYPES::LayoutIs(OP_NOT, {OPK_SUBOP, OPK_GET_BOOL}));
 static_assert(HINSTRUCTION_TYPES::LayoutIs(OP_BOOL_CONST, {OPK_SUBOP}));
 
-HDECODED& HDECODED_CODE::Decode(const HEXECUTION_CONTEXT& ctx, uint32_t p, unsigned level) {
+HDECODED& HDECODED_CODE::Decode(const HEXECUTION_CONTEXT& ctx, uint32_t p, unsigned level)
+{
     static HDECODED fromBytes;
     if (!m_index) {
         m_index = static_cast<HDECODED**>(std::calloc(ctx.codeSize, sizeof(HDECODED*)));
@@ -577,8 +624,7 @@ HDECODED& HDECODED_CODE::Decode(const HEXECUTION_CONTEXT& ctx, uint32_t p, unsig
     auto has = [&](uint64_t at, uint64_t count) { return at + count <= size; };
     const unsigned below = level + 1;
     // Completes d as kind, ending at end, over the operands given.
-    auto done = [&](HDECODED::Kind kind, uint32_t end,
-                    std::initializer_list<const HDECODED*> operands) {
+    auto done = [&](HDECODED::Kind kind, uint32_t end, std::initializer_list<const HDECODED*> operands) {
         d.end = end;
         d.size = 1;
         unsigned i = 0;
@@ -648,8 +694,10 @@ HDECODED& HDECODED_CODE::Decode(const HEXECUTION_CONTEXT& ctx, uint32_t p, unsig
         const HDECODED* b = a ? number(a->end) : nullptr;
         if (!b) break;
         done(opcode == OP_ARITH ? HDECODED::NUMBER : HDECODED::FLAG, b->end, {a, b});
-        if (opcode == OP_ARITH) Arithmetic(d, sub);
-        else Compare(d, sub);
+        if (opcode == OP_ARITH)
+            Arithmetic(d, sub);
+        else
+            Compare(d, sub);
         break;
     }
     case OP_UNARY: {
@@ -665,8 +713,10 @@ HDECODED& HDECODED_CODE::Decode(const HEXECUTION_CONTEXT& ctx, uint32_t p, unsig
         const HDECODED* a = flag(p + 2);
         const HDECODED* b = a ? flag(a->end) : nullptr;
         if (!b) break;
-        if (code[p + 1] == LOGIC_AND) KORVO_SUB_RUNS(d, Logic, LOGIC_AND);
-        else KORVO_SUB_RUNS(d, Logic, LOGIC_OR);
+        if (code[p + 1] == LOGIC_AND)
+            KORVO_SUB_RUNS(d, Logic, LOGIC_AND);
+        else
+            KORVO_SUB_RUNS(d, Logic, LOGIC_OR);
         done(HDECODED::FLAG, b->end, {a, b});
         break;
     }

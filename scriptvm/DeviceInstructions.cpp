@@ -12,7 +12,8 @@ namespace {
 
 // A BCD count byte: tens in the high nibble. A nibble above 9 is no count at
 // all; it reads as 100 or more, out of range for every use.
-int Bcd(uint8_t byte) {
+int Bcd(uint8_t byte)
+{
     const int tens = byte >> 4, units = byte & 0x0F;
     const int value = tens * 10 + units;
     return tens > 9 || units > 9 ? 100 + value : value;
@@ -24,7 +25,8 @@ bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
 // Device operations -----------------------------------------------------------------
 
-void HSCRIPT_PROCESSOR::Timer(Ctx& ctx) {
+void HSCRIPT_PROCESSOR::Timer(Ctx& ctx)
+{
     Ops ops;
     if (!DecodeOperands(ctx, ops, "timer operation", {OPK_SUBOP})) return;
     switch (ops.subOp) {
@@ -44,7 +46,8 @@ void HSCRIPT_PROCESSOR::Timer(Ctx& ctx) {
     }
 }
 
-void HSCRIPT_PROCESSOR::Display(Ctx& ctx) {
+void HSCRIPT_PROCESSOR::Display(Ctx& ctx)
+{
     Ops ops;
     if (!DecodeOperands(ctx, ops, "display control operation", {OPK_SUBOP})) return;
     switch (ops.subOp) {
@@ -73,8 +76,7 @@ void HSCRIPT_PROCESSOR::Display(Ctx& ctx) {
             ctx.number = CharacterWidth(ops.numbers[0], ctx.wide.Length ? ctx.wide.Buffer[0] : 0);
         return;
     case DSP_SCROLL:
-        if (DecodeOperands(ctx, ops, "scroll display", {OPK_GET_NUMBER}))
-            ctx.boolean = ScrollDisplay(ops.numbers[0]);
+        if (DecodeOperands(ctx, ops, "scroll display", {OPK_GET_NUMBER})) ctx.boolean = ScrollDisplay(ops.numbers[0]);
         return;
     case DSP_TEMP_BACKLIGHT:
         if (DecodeOperands(ctx, ops, "temporarily enable backlight", {OPK_GET_NUMBER}))
@@ -95,32 +97,29 @@ void HSCRIPT_PROCESSOR::Display(Ctx& ctx) {
         case 0: return DisplayCursorOff();
         case 1: return DisplayCursorOnSteady();
         case 2: return DisplayCursorOnBlink();
-        default:
-            return Fail(ctx, "Unrecognized display cursor control sub-instruction: IP = %08X",
-                        ctx.ip);
+        default: return Fail(ctx, "Unrecognized display cursor control sub-instruction: IP = %08X", ctx.ip);
         }
     default: Fail(ctx, "Unrecognized display control operation sub-instruction: IP = %08X", ctx.ip);
     }
 }
 
-void HSCRIPT_PROCESSOR::DisplayOutput(Ctx& ctx) {
+void HSCRIPT_PROCESSOR::DisplayOutput(Ctx& ctx)
+{
     Ops ops;
     if (!DecodeOperands(ctx, ops, "display output operation", {OPK_SUBOP})) return;
     if (ops.subOp == OUT_LOAD_IMAGE) {
-        if (DecodeOperands(ctx, ops, "load image",
-                           {OPK_GET_NUMBER, OPK_GET_NUMBER, OPK_GET_NUMBER}))
+        if (DecodeOperands(ctx, ops, "load image", {OPK_GET_NUMBER, OPK_GET_NUMBER, OPK_GET_NUMBER}))
             ctx.boolean = LoadImage(ops.numbers[0], ops.numbers[1], ops.numbers[2]);
     } else if (ops.subOp == OUT_STRING) {
-        if (DecodeOperands(ctx, ops, "output string",
-                           {OPK_GET_WIDE, OPK_GET_NUMBER, OPK_GET_NUMBER, OPK_GET_NUMBER}))
-            ctx.boolean = OutputStringW(ops.numbers[0], ops.numbers[1], ops.numbers[2],
-                                        &ops.Wide(0));
+        if (DecodeOperands(ctx, ops, "output string", {OPK_GET_WIDE, OPK_GET_NUMBER, OPK_GET_NUMBER, OPK_GET_NUMBER}))
+            ctx.boolean = OutputStringW(ops.numbers[0], ops.numbers[1], ops.numbers[2], &ops.Wide(0));
     } else {
         Fail(ctx, "Unrecognized display output sub-instruction: IP = %08X", ctx.ip);
     }
 }
 
-void HSCRIPT_PROCESSOR::Signal(Ctx& ctx) {
+void HSCRIPT_PROCESSOR::Signal(Ctx& ctx)
+{
     Ops ops;
     if (!DecodeOperands(ctx, ops, "alarm / signaling operation", {OPK_SUBOP})) return;
     switch (ops.subOp) {
@@ -134,23 +133,21 @@ void HSCRIPT_PROCESSOR::Signal(Ctx& ctx) {
         case 0: return IndicatorGood();
         case 1: return IndicatorBad();
         case 2:
-            if (DecodeOperands(ctx, ops, "indicator lights on",
-                               {OPK_GET_NUMBER, OPK_GET_NUMBER, OPK_GET_NUMBER}))
+            if (DecodeOperands(ctx, ops, "indicator lights on", {OPK_GET_NUMBER, OPK_GET_NUMBER, OPK_GET_NUMBER}))
                 IndicatorLight(ops.numbers[0], ops.numbers[1], ops.numbers[2]);
             return;
         case 3: return IndicatorLight(0, 0, 0);
-        default:
-            return Fail(ctx, "Unrecognized indicator control sub-instruction: IP = %08X", ctx.ip);
+        default: return Fail(ctx, "Unrecognized indicator control sub-instruction: IP = %08X", ctx.ip);
         }
     case SIG_WARNING: return Warning();
     case SIG_ERROR: return Error();
     case SIG_TERMINATE: return Terminate();
-    default:
-        Fail(ctx, "Unrecognized alarm / signaling operation sub-instruction: IP = %08X", ctx.ip);
+    default: Fail(ctx, "Unrecognized alarm / signaling operation sub-instruction: IP = %08X", ctx.ip);
     }
 }
 
-void HSCRIPT_PROCESSOR::Input(Ctx& ctx) {
+void HSCRIPT_PROCESSOR::Input(Ctx& ctx)
+{
     Ops ops;
     if (!DecodeOperands(ctx, ops, "input device operation", {OPK_SUBOP})) return;
     switch (ops.subOp) {
@@ -172,18 +169,16 @@ void HSCRIPT_PROCESSOR::Input(Ctx& ctx) {
         case 0: return KeyClick(0);
         case 1: return KeyClick(1);
         case 2: return KeyFlush();
-        default:
-            return Fail(ctx, "Unrecognized key configuration operation sub-instruction: IP = %08X",
-                        ctx.ip);
+        default: return Fail(ctx, "Unrecognized key configuration operation sub-instruction: IP = %08X", ctx.ip);
         }
-    default:
-        Fail(ctx, "Unrecognized input device operation sub-instruction: IP = %08X", ctx.ip);
+    default: Fail(ctx, "Unrecognized input device operation sub-instruction: IP = %08X", ctx.ip);
     }
 }
 
 // Decodes the count already read into the quit-key set, one key at a time
 // (the count comes from the script and is never used to size anything).
-bool HSCRIPT_PROCESSOR::DecodeQuitKeys(Ctx& ctx, const char* name, uint8_t* set) {
+bool HSCRIPT_PROCESSOR::DecodeQuitKeys(Ctx& ctx, const char* name, uint8_t* set)
+{
     Ops ops;
     std::memset(set, 0, KORVO_QUIT_KEY_SET_SIZE);
     return DecodeOperands(ctx, ops, name, {OPK_GET_NUMBER}) && [&] {
@@ -197,20 +192,18 @@ bool HSCRIPT_PROCESSOR::DecodeQuitKeys(Ctx& ctx, const char* name, uint8_t* set)
     }();
 }
 
-void HSCRIPT_PROCESSOR::InputNumberInstruction(Ctx& ctx) {
+void HSCRIPT_PROCESSOR::InputNumberInstruction(Ctx& ctx)
+{
     const char* name = "input number";
     Ops ops;
     uint8_t quitKeys[KORVO_QUIT_KEY_SET_SIZE];
     if (!DecodeOperands(ctx, ops, name, {OPK_GET_NUMBER})) return;
     const int32_t defaultValue = ops.numbers[0];
     if (!DecodeQuitKeys(ctx, name, quitKeys)) return;
-    if (!DecodeOperands(ctx, ops, name,
-                        {OPK_GET_NUMBER, OPK_GET_NUMBER, OPK_GET_NUMBER, OPK_GET_NUMBER}))
-        return;
+    if (!DecodeOperands(ctx, ops, name, {OPK_GET_NUMBER, OPK_GET_NUMBER, OPK_GET_NUMBER, OPK_GET_NUMBER})) return;
     m_dataSource[0] = 0;
-    const int status = InputNumberW(ops.numbers[0], &m_numberRegisters[0], ops.numbers[1],
-                                    ops.numbers[2], defaultValue, m_dataSource, ops.numbers[3],
-                                    quitKeys);
+    const int status = InputNumberW(ops.numbers[0], &m_numberRegisters[0], ops.numbers[1], ops.numbers[2], defaultValue,
+                                    m_dataSource, ops.numbers[3], quitKeys);
     m_dataSource[KORVO_DATA_SOURCE_ROOM - 1] = 0;
     m_wideRegisters[0]->Copy(m_dataSource);
     const bool hadSuppression = m_suppressStores;
@@ -223,16 +216,15 @@ void HSCRIPT_PROCESSOR::InputNumberInstruction(Ctx& ctx) {
     ctx.boolean = status >= 0;
 }
 
-void HSCRIPT_PROCESSOR::InputStringInstruction(Ctx& ctx, bool extended) {
+void HSCRIPT_PROCESSOR::InputStringInstruction(Ctx& ctx, bool extended)
+{
     const char* name = "input string";
     Ops ops;
     uint8_t quitKeys[KORVO_QUIT_KEY_SET_SIZE];
     if (!DecodeOperands(ctx, ops, name, {OPK_GET_WIDE})) return;
     HWSTRING text(&ops.Wide(0), true, false);
     if (!DecodeQuitKeys(ctx, name, quitKeys)) return;
-    if (!DecodeOperands(ctx, ops, name,
-                        {OPK_GET_NUMBER, OPK_GET_NUMBER, OPK_GET_NUMBER, OPK_GET_NUMBER}))
-        return;
+    if (!DecodeOperands(ctx, ops, name, {OPK_GET_NUMBER, OPK_GET_NUMBER, OPK_GET_NUMBER, OPK_GET_NUMBER})) return;
     ctx.wide.Copy(&text);
     m_dataSource[0] = 0;
     int status;
@@ -248,8 +240,8 @@ void HSCRIPT_PROCESSOR::InputStringInstruction(Ctx& ctx, bool extended) {
         status = InputStringRecord(&m_inputRecord);
     } else {
         int32_t reserved = 0;
-        status = InputStringW(ops.numbers[0], &ctx.wide, ops.numbers[1], ops.numbers[2],
-                              m_dataSource, ops.numbers[3], quitKeys, &reserved);
+        status = InputStringW(ops.numbers[0], &ctx.wide, ops.numbers[1], ops.numbers[2], m_dataSource, ops.numbers[3],
+                              quitKeys, &reserved);
     }
     m_dataSource[KORVO_DATA_SOURCE_ROOM - 1] = 0;
     m_wideRegisters[0]->Copy(&ctx.wide);
@@ -275,7 +267,8 @@ void HSCRIPT_PROCESSOR::InputStringInstruction(Ctx& ctx, bool extended) {
     m_wideRegisters[0]->Copy(u"");
 }
 
-void HSCRIPT_PROCESSOR::Communications(Ctx& ctx) {
+void HSCRIPT_PROCESSOR::Communications(Ctx& ctx)
+{
     Ops ops;
     if (!DecodeOperands(ctx, ops, "communications operation", {OPK_SUBOP})) return;
     switch (ops.subOp) {
@@ -287,12 +280,11 @@ void HSCRIPT_PROCESSOR::Communications(Ctx& ctx) {
     }
 }
 
-void HSCRIPT_PROCESSOR::Send(Ctx& ctx, bool extended) {
+void HSCRIPT_PROCESSOR::Send(Ctx& ctx, bool extended)
+{
     enum : int32_t { NO_INDICATOR = 1, DELAY_FOLLOWS = 4, INDICATOR = 8 };
     Ops ops;
-    if (!DecodeOperands(ctx, ops, "send",
-                        {OPK_GET_WIDE, OPK_PREFIX, OPK_SUFFIX, OPK_GET_WIDE, OPK_GET_NUMBER}))
-        return;
+    if (!DecodeOperands(ctx, ops, "send", {OPK_GET_WIDE, OPK_PREFIX, OPK_SUFFIX, OPK_GET_WIDE, OPK_GET_NUMBER})) return;
     const int32_t flags = ops.numbers[0];
     int32_t delay = 0;
     int32_t editFlags = ctx.editBufferControlFlags;
@@ -303,8 +295,10 @@ void HSCRIPT_PROCESSOR::Send(Ctx& ctx, bool extended) {
     if (extended) {
         if (!DecodeOperands(ctx, ops, "send", {OPK_GET_NUMBER})) return;
         int32_t v = ops.numbers[0];
-        if (flags & NO_INDICATOR) v |= 1;
-        else if (flags & INDICATOR) v &= ~1;
+        if (flags & NO_INDICATOR)
+            v |= 1;
+        else if (flags & INDICATOR)
+            v &= ~1;
         editFlags = v;
     }
     m_sendSourceId.Copy(&ops.Wide(1));
@@ -314,21 +308,21 @@ void HSCRIPT_PROCESSOR::Send(Ctx& ctx, bool extended) {
     if (ctx.prefix.AppliesTo(data)) ctx.wide.Append(&ctx.prefix.text);
     ctx.wide.Append(&text);
     if (ctx.suffix.AppliesTo(data)) ctx.wide.Append(&ctx.suffix.text);
-    m_sendRecord = HSEND_RECORD{ctx.wide.Buffer,       int32_t(ctx.wide.Length),
-                                m_sendSourceId.Buffer, flags,
-                                delay,                 editFlags};
+    m_sendRecord =
+        HSEND_RECORD{ctx.wide.Buffer, int32_t(ctx.wide.Length), m_sendSourceId.Buffer, flags, delay, editFlags};
     ctx.boolean = SendToHost(&m_sendRecord);
 }
 
-void HSCRIPT_PROCESSOR::Special(Ctx& ctx) {
+void HSCRIPT_PROCESSOR::Special(Ctx& ctx)
+{
     Ops ops;
     if (!DecodeOperands(ctx, ops, "communications operation", {OPK_SUBOP})) return;
     if (ops.subOp != SPC_DISPLAY_MENU)
         return Fail(ctx, "Unrecognized special operation sub-instruction: IP = %08X", ctx.ip);
     const char* name = "display menu";
     if (!DecodeOperands(ctx, ops, name,
-                        {OPK_GET_NUMBER, OPK_GET_NUMBER, OPK_GET_WIDE, OPK_GET_NUMBER,
-                         OPK_GET_NUMBER, OPK_GET_NUMBER, OPK_GET_NUMBER}))
+                        {OPK_GET_NUMBER, OPK_GET_NUMBER, OPK_GET_WIDE, OPK_GET_NUMBER, OPK_GET_NUMBER, OPK_GET_NUMBER,
+                         OPK_GET_NUMBER}))
         return;
     HDISPLAY_MENU menu;
     menu.startX = ops.numbers[0];
@@ -344,8 +338,7 @@ void HSCRIPT_PROCESSOR::Special(Ctx& ctx) {
     for (int32_t i = 0; i < count; ++i) {
         Ops item;
         if (!DecodeOperands(ctx, item, name,
-                            {OPK_GET_WIDE, OPK_GET_WIDE, OPK_GET_NUMBER, OPK_GET_NUMBER,
-                             OPK_GET_NUMBER}))
+                            {OPK_GET_WIDE, OPK_GET_WIDE, OPK_GET_NUMBER, OPK_GET_NUMBER, OPK_GET_NUMBER}))
             return;
         texts.emplace_back(item.Wide(0).Buffer, item.Wide(0).Length);
         hotkeys.emplace_back(item.Wide(1).Buffer, item.Wide(1).Length);
@@ -372,21 +365,21 @@ void HSCRIPT_PROCESSOR::Special(Ctx& ctx) {
     ctx.wide.Reallocate(KORVO_RESULT_ROOM + 1, false);
     int length = 0;
     ctx.number = DisplayMenuW(&menu, ctx.wide.Buffer, &length);
-    ctx.wide.Length = length < 0 ? 0 : unsigned(length) < KORVO_RESULT_ROOM ? unsigned(length)
-                                                                           : KORVO_RESULT_ROOM;
+    ctx.wide.Length = length < 0 ? 0 : unsigned(length) < KORVO_RESULT_ROOM ? unsigned(length) : KORVO_RESULT_ROOM;
     ctx.wide.Buffer[ctx.wide.Length] = 0;
 }
 
-void HSCRIPT_PROCESSOR::Power(Ctx& ctx) {
+void HSCRIPT_PROCESSOR::Power(Ctx& ctx)
+{
     Ops ops;
     if (!DecodeOperands(ctx, ops, "power management operation", {OPK_SUBOP})) return;
     if (ops.subOp != PWR_BATTERY)
-        return Fail(ctx, "Unrecognized power management operation sub-instruction: IP = %08X",
-                    ctx.ip);
+        return Fail(ctx, "Unrecognized power management operation sub-instruction: IP = %08X", ctx.ip);
     ctx.number = BatteryStrength();
 }
 
-void HSCRIPT_PROCESSOR::OsConfiguration(Ctx& ctx) {
+void HSCRIPT_PROCESSOR::OsConfiguration(Ctx& ctx)
+{
     Ops ops;
     if (!DecodeOperands(ctx, ops, "O/S configuration operation", {OPK_SUBOP})) return;
     auto wideResult = [&](void (HSCRIPT_PROCESSOR::*operation)(char16_t*)) {
@@ -394,21 +387,19 @@ void HSCRIPT_PROCESSOR::OsConfiguration(Ctx& ctx) {
         ctx.wide.Buffer[0] = 0;
         (this->*operation)(ctx.wide.Buffer);
         unsigned n = 0;
-        while (n < KORVO_RESULT_ROOM && ctx.wide.Buffer[n]) ++n;
+        while (n < KORVO_RESULT_ROOM && ctx.wide.Buffer[n])
+            ++n;
         ctx.wide.Length = n;
         ctx.wide.Buffer[n] = 0;
     };
     switch (ops.subOp) {
     case OS_MENU_COMMAND: {
         if (!DecodeOperands(ctx, ops, "menu command", {OPK_WIDE_REGISTER})) return;
-        if (ctx.wide.MaximumSize() < KORVO_RESULT_ROOM)
-            ctx.wide.Reallocate(KORVO_RESULT_ROOM, false);
+        if (ctx.wide.MaximumSize() < KORVO_RESULT_ROOM) ctx.wide.Reallocate(KORVO_RESULT_ROOM, false);
         const int capacity = int(ctx.wide.MaximumSize());
         int length = int(ctx.wide.Length);
         ctx.boolean = MenuCommandW(ctx.wide.Buffer, &length, capacity);
-        ctx.wide.Length = ctx.boolean ? unsigned(length < 0 ? 0 : length > capacity ? capacity
-                                                                                   : length)
-                                      : 0;
+        ctx.wide.Length = ctx.boolean ? unsigned(length < 0 ? 0 : length > capacity ? capacity : length) : 0;
         ctx.wide.Buffer[ctx.wide.Length] = 0;
         return;
     }
@@ -419,18 +410,16 @@ void HSCRIPT_PROCESSOR::OsConfiguration(Ctx& ctx) {
     case OS_TERMINAL_ID: ctx.number = TerminalID(); return;
     case OS_GET_EDIT_FLAGS: ctx.number = ctx.editBufferControlFlags; return;
     case OS_SET_EDIT_FLAGS:
-        if (!DecodeOperands(ctx, ops, "set edit buffer control flags", {OPK_GET_NUMBER}) ||
-            m_suppressStores)
-            return;
+        if (!DecodeOperands(ctx, ops, "set edit buffer control flags", {OPK_GET_NUMBER}) || m_suppressStores) return;
         ctx.editBufferControlFlags = ops.numbers[0];
         ctx.number = ops.numbers[0];
         return;
-    default:
-        Fail(ctx, "Unrecognized O/S configuration operation sub-instruction: IP = %08X", ctx.ip);
+    default: Fail(ctx, "Unrecognized O/S configuration operation sub-instruction: IP = %08X", ctx.ip);
     }
 }
 
-void HSCRIPT_PROCESSOR::OsStatus(Ctx& ctx) {
+void HSCRIPT_PROCESSOR::OsStatus(Ctx& ctx)
+{
     Ops ops;
     if (!DecodeOperands(ctx, ops, "O/S status operation", {OPK_SUBOP})) return;
     if (ops.subOp != OS_LAST_OPERATION)
@@ -440,9 +429,9 @@ void HSCRIPT_PROCESSOR::OsStatus(Ctx& ctx) {
 
 // Host command waits -----------------------------------------------------------------
 
-void HSCRIPT_PROCESSOR::HostWait(Ctx& ctx) {
-    static const char* const kNames[3] = {"wait for command", "wait for multiple commands",
-                                          "check for command"};
+void HSCRIPT_PROCESSOR::HostWait(Ctx& ctx)
+{
+    static const char* const kNames[3] = {"wait for command", "wait for multiple commands", "check for command"};
     Ops ops;
     if (!DecodeOperands(ctx, ops, "remote host operation", {OPK_SUBOP})) return;
     const uint8_t sub = ops.subOp;
@@ -463,10 +452,12 @@ void HSCRIPT_PROCESSOR::HostWait(Ctx& ctx) {
     auto waiting = [&] { return !m_stop && !ctx.error; };
     switch (sub) {
     case HOST_WAIT_COMMAND:
-        while (waiting() && HostCommandState() == 1) Idle();
+        while (waiting() && HostCommandState() == 1)
+            Idle();
         break;
     case HOST_WAIT_MULTIPLE:
-        while (waiting() && HostCommandState() != 2) Idle();
+        while (waiting() && HostCommandState() != 2)
+            Idle();
         break;
     default: HostCommandState(); break;
     }
@@ -476,7 +467,8 @@ void HSCRIPT_PROCESSOR::HostWait(Ctx& ctx) {
 
 // Edit-buffer formatting --------------------------------------------------------------
 
-void HSCRIPT_PROCESSOR::SendUnit(Ctx& ctx, char16_t unit) {
+void HSCRIPT_PROCESSOR::SendUnit(Ctx& ctx, char16_t unit)
+{
     m_sendSourceId.Copy(u"9]Z9");
     m_sendUnit[0] = unit;
     m_sendUnit[1] = 0;
@@ -484,7 +476,8 @@ void HSCRIPT_PROCESSOR::SendUnit(Ctx& ctx, char16_t unit) {
     SendToHost(&m_sendRecord);
 }
 
-void HSCRIPT_PROCESSOR::SendCharacters(Ctx& ctx, int32_t start, int32_t count, uint8_t trailer) {
+void HSCRIPT_PROCESSOR::SendCharacters(Ctx& ctx, int32_t start, int32_t count, uint8_t trailer)
+{
     ctx.string.Copy("");
     // Only characters inside the edit buffer are ever read.
     const int64_t end = int64_t(start) + count;
@@ -506,13 +499,13 @@ void HSCRIPT_PROCESSOR::SendCharacters(Ctx& ctx, int32_t start, int32_t count, u
     if (trailer) SendUnit(ctx, trailer);
 }
 
-void HSCRIPT_PROCESSOR::Formatting(Ctx& ctx, uint8_t opcode) {
+void HSCRIPT_PROCESSOR::Formatting(Ctx& ctx, uint8_t opcode)
+{
     using P = HSCRIPT_PROCESSOR;
     HWSTRING& edit = ctx.editBuffer;
     const int32_t length = int32_t(edit.Length);
     // Characters from the cursor to the end; none when the cursor is outside.
-    const int32_t remaining =
-        ctx.cursor >= 0 && ctx.cursor <= length ? length - ctx.cursor : 0;
+    const int32_t remaining = ctx.cursor >= 0 && ctx.cursor <= length ? length - ctx.cursor : 0;
     auto moveCursor = [&](int32_t to) {
         ctx.cursor = to;
         ctx.number = to;
@@ -525,10 +518,11 @@ void HSCRIPT_PROCESSOR::Formatting(Ctx& ctx, uint8_t opcode) {
         if (!RequireBytes(ctx, 1)) return;
         const int n = Bcd(ctx.code[ctx.ip]);
         if (n > 15)
-            return Fail(ctx, replace ? "ReplaceTheNNCharsXX1ToXXNN: Too many replacement "
-                                       "characters: IP = %08X"
-                                     : "SuppressTheNNCharsXX1ToXXNN: Too many suppression "
-                                       "characters: IP = %08X",
+            return Fail(ctx,
+                        replace ? "ReplaceTheNNCharsXX1ToXXNN: Too many replacement "
+                                  "characters: IP = %08X"
+                                : "SuppressTheNNCharsXX1ToXXNN: Too many suppression "
+                                  "characters: IP = %08X",
                         ctx.ip);
         ++ctx.ip;
         const unsigned bytes = replace ? 2u * unsigned(n) : unsigned(n);
@@ -541,7 +535,8 @@ void HSCRIPT_PROCESSOR::Formatting(Ctx& ctx, uint8_t opcode) {
             }
         } else {
             ctx.suppressionCount = uint8_t(n);
-            for (int i = 0; i < n; ++i) ctx.suppression[i] = ctx.code[ctx.ip + i];
+            for (int i = 0; i < n; ++i)
+                ctx.suppression[i] = ctx.code[ctx.ip + i];
         }
         ctx.ip += bytes;
         return;
@@ -564,21 +559,19 @@ void HSCRIPT_PROCESSOR::Formatting(Ctx& ctx, uint8_t opcode) {
         } else if (!ahead && ctx.cursor >= 0 && length > 0) {
             // A cursor past the end searches back from the last character.
             const unsigned from = ctx.cursor < length ? unsigned(ctx.cursor) : unsigned(length - 1);
-            found = other ? edit.FindOtherCharReverse(c, from, &position)
-                          : edit.FindCharReverse(c, from, &position);
+            found = other ? edit.FindOtherCharReverse(c, from, &position) : edit.FindCharReverse(c, from, &position);
         }
         if (found) return moveCursor(position);
         ctx.boolean = false;
         ctx.number = ctx.cursor;
-        const char* text =
-            opcode == OP_CURSOR_AHEAD_TO_NON
-                ? "MoveCursorAheadToFirstNonXXChar: Failed to find character in input: IP = %08X"
-            : opcode == OP_CURSOR_BACK_TO_NON
-                ? "MoveCursorBackwardToFirstNonXXChar: Failed to find character in input: "
-                  "IP = %08X"
-            : opcode == OP_CURSOR_AHEAD_TO
-                ? "MoveCursorAheadToCharXX: Failed to find character in input: IP = %08X"
-                : "MoveCursorBackwardToCharXX: Failed to find character in input: IP = %08X";
+        const char* text = opcode == OP_CURSOR_AHEAD_TO_NON
+                               ? "MoveCursorAheadToFirstNonXXChar: Failed to find character in input: IP = %08X"
+                           : opcode == OP_CURSOR_BACK_TO_NON
+                               ? "MoveCursorBackwardToFirstNonXXChar: Failed to find character in input: "
+                                 "IP = %08X"
+                           : opcode == OP_CURSOR_AHEAD_TO
+                               ? "MoveCursorAheadToCharXX: Failed to find character in input: IP = %08X"
+                               : "MoveCursorBackwardToCharXX: Failed to find character in input: IP = %08X";
         Report(ctx, &P::ReportSearchFailed, false, text, ctx.ip);
         return;
     }
@@ -588,13 +581,11 @@ void HSCRIPT_PROCESSOR::Formatting(Ctx& ctx, uint8_t opcode) {
         ctx.boolean = true;
         if (n >= 100)
             return Report(ctx, &P::ReportCountError, true,
-                          "SendAllButTheLastNNChars: Character count %d out of range: IP = %08X",
-                          n, ctx.ip);
+                          "SendAllButTheLastNNChars: Character count %d out of range: IP = %08X", n, ctx.ip);
         if (remaining < n) {
             if (ctx.depth == 1)
                 Report(ctx, &P::ReportShortData, true,
-                       "SendAllButTheLastNNChars: Not enough characters to copy: IP = %08X",
-                       ctx.ip);
+                       "SendAllButTheLastNNChars: Not enough characters to copy: IP = %08X", ctx.ip);
             else
                 ctx.boolean = false;
             return;
@@ -624,9 +615,10 @@ void HSCRIPT_PROCESSOR::Formatting(Ctx& ctx, uint8_t opcode) {
         const int high = Bcd(ctx.code[ctx.ip]), low = Bcd(ctx.code[ctx.ip + 1]);
         ctx.ip += 2;
         const int value = high >= 100 || low >= 100 ? 10000 : high * 100 + low;
-        if (value < 10000) FormatDelay(value * 5);
-        else Report(ctx, &P::ReportDelayError, true, "DataFormatDelay: Delay too large: IP = %08X",
-                    ctx.ip);
+        if (value < 10000)
+            FormatDelay(value * 5);
+        else
+            Report(ctx, &P::ReportDelayError, true, "DataFormatDelay: Delay too large: IP = %08X", ctx.ip);
         return;
     }
     case OP_SEND_TO_END: {
@@ -688,9 +680,9 @@ void HSCRIPT_PROCESSOR::Formatting(Ctx& ctx, uint8_t opcode) {
         ctx.ip += 2;
         if (n >= 100)
             return Report(ctx, &P::ReportCountError, true,
-                          "SendXXCharNNTimes: Character count %d out of range: IP = %08X", n,
-                          ctx.ip);
-        for (int i = 0; i < n; ++i) SendUnit(ctx, c);
+                          "SendXXCharNNTimes: Character count %d out of range: IP = %08X", n, ctx.ip);
+        for (int i = 0; i < n; ++i)
+            SendUnit(ctx, c);
         return;
     }
     case OP_CURSOR_AHEAD:
@@ -698,8 +690,7 @@ void HSCRIPT_PROCESSOR::Formatting(Ctx& ctx, uint8_t opcode) {
         if (!RequireBytes(ctx, 1)) return;
         const int n = Bcd(ctx.code[ctx.ip++]);
         const bool ahead = opcode == OP_CURSOR_AHEAD;
-        if (n < 100)
-            return moveCursor(int32_t(uint32_t(ctx.cursor) + (ahead ? uint32_t(n) : 0u - n)));
+        if (n < 100) return moveCursor(int32_t(uint32_t(ctx.cursor) + (ahead ? uint32_t(n) : 0u - n)));
         Report(ctx, &P::ReportShortData, true,
                ahead ? "MoveCursorAheadNN: Cursor increment out of range: IP = %08X"
                      : "MoveCursorBackwardNN: Cursor decrement out of range: IP = %08X",
@@ -720,8 +711,7 @@ void HSCRIPT_PROCESSOR::Formatting(Ctx& ctx, uint8_t opcode) {
             return;
         }
         ctx.boolean = false;
-        Report(ctx, &P::ReportCheckFailed, false, "CompareCharXXToCharAtCursor failed: IP = %08X",
-               ctx.ip);
+        Report(ctx, &P::ReportCheckFailed, false, "CompareCharXXToCharAtCursor failed: IP = %08X", ctx.ip);
         return;
     }
     }

@@ -31,13 +31,11 @@ struct HDECODED_FLAG {
 };
 
 // depth is the node's own nesting depth, as the run's depth counter would be.
-using HDECODED_NUMBER_RUN = HDECODED_NUMBER (*)(HSCRIPT_PROCESSOR&, HEXECUTION_CONTEXT&,
-                                                const HDECODED&, unsigned depth);
-using HDECODED_FLAG_RUN = HDECODED_FLAG (*)(HSCRIPT_PROCESSOR&, HEXECUTION_CONTEXT&,
-                                            const HDECODED&, unsigned depth);
+using HDECODED_NUMBER_RUN = HDECODED_NUMBER (*)(HSCRIPT_PROCESSOR&, HEXECUTION_CONTEXT&, const HDECODED&,
+                                                unsigned depth);
+using HDECODED_FLAG_RUN = HDECODED_FLAG (*)(HSCRIPT_PROCESSOR&, HEXECUTION_CONTEXT&, const HDECODED&, unsigned depth);
 // Wide-string values (in the wide register) and statements: false when the run ends.
-using HDECODED_STEP_RUN = bool (*)(HSCRIPT_PROCESSOR&, HEXECUTION_CONTEXT&, const HDECODED&,
-                                   unsigned depth);
+using HDECODED_STEP_RUN = bool (*)(HSCRIPT_PROCESSOR&, HEXECUTION_CONTEXT&, const HDECODED&, unsigned depth);
 
 struct HDECODED {
     enum Kind : uint8_t { FROM_BYTES, NUMBER, FLAG, WIDE, STATEMENT };
@@ -65,7 +63,7 @@ struct HDECODED {
     // Of a binary operation: its literal operands' values and its variable
     // operands' locations, for the quick runs that read them in place.
     int32_t leaves[2] = {};
-    const char* name = "";  // the instruction's word in messages
+    const char* name = "";           // the instruction's word in messages
     std::unique_ptr<HWSTRING> text;  // a wide literal's text; a concatenation's first part
 };
 
@@ -78,15 +76,16 @@ public:
     ~HDECODED_CODE();
 
     // position must lie inside the context's code.
-    const HDECODED& At(const HEXECUTION_CONTEXT& ctx, uint32_t position) {
+    const HDECODED& At(const HEXECUTION_CONTEXT& ctx, uint32_t position)
+    {
         HDECODED* d = m_index ? m_index[position] : nullptr;
         return d ? *d : Decode(ctx, position, 0);
     }
 
 private:
     HDECODED& Decode(const HEXECUTION_CONTEXT& ctx, uint32_t position, unsigned level);
-    const HDECODED* Operand(const HEXECUTION_CONTEXT& ctx, uint32_t position, uint32_t mask,
-                            HDECODED::Kind kind, unsigned level);
+    const HDECODED* Operand(const HEXECUTION_CONTEXT& ctx, uint32_t position, uint32_t mask, HDECODED::Kind kind,
+                            unsigned level);
 
     // calloc'd, one pointer per code byte: a large code costs only the pages
     // that decoded positions touch.

@@ -18,11 +18,13 @@ struct HAFFIX {
     bool whenNoData = false;
     bool whenData = false;
 
-    void Clear() {
+    void Clear()
+    {
         text.Copy(u"");
         whenNoData = whenData = false;
     }
-    void CopyFrom(const HAFFIX& other) {
+    void CopyFrom(const HAFFIX& other)
+    {
         text.Copy(&other.text);
         whenNoData = other.whenNoData;
         whenData = other.whenData;
@@ -73,19 +75,20 @@ struct HEXECUTION_CONTEXT {
     // The instructions decoded so far, by position.
     HDECODED_CODE decoded;
 
-    bool CodeHas(uint64_t position, uint64_t count) const {
-        return position + count <= codeSize;
-    }
-    bool DataHas(int64_t location, uint64_t count) const {
+    bool CodeHas(uint64_t position, uint64_t count) const { return position + count <= codeSize; }
+    bool DataHas(int64_t location, uint64_t count) const
+    {
         return location >= 0 && uint64_t(location) + count <= dataSize;
     }
     uint16_t Code16(uint32_t at) const { return uint16_t(code[at] | code[at + 1] << 8); }
-    uint32_t Code32(uint32_t at) const {
+    uint32_t Code32(uint32_t at) const
+    {
         return uint32_t(code[at]) | uint32_t(code[at + 1]) << 8 | uint32_t(code[at + 2]) << 16 |
                uint32_t(code[at + 3]) << 24;
     }
     uint16_t Data16(uint64_t at) const { return uint16_t(data[at] | data[at + 1] << 8); }
-    void PutData16(uint64_t at, uint16_t value) {
+    void PutData16(uint64_t at, uint16_t value)
+    {
         data[at] = uint8_t(value);
         data[at + 1] = uint8_t(value >> 8);
     }
@@ -94,12 +97,14 @@ struct HEXECUTION_CONTEXT {
 
 // Whatever ends the instructions being run: Exit, an error, Stop or a GoTo
 // on its way to its label.
-inline bool HSCRIPT_PROCESSOR::Flagged(const HEXECUTION_CONTEXT& ctx) const {
+inline bool HSCRIPT_PROCESSOR::Flagged(const HEXECUTION_CONTEXT& ctx) const
+{
     return ctx.exit || ctx.error || m_stop || ctx.gotoPending;
 }
 
 // Executes the instruction at the IP; true means "go on".
-inline bool HSCRIPT_PROCESSOR::ExecuteInstruction(HEXECUTION_CONTEXT& ctx) {
+inline bool HSCRIPT_PROCESSOR::ExecuteInstruction(HEXECUTION_CONTEXT& ctx)
+{
     const unsigned depth = ctx.depth + 1;  // the instruction's nesting depth
     if (Flagged(ctx)) return false;
     if (depth > kMaximumDepth) {
@@ -137,11 +142,13 @@ struct HOPERANDS {
     uint8_t subOp = 0;
     int32_t ranges[2][2] = {};
 
-    HSTRING& String(unsigned i) {
+    HSTRING& String(unsigned i)
+    {
         if (!strings[i]) strings[i] = std::make_unique<HSTRING>(20, true);
         return *strings[i];
     }
-    HWSTRING& Wide(unsigned i) {
+    HWSTRING& Wide(unsigned i)
+    {
         if (!wides[i]) wides[i] = std::make_unique<HWSTRING>(20, true);
         return *wides[i];
     }
@@ -149,8 +156,8 @@ struct HOPERANDS {
 
 // A range read: start and end resolved against a length (negative counts
 // from the end); false when either lies outside.
-inline bool ResolveRange(int32_t start, int32_t end, uint32_t length, uint32_t* from,
-                         uint32_t* to) {
+inline bool ResolveRange(int32_t start, int32_t end, uint32_t length, uint32_t* from, uint32_t* to)
+{
     int64_t s = start, e = end;
     if (s < 0) s += length;
     if (e < 0) e += length;

@@ -36,9 +36,8 @@ public:
 
     // Runs the main program of the image to its end, an Exit, an error or Stop.
     // Errors go to LogError; a bad image runs nothing.
-    void Run(const uint8_t* image, unsigned imageLength, const char16_t* message,
-             unsigned messageLength, const char16_t* sourceId, unsigned sourceIdLength,
-             int32_t editBufferControlFlags);
+    void Run(const uint8_t* image, unsigned imageLength, const char16_t* message, unsigned messageLength,
+             const char16_t* sourceId, unsigned sourceIdLength, int32_t editBufferControlFlags);
     bool IsRunning() const { return m_running; }
 
     // Device operations (DeviceOperations.cpp), in the order of the device
@@ -89,19 +88,17 @@ public:
     virtual void IndicatorLight(int colour, int onTime, int cycles);
     virtual int InputCharacter(int options, int timeout);
     // dataSource: KORVO_DATA_SOURCE_ROOM units; quitKeys: KORVO_QUIT_KEY_SET_SIZE bytes.
-    virtual int InputNumberW(int options, int* value, int minimum, int maximum, int defaultValue,
-                             char16_t* dataSource, int timeout, const uint8_t* quitKeys);
-    virtual int InputNumber(int options, int* value, int minimum, int maximum, int defaultValue,
-                            char* dataSource, int timeout, const uint8_t* quitKeys);
+    virtual int InputNumberW(int options, int* value, int minimum, int maximum, int defaultValue, char16_t* dataSource,
+                             int timeout, const uint8_t* quitKeys);
+    virtual int InputNumber(int options, int* value, int minimum, int maximum, int defaultValue, char* dataSource,
+                            int timeout, const uint8_t* quitKeys);
     virtual int InputStringRecord(HINPUT_RECORD* record);
-    virtual int InputStringW(int options, HWSTRING* text, int minimum, int maximum,
-                             char16_t* dataSource, int timeout, const uint8_t* quitKeys,
-                             int32_t* reserved);
-    virtual int InputStringWideToNarrow(int options, HWSTRING* text, int minimum, int maximum,
-                                        char16_t* dataSource, int timeout,
-                                        const uint8_t* quitKeys);
-    virtual int InputString(int options, HSTRING* text, int minimum, int maximum,
-                            char* dataSource, int timeout, const uint8_t* quitKeys);
+    virtual int InputStringW(int options, HWSTRING* text, int minimum, int maximum, char16_t* dataSource, int timeout,
+                             const uint8_t* quitKeys, int32_t* reserved);
+    virtual int InputStringWideToNarrow(int options, HWSTRING* text, int minimum, int maximum, char16_t* dataSource,
+                                        int timeout, const uint8_t* quitKeys);
+    virtual int InputString(int options, HSTRING* text, int minimum, int maximum, char* dataSource, int timeout,
+                            const uint8_t* quitKeys);
     virtual void KeyClick(int on);
     virtual int KeyHit(int mode);
     virtual int LastOperation();
@@ -183,17 +180,17 @@ private:
     void TooDeep(Ctx& ctx);
     void PastTheEnd(Ctx& ctx);
     // One instruction done: the idle call when its turn has come.
-    void CountInstruction() {
+    void CountInstruction()
+    {
         if (--m_idleCountdown == 0) {
             m_idleCountdown = m_idleInterval;
             Idle();
         }
     }
     void Dispatch(Ctx& ctx, uint8_t opcode, uint32_t opcodePosition);
-    bool DecodeOperands(Ctx& ctx, Ops& ops, const char* name,
-                        std::span<const OperandKind> kinds);
-    bool DecodeOperands(Ctx& ctx, Ops& ops, const char* name,
-                        std::initializer_list<OperandKind> kinds) {
+    bool DecodeOperands(Ctx& ctx, Ops& ops, const char* name, std::span<const OperandKind> kinds);
+    bool DecodeOperands(Ctx& ctx, Ops& ops, const char* name, std::initializer_list<OperandKind> kinds)
+    {
         return DecodeOperands(ctx, ops, name, std::span<const OperandKind>(kinds.begin(), kinds.size()));
     }
     bool CheckOperandType(Ctx& ctx, uint32_t mask);
@@ -256,8 +253,8 @@ private:
     void Formatting(Ctx& ctx, uint8_t opcode);
     void SendCharacters(Ctx& ctx, int32_t start, int32_t count, uint8_t trailer);
     void SendUnit(Ctx& ctx, char16_t unit);
-    void Report(Ctx& ctx, void (HSCRIPT_PROCESSOR::*report)(const char*), bool always,
-                const char* format, ...) __attribute__((format(printf, 5, 6)));
+    void Report(Ctx& ctx, void (HSCRIPT_PROCESSOR::*report)(const char*), bool always, const char* format, ...)
+        __attribute__((format(printf, 5, 6)));
 
     // Processor state -----------------------------------------------------------------
     bool m_stop = false;

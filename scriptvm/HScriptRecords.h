@@ -9,8 +9,8 @@ class HWSTRING;
 // One per processor, reused for every send.
 struct HSEND_RECORD {
     const char16_t* text = nullptr;
-    int32_t length = 0;                 // characters
-    const char16_t* sourceId = nullptr; // zero-terminated
+    int32_t length = 0;                  // characters
+    const char16_t* sourceId = nullptr;  // zero-terminated
     int32_t controlFlags = 0;
     int32_t delay = 0;
     int32_t editBufferControlFlags = 0;

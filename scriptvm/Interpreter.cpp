@@ -10,9 +10,12 @@
 
 void HEXECUTION_CONTEXT::FreeData::operator()(uint8_t* p) const { std::free(p); }
 
-HSCRIPT_PROCESSOR::HSCRIPT_PROCESSOR() {
-    for (auto& r : m_stringRegisters) r = std::make_unique<HSTRING>(20, true);
-    for (auto& r : m_wideRegisters) r = std::make_unique<HWSTRING>(20, true);
+HSCRIPT_PROCESSOR::HSCRIPT_PROCESSOR()
+{
+    for (auto& r : m_stringRegisters)
+        r = std::make_unique<HSTRING>(20, true);
+    for (auto& r : m_wideRegisters)
+        r = std::make_unique<HWSTRING>(20, true);
 }
 
 HSCRIPT_PROCESSOR::~HSCRIPT_PROCESSOR() = default;
@@ -21,7 +24,8 @@ namespace {
 
 // Builds the context of a run; false when the image cannot run (a bad image
 // reads as an empty program, which runs nothing).
-bool BuildContext(HEXECUTION_CONTEXT& ctx, const uint8_t* image, unsigned length) {
+bool BuildContext(HEXECUTION_CONTEXT& ctx, const uint8_t* image, unsigned length)
+{
     if (!image || length == 0) return false;
     const HSCRIPT_PROGRAM program(image, length);
     const HSTRING& code = program.Code();
@@ -37,8 +41,7 @@ bool BuildContext(HEXECUTION_CONTEXT& ctx, const uint8_t* image, unsigned length
     // An initializer outside the data space makes the image bad: nothing runs.
     const std::vector<uint8_t>& bytes = program.InitializerBytes();
     for (const HINITIALIZER& init : program.Initializers()) {
-        if (!ctx.DataHas(init.location, init.length) ||
-            uint64_t(init.offset) + init.length > bytes.size())
+        if (!ctx.DataHas(init.location, init.length) || uint64_t(init.offset) + init.length > bytes.size())
             return false;
     }
     for (const HINITIALIZER& init : program.Initializers())
@@ -51,9 +54,9 @@ const char* KindWord(OperandKind kind) { return g_OperandKinds[kind].word; }
 
 }  // namespace
 
-void HSCRIPT_PROCESSOR::Run(const uint8_t* image, unsigned imageLength, const char16_t* message,
-                            unsigned messageLength, const char16_t* sourceId,
-                            unsigned sourceIdLength, int32_t editBufferControlFlags) {
+void HSCRIPT_PROCESSOR::Run(const uint8_t* image, unsigned imageLength, const char16_t* message, unsigned messageLength,
+                            const char16_t* sourceId, unsigned sourceIdLength, int32_t editBufferControlFlags)
+{
     m_commandWaitCount = 0;
     m_suppressStores = false;
     m_idleCountdown = m_idleInterval;
@@ -71,7 +74,8 @@ void HSCRIPT_PROCESSOR::Run(const uint8_t* image, unsigned imageLength, const ch
     m_running = false;
 }
 
-void HSCRIPT_PROCESSOR::RunBlock(Ctx& ctx) {
+void HSCRIPT_PROCESSOR::RunBlock(Ctx& ctx)
+{
     const unsigned saved[4] = {ctx.doWhileCount, ctx.foreverCount, ctx.ifCount, ctx.whileCount};
     const bool savedGoto = ctx.gotoPending;
     ctx.doWhileCount = ctx.foreverCount = ctx.ifCount = ctx.whileCount = 0;
@@ -87,15 +91,15 @@ void HSCRIPT_PROCESSOR::RunBlock(Ctx& ctx) {
     ctx.exit = false;
 }
 
-bool HSCRIPT_PROCESSOR::ExecuteFromBytes(Ctx& ctx, unsigned depth) {
+bool HSCRIPT_PROCESSOR::ExecuteFromBytes(Ctx& ctx, unsigned depth)
+{
     // The run's counter holds the depth while a handler runs (reports at the
     // outermost level, blocks and routines read it).
     ctx.depth = depth;
     const uint32_t at = ctx.ip++;
     Dispatch(ctx, ctx.code[at], at);
     CountInstruction();
-    if (ctx.gotoPending && !ctx.doWhileCount && !ctx.foreverCount && !ctx.ifCount &&
-        !ctx.whileCount) {
+    if (ctx.gotoPending && !ctx.doWhileCount && !ctx.foreverCount && !ctx.ifCount && !ctx.whileCount) {
         ctx.gotoPending = false;
         ctx.ip = ctx.gotoTarget;
     }
@@ -103,16 +107,16 @@ bool HSCRIPT_PROCESSOR::ExecuteFromBytes(Ctx& ctx, unsigned depth) {
     return !Flagged(ctx);
 }
 
-void HSCRIPT_PROCESSOR::TooDeep(Ctx& ctx) {
-    Fail(ctx, "Instructions nested too deeply: IP = %08X", ctx.ip);
-}
+void HSCRIPT_PROCESSOR::TooDeep(Ctx& ctx) { Fail(ctx, "Instructions nested too deeply: IP = %08X", ctx.ip); }
 
-void HSCRIPT_PROCESSOR::PastTheEnd(Ctx& ctx) {
+void HSCRIPT_PROCESSOR::PastTheEnd(Ctx& ctx)
+{
     Fail(ctx, "Missing %d argument(s) on last instruction: IP = %08X", 1, ctx.ip);
 }
 
 // Every opcode's handler, in one place.
-void HSCRIPT_PROCESSOR::Dispatch(Ctx& ctx, uint8_t opcode, uint32_t at) {
+void HSCRIPT_PROCESSOR::Dispatch(Ctx& ctx, uint8_t opcode, uint32_t at)
+{
     switch (opcode) {
     case OP_NOP: return;
     case OP_TIMER: return Timer(ctx);
@@ -230,18 +234,20 @@ void HSCRIPT_PROCESSOR::Dispatch(Ctx& ctx, uint8_t opcode, uint32_t at) {
     }
 }
 
-bool HSCRIPT_PROCESSOR::CheckOperandType(Ctx& ctx, uint32_t mask) {
+bool HSCRIPT_PROCESSOR::CheckOperandType(Ctx& ctx, uint32_t mask)
+{
     return HINSTRUCTION_TYPES::Matches(ctx.code.data(), ctx.codeSize, ctx.ip, mask);
 }
 
-bool HSCRIPT_PROCESSOR::RequireBytes(Ctx& ctx, unsigned n) {
+bool HSCRIPT_PROCESSOR::RequireBytes(Ctx& ctx, unsigned n)
+{
     if (ctx.CodeHas(ctx.ip, n)) return true;
     Fail(ctx, "Missing %d argument(s) on last instruction: IP = %08X", int(n), ctx.ip);
     return false;
 }
 
-bool HSCRIPT_PROCESSOR::DecodeOperands(Ctx& ctx, Ops& ops, const char* name,
-                                       std::span<const OperandKind> kinds) {
+bool HSCRIPT_PROCESSOR::DecodeOperands(Ctx& ctx, Ops& ops, const char* name, std::span<const OperandKind> kinds)
+{
     unsigned nb = 0, nn = 0, ns = 0, nw = 0, nd = 0, nc = 0, nr = 0, index = 0;
     for (const OperandKind kind : kinds) {
         const unsigned parameter = index++;
@@ -250,32 +256,36 @@ bool HSCRIPT_PROCESSOR::DecodeOperands(Ctx& ctx, Ops& ops, const char* name,
         case OPK_CODE_ADDRESS: {
             const bool isData = kind == OPK_DATA_ADDRESS;
             if (!ctx.CodeHas(ctx.ip, 4)) {
-                Fail(ctx, "End of program encountered while looking for %s parameter: "
-                          "instruction %s: IP = %08X",
+                Fail(ctx,
+                     "End of program encountered while looking for %s parameter: "
+                     "instruction %s: IP = %08X",
                      KindWord(kind), name, ctx.ip);
                 return false;
             }
             const uint32_t location = ctx.Code32(ctx.ip);
             ctx.ip += 4;
             if (isData && location >= ctx.dataSize) {
-                Fail(ctx, "Data variable location is beyond end of data space: instruction %s:  "
-                          "IP = %08X  Address = %08X",
+                Fail(ctx,
+                     "Data variable location is beyond end of data space: instruction %s:  "
+                     "IP = %08X  Address = %08X",
                      name, ctx.ip, location);
                 return false;
             }
             if (!isData && location >= ctx.codeSize) {
-                Fail(ctx, "Code location is beyond end of code space: instruction %s:  IP = %08X",
-                     name, ctx.ip);
+                Fail(ctx, "Code location is beyond end of code space: instruction %s:  IP = %08X", name, ctx.ip);
                 return false;
             }
-            if (isData) ops.data[nd++ & 1] = location;
-            else ops.code[nc++ & 1] = location;
+            if (isData)
+                ops.data[nd++ & 1] = location;
+            else
+                ops.code[nc++ & 1] = location;
             continue;
         }
         case OPK_SUBOP:
             if (!ctx.CodeHas(ctx.ip, 1)) {
-                Fail(ctx, "End of program encountered while looking for %s parameter: "
-                          "instruction %s: IP = %08X",
+                Fail(ctx,
+                     "End of program encountered while looking for %s parameter: "
+                     "instruction %s: IP = %08X",
                      KindWord(kind), name, ctx.ip);
                 return false;
             }
@@ -287,15 +297,16 @@ bool HSCRIPT_PROCESSOR::DecodeOperands(Ctx& ctx, Ops& ops, const char* name,
         // An operand instruction.
         const HOPERAND_KIND_INFO& info = g_OperandKinds[kind];
         if (ctx.ip >= ctx.codeSize) {
-            Fail(ctx, "End of program encountered while looking for %s parameter: instruction "
-                      "%s: IP = %08X",
+            Fail(ctx,
+                 "End of program encountered while looking for %s parameter: instruction "
+                 "%s: IP = %08X",
                  info.word, name, ctx.ip);
             return false;
         }
         const bool direct = CheckOperandType(ctx, info.accepts);
         if (!direct && !(info.fallback && CheckOperandType(ctx, info.fallback))) {
-            Fail(ctx, "Illegal %s parameter:  parameter #%u:  instruction %s: IP = %08X",
-                 info.word, parameter, name, ctx.ip);
+            Fail(ctx, "Illegal %s parameter:  parameter #%u:  instruction %s: IP = %08X", info.word, parameter, name,
+                 ctx.ip);
             return false;
         }
         // A store of the other width reads the register of its own width.
@@ -306,15 +317,19 @@ bool HSCRIPT_PROCESSOR::DecodeOperands(Ctx& ctx, Ops& ops, const char* name,
         case OPK_GET_BOOL: ops.bools[nb++ % 3] = ctx.boolean; break;
         case OPK_GET_NUMBER: ops.numbers[nn++ % 8] = ctx.number; break;
         case OPK_GET_STRING:
-            if (direct) ops.String(ns++ & 1).Copy(&ctx.string);
-            else ctx.wide.CopyToHSTRING(&ops.String(ns++ & 1));
+            if (direct)
+                ops.String(ns++ & 1).Copy(&ctx.string);
+            else
+                ctx.wide.CopyToHSTRING(&ops.String(ns++ & 1));
             break;
         case OPK_STRING_REGISTER:
             if (!direct) ctx.wide.CopyToHSTRING(&ctx.string);
             break;
         case OPK_GET_WIDE:
-            if (direct) ops.Wide(nw++ & 1).Copy(&ctx.wide);
-            else ops.Wide(nw++ & 1).CopyFromHSTRING(&ctx.string);
+            if (direct)
+                ops.Wide(nw++ & 1).Copy(&ctx.wide);
+            else
+                ops.Wide(nw++ & 1).CopyFromHSTRING(&ctx.string);
             break;
         case OPK_WIDE_REGISTER:
             if (!direct) ctx.wide.CopyFromHSTRING(&ctx.string);
@@ -329,12 +344,14 @@ bool HSCRIPT_PROCESSOR::DecodeOperands(Ctx& ctx, Ops& ops, const char* name,
     return true;
 }
 
-void HSCRIPT_PROCESSOR::Format(const char* format, va_list args) {
+void HSCRIPT_PROCESSOR::Format(const char* format, va_list args)
+{
     // Texts longer than the buffer are cut to fit.
     std::vsnprintf(m_message, sizeof m_message, format, args);
 }
 
-void HSCRIPT_PROCESSOR::Fail(Ctx& ctx, const char* format, ...) {
+void HSCRIPT_PROCESSOR::Fail(Ctx& ctx, const char* format, ...)
+{
     ctx.error = true;
     va_list args;
     va_start(args, format);
@@ -343,7 +360,8 @@ void HSCRIPT_PROCESSOR::Fail(Ctx& ctx, const char* format, ...) {
     LogError(m_message);
 }
 
-void HSCRIPT_PROCESSOR::Warn(Ctx&, const char* format, ...) {
+void HSCRIPT_PROCESSOR::Warn(Ctx&, const char* format, ...)
+{
     va_list args;
     va_start(args, format);
     Format(format, args);
@@ -351,8 +369,9 @@ void HSCRIPT_PROCESSOR::Warn(Ctx&, const char* format, ...) {
     LogError(m_message);
 }
 
-void HSCRIPT_PROCESSOR::Report(Ctx& ctx, void (HSCRIPT_PROCESSOR::*report)(const char*),
-                               bool always, const char* format, ...) {
+void HSCRIPT_PROCESSOR::Report(Ctx& ctx, void (HSCRIPT_PROCESSOR::*report)(const char*), bool always,
+                               const char* format, ...)
+{
     if (!always && ctx.depth != 1) return;
     va_list args;
     va_start(args, format);

@@ -19,10 +19,9 @@ typedef int (*KORVO_DELAY_CALLBACK)(int milliseconds);
 typedef void (*KORVO_ERASE_DISPLAY_CALLBACK)(void);
 typedef int (*KORVO_ERASE_LINE_CALLBACK)(int x, int y);
 typedef void (*KORVO_LOG_ERROR_CALLBACK)(const char16_t* message);
-typedef int (*KORVO_OUTPUT_STRING_CALLBACK)(int videoMode, int font, int flags,
-                                            const char16_t* text, int length);
-typedef int (*KORVO_SEND_TO_HOST_CALLBACK)(const char16_t* text, int length,
-                                           const char16_t* sourceId, int controlFlags, int delay);
+typedef int (*KORVO_OUTPUT_STRING_CALLBACK)(int videoMode, int font, int flags, const char16_t* text, int length);
+typedef int (*KORVO_SEND_TO_HOST_CALLBACK)(const char16_t* text, int length, const char16_t* sourceId, int controlFlags,
+                                           int delay);
 
 /* Compiler session. */
 VLT_EXPORT void* VLT_OpenKorvoCompilerSession(void);
@@ -41,8 +40,7 @@ VLT_EXPORT int VLT_GetKorvoCompileErrorMessage(char16_t* buffer);
 /* Processor session. */
 VLT_EXPORT void* VLT_OpenKorvoProcessorSession(void);
 VLT_EXPORT void VLT_CloseKorvoProcessorSession(void);
-VLT_EXPORT void VLT_ProcessKorvoProgram(const char* image, int imageLength,
-                                        const char16_t* message, int messageLength,
+VLT_EXPORT void VLT_ProcessKorvoProgram(const char* image, int imageLength, const char16_t* message, int messageLength,
                                         const char16_t* sourceId, int sourceIdLength);
 VLT_EXPORT int VLT_KorvoProcessorDelayCallback(KORVO_DELAY_CALLBACK callback);
 VLT_EXPORT int VLT_KorvoProcessorEraseDisplayCallback(KORVO_ERASE_DISPLAY_CALLBACK callback);

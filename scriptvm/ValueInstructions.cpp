@@ -12,20 +12,24 @@
 
 namespace {
 
-void SetNumberText(HSTRING& out, int32_t value) {
+void SetNumberText(HSTRING& out, int32_t value)
+{
     char text[16];
     std::snprintf(text, sizeof text, "%d", value);
     out.Copy(text);
 }
 
-void SetNumberText(HWSTRING& out, int32_t value) {
+void SetNumberText(HWSTRING& out, int32_t value)
+{
     char text[16];
     std::snprintf(text, sizeof text, "%d", value);
     out.Copy(u"");
-    for (const char* p = text; *p; ++p) out.AppendChar(char16_t(*p));
+    for (const char* p = text; *p; ++p)
+        out.AppendChar(char16_t(*p));
 }
 
-bool Relation(uint8_t relation, int order) {
+bool Relation(uint8_t relation, int order)
+{
     switch (relation) {
     case CMP_EQ: return order == 0;
     case CMP_LE: return order <= 0;
@@ -38,7 +42,8 @@ bool Relation(uint8_t relation, int order) {
 
 // The usual order of two texts from the strings' reversed-sign CompareWhole.
 template <typename S>
-int Order(const S& a, const S& b, bool caseSensitive) {
+int Order(const S& a, const S& b, bool caseSensitive)
+{
     return -a.CompareWhole(&b, caseSensitive);
 }
 
@@ -46,7 +51,8 @@ int Order(const S& a, const S& b, bool caseSensitive) {
 
 // Literals -------------------------------------------------------------------------
 
-void HSCRIPT_PROCESSOR::Literal(Ctx& ctx, uint8_t opcode) {
+void HSCRIPT_PROCESSOR::Literal(Ctx& ctx, uint8_t opcode)
+{
     switch (opcode) {
     case OP_ZERO: ctx.number = 0; return;
     case OP_EMPTY_STRING: ctx.string.Copy(""); return;
@@ -93,10 +99,10 @@ void HSCRIPT_PROCESSOR::Literal(Ctx& ctx, uint8_t opcode) {
 
 // Numbers and logic ------------------------------------------------------------------
 
-void HSCRIPT_PROCESSOR::Arithmetic(Ctx& ctx) {
+void HSCRIPT_PROCESSOR::Arithmetic(Ctx& ctx)
+{
     Ops ops;
-    if (!DecodeOperands(ctx, ops, "numeric operation", HINSTRUCTION_TYPES::Layout(OP_ARITH)))
-        return;
+    if (!DecodeOperands(ctx, ops, "numeric operation", HINSTRUCTION_TYPES::Layout(OP_ARITH))) return;
     const uint32_t a = uint32_t(ops.numbers[0]), b = uint32_t(ops.numbers[1]);
     uint32_t r = 0;
     switch (ops.subOp) {
@@ -116,10 +122,10 @@ void HSCRIPT_PROCESSOR::Arithmetic(Ctx& ctx) {
     ctx.number = int32_t(r);
 }
 
-void HSCRIPT_PROCESSOR::Unary(Ctx& ctx) {
+void HSCRIPT_PROCESSOR::Unary(Ctx& ctx)
+{
     Ops ops;
-    if (!DecodeOperands(ctx, ops, "numeric operation", HINSTRUCTION_TYPES::Layout(OP_UNARY)))
-        return;
+    if (!DecodeOperands(ctx, ops, "numeric operation", HINSTRUCTION_TYPES::Layout(OP_UNARY))) return;
     const uint32_t a = uint32_t(ops.numbers[0]);
     switch (ops.subOp) {
     case UN_PLUS: ctx.number = int32_t(a); return;
@@ -129,47 +135,42 @@ void HSCRIPT_PROCESSOR::Unary(Ctx& ctx) {
     }
 }
 
-void HSCRIPT_PROCESSOR::NumberCompare(Ctx& ctx) {
+void HSCRIPT_PROCESSOR::NumberCompare(Ctx& ctx)
+{
     Ops ops;
-    if (!DecodeOperands(ctx, ops, "numeric compare operation",
-                        HINSTRUCTION_TYPES::Layout(OP_COMPARE)))
-        return;
+    if (!DecodeOperands(ctx, ops, "numeric compare operation", HINSTRUCTION_TYPES::Layout(OP_COMPARE))) return;
     if (ops.subOp > CMP_NE)
-        return Fail(ctx, "Unrecognized numeric comparison operation sub-instruction: IP = %08X",
-                    ctx.ip);
+        return Fail(ctx, "Unrecognized numeric comparison operation sub-instruction: IP = %08X", ctx.ip);
     const int32_t a = ops.numbers[0], b = ops.numbers[1];
     ctx.boolean = Relation(ops.subOp, a < b ? -1 : a > b ? 1 : 0);
 }
 
-void HSCRIPT_PROCESSOR::Logic(Ctx& ctx, uint8_t opcode) {
+void HSCRIPT_PROCESSOR::Logic(Ctx& ctx, uint8_t opcode)
+{
     Ops ops;
     if (opcode == OP_BOOL_CONST) {
-        if (!DecodeOperands(ctx, ops, "logical constant", HINSTRUCTION_TYPES::Layout(OP_BOOL_CONST)))
-            return;
+        if (!DecodeOperands(ctx, ops, "logical constant", HINSTRUCTION_TYPES::Layout(OP_BOOL_CONST))) return;
         if (ops.subOp > CONST_FALSE)
             return Fail(ctx, "Unrecognized logical constant sub-instruction: IP = %08X", ctx.ip);
         ctx.boolean = ops.subOp == CONST_TRUE;
         return;
     }
     if (opcode == OP_NOT) {
-        if (!DecodeOperands(ctx, ops, "logical operation", HINSTRUCTION_TYPES::Layout(OP_NOT)))
-            return;
+        if (!DecodeOperands(ctx, ops, "logical operation", HINSTRUCTION_TYPES::Layout(OP_NOT))) return;
         if (ops.subOp != NOT_BOOL)
             return Fail(ctx, "Unrecognized logical operation sub-instruction: IP = %08X", ctx.ip);
         ctx.boolean = !ops.bools[0];
         return;
     }
-    if (!DecodeOperands(ctx, ops, "logical operation", HINSTRUCTION_TYPES::Layout(OP_LOGIC)))
-        return;
-    if (ops.subOp > LOGIC_OR)
-        return Fail(ctx, "Unrecognized logical operation sub-instruction: IP = %08X", ctx.ip);
-    ctx.boolean = ops.subOp == LOGIC_AND ? ops.bools[0] && ops.bools[1]
-                                         : ops.bools[0] || ops.bools[1];
+    if (!DecodeOperands(ctx, ops, "logical operation", HINSTRUCTION_TYPES::Layout(OP_LOGIC))) return;
+    if (ops.subOp > LOGIC_OR) return Fail(ctx, "Unrecognized logical operation sub-instruction: IP = %08X", ctx.ip);
+    ctx.boolean = ops.subOp == LOGIC_AND ? ops.bools[0] && ops.bools[1] : ops.bools[0] || ops.bools[1];
 }
 
 // Conversions --------------------------------------------------------------------------
 
-void HSCRIPT_PROCESSOR::Conversion(Ctx& ctx, uint8_t opcode) {
+void HSCRIPT_PROCESSOR::Conversion(Ctx& ctx, uint8_t opcode)
+{
     Ops ops;
     switch (opcode) {
     case OP_STR_TO_BOOL:
@@ -208,8 +209,9 @@ void HSCRIPT_PROCESSOR::Conversion(Ctx& ctx, uint8_t opcode) {
     case OP_CHAR_TO_INT:
         if (!DecodeOperands(ctx, ops, "char to int", {OPK_STRING_REGISTER})) return;
         if (ctx.string.Length == 0)
-            return Fail(ctx, "String expression must contain at least one character for "
-                             "conversion: IP = %08X",
+            return Fail(ctx,
+                        "String expression must contain at least one character for "
+                        "conversion: IP = %08X",
                         ctx.ip);
         ctx.number = ctx.string.Buffer[0];
         return;
@@ -220,20 +222,19 @@ void HSCRIPT_PROCESSOR::Conversion(Ctx& ctx, uint8_t opcode) {
     }
 }
 
-void HSCRIPT_PROCESSOR::WideOperation(Ctx& ctx) {
+void HSCRIPT_PROCESSOR::WideOperation(Ctx& ctx)
+{
     Ops ops;
     if (!DecodeOperands(ctx, ops, "wide string operation", {OPK_SUBOP})) return;
     const char* const kEmptyWide =
         "Wide string expression must contain at least one character for conversion: IP = %08X";
     switch (ops.subOp) {
     case W_TO_BOOL:
-        if (!DecodeOperands(ctx, ops, "wide string to bool conversion", {OPK_WIDE_REGISTER}))
-            return;
+        if (!DecodeOperands(ctx, ops, "wide string to bool conversion", {OPK_WIDE_REGISTER})) return;
         ctx.boolean = ctx.wide.Length != 0;
         return;
     case W_TO_INT: {
-        if (!DecodeOperands(ctx, ops, "wide string to int conversion", {OPK_WIDE_REGISTER}))
-            return;
+        if (!DecodeOperands(ctx, ops, "wide string to int conversion", {OPK_WIDE_REGISTER})) return;
         int used = 0;
         const int32_t value = ctx.wide.ConvertDecimalToNumber(0, &used);
         m_numberRegisters[0] = used;
@@ -242,8 +243,7 @@ void HSCRIPT_PROCESSOR::WideOperation(Ctx& ctx) {
         return;
     }
     case W_TO_STR:
-        if (!DecodeOperands(ctx, ops, "wide string to string conversion", {OPK_WIDE_REGISTER}))
-            return;
+        if (!DecodeOperands(ctx, ops, "wide string to string conversion", {OPK_WIDE_REGISTER})) return;
         ctx.wide.CopyToHSTRING(&ctx.string);
         return;
     case W_FROM_INT:
@@ -255,8 +255,7 @@ void HSCRIPT_PROCESSOR::WideOperation(Ctx& ctx) {
         ctx.wide.Copy(ops.bools[0] ? u"TRUE" : u"FALSE");
         return;
     case W_FROM_STR:
-        if (!DecodeOperands(ctx, ops, "string to wide string conversion", {OPK_STRING_REGISTER}))
-            return;
+        if (!DecodeOperands(ctx, ops, "string to wide string conversion", {OPK_STRING_REGISTER})) return;
         ctx.wide.CopyFromHSTRING(&ctx.string);
         return;
     case W_LENGTH:
@@ -282,17 +281,18 @@ void HSCRIPT_PROCESSOR::WideOperation(Ctx& ctx) {
     case W_CHAR_FROM_NARROW:
         if (!DecodeOperands(ctx, ops, "char to wide char", {OPK_STRING_REGISTER})) return;
         if (ctx.string.Length == 0)
-            return Fail(ctx, "String expression must contain at least one character for "
-                             "conversion: IP = %08X",
+            return Fail(ctx,
+                        "String expression must contain at least one character for "
+                        "conversion: IP = %08X",
                         ctx.ip);
         ctx.wide.CopyChar(char16_t(ctx.string.Buffer[0]));
         return;
-    default:
-        Fail(ctx, "Unrecognized wide string operation sub-instruction: IP = %08X", ctx.ip);
+    default: Fail(ctx, "Unrecognized wide string operation sub-instruction: IP = %08X", ctx.ip);
     }
 }
 
-void HSCRIPT_PROCESSOR::Justify(Ctx& ctx) {
+void HSCRIPT_PROCESSOR::Justify(Ctx& ctx)
+{
     if (!RequireBytes(ctx, 5)) return;
     const uint8_t side = ctx.code[ctx.ip], fill = ctx.code[ctx.ip + 1];
     const unsigned total = ctx.Code16(ctx.ip + 2);
@@ -310,8 +310,7 @@ void HSCRIPT_PROCESSOR::Justify(Ctx& ctx) {
             return side == 'R' ? text.Remove(0, length - total) : text.Remove(total, length - total);
         }
         if (length < total && fill != 0)
-            return side == 'R' ? text.PrependChar(fill, total - length)
-                               : text.AppendChar(fill, total - length);
+            return side == 'R' ? text.PrependChar(fill, total - length) : text.AppendChar(fill, total - length);
         return true;
     };
     if (!(wide ? format(ctx.wide) : format(ctx.string)))
@@ -322,22 +321,21 @@ void HSCRIPT_PROCESSOR::Justify(Ctx& ctx) {
     ctx.boolean = wide ? ctx.wide.Length != 0 : ctx.string.Length != 0;
 }
 
-void HSCRIPT_PROCESSOR::SetStringLength(Ctx& ctx, bool array, bool wide) {
+void HSCRIPT_PROCESSOR::SetStringLength(Ctx& ctx, bool array, bool wide)
+{
     Ops ops;
     const char* name = wide ? (array ? "set wide string array length" : "set wide string length")
                             : (array ? "set string array length" : "set string length");
-    const bool decoded =
-        array ? DecodeOperands(ctx, ops, name, {OPK_DATA_ADDRESS, OPK_GET_NUMBER, OPK_GET_NUMBER})
-              : DecodeOperands(ctx, ops, name, {OPK_DATA_ADDRESS, OPK_GET_NUMBER});
+    const bool decoded = array ? DecodeOperands(ctx, ops, name, {OPK_DATA_ADDRESS, OPK_GET_NUMBER, OPK_GET_NUMBER})
+                               : DecodeOperands(ctx, ops, name, {OPK_DATA_ADDRESS, OPK_GET_NUMBER});
     if (!decoded) return;
     const int64_t at = int64_t(ops.data[0]) + (array ? ops.numbers[0] : 0);
     const int32_t n = array ? ops.numbers[1] : ops.numbers[0];
-    const char* outOfRange =
-        wide ? (array ? "New string length is out of wide string array variable size range: "
-                        "IP = %08X"
-                      : "New string length is out of wide string variable size range: IP = %08X")
-             : (array ? "New string length is out of string array variable size range: IP = %08X"
-                      : "New string length is out of string variable size range: IP = %08X");
+    const char* outOfRange = wide ? (array ? "New string length is out of wide string array variable size range: "
+                                             "IP = %08X"
+                                           : "New string length is out of wide string variable size range: IP = %08X")
+                                  : (array ? "New string length is out of string array variable size range: IP = %08X"
+                                           : "New string length is out of string variable size range: IP = %08X");
     if (!ctx.DataHas(at, 4)) {
         if (wide) return Fail(ctx, outOfRange, ctx.ip);
         return Fail(ctx, "String variable location is beyond end of data space: IP = %08X", ctx.ip);
@@ -352,25 +350,24 @@ void HSCRIPT_PROCESSOR::SetStringLength(Ctx& ctx, bool array, bool wide) {
 
 // A loop that doubles a string would otherwise exhaust memory within a few dozen
 // passes; no variable could hold the result anyway.
-bool HSCRIPT_PROCESSOR::ConcatenationFits(Ctx& ctx, uint64_t first, uint64_t second) {
+bool HSCRIPT_PROCESSOR::ConcatenationFits(Ctx& ctx, uint64_t first, uint64_t second)
+{
     if (first + second <= kMaximumStringLength) return true;
-    Fail(ctx, "String too long for concatenation (%u characters at most): IP = %08X",
-         kMaximumStringLength, ctx.ip);
+    Fail(ctx, "String too long for concatenation (%u characters at most): IP = %08X", kMaximumStringLength, ctx.ip);
     return false;
 }
 
-void HSCRIPT_PROCESSOR::Concatenate(Ctx& ctx) {
+void HSCRIPT_PROCESSOR::Concatenate(Ctx& ctx)
+{
     Ops ops;
     if (!DecodeOperands(ctx, ops, "two operand string operation", {OPK_SUBOP})) return;
     if (ops.subOp == CAT_STR) {
-        if (!DecodeOperands(ctx, ops, "concatenate strings", {OPK_GET_STRING, OPK_GET_STRING}))
-            return;
+        if (!DecodeOperands(ctx, ops, "concatenate strings", {OPK_GET_STRING, OPK_GET_STRING})) return;
         if (!ConcatenationFits(ctx, ops.String(0).Length, ops.String(1).Length)) return;
         ctx.string.Copy(&ops.String(0));
         ctx.string.Append(&ops.String(1));
     } else if (ops.subOp == CAT_WIDE) {
-        if (!DecodeOperands(ctx, ops, "concatenate wide strings", {OPK_GET_WIDE, OPK_GET_WIDE}))
-            return;
+        if (!DecodeOperands(ctx, ops, "concatenate wide strings", {OPK_GET_WIDE, OPK_GET_WIDE})) return;
         if (!ConcatenationFits(ctx, ops.Wide(0).Length, ops.Wide(1).Length)) return;
         ctx.wide.Copy(&ops.Wide(0));
         ctx.wide.Append(&ops.Wide(1));
@@ -379,15 +376,15 @@ void HSCRIPT_PROCESSOR::Concatenate(Ctx& ctx) {
     }
 }
 
-void HSCRIPT_PROCESSOR::ChangeCase(Ctx& ctx) {
+void HSCRIPT_PROCESSOR::ChangeCase(Ctx& ctx)
+{
     Ops ops;
     if (!DecodeOperands(ctx, ops, "one operand string operation", {OPK_SUBOP})) return;
     switch (ops.subOp) {
     case CASE_UPPER_STR:
     case CASE_LOWER_STR: {
         const bool upper = ops.subOp == CASE_UPPER_STR;
-        if (!DecodeOperands(ctx, ops, upper ? "string to upper case" : "string to lower case",
-                            {OPK_STRING_REGISTER}))
+        if (!DecodeOperands(ctx, ops, upper ? "string to upper case" : "string to lower case", {OPK_STRING_REGISTER}))
             return;
         upper ? ctx.string.UpperCase() : ctx.string.LowerCase();
         return;
@@ -395,27 +392,23 @@ void HSCRIPT_PROCESSOR::ChangeCase(Ctx& ctx) {
     case CASE_UPPER_WIDE:
     case CASE_LOWER_WIDE: {
         const bool upper = ops.subOp == CASE_UPPER_WIDE;
-        if (!DecodeOperands(ctx, ops,
-                            upper ? "wide string to upper case" : "wide string to lower case",
+        if (!DecodeOperands(ctx, ops, upper ? "wide string to upper case" : "wide string to lower case",
                             {OPK_WIDE_REGISTER}))
             return;
         upper ? ctx.wide.UpperCase() : ctx.wide.LowerCase();
         return;
     }
-    default:
-        Fail(ctx, "Unrecognized one operand string operation sub-instruction: IP = %08X", ctx.ip);
+    default: Fail(ctx, "Unrecognized one operand string operation sub-instruction: IP = %08X", ctx.ip);
     }
 }
 
-void HSCRIPT_PROCESSOR::Find(Ctx& ctx) {
+void HSCRIPT_PROCESSOR::Find(Ctx& ctx)
+{
     enum : uint8_t { WILDCARD = 1, CASE_SENSITIVE = 2, DEFAULT_CASE = 4, FORWARD = 8 };
     Ops ops;
-    if (!DecodeOperands(ctx, ops, "find string",
-                        {OPK_SUBOP, OPK_GET_WIDE, OPK_GET_WIDE, OPK_GET_NUMBER}))
-        return;
+    if (!DecodeOperands(ctx, ops, "find string", {OPK_SUBOP, OPK_GET_WIDE, OPK_GET_WIDE, OPK_GET_NUMBER})) return;
     const uint8_t flags = ops.subOp;
-    const bool caseSensitive =
-        (flags & DEFAULT_CASE) ? ctx.caseSensitive : (flags & CASE_SENSITIVE) != 0;
+    const bool caseSensitive = (flags & DEFAULT_CASE) ? ctx.caseSensitive : (flags & CASE_SENSITIVE) != 0;
     const HWSTRING& needle = ops.Wide(0);
     const HWSTRING& text = ops.Wide(1);
     const int32_t position = ops.numbers[0];
@@ -426,17 +419,14 @@ void HSCRIPT_PROCESSOR::Find(Ctx& ctx) {
         if (flags & FORWARD) {
             if (from <= text.Length) {
                 const unsigned rest = text.Length - from;
-                found = (flags & WILDCARD)
-                            ? needle.WildcardFindInText(text.Buffer + from, rest, caseSensitive, 1,
-                                                        &at)
-                            : needle.FindInText(text.Buffer + from, rest, caseSensitive, 1, &at);
+                found = (flags & WILDCARD) ? needle.WildcardFindInText(text.Buffer + from, rest, caseSensitive, 1, &at)
+                                           : needle.FindInText(text.Buffer + from, rest, caseSensitive, 1, &at);
                 at += from;
             }
         } else {
             const unsigned within = from < text.Length ? from + 1 : text.Length;
-            found = (flags & WILDCARD)
-                        ? needle.WildcardFindInText(text.Buffer, within, caseSensitive, -1, &at)
-                        : needle.FindInText(text.Buffer, within, caseSensitive, -1, &at);
+            found = (flags & WILDCARD) ? needle.WildcardFindInText(text.Buffer, within, caseSensitive, -1, &at)
+                                       : needle.FindInText(text.Buffer, within, caseSensitive, -1, &at);
         }
     }
     ctx.boolean = found;
@@ -445,7 +435,8 @@ void HSCRIPT_PROCESSOR::Find(Ctx& ctx) {
     ctx.number = m_numberRegisters[0];
 }
 
-void HSCRIPT_PROCESSOR::StringCompare(Ctx& ctx) {
+void HSCRIPT_PROCESSOR::StringCompare(Ctx& ctx)
+{
     static const char* const kNames[12] = {
         "case sensitive string compare operation",
         "case insensitive string compare operation",
@@ -464,8 +455,7 @@ void HSCRIPT_PROCESSOR::StringCompare(Ctx& ctx) {
     if (!DecodeOperands(ctx, ops, "string comparison operation", {OPK_SUBOP})) return;
     const uint8_t sub = ops.subOp;
     if (sub > SC_WILD_WIDE_DEFAULT)
-        return Fail(ctx, "Unrecognized string comparison operation sub-instruction: IP = %08X",
-                    ctx.ip);
+        return Fail(ctx, "Unrecognized string comparison operation sub-instruction: IP = %08X", ctx.ip);
     const char* name = kNames[sub];
     const bool wideForm = sub >= SC_WIDE_SENSITIVE;
     const bool wildcard = (sub % 6) >= 3;
@@ -499,7 +489,8 @@ void HSCRIPT_PROCESSOR::StringCompare(Ctx& ctx) {
     }
 }
 
-void HSCRIPT_PROCESSOR::CompareDefault(Ctx& ctx) {
+void HSCRIPT_PROCESSOR::CompareDefault(Ctx& ctx)
+{
     Ops ops;
     if (!DecodeOperands(ctx, ops, "comparison defaults", {OPK_SUBOP})) return;
     if (ops.subOp > CDEF_INSENSITIVE)
@@ -509,7 +500,8 @@ void HSCRIPT_PROCESSOR::CompareDefault(Ctx& ctx) {
 
 // Variables --------------------------------------------------------------------------
 
-void HSCRIPT_PROCESSOR::BoolOrNumberVariable(Ctx& ctx, uint8_t opcode) {
+void HSCRIPT_PROCESSOR::BoolOrNumberVariable(Ctx& ctx, uint8_t opcode)
+{
     struct Shape {
         const char* name;
         bool array, store, number;
@@ -529,9 +521,8 @@ void HSCRIPT_PROCESSOR::BoolOrNumberVariable(Ctx& ctx, uint8_t opcode) {
     const OperandKind value = s.number ? OPK_GET_NUMBER : OPK_GET_BOOL;
     bool decoded;
     if (s.store)
-        decoded = s.array
-                      ? DecodeOperands(ctx, ops, s.name, {OPK_DATA_ADDRESS, OPK_GET_NUMBER, value})
-                      : DecodeOperands(ctx, ops, s.name, {OPK_DATA_ADDRESS, value});
+        decoded = s.array ? DecodeOperands(ctx, ops, s.name, {OPK_DATA_ADDRESS, OPK_GET_NUMBER, value})
+                          : DecodeOperands(ctx, ops, s.name, {OPK_DATA_ADDRESS, value});
     else
         decoded = s.array ? DecodeOperands(ctx, ops, s.name, {OPK_DATA_ADDRESS, OPK_GET_NUMBER})
                           : DecodeOperands(ctx, ops, s.name, {OPK_DATA_ADDRESS});
@@ -540,20 +531,21 @@ void HSCRIPT_PROCESSOR::BoolOrNumberVariable(Ctx& ctx, uint8_t opcode) {
     const int64_t at = int64_t(ops.data[0]) + (s.array ? ops.numbers[0] : 0);
     const unsigned size = s.number ? 4 : 1;
     if (!ctx.DataHas(at, size))
-        return Fail(ctx, "Data variable location is beyond end of data space: instruction %s:  "
-                         "IP = %08X  Address = %08X",
+        return Fail(ctx,
+                    "Data variable location is beyond end of data space: instruction %s:  "
+                    "IP = %08X  Address = %08X",
                     s.name, ctx.ip, uint32_t(at));
     uint8_t* p = &ctx.data[uint64_t(at)];
     if (s.store) {
         if (s.number) {
             const uint32_t v = uint32_t(ops.numbers[s.array ? 1 : 0]);
-            for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
+            for (int i = 0; i < 4; ++i)
+                p[i] = uint8_t(v >> (8 * i));
         } else {
             p[0] = ops.bools[0] ? 1 : 0;
         }
     } else if (s.number) {
-        ctx.number = int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
-                             uint32_t(p[3]) << 24);
+        ctx.number = int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
     } else {
         ctx.boolean = p[0] != 0;
     }
@@ -566,7 +558,8 @@ void Empty(HWSTRING& s) { s.Copy(u""); }
 
 // Reads a range of a text into out; true when the result is not empty.
 template <typename S>
-bool ReadRange(const S& text, int32_t start, int32_t end, S& out) {
+bool ReadRange(const S& text, int32_t start, int32_t end, S& out)
+{
     uint32_t from = 0, to = 0;
     if (!ResolveRange(start, end, text.Length, &from, &to)) {
         Empty(out);
@@ -578,13 +571,14 @@ bool ReadRange(const S& text, int32_t start, int32_t end, S& out) {
 
 }  // namespace
 
-void HSCRIPT_PROCESSOR::ByteStringVariable(Ctx& ctx, uint8_t opcode) {
-    const bool array = opcode == OP_SET_STR_ARRAY || opcode == OP_GET_STR_ARRAY ||
-                       opcode == OP_STR_ARRAY_RANGE || opcode == OP_SET_STR_ARRAY_RANGE;
-    const bool store = opcode == OP_SET_STR || opcode == OP_SET_STR_ARRAY ||
-                       opcode == OP_SET_STR_RANGE || opcode == OP_SET_STR_ARRAY_RANGE;
-    const bool range = opcode == OP_STR_RANGE || opcode == OP_STR_ARRAY_RANGE ||
-                       opcode == OP_SET_STR_RANGE || opcode == OP_SET_STR_ARRAY_RANGE;
+void HSCRIPT_PROCESSOR::ByteStringVariable(Ctx& ctx, uint8_t opcode)
+{
+    const bool array = opcode == OP_SET_STR_ARRAY || opcode == OP_GET_STR_ARRAY || opcode == OP_STR_ARRAY_RANGE ||
+                       opcode == OP_SET_STR_ARRAY_RANGE;
+    const bool store = opcode == OP_SET_STR || opcode == OP_SET_STR_ARRAY || opcode == OP_SET_STR_RANGE ||
+                       opcode == OP_SET_STR_ARRAY_RANGE;
+    const bool range = opcode == OP_STR_RANGE || opcode == OP_STR_ARRAY_RANGE || opcode == OP_SET_STR_RANGE ||
+                       opcode == OP_SET_STR_ARRAY_RANGE;
     const char* name = "";
     switch (opcode) {
     case OP_SET_STR: name = "set string"; break;
@@ -600,21 +594,16 @@ void HSCRIPT_PROCESSOR::ByteStringVariable(Ctx& ctx, uint8_t opcode) {
     bool decoded = false;
     if (array) {
         if (range && store)
-            decoded = DecodeOperands(ctx, ops, name,
-                                     {OPK_DATA_ADDRESS, OPK_GET_NUMBER, OPK_GET_RANGE,
-                                      OPK_GET_STRING});
+            decoded = DecodeOperands(ctx, ops, name, {OPK_DATA_ADDRESS, OPK_GET_NUMBER, OPK_GET_RANGE, OPK_GET_STRING});
         else if (range)
-            decoded = DecodeOperands(ctx, ops, name,
-                                     {OPK_DATA_ADDRESS, OPK_GET_NUMBER, OPK_GET_RANGE});
+            decoded = DecodeOperands(ctx, ops, name, {OPK_DATA_ADDRESS, OPK_GET_NUMBER, OPK_GET_RANGE});
         else if (store)
-            decoded = DecodeOperands(ctx, ops, name,
-                                     {OPK_DATA_ADDRESS, OPK_GET_NUMBER, OPK_STRING_REGISTER});
+            decoded = DecodeOperands(ctx, ops, name, {OPK_DATA_ADDRESS, OPK_GET_NUMBER, OPK_STRING_REGISTER});
         else
             decoded = DecodeOperands(ctx, ops, name, {OPK_DATA_ADDRESS, OPK_GET_NUMBER});
     } else {
         if (range && store)
-            decoded = DecodeOperands(ctx, ops, name,
-                                     {OPK_DATA_ADDRESS, OPK_GET_RANGE, OPK_GET_STRING});
+            decoded = DecodeOperands(ctx, ops, name, {OPK_DATA_ADDRESS, OPK_GET_RANGE, OPK_GET_STRING});
         else if (range)
             decoded = DecodeOperands(ctx, ops, name, {OPK_DATA_ADDRESS, OPK_GET_RANGE});
         else if (store)
@@ -627,9 +616,8 @@ void HSCRIPT_PROCESSOR::ByteStringVariable(Ctx& ctx, uint8_t opcode) {
     const int64_t at = int64_t(ops.data[0]) + (array ? ops.numbers[0] : 0);
     if (!ctx.DataHas(at, 4))
         return Fail(ctx,
-                    array && range && !store
-                        ? "String array variable location is beyond end of data space: IP = %08X"
-                        : "String variable location is beyond end of data space: IP = %08X",
+                    array && range && !store ? "String array variable location is beyond end of data space: IP = %08X"
+                                             : "String variable location is beyond end of data space: IP = %08X",
                     ctx.ip);
     const uint64_t header = uint64_t(at);
     const uint16_t capacity = ctx.Data16(header);
@@ -638,9 +626,8 @@ void HSCRIPT_PROCESSOR::ByteStringVariable(Ctx& ctx, uint8_t opcode) {
     auto readText = [&](HSTRING& out) {
         if (!ctx.DataHas(at, 4 + uint64_t(length))) {
             Fail(ctx,
-                 array && range && !store
-                     ? "String array variable (%d bytes) extends past end of data space: IP = %08X"
-                     : "String variable (%d bytes) extends past end of data space: IP = %08X",
+                 array && range && !store ? "String array variable (%d bytes) extends past end of data space: IP = %08X"
+                                          : "String variable (%d bytes) extends past end of data space: IP = %08X",
                  int(length), ctx.ip);
             return false;
         }
@@ -650,14 +637,14 @@ void HSCRIPT_PROCESSOR::ByteStringVariable(Ctx& ctx, uint8_t opcode) {
     auto storeText = [&](const HSTRING& value, unsigned reported) {
         unsigned n = value.Length;
         if (n > capacity) {
-            Warn(ctx, "String variable (%d max bytes) too small for assignment (%d bytes): "
-                      "IP = %08X",
+            Warn(ctx,
+                 "String variable (%d max bytes) too small for assignment (%d bytes): "
+                 "IP = %08X",
                  int(capacity), int(reported), ctx.ip);
             n = capacity;
         }
         if (!ctx.DataHas(at, 4 + uint64_t(n)))
-            return Fail(ctx, "String variable (%d bytes) extends past end of data space: IP = %08X",
-                        int(n), ctx.ip);
+            return Fail(ctx, "String variable (%d bytes) extends past end of data space: IP = %08X", int(n), ctx.ip);
         if (n) std::memcpy(&ctx.data[header + 4], value.Buffer, n);
         ctx.PutData16(header + 2, uint16_t(n));
     };
@@ -683,49 +670,44 @@ void HSCRIPT_PROCESSOR::ByteStringVariable(Ctx& ctx, uint8_t opcode) {
     storeText(text, value.Length);
 }
 
-void HSCRIPT_PROCESSOR::WideVariable(Ctx& ctx) {
+void HSCRIPT_PROCESSOR::WideVariable(Ctx& ctx)
+{
     static const char* const kNames[9] = {
-        "set wide string",  "set wide string array",   "get wide string",
-        "get wide string array", "data in range",      "set array data in range",
-        "array data in range",   "set data in range",  "wide string register",
+        "set wide string",       "set wide string array", "get wide string",
+        "get wide string array", "data in range",         "set array data in range",
+        "array data in range",   "set data in range",     "wide string register",
     };
     Ops ops;
     if (!DecodeOperands(ctx, ops, "wide string variable operation", {OPK_SUBOP})) return;
     const uint8_t sub = ops.subOp;
     if (sub > WV_REGISTER)
-        return Fail(ctx, "Unrecognized wide string variable operation sub-instruction: IP = %08X",
-                    ctx.ip);
+        return Fail(ctx, "Unrecognized wide string variable operation sub-instruction: IP = %08X", ctx.ip);
     const char* name = kNames[sub];
     if (sub == WV_REGISTER) {
         if (!RequireBytes(ctx, 1)) return;
         const uint8_t n = ctx.code[ctx.ip++];
-        if (n < KORVO_REGISTER_COUNT) ctx.wide.Copy(m_wideRegisters[n].get());
-        else ctx.wide.Copy(u"");
+        if (n < KORVO_REGISTER_COUNT)
+            ctx.wide.Copy(m_wideRegisters[n].get());
+        else
+            ctx.wide.Copy(u"");
         return;
     }
-    const bool array = sub == WV_SET_ARRAY || sub == WV_GET_ARRAY || sub == WV_SET_ARRAY_RANGE ||
-                       sub == WV_ARRAY_RANGE;
-    const bool store = sub == WV_SET || sub == WV_SET_ARRAY || sub == WV_SET_ARRAY_RANGE ||
-                       sub == WV_SET_RANGE;
+    const bool array = sub == WV_SET_ARRAY || sub == WV_GET_ARRAY || sub == WV_SET_ARRAY_RANGE || sub == WV_ARRAY_RANGE;
+    const bool store = sub == WV_SET || sub == WV_SET_ARRAY || sub == WV_SET_ARRAY_RANGE || sub == WV_SET_RANGE;
     const bool range = sub >= WV_RANGE;
     bool decoded = false;
     if (array) {
         if (range && store)
-            decoded = DecodeOperands(ctx, ops, name,
-                                     {OPK_DATA_ADDRESS, OPK_GET_NUMBER, OPK_GET_RANGE,
-                                      OPK_GET_WIDE});
+            decoded = DecodeOperands(ctx, ops, name, {OPK_DATA_ADDRESS, OPK_GET_NUMBER, OPK_GET_RANGE, OPK_GET_WIDE});
         else if (range)
-            decoded = DecodeOperands(ctx, ops, name,
-                                     {OPK_DATA_ADDRESS, OPK_GET_NUMBER, OPK_GET_RANGE});
+            decoded = DecodeOperands(ctx, ops, name, {OPK_DATA_ADDRESS, OPK_GET_NUMBER, OPK_GET_RANGE});
         else if (store)
-            decoded = DecodeOperands(ctx, ops, name,
-                                     {OPK_DATA_ADDRESS, OPK_GET_NUMBER, OPK_WIDE_REGISTER});
+            decoded = DecodeOperands(ctx, ops, name, {OPK_DATA_ADDRESS, OPK_GET_NUMBER, OPK_WIDE_REGISTER});
         else
             decoded = DecodeOperands(ctx, ops, name, {OPK_DATA_ADDRESS, OPK_GET_NUMBER});
     } else {
         if (range && store)
-            decoded =
-                DecodeOperands(ctx, ops, name, {OPK_DATA_ADDRESS, OPK_GET_RANGE, OPK_GET_WIDE});
+            decoded = DecodeOperands(ctx, ops, name, {OPK_DATA_ADDRESS, OPK_GET_RANGE, OPK_GET_WIDE});
         else if (range)
             decoded = DecodeOperands(ctx, ops, name, {OPK_DATA_ADDRESS, OPK_GET_RANGE});
         else if (store)
@@ -738,22 +720,18 @@ void HSCRIPT_PROCESSOR::WideVariable(Ctx& ctx) {
     const int64_t at = int64_t(ops.data[0]) + (array ? ops.numbers[0] : 0);
     const bool arrayRead = array && range && !store;
     if (!ctx.DataHas(at, 4)) {
-        if (store)
-            return Fail(ctx, "Wide string variable (%d max bytes) is outside data space: IP = %08X",
-                        0, ctx.ip);
+        if (store) return Fail(ctx, "Wide string variable (%d max bytes) is outside data space: IP = %08X", 0, ctx.ip);
         return Fail(ctx,
-                    arrayRead
-                        ? "Wide string array variable location is beyond end of data space: "
-                          "IP = %08X"
-                        : "Wide string variable location is beyond end of data space: IP = %08X",
+                    arrayRead ? "Wide string array variable location is beyond end of data space: "
+                                "IP = %08X"
+                              : "Wide string variable location is beyond end of data space: IP = %08X",
                     ctx.ip);
     }
     const uint64_t header = uint64_t(at);
     const uint16_t capacity = ctx.Data16(header);
     const uint16_t length = ctx.Data16(header + 2);
     if (store && !ctx.DataHas(at, 4 + 2 * uint64_t(capacity)))
-        return Fail(ctx, "Wide string variable (%d max bytes) is outside data space: IP = %08X",
-                    int(capacity), ctx.ip);
+        return Fail(ctx, "Wide string variable (%d max bytes) is outside data space: IP = %08X", int(capacity), ctx.ip);
 
     auto readText = [&](HWSTRING& out) {
         if (!ctx.DataHas(at, 4 + 2 * uint64_t(length))) {
@@ -771,8 +749,9 @@ void HSCRIPT_PROCESSOR::WideVariable(Ctx& ctx) {
     auto storeText = [&](const HWSTRING& value, unsigned reported) {
         unsigned n = value.Length;
         if (n > capacity) {
-            Warn(ctx, "Wide string variable (%d max bytes) too small for assignment (%d bytes): "
-                      "IP = %08X",
+            Warn(ctx,
+                 "Wide string variable (%d max bytes) too small for assignment (%d bytes): "
+                 "IP = %08X",
                  int(capacity), int(reported), ctx.ip);
             n = capacity;
         }
@@ -804,9 +783,10 @@ void HSCRIPT_PROCESSOR::WideVariable(Ctx& ctx) {
     storeText(text, value.Length);
 }
 
-void HSCRIPT_PROCESSOR::TextRange(Ctx& ctx, uint8_t opcode) {
+void HSCRIPT_PROCESSOR::TextRange(Ctx& ctx, uint8_t opcode)
+{
     Ops ops;
-    const char* name = opcode == OP_EDIT_RANGE ? "data in edit buffer range"
+    const char* name = opcode == OP_EDIT_RANGE   ? "data in edit buffer range"
                        : opcode == OP_HOST_RANGE ? "data in host range"
                                                  : "data in data source ID range";
     if (opcode == OP_HOST_RANGE) {
@@ -820,14 +800,14 @@ void HSCRIPT_PROCESSOR::TextRange(Ctx& ctx, uint8_t opcode) {
         HWSTRING host(&ctx.wide, true, false);
         ctx.boolean = ReadRange(host, start, end, ctx.wide);
     } else {
-        ctx.boolean = ReadRange(opcode == OP_EDIT_RANGE ? ctx.editBuffer : ctx.sourceId, start, end,
-                                ctx.wide);
+        ctx.boolean = ReadRange(opcode == OP_EDIT_RANGE ? ctx.editBuffer : ctx.sourceId, start, end, ctx.wide);
     }
 }
 
 // Edit buffer, host, source identifier, registers ----------------------------------------
 
-void HSCRIPT_PROCESSOR::EditBufferAndRegisters(Ctx& ctx, uint8_t opcode) {
+void HSCRIPT_PROCESSOR::EditBufferAndRegisters(Ctx& ctx, uint8_t opcode)
+{
     Ops ops;
     switch (opcode) {
     case OP_SET_CURSOR:
@@ -838,9 +818,7 @@ void HSCRIPT_PROCESSOR::EditBufferAndRegisters(Ctx& ctx, uint8_t opcode) {
         return;
     case OP_GET_CURSOR: ctx.number = ctx.cursor; return;
     case OP_SET_EDIT_BUFFER:
-        if (!DecodeOperands(ctx, ops, "set edit buffer string", {OPK_WIDE_REGISTER}) ||
-            m_suppressStores)
-            return;
+        if (!DecodeOperands(ctx, ops, "set edit buffer string", {OPK_WIDE_REGISTER}) || m_suppressStores) return;
         ctx.editBuffer.Copy(&ctx.wide);
         return;
     case OP_GET_EDIT_BUFFER: ctx.wide.Copy(&ctx.editBuffer); return;
@@ -853,9 +831,8 @@ void HSCRIPT_PROCESSOR::EditBufferAndRegisters(Ctx& ctx, uint8_t opcode) {
     case OP_SET_HOST:
         if (!DecodeOperands(ctx, ops, "set host", {OPK_WIDE_REGISTER}) || m_suppressStores) return;
         m_sendSourceId.Copy(u"9]Z9");
-        m_sendRecord = HSEND_RECORD{ctx.wide.Buffer,       int32_t(ctx.wide.Length),
-                                    m_sendSourceId.Buffer, 0,
-                                    0,                     ctx.editBufferControlFlags};
+        m_sendRecord = HSEND_RECORD{ctx.wide.Buffer,           int32_t(ctx.wide.Length), m_sendSourceId.Buffer, 0, 0,
+                                    ctx.editBufferControlFlags};
         SendToHost(&m_sendRecord);
         return;
     case OP_GET_HOST:
@@ -869,16 +846,18 @@ void HSCRIPT_PROCESSOR::EditBufferAndRegisters(Ctx& ctx, uint8_t opcode) {
         if (!RequireBytes(ctx, 1)) return;
         const uint8_t n = ctx.code[ctx.ip++];
         const bool valid = n < KORVO_REGISTER_COUNT;
-        if (opcode == OP_BOOL_REGISTER) ctx.boolean = valid && m_boolRegisters[n];
-        else if (opcode == OP_INT_REGISTER) ctx.number = valid ? m_numberRegisters[n] : 0;
-        else if (valid) m_wideRegisters[n]->CopyToHSTRING(&ctx.string);
-        else ctx.string.Copy("");
+        if (opcode == OP_BOOL_REGISTER)
+            ctx.boolean = valid && m_boolRegisters[n];
+        else if (opcode == OP_INT_REGISTER)
+            ctx.number = valid ? m_numberRegisters[n] : 0;
+        else if (valid)
+            m_wideRegisters[n]->CopyToHSTRING(&ctx.string);
+        else
+            ctx.string.Copy("");
         return;
     }
     case OP_SET_SOURCE_ID:
-        if (!DecodeOperands(ctx, ops, "set data source ID string", {OPK_WIDE_REGISTER}) ||
-            m_suppressStores)
-            return;
+        if (!DecodeOperands(ctx, ops, "set data source ID string", {OPK_WIDE_REGISTER}) || m_suppressStores) return;
         ctx.sourceId.Copy(&ctx.wide);
         return;
     default:  // OP_GET_SOURCE_ID
@@ -889,18 +868,19 @@ void HSCRIPT_PROCESSOR::EditBufferAndRegisters(Ctx& ctx, uint8_t opcode) {
 
 // Prefix and suffix --------------------------------------------------------------------
 
-void HSCRIPT_PROCESSOR::DefaultAffix(Ctx& ctx) {
+void HSCRIPT_PROCESSOR::DefaultAffix(Ctx& ctx)
+{
     Ops ops;
     if (!DecodeOperands(ctx, ops, "prefix / suffix default operation", {OPK_SUBOP})) return;
     const uint8_t sub = ops.subOp;
     if (sub > DEF_SUFFIX_IF_NO_DATA)
-        return Fail(ctx, "Unrecognized prefix / suffix default operation sub-instruction: "
-                         "IP = %08X",
+        return Fail(ctx,
+                    "Unrecognized prefix / suffix default operation sub-instruction: "
+                    "IP = %08X",
                     ctx.ip);
     static const char* const kNames[6] = {
-        "define default prefix always", "define default prefix if data",
-        "define default prefix if no data", "define default suffix always",
-        "define default suffix if data", "define default suffix if no data",
+        "define default prefix always", "define default prefix if data", "define default prefix if no data",
+        "define default suffix always", "define default suffix if data", "define default suffix if no data",
     };
     if (!DecodeOperands(ctx, ops, kNames[sub], {OPK_WIDE_REGISTER})) return;
     HAFFIX& affix = sub < DEF_SUFFIX_ALWAYS ? ctx.defaultPrefix : ctx.defaultSuffix;
@@ -910,15 +890,15 @@ void HSCRIPT_PROCESSOR::DefaultAffix(Ctx& ctx) {
     affix.whenNoData = condition != 1;
 }
 
-void HSCRIPT_PROCESSOR::Affix(Ctx& ctx) {
+void HSCRIPT_PROCESSOR::Affix(Ctx& ctx)
+{
     Ops ops;
     if (!DecodeOperands(ctx, ops, "prefix / suffix operation", {OPK_SUBOP})) return;
     const uint8_t sub = ops.subOp;
     if (sub == AFX_DEFAULT_PREFIX) return ctx.prefix.CopyFrom(ctx.defaultPrefix);
     if (sub == AFX_DEFAULT_SUFFIX) return ctx.suffix.CopyFrom(ctx.defaultSuffix);
     if (sub > AFX_SUFFIX_IF_NO_DATA)
-        return Fail(ctx, "Unrecognized prefix / suffix operation sub-instruction: IP = %08X",
-                    ctx.ip);
+        return Fail(ctx, "Unrecognized prefix / suffix operation sub-instruction: IP = %08X", ctx.ip);
     static const char* const kNames[8] = {
         "",
         "",

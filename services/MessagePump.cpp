@@ -8,18 +8,21 @@ BYTE g_bEscapeAbort = 0;
 
 namespace {
 
-std::function<void()>& Pump() {
+std::function<void()>& Pump()
+{
     static std::function<void()> pump;
     return pump;
 }
 
 }  // namespace
 
-void PumpPendingMessages() {
+void PumpPendingMessages()
+{
     if (const auto& pump = Pump()) pump();
 }
 
-void PumpPendingMessagesAndPause() {
+void PumpPendingMessagesAndPause()
+{
     PumpPendingMessages();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }

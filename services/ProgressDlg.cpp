@@ -1,22 +1,26 @@
 #include "services/ProgressDlg.h"
 
-CProgressDlg::CProgressDlg() {
+CProgressDlg::CProgressDlg()
+{
     m_Gauge.SetRedraw([this] {
         if (m_pWindow) m_pWindow->Redraw();
     });
 }
 
-CProgressDlg::CProgressDlg(const CString& title, BOOL visible, QWidget* parent) : CProgressDlg() {
+CProgressDlg::CProgressDlg(const CString& title, BOOL visible, QWidget* parent) : CProgressDlg()
+{
     Create(title, visible, parent);
 }
 
-CProgressDlg::~CProgressDlg() {
+CProgressDlg::~CProgressDlg()
+{
     // The window may repaint while it goes; the gauge no longer reaches it.
     m_Gauge.SetRedraw({});
     m_pWindow.reset();
 }
 
-BOOL CProgressDlg::Create(const CString& title, BOOL visible, QWidget* parent) {
+BOOL CProgressDlg::Create(const CString& title, BOOL visible, QWidget* parent)
+{
     IShellWindows* windows = GetShellWindows();
     if (m_pWindow || !windows) return FALSE;
     m_title = title;
@@ -24,23 +28,27 @@ BOOL CProgressDlg::Create(const CString& title, BOOL visible, QWidget* parent) {
     return m_pWindow != nullptr;
 }
 
-void CProgressDlg::SetWindowText(const CString& title) {
+void CProgressDlg::SetWindowText(const CString& title)
+{
     m_title = title;
     if (m_pWindow) m_pWindow->SetTitle(title);
 }
 
 CString CProgressDlg::GetWindowText() const { return m_pWindow ? m_pWindow->GetTitle() : m_title; }
 
-void CProgressDlg::ShowWindow(BOOL show) {
+void CProgressDlg::ShowWindow(BOOL show)
+{
     if (m_pWindow) m_pWindow->Show(show);
 }
 
 bool CProgressDlg::IsWindowVisible() const { return m_pWindow && m_pWindow->IsVisible(); }
 
-void CProgressDlg::SetCapture() {
+void CProgressDlg::SetCapture()
+{
     if (m_pWindow) m_pWindow->CaptureMouse(true);
 }
 
-void CProgressDlg::ReleaseCapture() {
+void CProgressDlg::ReleaseCapture()
+{
     if (m_pWindow) m_pWindow->CaptureMouse(false);
 }

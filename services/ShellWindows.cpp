@@ -4,7 +4,8 @@
 
 namespace {
 
-IShellWindows*& Installed() {
+IShellWindows*& Installed()
+{
     static IShellWindows* windows = nullptr;
     return windows;
 }

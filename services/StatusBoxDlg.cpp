@@ -6,7 +6,8 @@ int LineIndex(int id) { return id == IDC_STATUS_LINE1 ? 0 : id == IDC_STATUS_LIN
 
 }  // namespace
 
-CStatusBoxDlg::CStatusBoxDlg(QWidget* parent) {
+CStatusBoxDlg::CStatusBoxDlg(QWidget* parent)
+{
     if (IShellWindows* windows = GetShellWindows()) m_pWindow = windows->CreateStatusWindow(*this, parent);
     if (m_pWindow) {
         m_lines[0] = m_pWindow->GetLine(IDC_STATUS_LINE1);
@@ -16,7 +17,8 @@ CStatusBoxDlg::CStatusBoxDlg(QWidget* parent) {
 
 CStatusBoxDlg::~CStatusBoxDlg() = default;
 
-void CStatusBoxDlg::SetMessages(const CString& line1, const CString& line2) {
+void CStatusBoxDlg::SetMessages(const CString& line1, const CString& line2)
+{
     m_lines[0] = line1;
     m_lines[1] = line2;
     if (m_pWindow) {
@@ -25,11 +27,13 @@ void CStatusBoxDlg::SetMessages(const CString& line1, const CString& line2) {
     }
 }
 
-void CStatusBoxDlg::SetCaption(LPCTSTR text) {
+void CStatusBoxDlg::SetCaption(LPCTSTR text)
+{
     if (m_pWindow) m_pWindow->SetCaption(text);
 }
 
-void CStatusBoxDlg::ShowWindow(BOOL show) {
+void CStatusBoxDlg::ShowWindow(BOOL show)
+{
     if (m_pWindow) m_pWindow->Show(show);
 }
 
@@ -37,7 +41,8 @@ bool CStatusBoxDlg::IsWindowVisible() const { return m_pWindow && m_pWindow->IsV
 
 QWidget* CStatusBoxDlg::GetDlgItem(int id) const { return m_pWindow ? m_pWindow->GetLineControl(id) : nullptr; }
 
-CString CStatusBoxDlg::GetDlgItemText(int id) const {
+CString CStatusBoxDlg::GetDlgItemText(int id) const
+{
     // A wait may have written into the line's control itself: the window knows.
     if (m_pWindow) return m_pWindow->GetLine(id);
     const int index = LineIndex(id);

@@ -37,14 +37,12 @@ bool CompressString(HSTRING* data, int method);
 // string cannot take the result; the contents are then undefined, except that the
 // JPEG methods keep the pixels. Method 0 succeeds untouched; unknown codes fail
 // untouched.
-bool CompressString(HSTRING* data, int method, int stride, int width, int height, int quality,
-                    int smoothing);
+bool CompressString(HSTRING* data, int method, int stride, int width, int height, int quality, int smoothing);
 
 // *width and *height (either may be null) are set to 0 first and receive the size of
 // a decoded JPEG image; smoothing switches on the JPEG decoder's block smoothing.
 // expectedSize, when above 0, is the exact room of the restored data for methods 6, 7
 // and 8 (a stream that needs more fails); 0 or less lets the room grow as needed, up
 // to COMPRESSION_MAXIMUM_RESTORED_SIZE. After a failure the contents are undefined.
-bool DecompressString(HSTRING* data, int method, int* width, int* height, bool smoothing,
-                      int expectedSize);
+bool DecompressString(HSTRING* data, int method, int* width, int* height, bool smoothing, int expectedSize);
 bool DecompressString(HSTRING* data, int method, bool smoothing, int expectedSize);

@@ -7,7 +7,8 @@ const char g_ControlCharNames[32][4] = {
     "DLE", "DC1", "DC2", "DC3", "DC4", "NAK", "SYN", "ETB", "CAN", " EM", "SUB", "ESC", " FS", " GS", " RS", " US",
 };
 
-CString ControlCharsToText(const BYTE* data, UINT count, const CString& open, const CString& close) {
+CString ControlCharsToText(const BYTE* data, UINT count, const CString& open, const CString& close)
+{
     CString text;
     if (!data) return text;
     for (UINT i = 0; i < count; ++i) {
@@ -32,10 +33,12 @@ CString ControlCharsToText(const BYTE* data, UINT count, const CString& open, co
 namespace {
 
 // Whether text holds needle at position at (and needle is not empty).
-bool HoldsAt(const CString& text, int at, const CString& needle) {
+bool HoldsAt(const CString& text, int at, const CString& needle)
+{
     const int length = needle.GetLength();
     return length > 0 && at >= 0 && at + length <= text.GetLength() &&
-           std::memcmp(static_cast<const char*>(text) + at, static_cast<const char*>(needle), static_cast<size_t>(length)) == 0;
+           std::memcmp(static_cast<const char*>(text) + at, static_cast<const char*>(needle),
+                       static_cast<size_t>(length)) == 0;
 }
 
 class ByteSink {
@@ -43,11 +46,14 @@ public:
     ByteSink(BYTE* out, int capacity) : m_out(out), m_capacity(out && capacity > 0 ? capacity : 0) {}
 
     bool Full() const { return m_count >= m_capacity; }
-    void Put(BYTE b) {
+    void Put(BYTE b)
+    {
         if (!Full()) m_out[m_count++] = b;
     }
-    void Put(const CString& text) {
-        for (int i = 0; i < text.GetLength(); ++i) Put(static_cast<BYTE>(text[i]));
+    void Put(const CString& text)
+    {
+        for (int i = 0; i < text.GetLength(); ++i)
+            Put(static_cast<BYTE>(text[i]));
     }
     int Count() const { return m_count; }
 
@@ -59,7 +65,8 @@ private:
 
 }  // namespace
 
-int TextToControlChars(const CString& text, const CString& open, const CString& close, BYTE* out, int capacity) {
+int TextToControlChars(const CString& text, const CString& open, const CString& close, BYTE* out, int capacity)
+{
     ByteSink sink(out, capacity);
     const int length = text.GetLength();
     const int lo = open.GetLength();
@@ -98,7 +105,8 @@ int TextToControlChars(const CString& text, const CString& open, const CString& 
     return sink.Count();
 }
 
-int ControlNameToCode(const CString& name) {
+int ControlNameToCode(const CString& name)
+{
     CString key = name.Left(3);
     key.MakeUpper();
     for (int code = 0; code < 32; ++code)
@@ -106,7 +114,8 @@ int ControlNameToCode(const CString& name) {
     return -1;
 }
 
-UINT HexTextToInt(const CString& text) {
+UINT HexTextToInt(const CString& text)
+{
     CString digits = text;
     digits.MakeUpper();
     const int x = digits.Find('X');

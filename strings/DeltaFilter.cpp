@@ -6,17 +6,13 @@
 
 namespace {
 
-bool StrideFits(const HSTRING* data, int stride)
-{
-    return stride >= 1 && unsigned(stride) <= data->Length;
-}
+bool StrideFits(const HSTRING* data, int stride) { return stride >= 1 && unsigned(stride) <= data->Length; }
 
 }  // namespace
 
 void DeltaEncode(HSTRING* data, int stride)
 {
-    if (!StrideFits(data, stride))
-        return;
+    if (!StrideFits(data, stride)) return;
     unsigned char* b = data->Buffer;
     // Downwards, so every difference is taken from values not yet filtered.
     for (unsigned i = data->Length; i-- > unsigned(stride);)
@@ -25,8 +21,7 @@ void DeltaEncode(HSTRING* data, int stride)
 
 void DeltaDecode(HSTRING* data, int stride)
 {
-    if (!StrideFits(data, stride))
-        return;
+    if (!StrideFits(data, stride)) return;
     unsigned char* b = data->Buffer;
     const unsigned length = data->Length;
     unsigned i = unsigned(stride);

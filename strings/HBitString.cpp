@@ -28,16 +28,13 @@ bool HBITSTRING::Clear()
 
 bool HBITSTRING::AppendBits(uint32_t value, unsigned count)
 {
-    if (count > 32)
-        return false;
+    if (count > 32) return false;
     // The room test comes first, so that a refused write touches no byte (a
     // read-only string's growth step refuses every request).
     const uint64_t needed = BytesThrough(count);
-    if (needed > UINT32_MAX || !AutoResize(unsigned(needed)) || MaximumSize() < needed)
-        return false;
+    if (needed > UINT32_MAX || !AutoResize(unsigned(needed)) || MaximumSize() < needed) return false;
 
-    if (count > 0 && BitsUsed == 0)
-        Buffer[ByteIndex] = 0;
+    if (count > 0 && BitsUsed == 0) Buffer[ByteIndex] = 0;
     while (count > 0) {
         const unsigned room = 8 - BitsUsed;
         const unsigned take = std::min(room, count);
@@ -59,8 +56,7 @@ bool HBITSTRING::AppendBits(uint32_t value, unsigned count)
 
 void HBITSTRING::FillToByteBoundary(bool bitValue)
 {
-    if (ReadOnly)
-        return;
+    if (ReadOnly) return;
     if (BitsUsed != 0) {
         const uint8_t rest = uint8_t((1u << (8 - BitsUsed)) - 1);
         if (bitValue)
@@ -84,7 +80,4 @@ void HBITSTRING::SkipToByteBoundary()
     }
 }
 
-bool HBITSTRING::AtEnd() const
-{
-    return ByteIndex >= Length;
-}
+bool HBITSTRING::AtEnd() const { return ByteIndex >= Length; }

@@ -39,9 +39,7 @@ public:
 
 private:
     // Bytes a field of count bits ends in, counted from byte 0.
-    uint64_t BytesThrough(unsigned count) const {
-        return uint64_t(ByteIndex) + (uint64_t(BitsUsed) + count + 7) / 8;
-    }
+    uint64_t BytesThrough(unsigned count) const { return uint64_t(ByteIndex) + (uint64_t(BitsUsed) + count + 7) / 8; }
 };
 
 inline uint32_t HBITSTRING::GetBits(unsigned count)

@@ -25,8 +25,7 @@ public:
     HSTRING();  // capacity 200, automatic growth on
     HSTRING(const char* text, bool autoResize, bool readOnly);
     HSTRING(const char* text, bool autoResize, bool readOnly, bool borrowBuffer);
-    HSTRING(const unsigned char* data, unsigned length, bool autoResize, bool readOnly,
-            bool borrowBuffer);
+    HSTRING(const unsigned char* data, unsigned length, bool autoResize, bool readOnly, bool borrowBuffer);
     HSTRING(const HSTRING* source, bool autoResize, bool readOnly);
     HSTRING(const HSTRING& source);
     ~HSTRING();
@@ -71,8 +70,7 @@ public:
     bool CopyFromPosition(unsigned position, unsigned count, unsigned char* destination) const;
 
     // Comparison and search ---------------------------------------------------
-    int Compare(unsigned position, const unsigned char* other, unsigned length,
-                bool caseSensitive) const;
+    int Compare(unsigned position, const unsigned char* other, unsigned length, bool caseSensitive) const;
     int Compare(const unsigned char* other, unsigned length, bool caseSensitive) const;
     int Compare(unsigned position, const HSTRING* other, bool caseSensitive) const;
     int Compare(const HSTRING* other, bool caseSensitive) const;
@@ -80,35 +78,31 @@ public:
     int CompareWhole(const HSTRING* other, bool caseSensitive) const;
     int CompareWhole(const char* text, bool caseSensitive) const;
     // occurrence n > 0 counts from the front, -n from the back; matches never overlap.
-    bool FindInText(const unsigned char* text, unsigned length, bool caseSensitive,
-                    int occurrence, unsigned* position) const;
+    bool FindInText(const unsigned char* text, unsigned length, bool caseSensitive, int occurrence,
+                    unsigned* position) const;
     bool Find(const unsigned char* pattern, unsigned length, bool caseSensitive, int occurrence,
               unsigned* position) const;
-    bool Find(const HSTRING* pattern, bool caseSensitive, int occurrence,
-              unsigned* position) const;
+    bool Find(const HSTRING* pattern, bool caseSensitive, int occurrence, unsigned* position) const;
 
     // Text operations (HStringText.cpp) ---------------------------------------
     // Escapes of the byte at *position; *position moves past what was written.
-    bool BracketHexAt(unsigned* position);           // "[0xHH]"
-    bool BracketControlNameAt(unsigned* position);   // "[ CR]", only bytes below 32
-    bool BackslashHexAt(unsigned* position);         // "\HH"
-    bool MakePrintable(bool controls, bool controlsAsHex, bool backslashStyle, bool printables,
-                       bool highBytes, bool breakAfterLineEnds);
+    bool BracketHexAt(unsigned* position);          // "[0xHH]"
+    bool BracketControlNameAt(unsigned* position);  // "[ CR]", only bytes below 32
+    bool BackslashHexAt(unsigned* position);        // "\HH"
+    bool MakePrintable(bool controls, bool controlsAsHex, bool backslashStyle, bool printables, bool highBytes,
+                       bool breakAfterLineEnds);
     bool BackslashEscape();
     bool BackslashUnescape();
-    bool TrimLeft();   // blank, tab, NUL, CR, LF
+    bool TrimLeft();  // blank, tab, NUL, CR, LF
     bool TrimRight();
     bool ConvertUnicodeToAscii();
     // Up to 15 inclusive (low, high) pairs; the first pair with a negative low ends the list.
-    bool AllCharactersInRanges(int low1, int high1, int low2 = -1, int high2 = -1,
-                               int low3 = -1, int high3 = -1, int low4 = -1, int high4 = -1,
-                               int low5 = -1, int high5 = -1, int low6 = -1, int high6 = -1,
-                               int low7 = -1, int high7 = -1, int low8 = -1, int high8 = -1,
-                               int low9 = -1, int high9 = -1, int low10 = -1, int high10 = -1,
-                               int low11 = -1, int high11 = -1, int low12 = -1,
-                               int high12 = -1, int low13 = -1, int high13 = -1,
-                               int low14 = -1, int high14 = -1, int low15 = -1,
-                               int high15 = -1) const;
+    bool AllCharactersInRanges(int low1, int high1, int low2 = -1, int high2 = -1, int low3 = -1, int high3 = -1,
+                               int low4 = -1, int high4 = -1, int low5 = -1, int high5 = -1, int low6 = -1,
+                               int high6 = -1, int low7 = -1, int high7 = -1, int low8 = -1, int high8 = -1,
+                               int low9 = -1, int high9 = -1, int low10 = -1, int high10 = -1, int low11 = -1,
+                               int high11 = -1, int low12 = -1, int high12 = -1, int low13 = -1, int high13 = -1,
+                               int low14 = -1, int high14 = -1, int low15 = -1, int high15 = -1) const;
 
     // Number reading: blank, tab, LF, FF and CR count as white space here.
     void SkipWhiteSpace(unsigned from, unsigned* position) const;
@@ -122,15 +116,13 @@ public:
     // Script-library members (HStringScript.cpp) ------------------------------
     // Wildcards on bytes, by the rules of strings/Wildcard.h: this string is the
     // pattern, the match covers a prefix of text.
-    bool WildcardCompare(unsigned position, const unsigned char* text, unsigned length,
-                         bool caseSensitive, unsigned* matchedLength) const;
-    bool WildcardCompare(const unsigned char* text, unsigned length, bool caseSensitive,
+    bool WildcardCompare(unsigned position, const unsigned char* text, unsigned length, bool caseSensitive,
                          unsigned* matchedLength) const;
-    bool WildcardCompareWhole(const unsigned char* text, unsigned length,
-                              bool caseSensitive) const;
+    bool WildcardCompare(const unsigned char* text, unsigned length, bool caseSensitive, unsigned* matchedLength) const;
+    bool WildcardCompareWhole(const unsigned char* text, unsigned length, bool caseSensitive) const;
     bool WildcardCompareWhole(const HSTRING* text, bool caseSensitive) const;
-    void UpperCase();   // a to z only
-    void LowerCase();   // A to Z only
+    void UpperCase();  // a to z only
+    void LowerCase();  // A to Z only
     bool PrependChar(unsigned char c, unsigned count);
     // Writes data over from..to (downwards when to < from), at most count bytes,
     // extending the length to cover the range; bytes it passes over without writing

@@ -40,8 +40,7 @@ bool WriteCode(const HUFFMAN_MODEL* model, int leaf, HBITSTRING* output)
         uint32_t bits = 0;
         for (unsigned k = 0; k < count; ++k)
             bits = (bits << 1) | path[--length];
-        if (!output->AppendBits(bits, count))
-            return false;
+        if (!output->AppendBits(bits, count)) return false;
     }
     return true;
 }
@@ -63,8 +62,7 @@ void ResetSpares(HUFFMAN_MODEL* model)
 
 void NoteChange(HUFFMAN_MODEL* model, int node)
 {
-    if (model->ChangedCount < HUFFMAN_CHANGE_LIMIT)
-        model->Changed[model->ChangedCount] = node;
+    if (model->ChangedCount < HUFFMAN_CHANGE_LIMIT) model->Changed[model->ChangedCount] = node;
     ++model->ChangedCount;
 }
 
@@ -72,16 +70,14 @@ void NoteChange(HUFFMAN_MODEL* model, int node)
 void FillLookup(HUFFMAN_MODEL* model, int node, unsigned depth, unsigned code, uint16_t* path)
 {
     const HUFFMAN_NODE& at = model->Nodes[node];
-    if (depth > 0)
-        path[depth - 1] = OffsetOf(node);
+    if (depth > 0) path[depth - 1] = OffsetOf(node);
     if (!at.ChildIsLeaf && depth < HUFFMAN_LOOKUP_BITS) {
         FillLookup(model, at.Child, depth + 1, code << 1, path);
         FillLookup(model, at.Child + 1, depth + 1, code << 1 | 1, path);
         return;
     }
     unsigned target = unsigned(node);
-    if (at.ChildIsLeaf)
-        target = kLookupLeaf | (at.Child < 256 ? kLookupByte : 0) | unsigned(at.Child);
+    if (at.ChildIsLeaf) target = kLookupLeaf | (at.Child < 256 ? kLookupByte : 0) | unsigned(at.Child);
     uint16_t row[HUFFMAN_LOOKUP_BITS];
     std::memcpy(row, path, sizeof row);
     for (unsigned k = depth; k < HUFFMAN_LOOKUP_BITS; ++k)
@@ -101,8 +97,7 @@ void RedoLookup(HUFFMAN_MODEL* model, int node)
     uint16_t path[HUFFMAN_LOOKUP_BITS] = {};
     unsigned depth = 0, code = 0;
     for (int n = node; n != 0; n = nodes[n].Parent) {
-        if (depth == HUFFMAN_LOOKUP_BITS)
-            return;
+        if (depth == HUFFMAN_LOOKUP_BITS) return;
         path[depth] = OffsetOf(n);
         code |= unsigned((n & 1) == 0) << depth++;
     }
@@ -128,8 +123,7 @@ inline void Refill(HUFFMAN_BIT_READER& in)
     if (in.End - in.Next >= 8) {
         uint64_t word;
         std::memcpy(&word, in.Next, 8);
-        if constexpr (std::endian::native == std::endian::little)
-            word = __builtin_bswap64(word);
+        if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
         in.Bits |= word >> in.Count;
         in.Next += (63 - in.Count) >> 3;
         in.Count |= 56;
@@ -150,35 +144,29 @@ int WalkToLeaf(const HUFFMAN_NODE* nodes, HUFFMAN_BIT_READER& in, int node)
             node = nodes[node].Child + int(in.Bits >> 63);
             in.Bits <<= 1;
             --in.Count;
-            if (nodes[node].ChildIsLeaf)
-                return node;
+            if (nodes[node].ChildIsLeaf) return node;
         }
     }
 }
 
 inline int ReadSymbol(HUFFMAN_MODEL* model, HUFFMAN_BIT_READER& in)
 {
-    if (model->ChangedCount != 0)
-        UpdateLookup(model);
-    if (in.Count < HUFFMAN_LOOKUP_BITS)
-        Refill(in);
+    if (model->ChangedCount != 0) UpdateLookup(model);
+    if (in.Count < HUFFMAN_LOOKUP_BITS) Refill(in);
     // Past the end the register holds 0s; the count tells.
     const unsigned entry = model->Lookup[in.Bits >> (64 - HUFFMAN_LOOKUP_BITS)];
     const unsigned taken = (entry >> 10) & 0xF;
     in.Bits <<= taken;
     in.Count -= int(taken);
     int symbol = int(entry & 0x3FF);
-    if (!(entry & kLookupLeaf))
-        symbol = model->Nodes[WalkToLeaf(model->Nodes, in, symbol)].Child;
-    if (in.Count < 0)
-        return -1;
+    if (!(entry & kLookupLeaf)) symbol = model->Nodes[WalkToLeaf(model->Nodes, in, symbol)].Child;
+    if (in.Count < 0) return -1;
     if (symbol == HUFFMAN_ESCAPE) {
         Refill(in);
         symbol = int(in.Bits >> 56);
         in.Bits <<= 8;
         in.Count -= 8;
-        if (in.Count < 0 || !HuffmanAddSymbol(model, symbol))
-            return -1;
+        if (in.Count < 0 || !HuffmanAddSymbol(model, symbol)) return -1;
     }
     return symbol;
 }
@@ -222,8 +210,7 @@ void CountFrom(HUFFMAN_MODEL* model, int node)
         nodes[node].Weight = weight + 1;
         node = nodes[node].Parent;
     }
-    if (node == 0)
-        ++nodes[0].Weight;
+    if (node == 0) ++nodes[0].Weight;
 }
 
 inline void CountSymbol(HUFFMAN_MODEL* model, int symbol)
@@ -273,12 +260,10 @@ void HuffmanResetTree(HUFFMAN_MODEL* model)
 
 bool HuffmanWriteSymbol(HUFFMAN_MODEL* model, int symbol, HBITSTRING* output)
 {
-    if (symbol < 0 || symbol >= HUFFMAN_SYMBOL_COUNT)
-        return false;
-    if (model->Leaf[symbol] != -1)
-        return WriteCode(model, model->Leaf[symbol], output);
-    return WriteCode(model, model->Leaf[HUFFMAN_ESCAPE], output) &&
-           output->AppendBits(uint32_t(symbol), 8) && HuffmanAddSymbol(model, symbol);
+    if (symbol < 0 || symbol >= HUFFMAN_SYMBOL_COUNT) return false;
+    if (model->Leaf[symbol] != -1) return WriteCode(model, model->Leaf[symbol], output);
+    return WriteCode(model, model->Leaf[HUFFMAN_ESCAPE], output) && output->AppendBits(uint32_t(symbol), 8) &&
+           HuffmanAddSymbol(model, symbol);
 }
 
 void HuffmanStartReading(HUFFMAN_BIT_READER* reader, const uint8_t* stream, unsigned length)
@@ -286,15 +271,9 @@ void HuffmanStartReading(HUFFMAN_BIT_READER* reader, const uint8_t* stream, unsi
     *reader = {stream, stream + length, 0, 0};
 }
 
-int HuffmanReadSymbol(HUFFMAN_MODEL* model, HUFFMAN_BIT_READER* input)
-{
-    return ReadSymbol(model, *input);
-}
+int HuffmanReadSymbol(HUFFMAN_MODEL* model, HUFFMAN_BIT_READER* input) { return ReadSymbol(model, *input); }
 
-void HuffmanCountSymbol(HUFFMAN_MODEL* model, int symbol)
-{
-    CountSymbol(model, symbol);
-}
+void HuffmanCountSymbol(HUFFMAN_MODEL* model, int symbol) { CountSymbol(model, symbol); }
 
 void HuffmanRescaleTree(HUFFMAN_MODEL* model)
 {
@@ -368,8 +347,7 @@ bool HuffmanCompress(HSTRING* data, int stride)
     const uint32_t length = data->Length;
     // The filter runs on a copy: a string that cannot take the stream keeps its bytes.
     HSTRING filtered(data, false, false);
-    if (filtered.Length != length)
-        return false;
+    if (filtered.Length != length) return false;
     DeltaEncode(&filtered, stride);
 
     const uint64_t room = uint64_t(length) * 5 / 4 + kHeaderSize;
@@ -383,19 +361,16 @@ bool HuffmanCompress(HSTRING* data, int stride)
     HuffmanResetTree(model.get());
     for (uint32_t i = 0; i < length; ++i) {
         const int byte = filtered.Buffer[i];
-        if (!HuffmanWriteSymbol(model.get(), byte, &output))
-            return false;
+        if (!HuffmanWriteSymbol(model.get(), byte, &output)) return false;
         CountSymbol(model.get(), byte);
     }
-    if (!HuffmanWriteSymbol(model.get(), HUFFMAN_END, &output) || output.Length < kHeaderSize)
-        return false;
+    if (!HuffmanWriteSymbol(model.get(), HUFFMAN_END, &output) || output.Length < kHeaderSize) return false;
     return data->Copy(&output);
 }
 
 bool HuffmanDecompress(HSTRING* data)
 {
-    if (data->Length < kHeaderSize)
-        return false;
+    if (data->Length < kHeaderSize) return false;
     uint32_t stride = 0;
     data->ReadLongAt(4, 4, &stride);
     const unsigned streamLength = data->Length - kHeaderSize;
@@ -412,12 +387,10 @@ bool HuffmanDecompress(HSTRING* data)
     HuffmanResetTree(model.get());
     HUFFMAN_MODEL* m = model.get();
     for (;; ++count) {
-        if (count == restored.size())
-            restored.resize(restored.size() * 2);
+        if (count == restored.size()) restored.resize(restored.size() * 2);
         if (m->ChangedCount != 0) [[unlikely]]
             UpdateLookup(m);
-        if (input.Count < HUFFMAN_LOOKUP_BITS)
-            Refill(input);
+        if (input.Count < HUFFMAN_LOOKUP_BITS) Refill(input);
         // A byte that the lookup gives whole, with bits to spare: the common case.
         const unsigned index = unsigned(input.Bits >> (64 - HUFFMAN_LOOKUP_BITS));
         const unsigned entry = m->Lookup[index];
@@ -430,15 +403,12 @@ bool HuffmanDecompress(HSTRING* data)
             continue;
         }
         const int symbol = ReadSymbol(m, input);
-        if (symbol < 0)
-            return false;  // cut off before END, or corrupt
-        if (symbol == HUFFMAN_END)
-            break;
+        if (symbol < 0) return false;  // cut off before END, or corrupt
+        if (symbol == HUFFMAN_END) break;
         restored[count] = uint8_t(symbol);
         CountSymbol(m, symbol);
     }
-    if (count > UINT32_MAX || !data->Copy(restored.data(), unsigned(count)))
-        return false;
+    if (count > UINT32_MAX || !data->Copy(restored.data(), unsigned(count))) return false;
     DeltaDecode(data, int(stride));
     return true;
 }

@@ -25,15 +25,15 @@ constexpr int HUFFMAN_END = 256;
 constexpr int HUFFMAN_ESCAPE = 257;
 constexpr int HUFFMAN_SYMBOL_COUNT = 258;
 constexpr int HUFFMAN_NODE_COUNT = 2 * HUFFMAN_SYMBOL_COUNT - 1;  // 515
-constexpr uint32_t HUFFMAN_RESCALE_WEIGHT = 32768;                 // root weight that halves the tree
-constexpr int HUFFMAN_LOOKUP_BITS = 8;                             // bits the decoder looks up at once
-constexpr int HUFFMAN_CHANGE_LIMIT = 32;                           // changes kept before a rebuild
+constexpr uint32_t HUFFMAN_RESCALE_WEIGHT = 32768;                // root weight that halves the tree
+constexpr int HUFFMAN_LOOKUP_BITS = 8;                            // bits the decoder looks up at once
+constexpr int HUFFMAN_CHANGE_LIMIT = 32;                          // changes kept before a rebuild
 
 struct HUFFMAN_NODE {
     uint32_t Weight;
-    int Parent;        // -1 for the root
+    int Parent;  // -1 for the root
     bool ChildIsLeaf;
-    int Child;         // a leaf's symbol, or an internal node's first child
+    int Child;  // a leaf's symbol, or an internal node's first child
 };
 
 // The model of one compression or decompression (each call has its own).
@@ -64,8 +64,8 @@ struct HUFFMAN_MODEL {
 struct HUFFMAN_BIT_READER {
     const uint8_t* Next;  // first byte not yet in the register
     const uint8_t* End;
-    uint64_t Bits;        // the coming bits from the top; past the stream's end, 0s
-    int Count;            // stream bits in Bits; below 0 once reads have passed the end
+    uint64_t Bits;  // the coming bits from the top; past the stream's end, 0s
+    int Count;      // stream bits in Bits; below 0 once reads have passed the end
 };
 
 void HuffmanStartReading(HUFFMAN_BIT_READER* reader, const uint8_t* stream, unsigned length);

@@ -31,14 +31,14 @@ constexpr unsigned kChunkSize = 4096;
 struct ErrorManager {
     jpeg_error_mgr pub;  // first: the library sees only this part
     jmp_buf jump;
-    int errorCode;       // message code of the last fatal error, 0 when none
+    int errorCode;  // message code of the last fatal error, 0 when none
 };
 
 struct MemoryDestination {
     jpeg_destination_mgr pub;
-    JOCTET* work;        // kChunkSize bytes from the image pool
-    JOCTET* block;       // kOutputBlockSize bytes of the caller's
-    unsigned count;      // stream bytes stored in the block
+    JOCTET* work;    // kChunkSize bytes from the image pool
+    JOCTET* block;   // kOutputBlockSize bytes of the caller's
+    unsigned count;  // stream bytes stored in the block
     bool tooLong;
 };
 
@@ -47,7 +47,7 @@ struct MemorySource {
     const JOCTET* data;
     size_t size;
     size_t position;
-    JOCTET* buffer;      // kChunkSize bytes from the permanent pool
+    JOCTET* buffer;  // kChunkSize bytes from the permanent pool
     bool startOfInput;
 };
 
@@ -138,18 +138,14 @@ unsigned jpeg_memory_dest_size(j_compress_ptr cinfo)
 
 // --- memory source ----------------------------------------------------------
 
-void init_source(j_decompress_ptr cinfo)
-{
-    reinterpret_cast<MemorySource*>(cinfo->src)->startOfInput = true;
-}
+void init_source(j_decompress_ptr cinfo) { reinterpret_cast<MemorySource*>(cinfo->src)->startOfInput = true; }
 
 boolean fill_input_buffer(j_decompress_ptr cinfo)
 {
     MemorySource* src = reinterpret_cast<MemorySource*>(cinfo->src);
     size_t n = std::min<size_t>(kChunkSize, src->size - src->position);
     if (n == 0) {
-        if (src->startOfInput)
-            ERREXIT(cinfo, JERR_INPUT_EMPTY);
+        if (src->startOfInput) ERREXIT(cinfo, JERR_INPUT_EMPTY);
         WARNMS(cinfo, JWRN_JPEG_EOF);
         // An end-of-image marker in place of the missing data.
         src->buffer[0] = 0xFF;
@@ -167,8 +163,7 @@ boolean fill_input_buffer(j_decompress_ptr cinfo)
 
 void skip_input_data(j_decompress_ptr cinfo, long count)
 {
-    if (count <= 0)
-        return;
+    if (count <= 0) return;
     jpeg_source_mgr* src = cinfo->src;
     size_t n = size_t(count);
     while (n > src->bytes_in_buffer) {
@@ -185,10 +180,9 @@ void jpeg_memory_src(j_decompress_ptr cinfo, const JOCTET* data, size_t length)
 {
     if (cinfo->src == nullptr) {
         j_common_ptr common = reinterpret_cast<j_common_ptr>(cinfo);
-        MemorySource* src = static_cast<MemorySource*>(
-            (*cinfo->mem->alloc_small)(common, JPOOL_PERMANENT, sizeof(MemorySource)));
-        src->buffer = static_cast<JOCTET*>(
-            (*cinfo->mem->alloc_small)(common, JPOOL_PERMANENT, kChunkSize));
+        MemorySource* src =
+            static_cast<MemorySource*>((*cinfo->mem->alloc_small)(common, JPOOL_PERMANENT, sizeof(MemorySource)));
+        src->buffer = static_cast<JOCTET*>((*cinfo->mem->alloc_small)(common, JPOOL_PERMANENT, kChunkSize));
         cinfo->src = &src->pub;
     }
     MemorySource* src = reinterpret_cast<MemorySource*>(cinfo->src);
@@ -208,9 +202,8 @@ void jpeg_memory_src(j_decompress_ptr cinfo, const JOCTET* data, size_t length)
 // --- the library calls, each under its own setjmp ---------------------------
 
 // Compresses into block; *streamLength is 0 when the stream did not fit.
-bool CompressCore(ErrorManager* err, jpeg_compress_struct* cinfo, const JOCTET* pixels,
-                  int width, int height, int quality, bool fastDct, int smoothing,
-                  JOCTET* block, unsigned* streamLength)
+bool CompressCore(ErrorManager* err, jpeg_compress_struct* cinfo, const JOCTET* pixels, int width, int height,
+                  int quality, bool fastDct, int smoothing, JOCTET* block, unsigned* streamLength)
 {
     InstallErrorManager(err);
     cinfo->err = &err->pub;
@@ -241,8 +234,8 @@ bool CompressCore(ErrorManager* err, jpeg_compress_struct* cinfo, const JOCTET* 
 
 // Reads the header and sets up a grey output. The object stays created on success;
 // on failure it is destroyed.
-bool ReadHeaderCore(ErrorManager* err, jpeg_decompress_struct* cinfo, const JOCTET* data,
-                    size_t length, bool fastDct, bool blockSmoothing, GreyConversion* conversion)
+bool ReadHeaderCore(ErrorManager* err, jpeg_decompress_struct* cinfo, const JOCTET* data, size_t length, bool fastDct,
+                    bool blockSmoothing, GreyConversion* conversion)
 {
     InstallErrorManager(err);
     cinfo->err = &err->pub;
@@ -287,8 +280,7 @@ void CmykRowToGrey(const JOCTET* cmyk, JOCTET* grey, JDIMENSION width, bool inve
 
 // Decodes every row into out (output_width x output_height bytes) and destroys the
 // object, also on failure.
-bool ReadPixelsCore(ErrorManager* err, jpeg_decompress_struct* cinfo, JOCTET* out,
-                    GreyConversion conversion)
+bool ReadPixelsCore(ErrorManager* err, jpeg_decompress_struct* cinfo, JOCTET* out, GreyConversion conversion)
 {
     if (setjmp(err->jump)) {
         jpeg_destroy_decompress(cinfo);
@@ -298,55 +290,43 @@ bool ReadPixelsCore(ErrorManager* err, jpeg_decompress_struct* cinfo, JOCTET* ou
     const JDIMENSION width = cinfo->output_width;
     JSAMPARRAY cmykRow = nullptr;
     if (conversion != GreyConversion::None)
-        cmykRow = (*cinfo->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE,
-                                              width * 4, 1);
+        cmykRow = (*cinfo->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE, width * 4, 1);
     while (cinfo->output_scanline < cinfo->output_height) {
         JOCTET* target = out + size_t(cinfo->output_scanline) * width;
         JSAMPROW row = cmykRow != nullptr ? cmykRow[0] : target;
         if (jpeg_read_scanlines(cinfo, &row, 1) != 1)
             ERREXIT(cinfo, JERR_INPUT_EOF);  // no suspension with a memory source
-        if (cmykRow != nullptr)
-            CmykRowToGrey(cmykRow[0], target, width, conversion == GreyConversion::InvertedCmyk);
+        if (cmykRow != nullptr) CmykRowToGrey(cmykRow[0], target, width, conversion == GreyConversion::InvertedCmyk);
     }
     jpeg_finish_decompress(cinfo);
     jpeg_destroy_decompress(cinfo);
     return true;
 }
 
-int JpegMethod(int method)
-{
-    return method == COMPRESSION_JPEG_DEFAULT_DCT ? COMPRESSION_JPEG_SLOW_DCT : method;
-}
+int JpegMethod(int method) { return method == COMPRESSION_JPEG_DEFAULT_DCT ? COMPRESSION_JPEG_SLOW_DCT : method; }
 
 }  // namespace
 
 bool JpegCompress(HSTRING* pixels, int width, int height, int quality, int method, int smoothing)
 {
     method = JpegMethod(method);
-    if (method != COMPRESSION_JPEG_SLOW_DCT && method != COMPRESSION_JPEG_FAST_DCT)
-        return false;
-    if (width < 1 || height < 1 || uint64_t(width) * uint64_t(height) > pixels->Length)
-        return false;
+    if (method != COMPRESSION_JPEG_SLOW_DCT && method != COMPRESSION_JPEG_FAST_DCT) return false;
+    if (width < 1 || height < 1 || uint64_t(width) * uint64_t(height) > pixels->Length) return false;
     // A zero-width write fails only on a read-only string: the stream must not land
     // in a buffer that is not ours to change.
-    if (!pixels->WriteLongAt(0, 0, 0))
-        return false;
+    if (!pixels->WriteLongAt(0, 0, 0)) return false;
     std::unique_ptr<JOCTET[]> block(new (std::nothrow) JOCTET[kOutputBlockSize]);
-    if (!block)
-        return false;
+    if (!block) return false;
 
     ErrorManager err;
     jpeg_compress_struct cinfo;
     unsigned length = 0;
     if (!CompressCore(&err, &cinfo, pixels->Buffer, width, height, std::clamp(quality, 0, 100),
-                      method == COMPRESSION_JPEG_FAST_DCT, std::clamp(smoothing, 0, 100),
-                      block.get(), &length) ||
+                      method == COMPRESSION_JPEG_FAST_DCT, std::clamp(smoothing, 0, 100), block.get(), &length) ||
         length == 0)
         return false;
-    if (length > pixels->MaximumSize() && !pixels->Reallocate(length, true))
-        return false;
-    if (pixels->MaximumSize() < length)
-        return false;
+    if (length > pixels->MaximumSize() && !pixels->Reallocate(length, true)) return false;
+    if (pixels->MaximumSize() < length) return false;
     std::memcpy(pixels->Buffer, block.get(), length);
     pixels->Length = length;
     pixels->Buffer[length] = 0;
@@ -356,32 +336,27 @@ bool JpegCompress(HSTRING* pixels, int width, int height, int quality, int metho
 bool JpegDecompress(HSTRING* data, int method, int* width, int* height, bool blockSmoothing)
 {
     method = JpegMethod(method);
-    if (method != COMPRESSION_JPEG_SLOW_DCT && method != COMPRESSION_JPEG_FAST_DCT)
-        return false;
+    if (method != COMPRESSION_JPEG_SLOW_DCT && method != COMPRESSION_JPEG_FAST_DCT) return false;
     const std::vector<JOCTET> stream(data->Buffer, data->Buffer + data->Length);
-    if (!data->Copy(""))
-        return false;
+    if (!data->Copy("")) return false;
     *width = 0;
     *height = 0;
 
     ErrorManager err;
     jpeg_decompress_struct cinfo;
     GreyConversion conversion;
-    if (!ReadHeaderCore(&err, &cinfo, stream.data(), stream.size(),
-                        method == COMPRESSION_JPEG_FAST_DCT, blockSmoothing, &conversion))
+    if (!ReadHeaderCore(&err, &cinfo, stream.data(), stream.size(), method == COMPRESSION_JPEG_FAST_DCT, blockSmoothing,
+                        &conversion))
         return false;
     const uint64_t size = uint64_t(cinfo.output_width) * cinfo.output_height;
     if (size == 0 || size > COMPRESSION_MAXIMUM_RESTORED_SIZE ||
-        (size > data->MaximumSize() && !data->Reallocate(unsigned(size), true)) ||
-        data->MaximumSize() < size) {
-        std::fprintf(stderr, "JPEG image of %u x %u pixels refused\n", cinfo.output_width,
-                     cinfo.output_height);
+        (size > data->MaximumSize() && !data->Reallocate(unsigned(size), true)) || data->MaximumSize() < size) {
+        std::fprintf(stderr, "JPEG image of %u x %u pixels refused\n", cinfo.output_width, cinfo.output_height);
         jpeg_destroy_decompress(&cinfo);
         return false;
     }
     const int imageWidth = int(cinfo.output_width), imageHeight = int(cinfo.output_height);
-    if (!ReadPixelsCore(&err, &cinfo, data->Buffer, conversion))
-        return false;
+    if (!ReadPixelsCore(&err, &cinfo, data->Buffer, conversion)) return false;
     data->Length = uint32_t(size);
     data->Buffer[data->Length] = 0;
     *width = imageWidth;

@@ -11,8 +11,7 @@ class HSTRING;
 // integer DCT, 4: fast integer DCT); quality and smoothing are clamped to 0 to 100.
 // False, with the pixels kept, for any other method, pixels fewer than
 // width x height, a library error, or a stream of 1 MB or more.
-bool JpegCompress(HSTRING* pixels, int width, int height, int quality, int method,
-                  int smoothing);
+bool JpegCompress(HSTRING* pixels, int width, int height, int quality, int method, int smoothing);
 // Replaces a JPEG stream by its pixels, converted to grey whatever the stream's
 // colour space, and reports the size. A stream that ends early decodes with the
 // library's premature-end warning; an image larger than

@@ -19,8 +19,7 @@ constexpr int kMinimumMatch = 2;
 void StoreByte(LZSS_STATE* state, int position, uint8_t byte)
 {
     state->Window[position] = byte;
-    if (position < LZSS_LOOK_AHEAD)
-        state->Window[LZSS_WINDOW_SIZE + position] = byte;
+    if (position < LZSS_LOOK_AHEAD) state->Window[LZSS_WINDOW_SIZE + position] = byte;
 }
 
 uint64_t Load64(const uint8_t* p)
@@ -49,10 +48,7 @@ int CommonPrefix(const uint8_t* a, const uint8_t* b, bool* notSmaller)
     return a[last] != b[last] ? last : LZSS_LOOK_AHEAD;
 }
 
-uint64_t LoadBigEndian64(const uint8_t* p)
-{
-    return __builtin_bswap64(Load64(p));
-}
+uint64_t LoadBigEndian64(const uint8_t* p) { return __builtin_bswap64(Load64(p)); }
 
 // The decoded bytes replace the stream.
 bool Finish(HSTRING* data, const uint8_t* restored, size_t length)
@@ -81,8 +77,7 @@ void LzssInitTree(LZSS_STATE* state, int position)
 
 int LzssInsertPosition(LZSS_STATE* state, int position, int* matchPosition)
 {
-    if (position == 0)
-        return 0;
+    if (position == 0) return 0;
     LZSS_TREE_NODE* tree = state->Tree;
     int test = tree[LZSS_TREE_ROOT].LargerChild;
     if (test == 0) {  // an empty tree: the position becomes its top
@@ -119,8 +114,7 @@ int LzssInsertPosition(LZSS_STATE* state, int position, int* matchPosition)
 void LzssRemovePosition(LZSS_STATE* state, int position)
 {
     const LZSS_TREE_NODE& node = state->Tree[position];
-    if (node.Parent == 0)
-        return;
+    if (node.Parent == 0) return;
     if (node.LargerChild == 0) {
         LzssPromoteChild(state, position, node.SmallerChild);
     } else if (node.SmallerChild == 0) {
@@ -136,8 +130,7 @@ void LzssPromoteChild(LZSS_STATE* state, int node, int child)
 {
     const int parent = state->Tree[node].Parent;
     // "No child" is no node: its fields stay 0, so position 0 never looks inserted.
-    if (child != 0)
-        state->Tree[child].Parent = parent;
+    if (child != 0) state->Tree[child].Parent = parent;
     Relink(state, parent, node, child);
     state->Tree[node].Parent = 0;
 }
@@ -147,10 +140,8 @@ void LzssSubstituteNode(LZSS_STATE* state, int oldNode, int newNode)
     LZSS_TREE_NODE* tree = state->Tree;
     Relink(state, tree[oldNode].Parent, oldNode, newNode);
     tree[newNode] = tree[oldNode];
-    if (tree[newNode].SmallerChild != 0)
-        tree[tree[newNode].SmallerChild].Parent = newNode;
-    if (tree[newNode].LargerChild != 0)
-        tree[tree[newNode].LargerChild].Parent = newNode;
+    if (tree[newNode].SmallerChild != 0) tree[tree[newNode].SmallerChild].Parent = newNode;
+    if (tree[newNode].LargerChild != 0) tree[tree[newNode].LargerChild].Parent = newNode;
     tree[oldNode].Parent = 0;
 }
 
@@ -189,8 +180,7 @@ bool LzssCompress(HSTRING* data)
         if (matchLength < kMinimumMatch) {
             written = output.AppendBits(0x100u | state->Window[current], 9);
         } else {
-            written = output.AppendBits(
-                (uint32_t(matchPosition) << 4) | uint32_t(matchLength - kMinimumMatch), 17);
+            written = output.AppendBits((uint32_t(matchPosition) << 4) | uint32_t(matchLength - kMinimumMatch), 17);
             replace = matchLength;
         }
         for (int i = 0; i < replace; ++i) {
@@ -201,25 +191,22 @@ bool LzssCompress(HSTRING* data)
             else
                 --lookAhead;
             current = (current + 1) & kWindowMask;
-            if (lookAhead != 0)
-                matchLength = LzssInsertPosition(state.get(), current, &matchPosition);
+            if (lookAhead != 0) matchLength = LzssInsertPosition(state.get(), current, &matchPosition);
         }
     }
-    if (!written || !output.AppendBits(0, 13))
-        return false;
+    if (!written || !output.AppendBits(0, 13)) return false;
     return data->Copy(&output);
 }
 
 bool LzssDecompress(HSTRING* data)
 {
-    if (data->Length < kHeaderSize)
-        return false;
+    if (data->Length < kHeaderSize) return false;
     // Read straight from the string: it is replaced only once the stream is decoded.
     const uint8_t* in = data->Buffer + kHeaderSize;
     const size_t inLength = data->Length - kHeaderSize;
     size_t inPosition = 0;
-    uint64_t bits = 0;       // the next bits of the stream, from bit 63 down
-    unsigned bitCount = 0;   // how many of them have been read from the stream
+    uint64_t bits = 0;      // the next bits of the stream, from bit 63 down
+    unsigned bitCount = 0;  // how many of them have been read from the stream
 
     // The output is its own window: the byte at window position p is the last one
     // produced at an output index i with (i + 1) mod 4096 = p, and a window that has
@@ -230,22 +217,18 @@ bool LzssDecompress(HSTRING* data)
     // A match of 17 bytes takes 17 bits, which bounds what a stream can restore; the
     // length it announces is trusted only so far, and the room grows as needed.
     constexpr uint64_t kFirstRoomLimit = uint64_t(1) << 26;
-    size_t room =
-        size_t(std::min({uint64_t(announced), uint64_t(inLength) * 8, kFirstRoomLimit})) + kSlack;
+    size_t room = size_t(std::min({uint64_t(announced), uint64_t(inLength) * 8, kFirstRoomLimit})) + kSlack;
     std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[LZSS_WINDOW_SIZE + room]);
-    if (!buffer)
-        return false;
+    if (!buffer) return false;
     std::memset(buffer.get(), 0, LZSS_WINDOW_SIZE);
     uint8_t* out = buffer.get() + LZSS_WINDOW_SIZE;
     size_t produced = 0;
     // Room for the longest match and its 16-byte copy; false when memory runs out.
     auto makeRoom = [&] {
-        if (produced + LZSS_LOOK_AHEAD + kSlack <= room)
-            return true;
+        if (produced + LZSS_LOOK_AHEAD + kSlack <= room) return true;
         const size_t larger = room * 2;
         std::unique_ptr<uint8_t[]> grown(new (std::nothrow) uint8_t[LZSS_WINDOW_SIZE + larger]);
-        if (!grown)
-            return false;
+        if (!grown) return false;
         std::memcpy(grown.get(), buffer.get(), LZSS_WINDOW_SIZE + produced);
         buffer = std::move(grown);
         out = buffer.get() + LZSS_WINDOW_SIZE;
@@ -254,8 +237,7 @@ bool LzssDecompress(HSTRING* data)
     };
     auto copyMatch = [&](uint32_t start, uint32_t count) {
         uint32_t distance = (uint32_t(produced) + 1 - start) & kWindowMask;
-        if (distance == 0)
-            distance = LZSS_WINDOW_SIZE;
+        if (distance == 0) distance = LZSS_WINDOW_SIZE;
         uint8_t* to = out + produced;
         const uint8_t* from = to - distance;
         if (distance >= 16) {
@@ -275,8 +257,7 @@ bool LzssDecompress(HSTRING* data)
         bits |= LoadBigEndian64(in + inPosition) >> bitCount;
         inPosition += (63 - bitCount) >> 3;
         bitCount |= 56;
-        if (!makeRoom())
-            return false;
+        if (!makeRoom()) return false;
         if (bits >> 63) {
             out[produced++] = uint8_t(bits >> 55);
             bits <<= 9;
@@ -284,8 +265,7 @@ bool LzssDecompress(HSTRING* data)
             continue;
         }
         const uint32_t start = uint32_t(bits >> 51) & kWindowMask;
-        if (start == 0)
-            return Finish(data, out, produced);
+        if (start == 0) return Finish(data, out, produced);
         copyMatch(start, (uint32_t(bits >> 47) & 15) + kMinimumMatch);
         bits <<= 17;
         bitCount -= 17;
@@ -293,31 +273,25 @@ bool LzssDecompress(HSTRING* data)
     // The last bytes one at a time; a token cut off ends the stream before its end token.
     auto have = [&](unsigned count) {
         while (bitCount < count) {
-            if (inPosition == inLength)
-                return false;
+            if (inPosition == inLength) return false;
             bits |= uint64_t(in[inPosition++]) << (56 - bitCount);
             bitCount += 8;
         }
         return true;
     };
     for (;;) {
-        if (!makeRoom() || !have(1))
-            return false;
+        if (!makeRoom() || !have(1)) return false;
         if (bits >> 63) {
-            if (!have(9))
-                return false;
+            if (!have(9)) return false;
             out[produced++] = uint8_t(bits >> 55);
             bits <<= 9;
             bitCount -= 9;
             continue;
         }
-        if (!have(13))
-            return false;
+        if (!have(13)) return false;
         const uint32_t start = uint32_t(bits >> 51) & kWindowMask;
-        if (start == 0)
-            return Finish(data, out, produced);
-        if (!have(17))
-            return false;
+        if (start == 0) return Finish(data, out, produced);
+        if (!have(17)) return false;
         copyMatch(start, (uint32_t(bits >> 47) & 15) + kMinimumMatch);
         bits <<= 17;
         bitCount -= 17;

@@ -24,12 +24,9 @@ namespace wildcard {
 template <typename Char>
 class Matcher {
 public:
-    Matcher(const Char* pattern, unsigned patternLength, const Char* text, unsigned length,
-            bool caseSensitive)
-        : pattern_(pattern), patternLength_(patternLength), text_(text), length_(length),
-          caseSensitive_(caseSensitive)
-    {
-    }
+    Matcher(const Char* pattern, unsigned patternLength, const Char* text, unsigned length, bool caseSensitive)
+        : pattern_(pattern), patternLength_(patternLength), text_(text), length_(length), caseSensitive_(caseSensitive)
+    {}
 
     // The number of text characters that the pattern from position matches at the
     // start of the text, or -1.
@@ -45,8 +42,7 @@ private:
 
     Char Fold(Char c) const
     {
-        if (!caseSensitive_ && c >= Char('a') && c <= Char('z'))
-            return static_cast<Char>(c - Char('a') + Char('A'));
+        if (!caseSensitive_ && c >= Char('a') && c <= Char('z')) return static_cast<Char>(c - Char('a') + Char('A'));
         return c;
     }
 
@@ -55,8 +51,7 @@ private:
     {
         const uint64_t key = (uint64_t(position) << 32) | start;
         auto found = memo_.find(key);
-        if (found != memo_.end())
-            return found->second;
+        if (found != memo_.end()) return found->second;
         const int64_t matched = MatchFrom(position, start);
         memo_.emplace(key, matched);
         return matched;
@@ -65,8 +60,7 @@ private:
     int64_t MatchFrom(unsigned position, unsigned start)
     {
         const unsigned length = length_ - start;
-        if (position >= patternLength_ || length == 0)
-            return -1;
+        if (position >= patternLength_ || length == 0) return -1;
         const Char* text = text_ + start;
         unsigned p = position;
         unsigned i = 0;
@@ -76,13 +70,11 @@ private:
                 ++p;
                 ++i;
             } else if (c == Char('#')) {
-                if (!IsDigit(text[i]))
-                    return -1;
+                if (!IsDigit(text[i])) return -1;
                 ++p;
                 ++i;
             } else if (c == Char('^')) {
-                if (p + 1 >= patternLength_ || !IsPatternCharacter(pattern_[p + 1])
-                    || pattern_[p + 1] != text[i])
+                if (p + 1 >= patternLength_ || !IsPatternCharacter(pattern_[p + 1]) || pattern_[p + 1] != text[i])
                     return -1;
                 p += 2;
                 ++i;
@@ -96,31 +88,26 @@ private:
                 int64_t matched = -1;
                 for (; from < length_; ++from) {
                     matched = Rest(p, from);
-                    if (matched >= 0)
-                        break;
+                    if (matched >= 0) break;
                 }
-                if (matched < 0)
-                    return -1;
+                if (matched < 0) return -1;
                 while (from + 1 < length_) {
                     const int64_t next = Rest(p, from + 1);
-                    if (next < 0)
-                        break;
+                    if (next < 0) break;
                     ++from;
                     matched = next;
                 }
                 i = static_cast<unsigned>(from - start + matched);
                 p = patternLength_;
             } else {
-                if (Fold(c) != Fold(text[i]))
-                    return -1;
+                if (Fold(c) != Fold(text[i])) return -1;
                 ++p;
                 ++i;
             }
         }
         if (i == length) {
             for (; p < patternLength_; ++p)
-                if (pattern_[p] != Char('*'))
-                    return -1;
+                if (pattern_[p] != Char('*')) return -1;
         }
         return i;
     }
@@ -136,30 +123,24 @@ private:
 // The pattern from position against a prefix of text. matchedLength is written on a
 // match, except for the empty pattern against the empty text.
 template <typename Char>
-bool Compare(const Char* pattern, unsigned patternLength, unsigned position, const Char* text,
-             unsigned length, bool caseSensitive, unsigned* matchedLength)
+bool Compare(const Char* pattern, unsigned patternLength, unsigned position, const Char* text, unsigned length,
+             bool caseSensitive, unsigned* matchedLength)
 {
-    if (position == 0 && patternLength == 0 && length == 0)
-        return true;
+    if (position == 0 && patternLength == 0 && length == 0) return true;
     Matcher<Char> matcher(pattern, patternLength, text, length, caseSensitive);
     const int64_t matched = matcher.Match(position);
-    if (matched < 0)
-        return false;
-    if (matchedLength != nullptr)
-        *matchedLength = static_cast<unsigned>(matched);
+    if (matched < 0) return false;
+    if (matchedLength != nullptr) *matchedLength = static_cast<unsigned>(matched);
     return true;
 }
 
 // The pattern from position 0 against all of text.
 template <typename Char>
-bool CompareWhole(const Char* pattern, unsigned patternLength, const Char* text,
-                  unsigned length, bool caseSensitive)
+bool CompareWhole(const Char* pattern, unsigned patternLength, const Char* text, unsigned length, bool caseSensitive)
 {
-    if (patternLength == 0 && length == 0)
-        return true;
+    if (patternLength == 0 && length == 0) return true;
     unsigned matched = 0;
-    return Compare(pattern, patternLength, 0, text, length, caseSensitive, &matched)
-        && matched == length;
+    return Compare(pattern, patternLength, 0, text, length, caseSensitive, &matched) && matched == length;
 }
 
 }  // namespace wildcard

@@ -23,13 +23,11 @@ bool ZlibCompress(HSTRING* data, int level, int strategy)
 {
     const std::vector<uint8_t> input(data->Buffer, data->Buffer + data->Length);
     const uint64_t room = uint64_t(input.size()) * 3 / 2;
-    if (room > UINT32_MAX || !data->Copy("") || !data->Reallocate(unsigned(room), true) ||
-        data->MaximumSize() < room)
+    if (room > UINT32_MAX || !data->Copy("") || !data->Reallocate(unsigned(room), true) || data->MaximumSize() < room)
         return false;
 
     z_stream stream{};
-    if (deflateInit2(&stream, level, Z_DEFLATED, 15, 8, strategy) != Z_OK)
-        return false;
+    if (deflateInit2(&stream, level, Z_DEFLATED, 15, 8, strategy) != Z_OK) return false;
     stream.next_in = const_cast<Bytef*>(input.data());
     stream.avail_in = uInt(input.size());
     stream.next_out = data->Buffer;
@@ -46,15 +44,13 @@ bool ZlibDecompress(HSTRING* data, int expectedSize)
     const std::vector<uint8_t> input(data->Buffer, data->Buffer + data->Length);
     const bool fixedRoom = expectedSize > 0;
     const uint64_t step = uint64_t(input.size()) * 3;
-    uint64_t room = fixedRoom ? uint64_t(expectedSize)
-                              : std::min<uint64_t>(step, COMPRESSION_MAXIMUM_RESTORED_SIZE);
-    if (room > COMPRESSION_MAXIMUM_RESTORED_SIZE || !data->Copy("") ||
-        !data->Reallocate(unsigned(room), true) || data->MaximumSize() < room)
+    uint64_t room = fixedRoom ? uint64_t(expectedSize) : std::min<uint64_t>(step, COMPRESSION_MAXIMUM_RESTORED_SIZE);
+    if (room > COMPRESSION_MAXIMUM_RESTORED_SIZE || !data->Copy("") || !data->Reallocate(unsigned(room), true) ||
+        data->MaximumSize() < room)
         return false;
 
     z_stream stream{};
-    if (inflateInit(&stream) != Z_OK)
-        return false;
+    if (inflateInit(&stream) != Z_OK) return false;
     stream.next_in = const_cast<Bytef*>(input.data());
     stream.avail_in = uInt(input.size());
     stream.next_out = data->Buffer;
@@ -66,13 +62,11 @@ bool ZlibDecompress(HSTRING* data, int expectedSize)
             KeepProduced(data, produced);
             return inflateEnd(&stream) == Z_OK;
         }
-        if (result == Z_OK && stream.avail_out == 0 && !fixedRoom &&
-            room < COMPRESSION_MAXIMUM_RESTORED_SIZE) {
+        if (result == Z_OK && stream.avail_out == 0 && !fixedRoom && room < COMPRESSION_MAXIMUM_RESTORED_SIZE) {
             // At least doubling, so that a highly compressed stream costs few copies.
             room = std::min<uint64_t>(room + std::max(step, room), COMPRESSION_MAXIMUM_RESTORED_SIZE);
             KeepProduced(data, produced);
-            if (!data->Reallocate(unsigned(room), true) || data->MaximumSize() < room)
-                break;
+            if (!data->Reallocate(unsigned(room), true) || data->MaximumSize() < room) break;
             stream.next_out = data->Buffer + produced;
             stream.avail_out = uInt(room - produced);
             continue;

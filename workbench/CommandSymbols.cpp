@@ -17,14 +17,12 @@ bool ScriptStoreSymbolContents(int mode, const CString& name, int workgroup, boo
                                HSTRING& contents)
 {
     HTAG_SCRIPT command(mode == 1 ? wire::command::KSLSMS : wire::command::KSLSES, nullptr, nullptr, nullptr);
-    if (!command.FILE.Copy(static_cast<const char*>(name)))
-        return false;
+    if (!command.FILE.Copy(static_cast<const char*>(name))) return false;
     command.WG = workgroup;
     command.DEF = active ? 1 : 0;
     command.P = kSymbolProtocol;
     command.Data.Copy(&image);
     HSTRING header(64, true), body(image.Length + 64, true);
-    if (!command.FormatWithPayload(&header, &body, true))
-        return false;
+    if (!command.FormatWithPayload(&header, &body, true)) return false;
     return contents.Copy(&header) && contents.Append(&body);
 }

@@ -21,29 +21,35 @@
 
 namespace {
 
-CString AsText(const HSTRING& bytes) {
+CString AsText(const HSTRING& bytes)
+{
     return CString(reinterpret_cast<const char*>(bytes.Buffer), static_cast<int>(bytes.Length));
 }
 
 // What a reply shows as text: up to its first zero byte.
-CString ReplyText(const char* bytes, DWORD length) {
+CString ReplyText(const char* bytes, DWORD length)
+{
     DWORD end = 0;
-    while (end < length && bytes[end]) ++end;
+    while (end < length && bytes[end])
+        ++end;
     return CString(bytes, static_cast<int>(end));
 }
 
 }  // namespace
 
-QWidget* CScriptDeveloperDlg::ModalParent() {
+QWidget* CScriptDeveloperDlg::ModalParent()
+{
     // Without an owner of its own the window owns its dialogs, as the active window would.
     return m_pOwner ? m_pOwner : this;
 }
 
-HDEVICE_COMMAND_HANDLER* CScriptDeveloperDlg::Handler() const {
+HDEVICE_COMMAND_HANDLER* CScriptDeveloperDlg::Handler() const
+{
     return m_pDevice ? m_pDevice->GetCommandHandler() : nullptr;
 }
 
-void CScriptDeveloperDlg::QueryErrorState() {
+void CScriptDeveloperDlg::QueryErrorState()
+{
     HSTRING value(32, true);
     HDEVICE_COMMAND_HANDLER* handler = Handler();
     if (handler) handler->QueryMenuSetting(ScriptCommandsFor(m_nMode).errorTag, &value, true, true);
@@ -51,7 +57,8 @@ void CScriptDeveloperDlg::QueryErrorState() {
     if (m_btnErrors) m_btnErrors->setText(m_bErrorsOn ? QStringLiteral("Errors Off") : QStringLiteral("Errors On"));
 }
 
-void CScriptDeveloperDlg::OnErrorsOnOff() {
+void CScriptDeveloperDlg::OnErrorsOnOff()
+{
     // The device's answer is not awaited for the flag: it follows the button.
     m_bErrorsOn = !m_bErrorsOn;
     if (m_btnErrors) m_btnErrors->setText(m_bErrorsOn ? QStringLiteral("Errors Off") : QStringLiteral("Errors On"));
@@ -60,18 +67,23 @@ void CScriptDeveloperDlg::OnErrorsOnOff() {
     if (HDEVICE_COMMAND_HANDLER* handler = Handler()) handler->SendMenuCommand(command, &reply);
 }
 
-void CScriptDeveloperDlg::OnDirectory() {
+void CScriptDeveloperDlg::OnDirectory()
+{
     HSTRING reply(512, true);
-    if (HDEVICE_COMMAND_HANDLER* handler = Handler()) handler->SendMenuCommand(ScriptCommandsFor(m_nMode).directory, &reply);
+    if (HDEVICE_COMMAND_HANDLER* handler = Handler())
+        handler->SendMenuCommand(ScriptCommandsFor(m_nMode).directory, &reply);
     m_editResult.SetWindowText(AsText(reply));
 }
 
-void CScriptDeveloperDlg::OnTerminate() {
+void CScriptDeveloperDlg::OnTerminate()
+{
     HSTRING reply(64, true);
-    if (HDEVICE_COMMAND_HANDLER* handler = Handler()) handler->SendMenuCommand(ScriptCommandsFor(m_nMode).terminate, &reply);
+    if (HDEVICE_COMMAND_HANDLER* handler = Handler())
+        handler->SendMenuCommand(ScriptCommandsFor(m_nMode).terminate, &reply);
 }
 
-bool CScriptDeveloperDlg::FetchProgramList(const char* command, CString& list) {
+bool CScriptDeveloperDlg::FetchProgramList(const char* command, CString& list)
+{
     HSTRING reply(512, true);
     HDEVICE_COMMAND_HANDLER* handler = Handler();
     if (!handler || !handler->SendMenuCommand(command, &reply)) {
@@ -85,7 +97,8 @@ bool CScriptDeveloperDlg::FetchProgramList(const char* command, CString& list) {
     return true;
 }
 
-void CScriptDeveloperDlg::OnLoadFromDevice() {
+void CScriptDeveloperDlg::OnLoadFromDevice()
+{
     CString list;
     if (!FetchProgramList(ScriptCommandsFor(m_nMode).loadList, list)) return;
     // The device acts on the list command; the choice made here goes no further.
@@ -94,7 +107,8 @@ void CScriptDeveloperDlg::OnLoadFromDevice() {
     dialog.DoModal();
 }
 
-void CScriptDeveloperDlg::OnRemove() {
+void CScriptDeveloperDlg::OnRemove()
+{
     CString list;
     if (!FetchProgramList(ScriptCommandsFor(m_nMode).removeList, list)) return;
     CRemoveProgramDlg dialog(ModalParent());
@@ -107,7 +121,8 @@ void CScriptDeveloperDlg::OnRemove() {
     if (!DeleteSucceeded(reply)) m_editResult.SetWindowText(kDeleteFailed);
 }
 
-void CScriptDeveloperDlg::OnSaveToDevice() {
+void CScriptDeveloperDlg::OnSaveToDevice()
+{
     m_editResult.SetWindowText(CString());
     CStoreProgramDlg store(false, true, false, true, ModalParent());
     if (store.DoModal() != IDOK) return;
@@ -127,7 +142,8 @@ void CScriptDeveloperDlg::OnSaveToDevice() {
     m_editResult.SetWindowText(result.data());
 }
 
-void CScriptDeveloperDlg::SendDirectFrame(const HSTRING& frame, unsigned replyBytes, unsigned replyMs) {
+void CScriptDeveloperDlg::SendDirectFrame(const HSTRING& frame, unsigned replyBytes, unsigned replyMs)
+{
     CSerComm* port = m_pDevice ? m_pDevice->m_pSerComm : nullptr;
     if (!port) return;
     port->Write(frame.Buffer, frame.Length);
@@ -136,17 +152,20 @@ void CScriptDeveloperDlg::SendDirectFrame(const HSTRING& frame, unsigned replyBy
     m_editResult.SetWindowText(ReplyText(reply.data(), got));
 }
 
-void CScriptDeveloperDlg::OnHostCommand() {
+void CScriptDeveloperDlg::OnHostCommand()
+{
     m_editResult.SetWindowText(CString());
     SendDirectFrame(HostCommandFrame(m_editHostCommand.GetWindowText()), kHostReplyBytes, kHostReplyMs);
 }
 
-void CScriptDeveloperDlg::OnHostData() {
+void CScriptDeveloperDlg::OnHostData()
+{
     m_editResult.SetWindowText(CString());
     SendDirectFrame(HostDataFrame(m_editHostData.GetWindowText()), kHostReplyBytes, kHostReplyMs);
 }
 
-void CScriptDeveloperDlg::OnLoadAndRun() {
+void CScriptDeveloperDlg::OnLoadAndRun()
+{
     m_editResult.SetWindowText(CString());
     HSTRING image(1024, true);
     if (!CompileForCommand(image)) return;

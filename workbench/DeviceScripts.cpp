@@ -7,7 +7,8 @@ namespace {
 constexpr DeviceScriptCommands kTabrine = {"KSLEEE", "KSLESD.", "KSLRES.", "KSLESF.", "KSLDES", "KSLTES."};
 constexpr DeviceScriptCommands kMain = {"KSLMEE", "KSLMSD.", "KSLRMS.", "KSLMSF.", "KSLDMS", "KSLTMS."};
 
-HSTRING NonMenuFrame(const char* lead, const CString& text) {
+HSTRING NonMenuFrame(const char* lead, const CString& text)
+{
     HSTRING frame(static_cast<unsigned>(text.GetLength()) + 32, true);
     frame.AppendChar(wire::SYN);
     frame.AppendChar(wire::frame::NonMenu);
@@ -21,7 +22,8 @@ HSTRING NonMenuFrame(const char* lead, const CString& text) {
 
 const DeviceScriptCommands& ScriptCommandsFor(int mode) { return mode == 1 ? kMain : kTabrine; }
 
-bool ReadProgramListReply(const char* command, const HSTRING& reply, CString& list) {
+bool ReadProgramListReply(const char* command, const HSTRING& reply, CString& list)
+{
     const CString sent(command);
     const int n = sent.GetLength();
     const unsigned length = reply.Length;
@@ -35,7 +37,8 @@ bool ReadProgramListReply(const char* command, const HSTRING& reply, CString& li
     return true;
 }
 
-std::vector<CString> SplitProgramList(const CString& list) {
+std::vector<CString> SplitProgramList(const CString& list)
+{
     std::vector<CString> names;
     int start = 0;
     while (start <= list.GetLength()) {
@@ -53,7 +56,8 @@ HSTRING HostCommandFrame(const CString& text) { return NonMenuFrame("S0000,SCRIP
 
 HSTRING HostDataFrame(const CString& text) { return NonMenuFrame("S0000,HOSTDATA", text); }
 
-bool LoadAndRunFrame(const HSTRING& image, HSTRING& frame) {
+bool LoadAndRunFrame(const HSTRING& image, HSTRING& frame)
+{
     frame.Copy("");
     if (image.Length > wire::frame::ScriptDownloadMaximum) return false;
     frame.AppendChar(wire::SYN);

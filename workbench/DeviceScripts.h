@@ -8,11 +8,11 @@
 #include "strings/HString.h"
 
 struct DeviceScriptCommands {
-    const char* errorTag;       // "?." asks, "1." and "0." switch error reporting
+    const char* errorTag;  // "?." asks, "1." and "0." switch error reporting
     const char* directory;
-    const char* loadList;       // the program list for Load From Device
-    const char* removeList;     // the program list for Remove
-    const char* deletePrefix;   // + name + "."
+    const char* loadList;      // the program list for Load From Device
+    const char* removeList;    // the program list for Remove
+    const char* deletePrefix;  // + name + "."
     const char* terminate;
 };
 const DeviceScriptCommands& ScriptCommandsFor(int mode);

@@ -23,8 +23,8 @@ constexpr DWORD kDropDown = 0x2, kDropDownList = 0x3, kSorted = 0x100;
 
 // Template 113.
 constexpr DialogItem kLoadItems[] = {
-    {80, 14, 168, 61, CLoadProgramDlg::IDC_NAME, kChildVisible | kTab | WS_VSCROLL | kDropDown | kSorted,
-     kComboBoxAtom, ""},
+    {80, 14, 168, 61, CLoadProgramDlg::IDC_NAME, kChildVisible | kTab | WS_VSCROLL | kDropDown | kSorted, kComboBoxAtom,
+     ""},
     {7, 16, 70, 8, IDC_STATIC, kChildVisible, kStaticAtom, "File Name"},
     {7, 40, 70, 8, IDC_STATIC, WS_CHILD, kStaticAtom, "File Workgroup"},
     {80, 38, 48, 48, CLoadProgramDlg::IDC_WORKGROUP, WS_CHILD | kTab | kDropDownList, kComboBoxAtom, ""},
@@ -42,16 +42,18 @@ constexpr DialogItem kRemoveItems[] = {
     {212, 65, 50, 14, IDCANCEL, kChildVisible | kTab, kButtonAtom, "Cancel"},
 };
 
-const CProgramListDlg::Layout kLoadLayout = {u"Load Program", 269, 98, CLoadProgramDlg::IDC_NAME,
-                                             CLoadProgramDlg::IDC_WORKGROUP, true, kLoadItems};
-const CProgramListDlg::Layout kRemoveLayout = {u"Remove Program", 269, 84, CRemoveProgramDlg::IDC_NAME,
-                                               CRemoveProgramDlg::IDC_WORKGROUP, false, kRemoveItems};
+const CProgramListDlg::Layout kLoadLayout = {
+    u"Load Program", 269, 98, CLoadProgramDlg::IDC_NAME, CLoadProgramDlg::IDC_WORKGROUP, true, kLoadItems};
+const CProgramListDlg::Layout kRemoveLayout = {
+    u"Remove Program", 269, 84, CRemoveProgramDlg::IDC_NAME, CRemoveProgramDlg::IDC_WORKGROUP, false, kRemoveItems};
 
 // A sorted box's place for a new entry: before the first that sorts after it,
 // letter case aside.
-int SortedPlace(const QComboBox* box, const QString& text) {
+int SortedPlace(const QComboBox* box, const QString& text)
+{
     int at = 0;
-    while (at < box->count() && box->itemText(at).compare(text, Qt::CaseInsensitive) <= 0) ++at;
+    while (at < box->count() && box->itemText(at).compare(text, Qt::CaseInsensitive) <= 0)
+        ++at;
     return at;
 }
 
@@ -63,18 +65,21 @@ CLoadProgramDlg::CLoadProgramDlg(QWidget* parent) : CProgramListDlg(kLoadLayout,
 
 CRemoveProgramDlg::CRemoveProgramDlg(QWidget* parent) : CProgramListDlg(kRemoveLayout, parent) {}
 
-int CProgramListDlg::DoModal() {
+int CProgramListDlg::DoModal()
+{
     CDlgTempl templ;
     FillDialogTemplate(templ, m_layout.cx, m_layout.cy, m_layout.caption, m_layout.items);
     const DLGTEMPLATE* built = templ.CreateTemplate();
     return built ? DoModalIndirect(built, m_pParent, templ.GetTemplateSize()) : -1;
 }
 
-bool CProgramListDlg::OnInitDialog() {
+bool CProgramListDlg::OnInitDialog()
+{
     CDialog::OnInitDialog();
     CenterWindow();
     if (auto* workgroup = qobject_cast<QComboBox*>(GetDlgItem(m_layout.workgroupId))) {
-        for (const char* entry : {"0", "1", "2", "3"}) workgroup->addItem(QString::fromLatin1(entry));
+        for (const char* entry : {"0", "1", "2", "3"})
+            workgroup->addItem(QString::fromLatin1(entry));
         workgroup->setCurrentIndex(m_nWorkgroup);
     }
     auto* names = qobject_cast<QComboBox*>(GetDlgItem(m_layout.nameId));
@@ -88,7 +93,8 @@ bool CProgramListDlg::OnInitDialog() {
     return true;
 }
 
-void CProgramListDlg::OnOK() {
+void CProgramListDlg::OnOK()
+{
     m_bCancelled = false;
     if (auto* workgroup = qobject_cast<QComboBox*>(GetDlgItem(m_layout.workgroupId)))
         m_nWorkgroup = workgroup->currentIndex();
@@ -98,7 +104,8 @@ void CProgramListDlg::OnOK() {
     CDialog::OnOK();
 }
 
-void CProgramListDlg::OnCancel() {
+void CProgramListDlg::OnCancel()
+{
     m_bCancelled = true;
     CDialog::OnCancel();
 }

@@ -18,7 +18,8 @@
 namespace {
 
 // The program's text as the box holds it: every CR LF, CR or LF one line end.
-QString ToBox(const CString& text) {
+QString ToBox(const CString& text)
+{
     QString out = ToQString(text);
     out.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     out.replace(QLatin1Char('\r'), QLatin1Char('\n'));
@@ -26,7 +27,8 @@ QString ToBox(const CString& text) {
 }
 
 // A key that puts one character into the text (the line end of Return too).
-bool TypesCharacter(const QKeyEvent* key) {
+bool TypesCharacter(const QKeyEvent* key)
+{
     const QString text = key->text();
     if (text.isEmpty()) return false;
     const QChar c = text.front();
@@ -35,7 +37,8 @@ bool TypesCharacter(const QKeyEvent* key) {
 
 }  // namespace
 
-void CRichEditCtrl::Attach(QPlainTextEdit* edit) {
+void CRichEditCtrl::Attach(QPlainTextEdit* edit)
+{
     if (m_edit) {
         m_edit->removeEventFilter(this);
         m_edit->viewport()->removeEventFilter(this);
@@ -52,14 +55,16 @@ void CRichEditCtrl::Attach(QPlainTextEdit* edit) {
 
 int CRichEditCtrl::Length() const { return m_edit ? m_edit->document()->characterCount() - 1 : 0; }
 
-int CRichEditCtrl::Room() const {
+int CRichEditCtrl::Room() const
+{
     if (!m_edit) return 0;
     const QTextCursor cursor = m_edit->textCursor();
     const int selected = cursor.selectionEnd() - cursor.selectionStart();
     return std::max(0, m_limit - (Length() - selected));
 }
 
-CString CRichEditCtrl::GetWindowText() const {
+CString CRichEditCtrl::GetWindowText() const
+{
     if (!m_edit) return CString();
     QString text = m_edit->toPlainText();
     text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
@@ -68,14 +73,16 @@ CString CRichEditCtrl::GetWindowText() const {
 
 int CRichEditCtrl::GetWindowTextLength() const { return GetWindowText().GetLength(); }
 
-void CRichEditCtrl::SetWindowText(const CString& text) {
+void CRichEditCtrl::SetWindowText(const CString& text)
+{
     if (!m_edit) return;
     m_edit->setPlainText(ToBox(text).left(m_limit));
 }
 
 void CRichEditCtrl::ReplaceSel(const CString& text, bool canUndo) { Insert(ToBox(text), canUndo); }
 
-void CRichEditCtrl::Insert(const QString& text, bool canUndo) {
+void CRichEditCtrl::Insert(const QString& text, bool canUndo)
+{
     if (!m_edit) return;
     const QString fitting = text.left(Room());
     QTextDocument* document = m_edit->document();
@@ -88,7 +95,8 @@ void CRichEditCtrl::Insert(const QString& text, bool canUndo) {
     if (!canUndo) document->setUndoRedoEnabled(undo);
 }
 
-void CRichEditCtrl::SetSel(int start, int end) {
+void CRichEditCtrl::SetSel(int start, int end)
+{
     if (!m_edit) return;
     const int length = Length();
     if (end < 0 || end > length) end = length;
@@ -99,7 +107,8 @@ void CRichEditCtrl::SetSel(int start, int end) {
     m_edit->setTextCursor(cursor);
 }
 
-void CRichEditCtrl::GetSel(int& start, int& end) const {
+void CRichEditCtrl::GetSel(int& start, int& end) const
+{
     start = end = 0;
     if (!m_edit) return;
     const QTextCursor cursor = m_edit->textCursor();
@@ -107,13 +116,15 @@ void CRichEditCtrl::GetSel(int& start, int& end) const {
     end = cursor.selectionEnd();
 }
 
-int CRichEditCtrl::LineFromChar(int index) const {
+int CRichEditCtrl::LineFromChar(int index) const
+{
     if (!m_edit) return 0;
     if (index < 0) index = m_edit->textCursor().selectionStart();
     return m_edit->document()->findBlock(std::min(index, Length())).blockNumber();
 }
 
-int CRichEditCtrl::LineIndex(int line) const {
+int CRichEditCtrl::LineIndex(int line) const
+{
     if (!m_edit) return -1;
     if (line < 0) line = LineFromChar(-1);
     const QTextBlock block = m_edit->document()->findBlockByNumber(line);
@@ -124,7 +135,8 @@ int CRichEditCtrl::GetLineCount() const { return m_edit ? m_edit->document()->bl
 
 void CRichEditCtrl::LimitText(int characters) { m_limit = characters > 0 ? characters : kDefaultLimit; }
 
-void CRichEditCtrl::SetDefaultFont(const char* face) {
+void CRichEditCtrl::SetDefaultFont(const char* face)
+{
     if (!m_edit) return;
     QFont font{QString::fromLatin1(face)};
     font.setStyleHint(QFont::TypeWriter);
@@ -132,17 +144,20 @@ void CRichEditCtrl::SetDefaultFont(const char* face) {
     m_edit->setFont(font);
 }
 
-void CRichEditCtrl::SetTabStopTwips(int twips) {
+void CRichEditCtrl::SetTabStopTwips(int twips)
+{
     if (m_edit) m_edit->setTabStopDistance(twips * m_edit->logicalDpiX() / 1440.0);
 }
 
 void CRichEditCtrl::SetRequestResize(std::function<void()> handler) { m_requestResize = std::move(handler); }
 
-void CRichEditCtrl::ShowWindow(bool show) {
+void CRichEditCtrl::ShowWindow(bool show)
+{
     if (m_edit) m_edit->setVisible(show);
 }
 
-bool CRichEditCtrl::eventFilter(QObject* watched, QEvent* event) {
+bool CRichEditCtrl::eventFilter(QObject* watched, QEvent* event)
+{
     if (!m_edit || m_edit->isReadOnly()) return QObject::eventFilter(watched, event);
     if (watched == m_edit && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);

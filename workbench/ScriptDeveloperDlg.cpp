@@ -49,8 +49,8 @@ constexpr DialogItem kItems[] = {
     {71, 91, 24, 12, D::IDC_FLASH_DISK_VERSION, WS_CHILD | WS_BORDER | ES_READONLY, kEditAtom, ""},
     {7, 105, 62, 8, IDC_STATIC, kChildVisible, kStaticAtom, "Compiler Version:"},
     {71, 103, 24, 14, D::IDC_COMPILER_VERSION, kLine | ES_READONLY, kEditAtom, ""},
-    {7, 118, 518, 181, D::IDC_LISTING, WS_CHILD | kTab | WS_BORDER | ES_MULTILINE | ES_READONLY | WS_VSCROLL,
-     kEditAtom, ""},
+    {7, 118, 518, 181, D::IDC_LISTING, WS_CHILD | kTab | WS_BORDER | ES_MULTILINE | ES_READONLY | WS_VSCROLL, kEditAtom,
+     ""},
     {7, 131, 518, 180, D::IDC_SOURCE, kBox | WS_VSCROLL, kEditAtom, ""},
     {7, 317, 140, 14, D::IDC_CURSOR_STATUS, kLine | ES_READONLY, kEditAtom, ""},
     {151, 317, 40, 14, D::IDC_STATUS_SPARE, kLine | ES_READONLY, kEditAtom, ""},
@@ -84,7 +84,8 @@ CWinApp* App() { return AfxGetApp(); }
 }  // namespace
 
 CScriptDeveloperDlg::CScriptDeveloperDlg(int mode, QWidget* parent, CDevice* device)
-    : m_nMode(mode), m_pOwner(parent), m_pDevice(device) {
+    : m_nMode(mode), m_pOwner(parent), m_pDevice(device)
+{
     // The program ends when its main window closes, whether or not this one is
     // open; its owner deletes it then.
     setAttribute(Qt::WA_QuitOnClose, false);
@@ -103,12 +104,14 @@ CScriptDeveloperDlg::CScriptDeveloperDlg(int mode, QWidget* parent, CDevice* dev
     }
 }
 
-CScriptDeveloperDlg::~CScriptDeveloperDlg() {
+CScriptDeveloperDlg::~CScriptDeveloperDlg()
+{
     if (IsWindowOpen()) OnDestroy();
     if (g_pScriptResultEdit == &m_editResult) g_pScriptResultEdit = nullptr;
 }
 
-void CScriptDeveloperDlg::DoDataExchange() {
+void CScriptDeveloperDlg::DoDataExchange()
+{
     auto box = [this](int id) { return qobject_cast<QPlainTextEdit*>(GetDlgItem(id)); };
     auto line = [this](int id) { return qobject_cast<QLineEdit*>(GetDlgItem(id)); };
     auto button = [this](int id) { return qobject_cast<QAbstractButton*>(GetDlgItem(id)); };
@@ -127,7 +130,8 @@ void CScriptDeveloperDlg::DoDataExchange() {
     m_editSample.Attach(box(IDC_SAMPLE));
 }
 
-bool CScriptDeveloperDlg::OnInitDialog() {
+bool CScriptDeveloperDlg::OnInitDialog()
+{
     CDialog::OnInitDialog();
     DoDataExchange();
 
@@ -144,13 +148,15 @@ bool CScriptDeveloperDlg::OnInitDialog() {
     QueryErrorState();
     SetWindowText(m_nMode == 1 ? "Main Script Developer" : "Tabrine Developer");
 
-    if (CWinApp* app = App()) move(app->GetProfileInt("Settings", "VLTLDeveloperLeft", 120),
-                                   app->GetProfileInt("Settings", "VLTLDeveloperTop", 100));
+    if (CWinApp* app = App())
+        move(app->GetProfileInt("Settings", "VLTLDeveloperLeft", 120),
+             app->GetProfileInt("Settings", "VLTLDeveloperTop", 100));
     m_nLeft = x();
     m_nTop = y();
     raise();
 
-    for (CRichEditCtrl* edit : {&m_editSource, &m_editListing, &m_editResult}) edit->SetDefaultFont("Courier");
+    for (CRichEditCtrl* edit : {&m_editSource, &m_editListing, &m_editResult})
+        edit->SetDefaultFont("Courier");
     m_editSource.LimitText(kSourceLimit);
     m_editSource.SetRequestResize([this] { OnSourceRequestResize(); });
     // Evenly spaced, so one distance serves all kTabStops stops.
@@ -158,8 +164,7 @@ bool CScriptDeveloperDlg::OnInitDialog() {
     m_editSource.SetTabStopTwips(kTabStopTwips);
     QObject::connect(m_editSource.Widget(), &QPlainTextEdit::cursorPositionChanged, this,
                      [this] { UpdateCursorStatus(); });
-    QObject::connect(m_editSource.Widget(), &QPlainTextEdit::blockCountChanged, this,
-                     [this] { UpdateCursorStatus(); });
+    QObject::connect(m_editSource.Widget(), &QPlainTextEdit::blockCountChanged, this, [this] { UpdateCursorStatus(); });
     UpdateCursorStatus();
 
     m_editSource.ShowWindow(true);
@@ -180,38 +185,41 @@ bool CScriptDeveloperDlg::OnInitDialog() {
     return true;
 }
 
-void CScriptDeveloperDlg::OnCommand(int id, int) {
+void CScriptDeveloperDlg::OnCommand(int id, int)
+{
     switch (id) {
-        case IDC_TEST: OnTest(); break;
-        case IDC_TEST_FROM_FILE: OnTestFromFile(); break;
-        case IDC_LOAD_SOURCE: OnLoadSource(); break;
-        case IDC_SAVE_SOURCE: OnSaveSource(); break;
-        case IDC_SAVE_BINARY: OnSaveBinary(); break;
-        case IDC_VIEW_BINARY: OnViewBinary(); break;
-        case IDC_VIEW_TEXT: OnViewText(); break;
-        case IDC_ERRORS: OnErrorsOnOff(); break;
-        case IDC_DIRECTORY: OnDirectory(); break;
-        case IDC_TERMINATE: OnTerminate(); break;
-        case IDC_LOAD_FROM_DEVICE: OnLoadFromDevice(); break;
-        case IDC_REMOVE: OnRemove(); break;
-        case IDC_SAVE_TO_DEVICE: OnSaveToDevice(); break;
-        case IDC_HOST_COMMAND_BUTTON: OnHostCommand(); break;
-        case IDC_HOST_DATA_BUTTON: OnHostData(); break;
-        case IDC_LOAD_AND_RUN: OnLoadAndRun(); break;
-        case IDC_PROGRAM_ACTIVE: OnProgramActive(); break;
-        case IDC_SAVE_TO_SYMBOL: OnSaveToSymbol(); break;
-        default: break;
+    case IDC_TEST: OnTest(); break;
+    case IDC_TEST_FROM_FILE: OnTestFromFile(); break;
+    case IDC_LOAD_SOURCE: OnLoadSource(); break;
+    case IDC_SAVE_SOURCE: OnSaveSource(); break;
+    case IDC_SAVE_BINARY: OnSaveBinary(); break;
+    case IDC_VIEW_BINARY: OnViewBinary(); break;
+    case IDC_VIEW_TEXT: OnViewText(); break;
+    case IDC_ERRORS: OnErrorsOnOff(); break;
+    case IDC_DIRECTORY: OnDirectory(); break;
+    case IDC_TERMINATE: OnTerminate(); break;
+    case IDC_LOAD_FROM_DEVICE: OnLoadFromDevice(); break;
+    case IDC_REMOVE: OnRemove(); break;
+    case IDC_SAVE_TO_DEVICE: OnSaveToDevice(); break;
+    case IDC_HOST_COMMAND_BUTTON: OnHostCommand(); break;
+    case IDC_HOST_DATA_BUTTON: OnHostData(); break;
+    case IDC_LOAD_AND_RUN: OnLoadAndRun(); break;
+    case IDC_PROGRAM_ACTIVE: OnProgramActive(); break;
+    case IDC_SAVE_TO_SYMBOL: OnSaveToSymbol(); break;
+    default: break;
     }
 }
 
-void CScriptDeveloperDlg::OnCancel() {
+void CScriptDeveloperDlg::OnCancel()
+{
     // Destroys the window; the object stays with its owner.
     if (!IsWindowOpen()) return;
     OnDestroy();
     hide();
 }
 
-void CScriptDeveloperDlg::OnDestroy() {
+void CScriptDeveloperDlg::OnDestroy()
+{
     m_bDestroyed = true;
     // The move reported while the window first showed may predate its frame.
     if (isVisible()) {
@@ -224,13 +232,15 @@ void CScriptDeveloperDlg::OnDestroy() {
     }
 }
 
-void CScriptDeveloperDlg::moveEvent(QMoveEvent* event) {
+void CScriptDeveloperDlg::moveEvent(QMoveEvent* event)
+{
     CDialog::moveEvent(event);
     m_nLeft = x();
     m_nTop = y();
 }
 
-void CScriptDeveloperDlg::UpdateCursorStatus() {
+void CScriptDeveloperDlg::UpdateCursorStatus()
+{
     if (!m_editCursorStatus || !m_editSource.IsBound()) return;
     int start = 0, end = 0;
     m_editSource.GetSel(start, end);
@@ -241,18 +251,21 @@ void CScriptDeveloperDlg::UpdateCursorStatus() {
     m_editCursorStatus->setText(ToQString(text));
 }
 
-void CScriptDeveloperDlg::OnSourceRequestResize() {
+void CScriptDeveloperDlg::OnSourceRequestResize()
+{
     m_editSource.LimitText(m_editSource.GetLimitText() + kSourceGrowth);
 }
 
-void CScriptDeveloperDlg::OnViewBinary() {
+void CScriptDeveloperDlg::OnViewBinary()
+{
     m_editSource.ShowWindow(false);
     if (m_btnViewBinary) m_btnViewBinary->hide();
     m_editListing.ShowWindow(true);
     if (m_btnViewText) m_btnViewText->show();
 }
 
-void CScriptDeveloperDlg::OnViewText() {
+void CScriptDeveloperDlg::OnViewText()
+{
     m_editListing.ShowWindow(false);
     if (m_btnViewText) m_btnViewText->hide();
     m_editSource.ShowWindow(true);
@@ -261,7 +274,8 @@ void CScriptDeveloperDlg::OnViewText() {
 
 // Keys ---------------------------------------------------------------------
 
-bool CScriptDeveloperDlg::eventFilter(QObject* watched, QEvent* event) {
+bool CScriptDeveloperDlg::eventFilter(QObject* watched, QEvent* event)
+{
     if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
         // A key no control took travels up to the dialog; it is pre-translated
         // once, where it first arrived.
@@ -274,7 +288,8 @@ bool CScriptDeveloperDlg::eventFilter(QObject* watched, QEvent* event) {
     return CDialog::eventFilter(watched, event);
 }
 
-bool CScriptDeveloperDlg::PreTranslateMessage(QEvent* event) {
+bool CScriptDeveloperDlg::PreTranslateMessage(QEvent* event)
+{
     if (event->type() != QEvent::KeyPress) return false;
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
@@ -295,7 +310,8 @@ bool CScriptDeveloperDlg::PreTranslateMessage(QEvent* event) {
 
 // Files ------------------------------------------------------------------------
 
-CString CScriptDeveloperDlg::PromptScriptFile(bool open, const char* defaultExt, const char* filter) {
+CString CScriptDeveloperDlg::PromptScriptFile(bool open, const char* defaultExt, const char* filter)
+{
     CFileDialog dialog(open, open ? OFN_HIDEREADONLY | OFN_FILEMUSTEXIST : OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT);
     dialog.m_defaultExt = defaultExt;
     dialog.m_filters = ScriptFileFilters(filter);
@@ -307,7 +323,8 @@ CString CScriptDeveloperDlg::PromptScriptFile(bool open, const char* defaultExt,
     return path;
 }
 
-void CScriptDeveloperDlg::OnLoadSource() {
+void CScriptDeveloperDlg::OnLoadSource()
+{
     const CString path = PromptScriptFile(true, "KO", kSourceFileFilter);
     if (path.IsEmpty()) return;
     CString text;
@@ -317,7 +334,8 @@ void CScriptDeveloperDlg::OnLoadSource() {
     m_editSource.SetWindowText(text);
 }
 
-void CScriptDeveloperDlg::OnSaveSource() {
+void CScriptDeveloperDlg::OnSaveSource()
+{
     const CString path = PromptScriptFile(false, "KO", kSourceFileFilter);
     if (path.IsEmpty()) return;
     const CString text = m_editSource.GetWindowText();

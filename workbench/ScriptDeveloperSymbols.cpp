@@ -6,7 +6,8 @@
 #include "workbench/StoreProgramDlg.h"
 #include "workbench/SymbolRequests.h"
 
-void CScriptDeveloperDlg::OnProgramActive() {
+void CScriptDeveloperDlg::OnProgramActive()
+{
     CStoreProgramDlg store(true, true, true, false, ModalParent());
     if (store.DoModal() != IDOK) return;
     const CString command = ProgramActiveCommand(m_nMode, store.m_pszName);
@@ -14,7 +15,8 @@ void CScriptDeveloperDlg::OnProgramActive() {
                       command.GetLength());
 }
 
-void CScriptDeveloperDlg::OnSaveToSymbol() {
+void CScriptDeveloperDlg::OnSaveToSymbol()
+{
     m_editResult.SetWindowText(CString());
     CStoreProgramDlg store(true, true, true, true, ModalParent());
     if (store.DoModal() != IDOK) return;

@@ -14,12 +14,14 @@
 
 namespace {
 
-CString AsText(const HSTRING& bytes) {
+CString AsText(const HSTRING& bytes)
+{
     return CString(reinterpret_cast<const char*>(bytes.Buffer), static_cast<int>(bytes.Length));
 }
 
 // A size call, then a copy of that many characters and the terminator.
-CString FetchWide(int (*size)(int*), int (*copy)(char16_t*)) {
+CString FetchWide(int (*size)(int*), int (*copy)(char16_t*))
+{
     int length = 0;
     if (!size(&length) || length < 0) return CString();
     std::vector<char16_t> text(static_cast<size_t>(length) + 1, 0);
@@ -29,7 +31,8 @@ CString FetchWide(int (*size)(int*), int (*copy)(char16_t*)) {
 
 }  // namespace
 
-bool CScriptDeveloperDlg::CompileSource(const CString& source, HSTRING* image, HSTRING* listing, HSTRING* error) {
+bool CScriptDeveloperDlg::CompileSource(const CString& source, HSTRING* image, HSTRING* listing, HSTRING* error)
+{
     const HSTRING bytes(reinterpret_cast<const unsigned char*>(static_cast<const char*>(source)),
                         static_cast<unsigned>(source.GetLength()), false, true, true);
     const HWSTRING wide = WidenScriptText(bytes);
@@ -51,21 +54,23 @@ bool CScriptDeveloperDlg::CompileSource(const CString& source, HSTRING* image, H
         VLT_GetCompiledCode(code.data());
         if (image) image->Copy(code.data(), static_cast<unsigned>(code.size() - 1));
     } else if (error) {
-        const CString message = kCompilerError +
-                                FetchWide(VLT_GetSizeOfKorvoCompileErrorMessage, VLT_GetKorvoCompileErrorMessage);
+        const CString message =
+            kCompilerError + FetchWide(VLT_GetSizeOfKorvoCompileErrorMessage, VLT_GetKorvoCompileErrorMessage);
         error->Copy(message, static_cast<unsigned>(message.GetLength()));
     }
     VLT_CloseKorvoCompilerSession();
     return compiled;
 }
 
-void CScriptDeveloperDlg::ShowListing(const HSTRING& listing) {
+void CScriptDeveloperDlg::ShowListing(const HSTRING& listing)
+{
     const int wanted = static_cast<int>(listing.Length) + kListingRoom;
     if (m_editListing.GetLimitText() < wanted) m_editListing.LimitText(wanted);
     m_editListing.SetWindowText(AsText(listing));
 }
 
-bool CScriptDeveloperDlg::CompileForCommand(HSTRING& image) {
+bool CScriptDeveloperDlg::CompileForCommand(HSTRING& image)
+{
     HSTRING listing(1024, true), error(256, true);
     const bool compiled = CompileSource(m_editSource.GetWindowText(), &image, &listing, &error);
     if (!compiled) m_editResult.SetWindowText(AsText(error));
@@ -73,7 +78,8 @@ bool CScriptDeveloperDlg::CompileForCommand(HSTRING& image) {
     return compiled;
 }
 
-void CScriptDeveloperDlg::RunOnSample(const HSTRING& image) {
+void CScriptDeveloperDlg::RunOnSample(const HSTRING& image)
+{
     HSTRING sample(256, true);
     const CString text = m_editSample.GetWindowText();
     sample.Copy(text, static_cast<unsigned>(text.GetLength()));
@@ -88,13 +94,15 @@ void CScriptDeveloperDlg::RunOnSample(const HSTRING& image) {
     VLT_CloseKorvoProcessorSession();
 }
 
-void CScriptDeveloperDlg::OnTest() {
+void CScriptDeveloperDlg::OnTest()
+{
     m_editResult.SetWindowText(CString());
     HSTRING image(1024, true);
     if (CompileForCommand(image)) RunOnSample(image);
 }
 
-void CScriptDeveloperDlg::OnTestFromFile() {
+void CScriptDeveloperDlg::OnTestFromFile()
+{
     const CString path = PromptScriptFile(true, "KOX", kTestImageFileFilter);
     if (path.IsEmpty()) return;
     CString bytes;
@@ -106,12 +114,13 @@ void CScriptDeveloperDlg::OnTestFromFile() {
     RunOnSample(image);
 }
 
-void CScriptDeveloperDlg::OnSaveBinary() {
+void CScriptDeveloperDlg::OnSaveBinary()
+{
     m_editResult.SetWindowText(CString());
     HSTRING image(1024, true);
     if (!CompileForCommand(image)) return;
     const CString path = PromptScriptFile(false, "KOX", kSaveImageFileFilter);
-    if (!path.IsEmpty() && !WriteWholeFile(path, reinterpret_cast<const char*>(image.Buffer),
-                                           static_cast<int>(image.Length)))
+    if (!path.IsEmpty() &&
+        !WriteWholeFile(path, reinterpret_cast<const char*>(image.Buffer), static_cast<int>(image.Length)))
         AfxMessageBox(CannotWriteText(path), MB_OK | MB_ICONEXCLAMATION);
 }

@@ -10,12 +10,14 @@ CRichEditCtrl* g_pScriptResultEdit = nullptr;
 
 namespace {
 
-ScriptTestSleep& Sleep() {
+ScriptTestSleep& Sleep()
+{
     static ScriptTestSleep sleep;
     return sleep;
 }
 
-void Wait(int milliseconds) {
+void Wait(int milliseconds)
+{
     if (milliseconds <= 0) return;
     if (Sleep())
         Sleep()(milliseconds);
@@ -23,50 +25,59 @@ void Wait(int milliseconds) {
         std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
-void Write(const CString& text) {
+void Write(const CString& text)
+{
     if (g_pScriptResultEdit) g_pScriptResultEdit->ReplaceSel(text, false);
 }
 
 }  // namespace
 
-ScriptTestSleep SetScriptTestSleep(ScriptTestSleep sleep) {
+ScriptTestSleep SetScriptTestSleep(ScriptTestSleep sleep)
+{
     ScriptTestSleep previous = std::move(Sleep());
     Sleep() = std::move(sleep);
     return previous;
 }
 
-int ScriptTestDelay(int milliseconds) {
+int ScriptTestDelay(int milliseconds)
+{
     Wait(milliseconds);
     return 1;
 }
 
-void ScriptTestEraseResult() {
+void ScriptTestEraseResult()
+{
     if (g_pScriptResultEdit) g_pScriptResultEdit->SetWindowText(CString());
 }
 
-int ScriptTestEraseLine(int, int) {
+int ScriptTestEraseLine(int, int)
+{
     ScriptTestEraseResult();
     return 1;
 }
 
 void ScriptTestLogError(const char16_t* message) { Write("ERROR> " + NarrowScriptText(message) + "\r\n"); }
 
-int ScriptTestOutputString(int, int, int, const char16_t* text, int length) {
+int ScriptTestOutputString(int, int, int, const char16_t* text, int length)
+{
     // The text ends at its terminator, and never past the length it came with.
     unsigned end = 0;
-    while (text && static_cast<int>(end) < length && text[end]) ++end;
+    while (text && static_cast<int>(end) < length && text[end])
+        ++end;
     Write(NarrowScriptText(text, end));
     return 1;
 }
 
-int ScriptTestSendToHost(const char16_t* text, int length, const char16_t*, int, int delay) {
+int ScriptTestSendToHost(const char16_t* text, int length, const char16_t*, int, int delay)
+{
     // Sent characters may be zeros: all of them count.
     Write(NarrowScriptText(text, length > 0 ? static_cast<unsigned>(length) : 0));
     Wait(delay / 1000);
     return 1;
 }
 
-void RegisterScriptTestCallbacks(CRichEditCtrl* box) {
+void RegisterScriptTestCallbacks(CRichEditCtrl* box)
+{
     g_pScriptResultEdit = box;
     VLT_KorvoProcessorDelayCallback(ScriptTestDelay);
     VLT_KorvoProcessorEraseDisplayCallback(ScriptTestEraseResult);

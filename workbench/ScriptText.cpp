@@ -2,13 +2,15 @@
 
 #include <string>
 
-HWSTRING WidenScriptText(const HSTRING& bytes) {
+HWSTRING WidenScriptText(const HSTRING& bytes)
+{
     HWSTRING wide(bytes.Length + 1, true);
     wide.CopyFromHSTRING(&bytes);
     return wide;
 }
 
-CString NarrowScriptText(const char16_t* text, unsigned length) {
+CString NarrowScriptText(const char16_t* text, unsigned length)
+{
     if (!text || length == 0) return CString();
     const HWSTRING wide(text, length, false, true);
     HSTRING narrow(length + 1, true);
@@ -16,6 +18,7 @@ CString NarrowScriptText(const char16_t* text, unsigned length) {
     return CString(reinterpret_cast<const char*>(narrow.Buffer), static_cast<int>(narrow.Length));
 }
 
-CString NarrowScriptText(const char16_t* text) {
+CString NarrowScriptText(const char16_t* text)
+{
     return text ? NarrowScriptText(text, static_cast<unsigned>(std::char_traits<char16_t>::length(text))) : CString();
 }

@@ -5,7 +5,8 @@
 
 #include "framework/qt/QtText.h"
 
-std::vector<FileDialogFilter> ScriptFileFilters(const char* filter) {
+std::vector<FileDialogFilter> ScriptFileFilters(const char* filter)
+{
     std::vector<FileDialogFilter> filters;
     const CString text(filter);
     int at = 0;
@@ -20,12 +21,14 @@ std::vector<FileDialogFilter> ScriptFileFilters(const char* filter) {
     return filters;
 }
 
-CString FolderOf(const CString& path) {
+CString FolderOf(const CString& path)
+{
     const int slash = path.ReverseFind('/');
     return slash < 0 ? CString() : path.Left(slash);
 }
 
-bool ReadWholeFile(const CString& path, CString& bytes) {
+bool ReadWholeFile(const CString& path, CString& bytes)
+{
     QFile file(ToQString(path));
     if (!file.open(QIODevice::ReadOnly)) return false;
     const QByteArray all = file.readAll();
@@ -34,7 +37,8 @@ bool ReadWholeFile(const CString& path, CString& bytes) {
     return true;
 }
 
-bool WriteWholeFile(const CString& path, const char* bytes, int length) {
+bool WriteWholeFile(const CString& path, const char* bytes, int length)
+{
     QSaveFile file(ToQString(path));
     if (!file.open(QIODevice::WriteOnly)) return false;
     if (length > 0 && file.write(bytes, length) != length) {

@@ -18,7 +18,8 @@ std::vector<FileDialogFilter> ScriptFileFilters(const char* filter);
 CString FolderOf(const CString& path);
 bool ReadWholeFile(const CString& path, CString& bytes);
 bool WriteWholeFile(const CString& path, const char* bytes, int length);
-inline bool WriteWholeFile(const CString& path, const CString& bytes) {
+inline bool WriteWholeFile(const CString& path, const CString& bytes)
+{
     return WriteWholeFile(path, bytes, bytes.GetLength());
 }
 // The message of a save that failed.

@@ -28,11 +28,13 @@ constexpr DialogItem kItems[] = {
     {198, 90, 50, 14, IDCANCEL, kChildVisible | kTab, kButtonAtom, "Cancel"},
 };
 
-void Check(QWidget* control, bool on) {
+void Check(QWidget* control, bool on)
+{
     if (auto* button = qobject_cast<QAbstractButton*>(control)) button->setChecked(on);
 }
 
-bool Checked(QWidget* control) {
+bool Checked(QWidget* control)
+{
     auto* button = qobject_cast<QAbstractButton*>(control);
     return button && button->isChecked();
 }
@@ -41,21 +43,20 @@ bool Checked(QWidget* control) {
 
 CStoreProgramDlg::CStoreProgramDlg(bool showSymbolType, bool pdfDefault, bool compressDefault, bool showStoreOptions,
                                    QWidget* parent)
-    : m_bCompress(compressDefault),
-      m_bShowSymbolType(showSymbolType),
-      m_bAztec(!pdfDefault),
-      m_bPdf(pdfDefault),
-      m_bShowStoreOptions(showStoreOptions),
-      m_pParent(parent) {}
+    : m_bCompress(compressDefault), m_bShowSymbolType(showSymbolType), m_bAztec(!pdfDefault), m_bPdf(pdfDefault),
+      m_bShowStoreOptions(showStoreOptions), m_pParent(parent)
+{}
 
-int CStoreProgramDlg::DoModal() {
+int CStoreProgramDlg::DoModal()
+{
     CDlgTempl templ;
     FillDialogTemplate(templ, 255, 119, u"Store Program", kItems);
     const DLGTEMPLATE* built = templ.CreateTemplate();
     return built ? DoModalIndirect(built, m_pParent, templ.GetTemplateSize()) : -1;
 }
 
-bool CStoreProgramDlg::OnInitDialog() {
+bool CStoreProgramDlg::OnInitDialog()
+{
     CDialog::OnInitDialog();
     CenterWindow();
     for (int id : {IDC_SYMBOL_TYPE, IDC_AZTEC, IDC_PDF})
@@ -63,7 +64,8 @@ bool CStoreProgramDlg::OnInitDialog() {
     for (int id : {IDC_COMPRESS, IDC_ACTIVE})
         if (QWidget* control = GetDlgItem(id)) control->setVisible(m_bShowStoreOptions);
     if (auto* workgroup = qobject_cast<QComboBox*>(GetDlgItem(IDC_WORKGROUP))) {
-        for (const char* entry : {"0", "1", "2", "3"}) workgroup->addItem(QString::fromLatin1(entry));
+        for (const char* entry : {"0", "1", "2", "3"})
+            workgroup->addItem(QString::fromLatin1(entry));
         workgroup->setCurrentIndex(0);
     }
     if (auto* name = qobject_cast<QLineEdit*>(GetDlgItem(IDC_NAME))) {
@@ -77,7 +79,8 @@ bool CStoreProgramDlg::OnInitDialog() {
     return true;
 }
 
-void CStoreProgramDlg::OnOK() {
+void CStoreProgramDlg::OnOK()
+{
     m_bCancelled = false;
     m_pszName = GetDlgItemText(IDC_NAME).Left(kNameRoom - 1);
     m_bCompress = Checked(GetDlgItem(IDC_COMPRESS));
@@ -87,7 +90,8 @@ void CStoreProgramDlg::OnOK() {
     CDialog::OnOK();
 }
 
-void CStoreProgramDlg::OnCancel() {
+void CStoreProgramDlg::OnCancel()
+{
     m_bCancelled = true;
     CDialog::OnCancel();
 }

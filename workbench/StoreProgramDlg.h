@@ -8,8 +8,13 @@
 class CStoreProgramDlg : public CDialog {
 public:
     enum : int {
-        IDC_NAME = 1147, IDC_WORKGROUP = 1148, IDC_COMPRESS = 1108, IDC_ACTIVE = 1153,
-        IDC_SYMBOL_TYPE = 1164, IDC_AZTEC = 1162, IDC_PDF = 1102,
+        IDC_NAME = 1147,
+        IDC_WORKGROUP = 1148,
+        IDC_COMPRESS = 1108,
+        IDC_ACTIVE = 1153,
+        IDC_SYMBOL_TYPE = 1164,
+        IDC_AZTEC = 1162,
+        IDC_PDF = 1102,
     };
     static constexpr int kNameRoom = 160;  // with its terminator
 

@@ -28,8 +28,7 @@ std::unique_ptr<CDib> TakeBitmap(HGLOBAL block, const void* bits, int width, int
     if (bits && width > 0 && height > 0 && GlobalSize(block) >= size_t(2 * ((width + 15) / 16)) * size_t(height) &&
         bitmap.CreateBitmap(width, height, 1, 1, bits)) {
         dib = std::make_unique<CDib>();
-        if (!dib->CreateFromMonoBitmap(&bitmap))
-            dib.reset();
+        if (!dib->CreateFromMonoBitmap(&bitmap)) dib.reset();
     }
     GlobalUnlock(block);
     GlobalFree(block);
@@ -46,8 +45,7 @@ int SymbolElementSize()
 
 std::unique_ptr<CDib> MakeAztecSymbol(const BYTE* data, int length)
 {
-    if (length <= 0)
-        return nullptr;
+    if (length <= 0) return nullptr;
     AztecSymbolParams params;
     std::memset(&params, 0, sizeof params);
     params.data = data;
@@ -78,19 +76,12 @@ std::unique_ptr<CDib> MakePdfSymbol(const BYTE* data, int length)
     return TakeBitmap(block, bits, width, height);
 }
 
-void SetSymbolDocumentOpener(SymbolDocumentOpener opener)
-{
-    Opener() = std::move(opener);
-}
+void SetSymbolDocumentOpener(SymbolDocumentOpener opener) { Opener() = std::move(opener); }
 
-bool CanShowSymbols()
-{
-    return bool(Opener());
-}
+bool CanShowSymbols() { return bool(Opener()); }
 
 void ShowCommandSymbol(bool aztec, const BYTE* data, int length)
 {
     std::unique_ptr<CDib> dib = aztec ? MakeAztecSymbol(data, length) : MakePdfSymbol(data, length);
-    if (dib && Opener())
-        Opener()(std::move(dib));  // a document that cannot be made deletes the image
+    if (dib && Opener()) Opener()(std::move(dib));  // a document that cannot be made deletes the image
 }

@@ -28,60 +28,40 @@ uint32_t WithSpare(unsigned length)
 
 HWSTRING::HWSTRING(unsigned capacity, bool autoResize) : HCHARACTER_STORAGE(capacity, autoResize) {}
 
-HWSTRING::HWSTRING(const char16_t* text, bool autoResize, bool readOnly)
-    : HWSTRING(text, autoResize, readOnly, false)
-{
-}
+HWSTRING::HWSTRING(const char16_t* text, bool autoResize, bool readOnly) : HWSTRING(text, autoResize, readOnly, false)
+{}
 
 HWSTRING::HWSTRING(const char16_t* text, bool autoResize, bool readOnly, bool borrowBuffer)
-    : HCHARACTER_STORAGE(text, TextLength(text), WithSpare(TextLength(text)), autoResize, readOnly,
-                         borrowBuffer)
-{
-}
+    : HCHARACTER_STORAGE(text, TextLength(text), WithSpare(TextLength(text)), autoResize, readOnly, borrowBuffer)
+{}
 
 HWSTRING::HWSTRING(const char16_t* data, unsigned length, bool autoResize, bool readOnly)
     : HCHARACTER_STORAGE(data, length, WithSpare(data ? length : 0), autoResize, readOnly, false)
-{
-}
+{}
 
 HWSTRING::HWSTRING(const HWSTRING* source, bool autoResize, bool readOnly)
     : HWSTRING(source->Buffer, source->Length, autoResize, readOnly)
-{
-}
+{}
 
 HWSTRING::HWSTRING(const HWSTRING& source)
     : HWSTRING(source.Buffer, source.Length, source.AutoResizeEnabled, source.ReadOnly)
-{
-}
+{}
 
 HWSTRING::~HWSTRING() = default;
 
 // Whole-content assignment ------------------------------------------------------
 
-bool HWSTRING::Copy(const char16_t* data, unsigned length)
-{
-    return CopyCharacters(data, length);
-}
+bool HWSTRING::Copy(const char16_t* data, unsigned length) { return CopyCharacters(data, length); }
 
-bool HWSTRING::Copy(const HWSTRING* source)
-{
-    return Copy(source->Buffer, source->Length);
-}
+bool HWSTRING::Copy(const HWSTRING* source) { return Copy(source->Buffer, source->Length); }
 
-bool HWSTRING::Copy(const char16_t* text)
-{
-    return Copy(text, TextLength(text));
-}
+bool HWSTRING::Copy(const char16_t* text) { return Copy(text, TextLength(text)); }
 
-bool HWSTRING::CopyChar(char16_t c)
-{
-    return Copy(&c, 1);
-}
+bool HWSTRING::CopyChar(char16_t c) { return Copy(&c, 1); }
 
 bool HWSTRING::CopyRange(const char16_t* data, unsigned length, unsigned from, unsigned to)
 {
-    if (ReadOnly || !RangeIsValid(from, to, length))
-        return false;
+    if (ReadOnly || !RangeIsValid(from, to, length)) return false;
     std::u16string range;
     if (from <= to) {
         range.assign(data + from, data + to + 1);
@@ -100,39 +80,21 @@ bool HWSTRING::CopyRange(const HWSTRING* source, unsigned from, unsigned to)
 
 // Appending and editing ---------------------------------------------------------
 
-bool HWSTRING::Append(const char16_t* data, unsigned length)
-{
-    return AppendCharacters(data, length);
-}
+bool HWSTRING::Append(const char16_t* data, unsigned length) { return AppendCharacters(data, length); }
 
-bool HWSTRING::Append(const HWSTRING* source)
-{
-    return Append(source->Buffer, source->Length);
-}
+bool HWSTRING::Append(const HWSTRING* source) { return Append(source->Buffer, source->Length); }
 
-bool HWSTRING::Append(const char16_t* text)
-{
-    return Append(text, TextLength(text));
-}
+bool HWSTRING::Append(const char16_t* text) { return Append(text, TextLength(text)); }
 
-bool HWSTRING::AppendChar(char16_t c, unsigned count)
-{
-    return AppendRepeated(c, count);
-}
+bool HWSTRING::AppendChar(char16_t c, unsigned count) { return AppendRepeated(c, count); }
 
-bool HWSTRING::AppendChar(char16_t c)
-{
-    return AppendChar(c, 1);
-}
+bool HWSTRING::AppendChar(char16_t c) { return AppendChar(c, 1); }
 
 bool HWSTRING::PrependChar(char16_t c, unsigned count)
 {
-    if (ReadOnly)
-        return false;
-    if (count == 0)
-        return true;
-    if (!MakeRoom(count))
-        return false;
+    if (ReadOnly) return false;
+    if (count == 0) return true;
+    if (!MakeRoom(count)) return false;
     Shift(Buffer + count, Buffer, Length);
     for (unsigned i = 0; i < count; ++i)
         Buffer[i] = c;
@@ -146,10 +108,7 @@ void HWSTRING::Insert(const char16_t* data, unsigned count, unsigned position)
     InsertCharacters(data, count, position);
 }
 
-void HWSTRING::Insert(const char16_t* text, unsigned position)
-{
-    Insert(text, TextLength(text), position);
-}
+void HWSTRING::Insert(const char16_t* text, unsigned position) { Insert(text, TextLength(text), position); }
 
 bool HWSTRING::OverwriteRange(unsigned from, unsigned to, const char16_t* data, unsigned count)
 {
@@ -169,8 +128,7 @@ bool HWSTRING::CopyFromPosition(unsigned position, unsigned count, char16_t* des
     const unsigned wanted = count < destinationSize ? count : destinationSize;
     // Only characters inside the length are read.
     if (position < Length)
-        Place(destination, Buffer + position,
-                       wanted < Length - position ? wanted : Length - position);
+        Place(destination, Buffer + position, wanted < Length - position ? wanted : Length - position);
     return position <= Length && wanted <= Length - position;
 }
 
@@ -183,8 +141,7 @@ unsigned HWSTRING::CopyToWideCharArray(char16_t* destination, unsigned size) con
 {
     const unsigned n = Length < size ? Length : size;
     Place(destination, Buffer, n);
-    if (n < size)
-        destination[n] = 0;
+    if (n < size) destination[n] = 0;
     return n;
 }
 
@@ -203,36 +160,22 @@ void HWSTRING::CopyToByteArray(char* destination, unsigned size) const
 
 // Ranges ------------------------------------------------------------------------
 
-bool HWSTRING::RangeIsValid(unsigned from, unsigned to, unsigned size)
-{
-    return from < size && to < size;
-}
+bool HWSTRING::RangeIsValid(unsigned from, unsigned to, unsigned size) { return from < size && to < size; }
 
 unsigned HWSTRING::RangeLength(unsigned from, unsigned to, unsigned size)
 {
-    if (!RangeIsValid(from, to, size))
-        return 0;
+    if (!RangeIsValid(from, to, size)) return 0;
     return (from > to ? from - to : to - from) + 1;
 }
 
 int HWSTRING::RangeDirection(unsigned from, unsigned to, unsigned size)
 {
-    if (!RangeIsValid(from, to, size))
-        return 0;
+    if (!RangeIsValid(from, to, size)) return 0;
     return to < from ? -1 : 1;
 }
 
-bool HWSTRING::RangeIsValid(unsigned from, unsigned to) const
-{
-    return RangeIsValid(from, to, Length);
-}
+bool HWSTRING::RangeIsValid(unsigned from, unsigned to) const { return RangeIsValid(from, to, Length); }
 
-unsigned HWSTRING::RangeLength(unsigned from, unsigned to) const
-{
-    return RangeLength(from, to, Length);
-}
+unsigned HWSTRING::RangeLength(unsigned from, unsigned to) const { return RangeLength(from, to, Length); }
 
-int HWSTRING::RangeDirection(unsigned from, unsigned to) const
-{
-    return RangeDirection(from, to, Length);
-}
+int HWSTRING::RangeDirection(unsigned from, unsigned to) const { return RangeDirection(from, to, Length); }

@@ -63,8 +63,7 @@ public:
     bool OverwriteRange(unsigned from, unsigned to, const HWSTRING* source);
 
     // Copying out -------------------------------------------------------------
-    bool CopyFromPosition(unsigned position, unsigned count, char16_t* destination,
-                          unsigned destinationSize) const;
+    bool CopyFromPosition(unsigned position, unsigned count, char16_t* destination, unsigned destinationSize) const;
     bool CopyFromPosition(unsigned position, unsigned count, char16_t* destination) const;
     // min(length, size) characters, then a 0 when room is left; returns the count copied.
     unsigned CopyToWideCharArray(char16_t* destination, unsigned size) const;
@@ -103,15 +102,13 @@ public:
     // Comparison and search (HWStringText.cpp) --------------------------------
     // Compare counts a common prefix as equal; CompareWhole then lets the longer
     // sort after; CompareAt needs all of other inside the string from position.
-    int Compare(unsigned position, const char16_t* other, unsigned length,
-                bool caseSensitive) const;
+    int Compare(unsigned position, const char16_t* other, unsigned length, bool caseSensitive) const;
     int Compare(const char16_t* other, unsigned length, bool caseSensitive) const;
     int Compare(unsigned position, const HWSTRING* other, bool caseSensitive) const;
     int CompareWhole(const char16_t* other, unsigned length, bool caseSensitive) const;
     int CompareWhole(const HWSTRING* other, bool caseSensitive) const;
     int CompareWhole(const char16_t* text, bool caseSensitive) const;
-    int CompareAt(unsigned position, const char16_t* other, unsigned length,
-                  bool caseSensitive) const;
+    int CompareAt(unsigned position, const char16_t* other, unsigned length, bool caseSensitive) const;
     int CompareAt(const HWSTRING* other, bool caseSensitive) const;
     // This string searched for in text: occurrence n > 0 from the front, -n from the
     // back; matches never overlap.
@@ -124,21 +121,20 @@ public:
 
     // Wildcards: this string is the pattern (? any, # a digit, * a run, ^ takes the
     // next of ^ * ? # literally); a match need not cover the whole text.
-    bool WildcardCompare(unsigned position, const char16_t* text, unsigned length,
-                         bool caseSensitive, unsigned* matchedLength) const;
-    bool WildcardCompare(const char16_t* text, unsigned length, bool caseSensitive,
+    bool WildcardCompare(unsigned position, const char16_t* text, unsigned length, bool caseSensitive,
                          unsigned* matchedLength) const;
+    bool WildcardCompare(const char16_t* text, unsigned length, bool caseSensitive, unsigned* matchedLength) const;
     bool WildcardCompareWhole(const char16_t* text, unsigned length, bool caseSensitive) const;
     bool WildcardCompareWhole(const HWSTRING* text, bool caseSensitive) const;
-    bool WildcardFindInText(const char16_t* text, unsigned length, bool caseSensitive,
-                            int occurrence, unsigned* position) const;
+    bool WildcardFindInText(const char16_t* text, unsigned length, bool caseSensitive, int occurrence,
+                            unsigned* position) const;
 
     // Text changes ------------------------------------------------------------
     bool ReplaceAll(const char16_t* find, const char16_t* replacement);
     // \\, \uHHHH, \xHH and \HH; the first malformed escape cuts the string there.
     bool BackslashUnescape();
-    void UpperCase();   // a to z only
-    void LowerCase();   // A to Z only
+    void UpperCase();  // a to z only
+    void LowerCase();  // A to Z only
 
     // Numbers: blank, tab, LF, FF and CR count as white space -----------------
     void SkipWhiteSpace(unsigned from, int* position) const;
@@ -150,7 +146,6 @@ protected:
     // them the contents) growing only by ReserveExactly; terminated also on failure.
     bool PutCharacters(const char16_t* characters, unsigned count, bool replace);
     // The same into a byte string.
-    static bool PutIntoHSTRING(HSTRING* destination, const unsigned char* bytes,
-                               unsigned count, bool replace);
+    static bool PutIntoHSTRING(HSTRING* destination, const unsigned char* bytes, unsigned count, bool replace);
     static void TerminateHSTRING(HSTRING* destination);
 };

@@ -16,8 +16,7 @@ void ForEachIndex(unsigned from, unsigned to, Visit visit)
     if (from <= to) {
         for (unsigned i = from; i <= to; ++i) {
             visit(i);
-            if (i == to)
-                break;
+            if (i == to) break;
         }
     } else {
         for (unsigned i = from + 1; i-- > to;)
@@ -60,8 +59,7 @@ std::u16string PairsOf(const unsigned char* data, unsigned from, unsigned to)
     std::u16string characters;
     characters.reserve(count);
     for (unsigned k = 0; k < count; ++k) {
-        const size_t low = from <= to ? size_t(from) + 2 * size_t(k)
-                                      : size_t(from) - 1 - 2 * size_t(k);
+        const size_t low = from <= to ? size_t(from) + 2 * size_t(k) : size_t(from) - 1 - 2 * size_t(k);
         characters.push_back(static_cast<char16_t>(data[low] | (data[low + 1] << 8)));
     }
     return characters;
@@ -73,16 +71,13 @@ std::u16string PairsOf(const unsigned char* data, unsigned from, unsigned to)
 
 bool HWSTRING::PutCharacters(const char16_t* characters, unsigned count, bool replace)
 {
-    if (ReadOnly)
-        return false;
-    if (replace)
-        Length = 0;
+    if (ReadOnly) return false;
+    if (replace) Length = 0;
     if (count > UINT32_MAX - Length || !ReserveExactly(Length + count)) {
         Terminate();
         return false;
     }
-    if (count > 0)
-        std::memcpy(Buffer + Length, characters, size_t(count) * sizeof(char16_t));
+    if (count > 0) std::memcpy(Buffer + Length, characters, size_t(count) * sizeof(char16_t));
     Length += count;
     Terminate();
     return true;
@@ -90,18 +85,14 @@ bool HWSTRING::PutCharacters(const char16_t* characters, unsigned count, bool re
 
 void HWSTRING::TerminateHSTRING(HSTRING* destination)
 {
-    if (!destination->ReadOnly)
-        destination->Terminate();
+    if (!destination->ReadOnly) destination->Terminate();
 }
 
-bool HWSTRING::PutIntoHSTRING(HSTRING* destination, const unsigned char* bytes, unsigned count,
-                              bool replace)
+bool HWSTRING::PutIntoHSTRING(HSTRING* destination, const unsigned char* bytes, unsigned count, bool replace)
 {
     HSTRING& d = *destination;
-    if (d.ReadOnly)
-        return false;
-    if (replace)
-        d.Length = 0;
+    if (d.ReadOnly) return false;
+    if (replace) d.Length = 0;
     if (count > UINT32_MAX - d.Length) {
         d.Terminate();
         return false;
@@ -111,8 +102,7 @@ bool HWSTRING::PutIntoHSTRING(HSTRING* destination, const unsigned char* bytes, 
         d.Terminate();
         return false;
     }
-    if (count > 0)
-        std::memcpy(d.Buffer + d.Length, bytes, count);
+    if (count > 0) std::memcpy(d.Buffer + d.Length, bytes, count);
     d.Length = needed;
     d.Terminate();
     return true;
@@ -132,8 +122,7 @@ bool HWSTRING::AppendToHSTRING(HSTRING* destination, unsigned from, unsigned to)
 
 bool HWSTRING::AppendToHSTRING(HSTRING* destination) const
 {
-    if (Length == 0)
-        return PutIntoHSTRING(destination, nullptr, 0, false);
+    if (Length == 0) return PutIntoHSTRING(destination, nullptr, 0, false);
     return AppendToHSTRING(destination, 0, Length - 1);
 }
 
@@ -149,8 +138,7 @@ bool HWSTRING::CopyToHSTRING(HSTRING* destination, unsigned from, unsigned to) c
 
 bool HWSTRING::CopyToHSTRING(HSTRING* destination) const
 {
-    if (Length == 0)
-        return PutIntoHSTRING(destination, nullptr, 0, true);
+    if (Length == 0) return PutIntoHSTRING(destination, nullptr, 0, true);
     return CopyToHSTRING(destination, 0, Length - 1);
 }
 
@@ -167,8 +155,7 @@ bool HWSTRING::AppendBytesToHSTRING(HSTRING* destination, unsigned from, unsigne
 
 bool HWSTRING::AppendBytesToHSTRING(HSTRING* destination) const
 {
-    if (Length == 0)
-        return PutIntoHSTRING(destination, nullptr, 0, false);
+    if (Length == 0) return PutIntoHSTRING(destination, nullptr, 0, false);
     return AppendBytesToHSTRING(destination, 0, Length - 1);
 }
 
@@ -177,8 +164,7 @@ bool HWSTRING::AppendBytesToHSTRING(HSTRING* destination) const
 bool HWSTRING::AppendFromHSTRING(const HSTRING* source, unsigned from, unsigned to)
 {
     if (!RangeIsValid(from, to, source->Length)) {
-        if (!ReadOnly)
-            Terminate();
+        if (!ReadOnly) Terminate();
         return false;
     }
     const std::u16string characters = Widened(source->Buffer, from, to);
@@ -188,8 +174,7 @@ bool HWSTRING::AppendFromHSTRING(const HSTRING* source, unsigned from, unsigned 
 bool HWSTRING::CopyFromHSTRING(const HSTRING* source, unsigned from, unsigned to)
 {
     if (!RangeIsValid(from, to, source->Length)) {
-        if (!ReadOnly)
-            Terminate();
+        if (!ReadOnly) Terminate();
         return false;
     }
     const std::u16string characters = Widened(source->Buffer, from, to);
@@ -198,29 +183,24 @@ bool HWSTRING::CopyFromHSTRING(const HSTRING* source, unsigned from, unsigned to
 
 bool HWSTRING::CopyFromHSTRING(const HSTRING* source)
 {
-    if (source->Length == 0)
-        return PutCharacters(nullptr, 0, true);
+    if (source->Length == 0) return PutCharacters(nullptr, 0, true);
     return CopyFromHSTRING(source, 0, source->Length - 1);
 }
 
-bool HWSTRING::AppendFromBytes(const unsigned char* data, unsigned size, unsigned from,
-                               unsigned to)
+bool HWSTRING::AppendFromBytes(const unsigned char* data, unsigned size, unsigned from, unsigned to)
 {
     if (data == nullptr || !RangeIsValid(from, to, size)) {
-        if (!ReadOnly)
-            Terminate();
+        if (!ReadOnly) Terminate();
         return false;
     }
     const std::u16string characters = PairsOf(data, from, to);
     return PutCharacters(characters.data(), unsigned(characters.size()), false);
 }
 
-bool HWSTRING::CopyFromBytes(const unsigned char* data, unsigned size, unsigned from,
-                             unsigned to)
+bool HWSTRING::CopyFromBytes(const unsigned char* data, unsigned size, unsigned from, unsigned to)
 {
     if (data == nullptr || !RangeIsValid(from, to, size)) {
-        if (!ReadOnly)
-            Terminate();
+        if (!ReadOnly) Terminate();
         return false;
     }
     const std::u16string characters = PairsOf(data, from, to);
@@ -229,8 +209,7 @@ bool HWSTRING::CopyFromBytes(const unsigned char* data, unsigned size, unsigned 
 
 bool HWSTRING::CopyFromBytes(const unsigned char* data, unsigned size)
 {
-    if (size == 0)
-        return PutCharacters(nullptr, 0, true);
+    if (size == 0) return PutCharacters(nullptr, 0, true);
     return CopyFromBytes(data, size, 0, size - 1);
 }
 
@@ -239,7 +218,4 @@ bool HWSTRING::CopyFromBytes(const HSTRING* source, unsigned from, unsigned to)
     return CopyFromBytes(source->Buffer, source->Length, from, to);
 }
 
-bool HWSTRING::CopyFromBytes(const HSTRING* source)
-{
-    return CopyFromBytes(source->Buffer, source->Length);
-}
+bool HWSTRING::CopyFromBytes(const HSTRING* source) { return CopyFromBytes(source->Buffer, source->Length); }

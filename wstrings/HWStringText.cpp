@@ -7,19 +7,13 @@
 
 namespace {
 
-bool IsNumberWhiteSpace(char16_t c)
-{
-    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\f' || c == u'\r';
-}
+bool IsNumberWhiteSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\f' || c == u'\r'; }
 
 int HexDigitValue(char16_t c)
 {
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
+    if (c >= u'0' && c <= u'9') return c - u'0';
+    if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+    if (c >= u'A' && c <= u'F') return c - u'A' + 10;
     return -1;
 }
 
@@ -34,11 +28,9 @@ unsigned SingleCharacterItems(const char16_t* pattern, unsigned length)
 {
     unsigned items = 0;
     for (unsigned p = 0; p < length; ++p) {
-        if (pattern[p] == u'*')
-            continue;
+        if (pattern[p] == u'*') continue;
         if (pattern[p] == u'^') {
-            if (p + 1 == length)
-                break;
+            if (p + 1 == length) break;
             ++p;
         }
         ++items;
@@ -50,8 +42,7 @@ unsigned SingleCharacterItems(const char16_t* pattern, unsigned length)
 
 // Comparison --------------------------------------------------------------------
 
-int HWSTRING::Compare(unsigned position, const char16_t* other, unsigned length,
-                      bool caseSensitive) const
+int HWSTRING::Compare(unsigned position, const char16_t* other, unsigned length, bool caseSensitive) const
 {
     return CompareCharacters(position, other, length, caseSensitive);
 }
@@ -81,12 +72,10 @@ int HWSTRING::CompareWhole(const char16_t* text, bool caseSensitive) const
     return CompareWhole(text, TextLength(text), caseSensitive);
 }
 
-int HWSTRING::CompareAt(unsigned position, const char16_t* other, unsigned length,
-                        bool caseSensitive) const
+int HWSTRING::CompareAt(unsigned position, const char16_t* other, unsigned length, bool caseSensitive) const
 {
     // Unlike Compare, all of other must fit: a shorter rest never counts as equal.
-    if (position < Length && length > Length - position)
-        return 1;
+    if (position < Length && length > Length - position) return 1;
     return Compare(position, other, length, caseSensitive);
 }
 
@@ -97,16 +86,13 @@ int HWSTRING::CompareAt(const HWSTRING* other, bool caseSensitive) const
 
 // Search ------------------------------------------------------------------------
 
-bool HWSTRING::FindInText(const char16_t* text, unsigned length, bool caseSensitive,
-                          int occurrence, unsigned* position) const
+bool HWSTRING::FindInText(const char16_t* text, unsigned length, bool caseSensitive, int occurrence,
+                          unsigned* position) const
 {
-    if (Length > length || occurrence == 0)
-        return false;
+    if (Length > length || occurrence == 0) return false;
     // This string matches where it equals the text from there on; an empty string
     // therefore matches only at the end of the text, whatever the occurrence.
-    auto matchesAt = [&](unsigned at) {
-        return Compare(0, text + at, length - at, caseSensitive) == 0;
-    };
+    auto matchesAt = [&](unsigned at) { return Compare(0, text + at, length - at, caseSensitive) == 0; };
     if (Length == 0) {
         *position = length;
         return true;
@@ -157,8 +143,7 @@ bool HWSTRING::FindChar(char16_t c, unsigned from, int* position) const
 
 bool HWSTRING::FindCharReverse(char16_t c, unsigned from, int* position) const
 {
-    if (from >= Length)
-        return false;
+    if (from >= Length) return false;
     for (unsigned i = from + 1; i-- > 0;) {
         if (Buffer[i] == c) {
             *position = static_cast<int>(i);
@@ -181,8 +166,7 @@ bool HWSTRING::FindOtherChar(char16_t c, unsigned from, int* position) const
 
 bool HWSTRING::FindOtherCharReverse(char16_t c, unsigned from, int* position) const
 {
-    if (from >= Length)
-        return false;
+    if (from >= Length) return false;
     for (unsigned i = from + 1; i-- > 0;) {
         if (Buffer[i] != c) {
             *position = static_cast<int>(i);
@@ -194,21 +178,18 @@ bool HWSTRING::FindOtherCharReverse(char16_t c, unsigned from, int* position) co
 
 // Wildcards ---------------------------------------------------------------------
 
-bool HWSTRING::WildcardCompare(unsigned position, const char16_t* text, unsigned length,
-                               bool caseSensitive, unsigned* matchedLength) const
+bool HWSTRING::WildcardCompare(unsigned position, const char16_t* text, unsigned length, bool caseSensitive,
+                               unsigned* matchedLength) const
 {
-    return wildcard::Compare(Buffer, Length, position, text, length, caseSensitive,
-                             matchedLength);
+    return wildcard::Compare(Buffer, Length, position, text, length, caseSensitive, matchedLength);
 }
 
-bool HWSTRING::WildcardCompare(const char16_t* text, unsigned length, bool caseSensitive,
-                               unsigned* matchedLength) const
+bool HWSTRING::WildcardCompare(const char16_t* text, unsigned length, bool caseSensitive, unsigned* matchedLength) const
 {
     return WildcardCompare(0, text, length, caseSensitive, matchedLength);
 }
 
-bool HWSTRING::WildcardCompareWhole(const char16_t* text, unsigned length,
-                                    bool caseSensitive) const
+bool HWSTRING::WildcardCompareWhole(const char16_t* text, unsigned length, bool caseSensitive) const
 {
     return wildcard::CompareWhole(Buffer, Length, text, length, caseSensitive);
 }
@@ -218,12 +199,11 @@ bool HWSTRING::WildcardCompareWhole(const HWSTRING* text, bool caseSensitive) co
     return WildcardCompareWhole(text->Buffer, text->Length, caseSensitive);
 }
 
-bool HWSTRING::WildcardFindInText(const char16_t* text, unsigned length, bool caseSensitive,
-                                  int occurrence, unsigned* position) const
+bool HWSTRING::WildcardFindInText(const char16_t* text, unsigned length, bool caseSensitive, int occurrence,
+                                  unsigned* position) const
 {
     const unsigned items = SingleCharacterItems(Buffer, Length);
-    if (length < items || occurrence == 0)
-        return false;
+    if (length < items || occurrence == 0) return false;
     // A match moves the next candidate past itself; at least by one, since the
     // empty pattern matches the empty rest of the text without a length.
     if (occurrence > 0) {
@@ -267,8 +247,7 @@ bool HWSTRING::WildcardFindInText(const char16_t* text, unsigned length, bool ca
 
 bool HWSTRING::ReplaceAll(const char16_t* find, const char16_t* replacement)
 {
-    if (ReadOnly)
-        return false;
+    if (ReadOnly) return false;
     // Held apart: either text may lie inside this string's own buffer.
     const std::u16string what(find ? find : u"");
     const std::u16string with(replacement ? replacement : u"");
@@ -281,8 +260,7 @@ bool HWSTRING::ReplaceAll(const char16_t* find, const char16_t* replacement)
             continue;
         }
         removed = Remove(i, whatLength);
-        if (!removed)
-            break;
+        if (!removed) break;
         const unsigned before = Length;
         Insert(with.data(), withLength, i);
         if (withLength > 0 && Length == before) {
@@ -293,16 +271,14 @@ bool HWSTRING::ReplaceAll(const char16_t* find, const char16_t* replacement)
         }
         i += withLength;
         // An empty find matches only in an empty string, once.
-        if (whatLength == 0)
-            break;
+        if (whatLength == 0) break;
     }
     return removed;
 }
 
 bool HWSTRING::BackslashUnescape()
 {
-    if (ReadOnly)
-        return false;
+    if (ReadOnly) return false;
     unsigned out = 0;
     unsigned in = 0;
     bool wellFormed = true;
@@ -335,8 +311,7 @@ bool HWSTRING::BackslashUnescape()
         unsigned read = 0;
         for (; read < digits && digitsAt + read < Length; ++read) {
             const int digit = HexDigitValue(Buffer[digitsAt + read]);
-            if (digit < 0)
-                break;
+            if (digit < 0) break;
             value = value * 16 + unsigned(digit);
         }
         if (read < digits) {
@@ -353,19 +328,16 @@ bool HWSTRING::BackslashUnescape()
 
 void HWSTRING::UpperCase()
 {
-    if (ReadOnly)
-        return;
+    if (ReadOnly) return;
     for (unsigned i = 0; i < Length; ++i)
         Buffer[i] = FoldCase(Buffer[i]);
 }
 
 void HWSTRING::LowerCase()
 {
-    if (ReadOnly)
-        return;
+    if (ReadOnly) return;
     for (unsigned i = 0; i < Length; ++i)
-        if (Buffer[i] >= u'A' && Buffer[i] <= u'Z')
-            Buffer[i] = static_cast<char16_t>(Buffer[i] - u'A' + u'a');
+        if (Buffer[i] >= u'A' && Buffer[i] <= u'Z') Buffer[i] = static_cast<char16_t>(Buffer[i] - u'A' + u'a');
 }
 
 // Numbers -----------------------------------------------------------------------
@@ -381,26 +353,22 @@ void HWSTRING::SkipWhiteSpace(unsigned from, int* position) const
 int HWSTRING::ConvertDecimalToNumber(int from, int to, int* charactersUsed) const
 {
     *charactersUsed = 0;
-    if (from < 0 || unsigned(from) >= Length)
-        return 0;
+    if (from < 0 || unsigned(from) >= Length) return 0;
     int64_t last = to;
-    if (last > int64_t(Length) - 1)
-        last = int64_t(Length) - 1;
+    if (last > int64_t(Length) - 1) last = int64_t(Length) - 1;
     int64_t i = from;
     auto skipWhiteSpace = [&] {
         while (i <= last && IsNumberWhiteSpace(Buffer[i]))
             ++i;
     };
     skipWhiteSpace();
-    if (i > last)
-        return 0;
+    if (i > last) return 0;
     bool negative = false;
     if (Buffer[i] == u'+' || Buffer[i] == u'-') {
         negative = Buffer[i] == u'-';
         ++i;
         skipWhiteSpace();
-        if (i > last)
-            return 0;
+        if (i > last) return 0;
     }
     // At most 10 digits, in 32-bit arithmetic: 10-digit values past the range wrap.
     uint32_t value = 0;
@@ -410,11 +378,9 @@ int HWSTRING::ConvertDecimalToNumber(int from, int to, int* charactersUsed) cons
         ++digits;
         ++i;
     }
-    if (digits == 0)
-        return 0;
+    if (digits == 0) return 0;
     *charactersUsed = static_cast<int>(i - from);
-    if (negative)
-        value = 0u - value;
+    if (negative) value = 0u - value;
     return static_cast<int>(value);
 }
 

@@ -45,9 +45,9 @@ Bytes GreyImage()
 
 Bytes Text()
 {
-    static const char* words[] = {"scanner", "image", "decode", "symbol", "firmware", "the",
-                                  "of", "and", "Code128", "PDF417", "menu", "setting", "baud",
-                                  "115200", "trigger", "aimer", "result", "device", "frame"};
+    static const char* words[] = {"scanner", "image",   "decode", "symbol", "firmware", "the",  "of",
+                                  "and",     "Code128", "PDF417", "menu",   "setting",  "baud", "115200",
+                                  "trigger", "aimer",   "result", "device", "frame"};
     std::mt19937 rng(2);
     std::string t;
     while (t.size() < (1u << 20)) {
@@ -64,10 +64,7 @@ const Bytes& Sample(int which)
     return which == 0 ? image : text;
 }
 
-const char* SampleName(int which)
-{
-    return which == 0 ? "image" : "text";
-}
+const char* SampleName(int which) { return which == 0 ? "image" : "text"; }
 
 constexpr int kImageWidth = 640, kImageHeight = 480, kJpegQuality = 80;
 
@@ -165,8 +162,8 @@ const char* const kCodecs[] = {"lzss", "huffman", "deflate", "lzo", "zlib6", "zl
 
 void PrintTable(const benchrun::Figures& figures)
 {
-    std::printf("\n%-10s %-6s %8s %10s %10s %12s %15s %12s %15s\n", "codec", "sample", "ratio", "comp MB/s",
-                "dec MB/s", "comp/zlib9 t", "faster", "dec/inflate", "faster");
+    std::printf("\n%-10s %-6s %8s %10s %10s %12s %15s %12s %15s\n", "codec", "sample", "ratio", "comp MB/s", "dec MB/s",
+                "comp/zlib9 t", "faster", "dec/inflate", "faster");
     for (int which = 0; which < 2; ++which) {
         const std::string sample = SampleName(which);
         const double mb = double(Sample(which).size()) / 1e6;
@@ -179,11 +176,9 @@ void PrintTable(const benchrun::Figures& figures)
             const double d = figures.Seconds(decompress);
             if (figures.Failed(compress) || figures.Failed(decompress))
                 std::printf("%-10s %-6s failed\n", codec, sample.c_str());
-            if (c == 0 || d == 0)
-                continue;
+            if (c == 0 || d == 0) continue;
             std::printf("%-10s %-6s %8.2f %10.1f %10.1f %12.2f %15s %12.2f %15s\n", codec, sample.c_str(),
-                        figures.Counter(compress, "ratio"), mb / c, mb / d,
-                        zlibCompress > 0 ? c / zlibCompress : 0.0,
+                        figures.Counter(compress, "ratio"), mb / c, mb / d, zlibCompress > 0 ? c / zlibCompress : 0.0,
                         benchrun::Faster(codec, c, "zlib9", zlibCompress).c_str(),
                         zlibDecompress > 0 ? d / zlibDecompress : 0.0,
                         benchrun::Faster(codec, d, "inflate", zlibDecompress).c_str());
@@ -206,9 +201,10 @@ void PrintTable(const benchrun::Figures& figures)
 std::string RoundTripFailures()
 {
     std::string failures;
-    const std::pair<const char*, int> ours[] = {
-        {"lzss", COMPRESSION_LZSS}, {"huffman", COMPRESSION_HUFFMAN},
-        {"deflate", COMPRESSION_ZLIB}, {"lzo", COMPRESSION_LZO}};
+    const std::pair<const char*, int> ours[] = {{"lzss", COMPRESSION_LZSS},
+                                                {"huffman", COMPRESSION_HUFFMAN},
+                                                {"deflate", COMPRESSION_ZLIB},
+                                                {"lzo", COMPRESSION_LZO}};
     for (int which = 0; which < 2; ++which) {
         const Bytes& data = Sample(which);
         const std::string sample = SampleName(which);
@@ -228,8 +224,8 @@ std::string RoundTripFailures()
             const Bytes stream = ZlibDirect(data, Level(level), Strategy(level));
             Bytes out(data.size());
             uLongf n = uLongf(out.size());
-            if (uncompress(out.data(), &n, stream.data(), uLong(stream.size())) != Z_OK || n != data.size() || out != data)
-            {
+            if (uncompress(out.data(), &n, stream.data(), uLong(stream.size())) != Z_OK || n != data.size() ||
+                out != data) {
                 failures += ' ';
                 failures += ZlibName(level);
                 failures += '/';
@@ -242,26 +238,26 @@ std::string RoundTripFailures()
 
 void Register()
 {
-    const std::pair<const char*, int> ours[] = {
-        {"lzss", COMPRESSION_LZSS}, {"huffman", COMPRESSION_HUFFMAN},
-        {"deflate", COMPRESSION_ZLIB}, {"lzo", COMPRESSION_LZO}};
+    const std::pair<const char*, int> ours[] = {{"lzss", COMPRESSION_LZSS},
+                                                {"huffman", COMPRESSION_HUFFMAN},
+                                                {"deflate", COMPRESSION_ZLIB},
+                                                {"lzo", COMPRESSION_LZO}};
     for (int which = 0; which < 2; ++which) {
         const std::string sample = SampleName(which);
         for (const auto& [name, method] : ours) {
-            benchmark::RegisterBenchmark(("compress/" + std::string(name) + "/" + sample).c_str(),
-                                         OurCompress, method, which)
+            benchmark::RegisterBenchmark(("compress/" + std::string(name) + "/" + sample).c_str(), OurCompress, method,
+                                         which)
                 ->Unit(benchmark::kMillisecond);
-            benchmark::RegisterBenchmark(("decompress/" + std::string(name) + "/" + sample).c_str(),
-                                         OurDecompress, method, which)
+            benchmark::RegisterBenchmark(("decompress/" + std::string(name) + "/" + sample).c_str(), OurDecompress,
+                                         method, which)
                 ->Unit(benchmark::kMillisecond);
         }
         for (int level : {6, 9, 0}) {
             const std::string name = ZlibName(level);
-            benchmark::RegisterBenchmark(("compress/" + name + "/" + sample).c_str(),
-                                         ZlibCompressDirect, level, which)
+            benchmark::RegisterBenchmark(("compress/" + name + "/" + sample).c_str(), ZlibCompressDirect, level, which)
                 ->Unit(benchmark::kMillisecond);
-            benchmark::RegisterBenchmark(("decompress/" + name + "/" + sample).c_str(),
-                                         ZlibDecompressDirect, level, which)
+            benchmark::RegisterBenchmark(("decompress/" + name + "/" + sample).c_str(), ZlibDecompressDirect, level,
+                                         which)
                 ->Unit(benchmark::kMillisecond);
         }
     }

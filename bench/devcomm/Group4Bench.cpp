@@ -41,14 +41,11 @@ Bytes Page(int width, int height)
         for (int x = 0; x < width; ++x) {
             bool black = x < 4 || y < 4 || x >= width - 4 || y >= height - 4;
             const int line = y % 24;
-            if (line >= 6 && line < 16 && (x / 9) % 6 != 5 && rng() % 3 != 0)
-                black = ((x * 13 + y * 7) % 9) < 4;
+            if (line >= 6 && line < 16 && (x / 9) % 6 != 5 && rng() % 3 != 0) black = ((x * 13 + y * 7) % 9) < 4;
             if (y > height / 2 && y < height * 3 / 4 && x > width / 3 && x < width * 2 / 3)
                 black = ((x / 3) * 2654435761u >> 7) % 3 == 0;  // bars
-            if (rng() % 500 == 0)
-                black = !black;
-            if (black)
-                p[size_t(y) * width + x] = 0x00;
+            if (rng() % 500 == 0) black = !black;
+            if (black) p[size_t(y) * width + x] = 0x00;
         }
     return p;
 }
@@ -87,8 +84,7 @@ tsize_t Read(thandle_t h, tdata_t buf, tsize_t n)
 tsize_t Write(thandle_t h, tdata_t buf, tsize_t n)
 {
     auto* f = static_cast<MemoryFile*>(h);
-    if (f->position + toff_t(n) > f->data.size())
-        f->data.resize(f->position + toff_t(n));
+    if (f->position + toff_t(n) > f->data.size()) f->data.resize(f->position + toff_t(n));
     std::memcpy(f->data.data() + f->position, buf, size_t(n));
     f->position += toff_t(n);
     return n;
@@ -101,15 +97,9 @@ toff_t Seek(thandle_t h, toff_t off, int whence)
     return f->position;
 }
 
-int Close(thandle_t)
-{
-    return 0;
-}
+int Close(thandle_t) { return 0; }
 
-toff_t Size(thandle_t h)
-{
-    return static_cast<MemoryFile*>(h)->data.size();
-}
+toff_t Size(thandle_t h) { return static_cast<MemoryFile*>(h)->data.size(); }
 
 // libtiff's Group 4 coding of the picture; returns the coded strip's size.
 size_t LibtiffEncode(const Picture& p, MemoryFile* file)
@@ -125,8 +115,8 @@ size_t LibtiffEncode(const Picture& p, MemoryFile* file)
     TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
     TIFFSetField(tif, TIFFTAG_FILLORDER, FILLORDER_MSB2LSB);
     TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(p.height));
-    const tmsize_t n = TIFFWriteEncodedStrip(tif, 0, const_cast<unsigned char*>(p.rows.Buffer),
-                                             tmsize_t(p.rows.Length));
+    const tmsize_t n =
+        TIFFWriteEncodedStrip(tif, 0, const_cast<unsigned char*>(p.rows.Buffer), tmsize_t(p.rows.Length));
     const size_t strip = n < 0 ? 0 : size_t(TIFFGetStrileByteCount(tif, 0));
     TIFFClose(tif);
     return strip;
@@ -138,8 +128,7 @@ Bytes Decode(const std::vector<uint8_t>& file)
     HSTRING data(file.data(), unsigned(file.size()), true, false, false);
     HSTRING out(0, true);
     int w, h, bits, compression;
-    if (!ReadTiffImage(&data, &out, &w, &h, &bits, &compression, nullptr))
-        return {};
+    if (!ReadTiffImage(&data, &out, &w, &h, &bits, &compression, nullptr)) return {};
     return Bytes(out.Buffer, out.Buffer + out.Length);
 }
 

@@ -68,15 +68,11 @@ const std::string& Sample(size_t length)
 {
     static std::map<size_t, std::string> samples;
     auto found = samples.find(length);
-    if (found == samples.end())
-        found = samples.emplace(length, Payload(length)).first;
+    if (found == samples.end()) found = samples.emplace(length, Payload(length)).first;
     return found->second;
 }
 
-double Seconds(Clock::time_point since)
-{
-    return std::chrono::duration<double>(Clock::now() - since).count();
-}
+double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 
 // Plain bytes cannot cross a held line faster than its rate; a transfer that
 // did would show the line, not the protocol.
@@ -93,8 +89,7 @@ public:
     Ends(long rate, bool nonBlocking)
     {
         if (rate == 0) {
-            if (openpty(&sender, &receiver, nullptr, nullptr, nullptr) != 0)
-                sender = receiver = -1;
+            if (openpty(&sender, &receiver, nullptr, nullptr, nullptr) != 0) sender = receiver = -1;
         } else {
             line = std::make_unique<benchline::FixedRateLine>(rate);
             sender = open(line->TerminalPath(0).c_str(), O_RDWR | O_NOCTTY);
@@ -102,14 +97,12 @@ public:
             line->Start();
         }
         for (int fd : {sender, receiver})
-            if (fd >= 0 && nonBlocking)
-                fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+            if (fd >= 0 && nonBlocking) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
     }
     ~Ends()
     {
         for (int fd : {sender, receiver})
-            if (fd >= 0)
-                close(fd);
+            if (fd >= 0) close(fd);
     }
     Ends(const Ends&) = delete;
     Ends& operator=(const Ends&) = delete;
@@ -154,8 +147,8 @@ void OurTransfer(benchmark::State& state, long rate, size_t length, int method)
         const Clock::time_point start = Clock::now();
         std::thread sender([&] {
             HMODEM modem(&hostEnd, &hostEnd, nullptr);
-            sent = modem.Send(reinterpret_cast<const unsigned char*>(data.data()),
-                              static_cast<unsigned>(data.size()), nullptr, false, true, method);
+            sent = modem.Send(reinterpret_cast<const unsigned char*>(data.data()), static_cast<unsigned>(data.size()),
+                              nullptr, false, true, method);
         });
         while (!hostEnd.Flushed)
             std::this_thread::yield();
@@ -182,15 +175,13 @@ void OurTransfer(benchmark::State& state, long rate, size_t length, int method)
 pid_t Spawn(int fd, const fs::path& folder, const std::vector<std::string>& args)
 {
     const pid_t pid = fork();
-    if (pid != 0)
-        return pid;
+    if (pid != 0) return pid;
     dup2(fd, STDIN_FILENO);
     dup2(fd, STDOUT_FILENO);
     const int quiet = open("/dev/null", O_WRONLY);
     dup2(quiet, STDERR_FILENO);
     close_range(3, ~0u, 0);  // the other end stays with its own program
-    if (chdir(folder.c_str()) != 0)
-        _exit(126);
+    if (chdir(folder.c_str()) != 0) _exit(126);
     std::vector<char*> argv;
     for (const std::string& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
@@ -231,8 +222,7 @@ const LrzszProtocol kXmodem1k{"xmodem-1k", {"rx", "-q", "-c", "-y", "payload.bin
 // begin the file and only padding may follow.
 bool SameFile(const std::string& got, const std::string& sent, bool padded)
 {
-    if (!padded)
-        return got == sent;
+    if (!padded) return got == sent;
     return got.size() >= sent.size() && got.compare(0, sent.size(), sent) == 0 &&
            got.find_first_not_of('\x1A', sent.size()) == std::string::npos;
 }
@@ -250,8 +240,7 @@ void LrzszTransfer(benchmark::State& state, long rate, size_t length, const Lrzs
     send.push_back("payload.bin");
     const bool padded = protocol == &kXmodem1k;
     // Seconds the line needs for the bytes, with room for the programs' start.
-    const auto limit = std::chrono::seconds(30) +
-                       std::chrono::seconds(rate > 0 ? int64_t(length) * 20 / rate : 0);
+    const auto limit = std::chrono::seconds(30) + std::chrono::seconds(rate > 0 ? int64_t(length) * 20 / rate : 0);
     for (auto _ : state) {
         fs::remove(to / "payload.bin");
         Ends ends(rate, false);
@@ -281,8 +270,8 @@ void LrzszTransfer(benchmark::State& state, long rate, size_t length, const Lrzs
         const std::string got{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
         if (!sent || !SameFile(got, data, padded)) {
             const std::string& program = protocol->endsWithReceiver ? protocol->receive[0] : protocol->send[0];
-            const std::string why = !sent ? program + " failed"
-                                          : "the file differs (" + std::to_string(got.size()) + " bytes)";
+            const std::string why =
+                !sent ? program + " failed" : "the file differs (" + std::to_string(got.size()) + " bytes)";
             state.SkipWithError(why.c_str());
             break;
         }
@@ -300,10 +289,7 @@ const size_t kHeldSizes[] = {4096, 65536};
 const size_t kBareSizes[] = {4096, 262144, 1048576};
 const char* const kProtocols[] = {"hmodem", "hmodem-deflate", "zmodem", "xmodem-1k"};
 
-std::string LineName(long rate)
-{
-    return rate == 0 ? "pty" : std::to_string(rate);
-}
+std::string LineName(long rate) { return rate == 0 ? "pty" : std::to_string(rate); }
 
 std::string Name(long rate, const char* protocol, size_t size)
 {
@@ -317,8 +303,8 @@ void PrintTable(const benchrun::Figures& figures)
     };
     std::printf("\nA line held to its rate: each transfer's bytes per second as a percentage of the line's\n"
                 "(rate / 10 bytes per second)\n");
-    std::printf("%-8s %-8s %9s %9s %9s %10s %18s %18s\n", "rate", "bytes", "hmodem", "hmodem-z", "zmodem",
-                "xmodem-1k", "hmodem vs xmodem", "hmodem vs zmodem");
+    std::printf("%-8s %-8s %9s %9s %9s %10s %18s %18s\n", "rate", "bytes", "hmodem", "hmodem-z", "zmodem", "xmodem-1k",
+                "hmodem vs xmodem", "hmodem vs zmodem");
     for (long rate : kHeldRates)
         for (size_t size : kHeldSizes) {
             const double line = double(rate) / benchline::HeldLine::kBitsPerByte;
@@ -348,8 +334,9 @@ void PrintTable(const benchrun::Figures& figures)
             else
                 std::printf(" %9s", "-");
         }
-        std::printf(" %18s\n",
-                    benchrun::Faster("hmodem", seconds(0, "hmodem", size), "zmodem", seconds(0, "zmodem", size)).c_str());
+        std::printf(
+            " %18s\n",
+            benchrun::Faster("hmodem", seconds(0, "hmodem", size), "zmodem", seconds(0, "zmodem", size)).c_str());
     }
 }
 
@@ -363,16 +350,13 @@ void RegisterLine(long rate, const size_t* sizes, size_t count, bool haveLrzsz)
         benchmark::RegisterBenchmark(Name(rate, "hmodem-deflate", size).c_str(), OurTransfer, rate, size, 6)
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond);
-        if (!haveLrzsz)
-            continue;
+        if (!haveLrzsz) continue;
         for (const LrzszProtocol* protocol : {&kZmodem, &kXmodem1k}) {
             // On a bare pair rx's flush of its input after each ACK races the
             // next block, which a line's latency keeps apart: XMODEM there
             // would show time-outs, not the protocol.
-            if (rate == 0 && protocol == &kXmodem1k)
-                continue;
-            benchmark::RegisterBenchmark(Name(rate, protocol->name, size).c_str(), LrzszTransfer, rate, size,
-                                         protocol)
+            if (rate == 0 && protocol == &kXmodem1k) continue;
+            benchmark::RegisterBenchmark(Name(rate, protocol->name, size).c_str(), LrzszTransfer, rate, size, protocol)
                 ->UseManualTime()
                 ->Unit(benchmark::kMillisecond);
         }

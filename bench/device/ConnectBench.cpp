@@ -50,10 +50,7 @@ const long kRates[] = {921600, 230400, 115200, 38400, 9600, 2400, 600, 300};
 // wake-up byte and around identification, and the wait for the status reply
 // (longer at the slowest rates, where four bytes take long).
 constexpr double kSettleMs = 200;
-double StatusReplyWaitMs(long rate)
-{
-    return rate <= 600 ? 900.0 - double(rate) : 100.0;
-}
+double StatusReplyWaitMs(long rate) { return rate <= 600 ? 900.0 - double(rate) : 100.0; }
 
 // Every probe rate above the device's: both framings, each a settle and a
 // status reply waited out. At the device's rate: the settle before the status
@@ -64,14 +61,12 @@ double PrescribedWaitSeconds(long rate, const char* framing)
 {
     double ms = 0;
     for (long probe : CSerComm::kProbeRates) {
-        if (probe == rate)
-            break;
+        if (probe == rate) break;
         ms += 2 * (kSettleMs + StatusReplyWaitMs(probe));
     }
     ms += kSettleMs;
     const auto line = devsim::LineSettings::Parse("1," + std::string(framing));
-    if (line && line->dataBits == 8 && line->parity != 'N')
-        ms += 2 * kSettleMs;
+    if (line && line->dataBits == 8 && line->parity != 'N') ms += 2 * kSettleMs;
     ms += 3 * kSettleMs;
     return ms / 1000.0;
 }
@@ -86,8 +81,7 @@ public:
     {
         int master = -1, terminal = -1;
         char name[64];
-        if (openpty(&master, &terminal, name, nullptr, nullptr) != 0)
-            throw std::runtime_error("openpty failed");
+        if (openpty(&master, &terminal, name, nullptr, nullptr) != 0) throw std::runtime_error("openpty failed");
         const int device = open(simulatorTerminal.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
         if (device < 0) {
             close(master);
@@ -114,8 +108,7 @@ protected:
     long Rate() override
     {
         termios t{};
-        if (tcgetattr(m_terminal, &t) != 0)
-            return m_rate;
+        if (tcgetattr(m_terminal, &t) != 0) return m_rate;
         if (std::memcmp(&t, &m_mirrored, sizeof t) != 0) {
             tcsetattr(m_device, TCSANOW, &t);
             m_mirrored = t;
@@ -123,22 +116,19 @@ protected:
             // the host's does: with PARMRK and without ISTRIP it doubles each
             // 0xFF, which the host's terminal does again.
             m_doubled = (t.c_iflag & PARMRK) && !(t.c_iflag & ISTRIP);
-            if (const auto line = devsim::LineSettings::FromTermios(t))
-                m_rate = line->rate;
+            if (const auto line = devsim::LineSettings::FromTermios(t)) m_rate = line->rate;
         }
         return m_rate;
     }
     void Arrived(int side, std::string& bytes) override
     {
-        if (side != 1 || (!m_doubled && !m_pendingFF))
-            return;
+        if (side != 1 || (!m_doubled && !m_pendingFF)) return;
         std::string out;
         for (char c : bytes) {
             if (m_pendingFF) {
                 m_pendingFF = false;
                 out += '\xFF';
-                if (c == '\xFF')
-                    continue;
+                if (c == '\xFF') continue;
             }
             if (c == '\xFF' && m_doubled) {
                 m_pendingFF = true;
@@ -152,8 +142,7 @@ protected:
 private:
     SimulatorLine(int master, int terminal, int device, const char* path)
         : HeldLine(master, device), m_master(master), m_terminal(terminal), m_device(device), m_path(path)
-    {
-    }
+    {}
     int m_master, m_terminal, m_device;
     std::string m_path;
     termios m_mirrored{};
@@ -182,10 +171,7 @@ QWidget& MainWindow()
     return window;
 }
 
-std::string CaseName(long rate, int framing)
-{
-    return std::to_string(rate) + "," + kFramings[framing];
-}
+std::string CaseName(long rate, int framing) { return std::to_string(rate) + "," + kFramings[framing]; }
 
 void BM_Connect(benchmark::State& state)
 {
@@ -226,8 +212,8 @@ void BM_Connect(benchmark::State& state)
     AfxSetMainWnd(nullptr);
     state.SetLabel(CaseName(rate, int(state.range(1))));
     state.counters["bytes"] = double(bytes);
-    state.counters["floor_s"] = PrescribedWaitSeconds(rate, framing) +
-                                double(bytes) * benchline::HeldLine::kBitsPerByte / double(rate);
+    state.counters["floor_s"] =
+        PrescribedWaitSeconds(rate, framing) + double(bytes) * benchline::HeldLine::kBitsPerByte / double(rate);
 }
 
 void Cases(benchmark::internal::Benchmark* b)
@@ -248,8 +234,7 @@ void PrintTable(const benchrun::Figures& figures)
             // The run's name goes on with its iteration count and time kind.
             const std::string prefix = "BM_Connect/" + std::to_string(rate) + "/" + std::to_string(framing) + "/";
             const auto found = figures.All().lower_bound(prefix);
-            if (found == figures.All().end() || found->first.compare(0, prefix.size(), prefix) != 0)
-                continue;
+            if (found == figures.All().end() || found->first.compare(0, prefix.size(), prefix) != 0) continue;
             const benchrun::Figure* f = &found->second;
             const double floor = f->counters.at("floor_s");
             std::printf("%-14s %10.3f %10.0f %10.3f %10.3f %14.2f\n", CaseName(rate, framing).c_str(),
@@ -262,7 +247,4 @@ void PrintTable(const benchrun::Figures& figures)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    return benchrun::Run(argc, argv, PrintTable);
-}
+int main(int argc, char** argv) { return benchrun::Run(argc, argv, PrintTable); }

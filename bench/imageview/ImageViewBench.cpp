@@ -27,17 +27,20 @@ namespace {
 constexpr int kWidth = 1600, kHeight = 1200;
 constexpr QSize kClient(1024, 768);
 
-std::vector<BYTE> DeviceImage() {
+std::vector<BYTE> DeviceImage()
+{
     std::vector<BYTE> gray(size_t(kWidth) * kHeight);
     for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) gray[size_t(y) * kWidth + x] = BYTE((x * 3 + y * 5 + (x * y) % 17) & 0xFF);
+        for (int x = 0; x < kWidth; ++x)
+            gray[size_t(y) * kWidth + x] = BYTE((x * 3 + y * 5 + (x * y) % 17) & 0xFF);
     return gray;
 }
 
 struct Viewer {
     CDibDoc document;
     CImgView* view = new CImgView;
-    Viewer() {
+    Viewer()
+    {
         const std::vector<BYTE> gray = DeviceImage();
         auto* dib = new CDib;
         dib->CreateFromPixels(gray.data(), kWidth, kHeight, FALSE, FALSE);
@@ -52,12 +55,14 @@ struct Viewer {
 std::map<int, double> g_view, g_blit;
 
 // The scroll positions of a pan across the whole picture.
-CPoint PanPosition(int64_t i, CSize total) {
+CPoint PanPosition(int64_t i, CSize total)
+{
     const int spanX = std::max(total.cx - kClient.width(), 1), spanY = std::max(total.cy - kClient.height(), 1);
     return CPoint(int((i * 97) % spanX), int((i * 61) % spanY));
 }
 
-void BM_ViewPaint(benchmark::State& state) {
+void BM_ViewPaint(benchmark::State& state)
+{
     static Viewer viewer;
     const int step = int(state.range(0));
     viewer.view->SetZoom(step);
@@ -75,11 +80,13 @@ void BM_ViewPaint(benchmark::State& state) {
     state.SetLabel("1600x1200 at step " + std::to_string(step));
 }
 
-void BM_QtBlit(benchmark::State& state) {
+void BM_QtBlit(benchmark::State& state)
+{
     static const QImage source = [] {
         const std::vector<BYTE> gray = DeviceImage();
         QImage image(kWidth, kHeight, QImage::Format_Grayscale8);
-        for (int y = 0; y < kHeight; ++y) std::memcpy(image.scanLine(y), gray.data() + size_t(y) * kWidth, kWidth);
+        for (int y = 0; y < kHeight; ++y)
+            std::memcpy(image.scanLine(y), gray.data() + size_t(y) * kWidth, kWidth);
         return image.convertToFormat(QImage::Format_RGB32);
     }();
     const int step = int(state.range(0));
@@ -98,8 +105,10 @@ void BM_QtBlit(benchmark::State& state) {
     }
 }
 
-void Steps(benchmark::internal::Benchmark* b) {
-    for (int step : CImgView::kZoomSteps) b->Arg(step);
+void Steps(benchmark::internal::Benchmark* b)
+{
+    for (int step : CImgView::kZoomSteps)
+        b->Arg(step);
 }
 
 BENCHMARK(BM_ViewPaint)->Apply(Steps)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -107,7 +116,8 @@ BENCHMARK(BM_QtBlit)->Apply(Steps)->Unit(benchmark::kMillisecond)->UseRealTime()
 
 class TableReporter : public benchmark::ConsoleReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override {
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
             if (run.error_occurred) continue;
@@ -123,7 +133,8 @@ public:
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

@@ -76,8 +76,7 @@ SymbolShape Shape(int rows, int width, Module module)
             const auto it = inverse[r % 3].find(inner);
             codewords.push_back(it == inverse[r % 3].end() ? -1 : it->second);
         }
-    if (codewords.empty())
-        return s;
+    if (codewords.empty()) return s;
     int used = codewords[0];
     while (used > 1 && codewords[used - 1] == 900)
         --used;
@@ -87,13 +86,18 @@ SymbolShape Shape(int rows, int width, Module module)
 
 SymbolShape OurShape(const std::string& data)
 {
-    PDF417EncodeParams p{reinterpret_cast<const unsigned char*>(data.data()), static_cast<int32_t>(data.size()),
-                         kLevel, PDF417_AUTO, 1, 1, 0, 0};
+    PDF417EncodeParams p{reinterpret_cast<const unsigned char*>(data.data()),
+                         static_cast<int32_t>(data.size()),
+                         kLevel,
+                         PDF417_AUTO,
+                         1,
+                         1,
+                         0,
+                         0};
     int h = 0, w = 0;
     void* bits = nullptr;
     HGLOBAL block = PDF417Encode(&p, &h, &w, &bits);
-    if (!block)
-        return {};
+    if (!block) return {};
     const auto* b = static_cast<const uint8_t*>(bits);
     const int stride = 2 * ((w + 15) / 16);
     const auto shape = Shape(h, w, [&](int r, int x) { return !(b[r * stride + x / 8] & (0x80 >> (x % 8))); });
@@ -116,8 +120,14 @@ SymbolShape ZintShape(const std::string& data)
 
 void BM_Stackbar32(benchmark::State& state, std::string data)
 {
-    PDF417EncodeParams p{reinterpret_cast<const unsigned char*>(data.data()), static_cast<int32_t>(data.size()),
-                         kLevel, PDF417_AUTO, 1, 1, 0, 0};
+    PDF417EncodeParams p{reinterpret_cast<const unsigned char*>(data.data()),
+                         static_cast<int32_t>(data.size()),
+                         kLevel,
+                         PDF417_AUTO,
+                         1,
+                         1,
+                         0,
+                         0};
     int h, w;
     void* bits;
     for (auto _ : state) {
@@ -195,18 +205,22 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark((std::string("stackbar32/") + c.name).c_str(), BM_Stackbar32, c.data);
         benchmark::RegisterBenchmark((std::string("zint/") + c.name).c_str(), BM_Zint, c.data);
     }
-    return benchrun::Run(argc, argv, [&](const benchrun::Figures& figures) {
-        std::printf("\nlevel %d, automatic columns; data = codewords before the padding\n%-10s %7s %12s %12s %10s %10s %12s %16s\n", kLevel, "case", "bytes", "ours rxc", "zint rxc", "ours data",
-                    "zint data", "ours/zint t", "faster");
-        for (const auto& c : cases) {
-            const auto ours = OurShape(c.data);
-            const auto zint = ZintShape(c.data);
-            const double a = figures.Seconds(std::string("stackbar32/") + c.name);
-            const double b = figures.Seconds(std::string("zint/") + c.name);
-            std::printf("%-10s %7zu %8dx%-3d %8dx%-3d %10d %10d %12.2f %16s\n", c.name, c.data.size(), ours.rows,
-                        ours.columns, zint.rows, zint.columns, ours.used, zint.used, a > 0 && b > 0 ? a / b : 0.0,
-                        benchrun::Faster("ours", a, "zint", b).c_str());
-        }
-        std::printf("(ours/zint t: our encoding time against zint's; above 1 zint is faster)\n");
-    }, /*medianOfFive*/ true);
+    return benchrun::Run(
+        argc, argv,
+        [&](const benchrun::Figures& figures) {
+            std::printf(
+                "\nlevel %d, automatic columns; data = codewords before the padding\n%-10s %7s %12s %12s %10s %10s %12s %16s\n",
+                kLevel, "case", "bytes", "ours rxc", "zint rxc", "ours data", "zint data", "ours/zint t", "faster");
+            for (const auto& c : cases) {
+                const auto ours = OurShape(c.data);
+                const auto zint = ZintShape(c.data);
+                const double a = figures.Seconds(std::string("stackbar32/") + c.name);
+                const double b = figures.Seconds(std::string("zint/") + c.name);
+                std::printf("%-10s %7zu %8dx%-3d %8dx%-3d %10d %10d %12.2f %16s\n", c.name, c.data.size(), ours.rows,
+                            ours.columns, zint.rows, zint.columns, ours.used, zint.used, a > 0 && b > 0 ? a / b : 0.0,
+                            benchrun::Faster("ours", a, "zint", b).c_str());
+            }
+            std::printf("(ours/zint t: our encoding time against zint's; above 1 zint is faster)\n");
+        },
+        /*medianOfFive*/ true);
 }

@@ -29,7 +29,8 @@ struct Programs {
 
 // Korvo and Lua line for line; the structured statements stand in the first
 // part, since block locations are 16-bit.
-Programs Generate() {
+Programs Generate()
+{
     Programs p;
     std::string& k = p.korvo;
     std::string& l = p.lua;
@@ -60,12 +61,10 @@ Programs Generate() {
             line("Forever ( Exit )", "while true do break end");
         } else {
             line("L" + g + ": NOP", "::L" + g + "::");
-            line("b = Find(\"ab\", s, 0, CaseSensitive, Forward, c)",
-                 "b = string.find(s, 'ab', 1, true) or -1 c = b");
+            line("b = Find(\"ab\", s, 0, CaseSensitive, Forward, c)", "b = string.find(s, 'ab', 1, true) or -1 c = b");
             line("ok = WildcardCompare(\"a*\", names[2]) OR (s = t)",
                  "ok = string.match(names[3] or '', '^a') ~= nil or (s == t)");
-            line("done = NOT CaseInsensitiveCompare(s <= \"zz\") AND f[3]",
-                 "done = not (s:lower() <= 'zz' and f[4])");
+            line("done = NOT CaseInsensitiveCompare(s <= \"zz\") AND f[3]", "done = not (s:lower() <= 'zz' and f[4])");
             line("SetLength(names[1], a & 15)", "names[2] = string.sub(names[2] or '', 1, a & 15)");
             line("t = s + \"-\" + names[0](0, 3)", "t = s .. '-' .. string.sub(names[1] or '', 1, 4)");
             line("Execute(Handler, t)", "handler(t)");
@@ -79,16 +78,19 @@ Programs Generate() {
     line("Routine Handler", "function handler(text)");
     line("  s = \"handled\"", "  s = 'handled'");
     line("End", "end");
-    while (lines < kLines) line("REM padding", "-- padding");
+    while (lines < kLines)
+        line("REM padding", "-- padding");
     return p;
 }
 
-const Programs& Sources() {
+const Programs& Sources()
+{
     static const Programs programs = Generate();
     return programs;
 }
 
-void BM_Korvo(benchmark::State& state) {
+void BM_Korvo(benchmark::State& state)
+{
     const std::string& text = Sources().korvo;
     std::u16string wide(text.begin(), text.end());
     HWSTRING source(wide.data(), unsigned(wide.size()), true, false);
@@ -107,12 +109,12 @@ void BM_Korvo(benchmark::State& state) {
         benchmark::DoNotOptimize(image.Buffer);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
-    state.counters["lines/s"] =
-        benchmark::Counter(double(kLines), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["lines/s"] = benchmark::Counter(double(kLines), benchmark::Counter::kIsIterationInvariantRate);
     state.counters["code bytes"] = double(codeSize);
 }
 
-void BM_Lua(benchmark::State& state) {
+void BM_Lua(benchmark::State& state)
+{
     const std::string& text = Sources().lua;
     lua_State* L = luaL_newstate();
     for (auto _ : state) {
@@ -124,22 +126,25 @@ void BM_Lua(benchmark::State& state) {
     }
     lua_close(L);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
-    state.counters["lines/s"] =
-        benchmark::Counter(double(kLines), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["lines/s"] = benchmark::Counter(double(kLines), benchmark::Counter::kIsIterationInvariantRate);
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     benchmark::RegisterBenchmark("korvo/compile", BM_Korvo)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("lua/load", BM_Lua)->Unit(benchmark::kMillisecond);
-    return benchrun::Run(argc, argv, [&](const benchrun::Figures& figures) {
-        const double korvo = figures.Seconds("korvo/compile");
-        const double lua = figures.Seconds("lua/load");
-        const double mb = double(Sources().korvo.size()) / 1e6;
-        std::printf("\nKorvo source %.2f MB, %d lines: %.2f MB/s; Lua source %.2f MB\n", mb, kLines,
-                    korvo > 0 ? mb / korvo : 0.0, double(Sources().lua.size()) / 1e6);
-        std::printf("time per line, Korvo/Lua: %.2f (%s faster; above 1 Lua is faster)\n",
-                    korvo > 0 && lua > 0 ? korvo / lua : 0.0, benchrun::Faster("Korvo", korvo, "Lua", lua).c_str());
-    }, /*medianOfFive*/ true);
+    return benchrun::Run(
+        argc, argv,
+        [&](const benchrun::Figures& figures) {
+            const double korvo = figures.Seconds("korvo/compile");
+            const double lua = figures.Seconds("lua/load");
+            const double mb = double(Sources().korvo.size()) / 1e6;
+            std::printf("\nKorvo source %.2f MB, %d lines: %.2f MB/s; Lua source %.2f MB\n", mb, kLines,
+                        korvo > 0 ? mb / korvo : 0.0, double(Sources().lua.size()) / 1e6);
+            std::printf("time per line, Korvo/Lua: %.2f (%s faster; above 1 Lua is faster)\n",
+                        korvo > 0 && lua > 0 ? korvo / lua : 0.0, benchrun::Faster("Korvo", korvo, "Lua", lua).c_str());
+        },
+        /*medianOfFive*/ true);
 }

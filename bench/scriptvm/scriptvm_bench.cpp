@@ -24,47 +24,53 @@ namespace {
 constexpr int kOuter = 20000;
 constexpr int kInner = 10;
 
-const std::string kKorvo =
-    "Int i, j, acc\r\nString s * 64\r\nProgram\r\n"
-    "i = 0\r\nacc = 0\r\n"
-    "While (i < " + std::to_string(kOuter) + ") {\r\n"
-    "  j = 0\r\n"
-    "  While (j < " + std::to_string(kInner) + ") { acc = acc + j * 3 - i / 7\r\n j = j + 1 }\r\n"
-    "  s = s + \"ab\"\r\n"
-    "  If ((i / 30) * 30 = i) ( s = \"\" )\r\n"
-    "  i = i + 1\r\n"
-    "}\r\n"
-    "OutputString(String(acc))\r\nOutputString(s)\r\nEnd\r\n";
+const std::string kKorvo = "Int i, j, acc\r\nString s * 64\r\nProgram\r\n"
+                           "i = 0\r\nacc = 0\r\n"
+                           "While (i < " +
+                           std::to_string(kOuter) +
+                           ") {\r\n"
+                           "  j = 0\r\n"
+                           "  While (j < " +
+                           std::to_string(kInner) +
+                           ") { acc = acc + j * 3 - i / 7\r\n j = j + 1 }\r\n"
+                           "  s = s + \"ab\"\r\n"
+                           "  If ((i / 30) * 30 = i) ( s = \"\" )\r\n"
+                           "  i = i + 1\r\n"
+                           "}\r\n"
+                           "OutputString(String(acc))\r\nOutputString(s)\r\nEnd\r\n";
 
-const std::string kLua =
-    "local i, acc, s = 0, 0, ''\n"
-    "while i < " + std::to_string(kOuter) + " do\n"
-    "  local j = 0\n"
-    "  while j < " + std::to_string(kInner) + " do acc = acc + j * 3 - i // 7; j = j + 1 end\n"
-    "  s = s .. 'ab'\n"
-    "  if (i // 30) * 30 == i then s = '' end\n"
-    "  i = i + 1\n"
-    "end\n"
-    "return acc, s\n";
+const std::string kLua = "local i, acc, s = 0, 0, ''\n"
+                         "while i < " +
+                         std::to_string(kOuter) +
+                         " do\n"
+                         "  local j = 0\n"
+                         "  while j < " +
+                         std::to_string(kInner) +
+                         " do acc = acc + j * 3 - i // 7; j = j + 1 end\n"
+                         "  s = s .. 'ab'\n"
+                         "  if (i // 30) * 30 == i then s = '' end\n"
+                         "  i = i + 1\n"
+                         "end\n"
+                         "return acc, s\n";
 
 // Counts its idle calls: with an interval of 1, the instructions run.
 class CountingProcessor : public HSCRIPT_PROCESSOR {
 public:
-    explicit CountingProcessor(unsigned idleInterval = kDefaultIdleInterval) {
-        SetIdleInterval(idleInterval);
-    }
+    explicit CountingProcessor(unsigned idleInterval = kDefaultIdleInterval) { SetIdleInterval(idleInterval); }
     uint64_t idleCalls = 0;
     std::string errors;
     std::vector<std::string> output;
     void Idle() override { ++idleCalls; }
     void LogError(const char* text) override { errors += text; }
-    bool OutputString(int, int, int, const HSTRING* text) override {
+    bool OutputString(int, int, int, const HSTRING* text) override
+    {
         output.emplace_back(reinterpret_cast<const char*>(text->Buffer), text->Length);
         return true;
     }
 };
 
-HSTRING CompileKorvo() {
+HSTRING CompileKorvo()
+{
     HSCRIPT_COMPILER compiler;
     const std::u16string wide(kKorvo.begin(), kKorvo.end());
     HWSTRING source(wide.data(), unsigned(wide.size()), true, false);
@@ -78,7 +84,8 @@ HSTRING CompileKorvo() {
     return image;
 }
 
-void BM_Korvo(benchmark::State& state) {
+void BM_Korvo(benchmark::State& state)
+{
     const HSTRING image = CompileKorvo();
     // The instructions of a run, counted once outside the timed runs, which
     // keep the processor's own idle interval.
@@ -91,13 +98,14 @@ void BM_Korvo(benchmark::State& state) {
     }
     if (!processor.errors.empty()) state.SkipWithError(processor.errors.c_str());
     state.SetItemsProcessed(int64_t(state.iterations()) * kOuter * kInner);
-    state.counters["instructions/s"] = benchmark::Counter(
-        double(counter.idleCalls) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["instructions/s"] =
+        benchmark::Counter(double(counter.idleCalls) * double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["instructions/run"] = double(counter.idleCalls);
 }
 BENCHMARK(BM_Korvo)->Unit(benchmark::kMillisecond);
 
-void BM_Lua(benchmark::State& state) {
+void BM_Lua(benchmark::State& state)
+{
     lua_State* L = luaL_newstate();
     luaL_openlibs(L);
     if (luaL_loadbuffer(L, kLua.data(), kLua.size(), "bench") != LUA_OK) std::abort();
@@ -113,7 +121,8 @@ void BM_Lua(benchmark::State& state) {
 BENCHMARK(BM_Lua)->Unit(benchmark::kMillisecond);
 
 // Both programs once: the sum and the final string, as each language prints them.
-std::vector<std::string> KorvoResults() {
+std::vector<std::string> KorvoResults()
+{
     const HSTRING image = CompileKorvo();
     CountingProcessor processor;
     processor.Run(image.Buffer, image.Length, u"", 0, u"", 0, 0);
@@ -121,7 +130,8 @@ std::vector<std::string> KorvoResults() {
     return processor.output;
 }
 
-std::vector<std::string> LuaResults() {
+std::vector<std::string> LuaResults()
+{
     lua_State* L = luaL_newstate();
     luaL_openlibs(L);
     std::vector<std::string> results;
@@ -135,15 +145,18 @@ std::vector<std::string> LuaResults() {
     return results;
 }
 
-std::string Joined(const std::vector<std::string>& texts) {
+std::string Joined(const std::vector<std::string>& texts)
+{
     std::string out;
-    for (const std::string& t : texts) out += (out.empty() ? "\"" : " \"") + t + "\"";
+    for (const std::string& t : texts)
+        out += (out.empty() ? "\"" : " \"") + t + "\"";
     return out;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     const auto korvo = KorvoResults(), lua = LuaResults();
     if (korvo != lua || korvo.size() != 2) {
         std::fprintf(stderr, "the two programs disagree: Korvo %s, Lua %s\n", Joined(korvo).c_str(),

@@ -27,17 +27,20 @@
 namespace {
 
 // Rounded as the dialog-unit conversion rounds.
-int MulDiv(int value, int numerator, int denominator) {
+int MulDiv(int value, int numerator, int denominator)
+{
     const long long product = static_cast<long long>(value) * numerator;
     return static_cast<int>((product >= 0 ? product + denominator / 2 : product - denominator / 2) / denominator);
 }
 
-QString TextOf(const std::u16string& text) {
+QString TextOf(const std::u16string& text)
+{
     return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 // The class of an item as one of the predefined atoms, 0 for any other class.
-WORD AtomOf(const DialogTemplateItem& item) {
+WORD AtomOf(const DialogTemplateItem& item)
+{
     if (item.classAtom) return item.classAtom;
     const QString name = TextOf(item.className).toLower();
     if (name == "button") return kButtonAtom;
@@ -49,8 +52,8 @@ WORD AtomOf(const DialogTemplateItem& item) {
     return 0;
 }
 
-constexpr DWORD BS_CHECKBOX = 0x2, BS_AUTOCHECKBOX = 0x3, BS_RADIOBUTTON = 0x4, BS_3STATE = 0x5,
-                BS_AUTO3STATE = 0x6, BS_GROUPBOX = 0x7, BS_AUTORADIOBUTTON = 0x9;
+constexpr DWORD BS_CHECKBOX = 0x2, BS_AUTOCHECKBOX = 0x3, BS_RADIOBUTTON = 0x4, BS_3STATE = 0x5, BS_AUTO3STATE = 0x6,
+                BS_GROUPBOX = 0x7, BS_AUTORADIOBUTTON = 0x9;
 constexpr DWORD SBS_VERT = 0x1;
 
 }  // namespace
@@ -59,26 +62,30 @@ CDialog::CDialog(QWidget* parent) : QDialog(parent) {}
 
 CDialog::~CDialog() = default;
 
-QSize CDialog::DialogBaseUnits(const QFont& font) {
+QSize CDialog::DialogBaseUnits(const QFont& font)
+{
     const QFontMetrics metrics(font);
     const int width = metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
     return QSize((width / 26 + 1) / 2, metrics.height());
 }
 
-QRect CDialog::MapDialogRect(const QRect& r) const {
+QRect CDialog::MapDialogRect(const QRect& r) const
+{
     const QSize base = m_baseUnits.isValid() ? m_baseUnits : DialogBaseUnits(font());
     return QRect(MulDiv(r.x(), base.width(), 4), MulDiv(r.y(), base.height(), 8), MulDiv(r.width(), base.width(), 4),
                  MulDiv(r.height(), base.height(), 8));
 }
 
-bool CDialog::CreateIndirect(const void* dialogTemplate, QWidget* parent, size_t size) {
+bool CDialog::CreateIndirect(const void* dialogTemplate, QWidget* parent, size_t size)
+{
     if (!Build(dialogTemplate, parent, size)) return false;
     OnInitDialog();
     if (m_style & WS_VISIBLE) show();
     return true;
 }
 
-int CDialog::DoModalIndirect(const void* dialogTemplate, QWidget* parent, size_t size) {
+int CDialog::DoModalIndirect(const void* dialogTemplate, QWidget* parent, size_t size)
+{
     // With no owner given, the main window owns a modal dialog, as in the framework.
     if (!Build(dialogTemplate, parent ? parent : AfxGetMainWnd(), size)) return -1;
     setModal(true);
@@ -89,7 +96,8 @@ int CDialog::DoModalIndirect(const void* dialogTemplate, QWidget* parent, size_t
     return exec();
 }
 
-bool CDialog::Build(const void* dialogTemplate, QWidget* parent, size_t size) {
+bool CDialog::Build(const void* dialogTemplate, QWidget* parent, size_t size)
+{
     if (m_created) return false;
     DialogTemplateContents contents;
     if (!ParseDialogTemplate(dialogTemplate, size, contents)) return false;
@@ -119,9 +127,11 @@ bool CDialog::Build(const void* dialogTemplate, QWidget* parent, size_t size) {
         if (item.header.style & WS_DISABLED) control->setEnabled(false);
         control->installEventFilter(this);
     }
-    for (auto& control : made) control.release();  // owned by the dialog from here on
+    for (auto& control : made)
+        control.release();  // owned by the dialog from here on
 
-    const QRect frame = MapDialogRect(QRect(contents.header.x, contents.header.y, contents.header.cx, contents.header.cy));
+    const QRect frame =
+        MapDialogRect(QRect(contents.header.x, contents.header.y, contents.header.cx, contents.header.cy));
     resize(frame.size());
     move(frame.topLeft());
     installEventFilter(this);
@@ -129,66 +139,68 @@ bool CDialog::Build(const void* dialogTemplate, QWidget* parent, size_t size) {
     return true;
 }
 
-QWidget* CDialog::MakeControl(const DialogTemplateItem& item) {
+QWidget* CDialog::MakeControl(const DialogTemplateItem& item)
+{
     const DWORD style = item.header.style;
     const QString title = TextOf(item.title);
     const int id = item.header.id;
     switch (AtomOf(item)) {
-        case kButtonAtom: {
-            const DWORD type = style & BS_TYPEMASK;
-            if (type == BS_GROUPBOX) return new QGroupBox(title, this);
-            QAbstractButton* button = nullptr;
-            if (type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_3STATE || type == BS_AUTO3STATE) {
-                auto* box = new QCheckBox(title, this);
-                box->setTristate(type == BS_3STATE || type == BS_AUTO3STATE);
-                button = box;
-            } else if (type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON) {
-                button = new QRadioButton(title, this);
-            } else {
-                auto* push = new QPushButton(title, this);
-                push->setAutoDefault(false);
-                push->setDefault(type == BS_DEFPUSHBUTTON);
-                if (type == BS_OWNERDRAW) push->setFocusPolicy(Qt::NoFocus);  // drawn by its owner, no face of its own
-                button = push;
-            }
-            QObject::connect(button, &QAbstractButton::clicked, this, [this, id] {
-                if (id == IDOK) OnOK();
-                else if (id == IDCANCEL) OnCancel();
-                else OnCommand(id, BN_CLICKED);
-            });
-            return button;
+    case kButtonAtom: {
+        const DWORD type = style & BS_TYPEMASK;
+        if (type == BS_GROUPBOX) return new QGroupBox(title, this);
+        QAbstractButton* button = nullptr;
+        if (type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_3STATE || type == BS_AUTO3STATE) {
+            auto* box = new QCheckBox(title, this);
+            box->setTristate(type == BS_3STATE || type == BS_AUTO3STATE);
+            button = box;
+        } else if (type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON) {
+            button = new QRadioButton(title, this);
+        } else {
+            auto* push = new QPushButton(title, this);
+            push->setAutoDefault(false);
+            push->setDefault(type == BS_DEFPUSHBUTTON);
+            if (type == BS_OWNERDRAW) push->setFocusPolicy(Qt::NoFocus);  // drawn by its owner, no face of its own
+            button = push;
         }
-        case kEditAtom: {
-            if (style & ES_MULTILINE) {
-                auto* edit = new QPlainTextEdit(title, this);
-                edit->setReadOnly(style & ES_READONLY);
-                return edit;
-            }
-            auto* edit = new QLineEdit(title, this);
+        QObject::connect(button, &QAbstractButton::clicked, this, [this, id] {
+            if (id == IDOK)
+                OnOK();
+            else if (id == IDCANCEL)
+                OnCancel();
+            else
+                OnCommand(id, BN_CLICKED);
+        });
+        return button;
+    }
+    case kEditAtom: {
+        if (style & ES_MULTILINE) {
+            auto* edit = new QPlainTextEdit(title, this);
             edit->setReadOnly(style & ES_READONLY);
             return edit;
         }
-        case kStaticAtom: {
-            auto* label = new QLabel(title, this);
-            label->setTextFormat(Qt::PlainText);
-            Qt::Alignment horizontal = Qt::AlignLeft;
-            if ((style & 0x1F) == SS_CENTER) horizontal = Qt::AlignHCenter;
-            if ((style & 0x1F) == SS_RIGHT) horizontal = Qt::AlignRight;
-            label->setAlignment(horizontal | ((style & SS_CENTERIMAGE) ? Qt::AlignVCenter : Qt::AlignTop));
-            if (style & WS_BORDER) label->setFrameStyle(QFrame::Box | QFrame::Plain);
-            return label;
-        }
-        case kListBoxAtom: {
-            auto* list = new QListWidget(this);
-            list->setSortingEnabled(style & LBS_SORT);
-            if (style & LBS_NOTIFY)
-                QObject::connect(list, &QListWidget::itemDoubleClicked, this, [this, id] { OnCommand(id, LBN_DBLCLK); });
-            return list;
-        }
-        case kScrollBarAtom:
-            return new QScrollBar((style & SBS_VERT) ? Qt::Vertical : Qt::Horizontal, this);
-        case kComboBoxAtom:
-            return new QComboBox(this);
+        auto* edit = new QLineEdit(title, this);
+        edit->setReadOnly(style & ES_READONLY);
+        return edit;
+    }
+    case kStaticAtom: {
+        auto* label = new QLabel(title, this);
+        label->setTextFormat(Qt::PlainText);
+        Qt::Alignment horizontal = Qt::AlignLeft;
+        if ((style & 0x1F) == SS_CENTER) horizontal = Qt::AlignHCenter;
+        if ((style & 0x1F) == SS_RIGHT) horizontal = Qt::AlignRight;
+        label->setAlignment(horizontal | ((style & SS_CENTERIMAGE) ? Qt::AlignVCenter : Qt::AlignTop));
+        if (style & WS_BORDER) label->setFrameStyle(QFrame::Box | QFrame::Plain);
+        return label;
+    }
+    case kListBoxAtom: {
+        auto* list = new QListWidget(this);
+        list->setSortingEnabled(style & LBS_SORT);
+        if (style & LBS_NOTIFY)
+            QObject::connect(list, &QListWidget::itemDoubleClicked, this, [this, id] { OnCommand(id, LBN_DBLCLK); });
+        return list;
+    }
+    case kScrollBarAtom: return new QScrollBar((style & SBS_VERT) ? Qt::Vertical : Qt::Horizontal, this);
+    case kComboBoxAtom: return new QComboBox(this);
     }
     if (TextOf(item.className).compare(QLatin1String(kProgressClassName), Qt::CaseInsensitive) == 0) {
         auto* bar = new QProgressBar(this);
@@ -202,7 +214,8 @@ QWidget* CDialog::MakeControl(const DialogTemplateItem& item) {
     return nullptr;
 }
 
-void CDialog::ApplyWindowFlags() {
+void CDialog::ApplyWindowFlags()
+{
     Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint;
     if ((m_style & WS_CAPTION) == WS_CAPTION) {
         flags |= Qt::WindowTitleHint;
@@ -213,7 +226,8 @@ void CDialog::ApplyWindowFlags() {
     setWindowFlags(flags);
 }
 
-void CDialog::ModifyStyle(DWORD remove, DWORD add) {
+void CDialog::ModifyStyle(DWORD remove, DWORD add)
+{
     const QRect place = geometry();
     const bool visible = isVisible();
     m_style = (m_style & ~remove) | add;
@@ -222,21 +236,29 @@ void CDialog::ModifyStyle(DWORD remove, DWORD add) {
     if (visible) show();
 }
 
-QWidget* CDialog::GetDlgItem(int id) const {
+QWidget* CDialog::GetDlgItem(int id) const
+{
     return findChild<QWidget*>(QString::number(id), Qt::FindDirectChildrenOnly);
 }
 
-void CDialog::SetDlgItemText(int id, const CString& text) {
+void CDialog::SetDlgItemText(int id, const CString& text)
+{
     QWidget* control = GetDlgItem(id);
     const QString value = ToQString(text);
-    if (auto* label = qobject_cast<QLabel*>(control)) label->setText(value);
-    else if (auto* button = qobject_cast<QAbstractButton*>(control)) button->setText(value);
-    else if (auto* line = qobject_cast<QLineEdit*>(control)) line->setText(value);
-    else if (auto* edit = qobject_cast<QPlainTextEdit*>(control)) edit->setPlainText(value);
-    else if (auto* group = qobject_cast<QGroupBox*>(control)) group->setTitle(value);
+    if (auto* label = qobject_cast<QLabel*>(control))
+        label->setText(value);
+    else if (auto* button = qobject_cast<QAbstractButton*>(control))
+        button->setText(value);
+    else if (auto* line = qobject_cast<QLineEdit*>(control))
+        line->setText(value);
+    else if (auto* edit = qobject_cast<QPlainTextEdit*>(control))
+        edit->setPlainText(value);
+    else if (auto* group = qobject_cast<QGroupBox*>(control))
+        group->setTitle(value);
 }
 
-CString CDialog::GetDlgItemText(int id) const {
+CString CDialog::GetDlgItemText(int id) const
+{
     QWidget* control = GetDlgItem(id);
     if (auto* label = qobject_cast<QLabel*>(control)) return FromQString(label->text());
     if (auto* button = qobject_cast<QAbstractButton*>(control)) return FromQString(button->text());
@@ -252,37 +274,40 @@ CString CDialog::GetWindowText() const { return FromQString(windowTitle()); }
 
 void CDialog::EndDialog(int result) { done(result); }
 
-void CDialog::CenterWindow() {
+void CDialog::CenterWindow()
+{
     QRect area;
-    if (QWidget* owner = parentWidget()) area = owner->window()->frameGeometry();
-    else if (QScreen* screen = QGuiApplication::primaryScreen()) area = screen->availableGeometry();
+    if (QWidget* owner = parentWidget())
+        area = owner->window()->frameGeometry();
+    else if (QScreen* screen = QGuiApplication::primaryScreen())
+        area = screen->availableGeometry();
     if (!area.isValid()) return;
     QRect place = geometry();
     place.moveCenter(area.center());
     move(place.topLeft());
 }
 
-bool CDialog::eventFilter(QObject* watched, QEvent* event) {
+bool CDialog::eventFilter(QObject* watched, QEvent* event)
+{
     if (event->type() == QEvent::KeyPress && PreTranslateMessage(event)) return true;
     return QDialog::eventFilter(watched, event);
 }
 
-void CDialog::keyPressEvent(QKeyEvent* event) {
+void CDialog::keyPressEvent(QKeyEvent* event)
+{
     if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
         switch (event->key()) {
-            case Qt::Key_Escape:
-                OnCancel();
-                return;
-            case Qt::Key_Return:
-            case Qt::Key_Enter:
-                for (QPushButton* button : findChildren<QPushButton*>(Qt::FindDirectChildrenOnly)) {
-                    if (button->isDefault() && button->isVisible() && button->isEnabled()) {
-                        button->click();
-                        return;
-                    }
+        case Qt::Key_Escape: OnCancel(); return;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            for (QPushButton* button : findChildren<QPushButton*>(Qt::FindDirectChildrenOnly)) {
+                if (button->isDefault() && button->isVisible() && button->isEnabled()) {
+                    button->click();
+                    return;
                 }
-                OnOK();
-                return;
+            }
+            OnOK();
+            return;
         }
     }
     QDialog::keyPressEvent(event);

@@ -11,9 +11,21 @@ public:
     virtual ~CCmdTarget() = default;
 
     // Runs the handler of the command; false when the target has none.
-    virtual bool OnCmdMsg(UINT id) { (void)id; return false; }
+    virtual bool OnCmdMsg(UINT id)
+    {
+        (void)id;
+        return false;
+    }
     // Runs the update rule of the item; false when the target has none.
-    virtual bool OnUpdateCmdUI(CCmdUI* cmdUI) { (void)cmdUI; return false; }
+    virtual bool OnUpdateCmdUI(CCmdUI* cmdUI)
+    {
+        (void)cmdUI;
+        return false;
+    }
     // Whether OnCmdMsg would run a handler for the command.
-    virtual bool HasCommandHandler(UINT id) const { (void)id; return false; }
+    virtual bool HasCommandHandler(UINT id) const
+    {
+        (void)id;
+        return false;
+    }
 };

@@ -2,7 +2,8 @@
 
 #include "framework/qt/QtText.h"
 
-void CCmdUI::Enable(bool on) {
+void CCmdUI::Enable(bool on)
+{
     NoteEnabled(on);
     if (m_pPane) {
         m_pPane->setEnabled(on);
@@ -12,20 +13,23 @@ void CCmdUI::Enable(bool on) {
     }
 }
 
-void CCmdUI::SetCheck(int check) {
+void CCmdUI::SetCheck(int check)
+{
     if (!m_pAction) return;
     m_pAction->setCheckable(true);
     m_pAction->setChecked(check != 0);
 }
 
-void CCmdUI::SetText(const CString& text) {
+void CCmdUI::SetText(const CString& text)
+{
     if (m_pPane)
         m_pPane->setText(ToQString(text));
     else if (m_pAction && m_pMenu)  // like a menu item's text: a toolbar button keeps its own
         m_pAction->setText(ToQString(text));
 }
 
-bool CCmdUI::RemoveFromMenu(bool dropTrailingSeparator) {
+bool CCmdUI::RemoveFromMenu(bool dropTrailingSeparator)
+{
     if (!m_pMenu || !m_pAction) return false;
     QList<QAction*> items = m_pMenu->actions();
     int index = items.indexOf(m_pAction);

@@ -34,7 +34,8 @@ public:
 
 protected:
     // What Enable notes whatever it acts on.
-    void NoteEnabled(bool on) {
+    void NoteEnabled(bool on)
+    {
         m_bEnableChanged = true;
         m_bEnabled = on;
     }

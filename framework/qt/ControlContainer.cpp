@@ -16,26 +16,32 @@ namespace {
 QString g_lastError;
 
 // The servers loaded so far, by file; they stay loaded for the program's life.
-std::map<QString, std::unique_ptr<QPluginLoader>>& Servers() {
+std::map<QString, std::unique_ptr<QPluginLoader>>& Servers()
+{
     static std::map<QString, std::unique_ptr<QPluginLoader>> servers;
     return servers;
 }
 
 // Whether the server's metadata names it a class factory and lists the class
 // among its type library's classes; read without running the server's code.
-bool ServesClass(const QPluginLoader& server, const QString& clsid) {
+bool ServesClass(const QPluginLoader& server, const QString& clsid)
+{
     const QJsonObject meta = server.metaData();
     if (meta.value(QStringLiteral("IID")).toString() != QLatin1String(ORV_IID_OLE_CLASS_FACTORY)) return false;
-    const QJsonArray classes =
-        meta.value(QStringLiteral("MetaData")).toObject().value(QStringLiteral("TypeLib")).toObject()
-            .value(QStringLiteral("coclasses")).toArray();
+    const QJsonArray classes = meta.value(QStringLiteral("MetaData"))
+                                   .toObject()
+                                   .value(QStringLiteral("TypeLib"))
+                                   .toObject()
+                                   .value(QStringLiteral("coclasses"))
+                                   .toArray();
     for (const auto& entry : classes)
         if (entry.toObject().value(QStringLiteral("uuid")).toString().compare(clsid, Qt::CaseInsensitive) == 0)
             return true;
     return false;
 }
 
-QWidget* Fail(const QString& reason, QString* error) {
+QWidget* Fail(const QString& reason, QString* error)
+{
     g_lastError = reason;
     if (error) *error = reason;
     return nullptr;
@@ -43,13 +49,15 @@ QWidget* Fail(const QString& reason, QString* error) {
 
 }  // namespace
 
-bool IsClassIdText(const QString& text) {
+bool IsClassIdText(const QString& text)
+{
     static const QRegularExpression pattern(
         QStringLiteral("^\\{[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}\\}$"));
     return pattern.match(text).hasMatch();
 }
 
-QWidget* CreateOleControl(const QString& clsid, QWidget* parent, QString* error) {
+QWidget* CreateOleControl(const QString& clsid, QWidget* parent, QString* error)
+{
     if (!IsClassIdText(clsid)) return Fail(QStringLiteral("%1 is no class identifier").arg(clsid), error);
     const QSettings store(ole::ClassStoreFile(), QSettings::IniFormat);
     const QString path = store.value(ole::ClassKey(clsid, ole::kInprocServer)).toString();
@@ -81,7 +89,8 @@ QString LastControlError() { return g_lastError; }
 IOleDispatch* OleDispatchOf(QWidget* control) { return qobject_cast<IOleDispatch*>(control); }
 
 HRESULT InvokeHelper(QWidget* control, DISPID id, uint16_t flags, QVariantList& args, QVariant* result,
-                     CDispatchError* error) {
+                     CDispatchError* error)
+{
     IOleDispatch* dispatch = OleDispatchOf(control);
     if (!dispatch) return E_FAIL;
     return dispatch->Invoke(id, flags, args, result, error);

@@ -8,7 +8,8 @@ class Reader {
 public:
     Reader(const BYTE* data, size_t size) : m_data(data), m_size(size) {}
 
-    bool Take(void* out, size_t count) {
+    bool Take(void* out, size_t count)
+    {
         if (count > m_size - m_at) return false;
         std::memcpy(out, m_data + m_at, count);
         m_at += count;
@@ -17,7 +18,8 @@ public:
     bool Word(WORD& value) { return Take(&value, sizeof value); }
 
     // A zero-terminated UTF-16 text.
-    bool Text(std::u16string& text) {
+    bool Text(std::u16string& text)
+    {
         text.clear();
         for (WORD ch = 0;;) {
             if (!Word(ch)) return false;
@@ -27,7 +29,8 @@ public:
     }
 
     // A text, or 0xFFFF and an ordinal; none when the first word is 0.
-    bool TextOrOrdinal(std::u16string& text, WORD& ordinal) {
+    bool TextOrOrdinal(std::u16string& text, WORD& ordinal)
+    {
         ordinal = 0;
         text.clear();
         WORD first = 0;
@@ -41,7 +44,8 @@ public:
         return true;
     }
 
-    bool AlignTo4() {
+    bool AlignTo4()
+    {
         const size_t aligned = (m_at + 3) & ~size_t{3};
         if (aligned > m_size) return false;
         m_at = aligned;
@@ -56,14 +60,16 @@ private:
     size_t m_at = 0;
 };
 
-bool Fail(CString* error, const char* what) {
+bool Fail(CString* error, const char* what)
+{
     if (error) *error = what;
     return false;
 }
 
 }  // namespace
 
-bool ParseDialogTemplate(const void* dialogTemplate, size_t size, DialogTemplateContents& contents, CString* error) {
+bool ParseDialogTemplate(const void* dialogTemplate, size_t size, DialogTemplateContents& contents, CString* error)
+{
     contents = {};
     if (!dialogTemplate) return Fail(error, "no template");
     Reader in(static_cast<const BYTE*>(dialogTemplate), size);
@@ -84,7 +90,8 @@ bool ParseDialogTemplate(const void* dialogTemplate, size_t size, DialogTemplate
         DialogTemplateItem item;
         if (!in.AlignTo4() || !in.Take(&item.header, sizeof item.header))
             return Fail(error, "an item header runs past the template");
-        if (!in.TextOrOrdinal(item.className, item.classAtom)) return Fail(error, "an item class runs past the template");
+        if (!in.TextOrOrdinal(item.className, item.classAtom))
+            return Fail(error, "an item class runs past the template");
         WORD titleOrdinal = 0;
         if (!in.TextOrOrdinal(item.title, titleOrdinal)) return Fail(error, "an item title runs past the template");
         WORD extra = 0;

@@ -95,7 +95,7 @@ struct DialogTemplateContents {
     std::u16string menu;       // empty: none (an ordinal is kept as its number's text)
     std::u16string className;  // empty: the default dialog class
     std::u16string caption;
-    WORD pointSize = 0;        // with DS_SETFONT only
+    WORD pointSize = 0;  // with DS_SETFONT only
     std::u16string faceName;
     std::vector<DialogTemplateItem> items;
 };
@@ -107,13 +107,17 @@ bool ParseDialogTemplate(const void* dialogTemplate, size_t size, DialogTemplate
 
 // Latin-1, the program's 8-bit text, to UTF-16 and back (characters above 0xFF
 // become '?'). Null gives an empty text.
-inline std::u16string Latin1ToUtf16(const char* text) {
+inline std::u16string Latin1ToUtf16(const char* text)
+{
     std::u16string out;
-    for (; text && *text; ++text) out += static_cast<char16_t>(static_cast<unsigned char>(*text));
+    for (; text && *text; ++text)
+        out += static_cast<char16_t>(static_cast<unsigned char>(*text));
     return out;
 }
-inline CString Utf16ToLatin1(const std::u16string& text) {
+inline CString Utf16ToLatin1(const std::u16string& text)
+{
     CString out;
-    for (char16_t ch : text) out += ch <= 0xFF ? static_cast<char>(ch) : '?';
+    for (char16_t ch : text)
+        out += ch <= 0xFF ? static_cast<char>(ch) : '?';
     return out;
 }

@@ -29,7 +29,8 @@ QWidget* g_closingFrame = nullptr;
 
 }  // namespace
 
-QMdiArea* AfxGetMainMdiArea() {
+QMdiArea* AfxGetMainMdiArea()
+{
     QWidget* main = AfxGetMainWnd();
     if (!main) return nullptr;
     if (auto* frame = qobject_cast<QMainWindow*>(main))
@@ -41,17 +42,21 @@ QMdiArea* AfxGetMainMdiArea() {
 
 CDocument::CDocument() = default;
 
-CDocument::~CDocument() {
-    for (CView* view : m_views) view->m_pDocument = nullptr;
+CDocument::~CDocument()
+{
+    for (CView* view : m_views)
+        view->m_pDocument = nullptr;
 }
 
-BOOL CDocument::OnNewDocument() {
+BOOL CDocument::OnNewDocument()
+{
     m_strPathName.Empty();
     m_bModified = FALSE;
     return TRUE;
 }
 
-BOOL CDocument::OnOpenDocument(const char* path) {
+BOOL CDocument::OnOpenDocument(const char* path)
+{
     CFile file;
     if (!file.Open(path, CFile::modeRead)) {
         AfxMessageBox(CString("Unable to open ") + path, MB_OK | MB_ICONEXCLAMATION);
@@ -71,7 +76,8 @@ BOOL CDocument::OnOpenDocument(const char* path) {
     return TRUE;
 }
 
-BOOL CDocument::OnSaveDocument(const char* path) {
+BOOL CDocument::OnSaveDocument(const char* path)
+{
     const CString target(path);
     const int slash = target.ReverseFind('/');
     CString temporary = (slash >= 0 ? target.Left(slash + 1) : CString()) + ".orv-save-XXXXXX";
@@ -84,7 +90,7 @@ BOOL CDocument::OnSaveDocument(const char* path) {
     }
     temporary = pattern.data();
     // The new file keeps the old one's permissions, else the usual ones.
-    struct stat existing{};
+    struct stat existing {};
     mode_t mode;
     if (stat(target, &existing) == 0) {
         mode = existing.st_mode & 07777;
@@ -125,13 +131,15 @@ BOOL CDocument::OnSaveDocument(const char* path) {
     return TRUE;
 }
 
-BOOL CDocument::DoSave(const char* path, BOOL replace) {
+BOOL CDocument::DoSave(const char* path, BOOL replace)
+{
     if (!path || !*path || !OnSaveDocument(path)) return FALSE;
     if (replace) SetPathName(path);
     return TRUE;
 }
 
-void CDocument::OnCloseDocument() {
+void CDocument::OnCloseDocument()
+{
     if (m_closing) return;
     m_closing = true;
     // The views go with their frames; a frame that is closing right now is
@@ -139,7 +147,8 @@ void CDocument::OnCloseDocument() {
     std::vector<QWidget*> frames;
     for (CView* view : m_views)
         if (QWidget* frame = view->GetParentFrame()) frames.push_back(frame);
-    for (CView* view : m_views) view->m_pDocument = nullptr;
+    for (CView* view : m_views)
+        view->m_pDocument = nullptr;
     m_views.clear();
     for (QWidget* frame : frames) {
         if (frame == g_closingFrame) {
@@ -155,34 +164,39 @@ void CDocument::OnCloseDocument() {
         delete this;
 }
 
-void CDocument::SetTitle(const CString& title) {
+void CDocument::SetTitle(const CString& title)
+{
     m_strTitle = title;
     for (CView* view : m_views)
         if (QWidget* frame = view->GetParentFrame()) frame->setWindowTitle(ToQString(title));
 }
 
-void CDocument::SetPathName(const CString& path, BOOL addToRecent) {
+void CDocument::SetPathName(const CString& path, BOOL addToRecent)
+{
     m_strPathName = path;
     SetTitle(FromQString(QFileInfo(ToQString(path)).fileName()));
     if (addToRecent)
         if (CWinApp* app = AfxGetApp()) app->AddToRecentFileList(path);
 }
 
-void CDocument::AddView(CView* view) {
+void CDocument::AddView(CView* view)
+{
     if (!view || view->m_pDocument == this) return;
     if (view->m_pDocument) view->m_pDocument->RemoveView(view);
     m_views.push_back(view);
     view->m_pDocument = this;
 }
 
-void CDocument::RemoveView(CView* view) {
+void CDocument::RemoveView(CView* view)
+{
     auto it = std::find(m_views.begin(), m_views.end(), view);
     if (it == m_views.end()) return;
     m_views.erase(it);
     view->m_pDocument = nullptr;
 }
 
-void CDocument::UpdateAllViews(CView* sender) {
+void CDocument::UpdateAllViews(CView* sender)
+{
     for (CView* view : m_views)
         if (view != sender) view->OnUpdate(sender);
 }
@@ -191,11 +205,13 @@ void CDocument::UpdateAllViews(CView* sender) {
 
 CView::CView(QWidget* parent) : QWidget(parent) {}
 
-CView::~CView() {
+CView::~CView()
+{
     if (m_pDocument) m_pDocument->RemoveView(this);
 }
 
-QWidget* CView::GetParentFrame() const {
+QWidget* CView::GetParentFrame() const
+{
     for (QWidget* w = parentWidget(); w; w = w->parentWidget())
         if (qobject_cast<QMdiSubWindow*>(w)) return w;
     QWidget* top = window();
@@ -212,12 +228,14 @@ CView* CMDIChildWnd::GetActiveView() const { return dynamic_cast<CView*>(widget(
 
 void CMDIChildWnd::SetView(CView* view) { setWidget(view); }
 
-CDocument* CMDIChildWnd::GetActiveDocument() const {
+CDocument* CMDIChildWnd::GetActiveDocument() const
+{
     CView* view = GetActiveView();
     return view ? view->GetDocument() : nullptr;
 }
 
-void CMDIChildWnd::closeEvent(QCloseEvent* event) {
+void CMDIChildWnd::closeEvent(QCloseEvent* event)
+{
     // The last frame of a document takes the document with it.
     CDocument* document = GetActiveDocument();
     if (document) {
@@ -240,15 +258,14 @@ void CMDIChildWnd::closeEvent(QCloseEvent* event) {
 
 CDocTemplate::CDocTemplate(UINT resourceId, const CString& docStrings, DocumentFactory document, FrameFactory frame,
                            ViewFactory view)
-    : m_nResourceId(resourceId),
-      m_docStrings(docStrings),
-      m_makeDocument(std::move(document)),
-      m_makeFrame(std::move(frame)),
-      m_makeView(std::move(view)) {}
+    : m_nResourceId(resourceId), m_docStrings(docStrings), m_makeDocument(std::move(document)),
+      m_makeFrame(std::move(frame)), m_makeView(std::move(view))
+{}
 
 CDocTemplate::~CDocTemplate() { CloseAllDocuments(); }
 
-BOOL CDocTemplate::GetDocString(CString& out, DocStringIndex index) const {
+BOOL CDocTemplate::GetDocString(CString& out, DocStringIndex index) const
+{
     out.Empty();
     int start = 0;
     for (int field = 0; field < index; ++field) {
@@ -261,20 +278,23 @@ BOOL CDocTemplate::GetDocString(CString& out, DocStringIndex index) const {
     return !out.IsEmpty();
 }
 
-CDocument* CDocTemplate::CreateNewDocument() {
+CDocument* CDocTemplate::CreateNewDocument()
+{
     if (!m_makeDocument) return nullptr;
     CDocument* document = m_makeDocument();
     AddDocument(document);
     return document;
 }
 
-void CDocTemplate::AddDocument(CDocument* document) {
+void CDocTemplate::AddDocument(CDocument* document)
+{
     if (!document || document->m_pDocTemplate) return;
     document->m_pDocTemplate = this;
     m_documents.emplace_back(document);
 }
 
-CMDIChildWnd* CDocTemplate::CreateNewFrame(CDocument* document) {
+CMDIChildWnd* CDocTemplate::CreateNewFrame(CDocument* document)
+{
     if (!m_makeFrame) return nullptr;
     CMDIChildWnd* frame = m_makeFrame();
     if (!frame) return nullptr;
@@ -288,13 +308,15 @@ CMDIChildWnd* CDocTemplate::CreateNewFrame(CDocument* document) {
     return frame;
 }
 
-void CDocTemplate::InitialUpdateFrame(CMDIChildWnd* frame, CDocument* /*document*/, BOOL makeVisible) {
+void CDocTemplate::InitialUpdateFrame(CMDIChildWnd* frame, CDocument* /*document*/, BOOL makeVisible)
+{
     if (!frame) return;
     if (CView* view = frame->GetActiveView()) view->OnInitialUpdate();
     if (makeVisible) frame->show();
 }
 
-CDocument* CDocTemplate::OpenDocumentFile(const char* path, BOOL makeVisible) {
+CDocument* CDocTemplate::OpenDocumentFile(const char* path, BOOL makeVisible)
+{
     CDocument* document = CreateNewDocument();
     if (!document) return nullptr;
     CMDIChildWnd* frame = CreateNewFrame(document);
@@ -317,7 +339,8 @@ CDocument* CDocTemplate::OpenDocumentFile(const char* path, BOOL makeVisible) {
     return document;
 }
 
-void CDocTemplate::RemoveDocument(CDocument* document) {
+void CDocTemplate::RemoveDocument(CDocument* document)
+{
     auto it = std::find_if(m_documents.begin(), m_documents.end(),
                            [document](const std::unique_ptr<CDocument>& d) { return d.get() == document; });
     if (it == m_documents.end()) return;
@@ -325,6 +348,8 @@ void CDocTemplate::RemoveDocument(CDocument* document) {
     m_documents.erase(it);
 }
 
-void CDocTemplate::CloseAllDocuments() {
-    while (!m_documents.empty()) m_documents.back()->OnCloseDocument();
+void CDocTemplate::CloseAllDocuments()
+{
+    while (!m_documents.empty())
+        m_documents.back()->OnCloseDocument();
 }

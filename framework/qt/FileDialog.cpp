@@ -10,12 +10,14 @@
 
 namespace {
 
-FileDialogHandler& Handler() {
+FileDialogHandler& Handler()
+{
     static FileDialogHandler handler;
     return handler;
 }
 
-QString FilterText(const FileDialogFilter& filter) {
+QString FilterText(const FileDialogFilter& filter)
+{
     QString patterns = ToQString(filter.pattern);
     patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
     // Descriptions such as "Bitmap Files (*.bmp)" name their patterns already.
@@ -26,7 +28,8 @@ QString FilterText(const FileDialogFilter& filter) {
 
 }  // namespace
 
-FileDialogHandler SetFileDialogHandler(FileDialogHandler handler) {
+FileDialogHandler SetFileDialogHandler(FileDialogHandler handler)
+{
     FileDialogHandler previous = std::move(Handler());
     Handler() = std::move(handler);
     return previous;
@@ -34,7 +37,8 @@ FileDialogHandler SetFileDialogHandler(FileDialogHandler handler) {
 
 CFileDialog::CFileDialog(BOOL openFileDialog, DWORD flags) : m_bOpenFileDialog(openFileDialog), m_flags(flags) {}
 
-int CFileDialog::DoModal() {
+int CFileDialog::DoModal()
+{
     if (Handler()) {
         const int answer = Handler()(*this);
         if (answer == IDOK) ApplyDefaultExtension();
@@ -43,10 +47,11 @@ int CFileDialog::DoModal() {
     QFileDialog dialog(AfxGetMainWnd(), ToQString(m_title), ToQString(m_initialDir));
     dialog.setAcceptMode(m_bOpenFileDialog ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     dialog.setFileMode(m_bOpenFileDialog && (m_flags & OFN_FILEMUSTEXIST) ? QFileDialog::ExistingFile
-                                                                           : QFileDialog::AnyFile);
+                                                                          : QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !(m_flags & OFN_OVERWRITEPROMPT));
     QStringList filters;
-    for (const FileDialogFilter& filter : m_filters) filters << FilterText(filter);
+    for (const FileDialogFilter& filter : m_filters)
+        filters << FilterText(filter);
     dialog.setNameFilters(filters);
     if (m_filterIndex >= 1 && m_filterIndex <= filters.size()) dialog.selectNameFilter(filters[m_filterIndex - 1]);
     if (!m_fileName.IsEmpty()) dialog.selectFile(ToQString(m_fileName));
@@ -57,18 +62,21 @@ int CFileDialog::DoModal() {
     return IDOK;
 }
 
-void CFileDialog::ApplyDefaultExtension() {
+void CFileDialog::ApplyDefaultExtension()
+{
     if (m_defaultExt.IsEmpty() || m_fileName.IsEmpty() || !GetFileExt().IsEmpty()) return;
     if (m_bOpenFileDialog && QFileInfo::exists(ToQString(m_fileName))) return;
     m_fileName += "." + m_defaultExt;
 }
 
-CString CFileDialog::GetFileName() const {
+CString CFileDialog::GetFileName() const
+{
     const int slash = m_fileName.ReverseFind('/');
     return slash < 0 ? m_fileName : m_fileName.Mid(slash + 1);
 }
 
-CString CFileDialog::GetFileExt() const {
+CString CFileDialog::GetFileExt() const
+{
     const CString name = GetFileName();
     const int dot = name.ReverseFind('.');
     return dot < 0 ? CString() : name.Mid(dot + 1);

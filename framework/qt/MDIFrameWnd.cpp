@@ -18,7 +18,8 @@ CCmdTarget* g_applicationTarget = nullptr;
 
 }  // namespace
 
-CMDIFrameWnd::CMDIFrameWnd(QWidget* parent) : QMainWindow(parent) {
+CMDIFrameWnd::CMDIFrameWnd(QWidget* parent) : QMainWindow(parent)
+{
     m_pMdiArea = new QMdiArea(this);
     m_pMdiArea->setObjectName("MDIClient");
     m_pMdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -35,12 +36,14 @@ void CMDIFrameWnd::SetApplicationTarget(CCmdTarget* app) { g_applicationTarget =
 
 CCmdTarget* CMDIFrameWnd::ApplicationTarget() { return g_applicationTarget; }
 
-QAction* CMDIFrameWnd::FindCommandAction(UINT id) const {
+QAction* CMDIFrameWnd::FindCommandAction(UINT id) const
+{
     auto it = m_actions.find(id);
     return it == m_actions.end() ? nullptr : it->second;
 }
 
-QAction* CMDIFrameWnd::CommandAction(UINT id) {
+QAction* CMDIFrameWnd::CommandAction(UINT id)
+{
     if (QAction* existing = FindCommandAction(id)) return existing;
     auto* action = new QAction(this);
     action->setObjectName(QString::number(id));
@@ -51,7 +54,8 @@ QAction* CMDIFrameWnd::CommandAction(UINT id) {
     return action;
 }
 
-std::vector<CCmdTarget*> CMDIFrameWnd::CommandRoute() {
+std::vector<CCmdTarget*> CMDIFrameWnd::CommandRoute()
+{
     std::vector<CCmdTarget*> route;
     if (QMdiSubWindow* child = m_pMdiArea->activeSubWindow()) {
         if (auto* target = dynamic_cast<CCmdTarget*>(child->widget())) route.push_back(target);
@@ -62,7 +66,8 @@ std::vector<CCmdTarget*> CMDIFrameWnd::CommandRoute() {
     return route;
 }
 
-void CMDIFrameWnd::DoUpdate(CCmdUI* ui, bool disableIfNoHandler) {
+void CMDIFrameWnd::DoUpdate(CCmdUI* ui, bool disableIfNoHandler)
+{
     const std::vector<CCmdTarget*> route = CommandRoute();
     for (CCmdTarget* target : route)
         if (target->OnUpdateCmdUI(ui)) break;
@@ -70,12 +75,14 @@ void CMDIFrameWnd::DoUpdate(CCmdUI* ui, bool disableIfNoHandler) {
     // leaves the framework's choice.
     if (disableIfNoHandler && !ui->EnableChanged()) {
         bool handled = false;
-        for (CCmdTarget* target : route) handled = handled || target->HasCommandHandler(ui->m_nID);
+        for (CCmdTarget* target : route)
+            handled = handled || target->HasCommandHandler(ui->m_nID);
         ui->Enable(handled);
     }
 }
 
-bool CMDIFrameWnd::RunUpdate(QAction* action, QMenu* popup) {
+bool CMDIFrameWnd::RunUpdate(QAction* action, QMenu* popup)
+{
     CCmdUI ui;
     ui.m_nID = static_cast<UINT>(action->objectName().toUInt());
     ui.m_pAction = action;
@@ -84,7 +91,8 @@ bool CMDIFrameWnd::RunUpdate(QAction* action, QMenu* popup) {
     return action->isEnabled();
 }
 
-bool CMDIFrameWnd::SendCommand(UINT id) {
+bool CMDIFrameWnd::SendCommand(UINT id)
+{
     QAction* action = CommandAction(id);
     if (!RunUpdate(action, nullptr)) return false;
     for (CCmdTarget* target : CommandRoute())
@@ -92,7 +100,8 @@ bool CMDIFrameWnd::SendCommand(UINT id) {
     return false;
 }
 
-void CMDIFrameWnd::UpdatePopup(QMenu* popup) {
+void CMDIFrameWnd::UpdatePopup(QMenu* popup)
+{
     // A rule may take items out, so walk a copy.
     const QList<QAction*> items = popup->actions();
     for (QAction* item : items) {
@@ -103,7 +112,8 @@ void CMDIFrameWnd::UpdatePopup(QMenu* popup) {
     }
 }
 
-void CMDIFrameWnd::WatchPopup(QMenu* popup) {
+void CMDIFrameWnd::WatchPopup(QMenu* popup)
+{
     // The popup's place in what holds it: a menu, or else the menu bar.
     auto indexOf = [this, popup] {
         const QWidget* holder = qobject_cast<QMenu*>(popup->parentWidget());
@@ -122,11 +132,13 @@ void CMDIFrameWnd::WatchPopup(QMenu* popup) {
     });
 }
 
-void CMDIFrameWnd::OnIdleUpdate() {
+void CMDIFrameWnd::OnIdleUpdate()
+{
     for (QToolBar* bar : findChildren<QToolBar*>(Qt::FindDirectChildrenOnly))
         if (auto* controlBar = dynamic_cast<CControlBar*>(bar); controlBar && !bar->isHidden())
             controlBar->OnUpdateCmdUI(this, true);
-    for (QAction* action : m_idleActions) RunUpdate(action, nullptr);
+    for (QAction* action : m_idleActions)
+        RunUpdate(action, nullptr);
     for (auto& [id, label] : m_panes) {
         CCmdUI ui;
         ui.m_nID = id;
@@ -138,7 +150,8 @@ void CMDIFrameWnd::OnIdleUpdate() {
     }
 }
 
-bool CMDIFrameWnd::SetIndicators(const std::vector<Indicator>& panes) {
+bool CMDIFrameWnd::SetIndicators(const std::vector<Indicator>& panes)
+{
     QStatusBar* bar = statusBar();
     for (const Indicator& pane : panes) {
         auto* label = new QLabel(bar);
@@ -156,77 +169,71 @@ bool CMDIFrameWnd::SetIndicators(const std::vector<Indicator>& panes) {
     return true;
 }
 
-QLabel* CMDIFrameWnd::Pane(UINT id) const {
+QLabel* CMDIFrameWnd::Pane(UINT id) const
+{
     if (id == 0) return m_pMessagePane;
     auto it = m_panes.find(id);
     return it == m_panes.end() ? nullptr : it->second;
 }
 
-void CMDIFrameWnd::SetMessageText(const CString& text) {
+void CMDIFrameWnd::SetMessageText(const CString& text)
+{
     if (m_pMessagePane) m_pMessagePane->setText(ToQString(text));
 }
 
 CString CMDIFrameWnd::MessageText() const { return m_pMessagePane ? FromQString(m_pMessagePane->text()) : CString(); }
 
-bool CMDIFrameWnd::HasCommandHandler(UINT id) const {
+bool CMDIFrameWnd::HasCommandHandler(UINT id) const
+{
     switch (id) {
-        case ID_APP_EXIT:
-        case ID_WINDOW_ARRANGE:
-        case ID_WINDOW_CASCADE:
-        case ID_WINDOW_TILE_HORZ:
-        case ID_VIEW_TOOLBAR:
-        case ID_VIEW_STATUS_BAR:
-            return true;
-        default:
-            return false;
+    case ID_APP_EXIT:
+    case ID_WINDOW_ARRANGE:
+    case ID_WINDOW_CASCADE:
+    case ID_WINDOW_TILE_HORZ:
+    case ID_VIEW_TOOLBAR:
+    case ID_VIEW_STATUS_BAR: return true;
+    default: return false;
     }
 }
 
-bool CMDIFrameWnd::OnCmdMsg(UINT id) {
+bool CMDIFrameWnd::OnCmdMsg(UINT id)
+{
     switch (id) {
-        case ID_APP_EXIT:
-            close();
-            return true;
-        case ID_WINDOW_ARRANGE:
-            return true;  // the MDI area keeps minimised windows in a row along its bottom by itself
-        case ID_WINDOW_TILE_HORZ:
-            m_pMdiArea->tileSubWindows();
-            return true;
-        case ID_WINDOW_CASCADE:
-            m_pMdiArea->cascadeSubWindows();
-            return true;
-        case ID_VIEW_TOOLBAR: {
-            const QList<QToolBar*> bars = findChildren<QToolBar*>(Qt::FindDirectChildrenOnly);
-            const bool show = !bars.isEmpty() && bars.first()->isHidden();
-            for (QToolBar* bar : bars) bar->setVisible(show);
-            return true;
-        }
-        case ID_VIEW_STATUS_BAR:
-            statusBar()->setVisible(statusBar()->isHidden());
-            return true;
-        default:
-            return false;
+    case ID_APP_EXIT: close(); return true;
+    case ID_WINDOW_ARRANGE: return true;  // the MDI area keeps minimised windows in a row along its bottom by itself
+    case ID_WINDOW_TILE_HORZ: m_pMdiArea->tileSubWindows(); return true;
+    case ID_WINDOW_CASCADE: m_pMdiArea->cascadeSubWindows(); return true;
+    case ID_VIEW_TOOLBAR: {
+        const QList<QToolBar*> bars = findChildren<QToolBar*>(Qt::FindDirectChildrenOnly);
+        const bool show = !bars.isEmpty() && bars.first()->isHidden();
+        for (QToolBar* bar : bars)
+            bar->setVisible(show);
+        return true;
+    }
+    case ID_VIEW_STATUS_BAR: statusBar()->setVisible(statusBar()->isHidden()); return true;
+    default: return false;
     }
 }
 
-bool CMDIFrameWnd::OnUpdateCmdUI(CCmdUI* ui) {
+bool CMDIFrameWnd::OnUpdateCmdUI(CCmdUI* ui)
+{
     switch (ui->m_nID) {
-        case ID_VIEW_TOOLBAR: {
-            const QList<QToolBar*> bars = findChildren<QToolBar*>(Qt::FindDirectChildrenOnly);
-            ui->Enable(!bars.isEmpty());
-            ui->SetCheck(!bars.isEmpty() && !bars.first()->isHidden());
-            return true;
-        }
-        case ID_VIEW_STATUS_BAR:
-            ui->Enable(true);
-            ui->SetCheck(!statusBar()->isHidden());
-            return true;
-        default:
-            return false;
+    case ID_VIEW_TOOLBAR: {
+        const QList<QToolBar*> bars = findChildren<QToolBar*>(Qt::FindDirectChildrenOnly);
+        ui->Enable(!bars.isEmpty());
+        ui->SetCheck(!bars.isEmpty() && !bars.first()->isHidden());
+        return true;
+    }
+    case ID_VIEW_STATUS_BAR:
+        ui->Enable(true);
+        ui->SetCheck(!statusBar()->isHidden());
+        return true;
+    default: return false;
     }
 }
 
-UINT MainWindowAcceleratorOf(const QKeyEvent* event) {
+UINT MainWindowAcceleratorOf(const QKeyEvent* event)
+{
     QWidget* mainWindow = AfxGetMainWnd();
     if (!mainWindow) return 0;
     const QKeySequence pressed(event->keyCombination());

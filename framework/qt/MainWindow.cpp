@@ -4,7 +4,8 @@
 
 namespace {
 
-QPointer<QWidget>& MainWindow() {
+QPointer<QWidget>& MainWindow()
+{
     static QPointer<QWidget> window;
     return window;
 }

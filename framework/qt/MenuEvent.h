@@ -7,11 +7,13 @@
 
 class CMenuEvent : public QEvent {
 public:
-    static QEvent::Type InitMenuPopup() {
+    static QEvent::Type InitMenuPopup()
+    {
         static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
         return type;
     }
-    static QEvent::Type MenuClosed() {
+    static QEvent::Type MenuClosed()
+    {
         static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
         return type;
     }

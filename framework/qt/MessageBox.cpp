@@ -9,37 +9,41 @@
 
 namespace {
 
-MessageBoxHandler& Handler() {
+MessageBoxHandler& Handler()
+{
     static MessageBoxHandler handler;
     return handler;
 }
 
-QMessageBox::StandardButton ToQt(int id) {
+QMessageBox::StandardButton ToQt(int id)
+{
     switch (id) {
-        case IDOK: return QMessageBox::Ok;
-        case IDCANCEL: return QMessageBox::Cancel;
-        case IDABORT: return QMessageBox::Abort;
-        case IDRETRY: return QMessageBox::Retry;
-        case IDIGNORE: return QMessageBox::Ignore;
-        case IDYES: return QMessageBox::Yes;
-        case IDNO: return QMessageBox::No;
+    case IDOK: return QMessageBox::Ok;
+    case IDCANCEL: return QMessageBox::Cancel;
+    case IDABORT: return QMessageBox::Abort;
+    case IDRETRY: return QMessageBox::Retry;
+    case IDIGNORE: return QMessageBox::Ignore;
+    case IDYES: return QMessageBox::Yes;
+    case IDNO: return QMessageBox::No;
     }
     return QMessageBox::NoButton;
 }
 
-int Show(const MessageBoxCall& call, QWidget* parent) {
+int Show(const MessageBoxCall& call, QWidget* parent)
+{
     QMessageBox box(parent);
     box.setText(QString::fromLatin1(static_cast<const char*>(call.text), call.text.GetLength()));
     box.setWindowTitle(ToQString(call.caption.IsEmpty() ? MessageBoxTitle() : call.caption));
     switch (call.type & 0xF0) {
-        case MB_ICONSTOP: box.setIcon(QMessageBox::Critical); break;
-        case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
-        case MB_ICONEXCLAMATION: box.setIcon(QMessageBox::Warning); break;
-        case MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
-        default: box.setIcon(QMessageBox::NoIcon); break;
+    case MB_ICONSTOP: box.setIcon(QMessageBox::Critical); break;
+    case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
+    case MB_ICONEXCLAMATION: box.setIcon(QMessageBox::Warning); break;
+    case MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
+    default: box.setIcon(QMessageBox::NoIcon); break;
     }
     std::vector<int> ids = MessageBoxButtons(call.type);
-    for (int id : ids) box.addButton(ToQt(id));
+    for (int id : ids)
+        box.addButton(ToQt(id));
     box.setDefaultButton(ToQt(MessageBoxDefaultAnswer(call.type)));
     // Closing the box (ESC, the close box) answers Cancel where there is one, as the dialogs expect.
     for (int id : ids)
@@ -53,42 +57,48 @@ int Show(const MessageBoxCall& call, QWidget* parent) {
 
 }  // namespace
 
-CString MessageBoxTitle() {
+CString MessageBoxTitle()
+{
     // The application's title, as the framework gives it; not the program file's name.
     if (const CWinApp* app = AfxGetApp(); app && !app->m_pszAppName.IsEmpty()) return app->m_pszAppName;
     return FromQString(QCoreApplication::applicationName());
 }
 
-std::vector<int> MessageBoxButtons(UINT type) {
+std::vector<int> MessageBoxButtons(UINT type)
+{
     switch (type & 0xF) {
-        case MB_OKCANCEL: return {IDOK, IDCANCEL};
-        case MB_ABORTRETRYIGNORE: return {IDABORT, IDRETRY, IDIGNORE};
-        case MB_YESNOCANCEL: return {IDYES, IDNO, IDCANCEL};
-        case MB_YESNO: return {IDYES, IDNO};
-        case MB_RETRYCANCEL: return {IDRETRY, IDCANCEL};
-        default: return {IDOK};
+    case MB_OKCANCEL: return {IDOK, IDCANCEL};
+    case MB_ABORTRETRYIGNORE: return {IDABORT, IDRETRY, IDIGNORE};
+    case MB_YESNOCANCEL: return {IDYES, IDNO, IDCANCEL};
+    case MB_YESNO: return {IDYES, IDNO};
+    case MB_RETRYCANCEL: return {IDRETRY, IDCANCEL};
+    default: return {IDOK};
     }
 }
 
-int MessageBoxDefaultAnswer(UINT type) {
+int MessageBoxDefaultAnswer(UINT type)
+{
     std::vector<int> ids = MessageBoxButtons(type);
     size_t index = (type & 0xF00) >> 8;
     return ids[index < ids.size() ? index : 0];
 }
 
-int AfxMessageBox(const CString& text, UINT type, const CString& caption, QWidget* parent) {
+int AfxMessageBox(const CString& text, UINT type, const CString& caption, QWidget* parent)
+{
     MessageBoxCall call{text, caption, type};
     if (Handler()) return Handler()(call);
     return Show(call, parent);
 }
 
-MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler) {
+MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler)
+{
     MessageBoxHandler previous = std::move(Handler());
     Handler() = std::move(handler);
     return previous;
 }
 
-MessageBoxRecorder::MessageBoxRecorder() {
+MessageBoxRecorder::MessageBoxRecorder()
+{
     m_previous = SetMessageBoxHandler([this](const MessageBoxCall& call) {
         m_calls.push_back(call);
         if (m_answers.empty()) return MessageBoxDefaultAnswer(call.type);
@@ -100,8 +110,10 @@ MessageBoxRecorder::MessageBoxRecorder() {
 
 MessageBoxRecorder::~MessageBoxRecorder() { SetMessageBoxHandler(std::move(m_previous)); }
 
-std::vector<CString> MessageBoxRecorder::Texts() const {
+std::vector<CString> MessageBoxRecorder::Texts() const
+{
     std::vector<CString> texts;
-    for (const auto& c : m_calls) texts.push_back(c.text);
+    for (const auto& c : m_calls)
+        texts.push_back(c.text);
     return texts;
 }

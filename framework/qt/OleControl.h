@@ -71,13 +71,15 @@ Q_DECLARE_INTERFACE(IOleClassFactory, ORV_IID_OLE_CLASS_FACTORY)
 // folder, "<config>/Classes.ini", keyed as the system's class registrations are.
 namespace ole {
 
-inline QString ClassStoreFile() {
+inline QString ClassStoreFile()
+{
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/Classes.ini");
 }
 
 // "CLSID/<clsid>/<value>": "InprocServer32" holds the absolute path of the
 // server file; "ProgID", "TypeLib", "Version" and "Control" describe the class.
-inline QString ClassKey(const QString& clsid, const char* value = nullptr) {
+inline QString ClassKey(const QString& clsid, const char* value = nullptr)
+{
     QString key = QStringLiteral("CLSID/") + clsid.toUpper();
     if (value) key += QLatin1Char('/') + QLatin1String(value);
     return key;

@@ -8,14 +8,16 @@
 #include <algorithm>
 
 CScrollView::CScrollView(QWidget* parent)
-    : CView(parent), m_horizontal(Qt::Horizontal, this), m_vertical(Qt::Vertical, this) {
+    : CView(parent), m_horizontal(Qt::Horizontal, this), m_vertical(Qt::Vertical, this)
+{
     m_horizontal.hide();
     m_vertical.hide();
     QObject::connect(&m_horizontal, &QScrollBar::valueChanged, this, [this] { update(); });
     QObject::connect(&m_vertical, &QScrollBar::valueChanged, this, [this] { update(); });
 }
 
-void CScrollView::SetScrollSizes(CSize total, CSize page, CSize line) {
+void CScrollView::SetScrollSizes(CSize total, CSize page, CSize line)
+{
     m_totalSize = CSize(std::max(total.cx, 0), std::max(total.cy, 0));
     m_pageSize = page;
     m_lineSize = line;
@@ -25,28 +27,33 @@ void CScrollView::SetScrollSizes(CSize total, CSize page, CSize line) {
 
 CPoint CScrollView::GetScrollPosition() const { return CPoint(m_horizontal.value(), m_vertical.value()); }
 
-void CScrollView::ScrollToPosition(CPoint position) {
+void CScrollView::ScrollToPosition(CPoint position)
+{
     m_horizontal.setValue(position.x);  // the bars clamp to their ranges
     m_vertical.setValue(position.y);
 }
 
-void CScrollView::CenterOnPoint(CPoint center) {
+void CScrollView::CenterOnPoint(CPoint center)
+{
     const CSize client = GetClientSize();
     ScrollToPosition(CPoint(center.x - client.cx / 2, center.y - client.cy / 2));
 }
 
-CSize CScrollView::GetClientSize() const {
+CSize CScrollView::GetClientSize() const
+{
     return CSize(width() - (m_vertical.isVisibleTo(this) ? m_vertical.width() : 0),
                  height() - (m_horizontal.isVisibleTo(this) ? m_horizontal.height() : 0));
 }
 
-CSize CScrollView::CalcWindowSize(CSize clientSize) const {
+CSize CScrollView::CalcWindowSize(CSize clientSize) const
+{
     const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
     return CSize(clientSize.cx + (m_totalSize.cy > clientSize.cy ? bar : 0),
                  clientSize.cy + (m_totalSize.cx > clientSize.cx ? bar : 0));
 }
 
-void CScrollView::LayoutBars() {
+void CScrollView::LayoutBars()
+{
     const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
     const int w = width(), h = height();
     bool horizontal = m_totalSize.cx > w, vertical = m_totalSize.cy > h;
@@ -69,7 +76,8 @@ void CScrollView::LayoutBars() {
     m_vertical.setVisible(vertical);
 }
 
-void CScrollView::paintEvent(QPaintEvent* /*event*/) {
+void CScrollView::paintEvent(QPaintEvent* /*event*/)
+{
     QPainter painter(this);
     const CSize client = GetClientSize();
     if (client.cx < width() && client.cy < height())
@@ -81,17 +89,20 @@ void CScrollView::paintEvent(QPaintEvent* /*event*/) {
     OnDraw(&painter);
 }
 
-void CScrollView::OnPaintBackground(QPainter* painter) {
+void CScrollView::OnPaintBackground(QPainter* painter)
+{
     const CSize client = GetClientSize();
     painter->fillRect(0, 0, client.cx, client.cy, palette().base());
 }
 
-void CScrollView::resizeEvent(QResizeEvent* event) {
+void CScrollView::resizeEvent(QResizeEvent* event)
+{
     CView::resizeEvent(event);
     LayoutBars();
 }
 
-void CScrollView::wheelEvent(QWheelEvent* event) {
+void CScrollView::wheelEvent(QWheelEvent* event)
+{
     // Shift turns the wheel sideways, as in most viewers.
     const QPoint steps = event->angleDelta() / 120;
     const bool sideways = event->modifiers() & Qt::ShiftModifier;

@@ -11,7 +11,8 @@ bool HasCursor() { return qobject_cast<QGuiApplication*>(QCoreApplication::insta
 
 }  // namespace
 
-void DoWaitCursor(int code) {
+void DoWaitCursor(int code)
+{
     if (code > 0) {
         if (g_waitCursorCount++ == 0 && HasCursor()) QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
     } else if (code < 0) {

@@ -19,12 +19,14 @@ namespace {
 
 CWinApp* g_app = nullptr;
 
-QString Key(const char* section, const char* entry) {
+QString Key(const char* section, const char* entry)
+{
     return QString::fromLatin1(section) + QLatin1Char('/') + QString::fromLatin1(entry);
 }
 
 // "Software\A\B\" -> the folder levels A, B; the leading "Software" goes.
-QStringList RegistryParts(const CString& keyPath) {
+QStringList RegistryParts(const CString& keyPath)
+{
     QStringList parts;
     for (const QString& raw : ToQString(keyPath).split(QLatin1Char('\\'), Qt::SkipEmptyParts)) {
         QString part = raw;
@@ -37,7 +39,8 @@ QStringList RegistryParts(const CString& keyPath) {
     return parts;
 }
 
-bool EndsWithNoCase(const CString& text, const CString& end) {
+bool EndsWithNoCase(const CString& text, const CString& end)
+{
     return !end.IsEmpty() && text.GetLength() >= end.GetLength() && text.Right(end.GetLength()).CompareNoCase(end) == 0;
 }
 
@@ -45,24 +48,28 @@ bool EndsWithNoCase(const CString& text, const CString& end) {
 
 CWinApp* AfxGetApp() { return g_app; }
 
-QString UserRegistryFile(const CString& keyPath) {
+QString UserRegistryFile(const CString& keyPath)
+{
     QStringList parts = RegistryParts(keyPath);
     if (parts.isEmpty()) parts << QStringLiteral("_");
     const QString root = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     const QString file = parts.takeLast() + QStringLiteral(".ini");
     QString path = root;
-    for (const QString& part : parts) path += QLatin1Char('/') + part;
+    for (const QString& part : parts)
+        path += QLatin1Char('/') + part;
     return path + QLatin1Char('/') + file;
 }
 
-CString ReadUserRegistryValue(const CString& keyPath, const CString& valueName) {
+CString ReadUserRegistryValue(const CString& keyPath, const CString& valueName)
+{
     const QString file = UserRegistryFile(keyPath);
     if (!QFileInfo::exists(file)) return CString();
     QSettings store(file, QSettings::IniFormat);
     return FromQString(store.value(ToQString(valueName)).toString());
 }
 
-CString AfxGetProgramDir() {
+CString AfxGetProgramDir()
+{
     char buffer[PATH_MAX];
     const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
     if (n <= 0) return CString(".");
@@ -73,7 +80,8 @@ CString AfxGetProgramDir() {
 
 CWinApp::CWinApp(const char* appName) : m_pszAppName(appName) { g_app = this; }
 
-CWinApp::~CWinApp() {
+CWinApp::~CWinApp()
+{
     // Documents may reach the application while they close.
     m_templates.clear();
     if (g_app == this) g_app = nullptr;
@@ -81,7 +89,8 @@ CWinApp::~CWinApp() {
 
 int CWinApp::ExitInstance() { return 0; }
 
-int CWinApp::Run() {
+int CWinApp::Run()
+{
     if (!InitInstance()) {
         ExitInstance();
         return 1;
@@ -90,11 +99,13 @@ int CWinApp::Run() {
     return ExitInstance();
 }
 
-void CWinApp::ParseCommandLine(CCommandLineInfo& info) {
+void CWinApp::ParseCommandLine(CCommandLineInfo& info)
+{
     ParseArguments(QCoreApplication::arguments(), info, m_lpCmdLine);
 }
 
-void CWinApp::ParseArguments(const QStringList& arguments, CCommandLineInfo& info, CString& commandLine) {
+void CWinApp::ParseArguments(const QStringList& arguments, CCommandLineInfo& info, CString& commandLine)
+{
     const QStringList rest = arguments.mid(1);
     commandLine = FromQString(rest.join(QLatin1Char(' ')));
     for (const QString& argument : rest) {
@@ -114,13 +125,15 @@ void CWinApp::SetRegistryKey(const CString& key) { m_pszRegistryKey = key; }
 
 void CWinApp::SetProfileFile(const CString& path) { m_profileFile = path; }
 
-CString CWinApp::GetProfileFile() const {
+CString CWinApp::GetProfileFile() const
+{
     if (!m_profileFile.IsEmpty()) return m_profileFile;
     if (m_pszRegistryKey.IsEmpty()) return FromQString(UserRegistryFile(m_pszAppName));
     return FromQString(UserRegistryFile("Software\\" + m_pszRegistryKey + "\\" + m_pszAppName + "\\"));
 }
 
-QSettings& CWinApp::Profile() const {
+QSettings& CWinApp::Profile() const
+{
     const CString file = GetProfileFile();
     if (!m_profile || file != m_profileOpenedAs) {
         m_profile = std::make_unique<QSettings>(ToQString(file), QSettings::IniFormat);
@@ -129,7 +142,8 @@ QSettings& CWinApp::Profile() const {
     return *m_profile;
 }
 
-int CWinApp::GetProfileInt(const char* section, const char* entry, int defaultValue) const {
+int CWinApp::GetProfileInt(const char* section, const char* entry, int defaultValue) const
+{
     const QVariant value = Profile().value(Key(section, entry));
     if (!value.isValid()) return defaultValue;
     bool ok = false;
@@ -137,20 +151,23 @@ int CWinApp::GetProfileInt(const char* section, const char* entry, int defaultVa
     return ok ? number : defaultValue;
 }
 
-BOOL CWinApp::WriteProfileInt(const char* section, const char* entry, int value) {
+BOOL CWinApp::WriteProfileInt(const char* section, const char* entry, int value)
+{
     QSettings& store = Profile();
     store.setValue(Key(section, entry), value);
     store.sync();
     return store.status() == QSettings::NoError;
 }
 
-CString CWinApp::GetProfileString(const char* section, const char* entry, const char* defaultValue) const {
+CString CWinApp::GetProfileString(const char* section, const char* entry, const char* defaultValue) const
+{
     const QVariant value = Profile().value(Key(section, entry));
     if (!value.isValid()) return CString(defaultValue);
     return FromQString(value.toString());
 }
 
-BOOL CWinApp::WriteProfileString(const char* section, const char* entry, const char* value) {
+BOOL CWinApp::WriteProfileString(const char* section, const char* entry, const char* value)
+{
     QSettings& store = Profile();
     if (!entry)
         store.remove(QString::fromLatin1(section));
@@ -162,7 +179,8 @@ BOOL CWinApp::WriteProfileString(const char* section, const char* entry, const c
     return store.status() == QSettings::NoError;
 }
 
-BOOL CWinApp::GetProfileBinary(const char* section, const char* entry, std::vector<BYTE>& data) const {
+BOOL CWinApp::GetProfileBinary(const char* section, const char* entry, std::vector<BYTE>& data) const
+{
     data.clear();
     const QVariant value = Profile().value(Key(section, entry));
     if (value.typeId() != QMetaType::QByteArray) return FALSE;
@@ -171,24 +189,28 @@ BOOL CWinApp::GetProfileBinary(const char* section, const char* entry, std::vect
     return TRUE;
 }
 
-BOOL CWinApp::WriteProfileBinary(const char* section, const char* entry, const BYTE* data, UINT bytes) {
+BOOL CWinApp::WriteProfileBinary(const char* section, const char* entry, const BYTE* data, UINT bytes)
+{
     QSettings& store = Profile();
     store.setValue(Key(section, entry), QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(bytes)));
     store.sync();
     return store.status() == QSettings::NoError;
 }
 
-CStringArray CWinApp::GetProfileEntries(const char* section) const {
+CStringArray CWinApp::GetProfileEntries(const char* section) const
+{
     QSettings& store = Profile();
     store.beginGroup(QString::fromLatin1(section));
     const QStringList keys = store.childKeys();
     store.endGroup();
     CStringArray out;
-    for (const QString& key : keys) out.Add(FromQString(key));
+    for (const QString& key : keys)
+        out.Add(FromQString(key));
     return out;
 }
 
-void CWinApp::LoadStdProfileSettings(UINT maxRecentFiles) {
+void CWinApp::LoadStdProfileSettings(UINT maxRecentFiles)
+{
     m_maxRecentFiles = maxRecentFiles > kMaxRecentFiles ? kMaxRecentFiles : maxRecentFiles;
     m_recentFiles.RemoveAll();
     for (UINT i = 1; i <= m_maxRecentFiles; ++i) {
@@ -199,7 +221,8 @@ void CWinApp::LoadStdProfileSettings(UINT maxRecentFiles) {
     }
 }
 
-void CWinApp::AddToRecentFileList(const CString& path) {
+void CWinApp::AddToRecentFileList(const CString& path)
+{
     if (m_maxRecentFiles == 0 || path.IsEmpty()) return;
     for (int i = 0; i < m_recentFiles.GetSize(); ++i)
         if (m_recentFiles[i] == path) {
@@ -207,11 +230,13 @@ void CWinApp::AddToRecentFileList(const CString& path) {
             break;
         }
     m_recentFiles.InsertAt(0, path);
-    while (m_recentFiles.GetSize() > static_cast<int>(m_maxRecentFiles)) m_recentFiles.RemoveAt(m_recentFiles.GetSize() - 1);
+    while (m_recentFiles.GetSize() > static_cast<int>(m_maxRecentFiles))
+        m_recentFiles.RemoveAt(m_recentFiles.GetSize() - 1);
     SaveRecentFiles();
 }
 
-void CWinApp::SaveRecentFiles() {
+void CWinApp::SaveRecentFiles()
+{
     for (UINT i = 1; i <= m_maxRecentFiles; ++i) {
         CString entry;
         entry.Format("File%u", i);
@@ -221,11 +246,13 @@ void CWinApp::SaveRecentFiles() {
     }
 }
 
-void CWinApp::AddDocTemplate(CDocTemplate* docTemplate) {
+void CWinApp::AddDocTemplate(CDocTemplate* docTemplate)
+{
     if (docTemplate) m_templates.emplace_back(docTemplate);
 }
 
-CDocument* CWinApp::OpenDocumentFile(const char* path) {
+CDocument* CWinApp::OpenDocumentFile(const char* path)
+{
     const CString name(path);
     if (name.IsEmpty()) return nullptr;
     const QString canonical = QFileInfo(ToQString(name)).absoluteFilePath();
@@ -251,6 +278,8 @@ CDocument* CWinApp::OpenDocumentFile(const char* path) {
     return chosen ? chosen->OpenDocumentFile(path) : nullptr;
 }
 
-void CWinApp::CloseAllDocuments() {
-    for (const auto& docTemplate : m_templates) docTemplate->CloseAllDocuments();
+void CWinApp::CloseAllDocuments()
+{
+    for (const auto& docTemplate : m_templates)
+        docTemplate->CloseAllDocuments();
 }

@@ -2,7 +2,8 @@
 
 #include <QCoreApplication>
 
-bool PostMessage(QObject* target, UINT message, WPARAM wParam, LPARAM lParam) {
+bool PostMessage(QObject* target, UINT message, WPARAM wParam, LPARAM lParam)
+{
     if (!target || message < QEvent::User || message > QEvent::MaxUser) return false;
     // postEvent is thread-safe and takes ownership of the event.
     QCoreApplication::postEvent(target, new CWindowMessage(message, wParam, lParam));

@@ -14,7 +14,8 @@ inline constexpr UINT WM_DEVICE_DETECTED = WM_USER + 1001;  // 2025: a device wa
 class CWindowMessage : public QEvent {
 public:
     CWindowMessage(UINT message, WPARAM wParam, LPARAM lParam)
-        : QEvent(static_cast<QEvent::Type>(message)), m_wParam(wParam), m_lParam(lParam) {}
+        : QEvent(static_cast<QEvent::Type>(message)), m_wParam(wParam), m_lParam(lParam)
+    {}
 
     UINT Message() const { return static_cast<UINT>(type()); }
     WPARAM WParam() const { return m_wParam; }

@@ -25,8 +25,8 @@ std::wstring BytesAsLatin1(const unsigned char* data, int length)
 
 extern "C" HGLOBAL AztecEncode(AztecSymbolParams* params, int* height, int* width, void** bits)
 {
-    if (!params || !height || !width || !bits || !params->data || params->dataLength <= 0 ||
-        params->elementSize < 1 || params->elementSize > AZTEC_MAX_ELEMENT_SIZE)
+    if (!params || !height || !width || !bits || !params->data || params->dataLength <= 0 || params->elementSize < 1 ||
+        params->elementSize > AZTEC_MAX_ELEMENT_SIZE)
         return nullptr;
     ZXing::BitMatrix matrix;
     try {
@@ -40,20 +40,17 @@ extern "C" HGLOBAL AztecEncode(AztecSymbolParams* params, int* height, int* widt
     const int scale = params->elementSize;
     const int w = matrix.width() * scale;
     const int h = matrix.height() * scale;
-    if (w <= 0 || h <= 0)
-        return nullptr;
+    if (w <= 0 || h <= 0) return nullptr;
     const size_t rowBytes = 2 * ((static_cast<size_t>(w) + 15) / 16);
     HGLOBAL block = GlobalAlloc(rowBytes * static_cast<size_t>(h));
-    if (!block)
-        return nullptr;
+    if (!block) return nullptr;
     auto* out = static_cast<unsigned char*>(GlobalLock(block));
     // Start all light, padding included, then clear the dark modules' bits.
     std::memset(out, 0xFF, rowBytes * static_cast<size_t>(h));
     for (int y = 0; y < h; ++y) {
         unsigned char* row = out + static_cast<size_t>(y) * rowBytes;
         for (int x = 0; x < w; ++x)
-            if (matrix.get(x / scale, y / scale))
-                row[x / 8] &= static_cast<unsigned char>(~(0x80 >> (x % 8)));
+            if (matrix.get(x / scale, y / scale)) row[x / 8] &= static_cast<unsigned char>(~(0x80 >> (x % 8)));
     }
     *height = h;
     *width = w;

@@ -20,7 +20,8 @@ std::atomic<int> g_lastDecodeMs{0};
 
 extern "C" {
 
-int qzDecode(int width, int height, const BYTE* pixels, int bits, char* result) {
+int qzDecode(int width, int height, const BYTE* pixels, int bits, char* result)
+{
     const auto start = std::chrono::steady_clock::now();
     std::string text;
     if (pixels && width > 0 && height > 0 && bits == 8) {
@@ -41,8 +42,10 @@ int qzDecode(int width, int height, const BYTE* pixels, int bits, char* result) 
 
 int qzGetDecodeTime() { return g_lastDecodeMs; }
 
-void qzGetDecoderRevString(char* text) {
-    if (text) std::snprintf(text, kQzRevisionBytes, "imgread32 1.0 (zxing-cpp %d.%d.%d)", ZXING_VERSION_MAJOR,
+void qzGetDecoderRevString(char* text)
+{
+    if (text)
+        std::snprintf(text, kQzRevisionBytes, "imgread32 1.0 (zxing-cpp %d.%d.%d)", ZXING_VERSION_MAJOR,
                       ZXING_VERSION_MINOR, ZXING_VERSION_PATCH);
 }
 }

@@ -9,8 +9,7 @@ extern "C" {
 // (only 8 is read), top row first, rows of width bytes. The text goes into
 // result, a buffer of 4096 bytes, zero-terminated; the number of characters
 // written (0 when nothing decodes; at most 4095).
-__attribute__((visibility("default"))) int qzDecode(int width, int height, const BYTE* pixels, int bits,
-                                                    char* result);
+__attribute__((visibility("default"))) int qzDecode(int width, int height, const BYTE* pixels, int bits, char* result);
 // Milliseconds the last qzDecode took.
 __attribute__((visibility("default"))) int qzGetDecodeTime();
 // The decoder's revision text, zero-terminated, into a buffer of 100 bytes.

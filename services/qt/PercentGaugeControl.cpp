@@ -7,7 +7,8 @@
 
 #include <cstdint>
 
-CPercentGaugeControl::CPercentGaugeControl(const CPercentGauge& gauge) : m_gauge(gauge) {
+CPercentGaugeControl::CPercentGaugeControl(const CPercentGauge& gauge) : m_gauge(gauge)
+{
     // The system colours of caption and button face, read once.
     const QPalette palette = QApplication::palette();
     m_barColour = palette.color(QPalette::Active, QPalette::Highlight);
@@ -16,7 +17,8 @@ CPercentGaugeControl::CPercentGaugeControl(const CPercentGauge& gauge) : m_gauge
     m_textOverBackgroundColour = palette.color(QPalette::Active, QPalette::ButtonText);
 }
 
-void CPercentGaugeControl::Attach(QWidget* control) {
+void CPercentGaugeControl::Attach(QWidget* control)
+{
     if (m_control) m_control->removeEventFilter(this);
     m_control = control;
     if (m_control) {
@@ -25,11 +27,13 @@ void CPercentGaugeControl::Attach(QWidget* control) {
     }
 }
 
-void CPercentGaugeControl::Redraw() {
+void CPercentGaugeControl::Redraw()
+{
     if (m_control) m_control->update();
 }
 
-void CPercentGaugeControl::DrawItem(QPainter& painter, const QRect& item) const {
+void CPercentGaugeControl::DrawItem(QPainter& painter, const QRect& item) const
+{
     const int percent = m_gauge.GetPercent();
     const QString text = QString::number(percent) + QLatin1Char('%');
     const int filled = static_cast<int>(static_cast<int64_t>(item.width()) * percent / 100);
@@ -47,7 +51,8 @@ void CPercentGaugeControl::DrawItem(QPainter& painter, const QRect& item) const 
     painter.restore();
 }
 
-bool CPercentGaugeControl::eventFilter(QObject* watched, QEvent* event) {
+bool CPercentGaugeControl::eventFilter(QObject* watched, QEvent* event)
+{
     if (watched == m_control && event->type() == QEvent::Paint) {
         QPainter painter(m_control);
         DrawItem(painter, m_control->rect());

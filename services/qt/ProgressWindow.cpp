@@ -6,7 +6,8 @@ CProgressWindow::CProgressWindow(CProgressDlg& owner) : m_owner(owner), m_gaugeC
 
 CProgressWindow::~CProgressWindow() { m_gaugeControl.Attach(nullptr); }
 
-bool CProgressWindow::Build(const CString& title, bool visible, QWidget* parent) {
+bool CProgressWindow::Build(const CString& title, bool visible, QWidget* parent)
+{
     CDlgTempl templ;
     // A caption but no system menu, so no close box; the system font.
     templ.SetHeader(WS_POPUP | WS_CAPTION | DS_MODALFRAME | (visible ? WS_VISIBLE : 0), 0, 0, 0, 187, 31);
@@ -19,7 +20,8 @@ bool CProgressWindow::Build(const CString& title, bool visible, QWidget* parent)
     return true;
 }
 
-bool CProgressWindow::OnInitDialog() {
+bool CProgressWindow::OnInitDialog()
+{
     CDialog::OnInitDialog();
     m_gaugeControl.Attach(GetDlgItem(IDC_PROGRESS_GAUGE));
     CenterWindow();

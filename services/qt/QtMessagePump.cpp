@@ -11,7 +11,8 @@ namespace {
 // Watches the application's events while a pump runs; it lets every event pass.
 class EscapeWatcher : public QObject {
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
         if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
             g_bEscapeAbort = 1;
         return QObject::eventFilter(watched, event);
@@ -20,7 +21,8 @@ protected:
 
 }  // namespace
 
-void QtPumpPendingMessages() {
+void QtPumpPendingMessages()
+{
     QCoreApplication* application = QCoreApplication::instance();
     if (!application) return;
     static EscapeWatcher watcher;

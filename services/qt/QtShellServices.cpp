@@ -16,20 +16,26 @@ public:
     explicit ProgressHandle(CProgressWindow* window) : m_window(window) {}
     ~ProgressHandle() override { delete m_window.data(); }
 
-    void SetTitle(const CString& title) override {
+    void SetTitle(const CString& title) override
+    {
         if (m_window) m_window->SetWindowText(title);
     }
     CString GetTitle() const override { return m_window ? m_window->GetWindowText() : CString(); }
-    void Show(bool show) override {
+    void Show(bool show) override
+    {
         if (m_window) m_window->setVisible(show);
     }
     bool IsVisible() const override { return m_window && m_window->isVisible(); }
-    void CaptureMouse(bool capture) override {
+    void CaptureMouse(bool capture) override
+    {
         if (!m_window) return;
-        if (capture) m_window->grabMouse();
-        else m_window->releaseMouse();
+        if (capture)
+            m_window->grabMouse();
+        else
+            m_window->releaseMouse();
     }
-    void Redraw() override {
+    void Redraw() override
+    {
         if (m_window) m_window->GaugeControl().Redraw();
     }
     QWidget* GetWidget() const override { return m_window; }
@@ -43,18 +49,22 @@ public:
     explicit StatusHandle(CStatusBoxWindow* window) : m_window(window) {}
     ~StatusHandle() override { delete m_window.data(); }
 
-    void SetLine(int id, const CString& text) override {
+    void SetLine(int id, const CString& text) override
+    {
         if (m_window) m_window->SetDlgItemText(id, text);
     }
     CString GetLine(int id) const override { return m_window ? m_window->GetDlgItemText(id) : CString(); }
-    void SetCaption(const CString& text) override {
+    void SetCaption(const CString& text) override
+    {
         if (m_window) m_window->SetCaption(text);
     }
-    void Show(bool show) override {
+    void Show(bool show) override
+    {
         if (m_window) m_window->setVisible(show);
     }
     bool IsVisible() const override { return m_window && m_window->isVisible(); }
-    QWidget* GetLineControl(int id) const override {
+    QWidget* GetLineControl(int id) const override
+    {
         if (!m_window || (id != IDC_STATUS_LINE1 && id != IDC_STATUS_LINE2)) return nullptr;
         return m_window->GetDlgItem(id);
     }
@@ -67,7 +77,8 @@ private:
 class QtShellWindows : public IShellWindows {
 public:
     std::unique_ptr<IProgressWindow> CreateProgressWindow(CProgressDlg& owner, const CString& title, bool visible,
-                                                          QWidget* parent) override {
+                                                          QWidget* parent) override
+    {
         auto* window = new CProgressWindow(owner);
         if (!window->Build(title, visible, parent)) {
             delete window;
@@ -75,7 +86,8 @@ public:
         }
         return std::make_unique<ProgressHandle>(window);
     }
-    std::unique_ptr<IStatusWindow> CreateStatusWindow(CStatusBoxDlg& owner, QWidget* parent) override {
+    std::unique_ptr<IStatusWindow> CreateStatusWindow(CStatusBoxDlg& owner, QWidget* parent) override
+    {
         auto* window = new CStatusBoxWindow(owner, parent);
         if (!window->IsCreated()) {
             delete window;
@@ -87,12 +99,14 @@ public:
 
 }  // namespace
 
-void InstallQtShellWindows() {
+void InstallQtShellWindows()
+{
     static QtShellWindows windows;
     SetShellWindows(&windows);
 }
 
-void InstallQtShellServices() {
+void InstallQtShellServices()
+{
     InstallQtShellWindows();
     InstallQtMessagePump();
 }

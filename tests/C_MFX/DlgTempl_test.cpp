@@ -12,21 +12,30 @@
 
 namespace {
 
-std::vector<BYTE> Built(CDlgTempl& templ) {
+std::vector<BYTE> Built(CDlgTempl& templ)
+{
     const BYTE* at = reinterpret_cast<const BYTE*>(templ.CreateTemplate());
     EXPECT_NE(at, nullptr);
     if (!at) return {};
     return std::vector<BYTE>(at, at + templ.GetTemplateSize());
 }
 
-WORD WordAt(const std::vector<BYTE>& bytes, size_t at) { return static_cast<WORD>(bytes.at(at) | bytes.at(at + 1) << 8); }
-DWORD DwordAt(const std::vector<BYTE>& bytes, size_t at) { return WordAt(bytes, at) | DWORD{WordAt(bytes, at + 2)} << 16; }
+WORD WordAt(const std::vector<BYTE>& bytes, size_t at)
+{
+    return static_cast<WORD>(bytes.at(at) | bytes.at(at + 1) << 8);
+}
+DWORD DwordAt(const std::vector<BYTE>& bytes, size_t at)
+{
+    return WordAt(bytes, at) | DWORD{WordAt(bytes, at + 2)} << 16;
+}
 
-std::string TempPath(const char* name) {
+std::string TempPath(const char* name)
+{
     return (std::filesystem::path(::testing::TempDir()) / (std::string("orv_dlgtempl_") + name)).string();
 }
 
-void Store(CDlgTempl& templ, const std::string& path) {
+void Store(CDlgTempl& templ, const std::string& path)
+{
     CFile file;
     ASSERT_TRUE(file.Open(path.c_str(), CFile::modeCreate | CFile::modeWrite));
     CArchive archive(&file, CArchive::store);
@@ -35,7 +44,8 @@ void Store(CDlgTempl& templ, const std::string& path) {
     file.Close();
 }
 
-void Load(CDlgTempl& templ, const std::string& path) {
+void Load(CDlgTempl& templ, const std::string& path)
+{
     CFile file;
     ASSERT_TRUE(file.Open(path.c_str(), CFile::modeRead));
     CArchive archive(&file, CArchive::load);
@@ -44,41 +54,43 @@ void Load(CDlgTempl& templ, const std::string& path) {
 
 }  // namespace
 
-TEST(DlgTempl, EmptyTemplateIsTheHeaderAndThreeZeroWords) {
+TEST(DlgTempl, EmptyTemplateIsTheHeaderAndThreeZeroWords)
+{
     CDlgTempl templ;
     templ.SetHeader(WS_POPUP | WS_CAPTION | DS_MODALFRAME, 0, 1, 2, 229, 60);
     const std::vector<BYTE> bytes = Built(templ);
     const std::vector<BYTE> expected = {0x80, 0x00, 0xC0, 0x80,  // style
-                                        0, 0, 0, 0,              // extended style
-                                        0, 0,                    // no items
-                                        1, 0, 2, 0, 229, 0, 60, 0,
-                                        0, 0, 0, 0, 0, 0};       // menu, class, caption
+                                        0,    0,    0,    0,     // extended style
+                                        0,    0,                 // no items
+                                        1,    0,    2,    0,    229, 0, 60,
+                                        0,    0,    0,    0,    0,   0, 0};  // menu, class, caption
     EXPECT_EQ(bytes, expected);
 }
 
-TEST(DlgTempl, StaticItemWithEmptyTitleTakes28Bytes) {
+TEST(DlgTempl, StaticItemWithEmptyTitleTakes28Bytes)
+{
     CDlgTempl templ;
     ASSERT_TRUE(templ.AddItem(35, 17, 182, 10, 2017, WS_CHILD | WS_VISIBLE, kStaticAtom, ""));
     const std::vector<BYTE> bytes = Built(templ);
     ASSERT_EQ(bytes.size(), 24u + 28u);
     EXPECT_EQ(WordAt(bytes, 8), 1);  // item count
     const std::vector<BYTE> item(bytes.begin() + 24, bytes.end());
-    const std::vector<BYTE> expected = {0x00, 0x00, 0x00, 0x50, 0, 0, 0, 0,  // style, extended style
-                                        35, 0, 17, 0, 182, 0, 10, 0,
-                                        0xE1, 0x07,                          // id 2017
-                                        0xFF, 0xFF, 0x82, 0x00,              // class atom
-                                        0, 0,                                // empty title
-                                        0, 0,                                // no creation data
-                                        0, 0};                               // padding to 4
+    const std::vector<BYTE> expected = {0x00, 0x00, 0x00, 0x50, 0,   0, 0,  0,              // style, extended style
+                                        35,   0,    17,   0,    182, 0, 10, 0, 0xE1, 0x07,  // id 2017
+                                        0xFF, 0xFF, 0x82, 0x00,                             // class atom
+                                        0,    0,                                            // empty title
+                                        0,    0,                                            // no creation data
+                                        0,    0};                                           // padding to 4
     EXPECT_EQ(item, expected);
 }
 
-TEST(DlgTempl, NamedClassTitleAndCreationDataAreLaidOutAndAligned) {
+TEST(DlgTempl, NamedClassTitleAndCreationDataAreLaidOutAndAligned)
+{
     CDlgTempl templ;
     const BYTE data[3] = {7, 8, 9};
-    ASSERT_TRUE(templ.AddItem(1, 2, 3, 4, 10, WS_CHILD, kButtonAtom, "AB"));              // 18+4+6+2 = 30 -> 32
-    ASSERT_TRUE(templ.AddItem(23, 64, 184, 15, 2015, WS_CHILD, kProgressClassName));     // 18+36+2+2 = 58 -> 60
-    ASSERT_TRUE(templ.AddItem(5, 6, 7, 8, 12, WS_CHILD, kEditAtom, "x", 3, data));        // 18+4+4+2+3 = 31 -> 32
+    ASSERT_TRUE(templ.AddItem(1, 2, 3, 4, 10, WS_CHILD, kButtonAtom, "AB"));          // 18+4+6+2 = 30 -> 32
+    ASSERT_TRUE(templ.AddItem(23, 64, 184, 15, 2015, WS_CHILD, kProgressClassName));  // 18+36+2+2 = 58 -> 60
+    ASSERT_TRUE(templ.AddItem(5, 6, 7, 8, 12, WS_CHILD, kEditAtom, "x", 3, data));    // 18+4+4+2+3 = 31 -> 32
     const std::vector<BYTE> bytes = Built(templ);
     EXPECT_EQ(WordAt(bytes, 8), 3);
     ASSERT_EQ(bytes.size(), 24u + 32u + 60u + 32u);
@@ -86,7 +98,8 @@ TEST(DlgTempl, NamedClassTitleAndCreationDataAreLaidOutAndAligned) {
     // The progress bar's class is its name in UTF-16 with the terminator: 36 bytes.
     const size_t second = 24 + 32;
     std::u16string name;
-    for (size_t at = second + 18; WordAt(bytes, at) != 0; at += 2) name += static_cast<char16_t>(WordAt(bytes, at));
+    for (size_t at = second + 18; WordAt(bytes, at) != 0; at += 2)
+        name += static_cast<char16_t>(WordAt(bytes, at));
     EXPECT_EQ(name, u"msctls_progress32");
     EXPECT_EQ(WordAt(bytes, second + 18 + 34), 0);
     EXPECT_EQ(WordAt(bytes, second + 16), 2015);
@@ -102,7 +115,8 @@ TEST(DlgTempl, NamedClassTitleAndCreationDataAreLaidOutAndAligned) {
     EXPECT_EQ(bytes[third + 30], 9);
 }
 
-TEST(DlgTempl, FontFollowsTheCaptionWhenTheStyleAsksForIt) {
+TEST(DlgTempl, FontFollowsTheCaptionWhenTheStyleAsksForIt)
+{
     CDlgTempl templ;
     templ.SetHeader(WS_POPUP | DS_MODALFRAME | DS_SETFONT, 0, 0, 0, 152, 54);
     templ.SetCaption(u"Hi");
@@ -124,7 +138,8 @@ TEST(DlgTempl, FontFollowsTheCaptionWhenTheStyleAsksForIt) {
     EXPECT_EQ(plain.GetTemplateSize(), 24u);
 }
 
-TEST(DlgTempl, CaptionSetTwiceKeepsTheSecond) {
+TEST(DlgTempl, CaptionSetTwiceKeepsTheSecond)
+{
     CDlgTempl templ;
     templ.SetCaption(u"First caption");
     templ.SetCaption(u"Two");
@@ -136,7 +151,8 @@ TEST(DlgTempl, CaptionSetTwiceKeepsTheSecond) {
     EXPECT_EQ(WordAt(bytes, 28), 0);
 }
 
-TEST(DlgTempl, OnlyPredefinedAtomsMakeItems) {
+TEST(DlgTempl, OnlyPredefinedAtomsMakeItems)
+{
     CDlgTempl templ;
     EXPECT_FALSE(templ.AddItem(0, 0, 1, 1, 1, WS_CHILD, static_cast<WORD>(0x86)));
     EXPECT_FALSE(templ.AddItem(0, 0, 1, 1, 1, WS_CHILD, static_cast<WORD>(0x7F)));
@@ -145,7 +161,8 @@ TEST(DlgTempl, OnlyPredefinedAtomsMakeItems) {
     EXPECT_EQ(WordAt(Built(templ), 8), 1);
 }
 
-TEST(DlgTempl, SecondCreateWithoutFreeGivesNull) {
+TEST(DlgTempl, SecondCreateWithoutFreeGivesNull)
+{
     CDlgTempl templ;
     EXPECT_NE(templ.CreateTemplate(), nullptr);
     EXPECT_EQ(templ.CreateTemplate(), nullptr);
@@ -153,7 +170,8 @@ TEST(DlgTempl, SecondCreateWithoutFreeGivesNull) {
     EXPECT_NE(templ.CreateTemplate(), nullptr);
 }
 
-TEST(DlgTempl, ArchiveRoundTripBuildsTheSameBytes) {
+TEST(DlgTempl, ArchiveRoundTripBuildsTheSameBytes)
+{
     CDlgTempl templ;
     templ.SetHeader(WS_POPUP | WS_CAPTION | DS_SETFONT, 0, 3, 4, 187, 31);
     templ.SetCaption(u"Progress");

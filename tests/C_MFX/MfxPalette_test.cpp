@@ -20,7 +20,8 @@ struct Image {
     std::vector<BYTE> bits;
 };
 
-Image MakeImage(int bitCount, int width, int height, const std::vector<Colour>& pixels) {
+Image MakeImage(int bitCount, int width, int height, const std::vector<Colour>& pixels)
+{
     Image image;
     image.header.biSize = sizeof(BITMAPINFOHEADER);
     image.header.biWidth = width;
@@ -45,15 +46,18 @@ Image MakeImage(int bitCount, int width, int height, const std::vector<Colour>& 
     return image;
 }
 
-std::vector<Colour> Entries(const CMfxPalette& palette) {
+std::vector<Colour> Entries(const CMfxPalette& palette)
+{
     std::vector<PALETTEENTRY> raw(palette.GetEntryCount());
     EXPECT_EQ(palette.GetPaletteEntries(0, UINT(raw.size()), raw.data()), raw.size());
     std::vector<Colour> out;
-    for (const PALETTEENTRY& e : raw) out.emplace_back(e.peRed, e.peGreen, e.peBlue);
+    for (const PALETTEENTRY& e : raw)
+        out.emplace_back(e.peRed, e.peGreen, e.peBlue);
     return out;
 }
 
-std::vector<Colour> Quantised(const Image& image, UINT maxColors, UINT colorBits = 8) {
+std::vector<Colour> Quantised(const Image& image, UINT maxColors, UINT colorBits = 8)
+{
     CMfxPalette palette;
     EXPECT_TRUE(palette.CreateOctreePalette(&image.header, image.bits.data(), maxColors, colorBits));
     return Entries(palette);
@@ -62,47 +66,52 @@ std::vector<Colour> Quantised(const Image& image, UINT maxColors, UINT colorBits
 // The depth-first order of the tree: by red's top bit, then green's, then blue's,
 // bit by bit down, which for distinct colours at full resolution is the order of
 // the bits interleaved.
-uint32_t TreeOrder(const Colour& c) {
+uint32_t TreeOrder(const Colour& c)
+{
     const auto [r, g, b] = c;
     uint32_t key = 0;
-    for (int bit = 7; bit >= 0; --bit) key = key << 3 | ((r >> bit) & 1) << 2 | ((g >> bit) & 1) << 1 | ((b >> bit) & 1);
+    for (int bit = 7; bit >= 0; --bit)
+        key = key << 3 | ((r >> bit) & 1) << 2 | ((g >> bit) & 1) << 1 | ((b >> bit) & 1);
     return key;
 }
 
 }  // namespace
 
-TEST(MfxPalette, ImagesWithNoMoreColoursThanAskedKeepThemExactly) {
+TEST(MfxPalette, ImagesWithNoMoreColoursThanAskedKeepThemExactly)
+{
     std::mt19937 random(7);
     struct Case {
         int bitCount, width, height;
         UINT colours, maxColors;
     } cases[] = {
         {24, 3, 2, 3, 236},  // rows of 12 bytes, 9 of them pixels
-        {24, 17, 9, 40, 40},
-        {32, 16, 15, 236, 236},
-        {24, 31, 31, 236, 236},
-        {24, 5, 5, 1, 1},
+        {24, 17, 9, 40, 40}, {32, 16, 15, 236, 236}, {24, 31, 31, 236, 236}, {24, 5, 5, 1, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.bitCount << "-bit, " << c.colours << " colours");
         std::set<Colour> distinct;
-        while (distinct.size() < c.colours) distinct.insert({int(random() & 0xFF), int(random() & 0xFF), int(random() & 0xFF)});
+        while (distinct.size() < c.colours)
+            distinct.insert({int(random() & 0xFF), int(random() & 0xFF), int(random() & 0xFF)});
         std::vector<Colour> used(distinct.begin(), distinct.end());
         std::vector<Colour> pixels;
-        for (int i = 0; i < c.width * c.height; ++i) pixels.push_back(used[size_t(i) % used.size()]);
+        for (int i = 0; i < c.width * c.height; ++i)
+            pixels.push_back(used[size_t(i) % used.size()]);
         ASSERT_GE(pixels.size(), used.size());
 
         std::vector<Colour> entries = Quantised(MakeImage(c.bitCount, c.width, c.height, pixels), c.maxColors);
-        std::sort(used.begin(), used.end(), [](const Colour& a, const Colour& b) { return TreeOrder(a) < TreeOrder(b); });
+        std::sort(used.begin(), used.end(),
+                  [](const Colour& a, const Colour& b) { return TreeOrder(a) < TreeOrder(b); });
         EXPECT_EQ(entries, used);
     }
 }
 
-TEST(MfxPalette, ManyColoursAreReducedToAtMostTheAskedNumberOfCloseOnes) {
+TEST(MfxPalette, ManyColoursAreReducedToAtMostTheAskedNumberOfCloseOnes)
+{
     // A smooth 64 x 64 field of 4096 colours.
     std::vector<Colour> pixels;
     for (int y = 0; y < 64; ++y)
-        for (int x = 0; x < 64; ++x) pixels.emplace_back(x * 4, y * 4, (x + y) * 2);
+        for (int x = 0; x < 64; ++x)
+            pixels.emplace_back(x * 4, y * 4, (x + y) * 2);
     const Image image = MakeImage(24, 64, 64, pixels);
     CMfxPalette palette;
     ASSERT_TRUE(palette.CreateOctreePalette(&image.header, image.bits.data(), 236, 8));
@@ -125,7 +134,8 @@ TEST(MfxPalette, ManyColoursAreReducedToAtMostTheAskedNumberOfCloseOnes) {
     EXPECT_LE(worst, 40);
 }
 
-TEST(MfxPalette, LeavesAverageTheirPixelsAndPixelFormatsAreRead) {
+TEST(MfxPalette, LeavesAverageTheirPixelsAndPixelFormatsAreRead)
+{
     // (255, 0, 0) and (254, 0, 0) merged into one leaf: the integer average.
     EXPECT_EQ(Quantised(MakeImage(24, 2, 1, {{255, 0, 0}, {254, 0, 0}}), 1), std::vector<Colour>({{254, 0, 0}}));
     // A coarse tree separates colours only by their top bits.
@@ -146,7 +156,8 @@ TEST(MfxPalette, LeavesAverageTheirPixelsAndPixelFormatsAreRead) {
     EXPECT_EQ(Quantised(topDown, 236).size(), 4u);
 }
 
-TEST(MfxPalette, RefusedRequestsMakeNoPalette) {
+TEST(MfxPalette, RefusedRequestsMakeNoPalette)
+{
     const Image image = MakeImage(24, 2, 2, std::vector<Colour>(4, {9, 9, 9}));
     Image eightBit = image;
     eightBit.header.biBitCount = 8;
@@ -171,7 +182,8 @@ TEST(MfxPalette, RefusedRequestsMakeNoPalette) {
     }
 }
 
-TEST(MfxPalette, BasicOperations) {
+TEST(MfxPalette, BasicOperations)
+{
     CMfxPalette palette;
     EXPECT_EQ(palette.GetNearestPaletteIndex(RGB(1, 2, 3)), CLR_INVALID);
     EXPECT_FALSE(palette.CreatePalette({}));

@@ -21,12 +21,9 @@ using BenchRun = benchmark::BenchmarkReporter::Run;
 
 benchmark::TimeUnit Unit(const QString& unit)
 {
-    if (unit == "ns")
-        return benchmark::kNanosecond;
-    if (unit == "us")
-        return benchmark::kMicrosecond;
-    if (unit == "ms")
-        return benchmark::kMillisecond;
+    if (unit == "ns") return benchmark::kNanosecond;
+    if (unit == "us") return benchmark::kMicrosecond;
+    if (unit == "ms") return benchmark::kMillisecond;
     return benchmark::kSecond;
 }
 
@@ -34,10 +31,23 @@ benchmark::TimeUnit Unit(const QString& unit)
 // real_time is the time per iteration the run reports.
 BenchRun FromJson(const QJsonObject& row)
 {
-    static const QStringList kNotCounters = {"name", "family_index", "per_family_instance_index", "run_name",
-                                             "run_type", "repetitions", "repetition_index", "threads",
-                                             "aggregate_name", "aggregate_unit", "iterations", "real_time",
-                                             "cpu_time", "time_unit", "label", "error_occurred", "error_message"};
+    static const QStringList kNotCounters = {"name",
+                                             "family_index",
+                                             "per_family_instance_index",
+                                             "run_name",
+                                             "run_type",
+                                             "repetitions",
+                                             "repetition_index",
+                                             "threads",
+                                             "aggregate_name",
+                                             "aggregate_unit",
+                                             "iterations",
+                                             "real_time",
+                                             "cpu_time",
+                                             "time_unit",
+                                             "label",
+                                             "error_occurred",
+                                             "error_message"};
     BenchRun run;
     run.run_name.function_name = row["run_name"].toString().toStdString();
     run.run_type = row["run_type"].toString() == "aggregate" ? BenchRun::RT_Aggregate : BenchRun::RT_Iteration;
@@ -45,8 +55,8 @@ BenchRun FromJson(const QJsonObject& row)
     run.repetition_index = row["repetition_index"].toInt(-1);
     run.iterations = row["iterations"].toInteger();
     run.time_unit = Unit(row["time_unit"].toString());
-    run.real_accumulated_time = row["real_time"].toDouble() * double(run.iterations) /
-                                benchmark::GetTimeUnitMultiplier(run.time_unit);
+    run.real_accumulated_time =
+        row["real_time"].toDouble() * double(run.iterations) / benchmark::GetTimeUnitMultiplier(run.time_unit);
     run.report_label = row["label"].toString().toStdString();
     run.error_occurred = row["error_occurred"].toBool();
     for (auto it = row.begin(); it != row.end(); ++it)
@@ -68,8 +78,7 @@ std::vector<QJsonObject> Recorded()
 QJsonObject Row(const std::vector<QJsonObject>& rows, const QString& name)
 {
     for (const QJsonObject& r : rows)
-        if (r["name"].toString() == name)
-            return r;
+        if (r["name"].toString() == name) return r;
     ADD_FAILURE() << "no row " << name.toStdString();
     return {};
 }
@@ -93,8 +102,7 @@ benchrun::Figures Take(const std::vector<QJsonObject>& rows, const std::function
 {
     benchrun::Figures figures;
     for (const QJsonObject& r : rows)
-        if (keep(r))
-            figures.Take(FromJson(r));
+        if (keep(r)) figures.Take(FromJson(r));
     return figures;
 }
 
@@ -155,8 +163,7 @@ TEST(BenchFigures, FailedRepetitionLeavesNoFigure)
     benchrun::Figures figures;
     for (const QJsonObject& r : rows) {
         BenchRun run = FromJson(r);
-        if (r["name"].toString() == "BM_Korvo" && r["repetition_index"].toInt() == 1)
-            run.error_occurred = true;
+        if (r["name"].toString() == "BM_Korvo" && r["repetition_index"].toInt() == 1) run.error_occurred = true;
         figures.Take(run);
     }
     EXPECT_EQ(figures.Find("BM_Korvo"), nullptr);

@@ -34,7 +34,7 @@ struct RecordingApplication : HREADER_MESSAGE_SINK {
     std::vector<std::string> rawTexts;
     std::vector<std::string> decodeResults;
     std::vector<std::string> acknowledgements;
-    std::vector<std::string> activities;  // RFSCAN of each report
+    std::vector<std::string> activities;    // RFSCAN of each report
     std::vector<std::string> unrecognised;  // name, raw and copy, joined by '|'
     std::vector<std::string> others;
     std::function<void()> onRaw;
@@ -51,27 +51,23 @@ struct RecordingApplication : HREADER_MESSAGE_SINK {
         r.width = command->OutputWidth;
         r.height = command->OutputHeight;
         r.bytes = Bytes(command->Pixels);
-        if (activityCode)
-            r.activity = *activityCode;
+        if (activityCode) r.activity = *activityCode;
         HIMAGE copy;
         copy.F = command->F;
         copy.D = command->D;
         copy.OutputWidth = command->OutputWidth;
         copy.OutputHeight = command->OutputHeight;
         copy.Pixels.Copy(&command->Pixels);
-        if (copy.OutputWidth > 0 && HIMAGE::DecodeData(&copy, false, false))
-            r.decoded = Bytes(copy.Pixels);
+        if (copy.OutputWidth > 0 && HIMAGE::DecodeData(&copy, false, false)) r.decoded = Bytes(copy.Pixels);
         images.push_back(r);
-        if (onImage)
-            onImage();
+        if (onImage) onImage();
     }
     void RawDataReceived(int* status, std::span<char> text, HSTRING* data) override
     {
         EXPECT_EQ(*status, 1);
         raw.push_back(Bytes(*data));
         rawTexts.push_back(text.data());
-        if (onRaw)
-            onRaw();
+        if (onRaw) onRaw();
     }
     void DecodeResultReceived(int*, std::span<char>, HTAG_DECODE_RESULT* c) override
     {
@@ -93,8 +89,7 @@ struct RecordingApplication : HREADER_MESSAGE_SINK {
     {
         others.push_back("MenuCommandReceived");
     }
-    void UnrecognizedCommandReceived(int*, std::span<char>, HSTRING* name, HSTRING* rawBytes,
-                                     HSTRING* copy) override
+    void UnrecognizedCommandReceived(int*, std::span<char>, HSTRING* name, HSTRING* rawBytes, HSTRING* copy) override
     {
         unrecognised.push_back(Bytes(*name) + "|" + Bytes(*rawBytes) + "|" + Bytes(*copy) +
                                (copy == rawBytes ? "|same object" : ""));
@@ -109,4 +104,4 @@ struct RecordingApplication : HREADER_MESSAGE_SINK {
     }
 };
 
-} // namespace handlertest
+}  // namespace handlertest

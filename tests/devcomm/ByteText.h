@@ -5,15 +5,12 @@
 
 #include "strings/HString.h"
 
-inline std::string Bytes(const HSTRING& s)
-{
-    return std::string(reinterpret_cast<const char*>(s.Buffer), s.Length);
-}
+inline std::string Bytes(const HSTRING& s) { return std::string(reinterpret_cast<const char*>(s.Buffer), s.Length); }
 
 inline HSTRING Text(const std::string& bytes)
 {
-    return HSTRING(reinterpret_cast<const unsigned char*>(bytes.data()),
-                   static_cast<unsigned>(bytes.size()), true, false, false);
+    return HSTRING(reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<unsigned>(bytes.size()), true,
+                   false, false);
 }
 
 // SYN 0xFE, the little-endian count of what follows the CR, CR, then rest.

@@ -28,8 +28,7 @@ inline std::string PayloadOf(const HTAG* command)
     return command && command->Payload ? Bytes(*command->Payload) : std::string();
 }
 
-struct RecordingSinks : HREADER_DATA_SINK, HREADER_MESSAGE_SINK, HREADER_EVENT_SINK,
-                        HCODE_TRANSFER_SINK {
+struct RecordingSinks : HREADER_DATA_SINK, HREADER_MESSAGE_SINK, HREADER_EVENT_SINK, HCODE_TRANSFER_SINK {
     std::vector<Call> calls;
     std::vector<int> triggers;
     std::string unrecognisedRaw;
@@ -39,8 +38,7 @@ struct RecordingSinks : HREADER_DATA_SINK, HREADER_MESSAGE_SINK, HREADER_EVENT_S
     void Record(const char* operation, int* status, HTAG* command)
     {
         calls.push_back({operation, *status, command ? Bytes(command->Name) : "", PayloadOf(command)});
-        if (setStatus)
-            *status = setStatus;
+        if (setStatus) *status = setStatus;
     }
 
     void ImageReceived(int* s, std::span<char>, HTAG_IMAGE_SHIP* c) override { Record("Image", s, c); }
@@ -48,8 +46,7 @@ struct RecordingSinks : HREADER_DATA_SINK, HREADER_MESSAGE_SINK, HREADER_EVENT_S
     {
         Record("DecodeResult", s, c);
         calls.back().name += "/" + Bytes(c->CID) + "/" + Bytes(c->AID);
-        if (onDecodeResult)
-            onDecodeResult(s, c);
+        if (onDecodeResult) onDecodeResult(s, c);
     }
     void ActivityStatusReceived(int* s, std::span<char>, HTAG_ACTIVITY_STATUS* c) override
     {
@@ -67,10 +64,7 @@ struct RecordingSinks : HREADER_DATA_SINK, HREADER_MESSAGE_SINK, HREADER_EVENT_S
         *s = 1;  // the dispatcher answers 24 whatever the sink says
     }
     void BootCodeReceived(int* s, std::span<char>, HTAG_CODE_IMAGE* c) override { Record("BootCode", s, c); }
-    void FlashImageReceived(int* s, std::span<char>, HTAG_CODE_IMAGE* c) override
-    {
-        Record("FlashImage", s, c);
-    }
+    void FlashImageReceived(int* s, std::span<char>, HTAG_CODE_IMAGE* c) override { Record("FlashImage", s, c); }
     void CalibrationReceived(int* s, std::span<char>, int, HTAG_CALIBRATION* c) override
     {
         calls.push_back({"Calibration", *s, Bytes(c->Name), Bytes(*c->CALDATA.Get(0))});
@@ -79,8 +73,8 @@ struct RecordingSinks : HREADER_DATA_SINK, HREADER_MESSAGE_SINK, HREADER_EVENT_S
 
 // A device-started command: SYN 0xFE count CR name, the announcement when
 // protocol is not negative, the items, GS and the payload.
-inline std::string Command(const std::string& name, const std::string& items,
-                           const std::string& payload = "", int protocol = 2)
+inline std::string Command(const std::string& name, const std::string& items, const std::string& payload = "",
+                           int protocol = 2)
 {
     std::string announcement = protocol >= 0 ? std::to_string(protocol) + "P" : "";
     return Framed(name + announcement + items + GS + payload);
@@ -91,17 +85,14 @@ inline std::string Quoted(const std::string& value, const std::string& parameter
     return "\"" + value + "\"" + parameter;
 }
 
-inline std::string Password(std::string_view code)
-{
-    return Quoted(std::string(code), "PASSWORD");
-}
+inline std::string Password(std::string_view code) { return Quoted(std::string(code), "PASSWORD"); }
 
 // Dispatches a command of which the caller has read SYN 0xFE; the rest is on the link.
 struct Rig {
     TestLink link;
     RecordingSinks sinks;
-    HTAG_COMMAND_DISPATCHER dispatcher{&link, &link, nullptr, &sinks, &sinks, nullptr, nullptr,
-                                       nullptr, &sinks, nullptr, &sinks};
+    HTAG_COMMAND_DISPATCHER dispatcher{&link,   &link,   nullptr, &sinks,  &sinks, nullptr,
+                                       nullptr, nullptr, &sinks,  nullptr, &sinks};
     char text[128] = {};
 
     int Dispatch(const std::string& frame)
@@ -111,4 +102,4 @@ struct Rig {
     }
 };
 
-} // namespace dispatchtest
+}  // namespace dispatchtest

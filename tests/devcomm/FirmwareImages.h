@@ -68,4 +68,4 @@ inline const unsigned char* Data(const std::string& image)
 
 inline int Size(const std::string& image) { return static_cast<int>(image.size()); }
 
-} // namespace fwimage
+}  // namespace fwimage

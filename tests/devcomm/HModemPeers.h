@@ -20,12 +20,12 @@ struct ScriptedReceiver {
     std::deque<std::optional<std::string>> blockAnswers;
     std::deque<std::string> recoveryAnswers;  // empty: NAK to the first, ACK to the second
     std::deque<std::string> eotAnswers{NAK, ACK};
-    std::string completion;                   // after the EOT is accepted
+    std::string completion;  // after the EOT is accepted
     unsigned answerDelayMs = 0;
 
     std::vector<std::string> writes;
     std::vector<WrittenBlock> blocks;
-    std::vector<size_t> unreadAtBlock;        // answers still unread when each block was written
+    std::vector<size_t> unreadAtBlock;  // answers still unread when each block was written
     std::string header;
     unsigned recoveries = 0;
     unsigned eots = 0;
@@ -38,8 +38,7 @@ struct ScriptedReceiver {
 
     void Answer(TestLink& link, const std::optional<std::string>& answer)
     {
-        if (answer)
-            link.Feed(*answer, answerDelayMs);
+        if (answer) link.Feed(*answer, answerDelayMs);
     }
 
     void Hear(TestLink& link, const std::string& w)
@@ -71,11 +70,9 @@ struct ScriptedReceiver {
         } else if (w == EOT) {
             ++eots;
             std::string answer = eotAnswers.empty() ? ACK : eotAnswers.front();
-            if (!eotAnswers.empty())
-                eotAnswers.pop_front();
+            if (!eotAnswers.empty()) eotAnswers.pop_front();
             Answer(link, answer);
-            if (answer == ACK && !completion.empty())
-                link.Feed(completion, 1000);
+            if (answer == ACK && !completion.empty()) link.Feed(completion, 1000);
         } else if (w == ESC) {
             ++escapes;
         }
@@ -97,4 +94,4 @@ struct ScriptedReceiver {
     }
 };
 
-} // namespace hmwire
+}  // namespace hmwire

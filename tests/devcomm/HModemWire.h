@@ -20,8 +20,7 @@ inline const std::string RECOVERY = "\x03";
 
 inline unsigned Crc(const std::string& bytes)
 {
-    return CalculateCrc16(reinterpret_cast<const unsigned char*>(bytes.data()),
-                          static_cast<int>(bytes.size()));
+    return CalculateCrc16(reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
 }
 
 inline std::string CrcBytes(const std::string& bytes)
@@ -52,11 +51,9 @@ inline std::string HeaderBlock(const std::string& items)
     return block + CrcBytes(block);
 }
 
-inline std::string StandardHeader(uint32_t padded, uint32_t length, uint32_t method,
-                                  uint32_t options = 1)
+inline std::string StandardHeader(uint32_t padded, uint32_t length, uint32_t method, uint32_t options = 1)
 {
-    return HeaderBlock(Item(100, padded) + Item(101, length) + Item(200, method) +
-                       Item(300, options));
+    return HeaderBlock(Item(100, padded) + Item(101, length) + Item(200, method) + Item(300, options));
 }
 
 // One data block; data is padded with zeros to size.
@@ -96,11 +93,9 @@ struct WrittenBlock {
 // A write that holds one whole block, read back; false for anything else.
 inline bool ParseBlock(const std::string& write, WrittenBlock* block)
 {
-    if (write.size() != 133 && write.size() != 1029)
-        return false;
+    if (write.size() != 133 && write.size() != 1029) return false;
     unsigned size = write.size() == 133 ? 128 : 1024;
-    if (static_cast<unsigned char>(write[0]) != (size == 128 ? 0x01 : 0x02))
-        return false;
+    if (static_cast<unsigned char>(write[0]) != (size == 128 ? 0x01 : 0x02)) return false;
     block->number = static_cast<unsigned char>(write[1]);
     block->complement = static_cast<unsigned char>(write[2]);
     block->size = size;
@@ -121,4 +116,4 @@ inline std::string Sample(size_t length, uint32_t seed = 7)
     return out;
 }
 
-} // namespace hmwire
+}  // namespace hmwire

@@ -13,9 +13,9 @@
 #include "tests/devcomm/support/TestLink.h"
 
 struct HandlerTestDevice {
-    std::map<std::string, std::string> Settings; // tag -> value
-    std::map<std::string, std::string> Replies;  // whole command text -> whole reply
-    std::set<std::string> Silent;                // frames (as logged) left unanswered
+    std::map<std::string, std::string> Settings;  // tag -> value
+    std::map<std::string, std::string> Replies;   // whole command text -> whole reply
+    std::set<std::string> Silent;                 // frames (as logged) left unanswered
     std::string DeviceType = "APP,12";
     std::string WakeStatus = "\xCE\x02";
     unsigned AnswerAfterMs = 0;
@@ -31,8 +31,7 @@ struct HandlerTestDevice {
     {
         std::vector<std::string> out;
         for (const auto& f : Frames)
-            if (f != "C")
-                out.push_back(f);
+            if (f != "C") out.push_back(f);
         return out;
     }
 
@@ -45,7 +44,8 @@ struct HandlerTestDevice {
         std::string logged;
         std::string answer;
         const char kind = bytes[1];
-        if (kind == 'C' && bytes == "\x16" "C\r") {
+        if (kind == 'C' && bytes == "\x16"
+                                    "C\r") {
             logged = "C";
             answer = std::string("\x06\x15") + WakeStatus;
         } else if ((kind == 'M' || kind == 'Y') && bytes.size() >= 3 && bytes[2] == '\r') {
@@ -60,26 +60,21 @@ struct HandlerTestDevice {
             logged = "?:" + bytes;
         }
         Frames.push_back(logged);
-        if (!Silent.count(logged) && !answer.empty())
-            link.Feed(answer, AnswerAfterMs);
+        if (!Silent.count(logged) && !answer.empty()) link.Feed(answer, AnswerAfterMs);
     }
 
     std::string Answer(const std::string& text)
     {
         auto fixed = Replies.find(text);
-        if (fixed != Replies.end())
-            return fixed->second;
-        if (text.empty())
-            return {};
+        if (fixed != Replies.end()) return fixed->second;
+        if (text.empty()) return {};
         char terminator = text.back();
         std::string body = text.substr(0, text.size() - 1);
         std::string tag = body.substr(0, 6);
         auto s = Settings.find(tag);
-        if (s == Settings.end())
-            return body + "\x05" + terminator;
+        if (s == Settings.end()) return body + "\x05" + terminator;
         std::string rest = body.substr(tag.size());
-        if (rest == "?" || rest.empty())
-            return tag + s->second + "\x06" + terminator;
+        if (rest == "?" || rest.empty()) return tag + s->second + "\x06" + terminator;
         return body + "\x06" + terminator;
     }
 };

@@ -23,15 +23,9 @@ namespace imagetest {
 
 using Bytes = std::vector<uint8_t>;
 
-inline Bytes Contents(const HSTRING& s)
-{
-    return Bytes(s.Buffer, s.Buffer + s.Length);
-}
+inline Bytes Contents(const HSTRING& s) { return Bytes(s.Buffer, s.Buffer + s.Length); }
 
-inline void Fill(HSTRING* s, const Bytes& b)
-{
-    ASSERT_TRUE(s->Copy(b.data(), unsigned(b.size())));
-}
+inline void Fill(HSTRING* s, const Bytes& b) { ASSERT_TRUE(s->Copy(b.data(), unsigned(b.size()))); }
 
 inline HBITSTRING BitString(const Bytes& b)
 {
@@ -88,8 +82,7 @@ inline Bytes Document(int width, int height)
             const bool frame = x < 3 || y < 3 || x >= width - 3 || y >= height - 3;
             const bool diagonal = std::abs(x - y * width / height) < 2;
             const bool text = (y / 12) % 3 == 1 && (x / 7) % 4 != 3 && ((x * 31 + y * 17) % 5) < 3;
-            if (frame || diagonal || text)
-                p[size_t(y) * width + x] = 0x00;
+            if (frame || diagonal || text) p[size_t(y) * width + x] = 0x00;
         }
     return p;
 }
@@ -108,8 +101,7 @@ public:
     TempDir()
     {
         std::string pattern = ::testing::TempDir() + "orv_image_XXXXXX";
-        if (!mkdtemp(pattern.data()))
-            throw std::runtime_error("mkdtemp");
+        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp");
         Path = pattern;
     }
     ~TempDir()
@@ -144,8 +136,7 @@ inline CommandResult RunCommand(const std::string& command)
 {
     CommandResult r;
     FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr)
-        return r;
+    if (pipe == nullptr) return r;
     std::array<char, 4096> buffer;
     size_t n;
     while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
@@ -174,8 +165,7 @@ inline bool MagickPixels(const std::string& file, int* width, int* height, Bytes
 {
     TempDir dir;
     const std::string pgm = dir.File("out.pgm");
-    const CommandResult r =
-        RunCommand("convert -quiet '" + file + "[0]' -colorspace Gray -depth 8 'pgm:" + pgm + "'");
+    const CommandResult r = RunCommand("convert -quiet '" + file + "[0]' -colorspace Gray -depth 8 'pgm:" + pgm + "'");
     if (r.status != 0) {
         ADD_FAILURE() << "convert: " << r.output;
         return false;
@@ -197,8 +187,7 @@ inline bool MagickPixels(const std::string& file, int* width, int* height, Bytes
             field = field * 10 + (data[at++] - '0');
     }
     ++at;
-    if (data.size() < 2 || data[0] != 'P' || data[1] != '5' || fields[2] != 255 ||
-        at > data.size()) {
+    if (data.size() < 2 || data[0] != 'P' || data[1] != '5' || fields[2] != 255 || at > data.size()) {
         ADD_FAILURE() << "not an 8-bit PGM from convert";
         return false;
     }

@@ -23,8 +23,7 @@ TEST(DispatcherRequests, ARequestIsAnsweredWithTheObjectAsTheSinkLeftIt)
 {
     Rig rig;
     const std::string code = "application bytes\x1D\x00 with a GS";
-    const std::string frame =
-        Command("APPRET", Quoted("app.bin", "FILE") + "1CMP4096STARTADDRESS1REBOOT", code);
+    const std::string frame = Command("APPRET", Quoted("app.bin", "FILE") + "1CMP4096STARTADDRESS1REBOOT", code);
     EXPECT_EQ(rig.Dispatch(frame), st::Success) << rig.text;
 
     HTAG_CODE_IMAGE reply("APPCOD", nullptr, nullptr, nullptr);
@@ -72,9 +71,10 @@ TEST(DispatcherRequests, SystemAndMenuRequests)
     {
         // A menu command is answered only when it asks for it.
         Rig rig;
-        struct Menu : HREADER_MESSAGE_SINK {} menu;
-        HTAG_COMMAND_DISPATCHER dispatcher(&rig.link, &rig.link, nullptr, nullptr, &menu, nullptr,
-                                           nullptr, nullptr, nullptr, nullptr, nullptr);
+        struct Menu : HREADER_MESSAGE_SINK {
+        } menu;
+        HTAG_COMMAND_DISPATCHER dispatcher(&rig.link, &rig.link, nullptr, nullptr, &menu, nullptr, nullptr, nullptr,
+                                           nullptr, nullptr, nullptr);
         char text[100];
         rig.link.Feed(Command("MNUCMD", "", "232200.").substr(2));
         EXPECT_EQ(dispatcher.DispatchString(text, "\x16\xFE"), st::Success);
@@ -102,8 +102,7 @@ TEST(DispatcherImages, NamesAreMatchedWithoutCaseAndCarryTheirFlags)
         ASSERT_EQ(rig.sinks.calls.size(), 1u) << c.name;
         EXPECT_EQ(rig.sinks.calls[0].status, c.status);
         EXPECT_EQ(rig.sinks.calls[0].name, "IMGSHP");
-        EXPECT_TRUE(std::find(rig.link.Events.begin(), rig.link.Events.end(), "Prepare:") !=
-                    rig.link.Events.end());
+        EXPECT_TRUE(std::find(rig.link.Events.begin(), rig.link.Events.end(), "Prepare:") != rig.link.Events.end());
     }
 }
 
@@ -111,8 +110,7 @@ TEST(DispatcherDecodeResult, TheFixedLayoutIsCheckedAgainstWhatArrived)
 {
     {
         Rig rig;
-        EXPECT_EQ(rig.Dispatch(Framed(std::string("MSGGET\0\0\0\0Q]Q", 13) + GS + "0123456789")),
-                  st::Success);
+        EXPECT_EQ(rig.Dispatch(Framed(std::string("MSGGET\0\0\0\0Q]Q", 13) + GS + "0123456789")), st::Success);
         ASSERT_EQ(rig.sinks.calls.size(), 1u);
         EXPECT_EQ(rig.sinks.calls[0].name, "MSGGET/Q/]Q");
         EXPECT_EQ(rig.sinks.calls[0].payload, "0123456789");
@@ -147,8 +145,7 @@ TEST(DispatcherDecodeResult, TheSinkAcknowledgesFromInsideItsCallback)
             sent = rig.dispatcher.AcknowledgeDecodeResult(text, result->P, false, 1, 0);
         }
     };
-    EXPECT_EQ(rig.Dispatch(Command("DECRES", Quoted("d", "CID") + "1HOSTACK7SEQNUM", "data")),
-              st::Success);
+    EXPECT_EQ(rig.Dispatch(Command("DECRES", Quoted("d", "CID") + "1HOSTACK7SEQNUM", "data")), st::Success);
     EXPECT_TRUE(sent);
     EXPECT_EQ(depthInside, 1);
     EXPECT_EQ(rig.link.DeepestLock, 3);  // the dispatch, the service, its transmitter
@@ -173,8 +170,7 @@ TEST(DispatcherTrigger, TheEventSinkHearsEveryTrigger)
     EXPECT_EQ(rig.Dispatch(cut), st::TransferFailed);
     EXPECT_EQ(rig.sinks.triggers, (std::vector<int>{3, 1}));
     EXPECT_EQ(rig.link.Written(), "");
-    EXPECT_TRUE(std::find(rig.link.Events.begin(), rig.link.Events.end(), "Prepare:") ==
-                rig.link.Events.end());
+    EXPECT_TRUE(std::find(rig.link.Events.begin(), rig.link.Events.end(), "Prepare:") == rig.link.Events.end());
 }
 
 TEST(DispatcherUnrecognised, AnUnknownNameIsReportedWithItsRawBytes)
@@ -192,8 +188,7 @@ TEST(DispatcherUnrecognised, AnUnknownNameIsReportedWithItsRawBytes)
     // are still the command as it came, also when the caller held all of it.
     Rig whole;
     const std::string bare = Command("ABCDEF", "5X", "p", -1);
-    whole.dispatcher.Dispatch(whole.text, {reinterpret_cast<const unsigned char*>(bare.data()),
-                                           bare.size()});
+    whole.dispatcher.Dispatch(whole.text, {reinterpret_cast<const unsigned char*>(bare.data()), bare.size()});
     EXPECT_EQ(whole.sinks.unrecognisedRaw, bare);
 }
 
@@ -208,4 +203,4 @@ TEST(DispatcherUnrecognised, CalibrationRecordsReachTheDataSink)
     EXPECT_EQ(rig.link.ActivityCode, 0);
 }
 
-} // namespace
+}  // namespace

@@ -73,8 +73,7 @@ TEST(DispatcherBootCode, ModeCodesAreComparedExactly)
     for (const Case& c : cases) {
         Rig rig;
         rig.Dispatch(BootMode(c.first));
-        if (!c.second.empty())
-            rig.Dispatch(BootMode(c.second));
+        if (!c.second.empty()) rig.Dispatch(BootMode(c.second));
         EXPECT_EQ(rig.dispatcher.BootCodeState(), c.state) << c.first << " " << c.second;
     }
 }
@@ -118,8 +117,7 @@ TEST(DispatcherFlashImage, TheStateOutlastsOtherCommands)
     EXPECT_EQ(rig.Dispatch(Command("ACTSTA", "1ACTIVITY5PROCESSED9TOTAL")), st::Success);
     EXPECT_EQ(rig.dispatcher.FlashImageState(), 2);
     const std::string image(3000, '\x5A');
-    EXPECT_EQ(rig.Dispatch(Command("FLSSTO", Quoted("FlashImage", "FILE"), image)), st::Success)
-        << rig.text;
+    EXPECT_EQ(rig.Dispatch(Command("FLSSTO", Quoted("FlashImage", "FILE"), image)), st::Success) << rig.text;
     ASSERT_EQ(rig.sinks.calls.size(), 2u);
     EXPECT_EQ(rig.sinks.calls[0].operation, "ActivityStatus");
     EXPECT_EQ(rig.sinks.calls[1].operation, "FlashImage");
@@ -156,4 +154,4 @@ TEST(DispatcherFlashImage, AFailedReceiveIsAlwaysNakedAndTheDataTimeoutComesBack
     EXPECT_EQ(rig.dispatcher.FlashImageState(), 0);
 }
 
-} // namespace
+}  // namespace

@@ -19,15 +19,12 @@ namespace {
 
 struct ServiceRig {
     TestLink link;
-    HTAG_COMMAND_DISPATCHER dispatcher{&link, &link, nullptr, nullptr, nullptr, nullptr,
+    HTAG_COMMAND_DISPATCHER dispatcher{&link,   &link,   nullptr, nullptr, nullptr, nullptr,
                                        nullptr, nullptr, nullptr, nullptr, nullptr};
     char text[128] = {};
 };
 
-std::string ModeCommand(const std::string& name, std::string_view code)
-{
-    return Command(name, Password(code));
-}
+std::string ModeCommand(const std::string& name, std::string_view code) { return Command(name, Password(code)); }
 
 // Records ActivityCode at every PrepareDownloadStatus.
 struct ActivityLink : TestLink {
@@ -43,8 +40,8 @@ struct ActivityLink : TestLink {
 TEST(DispatcherServices, SendImageSendsTheWholeWindow)
 {
     ActivityLink link;
-    HTAG_COMMAND_DISPATCHER dispatcher(&link, &link, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                       nullptr, nullptr, nullptr, nullptr);
+    HTAG_COMMAND_DISPATCHER dispatcher(&link, &link, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                       nullptr, nullptr);
     HSTRING pixels = Text(std::string(640 * 480, '\x80'));
     char text[128];
     ASSERT_TRUE(dispatcher.SendImage("IMGSHP", &pixels, 640, 480, text, 2, 5)) << text;
@@ -84,8 +81,7 @@ TEST(DispatcherServices, ModeSwitchesSendTwoCommands)
         EXPECT_TRUE(ok);
         EXPECT_EQ(rig.link.Written(), ModeCommand(c.name, c.first) + ModeCommand(c.name, c.second));
         // No progress display for a mode switch.
-        EXPECT_TRUE(std::find(rig.link.Events.begin(), rig.link.Events.end(), "Prepare:") ==
-                    rig.link.Events.end());
+        EXPECT_TRUE(std::find(rig.link.Events.begin(), rig.link.Events.end(), "Prepare:") == rig.link.Events.end());
     }
 
     // The second is not sent when the first could not be.
@@ -104,12 +100,11 @@ TEST(DispatcherServices, AFlashImageGoesAfterTheModeSwitchWithTheCrcOfItsBytes)
     HSTRING bytes = Text(image);
     // The device is ready for the block transfer after the two mode commands.
     rig.link.Feed(hmwire::START, 5);
-    ASSERT_TRUE(rig.dispatcher.WriteFlashImage(&bytes, rig.text, 4, 0x8000, true, false, 0,
-                                               "FLSSTO", agreed::FlashImageGuard, false, false,
-                                               false, false, false))
+    ASSERT_TRUE(rig.dispatcher.WriteFlashImage(&bytes, rig.text, 4, 0x8000, true, false, 0, "FLSSTO",
+                                               agreed::FlashImageGuard, false, false, false, false, false))
         << rig.text;
-    const std::string modes = ModeCommand("FLSMOD", agreed::FlashImageMode) +
-                              ModeCommand("FLSMOD", agreed::FlashImageStoreMode);
+    const std::string modes =
+        ModeCommand("FLSMOD", agreed::FlashImageMode) + ModeCommand("FLSMOD", agreed::FlashImageStoreMode);
     EXPECT_EQ(rig.link.Written().substr(0, modes.size()), modes);
 
     // The block transfer carries items, GS and the image.
@@ -132,26 +127,24 @@ TEST(DispatcherServices, FlashImageRefusals)
         std::strcpy(rig.text, "untouched");
         EXPECT_FALSE(rig.dispatcher.ReadFlashImage(rig.text, 4, ~0u, ~0u, false, true, 0, "FLSRET",
                                                    agreed::FlashImageGuard + 1));
-        EXPECT_FALSE(rig.dispatcher.WriteFlashImage(&image, rig.text, 4, 0, false, false, 0,
-                                                    "FLSSTO", 0, false, false, false, false,
-                                                    false));
+        EXPECT_FALSE(rig.dispatcher.WriteFlashImage(&image, rig.text, 4, 0, false, false, 0, "FLSSTO", 0, false, false,
+                                                    false, false, false));
         EXPECT_EQ(rig.link.Written(), "");
         EXPECT_STREQ(rig.text, "untouched");
     }
     {
         // An illegal protocol: the device has been switched already.
         ServiceRig rig;
-        EXPECT_FALSE(rig.dispatcher.WriteFlashImage(&image, rig.text, 7, 0, false, false, 0,
-                                                    "FLSSTO", agreed::FlashImageGuard, false,
-                                                    false, false, false, false));
+        EXPECT_FALSE(rig.dispatcher.WriteFlashImage(&image, rig.text, 7, 0, false, false, 0, "FLSSTO",
+                                                    agreed::FlashImageGuard, false, false, false, false, false));
         EXPECT_STREQ(rig.text, "WriteFlashImage failed - Illegal file parameters");
-        EXPECT_EQ(rig.link.Written(), ModeCommand("FLSMOD", agreed::FlashImageMode) +
-                                          ModeCommand("FLSMOD", agreed::FlashImageStoreMode));
+        EXPECT_EQ(rig.link.Written(),
+                  ModeCommand("FLSMOD", agreed::FlashImageMode) + ModeCommand("FLSMOD", agreed::FlashImageStoreMode));
     }
     {
         ServiceRig rig;
-        EXPECT_FALSE(rig.dispatcher.ReadFlashImage(rig.text, 4, ~0u, ~0u, false, true, 9, "FLSRET",
-                                                   agreed::FlashImageGuard));
+        EXPECT_FALSE(
+            rig.dispatcher.ReadFlashImage(rig.text, 4, ~0u, ~0u, false, true, 9, "FLSRET", agreed::FlashImageGuard));
         EXPECT_STREQ(rig.text, "ReadFlashImage failed - Illegal file parameters");
     }
 }
@@ -159,11 +152,10 @@ TEST(DispatcherServices, FlashImageRefusals)
 TEST(DispatcherServices, AFlashImageRequestAsksInTheRetrieveMode)
 {
     ServiceRig rig;
-    ASSERT_TRUE(rig.dispatcher.ReadFlashImage(rig.text, 2, ~0u, ~0u, false, true, 0, "FLSRET",
-                                              agreed::FlashImageGuard))
+    ASSERT_TRUE(rig.dispatcher.ReadFlashImage(rig.text, 2, ~0u, ~0u, false, true, 0, "FLSRET", agreed::FlashImageGuard))
         << rig.text;
-    const std::string modes = ModeCommand("FLSMOD", agreed::FlashImageMode) +
-                              ModeCommand("FLSMOD", agreed::FlashImageRetrieveMode);
+    const std::string modes =
+        ModeCommand("FLSMOD", agreed::FlashImageMode) + ModeCommand("FLSMOD", agreed::FlashImageRetrieveMode);
     const std::string written = rig.link.Written();
     EXPECT_EQ(written.substr(0, modes.size()), modes);
     const std::string request = written.substr(modes.size());
@@ -184,20 +176,19 @@ TEST(DispatcherServices, AScriptIsStoredByBlockTransferWithDeflate)
 
     HSTRING restored = Text(receiver.Payload());
     const std::string items = Quoted("DEMO", "FILE") + "3WG1DEF" + GS;
-    ASSERT_TRUE(DecompressString(&restored, 6, false,
-                                 static_cast<int>(items.size() + program.size())));
+    ASSERT_TRUE(DecompressString(&restored, 6, false, static_cast<int>(items.size() + program.size())));
     EXPECT_EQ(Bytes(restored).substr(0, items.size() + program.size()), items + program);
 }
 
 TEST(DispatcherServices, AnAcknowledgementWithAnIllegalProtocolGoesAsProtocol2)
 {
     ActivityLink link;
-    HTAG_COMMAND_DISPATCHER dispatcher(&link, &link, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                       nullptr, nullptr, nullptr, nullptr);
+    HTAG_COMMAND_DISPATCHER dispatcher(&link, &link, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                       nullptr, nullptr);
     char text[128];
     EXPECT_TRUE(dispatcher.AcknowledgeDecodeResult(text, 9, true, 0, 12));
     EXPECT_EQ(link.Written(), Command("DECACK", "1RSPREQ0WCHAR0INDREQ12SEQNUM"));
     EXPECT_EQ(link.opened, std::vector<int>{activity::DecodeAcknowledgeSend});
 }
 
-} // namespace
+}  // namespace

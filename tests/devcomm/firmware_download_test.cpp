@@ -82,8 +82,7 @@ struct FirmwareDevice {
                 identifying = true;
             else if (f.rfind("lead:", 0) == 0)
                 identifying = false;
-            if (!identifying)
-                out.push_back(f);
+            if (!identifying) out.push_back(f);
         }
         return out;
     }
@@ -96,8 +95,7 @@ struct FirmwareDevice {
 // An activity report as the device sends it during storing.
 std::string ActivityReport(int processed)
 {
-    return Framed("ACTSTA2P1ACTIVITY" + std::to_string(processed) + "PROCESSED10TOTAL\"Storing\"RFSCAN" +
-                  GS);
+    return Framed("ACTSTA2P1ACTIVITY" + std::to_string(processed) + "PROCESSED10TOTAL\"Storing\"RFSCAN" + GS);
 }
 
 // One download of a table case on a link and device of its own:
@@ -117,8 +115,7 @@ struct CaseDownload {
         else
             device.commands.Silent.insert("N:,DEVICETYPE");
         device.commands.Settings.erase(tag);
-        if (value)
-            device.commands.Settings[tag] = value;
+        if (value) device.commands.Settings[tag] = value;
     }
     // A refused download leaves the input lock and the activity as they were.
     void ExpectNothingHeld() const
@@ -138,17 +135,16 @@ struct Download : ::testing::Test {
     std::string Message() const { return message; }
 
     bool Application(const std::string& image, bool waitForStorage = true, bool toFlash = true,
-                     bool ignoreApplicationType = false, bool ignoreDeviceType = false,
-                     bool delayedReset = false, int method = 0)
+                     bool ignoreApplicationType = false, bool ignoreDeviceType = false, bool delayedReset = false,
+                     int method = 0)
     {
-        return handler.DownloadApplication(fwimage::Data(image), fwimage::Size(image), message, method,
-                                           waitForStorage, toFlash, ignoreApplicationType,
-                                           ignoreDeviceType, delayedReset, &status);
+        return handler.DownloadApplication(fwimage::Data(image), fwimage::Size(image), message, method, waitForStorage,
+                                           toFlash, ignoreApplicationType, ignoreDeviceType, delayedReset, &status);
     }
     bool BootCode(const std::string& image, bool waitForCompletion = false, bool ignoreDeviceType = false)
     {
-        return handler.DownloadBootCode(fwimage::Data(image), fwimage::Size(image), message, 0,
-                                        waitForCompletion, ignoreDeviceType);
+        return handler.DownloadBootCode(fwimage::Data(image), fwimage::Size(image), message, 0, waitForCompletion,
+                                        ignoreDeviceType);
     }
 
     // Everything a download takes it puts back, whatever its result.
@@ -169,9 +165,8 @@ TEST_F(Download, ApplicationDialogueInOrder)
     EXPECT_TRUE(Application(CordedImage));
     EXPECT_EQ(Message(), "Successfully flashed ");
     EXPECT_EQ(status, 1);
-    EXPECT_EQ(device.Dialogue(),
-              (Frames{"M:MSZAPP?.", "N:,DEVICETYPE", "M:APPMSK?.", "M:232WRD$!", "M:232WRD2!", "M:ASYSTA$!",
-                      "M:ASYSTA1!", "lead:NEWAPP", "M:ASYSTA0!", "M:232WRD0!"}));
+    EXPECT_EQ(device.Dialogue(), (Frames{"M:MSZAPP?.", "N:,DEVICETYPE", "M:APPMSK?.", "M:232WRD$!", "M:232WRD2!",
+                                         "M:ASYSTA$!", "M:ASYSTA1!", "lead:NEWAPP", "M:ASYSTA0!", "M:232WRD0!"}));
     // The image went whole, uncompressed with method 0, into padded blocks.
     EXPECT_EQ(device.receiver.Payload().substr(0, CordedImage.size()), CordedImage);
     EXPECT_EQ(device.activityAtLeadIn, activity::ApplicationCode);
@@ -194,9 +189,8 @@ TEST_F(Download, ApplicationToRamWithoutStorageWait)
     const std::string image = fwimage::Build({.keywords = {"RAMONLY"}});
     device.afterTransfer.clear();  // nothing to wait for
     EXPECT_TRUE(Application(image, /*waitForStorage*/ false, /*toFlash*/ false));
-    EXPECT_EQ(device.Dialogue(),
-              (Frames{"M:MSZAPP?.", "N:,DEVICETYPE", "M:APPMSK?.", "M:232WRD$!", "M:232WRD2!", "M:ASYSTA$!",
-                      "M:ASYSTA0!", "lead:NEWAPPRAM", "M:ASYSTA0!", "M:232WRD0!"}));
+    EXPECT_EQ(device.Dialogue(), (Frames{"M:MSZAPP?.", "N:,DEVICETYPE", "M:APPMSK?.", "M:232WRD$!", "M:232WRD2!",
+                                         "M:ASYSTA$!", "M:ASYSTA0!", "lead:NEWAPPRAM", "M:ASYSTA0!", "M:232WRD0!"}));
     // Without the wait the restoring commands are posted: no reply is waited for.
     auto finished = std::find(link.Events.begin(), link.Events.end(), "DownloadFinished");
     ASSERT_NE(finished, link.Events.end());
@@ -209,7 +203,7 @@ TEST_F(Download, SizeLimitFromTheDevice)
     struct Case {
         const char* answer;  // the MSZAPP value; null: the device does not know it
         size_t size;
-        const char* text;    // null: passes the size check
+        const char* text;  // null: passes the size check
     };
     const Case cases[] = {
         {"300000", 300001, "Application is too large; must not be greater than 300000 bytes"},
@@ -227,8 +221,8 @@ TEST_F(Download, SizeLimitFromTheDevice)
         const std::string image = fwimage::Build(layout);
         ASSERT_EQ(image.size(), c.size);
         // Refused before anything changes on the device, or sent in full.
-        const bool sent = run.handler.DownloadApplication(fwimage::Data(image), fwimage::Size(image), run.text, 6,
-                                                          true, true, false, false, false, &run.status);
+        const bool sent = run.handler.DownloadApplication(fwimage::Data(image), fwimage::Size(image), run.text, 6, true,
+                                                          true, false, false, false, &run.status);
         SCOPED_TRACE(c.answer ? c.answer : "(unknown)");
         if (c.text) {
             EXPECT_FALSE(sent);
@@ -276,12 +270,27 @@ TEST_F(Download, ApplicationRefusedBeforeTheDeviceChanges)
         {"overflowing number", {}, "APP,99999999999", "11", "Device type doesn't match binary code"},
         {"N of 0", {.word = 0, .body = 64}, "APP,12", "11", "Device type doesn't match binary code"},
         {"N past the end", {.word = 5000, .body = 100}, "APP,12", "11", "Device type doesn't match binary code"},
-        {"N wrapping 32 bits", {.word = 0xFFFFFFF0u, .body = 100}, "APP,12", "11",
+        {"N wrapping 32 bits",
+         {.word = 0xFFFFFFF0u, .body = 100},
+         "APP,12",
+         "11",
          "Device type doesn't match binary code"},
         {"marker at the very end", {}, "APP,12", "11", "Device type doesn't match binary code", 40 + 24},
-        {"mask of another kind", {.keywords = {"RFBASE"}}, "APP,12", "11", "Application type doesn't match binary code"},
-        {"mask not hexadecimal", {.keywords = {"CORDED"}}, "APP,12", "1G", "Application type doesn't match binary code"},
-        {"mask overflowing", {.keywords = {"CORDED"}}, "APP,12", "111111111", "Application type doesn't match binary code"},
+        {"mask of another kind",
+         {.keywords = {"RFBASE"}},
+         "APP,12",
+         "11",
+         "Application type doesn't match binary code"},
+        {"mask not hexadecimal",
+         {.keywords = {"CORDED"}},
+         "APP,12",
+         "1G",
+         "Application type doesn't match binary code"},
+        {"mask overflowing",
+         {.keywords = {"CORDED"}},
+         "APP,12",
+         "111111111",
+         "Application type doesn't match binary code"},
         {"mask empty", {.keywords = {"CORDED"}}, "APP,12", "", "Application type doesn't match binary code"},
     };
     for (const Case& c : cases) {
@@ -338,8 +347,8 @@ TEST_F(Download, StorageNakFailsWhateverTheIgnoreFlags)
         d.afterTransfer = {{NAK, 2000}, {"trailing", 2010}};
         char text[120] = "";
         int st = -1;
-        EXPECT_FALSE(h.DownloadApplication(fwimage::Data(CordedImage), fwimage::Size(CordedImage), text, 0, true,
-                                           true, c.ignoreApplicationType, c.ignoreDeviceType, false, &st));
+        EXPECT_FALSE(h.DownloadApplication(fwimage::Data(CordedImage), fwimage::Size(CordedImage), text, 0, true, true,
+                                           c.ignoreApplicationType, c.ignoreDeviceType, false, &st));
         EXPECT_STREQ(text, "Application storage failed");
         EXPECT_EQ(st, 0);
         // What the device sent after its NAK is drained, and the settings are put back.
@@ -372,9 +381,8 @@ TEST_F(Download, ActivityReportsReArmTheStorageWait)
     const Case cases[] = {
         {{{ActivityReport(1), 58000}, {ACK, 62000}}, true},   // past 60 s, within 5 s of the report
         {{{ActivityReport(1), 58000}, {ACK, 64500}}, false},  // more than 5 s after it
-        {{{ActivityReport(1), 10000}, {ActivityReport(2), 14000}, {ActivityReport(3), 18000}, {ACK, 22000}},
-         true},
-        {{{ActivityReport(1), 10000}, {ACK, 20000}}, false},   // the report cut the wait to 5 s
+        {{{ActivityReport(1), 10000}, {ActivityReport(2), 14000}, {ActivityReport(3), 18000}, {ACK, 22000}}, true},
+        {{{ActivityReport(1), 10000}, {ACK, 20000}}, false},  // the report cut the wait to 5 s
     };
     for (const Case& c : cases) {
         TestLink l;
@@ -409,8 +417,7 @@ TEST_F(Download, UserStopEndsTheStorageWait)
     device.afterTransfer = {{ACK, 30000}};
     link.Peer = [this, inner = link.Peer](TestLink& l, const std::string& w) {
         inner(l, w);
-        if (w == hmwire::EOT && device.receiver.eotAnswers.empty())
-            l.RunawayLimitMs = l.NowMs() + 10000;
+        if (w == hmwire::EOT && device.receiver.eotAnswers.empty()) l.RunawayLimitMs = l.NowMs() + 10000;
     };
     EXPECT_FALSE(Application(CordedImage));
     EXPECT_EQ(Message(), "HModem Download - User terminated download");
@@ -434,8 +441,8 @@ TEST_F(Download, BootCodeDeviceTakesAnApplicationAndKeepsItsSettings)
     d.afterTransfer = {{ACK, 1000}, {ACK, 3000}};
     char text[120] = "";
     int st = -1;
-    EXPECT_TRUE(h.DownloadApplication(fwimage::Data(image), fwimage::Size(image), text, 0, true, true, false, false,
-                                      true, &st))
+    EXPECT_TRUE(
+        h.DownloadApplication(fwimage::Data(image), fwimage::Size(image), text, 0, true, true, false, false, true, &st))
         << text;
     EXPECT_EQ(st, 1);
     // Nothing is put back: the device restarts, and the link stays in 8-bit mode.
@@ -461,8 +468,7 @@ TEST_F(Download, DelayedResetAddsItsStatusBit)
         HDEVICE_COMMAND_HANDLER h{&l, &l};
         FirmwareDevice d{l};
         d.commands.Replies["DLYRST."] = c.reply;
-        if (!c.waitForStorage)
-            d.afterTransfer.clear();
+        if (!c.waitForStorage) d.afterTransfer.clear();
         char text[120] = "";
         int st = -1;
         EXPECT_TRUE(h.DownloadApplication(fwimage::Data(CordedImage), fwimage::Size(CordedImage), text, 0,
@@ -519,8 +525,8 @@ TEST_F(Download, MessageIsCutToTheCallersBuffer)
 {
     char small[12];
     std::memset(small, 'X', sizeof small);
-    EXPECT_FALSE(handler.DownloadApplication(fwimage::Data(CordedImage), 0, small, 0, true, true, false, false,
-                                             false, nullptr));
+    EXPECT_FALSE(
+        handler.DownloadApplication(fwimage::Data(CordedImage), 0, small, 0, true, true, false, false, false, nullptr));
     EXPECT_STREQ(small, "Application");
 }
 
@@ -532,8 +538,8 @@ TEST_F(Download, BootCodeDialogueInOrder)
     EXPECT_TRUE(BootCode(BootImage, /*waitForCompletion*/ true)) << Message();
     EXPECT_EQ(Message(), "Successfully flashed ");
     // The wake-up before the transfer identifies nothing while boot code travels.
-    EXPECT_EQ(device.commands.Frames, (Frames{"M:MSZBOT?.", "N:,DEVICETYPE", "N:,SETBOOTCODEDOWNLOADMODE", "C",
-                                              "lead:NEWBOOT"}));
+    EXPECT_EQ(device.commands.Frames,
+              (Frames{"M:MSZBOT?.", "N:,DEVICETYPE", "N:,SETBOOTCODEDOWNLOADMODE", "C", "lead:NEWBOOT"}));
     EXPECT_EQ(device.activityAtLeadIn, activity::BootCode);
     EXPECT_GT(device.lockAtLeadIn, 0);
     EXPECT_EQ(device.receiver.Payload().substr(0, BootImage.size()), BootImage);
@@ -560,16 +566,32 @@ TEST_F(Download, BootCodeRefusals)
     };
     const Case cases[] = {
         {"empty", {.boot = true, .word = 12}, "APP,12", "65536", "Boot code size must be greater than zero", 0},
-        {"too large", {.boot = true, .word = 12, .body = 20000}, "APP,12", nullptr,
+        {"too large",
+         {.boot = true, .word = 12, .body = 20000},
+         "APP,12",
+         nullptr,
          "Boot code is too large; must not be greater than 16384 bytes"},
-        {"device limit", {.boot = true, .word = 12, .body = 1000}, "APP,12", "1000",
+        {"device limit",
+         {.boot = true, .word = 12, .body = 1000},
+         "APP,12",
+         "1000",
          "Boot code is too large; must not be greater than 1000 bytes"},
-        {"application image", {.keywords = {"CORDED"}}, "APP,12", "65536", "Binary code is not compatible with product"},
+        {"application image",
+         {.keywords = {"CORDED"}},
+         "APP,12",
+         "65536",
+         "Binary code is not compatible with product"},
         {"another device type", {.boot = true, .word = 7}, "APP,12", "65536", "Device type doesn't match binary code"},
-        {"device in boot code", {.boot = true, .word = 12}, "BOOT,12", "65536",
+        {"device in boot code",
+         {.boot = true, .word = 12},
+         "BOOT,12",
+         "65536",
          "Device type doesn't match binary code"},
         {"type 0", {.boot = true, .word = 0}, "APP,0", "65536", "Device type doesn't match binary code"},
-        {"overflowing type", {.boot = true, .word = 0xFFFFFFFFu}, "APP,99999999999", "65536",
+        {"overflowing type",
+         {.boot = true, .word = 0xFFFFFFFFu},
+         "APP,99999999999",
+         "65536",
          "Device type doesn't match binary code"},
         {"silent device", {.boot = true, .word = 12}, nullptr, "65536", "No response to device type query"},
     };
@@ -595,4 +617,4 @@ TEST_F(Download, BootCodeForAnotherTypeWhenTold)
     EXPECT_EQ(Message(), "Device type doesn't match binary code");
 }
 
-} // namespace
+}  // namespace

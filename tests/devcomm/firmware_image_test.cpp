@@ -25,8 +25,8 @@ void PutWordAt(Bytes& out, std::size_t at, std::uint32_t value)
 }
 
 struct ImageLayout {
-    std::size_t lead = 16;        // bytes before the marker
-    std::uint32_t gap = 8;        // bytes between N and the table
+    std::size_t lead = 16;  // bytes before the marker
+    std::uint32_t gap = 8;  // bytes between N and the table
     std::uint32_t guard = 0xFFFFFFFF;
     bool countFromEntries = true;
     std::uint32_t count = 0;
@@ -109,8 +109,7 @@ TEST(FirmwareKeyword, MalformedTablesHoldNoKeyword)
         image[20] ^= 1;
         return image;
     }();
-    for (const Bytes& image : {BuildImage({"RAMONLY"}, badGuard), BuildImage({"RAMONLY"}, zeroCount),
-                               noMarker}) {
+    for (const Bytes& image : {BuildImage({"RAMONLY"}, badGuard), BuildImage({"RAMONLY"}, zeroCount), noMarker}) {
         EXPECT_FALSE(HasRamOnlyKeyword(image.data(), Size(image)));
     }
 }

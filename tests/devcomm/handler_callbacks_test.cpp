@@ -26,8 +26,7 @@ struct ProgressLink : TestLink {
     std::vector<std::string> Seen;
     void SetProgressLevel(int level, int maximum) override
     {
-        if (ActivityCode == activity::ActivityStatus)
-            return;
+        if (ActivityCode == activity::ActivityStatus) return;
         Seen.push_back(std::to_string(ActivityCode) + " progress " + std::to_string(level) + "/" +
                        std::to_string(maximum));
     }
@@ -42,9 +41,8 @@ struct ProgressLink : TestLink {
 
 std::string Report(int activity, int processed, int total, const std::string& text)
 {
-    return Command("ACTSTA", std::to_string(activity) + "ACTIVITY" + std::to_string(processed) +
-                                 "PROCESSED" + std::to_string(total) + "TOTAL" +
-                                 Quoted(text, "RFSCAN"));
+    return Command("ACTSTA", std::to_string(activity) + "ACTIVITY" + std::to_string(processed) + "PROCESSED" +
+                                 std::to_string(total) + "TOTAL" + Quoted(text, "RFSCAN"));
 }
 
 struct Callbacks : ::testing::Test {
@@ -76,9 +74,11 @@ TEST_F(Callbacks, DuringADownloadReportsShowAsProgressAndEachTextOnce)
     Device(Report(1, 5, 10, "Storing") + Report(0, 7, 10, "Storing") + Report(2, 9, 10, "Verify"));
     EXPECT_TRUE(app.activities.empty());
     EXPECT_EQ(link.Seen, (std::vector<std::string>{
-                             "36 text Storing", "36 progress 5/10",
+                             "36 text Storing",
+                             "36 progress 5/10",
                              "35 progress 7/10",
-                             "35 text Verify", "35 progress 9/10",
+                             "35 text Verify",
+                             "35 progress 9/10",
                          }));
     EXPECT_EQ(link.ActivityCode, activity::ApplicationCode);
     EXPECT_TRUE(handler.ActivityReportSeen);
@@ -119,12 +119,11 @@ TEST_F(Callbacks, AnUnrecognisedCommandGoesOnWithACopyAndTheLockComesBack)
 TEST_F(Callbacks, WithoutAnApplicationEverythingEndsQuietly)
 {
     HDEVICE_COMMAND_HANDLER h(&link, &link);
-    link.Feed("data" + Report(1, 1, 2, "x") + Command("DECRES", "", "d") +
-              Command("ABCDEF", "", "") + std::string("]!!)8bU(") + "0002000100000000000100000001" +
-              "ab");
+    link.Feed("data" + Report(1, 1, 2, "x") + Command("DECRES", "", "d") + Command("ABCDEF", "", "") +
+              std::string("]!!)8bU(") + "0002000100000000000100000001" + "ab");
     h.ProcessPendingInput();
     EXPECT_EQ(link.PendingInput(), 0u);
     EXPECT_TRUE(h.ActivityReportSeen);
 }
 
-} // namespace
+}  // namespace

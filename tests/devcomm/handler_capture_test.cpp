@@ -32,10 +32,9 @@ struct Capture : ::testing::Test {
     {
         device.Settings = {{"REV_QZ", "40101150-003"}, {"PDFENA", "1"}};
         if (matrix)
-            device.Settings.insert({{"MATCMD", "1"}, {"P_NAME", "IT4600"}, {"AZTENA", "1"},
-                                    {"TABRIN", "0"}, {"SCRIPT", "0"}});
-        if (imageShip)
-            device.Settings["IMGSHP"] = "1";
+            device.Settings.insert(
+                {{"MATCMD", "1"}, {"P_NAME", "IT4600"}, {"AZTENA", "1"}, {"TABRIN", "0"}, {"SCRIPT", "0"}});
+        if (imageShip) device.Settings["IMGSHP"] = "1";
         device.Replies["TRGMOD$!"] = "TRGMOD0!";
         ASSERT_TRUE(handler.IdentifyDevice());
         ASSERT_EQ(handler.SupportsMatrixCommands(false), matrix);
@@ -49,10 +48,7 @@ struct Capture : ::testing::Test {
         handler.ProcessPendingInput();
     }
 
-    std::string ShippedImage() const
-    {
-        return dispatchtest::Command("IMGSHP", "0L1R0B0T8D1S5F", "\x10\x20");
-    }
+    std::string ShippedImage() const { return dispatchtest::Command("IMGSHP", "0L1R0B0T8D1S5F", "\x10\x20"); }
 };
 
 TEST_F(Capture, APlainImagerIsToldTheWholeCapture)
@@ -74,8 +70,7 @@ TEST_F(Capture, APlainImagerIsToldTheWholeCapture)
     };
     for (const Case& c : cases) {
         device.Frames.clear();
-        EXPECT_TRUE(handler.CaptureImage(c.left, c.right, c.top, c.bottom, c.subsample, c.depth,
-                                         c.aimer));
+        EXPECT_TRUE(handler.CaptureImage(c.left, c.right, c.top, c.bottom, c.subsample, c.depth, c.aimer));
         EXPECT_EQ(device.Commands().back(), c.command);
     }
     EXPECT_EQ(link.GetProcessReceivedDataLockSemaphore(), 0);
@@ -92,8 +87,7 @@ TEST_F(Capture, TheMatrixTriggerSequence)
     // The device reports its trigger; the snapshot is posted, not awaited.
     device.Frames.clear();
     Device(dispatchtest::Command("TRGEVT", "0T"));
-    EXPECT_EQ(device.Commands(),
-              (Frames{"M:TSTAOF!", "M:TRGMOD0!", "M:IMGSNP1L1P,SHP8F0L0T639R479B1S8D."}));
+    EXPECT_EQ(device.Commands(), (Frames{"M:TSTAOF!", "M:TRGMOD0!", "M:IMGSNP1L1P,SHP8F0L0T639R479B1S8D."}));
     EXPECT_FALSE(handler.IsCaptureArmed());
     EXPECT_EQ(link.GetProcessReceivedDataLockSemaphore(), 0);
 
@@ -105,8 +99,8 @@ TEST_F(Capture, TheMatrixTriggerSequence)
     // Without the aimer, and with sides left to the device.
     EXPECT_TRUE(handler.CaptureImage(-1, 0, 5, 100, 0, 0, false));
     handler.TriggerEvent(0);
-    EXPECT_EQ(device.Commands(), (Frames{"M:TRGMOD$!", "M:TRGMOD5;TSTAOF!", "M:TSTAOF!",
-                                         "M:TRGMOD0!", "M:IMGSNP1L1P,SHP8F5T99B."}));
+    EXPECT_EQ(device.Commands(),
+              (Frames{"M:TRGMOD$!", "M:TRGMOD5;TSTAOF!", "M:TSTAOF!", "M:TRGMOD0!", "M:IMGSNP1L1P,SHP8F5T99B."}));
 }
 
 TEST_F(Capture, ACaptureFailsWithoutImageShipOrAnAnswer)
@@ -160,8 +154,7 @@ TEST_F(Capture, SoftwareTriggers)
     Identify(false);
     device.Replies["trg_on?!"] = "trg_on22" + ACK + "!";
     EXPECT_TRUE(handler.TriggerOn());
-    EXPECT_EQ(device.Commands(),
-              (Frames{"M:MNUBEP0!", "M:TRGSER1!", "M:trg_on?!", "M:MNUBEP1!", "raw:\x16"}));
+    EXPECT_EQ(device.Commands(), (Frames{"M:MNUBEP0!", "M:TRGSER1!", "M:trg_on?!", "M:MNUBEP1!", "raw:\x16"}));
     device.Frames.clear();
     device.Replies["trgoff?!"] = "trgoff2x" + ACK + "!";
     EXPECT_FALSE(handler.TriggerOff());
@@ -202,7 +195,10 @@ TEST_F(Capture, TheLargestImage)
 
 TEST_F(Capture, ARadioBaseAsksItsScannersAgainWithTheBareQuestion)
 {
-    device.Replies["LSTSCN."] = "LSTSCN" "0001\x1E" "0002" + ACK + ".";
+    device.Replies["LSTSCN."] = "LSTSCN"
+                                "0001\x1E"
+                                "0002" +
+                                ACK + ".";
     device.Replies["IMGMXX?."] = "IMGMXX" + ACK + ".";
     device.Replies["IMGMXX."] = "IMGMXX1280" + ACK + ".";
     device.Replies["IMGMXY?."] = "IMGMXY" + ACK + ".";
@@ -274,4 +270,4 @@ TEST_F(Capture, EveryPreviewImageAsksForTheNextUntilPreviewIsOff)
     EXPECT_EQ(app.images.size(), 4u);
 }
 
-} // namespace
+}  // namespace

@@ -16,7 +16,8 @@ const std::string ACK = "\x06";
 const std::string NAK = "\x15";
 const std::string ENQ = "\x05";
 const std::string Menu = "\x16M\r";
-const std::string Wake = "\x16" "C\r";
+const std::string Wake = "\x16"
+                         "C\r";
 
 struct Handler : ::testing::Test {
     TestLink link;
@@ -27,8 +28,7 @@ struct Handler : ::testing::Test {
     void Answer(const std::string& bytes, unsigned afterMs = 0)
     {
         link.Peer = [bytes, afterMs, done = false](TestLink& l, const std::string&) mutable {
-            if (!done)
-                l.Feed(bytes, afterMs);
+            if (!done) l.Feed(bytes, afterMs);
             done = true;
         };
     }
@@ -79,10 +79,10 @@ TEST_F(Handler, ReplyCompleteRules)
         {"232BAD9.", "232BAD9" + NAK + ".", true, true},
         {"XXXXXX?.", "XXXXXX?" + ENQ + ".", true, true},
         {"232BAD?.", "232BAD5.", false, false},
-        {"DDCPRV$!", "DDCPRV0!", true, true},     // '$' asks without a status byte
+        {"DDCPRV$!", "DDCPRV0!", true, true},  // '$' asks without a status byte
         {"DDCPRV$.", "DDCPRV0.", true, true},
         {"$!", "0!", true, true},
-        {"$", "0.", false, false},                 // one character: no second-to-last
+        {"$", "0.", false, false},  // one character: no second-to-last
         {"IMGSNP.", "IMGSNP" + ACK + "&", true, false},
         {"IMGSNP.", "IMGSNP" + ACK + "@", true, false},
         {"IMGSNP.", ACK + ".", true, true},
@@ -128,8 +128,8 @@ TEST_F(Handler, TimeLimitIsMoreThanItsWholeSeconds)
         unsigned arrivesMs;
         bool complete;
     } cases[] = {
-        {5000, 5990, true}, {5000, 6010, false}, {1000, 1990, true},
-        {1000, 2010, false}, {999, 990, true}, {999, 1010, false}, {0, 1010, false},
+        {5000, 5990, true}, {5000, 6010, false}, {1000, 1990, true}, {1000, 2010, false},
+        {999, 990, true},   {999, 1010, false},  {0, 1010, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.limitMs) + " ms, reply at " + std::to_string(c.arrivesMs));
@@ -346,9 +346,9 @@ TEST_F(Handler, QueryDeviceType)
         bool ok;
         int kind, type;
     } cases[] = {
-        {"APP,12\r", true, 0, 12}, {"BOOT,3\r", true, 1, 3},  {"APP,0\r", false, 0, 0},
-        {"APP,12x\r", false, 0, 12}, {"APP,\r", false, 0, -1}, {"MAIN,12\r", false, -1, -1},
-        {"APP, 7\r", true, 0, 7},   {"APP,-2\r", false, 0, -2}, {"\r", false, -1, -1},
+        {"APP,12\r", true, 0, 12},   {"BOOT,3\r", true, 1, 3},   {"APP,0\r", false, 0, 0},
+        {"APP,12x\r", false, 0, 12}, {"APP,\r", false, 0, -1},   {"MAIN,12\r", false, -1, -1},
+        {"APP, 7\r", true, 0, 7},    {"APP,-2\r", false, 0, -2}, {"\r", false, -1, -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reply);
@@ -381,8 +381,7 @@ TEST_F(Privileged, OpensSendsAndRestores)
 {
     device.Replies["DDCPRV$!"] = "DDCPRV0!";
     EXPECT_TRUE(handler.SendPrivilegedMenuCommand("CUSDEF.", &reply, true));
-    EXPECT_EQ(device.Commands(),
-              (std::vector<std::string>{"M:DDCPRV$!", "M:DDCPRV1!", "M:CUSDEF.@", "M:DDCPRV0!"}));
+    EXPECT_EQ(device.Commands(), (std::vector<std::string>{"M:DDCPRV$!", "M:DDCPRV1!", "M:CUSDEF.@", "M:DDCPRV0!"}));
     EXPECT_EQ(Bytes(reply), "CUSDEF." + ACK + "@");
     ExpectUnlocked();
 
@@ -480,8 +479,7 @@ TEST_F(Handler, WakeupDeviceTriesFiveTimesAndStopsOnRefusal)
     answering.ActivityCode = 3;
     int writes = 0;
     answering.Peer = [&](TestLink& l, const std::string&) {
-        if (++writes == 3)
-            l.Feed(ACK + NAK + "\xCE\x02");
+        if (++writes == 3) l.Feed(ACK + NAK + "\xCE\x02");
     };
     EXPECT_TRUE(h2.WakeupDevice());
     EXPECT_EQ(answering.Writes().size(), 3u);
@@ -527,4 +525,4 @@ TEST_F(Handler, WakeOnEveryCommandWakesBeforeEveryFrame)
     ExpectUnlocked();
 }
 
-} // namespace
+}  // namespace

@@ -24,10 +24,12 @@ struct Identify : ::testing::Test {
 
     void Matrix()
     {
-        device.Settings = {{"MATCMD", "1"},      {"REV_QZ", "40101150-003"}, {"P_NAME", "IT4600"},
-                           {"IMGSHP", "1"},      {"AZTENA", "1"},            {"PDFENA", "1"},
-                           {"TABRIN", "0"},      {"SCRIPT", "0"},            {"SIZROM", "4194304"},
-                           {"SIZRAM", "16777216"}, {"MSZAPP", "1572864"},    {"MSZBOT", "65536"}};
+        device.Settings = {{"MATCMD", "1"},       {"REV_QZ", "40101150-003"},
+                           {"P_NAME", "IT4600"},  {"IMGSHP", "1"},
+                           {"AZTENA", "1"},       {"PDFENA", "1"},
+                           {"TABRIN", "0"},       {"SCRIPT", "0"},
+                           {"SIZROM", "4194304"}, {"SIZRAM", "16777216"},
+                           {"MSZAPP", "1572864"}, {"MSZBOT", "65536"}};
     }
 
     int Detected() const { return static_cast<int>(std::count(link.Events.begin(), link.Events.end(), "Detected")); }
@@ -37,10 +39,10 @@ TEST_F(Identify, ApplicationMatrixImagerInOrder)
 {
     Matrix();
     ASSERT_TRUE(handler.IdentifyDevice());
-    EXPECT_EQ(device.Frames, (Frames{"C",          "M:MNUBEP0!", "M:MATCMD?.", "M:REV_QZ?.", "M:P_NAME?.",
-                                     "M:IMGSHP?.", "M:AZTENA?.", "M:PDFENA?.", "N:,DEVICETYPE", "Y:TABRIN?.",
-                                     "Y:SCRIPT?.", "Y:P_NAME?.", "M:CURTBL*.", "M:LSTSCN.",  "M:SIZROM?.",
-                                     "M:SIZRAM?.", "M:MSZAPP?.", "M:MSZBOT?.", "M:MNUBEP1!"}));
+    EXPECT_EQ(device.Frames,
+              (Frames{"C", "M:MNUBEP0!", "M:MATCMD?.", "M:REV_QZ?.", "M:P_NAME?.", "M:IMGSHP?.", "M:AZTENA?.",
+                      "M:PDFENA?.", "N:,DEVICETYPE", "Y:TABRIN?.", "Y:SCRIPT?.", "Y:P_NAME?.", "M:CURTBL*.",
+                      "M:LSTSCN.", "M:SIZROM?.", "M:SIZRAM?.", "M:MSZAPP?.", "M:MSZBOT?.", "M:MNUBEP1!"}));
     EXPECT_TRUE(handler.SupportsMatrixCommands(false));
     EXPECT_TRUE(handler.SupportsImageShip(false));
     EXPECT_TRUE(handler.SupportsAztecSymbols(false));
@@ -86,8 +88,8 @@ TEST_F(Identify, PlainImagerGetsNoMatrixQuestions)
 // detection, the lock down and the running flag clear.
 TEST_F(Identify, AFailedMandatoryStepFailsTheIdentification)
 {
-    for (const char* step : {"C", "M:MNUBEP0!", "M:MATCMD?.", "M:IMGSHP?.", "M:AZTENA?.", "M:PDFENA?.",
-                             "N:,DEVICETYPE", "M:MNUBEP1!"}) {
+    for (const char* step :
+         {"C", "M:MNUBEP0!", "M:MATCMD?.", "M:IMGSHP?.", "M:AZTENA?.", "M:PDFENA?.", "N:,DEVICETYPE", "M:MNUBEP1!"}) {
         SCOPED_TRACE(step);
         TestLink fresh;
         HDEVICE_COMMAND_HANDLER h(&fresh, &fresh);
@@ -129,7 +131,10 @@ TEST_F(Identify, FlagsComeFromTheAnswersShape)
         bool matrix, ship;
     } cases[] = {
         {"MATCMD1" + ACK + ".", "IMGSHP1" + ACK + ".", true, true},
-        {"\x02" "1234\rMATCMD1" + ACK + ".", "IMGSH" + ACK + ".", true, false},  // scan data first; 7 bytes
+        {"\x02"
+         "1234\rMATCMD1" +
+             ACK + ".",
+         "IMGSH" + ACK + ".", true, false},  // scan data first; 7 bytes
         {"matcmd1" + ACK + ".", "IMGSHP1\x15.", true, false},
         {"MATCMD1\x05.", "IMGSHP1" + ACK + "!", false, true},
         {"MATCMD" + ACK + ".", "IMGSHP" + ACK + ".", true, true},  // eight bytes are enough
@@ -184,8 +189,8 @@ TEST_F(Identify, ScannerAddressList)
         {"A1" + RS + "A2" + RS + "A3", 3, 10},
         {"A1", 1, 10},
         {"", 0, 10},  // "LSTSCN" ACK ".": too short to hold a list
-        {"1" + RS + "2" + RS + "3" + RS + "4" + RS + "5" + RS + "6" + RS + "7" + RS + "8" + RS + "9" + RS +
-             "10" + RS + "11" + RS + "12",
+        {"1" + RS + "2" + RS + "3" + RS + "4" + RS + "5" + RS + "6" + RS + "7" + RS + "8" + RS + "9" + RS + "10" + RS +
+             "11" + RS + "12",
          12, 20},
         {"A1" + RS, 2, 10},  // the piece after the last RS counts, empty or not
     };
@@ -233,4 +238,4 @@ TEST_F(Identify, AccessorsIdentifyOnlyWithRefresh)
     EXPECT_EQ(Detected(), 1);
 }
 
-} // namespace
+}  // namespace

@@ -25,8 +25,8 @@ namespace {
 std::string Push(const char* start, int width, int height)
 {
     char text[64];
-    std::snprintf(text, sizeof text, "%s%04d%04d%04d%04d%04d%04d%04d", start, width, height, 0, 0,
-                  width - 1, height - 1, 1);
+    std::snprintf(text, sizeof text, "%s%04d%04d%04d%04d%04d%04d%04d", start, width, height, 0, 0, width - 1,
+                  height - 1, 1);
     return text;
 }
 
@@ -62,8 +62,7 @@ struct Incoming : ::testing::Test {
     bool Saw(const std::string& event) const
     {
         for (const auto& e : link.Events)
-            if (e == event)
-                return true;
+            if (e == event) return true;
         return false;
     }
 };
@@ -213,8 +212,7 @@ TEST_F(Incoming, UncodedPushesArriveWithTheirSizeAndPixels)
         // Exactly the image was read: what follows is data again.
         EXPECT_EQ(sink.AllRaw(), "tail");
         EXPECT_EQ(l.ActivityCode, 0);
-        EXPECT_NE(std::find(l.Events.begin(), l.Events.end(),
-                            "Progress:0/" + std::to_string(c.expected)),
+        EXPECT_NE(std::find(l.Events.begin(), l.Events.end(), "Progress:0/" + std::to_string(c.expected)),
                   l.Events.end());
         EXPECT_EQ(l.Events.back(), "Close");
     }
@@ -300,12 +298,10 @@ TEST_F(Incoming, CodedPushesCountPixelsByTheirGroups)
         // 8 A 3 then +1.
         {"escape, step", "]!!)8bT(", 2, 1, "\x8A\x31", "\xA3\xA4"},
         // Four white, six black.
-        {"runs", "]!!)1bT(", 10, 1, "\x04\x06",
-         std::string(4, '\xFF') + std::string(6, '\x00')},
+        {"runs", "]!!)1bT(", 10, 1, "\x04\x06", std::string(4, '\xFF') + std::string(6, '\x00')},
         // Each byte is eight pixels.
         {"bits", "]!!)0bT(", 8, 2, "\xA5\x0F",
-         std::string("\xFF\x00\xFF\x00\x00\xFF\x00\xFF", 8) + std::string(4, '\x00') +
-             std::string(4, '\xFF')},
+         std::string("\xFF\x00\xFF\x00\x00\xFF\x00\xFF", 8) + std::string(4, '\x00') + std::string(4, '\xFF')},
     };
     for (const Case& c : cases) {
         TestLink l;
@@ -417,4 +413,4 @@ TEST_F(Incoming, ATrailerSplitAcrossTwoReadsIsReadOnUntilSilence)
     }
 }
 
-} // namespace
+}  // namespace

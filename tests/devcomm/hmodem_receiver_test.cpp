@@ -70,10 +70,7 @@ TEST(HModemReceiver, HundredBytesWithTheRepeatedEot)
 {
     ReceiverRun run;
     std::string data = Sample(100);
-    run.Header(StandardHeader(128, 100, 0, 1))
-        .Then(ACK, Block(1, data, 128))
-        .Then(ACK, EOT)
-        .Then(NAK, EOT);
+    run.Header(StandardHeader(128, 100, 0, 1)).Then(ACK, Block(1, data, 128)).Then(ACK, EOT).Then(NAK, EOT);
     EXPECT_EQ(run.Receive(), hm::ResultSuccess);
     EXPECT_EQ(Bytes(run.data), data);
     EXPECT_EQ(run.Answers(), START + ACK + ACK + ACK + NAK + ACK);
@@ -91,8 +88,7 @@ TEST(HModemReceiver, AHeaderThatAnnouncesNothingIsAnEmptySuccess)
         SCOPED_TRACE(eot);
         ReceiverRun run;
         run.Header(StandardHeader(0, 0, 0, 1));
-        if (eot)
-            run.Then(ACK, EOT).Then(NAK, EOT);
+        if (eot) run.Then(ACK, EOT).Then(NAK, EOT);
         EXPECT_EQ(run.Receive(), hm::ResultSuccess);
         EXPECT_EQ(run.data.Length, 0u);
         EXPECT_EQ(run.Answers(), START + ACK + ACK + (eot ? NAK + ACK : ""));
@@ -149,8 +145,8 @@ TEST(HModemReceiver, RepeatedBlocksAreTakenBackAndKeptOnce)
         auto retries = run.Retries();
         ASSERT_EQ(retries.size(), 2u);
         EXPECT_EQ(retries[0], "Received recovery byte; retry #0 : block #4\r\n");
-        EXPECT_EQ(retries[1], "Lower block number " + std::to_string(4 - repeated) +
-                                  "; retry #0 : expecting block #4\r\n");
+        EXPECT_EQ(retries[1],
+                  "Lower block number " + std::to_string(4 - repeated) + "; retry #0 : expecting block #4\r\n");
         bool leveled = false;
         for (const auto& e : run.link.Events)
             leveled |= e == "Progress:" + std::to_string(3072 - 1024 * repeated) + "/-1";
@@ -189,16 +185,14 @@ TEST(HModemReceiver, DamagedBlocksAreRefusedWithTheirRetryText)
     std::string crcText;
     {
         char buffer[120];
-        std::snprintf(buffer, sizeof buffer, "CRC mismatch (%X sent vs. %X); retry #1 : block # 1\r\n",
-                      Crc(data), Crc(badCrc.substr(3, 1024)));
+        std::snprintf(buffer, sizeof buffer, "CRC mismatch (%X sent vs. %X); retry #1 : block # 1\r\n", Crc(data),
+                      Crc(badCrc.substr(3, 1024)));
         crcText = buffer;
     }
     const Case cases[] = {
         {"crc", badCrc, hm::ResultBadCrc, crcText},
-        {"complement", wrongComplement, hm::ResultBadComplement,
-         "Bad inverse block number; retry #1 : block #1\r\n"},
-        {"short data", good.substr(0, 600), hm::ResultShortData,
-         "Failed to read data packet; retry #1 : block #1\r\n"},
+        {"complement", wrongComplement, hm::ResultBadComplement, "Bad inverse block number; retry #1 : block #1\r\n"},
+        {"short data", good.substr(0, 600), hm::ResultShortData, "Failed to read data packet; retry #1 : block #1\r\n"},
         {"no crc", good.substr(0, 1028), hm::ResultNoCrc, "Failed to read CRC; retry #1 : block #1\r\n"},
         {"no number", good.substr(0, 1), hm::ResultNoBlockNumber,
          "Failed to read block number; retry #1 : block #1\r\n"},
@@ -218,10 +212,7 @@ TEST(HModemReceiver, DamagedBlocksAreRefusedWithTheirRetryText)
 
         // Three in a row end the transfer with ESC and the last failure's code.
         ReceiverRun failing;
-        failing.Header(StandardHeader(1024, 1024, 0, 0))
-            .Then(ACK, c.sent)
-            .Then(NAK, c.sent)
-            .Then(NAK, c.sent);
+        failing.Header(StandardHeader(1024, 1024, 0, 0)).Then(ACK, c.sent).Then(NAK, c.sent).Then(NAK, c.sent);
         EXPECT_EQ(failing.Receive(), c.code);
         EXPECT_EQ(failing.Answers().back(), ESC[0]);
     }
@@ -240,9 +231,7 @@ TEST(HModemReceiver, UnknownMethodIsNakedAndTheDataComeUncompressed)
 {
     ReceiverRun run;
     std::string data = Sample(300);
-    run.Header(StandardHeader(128, 300, 9, 0))
-        .Then(NAK, Blocks(data).substr(0, 1029))
-        .Then(ACK, EOT);
+    run.Header(StandardHeader(128, 300, 9, 0)).Then(NAK, Blocks(data).substr(0, 1029)).Then(ACK, EOT);
     EXPECT_EQ(run.Receive(), hm::ResultSuccess);
     EXPECT_EQ(Bytes(run.data), data);
     EXPECT_EQ(run.Retries()[0], "Compression mode 9 not recognized by receiver\r\n");
@@ -262,8 +251,8 @@ TEST(HModemReceiver, HeaderFailuresAreNakedAndTheDataKeptWhole)
         std::string header;
         std::string text;
     };
-    for (const Case& c : {Case{damaged, crcText},
-                          Case{header.substr(0, 50), "Failed to read full header : bytes read = 50\r\n"}}) {
+    for (const Case& c :
+         {Case{damaged, crcText}, Case{header.substr(0, 50), "Failed to read full header : bytes read = 50\r\n"}}) {
         SCOPED_TRACE(c.text);
         ReceiverRun run;
         run.Header(c.header).Then(NAK, Block(1, data, 128)).Then(ACK, EOT);
@@ -289,8 +278,8 @@ TEST(HModemReceiver, HeaderItemsAreReadWithinTheBlockOnly)
     std::string data = Sample(100);
     // An unknown item with an 8-byte value, a length of 3 bytes, a known tag
     // with a 6-byte value of which only four count, and one that runs past 128.
-    std::string items = Item(555, 0x11111111, 8) + Item(101, 100, 3) + Item(100, 128, 6) +
-                        Item(300, 1) + std::string(83, '\0');
+    std::string items =
+        Item(555, 0x11111111, 8) + Item(101, 100, 3) + Item(100, 128, 6) + Item(300, 1) + std::string(83, '\0');
     items += Le(200, 2) + Le(40, 2) + Le(0, 4);  // from offset 120: its value would cross 128
     ASSERT_EQ(items.size(), 128u);
     run.Header(HeaderBlock(items)).Then(ACK, Block(1, data, 128)).Then(ACK, EOT).Then(NAK, EOT);
@@ -447,4 +436,4 @@ TEST(HModemReceiver, UserStopWritesEscAndKeepsTheAcceptedBlocks)
     EXPECT_EQ(waiting.Answers(), START + ACK + ACK + ESC);
 }
 
-} // namespace
+}  // namespace

@@ -252,8 +252,7 @@ TEST(HModemSender, RefusesWithoutWritingAnything)
     SenderRun run;
     EXPECT_EQ(run.Send("abc", 9), hm::ResultBadMethod);
     EXPECT_EQ(run.modem.Send(nullptr, 3, &run.leadIn, false, true, 0), hm::ResultNoData);
-    EXPECT_EQ(run.modem.Send(static_cast<HSTRING*>(nullptr), &run.leadIn, false, true, 0),
-              hm::ResultNoData);
+    EXPECT_EQ(run.modem.Send(static_cast<HSTRING*>(nullptr), &run.leadIn, false, true, 0), hm::ResultNoData);
     EXPECT_TRUE(run.link.Written().empty());
 }
 
@@ -396,4 +395,4 @@ TEST(HModemSender, WakesTheDeviceWhenGivenAHandler)
     EXPECT_EQ(waker.calls, 1);
 }
 
-} // namespace
+}  // namespace

@@ -95,23 +95,19 @@ TEST(BitmapImage, AcceptsAndRefuses)
         Bytes file;
         bool ok;
     } cases[] = {
-        {"size field 40 short", patched(good8, [](Bytes& b) { Set32(b, 2, Get32(b, 2) - 40); }),
-         true},
-        {"size field 1 short", patched(good8, [](Bytes& b) { Set32(b, 2, Get32(b, 2) - 1); }),
-         false},
+        {"size field 40 short", patched(good8, [](Bytes& b) { Set32(b, 2, Get32(b, 2) - 40); }), true},
+        {"size field 1 short", patched(good8, [](Bytes& b) { Set32(b, 2, Get32(b, 2) - 1); }), false},
         {"colours used 0", patched(good8, [](Bytes& b) { Set32(b, 46, 0); }), true},
         {"colours used 3", patched(good8, [](Bytes& b) { Set32(b, 46, 3); }), false},
-        {"palette starts with white",
-         patched(good1, [](Bytes& b) { std::swap_ranges(&b[54], &b[58], &b[58]); }), false},
+        {"palette starts with white", patched(good1, [](Bytes& b) { std::swap_ranges(&b[54], &b[58], &b[58]); }),
+         false},
         {"24 bits", patched(good8, [](Bytes& b) { b[28] = 24; }), false},
         {"compressed", patched(good8, [](Bytes& b) { Set32(b, 30, 1); }), false},
-        {"negative height (top row first)",
-         patched(good8, [](Bytes& b) { Set32(b, 22, uint32_t(-4)); }), false},
+        {"negative height (top row first)", patched(good8, [](Bytes& b) { Set32(b, 22, uint32_t(-4)); }), false},
         {"not BM", patched(good8, [](Bytes& b) { b[0] = 'X'; }), false},
         {"header size 108", patched(good8, [](Bytes& b) { Set32(b, 14, 108); }), false},
         {"rows past the end", Bytes(good8.begin(), good8.end() - 1), false},
-        {"pixel offset inside the palette",
-         patched(good8, [](Bytes& b) { Set32(b, 10, 54); }), false},
+        {"pixel offset inside the palette", patched(good8, [](Bytes& b) { Set32(b, 10, 54); }), false},
         {"huge width", patched(good8, [](Bytes& b) { Set32(b, 18, 0x7FFFFFFF); }), false},
         {"headers only", Bytes(good8.begin(), good8.begin() + 54), false},
         // Gradient(5, 4) uses palette entry 9 and none above 33.
@@ -124,8 +120,7 @@ TEST(BitmapImage, AcceptsAndRefuses)
 
 TEST(BitmapImage, ImageMagickReadsOurFiles)
 {
-    if (!HaveTool("convert"))
-        GTEST_SKIP() << "ImageMagick is not installed";
+    if (!HaveTool("convert")) GTEST_SKIP() << "ImageMagick is not installed";
     TempDir dir;
     for (int depth : {1, 8}) {
         const int width = 27, height = 11;
@@ -143,8 +138,7 @@ TEST(BitmapImage, ImageMagickReadsOurFiles)
 
 TEST(BitmapImage, ImageMagicksGreyPalettesGiveTheirGreyLevelsThroughTheImageObject)
 {
-    if (!HaveTool("convert"))
-        GTEST_SKIP() << "ImageMagick is not installed";
+    if (!HaveTool("convert")) GTEST_SKIP() << "ImageMagick is not installed";
     TempDir dir;
     // Even grey levels only: ImageMagick's palette lists the levels it keeps, not the ramp.
     const int width = 16, height = 8;
@@ -153,8 +147,7 @@ TEST(BitmapImage, ImageMagicksGreyPalettesGiveTheirGreyLevelsThroughTheImageObje
         picture[i] = uint8_t(2 * (i % 128));
     const std::string pgm = dir.File("grey.pgm"), bmp = dir.File("grey.bmp");
     WriteFile(pgm, Pgm(picture, width, height));
-    const CommandResult made =
-        RunCommand("convert '" + pgm + "' -type Palette -compress none 'BMP3:" + bmp + "'");
+    const CommandResult made = RunCommand("convert '" + pgm + "' -type Palette -compress none 'BMP3:" + bmp + "'");
     ASSERT_EQ(made.status, 0) << made.output;
     const Bytes file = ReadFile(bmp);
     ASSERT_GT(file.size(), 54u + 1024u);
@@ -182,7 +175,8 @@ TEST(BitmapImage, ImageMagicksGreyPalettesGiveTheirGreyLevelsThroughTheImageObje
     }
     const std::string colourPpm = dir.File("colour.ppm"), colourBmp = dir.File("colour.bmp");
     WriteFile(colourPpm, Bytes(ppm.begin(), ppm.end()));
-    ASSERT_EQ(RunCommand("convert '" + colourPpm + "' -type Palette -compress none 'BMP3:" + colourBmp + "'").status, 0);
+    ASSERT_EQ(RunCommand("convert '" + colourPpm + "' -type Palette -compress none 'BMP3:" + colourBmp + "'").status,
+              0);
     const Bytes colourFile = ReadFile(colourBmp);
     ASSERT_EQ(colourFile[28], 8);
     HIMAGE coloured;

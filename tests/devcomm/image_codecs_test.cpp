@@ -30,12 +30,12 @@ Bytes EncodeCodedBytes(const Bytes& pixels, int width, int height, int depth, bo
 }
 
 // The 36-character header written field by field, so a test cannot miscount digits.
-Bytes WithHeader(const char* start, int width, int height, int left, int top, int right,
-                 int bottom, int step, const Bytes& body)
+Bytes WithHeader(const char* start, int width, int height, int left, int top, int right, int bottom, int step,
+                 const Bytes& body)
 {
     char text[64];
-    std::snprintf(text, sizeof text, "%s%04d%04d%04d%04d%04d%04d%04d", start, width, height, left,
-                  top, right, bottom, step);
+    std::snprintf(text, sizeof text, "%s%04d%04d%04d%04d%04d%04d%04d", start, width, height, left, top, right, bottom,
+                  step);
     Bytes b(text, text + std::strlen(text));
     b.insert(b.end(), body.begin(), body.end());
     return b;
@@ -53,8 +53,7 @@ TEST(NibbleDelta, WorkedExamples)
     EXPECT_EQ(DecodeCodedBytes({0x80, 0x3F, 0x90}, 3, 1, 8, &ok), (Bytes{3, 2, 251}));
     EXPECT_TRUE(ok);
     // The pixels 10, 12, 3: every code, the padding 8 and CR LF.
-    EXPECT_EQ(EncodeCodedBytes({10, 12, 3}, 3, 1, 8, &ok),
-              (Bytes{0x80, 0xA2, 0x80, 0x38, 0x0D, 0x0A}));
+    EXPECT_EQ(EncodeCodedBytes({10, 12, 3}, 3, 1, 8, &ok), (Bytes{0x80, 0xA2, 0x80, 0x38, 0x0D, 0x0A}));
     EXPECT_TRUE(ok);
 }
 
@@ -117,20 +116,24 @@ TEST(RunLength, RoundTripsOrRefuses)
         int width, height;
         bool encodes;
     } cases[] = {
-        {"noise", [] {
+        {"noise",
+         [] {
              Bytes p = BinaryNoise(53, 17, 3, 50);
              p[0] = 0x00;  // a lone white pixel first cannot be coded
              return p;
-         }(), 53, 17, true},
+         }(),
+         53, 17, true},
         {"checkerboard", Checkerboard(40, 40, 1), 40, 40, true},
         {"black first", Binarized(Gradient(30, 9)), 30, 9, true},
-        {"runs of 255, 256, 510", [] {
+        {"runs of 255, 256, 510",
+         [] {
              Bytes p(255, 0xFF);
              p.insert(p.end(), 256, 0x00);
              p.insert(p.end(), 510, 0xFF);
              p.insert(p.end(), 2, 0x00);
              return p;
-         }(), 1023, 1, true},
+         }(),
+         1023, 1, true},
         {"grey levels around the threshold", {127, 128, 128, 0, 255, 129}, 6, 1, true},
         {"a lone white pixel first", {0xFF, 0x00, 0x00}, 3, 1, false},
         {"a lone black pixel first", {0x00, 0xFF, 0xFF}, 3, 1, true},
@@ -139,10 +142,8 @@ TEST(RunLength, RoundTripsOrRefuses)
         bool ok = false;
         const Bytes code = EncodeCodedBytes(c.pixels, c.width, c.height, 1, &ok);
         ASSERT_EQ(ok, c.encodes) << c.name;
-        if (!c.encodes)
-            continue;
-        EXPECT_EQ(DecodeCodedBytes(code, c.width, c.height, 1, &ok), Binarized(c.pixels))
-            << c.name;
+        if (!c.encodes) continue;
+        EXPECT_EQ(DecodeCodedBytes(code, c.width, c.height, 1, &ok), Binarized(c.pixels)) << c.name;
         EXPECT_TRUE(ok) << c.name;
     }
 }
@@ -182,42 +183,43 @@ TEST(WireImage, ReadsEachForm)
         bool coded;
         int width, height, depth;
     } cases[] = {
-        {"coded 8", WithHeader("]!!)8bT(", 2, 1, 0, 0, 1, 0, 1, {0x8A, 0x01}), true,
-         {0xA0, 0xA1}, true, 2, 1, 8},
-        {"coded 1", WithHeader("]!!)1bT(", 5, 1, 0, 0, 4, 0, 1, {1, 3, 2}), true,
-         {0, 0, 0, 0xFF, 0xFF}, true, 5, 1, 1},
-        {"uncoded 8", WithHeader("]!!)8bU(", 2, 2, 0, 0, 1, 1, 1, {1, 2, 3, 4, 9}), true,
-         {1, 2, 3, 4}, false, 2, 2, 8},
-        {"uncoded 1, rows padded", WithHeader("]!!)1bU(", 10, 2, 0, 0, 9, 1, 1,
-                                              {0xFF, 0xC0, 0x00, 0x40}),
+        {"coded 8", WithHeader("]!!)8bT(", 2, 1, 0, 0, 1, 0, 1, {0x8A, 0x01}), true, {0xA0, 0xA1}, true, 2, 1, 8},
+        {"coded 1", WithHeader("]!!)1bT(", 5, 1, 0, 0, 4, 0, 1, {1, 3, 2}), true, {0, 0, 0, 0xFF, 0xFF}, true, 5, 1, 1},
+        {"uncoded 8", WithHeader("]!!)8bU(", 2, 2, 0, 0, 1, 1, 1, {1, 2, 3, 4, 9}), true, {1, 2, 3, 4}, false, 2, 2, 8},
+        {"uncoded 1, rows padded",
+         WithHeader("]!!)1bU(", 10, 2, 0, 0, 9, 1, 1, {0xFF, 0xC0, 0x00, 0x40}),
          true,
-         {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-          0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF},
-         false, 10, 2, 1},
-        {"uncoded 8, short", WithHeader("]!!)8bU(", 2, 2, 0, 0, 1, 1, 1, {1, 2, 3}),
-         false, {}, false, 2, 2, 8},
-        {"width 2048", WithHeader("]!!)8bU(", 2048, 1, 0, 0, 2047, 0, 1, Bytes(2048, 7)),
-         true, Bytes(2048, 7), false, 2048, 1, 8},
-        {"width 2049", WithHeader("]!!)8bU(", 2049, 1, 0, 0, 2048, 0, 1, Bytes(2049, 7)),
-         false, {}, false, 0, 0, 0},
-        {"letter among the digits", [] {
+         {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF},
+         false,
+         10,
+         2,
+         1},
+        {"uncoded 8, short", WithHeader("]!!)8bU(", 2, 2, 0, 0, 1, 1, 1, {1, 2, 3}), false, {}, false, 2, 2, 8},
+        {"width 2048", WithHeader("]!!)8bU(", 2048, 1, 0, 0, 2047, 0, 1, Bytes(2048, 7)), true, Bytes(2048, 7), false,
+         2048, 1, 8},
+        {"width 2049", WithHeader("]!!)8bU(", 2049, 1, 0, 0, 2048, 0, 1, Bytes(2049, 7)), false, {}, false, 0, 0, 0},
+        {"letter among the digits",
+         [] {
              Bytes b = WithHeader("]!!)8bU(", 2, 1, 0, 0, 1, 0, 1, {1, 2});
              b[35] = 'x';
              return b;
-         }(), false, {}, false, 0, 0, 0},
-        {"depth 4", WithHeader("]!!)4bU(", 2, 1, 0, 0, 1, 0, 1, {1, 2}), false, {},
-         false, 0, 0, 0},
+         }(),
+         false,
+         {},
+         false,
+         0,
+         0,
+         0},
+        {"depth 4", WithHeader("]!!)4bU(", 2, 1, 0, 0, 1, 0, 1, {1, 2}), false, {}, false, 0, 0, 0},
     };
     for (const Case& c : cases) {
         HBITSTRING in = BitString(c.data);
         HSTRING out(0, true);
         bool coded = false;
         int width = 0, height = 0, depth = 0, l, t, r, b, s;
-        const bool ok = DecodeWireImage(&in, &out, &coded, &width, &height, &depth, &l, &t, &r,
-                                        &b, &s);
+        const bool ok = DecodeWireImage(&in, &out, &coded, &width, &height, &depth, &l, &t, &r, &b, &s);
         ASSERT_EQ(ok, c.ok) << c.name;
-        if (!ok)
-            continue;
+        if (!ok) continue;
         EXPECT_EQ(Contents(out), c.pixels) << c.name;
         EXPECT_EQ(coded, c.coded) << c.name;
         EXPECT_EQ(width, c.width) << c.name;
@@ -239,13 +241,11 @@ TEST(WireImage, WithoutHeaderUsesTheGivenSize)
 
     // Shorter than a header: still the code of a small image.
     HBITSTRING shortInput = BitString({1, 3, 2});
-    ASSERT_TRUE(DecodeWireImage(&shortInput, &out, &coded, &width, &height, &depth, &l, &t, &r,
-                                &b, &s));
+    ASSERT_TRUE(DecodeWireImage(&shortInput, &out, &coded, &width, &height, &depth, &l, &t, &r, &b, &s));
     EXPECT_EQ(Contents(out), (Bytes{0, 0, 0, 0xFF, 0xFF}));
     // A header cut short is not.
     HBITSTRING cutHeader = BitString({']', '!', '!', ')', '8', 'b', 'U', '(', '0', '0'});
-    EXPECT_FALSE(DecodeWireImage(&cutHeader, &out, &coded, &width, &height, &depth, &l, &t, &r,
-                                 &b, &s));
+    EXPECT_FALSE(DecodeWireImage(&cutHeader, &out, &coded, &width, &height, &depth, &l, &t, &r, &b, &s));
 }
 
 TEST(PackedBits, TenPixelRowsTakeTwoBytes)

@@ -108,21 +108,21 @@ TEST(Group4Encoder, WorstCasePicturesGrowTheOutputAndDecodeBack)
         {"noise 95%", BinaryNoise(96, 300, 13, 95), 96, 300},
         {"document", Document(1600, 400), 1600, 400},
         {"all black", Bytes(64 * 8, 0x00), 64, 8},
-        {"one column", [] {
+        {"one column",
+         [] {
              Bytes p(8 * 40, 0xFF);
              for (int y = 0; y < 40; ++y)
                  p[size_t(y) * 8 + 7] = 0;
              return p;
-         }(), 8, 40},
+         }(),
+         8, 40},
     };
     for (const Case& c : cases) {
         HSTRING rows(0, true), pixels(0, true);
         Fill(&pixels, c.picture);
         ASSERT_TRUE(imgcodec::PackBits(&pixels, c.width, c.height, 128, false, &rows));
         HSTRING out(16, true);
-        ASSERT_TRUE(G4Encode(rows.Buffer, rows.Length, uint16_t(c.width), uint16_t(c.height),
-                             &out))
-            << c.name;
+        ASSERT_TRUE(G4Encode(rows.Buffer, rows.Length, uint16_t(c.width), uint16_t(c.height), &out)) << c.name;
         if (std::string(c.name) == "checkerboard 1") {
             EXPECT_GT(out.Length, rows.Length) << c.name;
         }

@@ -24,11 +24,10 @@ struct Encoding {
 };
 
 constexpr Encoding kEncodings[] = {
-    {0, "coded", false, false},       {1, "TIFF 1 bit", true, false},
-    {2, "TIFF Group 4", true, false}, {3, "TIFF 8 bit", false, false},
-    {4, "packed bits", true, false},  {5, "one byte per pixel", false, false},
-    {6, "JPEG", false, true},         {7, "run-length", true, false},
-    {8, "bitmap", false, false},      {9, "deflate", false, false},
+    {0, "coded", false, false},      {1, "TIFF 1 bit", true, false},  {2, "TIFF Group 4", true, false},
+    {3, "TIFF 8 bit", false, false}, {4, "packed bits", true, false}, {5, "one byte per pixel", false, false},
+    {6, "JPEG", false, true},        {7, "run-length", true, false},  {8, "bitmap", false, false},
+    {9, "deflate", false, false},
 };
 
 // Mean absolute difference per pixel.
@@ -67,8 +66,7 @@ TEST(ImageObject, EveryEncodingRoundTripsOrFails)
             if (e.lossy) {
                 EXPECT_LT(Distance(back, picture), 6.0) << e.name << " " << width;
             } else {
-                EXPECT_TRUE(back == (e.oneBit ? Binarized(picture) : picture))
-                    << e.name << " " << width;
+                EXPECT_TRUE(back == (e.oneBit ? Binarized(picture) : picture)) << e.name << " " << width;
             }
         }
     }
@@ -127,8 +125,7 @@ TEST(ImageObject, ADecodedImageHoldsExactlyItsPixels)
         image.Pixels.Length /= 2;
         const bool decoded = image.Decode();
         if (decoded) {
-            EXPECT_EQ(image.Pixels.Length, uint32_t(image.OutputWidth * image.OutputHeight))
-                << e.name;
+            EXPECT_EQ(image.Pixels.Length, uint32_t(image.OutputWidth * image.OutputHeight)) << e.name;
         }
         if (e.format == 4 || e.format == 5) {
             EXPECT_FALSE(decoded) << e.name;
@@ -282,8 +279,7 @@ TEST(ImageObject, TdxBody)
 
 TEST(ImageObject, ImageMagickReadsOurFiles)
 {
-    if (!HaveTool("convert"))
-        GTEST_SKIP() << "ImageMagick is not installed";
+    if (!HaveTool("convert")) GTEST_SKIP() << "ImageMagick is not installed";
     TempDir dir;
     const int width = 96, height = 40;
     Bytes picture = Gradient(width, height);
@@ -292,7 +288,7 @@ TEST(ImageObject, ImageMagickReadsOurFiles)
         const char* file;
         bool oneBit, lossy;
     } cases[] = {
-        {1, "plain.tif", true, false}, {2, "g4.tif", true, false}, {3, "grey.tif", false, false},
+        {1, "plain.tif", true, false}, {2, "g4.tif", true, false},    {3, "grey.tif", false, false},
         {6, "photo.jpg", false, true}, {8, "grey.bmp", false, false},
     };
     for (const Case& c : cases) {

@@ -21,12 +21,11 @@ int ParseItems(HTAG_IMAGE_SHIP* command, const char* items)
     return command->ParseParameters(&text, nullptr);
 }
 
-Bytes Header(const char* start, int width, int height, int left, int top, int right, int bottom,
-             int step)
+Bytes Header(const char* start, int width, int height, int left, int top, int right, int bottom, int step)
 {
     char text[64];
-    std::snprintf(text, sizeof text, "%s%04d%04d%04d%04d%04d%04d%04d", start, width, height, left,
-                  top, right, bottom, step);
+    std::snprintf(text, sizeof text, "%s%04d%04d%04d%04d%04d%04d%04d", start, width, height, left, top, right, bottom,
+                  step);
     return Bytes(text, text + std::strlen(text));
 }
 
@@ -48,8 +47,8 @@ TEST(ImageShip, OutputSizeFromWindowMarginAndStep)
         {"0L639R0T479B0M2S", 1, 320, 240},
         {"0L639R0T479B4M2S", 1, 316, 236},
         {"0L639R0T479B0M3S", 1, 213, 160},
-        {"0L639R0T479B320M1S", wire::status::BadMargin, 0, 0},   // 639 / 2 = 319
-        {"0L639R0T479B240M1S", wire::status::BadMargin, 0, 0},   // 479 / 2 = 239
+        {"0L639R0T479B320M1S", wire::status::BadMargin, 0, 0},  // 639 / 2 = 319
+        {"0L639R0T479B240M1S", wire::status::BadMargin, 0, 0},  // 479 / 2 = 239
         {"10L9R0T0B", wire::status::WindowMismatch, 0, 0},
         {"0L0R5T4B", wire::status::WindowMismatch, 0, 0},
         {"0L9R0T9B4D", wire::status::BadDepth, 0, 0},
@@ -85,8 +84,7 @@ TEST(ImageShip, AlwaysSentParametersAndRawProtocols)
     HTAG_IMAGE_SHIP command("IMGSHP", nullptr, nullptr, nullptr);
     HSTRING items(0, true);
     ASSERT_TRUE(command.SerializeParameters(&items));
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(items.Buffer), items.Length),
-              "0L0R4095B0T0M8D1S5F\x1d");
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(items.Buffer), items.Length), "0L0R4095B0T0M8D1S5F\x1d");
     EXPECT_EQ(command.SetParameter("P", 0), 1);
     EXPECT_EQ(command.SetParameter("P", 1), 1);
     HTAG_IMAGE_SHIP other("IMGSHV", nullptr, nullptr, nullptr);
@@ -105,7 +103,12 @@ TEST(ImageShip, RawHeaderForEachEncoding)
         {7, 8, "]!!)1bT(0320024000000000063904790002"},  // run-length is 1-bit whatever D says
         {4, 8, "]!!)1bU(0320024000000000063904790002"},
         {5, 1, "]!!)8bU(0320024000000000063904790002"},
-        {1, 1, ""}, {2, 1, ""}, {3, 8, ""}, {6, 8, ""}, {8, 8, ""}, {9, 8, ""},
+        {1, 1, ""},
+        {2, 1, ""},
+        {3, 8, ""},
+        {6, 8, ""},
+        {8, 8, ""},
+        {9, 8, ""},
     };
     for (const Case& c : cases) {
         HTAG_IMAGE_SHIP command("IMGSHP", nullptr, nullptr, nullptr);
@@ -115,8 +118,7 @@ TEST(ImageShip, RawHeaderForEachEncoding)
         command.D = c.depth;
         HSTRING out(0, true);
         ASSERT_TRUE(command.FormatRawHeader(&out)) << c.format;
-        EXPECT_EQ(std::string(reinterpret_cast<char*>(out.Buffer), out.Length), c.header)
-            << c.format;
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(out.Buffer), out.Length), c.header) << c.format;
     }
 
     HTAG_IMAGE_SHIP command("IMGSHP", nullptr, nullptr, nullptr);
@@ -182,11 +184,13 @@ TEST(ImageShip, RefusesBadHeaders)
         {"width 0641 for 0..639", Header("]!!)8bU(", 641, 1, 0, 0, 639, 0, 1), 10001},
         {"height 2 for 0..0", Header("]!!)8bU(", 1, 2, 0, 0, 0, 0, 1), 10001},
         {"step 0", Header("]!!)8bU(", 0, 0, 0, 0, 639, 0, 0), 10001},
-        {"letter among the digits", [] {
+        {"letter among the digits",
+         [] {
              Bytes b = Header("]!!)8bU(", 640, 1, 0, 0, 639, 0, 1);
              b[20] = 'O';
              return b;
-         }(), imageship::BadHeaderDigits},
+         }(),
+         imageship::BadHeaderDigits},
     };
     for (const Case& c : cases) {
         HTAG_IMAGE_SHIP command("IMGSHP", nullptr, nullptr, nullptr);

@@ -61,8 +61,7 @@ struct DataOnlyLink : HCOMM {
     }
     bool Write(HSTRING* data, int offset, int length, bool) override
     {
-        writes.emplace_back(reinterpret_cast<const char*>(data->Buffer) + offset,
-                            static_cast<size_t>(length));
+        writes.emplace_back(reinterpret_cast<const char*>(data->Buffer) + offset, static_cast<size_t>(length));
         return true;
     }
 };
@@ -79,7 +78,7 @@ TEST(Comm, ReadIntoCallerMemoryLandsThereWithoutCopy)
     EXPECT_EQ(std::string(buffer, 3), "abc");
     ASSERT_EQ(link.readInto.size(), 1u);
     EXPECT_EQ(link.readInto[0], reinterpret_cast<unsigned char*>(buffer));
-    EXPECT_EQ(buffer[5], '#'); // nothing past the count given
+    EXPECT_EQ(buffer[5], '#');  // nothing past the count given
 
     // More on offer than the count: only count bytes arrive.
     link.incoming = "0123456789";
@@ -116,4 +115,4 @@ TEST(Comm, CopiesTakeTheConfigurationWords)
     EXPECT_EQ(c.MaximumCommandLength, 77u);
 }
 
-} // namespace
+}  // namespace

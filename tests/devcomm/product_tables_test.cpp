@@ -112,7 +112,7 @@ TEST_F(FilledProducts, LookupCopiesTheMatchingRow)
     EXPECT_EQ(table.DeviceId, 12);
     EXPECT_EQ(Bytes(table.ProductName), "Kestrel Mask");
     EXPECT_EQ(Bytes(table.RuntimeClass), "CMatrixDevice");
-    EXPECT_FALSE(table.UseCts); // "y" is not "Y"
+    EXPECT_FALSE(table.UseCts);  // "y" is not "Y"
     EXPECT_TRUE(table.Linear);
     EXPECT_FALSE(table.Visible);
     EXPECT_EQ(Bytes(table.ProductId), "K2");
@@ -142,4 +142,4 @@ TEST(MenuSettingTable, ColumnsInOrder)
     EXPECT_EQ(table.Reader()->RowCount(), 0);
 }
 
-} // namespace
+}  // namespace

@@ -15,8 +15,8 @@ namespace {
 struct ClassCase {
     const char* className;
     std::function<std::unique_ptr<HTAG>()> make;
-    std::vector<std::string> ownParameters; // after the seven standard rows
-    std::string defaultForm;                // unframed, empty payload
+    std::vector<std::string> ownParameters;  // after the seven standard rows
+    std::string defaultForm;                 // unframed, empty payload
 };
 
 template <class T>
@@ -28,34 +28,36 @@ std::function<std::unique_ptr<HTAG>()> Maker(const char* name)
 std::vector<ClassCase> Classes()
 {
     return {
-        {"HTAG_SCRIPT", Maker<HTAG_SCRIPT>("KSLSMS"), {"FILE", "WG", "DEF"},
-         "KSLSMS2P\"UNKNOWN\"FILE0WG0DEF" + GS},
-        {"HTAG_SCRIPT_HANDLE_CREATE", Maker<HTAG_SCRIPT_HANDLE_CREATE>("KSLSHC"), {},
-         "KSLSHC2P" + GS},
-        {"HTAG_SCRIPT_HANDLE_DELETE", Maker<HTAG_SCRIPT_HANDLE_DELETE>("KSLSHD"), {},
-         "KSLSHD2P" + GS},
-        {"HTAG_CODE_IMAGE", Maker<HTAG_CODE_IMAGE>("APPCOD"),
-         {"FILE", "CMP", "STORE", "STARTADDRESS", "SIZE", "BOOTMODEFLASHIMAGE", "CRC", "REBOOT",
-          "OVERRIDEAPPTYPE", "OVERRIDEDEVTYPE", "INDICATORS", "STOPAFTERDOWNLOAD",
-          "SAVESERIALNUMBERS"},
+        {"HTAG_SCRIPT", Maker<HTAG_SCRIPT>("KSLSMS"), {"FILE", "WG", "DEF"}, "KSLSMS2P\"UNKNOWN\"FILE0WG0DEF" + GS},
+        {"HTAG_SCRIPT_HANDLE_CREATE", Maker<HTAG_SCRIPT_HANDLE_CREATE>("KSLSHC"), {}, "KSLSHC2P" + GS},
+        {"HTAG_SCRIPT_HANDLE_DELETE", Maker<HTAG_SCRIPT_HANDLE_DELETE>("KSLSHD"), {}, "KSLSHD2P" + GS},
+        {"HTAG_CODE_IMAGE",
+         Maker<HTAG_CODE_IMAGE>("APPCOD"),
+         {"FILE", "CMP", "STORE", "STARTADDRESS", "SIZE", "BOOTMODEFLASHIMAGE", "CRC", "REBOOT", "OVERRIDEAPPTYPE",
+          "OVERRIDEDEVTYPE", "INDICATORS", "STOPAFTERDOWNLOAD", "SAVESERIALNUMBERS"},
          "APPCOD2P\"UNKNOWN\"FILE0CMP1STORE-1STARTADDRESS-1SIZE0BOOTMODEFLASHIMAGE-1CRC0REBOOT" + GS},
-        {"HTAG_ENGINE_STORE", Maker<HTAG_ENGINE_STORE>("ENGSTO"),
+        {"HTAG_ENGINE_STORE",
+         Maker<HTAG_ENGINE_STORE>("ENGSTO"),
          {"FILE", "CMP", "CRC", "STORE", "IGNTYP"},
          "ENGSTO2P\"UNKNOWN\"FILE0CMP-1CRC0STORE" + GS},
-        {"HTAG_CALIBRATION", Maker<HTAG_CALIBRATION>("VRFCAL"), {},
-         "VRFCAL" + GS + std::string(7, '\x1E')},
-        {"HTAG_DECODE_RESULT", Maker<HTAG_DECODE_RESULT>("DECRES"),
+        {"HTAG_CALIBRATION", Maker<HTAG_CALIBRATION>("VRFCAL"), {}, "VRFCAL" + GS + std::string(7, '\x1E')},
+        {"HTAG_DECODE_RESULT",
+         Maker<HTAG_DECODE_RESULT>("DECRES"),
          {"CID", "AID", "HOSTACK", "WCHAR", "INDREQ", "SEQNUM", "IMD", "GRT"},
          "DECRES2P0WCHAR" + GS},
-        {"HTAG_SYSTEM_INFO", Maker<HTAG_SYSTEM_INFO>("SYSINF"),
-         {"WG", "FC", "BTM", "IMGX", "IMGY", "IMGD", "MODEL", "SERNUM", "FPNUM", "FREV", "EFAM",
-          "E5MOD", "E5FREV", "E5SER"},
+        {"HTAG_SYSTEM_INFO",
+         Maker<HTAG_SYSTEM_INFO>("SYSINF"),
+         {"WG", "FC", "BTM", "IMGX", "IMGY", "IMGD", "MODEL", "SERNUM", "FPNUM", "FREV", "EFAM", "E5MOD", "E5FREV",
+          "E5SER"},
          "SYSINF2P" + GS},
-        {"HTAG_MENU_COMMAND", Maker<HTAG_MENU_COMMAND>("MNUCMD"), {"CMDRSPREQ", "INDREQ"},
-         "MNUCMD2P" + GS},
-        {"HTAG_ACTIVITY_STATUS", Maker<HTAG_ACTIVITY_STATUS>("ACTSTA"),
-         {"ACTIVITY", "PROCESSED", "TOTAL", "RFSCAN"}, "ACTSTA2P0ACTIVITY0PROCESSED0TOTAL" + GS},
-        {"HTAG_FILE", Maker<HTAG_FILE>("FILSTO"), {"FILE", "CMP", "TYPE", "WG"},
+        {"HTAG_MENU_COMMAND", Maker<HTAG_MENU_COMMAND>("MNUCMD"), {"CMDRSPREQ", "INDREQ"}, "MNUCMD2P" + GS},
+        {"HTAG_ACTIVITY_STATUS",
+         Maker<HTAG_ACTIVITY_STATUS>("ACTSTA"),
+         {"ACTIVITY", "PROCESSED", "TOTAL", "RFSCAN"},
+         "ACTSTA2P0ACTIVITY0PROCESSED0TOTAL" + GS},
+        {"HTAG_FILE",
+         Maker<HTAG_FILE>("FILSTO"),
+         {"FILE", "CMP", "TYPE", "WG"},
          "FILSTO2P\"UNKNOWN\"FILE0CMP9TYPE0WG" + GS},
     };
 }
@@ -64,11 +66,9 @@ TEST(TagCommands, ParameterTablesInRegistrationOrder)
 {
     for (const ClassCase& c : Classes()) {
         auto command = c.make();
-        ASSERT_EQ(command->ParameterCount(), 7 + static_cast<int>(c.ownParameters.size()))
-            << c.className;
+        ASSERT_EQ(command->ParameterCount(), 7 + static_cast<int>(c.ownParameters.size())) << c.className;
         for (size_t i = 0; i < c.ownParameters.size(); ++i)
-            EXPECT_EQ(command->Parameter(7 + static_cast<int>(i))->Name, c.ownParameters[i])
-                << c.className;
+            EXPECT_EQ(command->Parameter(7 + static_cast<int>(i))->Name, c.ownParameters[i]) << c.className;
         EXPECT_EQ(command->RSPREQ, 0) << c.className;
     }
 }
@@ -102,7 +102,8 @@ TEST(TagCommands, EveryFieldTakesItsValueFromTheWire)
     HSTRING data = Text(Framed("FLSSTO5P\"boot.fmg\"FILE6CMP0STORE4096STARTADDRESS1000SIZE"
                                "1BOOTMODEFLASHIMAGE4660CRC1REBOOT1OVERRIDEAPPTYPE"
                                "1OVERRIDEDEVTYPE1INDICATORS1STOPAFTERDOWNLOAD"
-                               "1SAVESERIALNUMBERS" + GS + "image"));
+                               "1SAVESERIALNUMBERS" +
+                               GS + "image"));
     ASSERT_EQ(code.ParseCommand(&data, true), 1);
     EXPECT_EQ(code.P, 5);
     EXPECT_EQ(Bytes(code.FILE), "boot.fmg");
@@ -113,8 +114,8 @@ TEST(TagCommands, EveryFieldTakesItsValueFromTheWire)
     EXPECT_EQ(code.BOOTMODEFLASHIMAGE, 1);
     EXPECT_EQ(code.CRC, 4660);
     EXPECT_EQ(code.REBOOT, 1);
-    EXPECT_EQ(code.OVERRIDEAPPTYPE + code.OVERRIDEDEVTYPE + code.INDICATORS +
-                  code.STOPAFTERDOWNLOAD + code.SAVESERIALNUMBERS,
+    EXPECT_EQ(code.OVERRIDEAPPTYPE + code.OVERRIDEDEVTYPE + code.INDICATORS + code.STOPAFTERDOWNLOAD +
+                  code.SAVESERIALNUMBERS,
               5);
     EXPECT_EQ(Bytes(code.Data), "image");
 
@@ -125,7 +126,8 @@ TEST(TagCommands, EveryFieldTakesItsValueFromTheWire)
 
     HTAG_SYSTEM_INFO info("SYSINF", nullptr, nullptr, nullptr);
     HSTRING sys = Text("SYSINF2000000000WG-1BTM640IMGX480IMGY8IMGD\"KM-4\"MODEL\"S\\22N\"SERNUM"
-                       "3EFAM" + GS);
+                       "3EFAM" +
+                       GS);
     ASSERT_EQ(info.ParseCommand(&sys, false), 1);
     EXPECT_EQ(info.WG, 2000000000);
     EXPECT_EQ(info.IMGX, 640);
@@ -158,8 +160,7 @@ TEST(TagCommands, CalibrationIsReadWithoutAnnouncement)
 {
     HTAG_CALIBRATION calibration("VRFCLX", nullptr, nullptr, nullptr);
     EXPECT_FALSE(calibration.Parameter(calibration.PRow)->AlwaysSent);
-    std::string table = "DATE 10 2026-12-15TIME 5 21:04CALDATA 4 \x01\x1E\x02 DESC 3 top" + RS +
-                        "DATE 10 2026-12-16";
+    std::string table = "DATE 10 2026-12-15TIME 5 21:04CALDATA 4 \x01\x1E\x02 DESC 3 top" + RS + "DATE 10 2026-12-16";
     HSTRING data = Text(Framed("VRFCLX" + GS + table));
     ASSERT_EQ(calibration.ParseCommand(&data, true), 1);
     EXPECT_EQ(calibration.P, 2);
@@ -185,4 +186,4 @@ TEST(TagCommands, DecodeAcknowledgeCarriesTheAnswerParameters)
     EXPECT_EQ(Bytes(out), "DECACK4P1RSPREQ0WCHAR0INDREQ17SEQNUM" + GS);
 }
 
-} // namespace
+}  // namespace

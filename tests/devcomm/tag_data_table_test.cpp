@@ -43,7 +43,7 @@ TEST(TagDataTable, ValuesHoldingSeparatorsAndBlanksRoundTrip)
     r.Desc.Get(3)->Copy(odd.data(), static_cast<unsigned>(odd.size()));
     r.Date.Get(3)->Copy("");
     r.Table.MarkSet(1, 3);
-    r.Table.MarkSet(0, 3); // an empty value is still an item
+    r.Table.MarkSet(0, 3);  // an empty value is still an item
     HSTRING out(4, true);
     ASSERT_TRUE(r.Table.Serialize(&out));
     EXPECT_EQ(Bytes(out), RS + RS + RS + "DATE 0 DESC 9 " + odd + RS + RS + RS + RS);
@@ -97,9 +97,9 @@ TEST(TagDataTable, ParseStatuses)
         {"DATE 3 abc", 1},
         {"DATE 1x abc", 8},
         {"DATE -1 abc", 8},
-        {"DATE 99999999999 abc", 8},    // more digits than a length has
-        {"DATE 4294967295 abc", 9},     // would wrap to -1 in 32 bits
-        {"DATE 4294967293 abc", 9},     // would wrap to a small sum
+        {"DATE 99999999999 abc", 8},  // more digits than a length has
+        {"DATE 4294967295 abc", 9},   // would wrap to -1 in 32 bits
+        {"DATE 4294967293 abc", 9},   // would wrap to a small sum
         {"DATE 2147483648 abc", 9},
         {"DATE 10 abc", 9},
         {"DATE 4 abc", 9},
@@ -178,4 +178,4 @@ TEST(PointerList, ReserveGrowsByTheStepOrTheGivenAmount)
     EXPECT_EQ(list.Capacity(), 35);
 }
 
-} // namespace
+}  // namespace

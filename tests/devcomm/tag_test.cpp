@@ -33,10 +33,7 @@ struct WindowCommand : HTAG {
 
 // A command with a raw form: P may go down to 0.
 struct RawCommand : WindowCommand {
-    RawCommand()
-    {
-        MutableParameter(PRow)->Minimum = 0;
-    }
+    RawCommand() { MutableParameter(PRow)->Minimum = 0; }
     bool FormatRawHeader(HSTRING* out) override { return out->Append("RAW:"); }
 };
 
@@ -55,7 +52,7 @@ TEST(Tag, StandardRowsComeFirstInTheirOrder)
         EXPECT_EQ(command.Parameter(i)->Name, names[i]);
     EXPECT_EQ(command.P, 2);
     EXPECT_EQ(command.REQP, -1);
-    EXPECT_EQ(command.RSPREQ, 1); // the constructor's flag
+    EXPECT_EQ(command.RSPREQ, 1);  // the constructor's flag
     EXPECT_TRUE(command.Parameter(command.PRow)->AlwaysSent);
     EXPECT_EQ(command.Parameter(command.DEVNAMERow)->ParameterKind, HTAG_PARAMETER::String);
 
@@ -172,7 +169,7 @@ TEST(Tag, StringValuesAreEscapedAndComeBackUnchanged)
     const std::string value = std::string("a\"b") + "\x1D" + "c\\d" + "\x01\x7F\xFF" + "e";
     WindowCommand command;
     command.TEXT.Copy(value.data(), static_cast<unsigned>(value.size()));
-    command.CR = 1; // TEXT is not always sent
+    command.CR = 1;  // TEXT is not always sent
     HSTRING out(4, true);
     ASSERT_TRUE(command.SerializeCommand(&out, nullptr, 0, false));
     std::string text = Bytes(out);
@@ -201,35 +198,29 @@ TEST_P(TagParseStatus, Gives)
     WindowCommand command;
     int expected = c.status;
     // Negative cases name rows; resolve them against the command's table.
-    if (expected == -100)
-        expected = -command.LRow;
-    if (expected == -101)
-        expected = -command.TEXTRow;
-    if (expected == -102)
-        expected = -command.RRow;
+    if (expected == -100) expected = -command.LRow;
+    if (expected == -101) expected = -command.TEXTRow;
+    if (expected == -102) expected = -command.RRow;
     EXPECT_EQ(Parse(command, c.bytes, c.frameRequired), expected) << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Statuses, TagParseStatus,
-    ::testing::Values(
-        ParseCase{"every item taken", "IMGSHP2P10L20R" + GS, false, 1},
-        ParseCase{"unknown name, parsing goes on", "10L20X5R" + GS, false, 3},
-        ParseCase{"P out of range is row 0", "9P10L" + GS, false, 0},
-        ParseCase{"quoted value for a number", "\"abc\"L" + GS, false, -100},
-        ParseCase{"number for a string", "5TEXT" + GS, false, -101},
-        ParseCase{"number above the range", "5000R" + GS, false, -102},
-        ParseCase{"number below the range", "-5L" + GS, false, -100},
-        ParseCase{"empty name", "10L20" + GS, false, 4},
-        ParseCase{"no value", "L" + GS, false, 5},
-        ParseCase{"a sign without digits", "-L" + GS, false, 4},
-        ParseCase{"no value and unknown name stops too", "+X10L" + GS, false, 5},
-        ParseCase{"open quote", "\"abc" + GS, false, 8},
-        ParseCase{"no GS", "10L", false, 6},
-        ParseCase{"framed without GS", Framed("IMGSHP2P10L"), false, 6},
-        ParseCase{"frame required", "IMGSHP2P" + GS, true, 25},
-        ParseCase{"framed with frame required", Framed("IMGSHP2P7L" + GS + "x"), true, 1},
-        ParseCase{"empty parameter part", GS, false, 1}),
+    ::testing::Values(ParseCase{"every item taken", "IMGSHP2P10L20R" + GS, false, 1},
+                      ParseCase{"unknown name, parsing goes on", "10L20X5R" + GS, false, 3},
+                      ParseCase{"P out of range is row 0", "9P10L" + GS, false, 0},
+                      ParseCase{"quoted value for a number", "\"abc\"L" + GS, false, -100},
+                      ParseCase{"number for a string", "5TEXT" + GS, false, -101},
+                      ParseCase{"number above the range", "5000R" + GS, false, -102},
+                      ParseCase{"number below the range", "-5L" + GS, false, -100},
+                      ParseCase{"empty name", "10L20" + GS, false, 4}, ParseCase{"no value", "L" + GS, false, 5},
+                      ParseCase{"a sign without digits", "-L" + GS, false, 4},
+                      ParseCase{"no value and unknown name stops too", "+X10L" + GS, false, 5},
+                      ParseCase{"open quote", "\"abc" + GS, false, 8}, ParseCase{"no GS", "10L", false, 6},
+                      ParseCase{"framed without GS", Framed("IMGSHP2P10L"), false, 6},
+                      ParseCase{"frame required", "IMGSHP2P" + GS, true, 25},
+                      ParseCase{"framed with frame required", Framed("IMGSHP2P7L" + GS + "x"), true, 1},
+                      ParseCase{"empty parameter part", GS, false, 1}),
     [](const ::testing::TestParamInfo<ParseCase>& info) {
         std::string name;
         for (const char* p = info.param.what; *p; ++p)
@@ -346,8 +337,7 @@ TEST(Tag, StuffedPayloadsUnstuffOnParse)
         }
         std::string stuffed;
         for (char c : payload) {
-            if (c == '\x1B' || c == '\x04')
-                stuffed += '\x1B';
+            if (c == '\x1B' || c == '\x04') stuffed += '\x1B';
             stuffed += c;
         }
         RawCommand command;
@@ -400,4 +390,4 @@ TEST(Tag, TablePayloadSerialisesIntoItselfAndParsesBack)
     EXPECT_EQ(Parse(broken, "VRFCAL" + GS + "DESC 99 short"), wire::status::TablePastEnd);
 }
 
-} // namespace
+}  // namespace

@@ -288,8 +288,7 @@ TEST(TagTransferReceive, WithoutDataTheCommandReceivesIntoItsOwnPayload)
     HTAG_SCRIPT script(wire::command::KSLSMS, &r.link, &r.link, nullptr);
     std::string rest = "2P\"B.KSL\"FILE" + GS + "payload bytes";
     r.link.Feed(rest);
-    EXPECT_EQ(script.ReceiveCommand(nullptr, r.text, static_cast<int>(rest.size()), false),
-              st::Success);
+    EXPECT_EQ(script.ReceiveCommand(nullptr, r.text, static_cast<int>(rest.size()), false), st::Success);
     EXPECT_EQ(Bytes(script.Data), "payload bytes");
     EXPECT_EQ(Bytes(script.FILE), "B.KSL");
 }
@@ -335,8 +334,7 @@ TEST(TagTransferSend, BlockTransferModesCarryTheirMethod)
         link.Feed(START, 5);
         HTAG_SCRIPT script(wire::command::KSLSMS, &link, &link, nullptr);
         ASSERT_EQ(script.SetParameter(wire::param::P, protocol), st::Success);
-        script.Data.Copy(reinterpret_cast<const unsigned char*>(payload.data()),
-                         static_cast<unsigned>(payload.size()));
+        script.Data.Copy(reinterpret_cast<const unsigned char*>(payload.data()), static_cast<unsigned>(payload.size()));
         char text[100];
         ASSERT_EQ(script.SendCommand(text, false), st::Success) << text;
 
@@ -372,8 +370,7 @@ TEST(TagTransferSend, BlockTransferFailuresHaveTheirTexts)
     };
     for (auto [code, expected] : texts)
         EXPECT_STREQ(HModemSendText(code), expected);
-    EXPECT_STREQ(HModemReceiveText(wire::hmodem::ResultRestoreFailed),
-                 "Error while receiving HMODEM HTag data\r\n");
+    EXPECT_STREQ(HModemReceiveText(wire::hmodem::ResultRestoreFailed), "Error while receiving HMODEM HTag data\r\n");
 }
 
 TEST(TagTransferSend, ResultTextsAreCutToTheCallersBuffer)
@@ -409,4 +406,4 @@ TEST(TagTransferSend, SentCommandIsReadBackByTheReceivingSide)
     EXPECT_EQ(Bytes(received.Data), "some file contents");
 }
 
-} // namespace
+}  // namespace

@@ -29,8 +29,8 @@ Read ReadBytes(const Bytes& file)
     return r;
 }
 
-Bytes Encode(const Bytes& picture, int width, int height, bool grey, bool group4,
-             const char* description = "", bool extraTag = false)
+Bytes Encode(const Bytes& picture, int width, int height, bool grey, bool group4, const char* description = "",
+             bool extraTag = false)
 {
     HSTRING pixels(0, true), out(0, true);
     pixels.Copy(picture.data(), unsigned(picture.size()));
@@ -43,18 +43,14 @@ uint32_t Get32(const Bytes& b, size_t at)
     return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t(b[at + 3]) << 24;
 }
 
-uint16_t Get16(const Bytes& b, size_t at)
-{
-    return uint16_t(b[at] | b[at + 1] << 8);
-}
+uint16_t Get16(const Bytes& b, size_t at) { return uint16_t(b[at] | b[at + 1] << 8); }
 
 // The byte offset of the value field of the entry with this tag, or 0.
 size_t EntryValueAt(const Bytes& file, uint16_t tag)
 {
     const unsigned n = Get16(file, 8);
     for (unsigned i = 0; i < n; ++i)
-        if (Get16(file, 10 + 12 * i) == tag)
-            return 10 + 12 * i + 8;
+        if (Get16(file, 10 + 12 * i) == tag) return 10 + 12 * i + 8;
     return 0;
 }
 
@@ -91,8 +87,7 @@ TEST(TiffImage, OneBitFilesRoundTrip)
     EXPECT_EQ(g4.compression, 4);
     for (int y = 0; y < 11; ++y)
         for (int x = 0; x < 40; ++x)
-            ASSERT_EQ(g4.pixels[size_t(y) * 40 + x], x < 37 ? picture[size_t(y) * 37 + x] : 0xFF)
-                << x << "," << y;
+            ASSERT_EQ(g4.pixels[size_t(y) * 40 + x], x < 37 ? picture[size_t(y) * 37 + x] : 0xFF) << x << "," << y;
 }
 
 TEST(TiffImage, GroupFourOfTenPixelsDeclaresSixteen)
@@ -159,10 +154,8 @@ TEST(TiffImage, RefusesFilesOutsideTheSubset)
         {"directory offset inside the header", patched([&](Bytes& b) { set32(b, 4, 4); })},
         {"no FillOrder", patched([&](Bytes& b) { setTag(b, 266, 999); })},
         {"FillOrder 2", patched([&](Bytes& b) { set32(b, EntryValueAt(b, 266), 2); })},
-        {"XResolution 72/1",
-         patched([&](Bytes& b) { set32(b, Get32(b, EntryValueAt(b, 282)), 72); })},
-        {"resolution offset outside",
-         patched([&](Bytes& b) { set32(b, EntryValueAt(b, 283), 0xFFFFFFF0u); })},
+        {"XResolution 72/1", patched([&](Bytes& b) { set32(b, Get32(b, EntryValueAt(b, 282)), 72); })},
+        {"resolution offset outside", patched([&](Bytes& b) { set32(b, EntryValueAt(b, 283), 0xFFFFFFF0u); })},
         {"ResolutionUnit 2", patched([&](Bytes& b) { set32(b, EntryValueAt(b, 296), 2); })},
         {"entry count above the entries", patched([](Bytes& b) { b[8] = 14; })},
         {"entry count below the entries", patched([](Bytes& b) { b[8] = 12; })},
@@ -181,7 +174,8 @@ TEST(TiffImage, RefusesFilesOutsideTheSubset)
              set32(b, EntryValueAt(b, 257), 100000);
              set32(b, EntryValueAt(b, 278), 100000);
          })},
-        {"description past the end", [&] {
+        {"description past the end",
+         [&] {
              Bytes b = Encode(Gradient(2, 2), 2, 2, true, false, "a longer text");
              set32(b, EntryValueAt(b, 270), uint32_t(b.size()) - 3);
              return b;

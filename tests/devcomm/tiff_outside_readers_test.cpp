@@ -29,18 +29,15 @@ protected:
     void SetUp() override
     {
         for (const char* tool : {"tiffinfo", "tiffcp", "convert", "compare"})
-            if (!HaveTool(tool))
-                GTEST_SKIP() << tool << " is not installed";
+            if (!HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
     }
 
     // Writes our file of the picture and returns its path.
-    std::string WriteOurs(const Bytes& picture, int width, int height, const Kind& kind,
-                          const std::string& name)
+    std::string WriteOurs(const Bytes& picture, int width, int height, const Kind& kind, const std::string& name)
     {
         HSTRING pixels(0, true), out(0, true);
         pixels.Copy(picture.data(), unsigned(picture.size()));
-        EXPECT_TRUE(EncodeTiff(&out, &pixels, width, height, kind.grey, kind.group4, "", false,
-                               128));
+        EXPECT_TRUE(EncodeTiff(&out, &pixels, width, height, kind.grey, kind.group4, "", false, 128));
         const std::string path = Dir.File(name);
         WriteFile(path, Contents(out));
         return path;
@@ -60,21 +57,19 @@ TEST_F(TiffOutsideReaders, LibtiffToolsReadOurFiles)
         const CommandResult info = RunCommand("tiffinfo -D '" + ours + "'");
         EXPECT_EQ(info.status, 0) << kind.name << "\n" << info.output;
         EXPECT_EQ(info.output.find("rror"), std::string::npos) << kind.name << "\n" << info.output;
-        EXPECT_NE(info.output.find("Image Width: 640 Image Length: 48"), std::string::npos)
-            << kind.name << "\n" << info.output;
+        EXPECT_NE(info.output.find("Image Width: 640 Image Length: 48"), std::string::npos) << kind.name << "\n"
+                                                                                            << info.output;
 
         // tiffcp decodes the strip; its uncompressed copy, kept in one strip, reads
         // back through us.
         const std::string copy = Dir.File("copy.tif");
-        const CommandResult cp =
-            RunCommand("tiffcp -c none -r 100000 '" + ours + "' '" + copy + "'");
+        const CommandResult cp = RunCommand("tiffcp -c none -r 100000 '" + ours + "' '" + copy + "'");
         ASSERT_EQ(cp.status, 0) << kind.name << "\n" << cp.output;
         HSTRING data(0, true), out(0, true);
         const Bytes copied = ReadFile(copy);
         data.Copy(copied.data(), unsigned(copied.size()));
         int w, h, bits, compression;
-        ASSERT_TRUE(ReadTiffImage(&data, &out, &w, &h, &bits, &compression, nullptr))
-            << kind.name;
+        ASSERT_TRUE(ReadTiffImage(&data, &out, &w, &h, &bits, &compression, nullptr)) << kind.name;
         EXPECT_EQ(compression, 1) << kind.name;
         EXPECT_TRUE(Contents(out) == (kind.grey ? picture : Binarized(picture))) << kind.name;
     }
@@ -86,8 +81,7 @@ TEST_F(TiffOutsideReaders, ImageMagickSeesTheSamePixels)
     // it declares the padded width.
     for (const Kind& kind : kKinds) {
         const int width = kind.group4 ? 104 : 101, height = 37;
-        const Bytes picture = kind.grey ? Gradient(width, height)
-                                        : Binarized(Noise(width, height, 21), 100);
+        const Bytes picture = kind.grey ? Gradient(width, height) : Binarized(Noise(width, height, 21), 100);
         const std::string ours = WriteOurs(picture, width, height, kind, "ours.tif");
         int w = 0, h = 0;
         Bytes seen;
@@ -114,12 +108,11 @@ TEST_F(TiffOutsideReaders, GroupFourOfLibtiffReadsThroughUs)
         {"checkerboard", Checkerboard(200, 30, 1), 200, 30},
     };
     for (const Case& c : cases) {
-        const std::string plain =
-            WriteOurs(c.picture, c.width, c.height, kKinds[0], std::string("plain.tif"));
+        const std::string plain = WriteOurs(c.picture, c.width, c.height, kKinds[0], std::string("plain.tif"));
         const std::string g4 = Dir.File("libtiff_g4.tif");
         // One strip, as the subset has it.
-        const CommandResult cp = RunCommand("tiffcp -c g4 -r " + std::to_string(c.height) +
-                                            " '" + plain + "' '" + g4 + "'");
+        const CommandResult cp =
+            RunCommand("tiffcp -c g4 -r " + std::to_string(c.height) + " '" + plain + "' '" + g4 + "'");
         ASSERT_EQ(cp.status, 0) << c.name << "\n" << cp.output;
         const Bytes file = ReadFile(g4);
         HSTRING data(0, true), out(0, true);

@@ -22,8 +22,7 @@ struct SlotRecorder : HTRANSFER_STATUS {
     }
     bool MayContinue(unsigned done, unsigned total, bool pollOnly) override
     {
-        calls.push_back("may " + std::to_string(done) + "/" + std::to_string(total) +
-                        (pollOnly ? " poll" : ""));
+        calls.push_back("may " + std::to_string(done) + "/" + std::to_string(total) + (pollOnly ? " poll" : ""));
         return false;
     }
     void SetProgressLevel(int level, int maximum) override
@@ -42,8 +41,7 @@ TEST(TransferStatus, ConvenienceFormsReachTheirFullSlots)
     status.PrepareDownloadStatus();
     EXPECT_FALSE(status.MayContinue(3, 9));
     status.SetProgressLevel(40);
-    EXPECT_EQ(status.calls,
-              (std::vector<std::string>{"title of 0", "may 3/9", "level 40 of -1"}));
+    EXPECT_EQ(status.calls, (std::vector<std::string>{"title of 0", "may 3/9", "level 40 of -1"}));
 
     HTRANSFER_STATUS bare;
     EXPECT_TRUE(bare.MayContinue(0, 0, true));
@@ -60,8 +58,7 @@ TEST(TransferStatus, LockCounterNeverGoesBelowZeroAndAlwaysAnnounces)
         EXPECT_EQ(status.GetProcessReceivedDataLockSemaphore(), 2);
         EXPECT_EQ(status.GetActivityCounter(), 2);
     }
-    EXPECT_EQ(status.calls,
-              (std::vector<std::string>{"lock 0", "lock 1", "lock 2", "lock 1", "lock 0"}));
+    EXPECT_EQ(status.calls, (std::vector<std::string>{"lock 0", "lock 1", "lock 2", "lock 1", "lock 0"}));
     HRECEIVED_DATA_LOCK none(nullptr);
 }
 
@@ -116,7 +113,7 @@ TEST(TestLinkPeer, RulesAnswerWhatIsWrittenInOrder)
     EXPECT_EQ(link.PendingInput(), 12u);
     HSTRING reply(4, true);
     link.Read(&reply, 100, 10);
-    EXPECT_EQ(Bytes(reply), ""); // not there yet
+    EXPECT_EQ(Bytes(reply), "");  // not there yet
     link.Read(&reply, 100, 500);
     EXPECT_EQ(Bytes(reply), "REV_QZ1.02\x06.");
     EXPECT_TRUE(link.RulesLeft());
@@ -131,7 +128,7 @@ TEST(TestLinkPeer, FlushDropsOnlyWhatHasArrived)
     link.Feed("new", 100);
     EXPECT_TRUE(link.FlushReadBuffer());
     EXPECT_EQ(link.PendingInput(), 3u);
-    EXPECT_FALSE(link.FlushReadBuffer(5)); // slot 3 keeps the library default
+    EXPECT_FALSE(link.FlushReadBuffer(5));  // slot 3 keeps the library default
 }
 
 TEST(TestLinkPeer, NoPortRefusesEverything)
@@ -160,4 +157,4 @@ TEST(TestLinkStatus, StopsWhenToldAndOnRunaway)
     EXPECT_TRUE(loop.RanAway);
 }
 
-} // namespace
+}  // namespace

@@ -51,13 +51,11 @@ PythonResult Tool(const std::string& arguments, const std::string& input = "")
 {
     char path[] = "/tmp/tagwire-XXXXXX";
     int fd = mkstemp(path);
-    if (fd < 0)
-        return {-1, "mkstemp failed"};
-    if (!input.empty() && write(fd, input.data(), input.size()) < 0)
-        return {-1, "write failed"};
+    if (fd < 0) return {-1, "mkstemp failed"};
+    if (!input.empty() && write(fd, input.data(), input.size()) < 0) return {-1, "write failed"};
     close(fd);
-    std::string command = "python3 " + std::string(ORV_SOURCE_DIR) +
-                          "/tests/devcomm/tools/tagwire.py " + arguments + " < " + path;
+    std::string command =
+        "python3 " + std::string(ORV_SOURCE_DIR) + "/tests/devcomm/tools/tagwire.py " + arguments + " < " + path;
     PythonResult result{-1, ""};
     if (FILE* pipe = popen(command.c_str(), "r")) {
         char buffer[4096];
@@ -71,17 +69,14 @@ PythonResult Tool(const std::string& arguments, const std::string& input = "")
     return result;
 }
 
-std::string Line(const std::string& text)
-{
-    return text.substr(0, text.find('\n'));
-}
+std::string Line(const std::string& text) { return text.substr(0, text.find('\n')); }
 
 // What the Python reader saw in a frame: the name, the items in order (with
 // string values as hex) and the payload.
 struct ReadBack {
     bool ok = false;
     std::string name;
-    std::vector<std::string> items; // "n KEY VALUE" or "s KEY HEX"
+    std::vector<std::string> items;  // "n KEY VALUE" or "s KEY HEX"
     std::string payload;
 };
 
@@ -115,8 +110,7 @@ class WireInterop : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (std::system("python3 -c '' >/dev/null 2>&1") != 0)
-            GTEST_SKIP() << "python3 is not installed";
+        if (std::system("python3 -c '' >/dev/null 2>&1") != 0) GTEST_SKIP() << "python3 is not installed";
     }
 };
 
@@ -126,8 +120,7 @@ TEST_F(WireInterop, FramesBuiltByPythonParseHere)
     const std::string payload = std::string("\x00\x1D\x16\xFE\r", 5) + "tail";
     for (int protocol : {2, 3, 4, 5}) {
         PythonResult built = Tool("build IMGSHP n:P=" + std::to_string(protocol) +
-                                  " n:L=640 n:R=-0 s:TEXT=" + Hex(text) +
-                                  " n:REQP=-17 payload=" + Hex(payload));
+                                  " n:L=640 n:R=-0 s:TEXT=" + Hex(text) + " n:REQP=-17 payload=" + Hex(payload));
         ASSERT_EQ(built.exitCode, 0) << built.output;
         HSTRING data = Text(Unhex(Line(built.output)));
         RawWindowCommand command;
@@ -177,15 +170,14 @@ TEST_F(WireInterop, EveryByteOfAStringSurvivesBothWays)
     RawWindowCommand command;
     const std::string text = EveryByte();
     command.TEXT.Copy(text.data(), static_cast<unsigned>(text.size()));
-    command.CR = 1; // every row goes out, TEXT among them
+    command.CR = 1;  // every row goes out, TEXT among them
     HSTRING out(4, true);
     ASSERT_TRUE(command.SerializeWithPayload(&out, false));
     ReadBack back = PythonRead(Bytes(out), false);
     ASSERT_TRUE(back.ok);
     bool seen = false;
     for (const std::string& item : back.items)
-        if (item == "s TEXT " + Hex(text))
-            seen = true;
+        if (item == "s TEXT " + Hex(text)) seen = true;
     EXPECT_TRUE(seen);
 }
 
@@ -212,8 +204,8 @@ TEST_F(WireInterop, StuffedPayloadsAgree)
 TEST_F(WireInterop, CalibrationTablesAgree)
 {
     // Built in Python: rows 0 and 3 with values holding RS, blanks and digits.
-    std::string rows = "DATE=" + Hex("2026-12-15") + ",CALDATA=" + Hex(std::string("\x1E 12 \x00", 6)) +
-                       "|||DESC=" + Hex("a b c");
+    std::string rows =
+        "DATE=" + Hex("2026-12-15") + ",CALDATA=" + Hex(std::string("\x1E 12 \x00", 6)) + "|||DESC=" + Hex("a b c");
     PythonResult table = Tool("table-build '" + rows + "'");
     ASSERT_EQ(table.exitCode, 0) << table.output;
     PythonResult frame = Tool("build VRFCAL payload=" + Line(table.output));
@@ -231,8 +223,8 @@ TEST_F(WireInterop, CalibrationTablesAgree)
     PythonResult read = Tool("table-read", Hex(Bytes(calibration.Table)));
     ASSERT_EQ(read.exitCode, 0) << read.output;
     EXPECT_EQ(read.output, "row 0 DATE " + Hex("2026-12-15") + "\n" + "row 0 CALDATA " +
-                               Hex(std::string("\x1E 12 \x00", 6)) + "\n" + "row 3 DESC " +
-                               Hex("a b c") + "\n" + "row 7 TIME " + Hex("23:59") + "\n");
+                               Hex(std::string("\x1E 12 \x00", 6)) + "\n" + "row 3 DESC " + Hex("a b c") + "\n" +
+                               "row 7 TIME " + Hex("23:59") + "\n");
 }
 
 TEST_F(WireInterop, EveryCommandClassDefaultReadsInPython)
@@ -255,4 +247,4 @@ TEST_F(WireInterop, EveryCommandClassDefaultReadsInPython)
     }
 }
 
-} // namespace
+}  // namespace

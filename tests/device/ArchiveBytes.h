@@ -15,13 +15,15 @@
 
 namespace archivebytes {
 
-inline std::string TempPath(const char* tag) {
+inline std::string TempPath(const char* tag)
+{
     return (std::filesystem::temp_directory_path() /
             (std::string("orv-archive-") + tag + "-" + std::to_string(getpid())))
         .string();
 }
 
-inline std::string Store(CObject& object) {
+inline std::string Store(CObject& object)
+{
     const std::string path = TempPath("store");
     {
         CFile file;
@@ -38,7 +40,8 @@ inline std::string Store(CObject& object) {
 
 // Loads object from bytes; true when every byte was read. An archive
 // exception goes to the caller.
-inline bool Load(CObject& object, const std::string& bytes) {
+inline bool Load(CObject& object, const std::string& bytes)
+{
     const std::string path = TempPath("load");
     std::ofstream(path, std::ios::binary) << bytes;
     CFile file;
@@ -55,7 +58,8 @@ inline bool Load(CObject& object, const std::string& bytes) {
 }
 
 // A 32-bit count or value, low byte first.
-inline std::string U32(uint32_t v) {
+inline std::string U32(uint32_t v)
+{
     return std::string{char(v & 0xFF), char((v >> 8) & 0xFF), char((v >> 16) & 0xFF), char(v >> 24)};
 }
 // A string shorter than 255 bytes: its length byte, then its bytes.

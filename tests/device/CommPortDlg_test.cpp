@@ -25,12 +25,14 @@ struct Shown {
 
 class CommPortDlgTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
+    static void SetUpTestSuite()
+    {
         if (!QApplication::instance()) new QApplication(argc, argv);
     }
     QComboBox* List(QWidget* dlg, int id) { return dlg->findChild<QComboBox*>(QString::number(id)); }
     // Runs the dialog; act sees it open, records what it shows and ends it.
-    int Run(const std::function<void(CCommPortDlg*)>& act) {
+    int Run(const std::function<void(CCommPortDlg*)>& act)
+    {
         CCommPortDlg dlg(&port, nullptr);
         QTimer::singleShot(0, [&] {
             QComboBox* baud = List(&dlg, IDC_BAUD_RATE_LIST);
@@ -42,12 +44,14 @@ protected:
         });
         return dlg.DoModal();
     }
-    void Choose(CCommPortDlg* dlg, const char* baud, const char* parity, const char* bits) {
+    void Choose(CCommPortDlg* dlg, const char* baud, const char* parity, const char* bits)
+    {
         List(dlg, IDC_BAUD_RATE_LIST)->setCurrentText(baud);
         List(dlg, IDC_PARITY_LIST)->setCurrentText(parity);
         List(dlg, IDC_DATA_BITS_LIST)->setCurrentText(bits);
     }
-    CString Current() {
+    CString Current()
+    {
         CString s;
         return port.GetSettings(s) ? s : CString("closed");
     }
@@ -57,7 +61,8 @@ protected:
     Shown shown;
 };
 
-TEST_F(CommPortDlgTest, ShowsTheOpenPortsSettingsAndReopensAtTheChosenOnes) {
+TEST_F(CommPortDlgTest, ShowsTheOpenPortsSettingsAndReopensAtTheChosenOnes)
+{
     port.SetPortNumber(2);  // the "Com Port" setting
     port.SetPortDevice(2, pty.HostPath().c_str());
     ASSERT_EQ(port.Open("COM2:57600,E,7,1"), 0);
@@ -78,7 +83,8 @@ TEST_F(CommPortDlgTest, ShowsTheOpenPortsSettingsAndReopensAtTheChosenOnes) {
     EXPECT_EQ(cfgetospeed(&*host), B19200);
 }
 
-TEST_F(CommPortDlgTest, RateAboveTheMaximumClosesTheDialogAndLeavesThePort) {
+TEST_F(CommPortDlgTest, RateAboveTheMaximumClosesTheDialogAndLeavesThePort)
+{
     port.SetPortNumber(2);
     port.SetPortDevice(2, pty.HostPath().c_str());
     port.SetRateLimits(-1, 115200);
@@ -95,7 +101,8 @@ TEST_F(CommPortDlgTest, RateAboveTheMaximumClosesTheDialogAndLeavesThePort) {
     EXPECT_EQ(cfgetospeed(&*host), B9600);
 }
 
-TEST_F(CommPortDlgTest, PortTwelveAndCancel) {
+TEST_F(CommPortDlgTest, PortTwelveAndCancel)
+{
     port.SetPortNumber(12);
     port.SetPortDevice(12, pty.HostPath().c_str());
     ASSERT_EQ(port.Open("\\\\.\\COM12:115200,N,8,1"), 0);
@@ -110,7 +117,8 @@ TEST_F(CommPortDlgTest, PortTwelveAndCancel) {
     EXPECT_EQ(Current(), "\\\\.\\COM12:115200,N,8,1");
 }
 
-TEST_F(CommPortDlgTest, ClosedPortShowsDefaultsAndOpenPortOpensThem) {
+TEST_F(CommPortDlgTest, ClosedPortShowsDefaultsAndOpenPortOpensThem)
+{
     port.SetPortNumber(2);  // the "Com Port" setting
     port.SetPortDevice(2, pty.HostPath().c_str());
     ASSERT_EQ(port.Open("COM2:9600,N,8,1"), 0);

@@ -14,7 +14,8 @@ namespace {
 // whatever the working folder and whether or not the data target was built.
 std::string InstalledFile() { return std::string(ORV_SOURCE_DIR "/data/") + CCompatibilityTable::kFileName; }
 
-TEST(CompatibilityTable, InstalledFileHoldsEightPairsOfTheSimulatorsProducts) {
+TEST(CompatibilityTable, InstalledFileHoldsEightPairsOfTheSimulatorsProducts)
+{
     CCompatibilityTable table;
     ASSERT_TRUE(table.Load(InstalledFile().c_str()));
     EXPECT_EQ(table.GetPairCount(), 8);
@@ -45,7 +46,8 @@ TEST(CompatibilityTable, InstalledFileHoldsEightPairsOfTheSimulatorsProducts) {
         EXPECT_EQ(bool(table.Contains(c.own, c.other)), c.compatible) << c.own << " / " << c.other;
 }
 
-TEST(CompatibilityTable, SameBaseNumberIsCompatibleWithoutTheTable) {
+TEST(CompatibilityTable, SameBaseNumberIsCompatibleWithoutTheTable)
+{
     // The process-wide table is not loaded here: only equal numbers pass.
     EXPECT_TRUE(BaseNumbersCompatible("31205370", "31205370"));
     EXPECT_FALSE(BaseNumbersCompatible("31205370", "31205390"));
@@ -55,7 +57,8 @@ TEST(CompatibilityTable, SameBaseNumberIsCompatibleWithoutTheTable) {
     EXPECT_TRUE(BaseNumbersCompatible("40101170", "40101170"));
 }
 
-TEST(CompatibilityTable, BadFileIsReported) {
+TEST(CompatibilityTable, BadFileIsReported)
+{
     CCompatibilityTable table;
     EXPECT_FALSE(table.Load("/nonexistent/QZCompat.dat"));
     EXPECT_FALSE(table.Contains("31205370", "31205390"));

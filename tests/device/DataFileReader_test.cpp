@@ -9,10 +9,11 @@
 
 namespace {
 
-CStringArray DeviceColumns() {
+CStringArray DeviceColumns()
+{
     CStringArray columns;
-    for (const char* name : {"DeviceID", "Product Name", "Base Number", "Runtime Class", "Use Cts", "Linear",
-                             "Visible", "ProdID"})
+    for (const char* name :
+         {"DeviceID", "Product Name", "Base Number", "Runtime Class", "Use Cts", "Linear", "Visible", "ProdID"})
         columns.Add(name);
     return columns;
 }
@@ -20,13 +21,15 @@ CStringArray DeviceColumns() {
 class DataFileReaderTest : public ::testing::Test {
 protected:
     // Loads text as the device data file; the load result.
-    int LoadText(const std::string& text) {
+    int LoadText(const std::string& text)
+    {
         const std::string path = m_dir.File("devices.dat");
         std::ofstream(path, std::ios::binary) << text;
         EXPECT_TRUE(m_reader.SetUp(path.c_str(), DeviceColumns(), ","));
         return m_reader.Load();
     }
-    CString Field(int row, const char* column) {
+    CString Field(int row, const char* column)
+    {
         CString value;
         m_reader.GetField(row, column, value);
         return value;
@@ -38,14 +41,16 @@ protected:
 
 }  // namespace
 
-TEST_F(DataFileReaderTest, CompleteRowIsAcceptedWithEveryColumn) {
+TEST_F(DataFileReaderTest, CompleteRowIsAcceptedWithEveryColumn)
+{
     EXPECT_EQ(LoadText("12,Scanner A,QZ00001111,CDevice,N,Y,Y,1234\n"), CDataFileReader::loadOk);
     ASSERT_EQ(m_reader.GetRowCount(), 1);
     CStringArray values;
     ASSERT_TRUE(m_reader.GetRow(0, values));
     const char* expected[] = {"12", "Scanner A", "QZ00001111", "CDevice", "N", "Y", "Y", "1234"};
     ASSERT_EQ(values.GetSize(), 8);
-    for (int i = 0; i < 8; ++i) EXPECT_EQ(values[i], expected[i]) << i;
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(values[i], expected[i]) << i;
     EXPECT_EQ(Field(0, "product name"), "Scanner A");  // column names in any case
     CString value = "stale";
     EXPECT_FALSE(m_reader.GetField(0, "No Such Column", value));
@@ -54,7 +59,8 @@ TEST_F(DataFileReaderTest, CompleteRowIsAcceptedWithEveryColumn) {
     EXPECT_FALSE(m_reader.GetField(-1, "DeviceID", value));
 }
 
-TEST_F(DataFileReaderTest, IncompleteLinesAreDroppedAndReported) {
+TEST_F(DataFileReaderTest, IncompleteLinesAreDroppedAndReported)
+{
     struct Case {
         const char* line;
         const char* why;
@@ -77,16 +83,16 @@ TEST_F(DataFileReaderTest, IncompleteLinesAreDroppedAndReported) {
     EXPECT_EQ(Field(0, "Product Name"), "");
 }
 
-TEST_F(DataFileReaderTest, ContinuationsCommentsAndTheLastColumn) {
-    const std::string text =
-        "   // a comment line\n"
-        "\n"
-        "  12,Scan\\  \n"
-        "ner A,QZ00001111,CDevice,N,Y,Y,1234  \r\n"
-        "13,Skipped,QZ00001111,CDevice,N,Y,Y,1 // trailing comment\n"
-        "14,Commas,QZ00001112,CDevice,N,Y,Y, 12,34 \n"
-        "15,Lost,QZ0000\\\n"
-        "1113,CDevice,N,\\\n";
+TEST_F(DataFileReaderTest, ContinuationsCommentsAndTheLastColumn)
+{
+    const std::string text = "   // a comment line\n"
+                             "\n"
+                             "  12,Scan\\  \n"
+                             "ner A,QZ00001111,CDevice,N,Y,Y,1234  \r\n"
+                             "13,Skipped,QZ00001111,CDevice,N,Y,Y,1 // trailing comment\n"
+                             "14,Commas,QZ00001112,CDevice,N,Y,Y, 12,34 \n"
+                             "15,Lost,QZ0000\\\n"
+                             "1113,CDevice,N,\\\n";
     EXPECT_EQ(LoadText(text), CDataFileReader::loadOk);
     ASSERT_EQ(m_reader.GetRowCount(), 2);
     EXPECT_EQ(Field(0, "Product Name"), "Scanner A");  // joined without a blank
@@ -94,7 +100,8 @@ TEST_F(DataFileReaderTest, ContinuationsCommentsAndTheLastColumn) {
     EXPECT_EQ(Field(1, "ProdID"), "12,34");  // the last column keeps its commas
 }
 
-TEST_F(DataFileReaderTest, EmptyMissingAndOversizedSetUps) {
+TEST_F(DataFileReaderTest, EmptyMissingAndOversizedSetUps)
+{
     EXPECT_EQ(LoadText("// nothing but comments\n\n"), CDataFileReader::loadNoRows);
     EXPECT_EQ(LoadText(""), CDataFileReader::loadNoRows);
 
@@ -103,7 +110,8 @@ TEST_F(DataFileReaderTest, EmptyMissingAndOversizedSetUps) {
 
     MessageBoxRecorder recorder;
     CStringArray many;
-    for (int i = 0; i < 16; ++i) many.Add("C");
+    for (int i = 0; i < 16; ++i)
+        many.Add("C");
     EXPECT_FALSE(m_reader.SetUp("x", many, ","));
     EXPECT_EQ(m_reader.GetColumnCount(), 0);
     ASSERT_EQ(recorder.Texts().size(), 1u);
@@ -113,7 +121,8 @@ TEST_F(DataFileReaderTest, EmptyMissingAndOversizedSetUps) {
     EXPECT_EQ(recorder.Texts().size(), 1u);
 }
 
-TEST_F(DataFileReaderTest, FieldWalkersOnTheirOwn) {
+TEST_F(DataFileReaderTest, FieldWalkersOnTheirOwn)
+{
     int position = 0;
     EXPECT_TRUE(m_reader.SkipField("ab,cd", &position));
     EXPECT_EQ(position, 3);

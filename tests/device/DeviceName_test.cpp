@@ -29,13 +29,15 @@ ORV_IMPLEMENT_CREATABLE_CLASS(CMatrixRFBaseDevice, CObject)
 
 class DeviceNameTest : public ::testing::Test {
 protected:
-    void UseDataFile(const std::string& text) {
+    void UseDataFile(const std::string& text)
+    {
         const std::string path = m_dir.File("QZDevFil.dat");
         std::ofstream(path, std::ios::binary) << text;
         m_loaded = CDeviceName::LoadDeviceDataFile(path.c_str());
     }
     // Runs action on the chooser once it is up, from the event loop of its DoModal.
-    static void WhenChooserShows(std::function<void(CChooseDeviceDlg*)> action) {
+    static void WhenChooserShows(std::function<void(CChooseDeviceDlg*)> action)
+    {
         QTimer::singleShot(0, [action] {
             if (auto* chooser = dynamic_cast<CChooseDeviceDlg*>(QApplication::activeModalWidget())) {
                 action(chooser);
@@ -44,12 +46,15 @@ protected:
             WhenChooserShows(action);
         });
     }
-    static QListWidget* ListOf(CChooseDeviceDlg* chooser) {
+    static QListWidget* ListOf(CChooseDeviceDlg* chooser)
+    {
         return qobject_cast<QListWidget*>(chooser->GetDlgItem(IDC_DEVICE_LIST));
     }
-    static QStringList Entries(QListWidget* list) {
+    static QStringList Entries(QListWidget* list)
+    {
         QStringList names;
-        for (int i = 0; i < list->count(); ++i) names << list->item(i)->text();
+        for (int i = 0; i < list->count(); ++i)
+            names << list->item(i)->text();
         return names;
     }
 
@@ -57,17 +62,17 @@ protected:
     bool m_loaded = false;
 };
 
-const char kProducts[] =
-    "10,Wildcard Scanner,QZ00001111,CDevice,Y,Y,Y,?\n"
-    "11,Exact Scanner,QZ00001111,CImageDevice,N,N,y,1234\n"
-    "12,Pattern Scanner,QZ00002222,CDevice,N,Y,N,12?4\n"
-    "13,B Unknown Class,QZ00003333,CNoSuchDevice,N,N,Y,?\n"
-    "14,A Radio Base,QZ00004444,CMatrixRFBaseDevice,Y,N,Y,?\n"
-    "15,Hidden,QZ00005555,CDevice,N,N, ,?\n";  // a blank Visible reads as empty
+const char kProducts[] = "10,Wildcard Scanner,QZ00001111,CDevice,Y,Y,Y,?\n"
+                         "11,Exact Scanner,QZ00001111,CImageDevice,N,N,y,1234\n"
+                         "12,Pattern Scanner,QZ00002222,CDevice,N,Y,N,12?4\n"
+                         "13,B Unknown Class,QZ00003333,CNoSuchDevice,N,N,Y,?\n"
+                         "14,A Radio Base,QZ00004444,CMatrixRFBaseDevice,Y,N,Y,?\n"
+                         "15,Hidden,QZ00005555,CDevice,N,N, ,?\n";  // a blank Visible reads as empty
 
 }  // namespace
 
-TEST_F(DeviceNameTest, IdentificationForms) {
+TEST_F(DeviceNameTest, IdentificationForms)
+{
     UseDataFile(kProducts);
     ASSERT_TRUE(m_loaded);
     struct Case {
@@ -94,7 +99,8 @@ TEST_F(DeviceNameTest, IdentificationForms) {
     EXPECT_EQ(file.m_DeviceID, -1);
 }
 
-TEST_F(DeviceNameTest, RowsByBaseNumberAndProdID) {
+TEST_F(DeviceNameTest, RowsByBaseNumberAndProdID)
+{
     UseDataFile(kProducts);
     CDeviceName name;
     name.m_BaseNumber = "00001111";
@@ -139,14 +145,15 @@ TEST_F(DeviceNameTest, RowsByBaseNumberAndProdID) {
     EXPECT_EQ(copy.GetProdID(), "1234");
 }
 
-TEST(DeviceNameProdIDs, MatchRule) {
+TEST(DeviceNameProdIDs, MatchRule)
+{
     struct Case {
         const char *a, *b;
         int result;
     };
     const Case cases[] = {
-        {"1234", "1234", 2}, {"1?3", "123", 2}, {"124", "123", 0}, {"12", "123", 1},
-        {" 123 ", "123", 2}, {"?", "anything", 1}, {"", "", 2}, {"IT4600", "it4600", 0},
+        {"1234", "1234", 2}, {"1?3", "123", 2},    {"124", "123", 0}, {"12", "123", 1},
+        {" 123 ", "123", 2}, {"?", "anything", 1}, {"", "", 2},       {"IT4600", "it4600", 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(CDeviceName::ProdIDsMatch(c.a, c.b), c.result) << c.a << " / " << c.b;
@@ -154,7 +161,8 @@ TEST(DeviceNameProdIDs, MatchRule) {
     }
 }
 
-TEST_F(DeviceNameTest, ArchiveKeepsTheIdentityAndFindsTheRowAgain) {
+TEST_F(DeviceNameTest, ArchiveKeepsTheIdentityAndFindsTheRowAgain)
+{
     UseDataFile(kProducts);
     CDeviceName name("REV_QZQZ00002222-007");
     name.m_ProdID = "1234";
@@ -170,7 +178,14 @@ TEST_F(DeviceNameTest, ArchiveKeepsTheIdentityAndFindsTheRowAgain) {
     std::ifstream in(path, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), {});
     // The base number as an archive string, three 32-bit integers, the ProdID.
-    const std::string expected = std::string("\x08" "00002222" "\x07\0\0\0" "\x02\0\0\0" "\x0C\0\0\0" "\x04" "1234", 26);
+    const std::string expected = std::string("\x08"
+                                             "00002222"
+                                             "\x07\0\0\0"
+                                             "\x02\0\0\0"
+                                             "\x0C\0\0\0"
+                                             "\x04"
+                                             "1234",
+                                             26);
     EXPECT_EQ(bytes, expected);
 
     CDeviceName loaded;
@@ -184,7 +199,8 @@ TEST_F(DeviceNameTest, ArchiveKeepsTheIdentityAndFindsTheRowAgain) {
     EXPECT_EQ(loaded.m_DeviceID, 12);
 }
 
-TEST_F(DeviceNameTest, DeviceClassByNameOrByTheUsersChoice) {
+TEST_F(DeviceNameTest, DeviceClassByNameOrByTheUsersChoice)
+{
     UseDataFile(kProducts);
     CDeviceName radio("REV_QZQZ00004444-001");
     const CRuntimeClass* rc = radio.GetDeviceClass();
@@ -194,7 +210,8 @@ TEST_F(DeviceNameTest, DeviceClassByNameOrByTheUsersChoice) {
     // A class outside the seven opens the chooser; Cancel gives null.
     CDeviceName unknown("REV_QZQZ00003333-001");
     ASSERT_EQ(unknown.m_Row, 3);
-    WhenChooserShows([](CChooseDeviceDlg* chooser) { qobject_cast<QPushButton*>(chooser->GetDlgItem(IDCANCEL))->click(); });
+    WhenChooserShows(
+        [](CChooseDeviceDlg* chooser) { qobject_cast<QPushButton*>(chooser->GetDlgItem(IDCANCEL))->click(); });
     EXPECT_EQ(unknown.GetDeviceClass(), nullptr);
 
     // Choosing the radio base makes it this device's identity and class.
@@ -213,7 +230,8 @@ TEST_F(DeviceNameTest, DeviceClassByNameOrByTheUsersChoice) {
     EXPECT_EQ(unknown.GetProdID(), "?");
 }
 
-TEST_F(DeviceNameTest, ChooserListsVisibleProductsSortedAndNeedsASelection) {
+TEST_F(DeviceNameTest, ChooserListsVisibleProductsSortedAndNeedsASelection)
+{
     UseDataFile(kProducts);
     MessageBoxRecorder recorder;
     QStringList shown;
@@ -237,7 +255,8 @@ TEST_F(DeviceNameTest, ChooserListsVisibleProductsSortedAndNeedsASelection) {
     EXPECT_EQ(recorder.Texts(), std::vector<CString>{"No Device Selected, Select One"});
 }
 
-TEST_F(DeviceNameTest, EmptyDataFileGivesAnEmptyChooser) {
+TEST_F(DeviceNameTest, EmptyDataFileGivesAnEmptyChooser)
+{
     UseDataFile("// no products\n");
     EXPECT_FALSE(m_loaded);
     MessageBoxRecorder recorder;
@@ -252,10 +271,11 @@ TEST_F(DeviceNameTest, EmptyDataFileGivesAnEmptyChooser) {
     EXPECT_EQ(recorder.Texts().size(), 1u);
 }
 
-TEST_F(DeviceNameTest, ShippedDataFileKnowsTheSimulatorsProducts) {
+TEST_F(DeviceNameTest, ShippedDataFileKnowsTheSimulatorsProducts)
+{
     const std::string path = ORV_SOURCE_DIR "/data/QZDevFil.dat";
     ASSERT_TRUE(CDeviceName::LoadDeviceDataFile(path.c_str()));
-    const char* known[] = {"CImageDevice", "CDevice", "CRFScannerDevice", "CRFBaseDevice",
+    const char* known[] = {"CImageDevice",       "CDevice",       "CRFScannerDevice",   "CRFBaseDevice",
                            "CKestrelMaskDevice", "CMatrixDevice", "CMatrixRFBaseDevice"};
     QSet<QString> classes;
     for (int row = 0; row < DeviceDataFile().GetRowCount(); ++row) {

@@ -18,14 +18,16 @@ struct Row {
     int dataBits;
 };
 
-std::string Describe(const Row& r) {
+std::string Describe(const Row& r)
+{
     char text[64];
     snprintf(text, sizeof text, "%02X %02X %02X %02X at %c,%d", r.reply[0], r.reply[1], r.reply[2], r.reply[3],
              r.portParity, r.portDataBits);
     return text;
 }
 
-TEST(FramingDecision, Table) {
+TEST(FramingDecision, Table)
+{
     const Row rows[] = {
         // First probe, N,8.
         {{0x06, 0x15, 0xCE, 0x00}, 'N', 8, true, 'N', 8},
@@ -74,7 +76,8 @@ TEST(FramingDecision, Table) {
 // parity of the status bytes (0xEE even, 0xEF odd, as the loader's code 0xEEEF).
 // A device at M,8 reads cleanly at N,8 (its mark parity bit stands where the
 // stop bit is expected), so it is taken for N,8, a framing that talks to it.
-TEST(FramingDecision, AgreesWithTheLineModelForEveryDeviceFraming) {
+TEST(FramingDecision, AgreesWithTheLineModelForEveryDeviceFraming)
+{
     const uint8_t sent[4] = {0x06, 0x15, 0xEE, 0xEF};
     for (char parity : {'N', 'E', 'O', 'M', 'S'}) {
         for (int dataBits : {7, 8}) {
@@ -87,8 +90,10 @@ TEST(FramingDecision, AgreesWithTheLineModelForEveryDeviceFraming) {
                 bool complete = true;
                 for (int i = 0; i < 4; ++i) {
                     auto b = devsim::DeliverCharacter(sent[i], device, host, devsim::ErrorHandling::Mark);
-                    if (!b) complete = false;
-                    else reply[i] = *b;
+                    if (!b)
+                        complete = false;
+                    else
+                        reply[i] = *b;
                 }
                 DeviceFraming f{};
                 if (!complete || !DecideFraming(reply, probe, 8, f)) continue;

@@ -14,7 +14,8 @@
 
 namespace offscreen_pty {
 
-inline void StartApplication() {
+inline void StartApplication()
+{
     static int argc = 1;
     static char name[] = "offscreen_pty_test";
     static char* argv[] = {name, nullptr};
@@ -24,7 +25,8 @@ inline void StartApplication() {
 }
 
 // Runs the event loop until done or the limit has passed; done's last answer.
-inline bool Until(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+inline bool Until(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(20))
+{
     QElapsedTimer timer;
     timer.start();
     while (!done()) {

@@ -22,7 +22,8 @@
 namespace serial_pty {
 
 // The event loop's application, made once for the program.
-inline void StartCoreApplication() {
+inline void StartCoreApplication()
+{
     static int argc = 1;
     static char name[] = "serial_pty_test";
     static char* argv[] = {name, nullptr};
@@ -31,8 +32,9 @@ inline void StartCoreApplication() {
 
 // A started simulator of the named profile, its terminal linked at tag-<pid>
 // in the temporary folder; before registers handlers first.
-inline std::unique_ptr<devsim::DeviceSimulator> StartSimulator(
-    const char* profile, const char* tag, const std::function<void(devsim::DeviceSimulator&)>& before = {}) {
+inline std::unique_ptr<devsim::DeviceSimulator>
+StartSimulator(const char* profile, const char* tag, const std::function<void(devsim::DeviceSimulator&)>& before = {})
+{
     devsim::SimulatorOptions options;
     options.linkPath =
         (std::filesystem::temp_directory_path() / (std::string(tag) + "-" + std::to_string(getpid()))).string();
@@ -42,7 +44,8 @@ inline std::unique_ptr<devsim::DeviceSimulator> StartSimulator(
     return sim;
 }
 
-inline long long MsSince(std::chrono::steady_clock::time_point start) {
+inline long long MsSince(std::chrono::steady_clock::time_point start)
+{
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
 }
 
@@ -51,7 +54,8 @@ class Window : public QObject {
 public:
     int posts = 0;
     WPARAM lastWParam = 0;
-    bool event(QEvent* e) override {
+    bool event(QEvent* e) override
+    {
         if (e->type() == static_cast<QEvent::Type>(WM_SERCOMM_DATA)) {
             ++posts;
             lastWParam = static_cast<CWindowMessage*>(e)->WParam();
@@ -60,7 +64,8 @@ public:
         return QObject::event(e);
     }
     // Handles events for a while; the number of posts seen.
-    int Pump(std::chrono::milliseconds span) {
+    int Pump(std::chrono::milliseconds span)
+    {
         QElapsedTimer t;
         t.start();
         while (t.elapsed() < span.count()) {
@@ -69,7 +74,8 @@ public:
         }
         return posts;
     }
-    bool WaitForPosts(int n, std::chrono::milliseconds limit = std::chrono::milliseconds(2000)) {
+    bool WaitForPosts(int n, std::chrono::milliseconds limit = std::chrono::milliseconds(2000))
+    {
         QElapsedTimer t;
         t.start();
         while (posts < n && t.elapsed() < limit.count()) {

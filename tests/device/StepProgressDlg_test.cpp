@@ -10,7 +10,8 @@
 #include "services/MessagePump.h"
 #include "tests/framework/qt/QtTestMain.h"
 
-TEST(StepProgressDlg, ThreeStepTemplateGeometry) {
+TEST(StepProgressDlg, ThreeStepTemplateGeometry)
+{
     CDlgTempl templ;
     CStepProgressDlg::BuildTemplate(templ, 3);
     DialogTemplateContents contents;
@@ -36,7 +37,8 @@ TEST(StepProgressDlg, ThreeStepTemplateGeometry) {
     }
 }
 
-TEST(StepProgressDlg, WindowControlsAndSteps) {
+TEST(StepProgressDlg, WindowControlsAndSteps)
+{
     CStepProgressDlg dialog(3, nullptr);
     ASSERT_TRUE(dialog.IsCreated());
     EXPECT_FALSE(dialog.isVisible());
@@ -45,7 +47,8 @@ TEST(StepProgressDlg, WindowControlsAndSteps) {
     ASSERT_NE(dialog.m_pStatus, nullptr);
     ASSERT_EQ(dialog.m_StepLabels.size(), 3u);
     EXPECT_EQ(dialog.m_StepLabels[1]->geometry(), dialog.MapDialogRect(QRect(35, 30, 182, 10)));
-    for (QLabel* label : dialog.m_StepLabels) EXPECT_EQ(label->text(), "");
+    for (QLabel* label : dialog.m_StepLabels)
+        EXPECT_EQ(label->text(), "");
     EXPECT_EQ(dialog.m_BoldFont.weight(), 700);
     EXPECT_EQ(dialog.m_ExtraBoldFont.weight(), 800);
     EXPECT_EQ(dialog.m_NormalFont, dialog.m_StepLabels[0]->font());
@@ -64,11 +67,13 @@ TEST(StepProgressDlg, WindowControlsAndSteps) {
     EXPECT_EQ(dialog.m_pStatus->text(), "");
     EXPECT_EQ(pumps, 2);
     dialog.SetStep(3);  // outside the list: every label normal
-    for (QLabel* label : dialog.m_StepLabels) EXPECT_FALSE(label->font().bold());
+    for (QLabel* label : dialog.m_StepLabels)
+        EXPECT_FALSE(label->font().bold());
     SetMessagePump(std::move(previous));
 }
 
-TEST(StepProgressDlg, CancelOnlyRecordsTheRequest) {
+TEST(StepProgressDlg, CancelOnlyRecordsTheRequest)
+{
     CStepProgressDlg dialog(2, nullptr);
     dialog.show();
     for (int i = 0; i < 2; ++i) {

@@ -35,18 +35,21 @@ public:
     static constexpr auto kLostAfter = std::chrono::milliseconds(1000);
 
     // sim points to the simulator the host talks to (empty while there is none).
-    explicit VirtualClock(const std::unique_ptr<devsim::DeviceSimulator>* sim = nullptr) : m_sim(sim) {
+    explicit VirtualClock(const std::unique_ptr<devsim::DeviceSimulator>* sim = nullptr) : m_sim(sim)
+    {
         m_previous = SetDeviceClock(this);
     }
     ~VirtualClock() override { SetDeviceClock(m_previous); }
 
     TimePoint Now() override { return Real::now() + m_skipped; }
     void Sleep(unsigned int ms) override { Wait(-1, static_cast<int>(ms)); }
-    sercomm_os::Wait WaitInput(int fd, int timeoutMs) override {
+    sercomm_os::Wait WaitInput(int fd, int timeoutMs) override
+    {
         m_fd = fd;
         return Wait(fd, timeoutMs);
     }
-    void BytesSent(unsigned long count) override {
+    void BytesSent(unsigned long count) override
+    {
         m_sent += count;
         m_quietSince = Real::now();
     }
@@ -54,13 +57,15 @@ public:
     void InputPurged() override { ForgetOutput(); }
 
     // The virtual time added so far.
-    std::chrono::milliseconds Skipped() const {
+    std::chrono::milliseconds Skipped() const
+    {
         return std::chrono::duration_cast<std::chrono::milliseconds>(m_skipped);
     }
 
 private:
     // The simulator now; a new one starts its counts afresh.
-    devsim::DeviceSimulator* Sim() {
+    devsim::DeviceSimulator* Sim()
+    {
         devsim::DeviceSimulator* sim = m_sim ? m_sim->get() : nullptr;
         if (sim != m_counted) {
             m_counted = sim;
@@ -72,11 +77,13 @@ private:
     static int64_t Signed(uint64_t n) { return static_cast<int64_t>(n); }
 
     // What the simulator wrote so far counts as read: the host threw it away.
-    void ForgetOutput() {
+    void ForgetOutput()
+    {
         if (const devsim::DeviceSimulator* sim = Sim()) m_toHostGone = Signed(sim->BytesToHost()) - Signed(m_received);
     }
 
-    sercomm_os::Wait Wait(int fd, int timeoutMs) {
+    sercomm_os::Wait Wait(int fd, int timeoutMs)
+    {
         const TimePoint end = Now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
         for (;;) {
             if (fd >= 0) {
@@ -109,7 +116,8 @@ private:
         }
     }
 
-    bool Silent() {
+    bool Silent()
+    {
         const auto now = Real::now();
         const devsim::DeviceSimulator* sim = Sim();
         if (!sim) return now - m_quietSince >= kLineSettle;
@@ -125,8 +133,7 @@ private:
         if (Signed(m_sent) > fromHost + m_fromHostGone) {
             // Waiting at the terminal, they are on their way to a running
             // device; a stopped one reads none of them.
-            if (sim->IsRunning() && (sim->PendingFromHost() > 0 || now - m_quietSince < kLostAfter))
-                return false;
+            if (sim->IsRunning() && (sim->PendingFromHost() > 0 || now - m_quietSince < kLostAfter)) return false;
             m_fromHostGone = Signed(m_sent) - fromHost;
         }
         // Written by the simulator and neither read nor waiting at the port.

@@ -18,7 +18,8 @@ using archivebytes::Store;
 using archivebytes::U32;
 
 // A device with every archived field set.
-void Fill(CDevice& device) {
+void Fill(CDevice& device)
+{
     device.m_nDeviceStatusCode = 0xFEFF;
     device.m_nCurrentTable = 2;
     device.m_nTableCount = 3;
@@ -37,22 +38,26 @@ void Fill(CDevice& device) {
 }
 
 // The same device, byte by byte as the format lays it out.
-std::string FilledBytes() {
+std::string FilledBytes()
+{
     std::string b = U32(32) + U32(0xFEFF) + U32(2) + U32(3) + Str("1B") + U32(1);
-    b += U32(0);                                    // settings
-    for (int i = 0; i < 9; ++i) b += U32(0);        // prefix and suffix lists
-    b += U32(0);                                    // the auxiliary port's
-    for (int i = 0; i < 9; ++i) b += U32(0);        // data-format lists
-    b += U32(0);                                    // the auxiliary port's
-    b += U32(2) + Str("A") + Str("BB");             // symbology codes
-    b += U32(1) + Str("Code 39");                   // symbology names
-    b += U32(1) + Str("003");                       // terminal numbers
-    b += U32(1) + Str("IBM PC AT");                 // terminal names
+    b += U32(0);  // settings
+    for (int i = 0; i < 9; ++i)
+        b += U32(0);  // prefix and suffix lists
+    b += U32(0);      // the auxiliary port's
+    for (int i = 0; i < 9; ++i)
+        b += U32(0);                                                          // data-format lists
+    b += U32(0);                                                              // the auxiliary port's
+    b += U32(2) + Str("A") + Str("BB");                                       // symbology codes
+    b += U32(1) + Str("Code 39");                                             // symbology names
+    b += U32(1) + Str("003");                                                 // terminal numbers
+    b += U32(1) + Str("IBM PC AT");                                           // terminal names
     b += Str("31205370") + U32(12) + U32(0xFFFFFFFF) + U32(7) + Str("LS38");  // identity
     return b;
 }
 
-void ExpectUntouched(const CDevice& d) {
+void ExpectUntouched(const CDevice& d)
+{
     EXPECT_EQ(d.m_nDeviceStatusCode, 0);
     EXPECT_EQ(d.m_nCurrentTable, 0);
     EXPECT_EQ(d.m_nTableCount, 1);
@@ -65,7 +70,8 @@ void ExpectUntouched(const CDevice& d) {
 
 }  // namespace
 
-TEST(DeviceObject, CreatedByNameWithItsInitialState) {
+TEST(DeviceObject, CreatedByNameWithItsInitialState)
+{
     const CRuntimeClass* rc = CRuntimeClass::FromName("CDevice");
     ASSERT_EQ(rc, ORV_RUNTIME_CLASS(CDevice));
     EXPECT_EQ(rc->m_wSchema, 0x80000001u);  // schema 1, versionable
@@ -90,7 +96,8 @@ TEST(DeviceObject, CreatedByNameWithItsInitialState) {
     EXPECT_EQ(dynamic_cast<CDevice*>(static_cast<HTRANSFER_STATUS*>(device)), device);
 }
 
-TEST(DeviceObject, OwnsACommandHandlerOverItsOwnInterfaces) {
+TEST(DeviceObject, OwnsACommandHandlerOverItsOwnInterfaces)
+{
     // Dynamic creation: a handler all the same, with no application sinks.
     std::unique_ptr<CObject> object(CRuntimeClass::CreateObject("CDevice"));
     auto* created = static_cast<CDevice*>(object.get());
@@ -107,13 +114,15 @@ TEST(DeviceObject, OwnsACommandHandlerOverItsOwnInterfaces) {
     EXPECT_EQ(created->GetProcessReceivedDataLockSemaphore(), 0);
 
     // The application's message sink reaches the handler unchanged.
-    struct Messages : HREADER_MESSAGE_SINK {} messages;
+    struct Messages : HREADER_MESSAGE_SINK {
+    } messages;
     CDevice device(&messages, nullptr, nullptr, nullptr, nullptr, nullptr);
     EXPECT_EQ(device.GetCommandHandler()->ApplicationMessageSink(), &messages);
     EXPECT_EQ(device.GetCommandHandler()->Link(), static_cast<HCOMM*>(&device));
 }
 
-TEST(DeviceArchive, StoresTheLayoutByteForByteAndReadsItBack) {
+TEST(DeviceArchive, StoresTheLayoutByteForByteAndReadsItBack)
+{
     CDevice device;
     Fill(device);
     EXPECT_EQ(Store(device), FilledBytes());
@@ -136,7 +145,8 @@ TEST(DeviceArchive, StoresTheLayoutByteForByteAndReadsItBack) {
     EXPECT_EQ(Store(loaded), FilledBytes());
 }
 
-TEST(DeviceArchive, LongStringsTakeTheWiderLengthForms) {
+TEST(DeviceArchive, LongStringsTakeTheWiderLengthForms)
+{
     CDevice device;
     device.m_WakeupByteText = CString(std::string(300, 'w').c_str());
     const std::string bytes = Store(device);
@@ -146,7 +156,8 @@ TEST(DeviceArchive, LongStringsTakeTheWiderLengthForms) {
     EXPECT_EQ(loaded.m_WakeupByteText.GetLength(), 300);
 }
 
-TEST(DeviceArchive, AnotherVersionIsRefusedWithItsMessageAndChangesNothing) {
+TEST(DeviceArchive, AnotherVersionIsRefusedWithItsMessageAndChangesNothing)
+{
     MessageBoxRecorder boxes;
     std::string bytes = FilledBytes();
     bytes.replace(0, 4, U32(31));
@@ -156,7 +167,8 @@ TEST(DeviceArchive, AnotherVersionIsRefusedWithItsMessageAndChangesNothing) {
     ExpectUntouched(device);
 }
 
-TEST(DeviceArchive, ACorruptFileIsReportedAndChangesNothing) {
+TEST(DeviceArchive, ACorruptFileIsReportedAndChangesNothing)
+{
     MessageBoxRecorder boxes;
     struct Case {
         const char* what;

@@ -25,10 +25,9 @@ using serial_pty::MsSince;
 
 class DeviceLinkOnPty : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        serial_pty::StartCoreApplication();
-    }
-    void SetUp() override {
+    static void SetUpTestSuite() { serial_pty::StartCoreApplication(); }
+    void SetUp() override
+    {
         g_bEscapeAbort = 0;
         sim = serial_pty::StartSimulator("corded-9600", "orv-link");
         ASSERT_EQ(port.Open(Settings("9600,N,8,1")), 0);
@@ -45,7 +44,8 @@ protected:
 
 }  // namespace
 
-TEST(DeviceLink, WithoutAPortEveryOperationFails) {
+TEST(DeviceLink, WithoutAPortEveryOperationFails)
+{
     CDevice device;
     HSTRING buffer;
     HSTRING data("abc", true, false);
@@ -64,15 +64,19 @@ TEST(DeviceLink, WithoutAPortEveryOperationFails) {
     EXPECT_EQ(device.ElapsedTime(), 0u);
 }
 
-TEST_F(DeviceLinkOnPty, AStatusExchangeThroughTheLibrarysForms) {
-    EXPECT_TRUE(device.Write("\x16""C\r", 3));
+TEST_F(DeviceLinkOnPty, AStatusExchangeThroughTheLibrarysForms)
+{
+    EXPECT_TRUE(device.Write("\x16"
+                             "C\r",
+                             3));
     char reply[8] = {};
     unsigned received = 0;
     EXPECT_TRUE(device.Read(reply, &received, 4, 1000));
     EXPECT_EQ(std::string(reply, received), std::string("\x06\x15\xCE\x01", 4));
 }
 
-TEST_F(DeviceLinkOnPty, AShortReadEndsAtItsTimeOutWithWhatCame) {
+TEST_F(DeviceLinkOnPty, AShortReadEndsAtItsTimeOutWithWhatCame)
+{
     sim->SendBytes("abc");
     HSTRING buffer(2, true);
     const auto start = std::chrono::steady_clock::now();
@@ -96,7 +100,8 @@ TEST_F(DeviceLinkOnPty, AShortReadEndsAtItsTimeOutWithWhatCame) {
     EXPECT_EQ(buffer.Length, 0u);
 }
 
-TEST_F(DeviceLinkOnPty, WaitUntilSentReturnsOnceTheBytesAreOut) {
+TEST_F(DeviceLinkOnPty, WaitUntilSentReturnsOnceTheBytesAreOut)
+{
     HSTRING data("xx\x16M\rBEPLVL?.", true, false);
     EXPECT_TRUE(device.Write(&data, 2, 11, true));
     EXPECT_EQ(device.BytesInWriteBuffer(), 0u);
@@ -108,7 +113,8 @@ TEST_F(DeviceLinkOnPty, WaitUntilSentReturnsOnceTheBytesAreOut) {
     EXPECT_TRUE(device.FlushWriteBuffer());
 }
 
-TEST_F(DeviceLinkOnPty, EightBitModeAndBackRestoresTheFraming) {
+TEST_F(DeviceLinkOnPty, EightBitModeAndBackRestoresTheFraming)
+{
     ASSERT_EQ(port.Open(Settings("9600,E,7,1")), 0);
     EXPECT_TRUE(device.SwitchTo8BitTransferMode());
     EXPECT_EQ(port.GetDataBits(), 8);

@@ -38,17 +38,20 @@ struct Script {
     std::string reply;
 };
 const Script kScripts[] = {
-    {"ackdot?.", "ACKDOT1\x06."}, {"nakamp?.", "NAKAMP\x15&"}, {"enqbng?.", "ENQBNG\x05!"},
-    {"ackat?.", "ACKAT1\x06@"},   {"dot?.", "."},              {"noterm?.", "NOTERM1"},
+    {"ackdot?.", "ACKDOT1\x06."},
+    {"nakamp?.", "NAKAMP\x15&"},
+    {"enqbng?.", "ENQBNG\x05!"},
+    {"ackat?.", "ACKAT1\x06@"},
+    {"dot?.", "."},
+    {"noterm?.", "NOTERM1"},
     {"curval$!", "CURVAL1!"},
 };
 
 class MenuTransportOnPty : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        serial_pty::StartCoreApplication();
-    }
-    void SetUp() override {
+    static void SetUpTestSuite() { serial_pty::StartCoreApplication(); }
+    void SetUp() override
+    {
         g_bEscapeAbort = 0;
         sim = serial_pty::StartSimulator("corded-9600", "orv-menu", [](DeviceSimulator& d) {
             d.On(FrameKind::Menu, [](DeviceSimulator& s, const Frame& f) {
@@ -64,7 +67,8 @@ protected:
         port.StartNotification(&window);
         device.m_pSerComm = &port;
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         g_bEscapeAbort = 0;
         // Balanced on every way out: the lock down, the monitor running, the cursor back.
         EXPECT_EQ(device.GetProcessReceivedDataLockSemaphore(), 0);
@@ -83,7 +87,8 @@ protected:
 
 }  // namespace
 
-TEST_F(MenuTransportOnPty, StatusByteBeforeTheTerminatorCompletes) {
+TEST_F(MenuTransportOnPty, StatusByteBeforeTheTerminatorCompletes)
+{
     struct Case {
         const char* command;
         bool complete;
@@ -114,7 +119,8 @@ TEST_F(MenuTransportOnPty, StatusByteBeforeTheTerminatorCompletes) {
     EXPECT_NE(sim->Received().find("\x16M\rackdot?."), std::string::npos);
 }
 
-TEST_F(MenuTransportOnPty, TheSimulatorsOwnAnswerAndNoDataNoticeForIt) {
+TEST_F(MenuTransportOnPty, TheSimulatorsOwnAnswerAndNoDataNoticeForIt)
+{
     CString reply;
     EXPECT_TRUE(device.SendMenuCommand("BEPLVL?.", reply, 1000));
     EXPECT_EQ(std::string(reply), "BEPLVL2\x06.");
@@ -131,7 +137,8 @@ TEST_F(MenuTransportOnPty, TheSimulatorsOwnAnswerAndNoDataNoticeForIt) {
     port.ResumeMonitor();
 }
 
-TEST_F(MenuTransportOnPty, EveryChunkExtendsTheLimitBy50ms) {
+TEST_F(MenuTransportOnPty, EveryChunkExtendsTheLimitBy50ms)
+{
     std::atomic<bool> stop{false};
     std::thread talker([&] {
         if (!sim->Log().WaitFor("slow?.", 2s)) return;
@@ -158,14 +165,17 @@ TEST_F(MenuTransportOnPty, EveryChunkExtendsTheLimitBy50ms) {
 // A device that never stops sending: one byte every 40 ms, never a status byte.
 class Trickle {
 public:
-    Trickle(DeviceSimulator& sim, const char* command) : m_talker([this, &sim, command] {
-        if (!sim.Log().WaitFor(command, 2s)) return;
-        while (!m_stop) {
-            sim.SendBytes("a");
-            std::this_thread::sleep_for(40ms);
-        }
-    }) {}
-    ~Trickle() {
+    Trickle(DeviceSimulator& sim, const char* command)
+        : m_talker([this, &sim, command] {
+              if (!sim.Log().WaitFor(command, 2s)) return;
+              while (!m_stop) {
+                  sim.SendBytes("a");
+                  std::this_thread::sleep_for(40ms);
+              }
+          })
+    {}
+    ~Trickle()
+    {
         m_stop = true;
         m_talker.join();
     }
@@ -175,7 +185,8 @@ private:
     std::thread m_talker;
 };
 
-TEST_F(MenuTransportOnPty, ATrickleEndsAtFourTimesTheLimitOrAtEsc) {
+TEST_F(MenuTransportOnPty, ATrickleEndsAtFourTimesTheLimitOrAtEsc)
+{
     {
         Trickle trickle(*sim, "slowtrickle?.");
         CString reply;
@@ -202,14 +213,16 @@ TEST_F(MenuTransportOnPty, ATrickleEndsAtFourTimesTheLimitOrAtEsc) {
     g_bEscapeAbort = 0;
     window.Pump(200ms);
     char buf[256];
-    while (port.Read(buf, sizeof buf, 50) > 0) {}
+    while (port.Read(buf, sizeof buf, 50) > 0) {
+    }
     port.ResumeMonitor();
     CString reply;
     EXPECT_TRUE(device.SendMenuCommand("BEPLVL?.", reply, 1000));
     EXPECT_EQ(std::string(reply), "BEPLVL2\x06.");
 }
 
-TEST_F(MenuTransportOnPty, AHangUpEndsTheWaitAtOnce) {
+TEST_F(MenuTransportOnPty, AHangUpEndsTheWaitAtOnce)
+{
     std::thread hangUp([&] {
         if (sim->Log().WaitFor("slowhang?.", 2s)) {
             sim->SendBytes("ab");
@@ -231,13 +244,15 @@ TEST_F(MenuTransportOnPty, AHangUpEndsTheWaitAtOnce) {
     EXPECT_TRUE(device.SendMenuCommand("BEPLVL?.", reply, 1000));
 }
 
-TEST_F(MenuTransportOnPty, AFailedReplyKeepsItsFirst450Characters) {
+TEST_F(MenuTransportOnPty, AFailedReplyKeepsItsFirst450Characters)
+{
     CString reply;
     EXPECT_FALSE(device.SendMenuCommand("long?.", reply, 900));
     EXPECT_EQ(reply, CString(std::string(450, 'x').c_str()));
 }
 
-TEST_F(MenuTransportOnPty, WithTheAbortFlagSetOnePollIsMade) {
+TEST_F(MenuTransportOnPty, WithTheAbortFlagSetOnePollIsMade)
+{
     g_bEscapeAbort = 1;
     CString reply;
     const auto start = std::chrono::steady_clock::now();
@@ -246,7 +261,8 @@ TEST_F(MenuTransportOnPty, WithTheAbortFlagSetOnePollIsMade) {
     EXPECT_TRUE(sim->Log().WaitFor("slowabort?.", 1s));  // the frame was still written
 }
 
-TEST_F(MenuTransportOnPty, WithoutAPortOrWithAClosedOne) {
+TEST_F(MenuTransportOnPty, WithoutAPortOrWithAClosedOne)
+{
     CDevice bare;
     CString reply = "old";
     EXPECT_FALSE(bare.SendMenuCommand("BEPLVL?.", reply, 1000));

@@ -16,19 +16,24 @@
 
 namespace {
 
-std::vector<std::string> Strings(const CStringArray& a) {
+std::vector<std::string> Strings(const CStringArray& a)
+{
     std::vector<std::string> out;
-    for (const CString& s : a) out.emplace_back(static_cast<const char*>(s));
+    for (const CString& s : a)
+        out.emplace_back(static_cast<const char*>(s));
     return out;
 }
 
-CStringArray Array(std::initializer_list<const char*> items) {
+CStringArray Array(std::initializer_list<const char*> items)
+{
     CStringArray a;
-    for (const char* s : items) a.Add(s);
+    for (const char* s : items)
+        a.Add(s);
     return a;
 }
 
-void AddSetting(CDevice& device, const char* tag) {
+void AddSetting(CDevice& device, const char* tag)
+{
     auto setting = std::make_unique<CDeviceSetting>();
     setting->m_Tag = tag;
     device.m_Settings.push_back(std::move(setting));
@@ -40,21 +45,25 @@ using archivebytes::Store;
 using archivebytes::U32;
 
 // A device archive of two tables holding two settings, laid out by hand.
-std::string TwoSettingsArchive(uint32_t tableCount = 2) {
+std::string TwoSettingsArchive(uint32_t tableCount = 2)
+{
     std::string b = U32(32) + U32(0) + U32(1) + U32(tableCount) + Str("0D") + U32(0);
     b += U32(2);
     // tag, default, minimum, maximum, spare, table 0, table 1, allowed count, allowed
     b += Str("232BAD") + Str("5") + U32(0) + U32(9) + U32(0) + Str("5") + Str("7") + U32(0);
     b += Str("C39ENA") + Str("1") + U32(0) + U32(0) + U32(77) + Str("1") + Str("0") + U32(2) + Str("0") + Str("1");
-    for (int i = 0; i < 20; ++i) b += U32(0);  // the prefix, suffix and data-format lists
-    for (int i = 0; i < 4; ++i) b += U32(0);   // symbology and terminal arrays
+    for (int i = 0; i < 20; ++i)
+        b += U32(0);  // the prefix, suffix and data-format lists
+    for (int i = 0; i < 4; ++i)
+        b += U32(0);                                                        // symbology and terminal arrays
     b += Str("") + U32(999) + U32(0xFFFFFFFF) + U32(0xFFFFFFFF) + Str("");  // an empty identity
     return b;
 }
 
 }  // namespace
 
-TEST(SettingRange, FillsTheRangeFieldsFromTheRangeText) {
+TEST(SettingRange, FillsTheRangeFieldsFromTheRangeText)
+{
     struct Case {
         const char* text;
         std::vector<std::string> allowed;
@@ -86,22 +95,22 @@ TEST(SettingRange, FillsTheRangeFieldsFromTheRangeText) {
     }
 }
 
-TEST(SettingRange, TableCountFromTheTableRangeReply) {
+TEST(SettingRange, TableCountFromTheTableRangeReply)
+{
     struct Case {
         const char* reply;
         int count;
     } cases[] = {
-        {"curtbl0-3\x06.", 4},
-        {"CURTBL1-3\x06.", 3},   // the echoed tag is not read as the minimum
-        {"curtbl0-15\x06.", 9},  // no more than the model holds
-        {"curtbl0|1|2|\x06.", 1},
-        {"curtbl5-2\x06.", 1},
-        {"", 1},
+        {"curtbl0-3\x06.", 4},    {"CURTBL1-3\x06.", 3},  // the echoed tag is not read as the minimum
+        {"curtbl0-15\x06.", 9},                           // no more than the model holds
+        {"curtbl0|1|2|\x06.", 1}, {"curtbl5-2\x06.", 1}, {"", 1},
     };
-    for (const auto& c : cases) EXPECT_EQ(CDevice::TableCountFromReply(c.reply), c.count) << c.reply;
+    for (const auto& c : cases)
+        EXPECT_EQ(CDevice::TableCountFromReply(c.reply), c.count) << c.reply;
 }
 
-TEST(ReplyItems, TakesEachItemUpToTheCharacterAfterItsStatusByte) {
+TEST(ReplyItems, TakesEachItemUpToTheCharacterAfterItsStatusByte)
+{
     struct Item {
         std::string text, tag, value;
         char status, separator;
@@ -111,15 +120,18 @@ TEST(ReplyItems, TakesEachItemUpToTheCharacterAfterItsStatusByte) {
         std::string reply;
         std::vector<Item> items;
     } cases[] = {
-        {"two acknowledged items", "232BAD5\x06;C39ENA1\x06.",
+        {"two acknowledged items",
+         "232BAD5\x06;C39ENA1\x06.",
          {{"232BAD5\x06;", "232BAD", "5", 6, ';'}, {"C39ENA1\x06.", "C39ENA", "1", 6, '.'}}},
-        {"NAK and ENQ end items too", "232BAD10\x15;ABCDEF?\x05.",
+        {"NAK and ENQ end items too",
+         "232BAD10\x15;ABCDEF?\x05.",
          {{"232BAD10\x15;", "232BAD", "10", 0x15, ';'}, {"ABCDEF?\x05.", "ABCDEF", "?", 0x05, '.'}}},
         {"an empty value", "PREBK2\x06.", {{"PREBK2\x06.", "PREBK2", "", 6, '.'}}},
         {"a value holding separators", "REV_QZ1.2;3\x06.", {{"REV_QZ1.2;3\x06.", "REV_QZ", "1.2;3", 6, '.'}}},
         {"a short tag", "AB\x05.", {{"AB\x05.", "AB", "", 5, '.'}}},
         {"cut after the status byte", "C39ENA1\x06", {{"C39ENA1\x06", "C39ENA", "1", 6, 0}}},
-        {"no status byte: up to the next separator", "C39ENA1;232BAD5",
+        {"no status byte: up to the next separator",
+         "C39ENA1;232BAD5",
          {{"C39ENA1;", "C39ENA", "1", 0, ';'}, {"232BAD5", "232BAD", "5", 0, 0}}},
     };
     for (const auto& c : cases) {
@@ -138,7 +150,8 @@ TEST(ReplyItems, TakesEachItemUpToTheCharacterAfterItsStatusByte) {
     }
 }
 
-TEST(ReplyItems, FindsAValueByItsTagAtItemStartsOnly) {
+TEST(ReplyItems, FindsAValueByItsTagAtItemStartsOnly)
+{
     const CString reply = "PREBK2C39ENA\x06;C39ENA0|1|\x06;c39enaX\x06.";
     CString value = "old";
     EXPECT_TRUE(CReplyItems::FindValue(reply, "C39ENA", value));
@@ -149,7 +162,8 @@ TEST(ReplyItems, FindsAValueByItsTagAtItemStartsOnly) {
     EXPECT_TRUE(value.IsEmpty());
 }
 
-TEST(DeviceSettingArchive, LoadsEachSettingForTheDevicesTableCountAndStoresItBack) {
+TEST(DeviceSettingArchive, LoadsEachSettingForTheDevicesTableCountAndStoresItBack)
+{
     CDevice device;
     Load(device, TwoSettingsArchive());
     ASSERT_EQ(device.m_Settings.size(), 2u);
@@ -164,7 +178,8 @@ TEST(DeviceSettingArchive, LoadsEachSettingForTheDevicesTableCountAndStoresItBac
     EXPECT_EQ(Store(device), TwoSettingsArchive());
 }
 
-TEST(DeviceSettingArchive, ANewSettingStoresItsConstructedState) {
+TEST(DeviceSettingArchive, ANewSettingStoresItsConstructedState)
+{
     const CDeviceSetting fresh;
     EXPECT_EQ(fresh.m_CurrentValues.GetSize(), 9);
     EXPECT_EQ(fresh.m_nMinimum, 0);
@@ -178,7 +193,8 @@ TEST(DeviceSettingArchive, ANewSettingStoresItsConstructedState) {
     EXPECT_EQ(bytes.substr(first, setting.size()), setting);
 }
 
-TEST(DeviceSettingArchive, ACorruptSettingLeavesTheDeviceAsItWas) {
+TEST(DeviceSettingArchive, ACorruptSettingLeavesTheDeviceAsItWas)
+{
     struct Case {
         const char* what;
         std::string bytes;
@@ -212,7 +228,8 @@ TEST(DeviceSettingArchive, ACorruptSettingLeavesTheDeviceAsItWas) {
     }
 }
 
-TEST(BlockFormatSupport, NeedsAllThreeBlockTagsSpelledExactly) {
+TEST(BlockFormatSupport, NeedsAllThreeBlockTagsSpelledExactly)
+{
     struct Case {
         std::vector<const char*> tags;
         int flag;
@@ -226,36 +243,56 @@ TEST(BlockFormatSupport, NeedsAllThreeBlockTagsSpelledExactly) {
     for (const auto& c : cases) {
         CDevice device;
         device.m_bPreSufBlocks = 1 - c.flag;
-        for (const char* tag : c.tags) AddSetting(device, tag);
+        for (const char* tag : c.tags)
+            AddSetting(device, tag);
         device.CheckBlockFormatSupport();
         EXPECT_EQ(device.m_bPreSufBlocks, c.flag) << c.tags.size();
     }
 }
 
-TEST(SymbologyList, FollowsTheTableForDevicesWithAndWithoutCidnew) {
+TEST(SymbologyList, FollowsTheTableForDevicesWithAndWithoutCidnew)
+{
     struct Case {
         const char* what;
         std::vector<const char*> tags;
         std::vector<std::string> names, codes;
         int cidnew;
     } cases[] = {
-        {"old rows", {"C39ENA", "232BAD", "UPAENA", "UE0ENA", "E13ENA"},
-         {"All Symbologies", "No Read", "Code 39", "UPC", "EAN/JAN"}, {"99", "9C", "62", "63", "64"}, 0},
-        {"new rows", {"C39ENA", "UPAENA", "UE0ENA", "E13ENA", "CIDNEW"},
+        {"old rows",
+         {"C39ENA", "232BAD", "UPAENA", "UE0ENA", "E13ENA"},
+         {"All Symbologies", "No Read", "Code 39", "UPC", "EAN/JAN"},
+         {"99", "9C", "62", "63", "64"},
+         0},
+        {"new rows",
+         {"C39ENA", "UPAENA", "UE0ENA", "E13ENA", "CIDNEW"},
          {"All Symbologies", "No Read", "Code 39", "UPC-A", "UPC-A / EAN-13 With Extended Coupon Code", "EAN/JAN-13"},
-         {"99", "9C", "62", "63", "64", "64"}, 1},
-        {"a group gives one row", {"RSSENA", "RSLENA", "COMENA"},
-         {"All Symbologies", "No Read", "RSS / EAN-UCC Composite"}, {"99", "9C", "79"}, 0},
-        {"UPC-E once among the new rows", {"cidnew", "UPEEN0", "UPEEN1", "EA8ENA"},
-         {"All Symbologies", "No Read", "UPC-E", "EAN/JAN-8"}, {"99", "9C", "45", "44"}, 1},
-        {"case is ignored", {"c39ena", "eanemu", "128en0"},
-         {"All Symbologies", "No Read", "Code 39", "UCC/EAN-128"}, {"99", "9C", "62", "49"}, 0},
-        {"settings order", {"AZTENA", "CBRENA", "412ENA"},
-         {"All Symbologies", "No Read", "Aztec", "Codabar", "BC412"}, {"99", "9C", "7A", "61", "78"}, 0},
+         {"99", "9C", "62", "63", "64", "64"},
+         1},
+        {"a group gives one row",
+         {"RSSENA", "RSLENA", "COMENA"},
+         {"All Symbologies", "No Read", "RSS / EAN-UCC Composite"},
+         {"99", "9C", "79"},
+         0},
+        {"UPC-E once among the new rows",
+         {"cidnew", "UPEEN0", "UPEEN1", "EA8ENA"},
+         {"All Symbologies", "No Read", "UPC-E", "EAN/JAN-8"},
+         {"99", "9C", "45", "44"},
+         1},
+        {"case is ignored",
+         {"c39ena", "eanemu", "128en0"},
+         {"All Symbologies", "No Read", "Code 39", "UCC/EAN-128"},
+         {"99", "9C", "62", "49"},
+         0},
+        {"settings order",
+         {"AZTENA", "CBRENA", "412ENA"},
+         {"All Symbologies", "No Read", "Aztec", "Codabar", "BC412"},
+         {"99", "9C", "7A", "61", "78"},
+         0},
     };
     for (const auto& c : cases) {
         CDevice device;
-        for (const char* tag : c.tags) AddSetting(device, tag);
+        for (const char* tag : c.tags)
+            AddSetting(device, tag);
         device.BuildSymbologyList();
         EXPECT_EQ(device.m_bCIDNEW, c.cidnew) << c.what;
         EXPECT_EQ(Strings(device.m_SymbologyNames), c.names) << c.what;
@@ -266,47 +303,74 @@ TEST(SymbologyList, FollowsTheTableForDevicesWithAndWithoutCidnew) {
     }
 }
 
-TEST(SymbologyList, CollectsEnableTagsOnly) {
+TEST(SymbologyList, CollectsEnableTagsOnly)
+{
     CDevice device;
-    for (const char* tag : {"C39ENA", "232BAD", "upeen1", "EANEMU", "EN", "C39SSX", "UPEEN2"}) AddSetting(device, tag);
+    for (const char* tag : {"C39ENA", "232BAD", "upeen1", "EANEMU", "EN", "C39SSX", "UPEEN2"})
+        AddSetting(device, tag);
     CStringArray tags;
     tags.Add("kept");
     device.CollectSymbologyTags(&tags);
     EXPECT_EQ(Strings(tags), (std::vector<std::string>{"kept", "C39ENA", "upeen1", "EANEMU"}));
 }
 
-TEST(SymbologyList, EveryRowOfTheTable) {
+TEST(SymbologyList, EveryRowOfTheTable)
+{
     // Each tag alone, on a device with and on one without CIDNEW.
     struct Case {
         const char* tag;
         bool cidnew;
         std::vector<std::string> names, codes;
     } cases[] = {
-        {"CBRENA", false, {"Codabar"}, {"61"}}, {"C39ENA", false, {"Code 39"}, {"62"}},
-        {"R25ENA", false, {"Code 2 of 5"}, {"66"}}, {"I25ENA", false, {"Inter 2/5"}, {"65"}},
-        {"A25ENA", false, {"IATA 2/5"}, {"66"}}, {"X25ENA", false, {"Matrix 2/5"}, {"6D"}},
-        {"C93ENA", false, {"Code 93"}, {"69"}}, {"128ENA", false, {"Code 128"}, {"6A"}},
-        {"C11ENA", false, {"Code 11"}, {"68"}}, {"MSIENA", false, {"MSI"}, {"67"}},
-        {"PLSENA", false, {"Plessey"}, {"6E"}}, {"PDFENA", false, {"PDF417"}, {"72"}},
-        {"QRCENA", false, {"QR Code"}, {"73"}}, {"IDMENA", false, {"Data Matrix"}, {"77"}},
-        {"MAXENA", false, {"Maxicode"}, {"78"}}, {"AZTENA", false, {"Aztec"}, {"7A"}},
-        {"VERENA", false, {"VeriCode"}, {"76"}}, {"NETENA", false, {"PostNet"}, {"50"}},
-        {"BPOENA", false, {"BPO 4 State"}, {"42"}}, {"CANENA", false, {"Canadian 4 State"}, {"43"}},
-        {"ZEDENA", false, {"Code Z"}, {"75"}}, {"C49ENA", false, {"Code 49"}, {"6C"}},
-        {"MPDENA", false, {"Micro PDF417"}, {"52"}}, {"412ENA", false, {"BC412"}, {"78"}},
-        {"JAPENA", false, {"Japan Postal"}, {"4A"}}, {"RSEENA", true, {"RSS / EAN-UCC Composite"}, {"79"}},
-        {"PLNENA", false, {"Planet Code"}, {"4C"}}, {"POSENA", false, {"PosiCode"}, {"57"}},
-        {"CPCENA", false, {"China Postal"}, {"51"}}, {"TELENA", false, {"Telepen"}, {"74"}},
-        {"KPCENA", false, {"Korea Postal"}, {"3F"}}, {"CBFENA", false, {"Codablock F"}, {"71"}},
-        {"TRIENA", false, {"Tri-Optic"}, {"3D"}}, {"16KENA", false, {"Code 16K"}, {"6F"}},
-        {"C32ENA", false, {"Code 32"}, {"3C"}}, {"T39ENA", false, {"TCIF Linked Code 39"}, {"54"}},
-        {"KIXENA", false, {"KIX (Netherlands) Postal"}, {"4B"}}, {"AUSENA", false, {"Australian Postal"}, {"41"}},
-        {"EANEMU", true, {"UCC/EAN-128"}, {"49"}}, {"OCRENA", false, {"OCR"}, {"4F"}},
+        {"CBRENA", false, {"Codabar"}, {"61"}},
+        {"C39ENA", false, {"Code 39"}, {"62"}},
+        {"R25ENA", false, {"Code 2 of 5"}, {"66"}},
+        {"I25ENA", false, {"Inter 2/5"}, {"65"}},
+        {"A25ENA", false, {"IATA 2/5"}, {"66"}},
+        {"X25ENA", false, {"Matrix 2/5"}, {"6D"}},
+        {"C93ENA", false, {"Code 93"}, {"69"}},
+        {"128ENA", false, {"Code 128"}, {"6A"}},
+        {"C11ENA", false, {"Code 11"}, {"68"}},
+        {"MSIENA", false, {"MSI"}, {"67"}},
+        {"PLSENA", false, {"Plessey"}, {"6E"}},
+        {"PDFENA", false, {"PDF417"}, {"72"}},
+        {"QRCENA", false, {"QR Code"}, {"73"}},
+        {"IDMENA", false, {"Data Matrix"}, {"77"}},
+        {"MAXENA", false, {"Maxicode"}, {"78"}},
+        {"AZTENA", false, {"Aztec"}, {"7A"}},
+        {"VERENA", false, {"VeriCode"}, {"76"}},
+        {"NETENA", false, {"PostNet"}, {"50"}},
+        {"BPOENA", false, {"BPO 4 State"}, {"42"}},
+        {"CANENA", false, {"Canadian 4 State"}, {"43"}},
+        {"ZEDENA", false, {"Code Z"}, {"75"}},
+        {"C49ENA", false, {"Code 49"}, {"6C"}},
+        {"MPDENA", false, {"Micro PDF417"}, {"52"}},
+        {"412ENA", false, {"BC412"}, {"78"}},
+        {"JAPENA", false, {"Japan Postal"}, {"4A"}},
+        {"RSEENA", true, {"RSS / EAN-UCC Composite"}, {"79"}},
+        {"PLNENA", false, {"Planet Code"}, {"4C"}},
+        {"POSENA", false, {"PosiCode"}, {"57"}},
+        {"CPCENA", false, {"China Postal"}, {"51"}},
+        {"TELENA", false, {"Telepen"}, {"74"}},
+        {"KPCENA", false, {"Korea Postal"}, {"3F"}},
+        {"CBFENA", false, {"Codablock F"}, {"71"}},
+        {"TRIENA", false, {"Tri-Optic"}, {"3D"}},
+        {"16KENA", false, {"Code 16K"}, {"6F"}},
+        {"C32ENA", false, {"Code 32"}, {"3C"}},
+        {"T39ENA", false, {"TCIF Linked Code 39"}, {"54"}},
+        {"KIXENA", false, {"KIX (Netherlands) Postal"}, {"4B"}},
+        {"AUSENA", false, {"Australian Postal"}, {"41"}},
+        {"EANEMU", true, {"UCC/EAN-128"}, {"49"}},
+        {"OCRENA", false, {"OCR"}, {"4F"}},
         {"UPAENA", true, {"UPC-A", "UPC-A / EAN-13 With Extended Coupon Code"}, {"63", "64"}},
-        {"UPEEN1", true, {"UPC-E"}, {"45"}}, {"UPEEN1", false, {}, {}},
-        {"E13ENA", true, {"EAN/JAN-13"}, {"64"}}, {"EA8ENA", true, {"EAN/JAN-8"}, {"44"}},
-        {"UE1ENA", false, {"UPC"}, {"63"}}, {"UE1ENA", true, {}, {}},
-        {"EA8ENA", false, {"EAN/JAN"}, {"64"}}, {"XYZENA", false, {}, {}},
+        {"UPEEN1", true, {"UPC-E"}, {"45"}},
+        {"UPEEN1", false, {}, {}},
+        {"E13ENA", true, {"EAN/JAN-13"}, {"64"}},
+        {"EA8ENA", true, {"EAN/JAN-8"}, {"44"}},
+        {"UE1ENA", false, {"UPC"}, {"63"}},
+        {"UE1ENA", true, {}, {}},
+        {"EA8ENA", false, {"EAN/JAN"}, {"64"}},
+        {"XYZENA", false, {}, {}},
     };
     for (const auto& c : cases) {
         CStringArray names, codes;
@@ -316,14 +380,16 @@ TEST(SymbologyList, EveryRowOfTheTable) {
     }
 }
 
-TEST(SymbologyList, LooksUpNamesAndCodesIgnoringCaseFirstMatchFirst) {
+TEST(SymbologyList, LooksUpNamesAndCodesIgnoringCaseFirstMatchFirst)
+{
     CDevice device;
-    for (const char* tag : {"128ENA", "R25ENA", "A25ENA", "MAXENA"}) AddSetting(device, tag);
+    for (const char* tag : {"128ENA", "R25ENA", "A25ENA", "MAXENA"})
+        AddSetting(device, tag);
     device.BuildSymbologyList();
     EXPECT_EQ(device.SymbologyNameFromCode("6a"), CString("Code 128"));
     EXPECT_EQ(device.SymbologyNameFromCode("66"), CString("Code 2 of 5"));  // shared with IATA 2/5
     EXPECT_EQ(device.SymbologyNameFromCode("9c"), CString("No Read"));
-    EXPECT_EQ(device.SymbologyNameFromCode("7A"), CString());               // Aztec is not on this device
+    EXPECT_EQ(device.SymbologyNameFromCode("7A"), CString());  // Aztec is not on this device
     EXPECT_EQ(device.SymbologyCodeFromName("iata 2/5"), CString("66"));
     EXPECT_EQ(device.SymbologyCodeFromName("MAXICODE"), CString("78"));
     EXPECT_EQ(device.SymbologyCodeFromName("Maxi"), CString());

@@ -24,15 +24,18 @@ CString Label(const CDevice& d, int step) { return FromQString(d.m_pProgressDlg-
 bool IsBold(const CDevice& d, int step) { return d.m_pProgressDlg->m_StepLabels.at(step)->font().bold(); }
 
 // The window that the firmware loaders give the object before a download.
-void GiveFirmwareWindow(CDevice& d) {
+void GiveFirmwareWindow(CDevice& d)
+{
     d.m_pProgressDlg = new CStepProgressDlg(4, nullptr);
-    for (int i = 0; i < 4; ++i) d.m_pProgressDlg->m_StepLabels[i]->setText(QString("step %1").arg(i));
+    for (int i = 0; i < 4; ++i)
+        d.m_pProgressDlg->m_StepLabels[i]->setText(QString("step %1").arg(i));
 }
 
 class MainWindow : public QWidget {
 public:
     int detected = 0;
-    bool event(QEvent* e) override {
+    bool event(QEvent* e) override
+    {
         if (e->type() == static_cast<QEvent::Type>(WM_DEVICE_DETECTED)) {
             auto* m = static_cast<CWindowMessage*>(e);
             EXPECT_EQ(m->WParam(), 0u);
@@ -46,7 +49,8 @@ public:
 
 }  // namespace
 
-TEST(DeviceTransferStatus, TwoStepWindowsByActivity) {
+TEST(DeviceTransferStatus, TwoStepWindowsByActivity)
+{
     struct Case {
         int activity;
         const char* caption;
@@ -92,7 +96,8 @@ TEST(DeviceTransferStatus, TwoStepWindowsByActivity) {
     EXPECT_NE(firmware.m_pProgressDlg, nullptr);  // the loader's own window stays its loader's
 }
 
-TEST(DeviceTransferStatus, TotalsNameTheirLabelAndTheBarFollows) {
+TEST(DeviceTransferStatus, TotalsNameTheirLabelAndTheBarFollows)
+{
     CDevice d;
     d.ActivityCode = 7;
     d.PrepareDownloadStatus();
@@ -136,7 +141,8 @@ TEST(DeviceTransferStatus, TotalsNameTheirLabelAndTheBarFollows) {
     }
 }
 
-TEST(DeviceTransferStatus, ReachingTheTotalWarnsNotToPowerCycle) {
+TEST(DeviceTransferStatus, ReachingTheTotalWarnsNotToPowerCycle)
+{
     for (int activity : {1, 13}) {
         CDevice d;
         GiveFirmwareWindow(d);
@@ -170,7 +176,8 @@ TEST(DeviceTransferStatus, ReachingTheTotalWarnsNotToPowerCycle) {
     EXPECT_FALSE(d.m_pProgressDlg->m_pProgress->isVisible());
 }
 
-TEST(DeviceTransferStatus, FlashReportsNameTheLastStep) {
+TEST(DeviceTransferStatus, FlashReportsNameTheLastStep)
+{
     CDevice d;
     GiveFirmwareWindow(d);
     d.ActivityCode = 36;
@@ -197,7 +204,8 @@ TEST(DeviceTransferStatus, FlashReportsNameTheLastStep) {
     EXPECT_EQ(bare.m_nProgressPosition, 3u);
 }
 
-TEST(DeviceTransferStatus, EscapeStopsEveryActivity) {
+TEST(DeviceTransferStatus, EscapeStopsEveryActivity)
+{
     CDevice d;
     d.ActivityCode = 26;
     EXPECT_TRUE(d.MayContinue(0, 0, true));
@@ -207,7 +215,8 @@ TEST(DeviceTransferStatus, EscapeStopsEveryActivity) {
     g_bEscapeAbort = 0;
 }
 
-TEST(DeviceTransferStatus, WaitNoticesTurnTheWaitCursorOnAndOff) {
+TEST(DeviceTransferStatus, WaitNoticesTurnTheWaitCursorOnAndOff)
+{
     CDevice d;
     d.WaitingForResponse();
     d.WaitingForResponse();
@@ -217,7 +226,8 @@ TEST(DeviceTransferStatus, WaitNoticesTurnTheWaitCursorOnAndOff) {
     EXPECT_EQ(GetWaitCursorCount(), 0);
 }
 
-TEST(DeviceTransferStatus, TheLockHoldsTheMonitorUntilTheLastExchangeEnds) {
+TEST(DeviceTransferStatus, TheLockHoldsTheMonitorUntilTheLastExchangeEnds)
+{
     CSerComm port;
     CDevice d;
     d.m_pSerComm = &port;
@@ -243,7 +253,8 @@ TEST(DeviceTransferStatus, TheLockHoldsTheMonitorUntilTheLastExchangeEnds) {
     EXPECT_FALSE(port.IsMonitorPaused());
 }
 
-TEST(DeviceTransferStatus, EachDetectionPostsOneNoticeToTheMainWindow) {
+TEST(DeviceTransferStatus, EachDetectionPostsOneNoticeToTheMainWindow)
+{
     CDevice d;
     d.DeviceDetected();  // no main window yet: nothing to post to
     MainWindow window;

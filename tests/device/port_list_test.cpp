@@ -9,14 +9,20 @@
 
 namespace fs = std::filesystem;
 
-TEST(PortList, ComparePortNamesSortsShorterFirstThenWithoutCase) {
+TEST(PortList, ComparePortNamesSortsShorterFirstThenWithoutCase)
+{
     struct Case {
         const char* a;
         const char* b;
         int sign;
     } cases[] = {
-        {"COM1", "COM10", -1}, {"COM10", "COM2", 1}, {"COM2", "com2", 0}, {"COM2", "COM3", -1},
-        {"/dev/ttyS9", "/dev/ttyS10", -1}, {"/dev/ttyUSB0", "/dev/ttyACM0", 1}, {"", "COM1", -1},
+        {"COM1", "COM10", -1},
+        {"COM10", "COM2", 1},
+        {"COM2", "com2", 0},
+        {"COM2", "COM3", -1},
+        {"/dev/ttyS9", "/dev/ttyS10", -1},
+        {"/dev/ttyUSB0", "/dev/ttyACM0", 1},
+        {"", "COM1", -1},
     };
     for (const auto& c : cases) {
         CString a(c.a), b(c.b);
@@ -25,7 +31,8 @@ TEST(PortList, ComparePortNamesSortsShorterFirstThenWithoutCase) {
     }
 }
 
-TEST(PortList, ListsAdaptersAnsweringUartsAndStableNames) {
+TEST(PortList, ListsAdaptersAnsweringUartsAndStableNames)
+{
     fs::path root = fs::temp_directory_path() / ("orv-portlist-" + std::to_string(getpid()));
     fs::remove_all(root);
     fs::create_directories(root / "serial" / "by-id");
@@ -41,7 +48,8 @@ TEST(PortList, ListsAdaptersAnsweringUartsAndStableNames) {
     CStringArray list = ListSerialPorts(extra, root.string(), answers);
 
     std::vector<std::string> got;
-    for (int i = 0; i < list.GetSize(); ++i) got.push_back(static_cast<const char*>(list[i]));
+    for (int i = 0; i < list.GetSize(); ++i)
+        got.push_back(static_cast<const char*>(list[i]));
     const std::string r = root.string();
     std::vector<std::string> want = {r + "/ttyS1", r + "/ttyACM0", r + "/ttyUSB0", "/tmp/orv-sim-link",
                                      r + "/serial/by-id/usb-Maker_Scanner_123-if00-port0"};
@@ -53,7 +61,8 @@ TEST(PortList, ListsAdaptersAnsweringUartsAndStableNames) {
     fs::remove_all(root);
 }
 
-TEST(PortList, TheMachinesOwnPortsAreDevicePathsInOrder) {
+TEST(PortList, TheMachinesOwnPortsAreDevicePathsInOrder)
+{
     CStringArray list = ListSerialPorts();
     for (int i = 0; i < list.GetSize(); ++i) {
         EXPECT_EQ(list[i].Left(5), "/dev/") << static_cast<const char*>(list[i]);
@@ -63,7 +72,8 @@ TEST(PortList, TheMachinesOwnPortsAreDevicePathsInOrder) {
     }
 }
 
-TEST(PortList, AMissingFolderListsOnlyTheNamedPorts) {
+TEST(PortList, AMissingFolderListsOnlyTheNamedPorts)
+{
     CStringArray extra;
     extra.Add("/dev/pts/77");
     CStringArray list = ListSerialPorts(extra, "/nonexistent-dev");

@@ -12,7 +12,8 @@
 
 namespace {
 
-TEST(RadioKinds, CreatedByNameWithTheirDeclaredBases) {
+TEST(RadioKinds, CreatedByNameWithTheirDeclaredBases)
+{
     struct Case {
         const char* name;
         const CRuntimeClass* base;
@@ -61,16 +62,16 @@ const SplitCase kSplitCases[] = {
     {"parity code outside the table", "AUXPAR7;BEPLVL1.", "BEPLVL1.", "AUXPAR7;", "", TRUE, 1200, 'O', 7, 2},
     {"every parity letter", "AUXPAR4.", "", "AUXPAR4;", "", TRUE, 1200, 'S', 7, 2},
     {"rate code outside the table", "AUXBDR10;AUXSTPtwo.", "", "AUXBDR10;AUXSTPtwo;", "", TRUE, 1200, 'O', 7, 2},
-    {"terminal taken first", "BEPLVL1;TERMID130;AUXBDR5.", "BEPLVL1.", "AUXBDR5;", "TERMID130.", TRUE, 9600, 'O',
-     7, 2},
+    {"terminal taken first", "BEPLVL1;TERMID130;AUXBDR5.", "BEPLVL1.", "AUXBDR5;", "TERMID130.", TRUE, 9600, 'O', 7, 2},
     // The main port's settings are ordinary settings for these kinds.
     {"serial tags stay", "232BAD5;232WRD2;BEPLVL1.", "232BAD5;232WRD2;BEPLVL1.", "", "", FALSE, 1200, 'O', 7, 2},
-    {"tag inside a value is no setting", "PRECA2AUXBDR5;BEPLVL1.", "PRECA2AUXBDR5;BEPLVL1.", "", "", FALSE, 1200,
-     'O', 7, 2},
+    {"tag inside a value is no setting", "PRECA2AUXBDR5;BEPLVL1.", "PRECA2AUXBDR5;BEPLVL1.", "", "", FALSE, 1200, 'O',
+     7, 2},
     {"only the first of a tag", "AUXBDR5;AUXBDR7.", "AUXBDR7.", "AUXBDR5;", "", TRUE, 9600, 'O', 7, 2},
 };
 
-TEST(RadioKinds, AuxiliarySplitTable) {
+TEST(RadioKinds, AuxiliarySplitTable)
+{
     CRFBaseDevice device;
     for (const auto& c : kSplitCases) {
         SCOPED_TRACE(c.name);
@@ -91,15 +92,18 @@ TEST(RadioKinds, AuxiliarySplitTable) {
     }
 }
 
-std::unique_ptr<CObject> BaseIdSetting(std::initializer_list<const char*> values, const char* tag = "baseid") {
+std::unique_ptr<CObject> BaseIdSetting(std::initializer_list<const char*> values, const char* tag = "baseid")
+{
     auto setting = std::make_unique<CDeviceSetting>();
     setting->m_Tag = tag;
     setting->m_CurrentValues.RemoveAll();
-    for (const char* v : values) setting->m_CurrentValues.Add(v);
+    for (const char* v : values)
+        setting->m_CurrentValues.Add(v);
     return setting;
 }
 
-TEST(RadioKinds, DefaultsAndUnlinkTexts) {
+TEST(RadioKinds, DefaultsAndUnlinkTexts)
+{
     const std::string end(1, '\x82');
     CRFScannerDevice scanner;
     CDevice& device = scanner;  // through the table of virtual operations
@@ -124,7 +128,8 @@ TEST(RadioKinds, DefaultsAndUnlinkTexts) {
     EXPECT_EQ(std::string(text), "~BASEID." + end + "~REMOVE." + end);
 }
 
-TEST(RadioKinds, TableOperationsWithoutTheDevice) {
+TEST(RadioKinds, TableOperationsWithoutTheDevice)
+{
     CRFBaseDevice base;
     CDevice& device = base;  // through the table of virtual operations
     EXPECT_TRUE(device.HasSeveralTables());
@@ -144,7 +149,8 @@ TEST(RadioKinds, TableOperationsWithoutTheDevice) {
     EXPECT_EQ(message, CString("Failed to flash file into device\r\nUnable to open the comm port"));
 }
 
-TEST(RadioKinds, ReleaseReceiveLockStopsAtZero) {
+TEST(RadioKinds, ReleaseReceiveLockStopsAtZero)
+{
     CRFDevice device;
     device.IncrementProcessReceivedDataLockSemaphore();
     device.IncrementProcessReceivedDataLockSemaphore();

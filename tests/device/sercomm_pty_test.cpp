@@ -25,9 +25,11 @@ namespace {
 
 using serial_pty::Window;
 
-int OpenDescriptors() {
+int OpenDescriptors()
+{
     int n = 0;
-    for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) (void)e, ++n;
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd"))
+        (void)e, ++n;
     return n;
 }
 
@@ -35,14 +37,14 @@ CString Settings(const std::string& path, const char* line) { return CString((pa
 
 class SerCommOnPty : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        serial_pty::StartCoreApplication();
-    }
-    void Start(const char* profile = "corded-9600") {
+    static void SetUpTestSuite() { serial_pty::StartCoreApplication(); }
+    void Start(const char* profile = "corded-9600")
+    {
         sim = serial_pty::StartSimulator(profile, "orv-sercomm");
         path = sim->HostPath();
     }
-    std::string ReadAll(CSerComm& port, DWORD want, int tries = 20) {
+    std::string ReadAll(CSerComm& port, DWORD want, int tries = 20)
+    {
         std::string got;
         char buf[512];
         for (int i = 0; i < tries && got.size() < want; ++i) {
@@ -63,7 +65,8 @@ const std::string kStatus{"\x06\x15\xCE\x01", 4};
 
 }  // namespace
 
-TEST_F(SerCommOnPty, OpenReconfigureAndReadTheLineBack) {
+TEST_F(SerCommOnPty, OpenReconfigureAndReadTheLineBack)
+{
     Start();
     CSerComm port;
     ASSERT_EQ(port.Open(Settings(path, "9600,N,8,1")), 0);
@@ -120,27 +123,34 @@ TEST_F(SerCommOnPty, OpenReconfigureAndReadTheLineBack) {
     EXPECT_EQ(port.GetBaudRate(), -1);
 }
 
-TEST_F(SerCommOnPty, SilentAtAWrongRateAnsweringAtItsOwn) {
+TEST_F(SerCommOnPty, SilentAtAWrongRateAnsweringAtItsOwn)
+{
     Start();
     CSerComm port;
     char buf[16];
     ASSERT_EQ(port.Open(Settings(path, "19200,N,8,1")), 0);
-    EXPECT_EQ(port.WriteString("\x16""C\r"), 3u);
+    EXPECT_EQ(port.WriteString("\x16"
+                               "C\r"),
+              3u);
     EXPECT_EQ(port.Read(buf, 4, 300), 0u);
 
     ASSERT_EQ(port.Open(Settings(path, "9600,N,8,1")), 0);
-    EXPECT_EQ(port.WriteString("\x16""C\r"), 3u);
+    EXPECT_EQ(port.WriteString("\x16"
+                               "C\r"),
+              3u);
     EXPECT_EQ(ReadAll(port, 4), kStatus);
     EXPECT_EQ(port.WriteString("\x16M\r232BAD?."), 11u);
     EXPECT_EQ(ReadAll(port, 9), "232BAD5\x06.");
 }
 
-TEST_F(SerCommOnPty, ErroredBytesAndRealFFsComeThroughMarking) {
+TEST_F(SerCommOnPty, ErroredBytesAndRealFFsComeThroughMarking)
+{
     Start("framed-9600-e7");
     CSerComm port;
     // At S,8 each character of a 7-bit device shows a parity error: 0x1F.
     ASSERT_EQ(port.Open(Settings(path, "9600,S,8,1")), 0);
-    port.WriteString("\x16""C\r");
+    port.WriteString("\x16"
+                     "C\r");
     EXPECT_EQ(ReadAll(port, 4), std::string(4, '\x1F'));
 
     // A real 0xFF arrives doubled under marking and must come out single.
@@ -156,7 +166,8 @@ TEST_F(SerCommOnPty, ErroredBytesAndRealFFsComeThroughMarking) {
     EXPECT_EQ(std::string(reply, 4), std::string("\x06\x15\xFE\xFF", 4));
 }
 
-TEST_F(SerCommOnPty, ReadTimeOuts) {
+TEST_F(SerCommOnPty, ReadTimeOuts)
+{
     Start();
     CSerComm port;
     ASSERT_EQ(port.Open(Settings(path, "9600,N,8,1")), 0);
@@ -190,22 +201,26 @@ TEST_F(SerCommOnPty, ReadTimeOuts) {
     EXPECT_EQ(port.Read(buf, 2, 0), 0u);
 }
 
-TEST_F(SerCommOnPty, WritesALargeBlockWhole) {
+TEST_F(SerCommOnPty, WritesALargeBlockWhole)
+{
     Start();
     CSerComm port;
     ASSERT_EQ(port.Open(Settings(path, "9600,N,8,1")), 0);
     std::string block(300000, '\0');
-    for (size_t i = 0; i < block.size(); ++i) block[i] = char('A' + (i * 7) % 26);
+    for (size_t i = 0; i < block.size(); ++i)
+        block[i] = char('A' + (i * 7) % 26);
     EXPECT_EQ(port.Write(block.data(), DWORD(block.size())), block.size());
     EXPECT_TRUE(port.FlushOutput());
-    for (int i = 0; i < 500 && sim->ReceivedCount() < block.size(); ++i) std::this_thread::sleep_for(5ms);
+    for (int i = 0; i < 500 && sim->ReceivedCount() < block.size(); ++i)
+        std::this_thread::sleep_for(5ms);
     EXPECT_EQ(sim->Received(), block);
     EXPECT_EQ(port.WriteString(""), 0u);
     EXPECT_EQ(port.Write(block.data(), 0), 0u);
     EXPECT_EQ(port.WriteByte('x'), 1u);
 }
 
-TEST_F(SerCommOnPty, OneMessageUntilResumeThenAnother) {
+TEST_F(SerCommOnPty, OneMessageUntilResumeThenAnother)
+{
     Start();
     Window window;
     CSerComm port;
@@ -236,7 +251,8 @@ TEST_F(SerCommOnPty, OneMessageUntilResumeThenAnother) {
     EXPECT_EQ(window.Pump(100ms), 3);
 }
 
-TEST_F(SerCommOnPty, PausedWhileBytesArriveThenResumed) {
+TEST_F(SerCommOnPty, PausedWhileBytesArriveThenResumed)
+{
     Start();
     Window window;
     CSerComm port;
@@ -244,7 +260,8 @@ TEST_F(SerCommOnPty, PausedWhileBytesArriveThenResumed) {
     port.StartNotification(&window);
     port.PauseMonitor();
     EXPECT_TRUE(port.IsMonitorPaused());
-    for (int i = 0; i < 20; ++i) sim->SendScan("scan " + std::to_string(i));
+    for (int i = 0; i < 20; ++i)
+        sim->SendScan("scan " + std::to_string(i));
     EXPECT_EQ(window.Pump(300ms), 0);
     port.ResumeMonitor();
     ASSERT_TRUE(window.WaitForPosts(1));
@@ -255,7 +272,8 @@ TEST_F(SerCommOnPty, PausedWhileBytesArriveThenResumed) {
     EXPECT_EQ(window.Pump(200ms), 1);
 }
 
-TEST_F(SerCommOnPty, DestroyedWhileTheMonitorWaitsOnThePort) {
+TEST_F(SerCommOnPty, DestroyedWhileTheMonitorWaitsOnThePort)
+{
     Start();
     Window window;
     auto port = std::make_unique<CSerComm>();
@@ -270,7 +288,8 @@ TEST_F(SerCommOnPty, DestroyedWhileTheMonitorWaitsOnThePort) {
     EXPECT_EQ(window.Pump(200ms), 0);
 }
 
-TEST_F(SerCommOnPty, OpenErrorsLeaveNothingOpen) {
+TEST_F(SerCommOnPty, OpenErrorsLeaveNothingOpen)
+{
     Start();
     MessageBoxRecorder boxes;
     const int before = OpenDescriptors();
@@ -295,7 +314,8 @@ TEST_F(SerCommOnPty, OpenErrorsLeaveNothingOpen) {
             EXPECT_EQ(s, open) << refused;
             EXPECT_EQ(port.GetBaudRate(), 9600) << refused;
         }
-        port.WriteString("\x16""C\r");
+        port.WriteString("\x16"
+                         "C\r");
         EXPECT_EQ(ReadAll(port, 4), kStatus);
 
         // A rate the driver does not know, and data bits it cannot set: -6, and the
@@ -331,13 +351,15 @@ TEST_F(SerCommOnPty, OpenErrorsLeaveNothingOpen) {
     EXPECT_EQ(OpenDescriptors(), before);
 }
 
-TEST_F(SerCommOnPty, ComPortNumbersNameTheirDevices) {
+TEST_F(SerCommOnPty, ComPortNumbersNameTheirDevices)
+{
     Start();
     CSerComm port;
     port.SetPortDevice(3, path.c_str());
     port.SetPortDevice(12, path.c_str());
     ASSERT_EQ(port.Open("COM3:9600,N,8,1"), 0);
-    port.WriteString("\x16""C\r");
+    port.WriteString("\x16"
+                     "C\r");
     EXPECT_EQ(ReadAll(port, 4), kStatus);
     ASSERT_EQ(port.Open("\\\\.\\COM12:9600,N,8,1"), 0);
     CString s;
@@ -367,7 +389,8 @@ TEST_F(SerCommOnPty, ComPortNumbersNameTheirDevices) {
     EXPECT_FALSE(port.GetPortName(name, port.GetPortCount()));
 }
 
-TEST_F(SerCommOnPty, APortOpenedByItsPathTakesTheNumberThatNamesIt) {
+TEST_F(SerCommOnPty, APortOpenedByItsPathTakesTheNumberThatNamesIt)
+{
     Start();
     CString text;
     // A device named for a number: that number.
@@ -391,7 +414,8 @@ TEST_F(SerCommOnPty, APortOpenedByItsPathTakesTheNumberThatNamesIt) {
     EXPECT_NE(text.Left(5), "COM0:");
     port.Close();
     ASSERT_EQ(port.Open(text), 0) << text;
-    port.WriteString("\x16""C\r");
+    port.WriteString("\x16"
+                     "C\r");
     EXPECT_EQ(ReadAll(port, 4), kStatus);
     // A number already naming the device is kept.
     port.SetPortDevice(2, path.c_str());
@@ -400,7 +424,8 @@ TEST_F(SerCommOnPty, APortOpenedByItsPathTakesTheNumberThatNamesIt) {
     EXPECT_EQ(port.GetPortNumber(), 2);
 }
 
-TEST_F(SerCommOnPty, HangUpIsReportedAsARemovedPortAndReplugReopens) {
+TEST_F(SerCommOnPty, HangUpIsReportedAsARemovedPortAndReplugReopens)
+{
     Start();
     Window window;
     CSerComm port;
@@ -431,12 +456,15 @@ TEST_F(SerCommOnPty, HangUpIsReportedAsARemovedPortAndReplugReopens) {
     port.GetSettings(s);
     EXPECT_EQ(s, settings);
     EXPECT_FALSE(port.OnPortArrival(path.c_str()));  // open: nothing to do
-    port.WriteString("\x16""C\r");
+    port.WriteString("\x16"
+                     "C\r");
     EXPECT_EQ(ReadAll(port, 4), kStatus);
 
     // The same by a write: the device goes while the host sends.
     sim->HangUp();
-    EXPECT_EQ(port.WriteString("\x16""C\r"), 0u);
+    EXPECT_EQ(port.WriteString("\x16"
+                               "C\r"),
+              0u);
     EXPECT_FALSE(port.IsOpen());
     EXPECT_EQ(port.GetReplugSettings(), settings);
     sim->Replug();
@@ -444,7 +472,8 @@ TEST_F(SerCommOnPty, HangUpIsReportedAsARemovedPortAndReplugReopens) {
     EXPECT_TRUE(port.IsOpen());
 }
 
-TEST_F(SerCommOnPty, MarkedGoneThenRemoved) {
+TEST_F(SerCommOnPty, MarkedGoneThenRemoved)
+{
     Start();
     CSerComm port;
     const CString settings = Settings(path, "9600,N,8,1");
@@ -470,7 +499,8 @@ TEST_F(SerCommOnPty, MarkedGoneThenRemoved) {
     EXPECT_FALSE(port.IsPortGone());
 }
 
-TEST_F(SerCommOnPty, AWriteThatSendsNothingReopensOnce) {
+TEST_F(SerCommOnPty, AWriteThatSendsNothingReopensOnce)
+{
     // A terminal nobody reads: its buffer fills and writes stop.
     int master = posix_openpt(O_RDWR | O_NOCTTY);
     ASSERT_GE(master, 0);
@@ -487,13 +517,14 @@ TEST_F(SerCommOnPty, AWriteThatSendsNothingReopensOnce) {
     // machine; fill until several pauses in a row free nothing.
     for (int round = 0, idle = 0; round < 200 && idle < 5; ++round) {
         bool wrote = false;
-        while (write(filler, chunk, sizeof chunk) > 0 || write(filler, chunk, 1) > 0) wrote = true;
+        while (write(filler, chunk, sizeof chunk) > 0 || write(filler, chunk, 1) > 0)
+            wrote = true;
         idle = wrote ? 0 : idle + 1;
         std::this_thread::sleep_for(50ms);
     }
 
     EXPECT_EQ(port.WriteByte('x'), 0u);  // after its time-out
-    EXPECT_TRUE(port.IsOpen());           // closed and opened again
+    EXPECT_TRUE(port.IsOpen());          // closed and opened again
     CString s;
     port.GetSettings(s);
     EXPECT_EQ(s, settings);

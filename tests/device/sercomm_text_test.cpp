@@ -7,7 +7,8 @@
 #include "device/SerComm.h"
 #include "framework/qt/MessageBox.h"
 
-TEST(SerCommSettingsText, Parsing) {
+TEST(SerCommSettingsText, Parsing)
+{
     struct Case {
         const char* text;
         int result;
@@ -51,7 +52,8 @@ TEST(SerCommSettingsText, Parsing) {
     }
 }
 
-TEST(SerCommSettingsText, Formatting) {
+TEST(SerCommSettingsText, Formatting)
+{
     CSerComm port;
     struct Case {
         long rate;
@@ -76,7 +78,8 @@ TEST(SerCommSettingsText, Formatting) {
     EXPECT_EQ(port.FormatSettings(out, 9600, 'N', 8, 1, -1), "COM4:9600,N,8,1");
 }
 
-TEST(SerCommSettingsText, ReplugNameMatching) {
+TEST(SerCommSettingsText, ReplugNameMatching)
+{
     struct Case {
         const char* reported;
         const char* kept;
@@ -95,10 +98,12 @@ TEST(SerCommSettingsText, ReplugNameMatching) {
         {"COM5", "no colon", false},
         {"", "", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(PortNameMatches(c.reported, c.kept), c.matches) << c.reported << " / " << c.kept;
+    for (const auto& c : cases)
+        EXPECT_EQ(PortNameMatches(c.reported, c.kept), c.matches) << c.reported << " / " << c.kept;
 }
 
-TEST(SerCommSettingsText, RuntimeClass) {
+TEST(SerCommSettingsText, RuntimeClass)
+{
     CSerComm port;
     EXPECT_STREQ(port.GetRuntimeClass()->m_lpszClassName, "CSerComm");
     EXPECT_TRUE(port.IsKindOf(ORV_RUNTIME_CLASS(CObject)));
@@ -110,14 +115,15 @@ TEST(SerCommSettingsText, RuntimeClass) {
     EXPECT_EQ(CSerComm::kProbeRates.back(), 300);
 }
 
-TEST(SerCommSettingsText, OpenWithoutADevice) {
+TEST(SerCommSettingsText, OpenWithoutADevice)
+{
     MessageBoxRecorder boxes;
     CSerComm port;
     EXPECT_EQ(port.Open("COM1 9600,N,8,1"), -2);
     EXPECT_EQ(port.Open("COM1:0,N,8,1"), -1);
     EXPECT_EQ(port.Open("/nonexistent/ttyX:9600,N,8,1"), -2);
-    EXPECT_EQ(port.Open("COM250:9600,N,8,1"), -2);  // no 250th port here
-    EXPECT_EQ(port.Open("ttyS0:9600,N,8,1"), -2);    // neither COMn nor a device path
+    EXPECT_EQ(port.Open("COM250:9600,N,8,1"), -2);         // no 250th port here
+    EXPECT_EQ(port.Open("ttyS0:9600,N,8,1"), -2);          // neither COMn nor a device path
     EXPECT_EQ(port.Open("/etc/hostname:9600,N,8,1"), -2);  // no device at all
     port.SetRateLimits(9600, 115200);
     EXPECT_EQ(port.Open("/dev/null:4800,N,8,1"), -1);
@@ -130,7 +136,8 @@ TEST(SerCommSettingsText, OpenWithoutADevice) {
     // A device that is no serial port: its state cannot be read.
     EXPECT_EQ(port.Open("/dev/null:9600,N,8,1"), -3);
     ASSERT_EQ(boxes.Calls().size(), 1u);
-    EXPECT_EQ(boxes.Calls()[0].text, "Comm port unavailable, please ensure no other devices (i.e. printers) are using it");
+    EXPECT_EQ(boxes.Calls()[0].text,
+              "Comm port unavailable, please ensure no other devices (i.e. printers) are using it");
     // Nothing stays open that GetSettings could not describe.
     EXPECT_FALSE(port.IsOpen());
     EXPECT_FALSE(port.GetSettings(s));
@@ -148,7 +155,8 @@ TEST(SerCommSettingsText, OpenWithoutADevice) {
     EXPECT_FALSE(port.WaitAndPurgeInput(0));
 }
 
-TEST(SerCommSettingsText, AnyShapeGivesAnOpenCode) {
+TEST(SerCommSettingsText, AnyShapeGivesAnOpenCode)
+{
     MessageBoxRecorder boxes;
     CSerComm port;
     std::mt19937 random(7);

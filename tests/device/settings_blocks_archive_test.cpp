@@ -22,7 +22,8 @@ const std::string kPrefixBytes = U32(1) + Str("JK[ CR]") + Str("[") + Str("]") +
 const std::string kFormatBytes = Str("Wedge") + Str("Code 39") + Str("9999") + Str("A2") + std::string(1, '\x02') +
                                  Str("{F1}[ CR]") + Str("[") + Str("]");
 
-std::unique_ptr<CPreSufEntry> Prefix() {
+std::unique_ptr<CPreSufEntry> Prefix()
+{
     auto entry = std::make_unique<CPreSufEntry>();
     entry->m_bPrefix = 1;
     entry->SetSymbology("All Symbologies");
@@ -30,7 +31,8 @@ std::unique_ptr<CPreSufEntry> Prefix() {
     return entry;
 }
 
-std::unique_ptr<CFormatKeyEntry> Format() {
+std::unique_ptr<CFormatKeyEntry> Format()
+{
     auto entry = std::make_unique<CFormatKeyEntry>();
     entry->SetTerminal("Wedge");
     entry->SetSymbology("Code 39");
@@ -40,7 +42,8 @@ std::unique_ptr<CFormatKeyEntry> Format() {
     return entry;
 }
 
-void ExpectPrefix(const CObject* object) {
+void ExpectPrefix(const CObject* object)
+{
     ASSERT_TRUE(object && object->IsKindOf(ORV_RUNTIME_CLASS(CPreSufEntry)));
     const auto& entry = *static_cast<const CPreSufEntry*>(object);
     EXPECT_EQ(entry.m_bPrefix, 1);
@@ -50,7 +53,8 @@ void ExpectPrefix(const CObject* object) {
     EXPECT_EQ(entry.m_Symbology, CString("All Symbologies"));
 }
 
-void ExpectFormat(const CObject* object) {
+void ExpectFormat(const CObject* object)
+{
     ASSERT_TRUE(object && object->IsKindOf(ORV_RUNTIME_CLASS(CFormatKeyEntry)));
     const auto& entry = *static_cast<const CFormatKeyEntry*>(object);
     EXPECT_EQ(entry.m_Terminal, CString("Wedge"));
@@ -65,7 +69,8 @@ void ExpectFormat(const CObject* object) {
 
 }  // namespace
 
-TEST(SettingsEntryClasses, AreCreatedByNameWithSchemaZero) {
+TEST(SettingsEntryClasses, AreCreatedByNameWithSchemaZero)
+{
     for (const char* name : {"CPreSufEntry", "CFormatKeyEntry"}) {
         const CRuntimeClass* runtimeClass = CRuntimeClass::FromName(name);
         ASSERT_NE(runtimeClass, nullptr) << name;
@@ -82,14 +87,16 @@ TEST(SettingsEntryClasses, AreCreatedByNameWithSchemaZero) {
     EXPECT_TRUE(format.m_Terminal.IsEmpty() && format.m_Format.IsEmpty() && format.m_ClosingDelimiter.IsEmpty());
 }
 
-TEST(SettingsEntryArchive, PrefixEntryIsLaidOutByteForByte) {
+TEST(SettingsEntryArchive, PrefixEntryIsLaidOutByteForByte)
+{
     EXPECT_EQ(Store(*Prefix()), kPrefixBytes);
     CPreSufEntry loaded;
     EXPECT_TRUE(Load(loaded, kPrefixBytes));
     ExpectPrefix(&loaded);
 }
 
-TEST(SettingsEntryArchive, DataFormatEntryIsLaidOutByteForByte) {
+TEST(SettingsEntryArchive, DataFormatEntryIsLaidOutByteForByte)
+{
     EXPECT_EQ(Store(*Format()), kFormatBytes);
     CFormatKeyEntry loaded;
     EXPECT_TRUE(Load(loaded, kFormatBytes));
@@ -98,16 +105,17 @@ TEST(SettingsEntryArchive, DataFormatEntryIsLaidOutByteForByte) {
     // A kind without a text of its own travels as it is.
     CFormatKeyEntry odd;
     odd.SetKind(7);
-    const std::string oddBytes = Str("") + Str("All Symbologies") + Str("") + Str("") + std::string(1, '\x07') +
-                                 Str("") + Str("") + Str("");
+    const std::string oddBytes =
+        Str("") + Str("All Symbologies") + Str("") + Str("") + std::string(1, '\x07') + Str("") + Str("") + Str("");
     EXPECT_EQ(Store(odd), oddBytes);
 }
 
-TEST(SettingsEntryArchive, CutEntriesThrowAndChangeNothing) {
+TEST(SettingsEntryArchive, CutEntriesThrowAndChangeNothing)
+{
     for (const std::string* bytes : {&kPrefixBytes, &kFormatBytes}) {
         for (size_t cut : {size_t{0}, size_t{3}, bytes->size() / 2, bytes->size() - 1}) {
             std::unique_ptr<CObject> entry(bytes == &kPrefixBytes ? static_cast<CObject*>(new CPreSufEntry)
-                                                                   : static_cast<CObject*>(new CFormatKeyEntry));
+                                                                  : static_cast<CObject*>(new CFormatKeyEntry));
             const std::string before = Store(*entry);
             try {
                 Load(*entry, bytes->substr(0, cut));
@@ -120,7 +128,8 @@ TEST(SettingsEntryArchive, CutEntriesThrowAndChangeNothing) {
     }
 }
 
-TEST(SettingsEntryArchive, TravelInsideTheDeviceArchive) {
+TEST(SettingsEntryArchive, TravelInsideTheDeviceArchive)
+{
     CDevice device;
     device.m_PreSufLists[0].push_back(Prefix());
     device.m_PreSufLists[0].push_back(Prefix());
@@ -129,14 +138,16 @@ TEST(SettingsEntryArchive, TravelInsideTheDeviceArchive) {
     device.m_DataFormatAux.push_back(Format());
 
     std::string expected = U32(32) + U32(0) + U32(0) + U32(1) + Str("0D") + U32(0);
-    expected += U32(0);                                            // settings
-    expected += U32(2) + kPrefixBytes + kPrefixBytes;              // table 0
-    for (int i = 1; i < 9; ++i) expected += U32(0);
-    expected += U32(1) + kPrefixBytes;                             // auxiliary port
-    for (int i = 0; i < 8; ++i) expected += U32(0);
-    expected += U32(1) + kFormatBytes;                             // table 8
-    expected += U32(1) + kFormatBytes;                             // auxiliary port
-    expected += U32(0) + U32(0) + U32(0) + U32(0);                 // symbology and terminal lists
+    expected += U32(0);                                // settings
+    expected += U32(2) + kPrefixBytes + kPrefixBytes;  // table 0
+    for (int i = 1; i < 9; ++i)
+        expected += U32(0);
+    expected += U32(1) + kPrefixBytes;  // auxiliary port
+    for (int i = 0; i < 8; ++i)
+        expected += U32(0);
+    expected += U32(1) + kFormatBytes;              // table 8
+    expected += U32(1) + kFormatBytes;              // auxiliary port
+    expected += U32(0) + U32(0) + U32(0) + U32(0);  // symbology and terminal lists
     const std::string stored = Store(device);
     ASSERT_GT(stored.size(), expected.size());
     EXPECT_EQ(stored.substr(0, expected.size()), expected);
@@ -151,5 +162,6 @@ TEST(SettingsEntryArchive, TravelInsideTheDeviceArchive) {
     ExpectFormat(loaded.m_DataFormatLists[8][0].get());
     ASSERT_EQ(loaded.m_DataFormatAux.size(), 1u);
     ExpectFormat(loaded.m_DataFormatAux[0].get());
-    for (int i = 0; i < 8; ++i) EXPECT_TRUE(loaded.m_DataFormatLists[i].empty());
+    for (int i = 0; i < 8; ++i)
+        EXPECT_TRUE(loaded.m_DataFormatLists[i].empty());
 }

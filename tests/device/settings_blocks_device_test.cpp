@@ -19,7 +19,8 @@ namespace {
 // A device that knows "Code 39" and the terminals PC, Mac and Wedge.
 class BlocksDevice : public CDevice {
 public:
-    BlocksDevice() {
+    BlocksDevice()
+    {
         const char* const symbologies[][2] = {{"All Symbologies", "99"}, {"No Read", "9C"}, {"Code 39", "62"}};
         for (const auto& row : symbologies) {
             m_SymbologyNames.Add(row[0]);
@@ -29,32 +30,39 @@ public:
     }
 
     // A setting with one value per table.
-    void AddSetting(const char* tag, std::vector<const char*> values) {
+    void AddSetting(const char* tag, std::vector<const char*> values)
+    {
         auto setting = std::make_unique<CDeviceSetting>();
         setting->m_Tag = tag;
         setting->m_CurrentValues.SetSize(kSettingsTables);
-        for (size_t t = 0; t < values.size(); ++t) setting->m_CurrentValues[static_cast<int>(t)] = values[t];
+        for (size_t t = 0; t < values.size(); ++t)
+            setting->m_CurrentValues[static_cast<int>(t)] = values[t];
         m_Settings.push_back(std::move(setting));
     }
 };
 
-const CPreSufEntry& PreSuf(const CDevice::EntryList& list, size_t i) {
+const CPreSufEntry& PreSuf(const CDevice::EntryList& list, size_t i)
+{
     return *static_cast<const CPreSufEntry*>(list.at(i).get());
 }
 
-const CFormatKeyEntry& Format(const CDevice::EntryList& list, size_t i) {
+const CFormatKeyEntry& Format(const CDevice::EntryList& list, size_t i)
+{
     return *static_cast<const CFormatKeyEntry*>(list.at(i).get());
 }
 
-std::vector<std::string> Strings(const CStringArray& array) {
+std::vector<std::string> Strings(const CStringArray& array)
+{
     std::vector<std::string> strings;
-    for (const CString& text : array) strings.emplace_back(static_cast<const char*>(text));
+    for (const CString& text : array)
+        strings.emplace_back(static_cast<const char*>(text));
     return strings;
 }
 
 }  // namespace
 
-TEST(DevicePrefixSuffix, ComeFromTheBlockSettingsOfEachTable) {
+TEST(DevicePrefixSuffix, ComeFromTheBlockSettingsOfEachTable)
+{
     BlocksDevice device;
     device.m_nTableCount = 3;
     device.AddSetting("232BAD", {"5", "5", "5"});
@@ -76,10 +84,11 @@ TEST(DevicePrefixSuffix, ComeFromTheBlockSettingsOfEachTable) {
     EXPECT_EQ(PreSuf(table0, 2).m_Symbology, CString("All Symbologies"));
     EXPECT_TRUE(PreSuf(table0, 2).m_Text.IsEmpty());
 
-    EXPECT_TRUE(device.m_PreSufLists[1].empty());  // "" and "9" hold no entry
+    EXPECT_TRUE(device.m_PreSufLists[1].empty());   // "" and "9" hold no entry
     ASSERT_EQ(device.m_PreSufLists[2].size(), 1u);  // "99": one entry with an empty text
     EXPECT_EQ(PreSuf(device.m_PreSufLists[2], 0).m_bPrefix, 0);
-    for (int t = 3; t < CDevice::kSettingsTables; ++t) EXPECT_TRUE(device.m_PreSufLists[t].empty());
+    for (int t = 3; t < CDevice::kSettingsTables; ++t)
+        EXPECT_TRUE(device.m_PreSufLists[t].empty());
 
     // The auxiliary port's block is read from table 0 only.
     ASSERT_EQ(device.m_PreSufAux.size(), 1u);
@@ -87,7 +96,8 @@ TEST(DevicePrefixSuffix, ComeFromTheBlockSettingsOfEachTable) {
     EXPECT_EQ(PreSuf(device.m_PreSufAux, 0).m_Text, CString("A"));
 }
 
-TEST(DevicePrefixSuffix, AMalformedValueIsReportedAndAddsNothing) {
+TEST(DevicePrefixSuffix, AMalformedValueIsReportedAndAddsNothing)
+{
     BlocksDevice device;
     device.m_nTableCount = 2;
     device.AddSetting("PREBK2", {"994A4B|", "994A4|"});
@@ -110,7 +120,8 @@ TEST(DevicePrefixSuffix, AMalformedValueIsReportedAndAddsNothing) {
     EXPECT_TRUE(device.m_PreSufAux.empty());
 }
 
-TEST(DeviceDataFormats, ComeFromTheBlockSettingsOfEachTable) {
+TEST(DeviceDataFormats, ComeFromTheBlockSettingsOfEachTable)
+{
     BlocksDevice device;
     device.m_nTableCount = 2;
     device.AddSetting("DFMBK3", {"0000999999F10D|", "2005629999F2053B|3002779999"});
@@ -152,7 +163,8 @@ TEST(DeviceDataFormats, ComeFromTheBlockSettingsOfEachTable) {
     EXPECT_FALSE(device.ParseDataFormatBlock("0000999999F1|", 9, "DFMBK3"));
 }
 
-TEST(DeviceDataFormats, AMalformedValueIsReportedAndAddsNothing) {
+TEST(DeviceDataFormats, AMalformedValueIsReportedAndAddsNothing)
+{
     BlocksDevice device;
     device.AddSetting("DFMBK3", {"0000999999F10D|0000999999F1410"});
     device.AddSetting("AXDBK3", {"0000999999F10D|"});
@@ -170,7 +182,8 @@ TEST(DeviceDataFormats, AMalformedValueIsReportedAndAddsNothing) {
     EXPECT_EQ(next, CString("E5|"));
 }
 
-TEST(DeviceBlockCommands, WithoutBlockSupportOrAuxiliaryEntriesOnlyTheEntries) {
+TEST(DeviceBlockCommands, WithoutBlockSupportOrAuxiliaryEntriesOnlyTheEntries)
+{
     BlocksDevice device;
     device.AddSetting("PREBK2", {"994A4B|"});
     device.AddSetting("SUFBK2", {"620D|"});
@@ -183,11 +196,13 @@ TEST(DeviceBlockCommands, WithoutBlockSupportOrAuxiliaryEntriesOnlyTheEntries) {
     commands.Add("before");
     ASSERT_TRUE(device.BuildPrefixSuffixCommands(&commands));
     device.BuildDataFormatCommands(&commands);
-    EXPECT_EQ(Strings(commands),
-              (std::vector<std::string>{"before", "PREBK2994a4b.", "SUFBK2620d.", "DFMBK3200599" "9999F10d."}));
+    EXPECT_EQ(Strings(commands), (std::vector<std::string>{"before", "PREBK2994a4b.", "SUFBK2620d.",
+                                                           "DFMBK3200599"
+                                                           "9999F10d."}));
 }
 
-TEST(DeviceBlockCommands, FollowTheFlagsTheCurrentTableAndTheEnableSettings) {
+TEST(DeviceBlockCommands, FollowTheFlagsTheCurrentTableAndTheEnableSettings)
+{
     BlocksDevice device;
     device.m_nTableCount = 2;
     device.m_nCurrentTable = 1;
@@ -210,16 +225,18 @@ TEST(DeviceBlockCommands, FollowTheFlagsTheCurrentTableAndTheEnableSettings) {
 
     CStringArray prefixes;
     ASSERT_TRUE(device.BuildPrefixSuffixCommands(&prefixes));
-    EXPECT_EQ(Strings(prefixes), (std::vector<std::string>{"PRECA2.", "SUFCA2.", "PREBK29942.", "AXPCA2.",
-                                                           "AXSCA2.", "AXSBK26243.", "PRE_EN1.", "AIMIDX2.",
-                                                           "SUF_EN0."}));
+    EXPECT_EQ(Strings(prefixes), (std::vector<std::string>{"PRECA2.", "SUFCA2.", "PREBK29942.", "AXPCA2.", "AXSCA2.",
+                                                           "AXSBK26243.", "PRE_EN1.", "AIMIDX2.", "SUF_EN0."}));
     CStringArray formats;
     device.BuildDataFormatCommands(&formats);
-    EXPECT_EQ(Strings(formats), (std::vector<std::string>{"DFMCA3.", "DFMBK3100262" "9999F5031001.",
+    EXPECT_EQ(Strings(formats), (std::vector<std::string>{"DFMCA3.",
+                                                          "DFMBK3100262"
+                                                          "9999F5031001.",
                                                           "AXDCA3.", "AXDBK300010012F7.", "DFMRQD1.", "DFM_EN2."}));
 }
 
-TEST(DeviceBlockCommands, APrefixTooLongForACommandBuildsNothing) {
+TEST(DeviceBlockCommands, APrefixTooLongForACommandBuildsNothing)
+{
     BlocksDevice device;
     device.AddSetting("PREBK2", {"9941|"});
     ASSERT_TRUE(device.ReadPrefixSuffix());
@@ -232,7 +249,8 @@ TEST(DeviceBlockCommands, APrefixTooLongForACommandBuildsNothing) {
 
 // Block values as the device reports them, read into the device's lists and
 // written back, give one command per entry: the tag, the entry's value, ".".
-TEST(DeviceBlockRoundTrip, BlockValuesToListsToCommands) {
+TEST(DeviceBlockRoundTrip, BlockValuesToListsToCommands)
+{
     std::mt19937 random(1612);
     auto hex = [&](int bytes) {
         CString text;
@@ -267,10 +285,13 @@ TEST(DeviceBlockRoundTrip, BlockValuesToListsToCommands) {
         ASSERT_TRUE(device.BuildPrefixSuffixCommands(&commands));
         device.BuildDataFormatCommands(&commands);
         std::vector<std::string> expected;
-        for (const CString& p : prefixes) expected.push_back(static_cast<const char*>(("sufbk2" + p + ".").MakeLower()));
-        for (const CString& f : formats) expected.push_back(static_cast<const char*>(("dfmbk3" + f + ".").MakeLower()));
+        for (const CString& p : prefixes)
+            expected.push_back(static_cast<const char*>(("sufbk2" + p + ".").MakeLower()));
+        for (const CString& f : formats)
+            expected.push_back(static_cast<const char*>(("dfmbk3" + f + ".").MakeLower()));
         std::vector<std::string> got;
-        for (CString command : commands) got.emplace_back(static_cast<const char*>(command.MakeLower()));
+        for (CString command : commands)
+            got.emplace_back(static_cast<const char*>(command.MakeLower()));
         EXPECT_EQ(got, expected);
     }
 }

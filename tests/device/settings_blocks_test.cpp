@@ -21,9 +21,11 @@
 
 namespace {
 
-std::vector<std::string> Names(const CStringArray& array) {
+std::vector<std::string> Names(const CStringArray& array)
+{
     std::vector<std::string> names;
-    for (const CString& text : array) names.emplace_back(static_cast<const char*>(text));
+    for (const CString& text : array)
+        names.emplace_back(static_cast<const char*>(text));
     return names;
 }
 
@@ -31,7 +33,8 @@ std::vector<std::string> Names(const CStringArray& array) {
 
 // --- The command catalogue ---------------------------------------------------
 
-TEST(FormatCommandCatalog, HoldsTheTwentyTwoCommandsInSlotOrder) {
+TEST(FormatCommandCatalog, HoldsTheTwentyTwoCommandsInSlotOrder)
+{
     const CFormatCommandCatalog catalog;
     const char* const codes[] = {"F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "FB", "FC",
                                  "FE", "E4", "E5", "E6", "E7", "E9", "EA", "EB", "EC", "ED", "EF"};
@@ -47,7 +50,8 @@ TEST(FormatCommandCatalog, HoldsTheTwentyTwoCommandsInSlotOrder) {
     EXPECT_EQ(catalog.GetCommand(-1), nullptr);
 }
 
-TEST(FormatCommandCatalog, KeepsTheTextsAsTheProgramShowsThem) {
+TEST(FormatCommandCatalog, KeepsTheTextsAsTheProgramShowsThem)
+{
     const CFormatCommandCatalog catalog;
     const CFormatCommand& f3 = *catalog.GetCommand(2);
     EXPECT_EQ(f3.m_Title, CString("F3 - Send data up to, but don\x92"
@@ -69,7 +73,8 @@ TEST(FormatCommandCatalog, KeepsTheTextsAsTheProgramShowsThem) {
     EXPECT_GE(catalog.GetCommand(14)->m_HelpText.Find("\"1234AA5678\""), 0);
 }
 
-TEST(FormatCommandCatalog, LooksCodesUpWithoutCaseOrBraces) {
+TEST(FormatCommandCatalog, LooksCodesUpWithoutCaseOrBraces)
+{
     const CFormatCommandCatalog catalog;
     struct Case {
         const char* code;
@@ -83,9 +88,9 @@ TEST(FormatCommandCatalog, LooksCodesUpWithoutCaseOrBraces) {
         const char* code;
         int first, second, firstNumeric, secondNumeric;
     };
-    for (const Fields& f : {Fields{"FB", 15, 0, 0, 0}, Fields{"E4", 30, 0, 0, 0}, Fields{"EF", 2, 0, 1, 0},
-                            Fields{"F2", 1, 1, 1, 0}, Fields{"F4", 1, 1, 0, 1}, Fields{"F8", 1, 0, 0, 1},
-                            Fields{"{f7}", 0, 0, 0, 0}, Fields{"ZZ", 0, 0, 0, 0}}) {
+    for (const Fields& f :
+         {Fields{"FB", 15, 0, 0, 0}, Fields{"E4", 30, 0, 0, 0}, Fields{"EF", 2, 0, 1, 0}, Fields{"F2", 1, 1, 1, 0},
+          Fields{"F4", 1, 1, 0, 1}, Fields{"F8", 1, 0, 0, 1}, Fields{"{f7}", 0, 0, 0, 0}, Fields{"ZZ", 0, 0, 0, 0}}) {
         EXPECT_EQ(catalog.GetFirstCount(f.code), f.first) << f.code;
         EXPECT_EQ(catalog.GetSecondCount(f.code), f.second) << f.code;
         EXPECT_EQ(catalog.IsFirstNumeric(f.code), f.firstNumeric) << f.code;
@@ -95,13 +100,14 @@ TEST(FormatCommandCatalog, LooksCodesUpWithoutCaseOrBraces) {
 
 // --- The terminal list ------------------------------------------------------
 
-TEST(TerminalList, NumbersTheGroupsByPosition) {
+TEST(TerminalList, NumbersTheGroupsByPosition)
+{
     struct Case {
         const char* groups;
         std::vector<std::string> names;
     };
-    for (const Case& c : {Case{"A|B|C", {"A", "B", "C"}}, Case{"IBM PC AT||Wedge|", {"IBM PC AT", "", "Wedge", ""}},
-                          Case{"", {""}}}) {
+    for (const Case& c :
+         {Case{"A|B|C", {"A", "B", "C"}}, Case{"IBM PC AT||Wedge|", {"IBM PC AT", "", "Wedge", ""}}, Case{"", {""}}}) {
         CStringArray names, numbers;
         names.Add("stale");
         ParseTerminalGroups(c.groups, names, numbers);
@@ -115,22 +121,24 @@ TEST(TerminalList, NumbersTheGroupsByPosition) {
     }
 }
 
-TEST(TerminalList, TurnsNumbersIntoNamesAndBack) {
+TEST(TerminalList, TurnsNumbersIntoNamesAndBack)
+{
     CDevice device;
     ParseTerminalGroups("PC|Mac|Wedge", device.m_TerminalNames, device.m_TerminalNumbers);
     struct Case {
         const char* id;
         const char* name;
     };
-    for (const Case& c : {Case{"2", "Wedge"}, Case{"002", "Wedge"}, Case{"01", "Mac"}, Case{"000", "PC"},
-                          Case{"3", ""}, Case{"0002", ""}, Case{"", "PC"}})
+    for (const Case& c : {Case{"2", "Wedge"}, Case{"002", "Wedge"}, Case{"01", "Mac"}, Case{"000", "PC"}, Case{"3", ""},
+                          Case{"0002", ""}, Case{"", "PC"}})
         EXPECT_EQ(device.TerminalNameFromId(c.id), CString(c.name)) << c.id;
     EXPECT_EQ(device.TerminalIdFromName("mac"), CString("001"));
     EXPECT_EQ(device.TerminalIdFromName("WEDGE"), CString("002"));
     EXPECT_EQ(device.TerminalIdFromName("Unknown"), CString(""));
 }
 
-TEST(TerminalList, ComesFromTheFirstTermidRowOfTheSettingsTable) {
+TEST(TerminalList, ComesFromTheFirstTermidRowOfTheSettingsTable)
+{
     const std::string path =
         (std::filesystem::temp_directory_path() / ("orv-terminals-" + std::to_string(getpid()) + ".dat")).string();
     std::ofstream(path) << "232BAD,0|1|2\n"
@@ -162,19 +170,21 @@ TEST(TerminalList, ComesFromTheFirstTermidRowOfTheSettingsTable) {
 
 // --- Display form and hexadecimal pairs ---------------------------------------
 
-TEST(BlockText, ShowsOneHexadecimalByteInDisplayForm) {
+TEST(BlockText, ShowsOneHexadecimalByteInDisplayForm)
+{
     struct Case {
         const char* hex;
         const char* text;
     };
-    for (const Case& c : {Case{"41", "A"}, Case{"0D", "[ CR]"}, Case{"0d", "[ CR]"}, Case{"1b", "[ESC]"},
-                          Case{"e9", "[0xe9]"}, Case{"7F", "[0x7f]"}, Case{"20", " "}, Case{"", "[NUL]"},
-                          Case{"5b", "[0x5b]"}, Case{"7B", "[0x7b]"}, Case{"5D", "]"}, Case{"7d", "}"},
-                          Case{"141", "A"}})
+    for (const Case& c :
+         {Case{"41", "A"}, Case{"0D", "[ CR]"}, Case{"0d", "[ CR]"}, Case{"1b", "[ESC]"}, Case{"e9", "[0xe9]"},
+          Case{"7F", "[0x7f]"}, Case{"20", " "}, Case{"", "[NUL]"}, Case{"5b", "[0x5b]"}, Case{"7B", "[0x7b]"},
+          Case{"5D", "]"}, Case{"7d", "}"}, Case{"141", "A"}})
         EXPECT_EQ(HexByteToText(c.hex), CString(c.text)) << c.hex;
 }
 
-TEST(BlockText, WritesTheBytesOfADisplayTextAsLowerCasePairs) {
+TEST(BlockText, WritesTheBytesOfADisplayTextAsLowerCasePairs)
+{
     struct Case {
         const char* text;
         const char* hex;
@@ -193,7 +203,8 @@ TEST(BlockText, WritesTheBytesOfADisplayTextAsLowerCasePairs) {
 
 // --- Prefixes and suffixes ------------------------------------------------------
 
-TEST(PrefixSuffixBlock, SplitsTheDeviceValueIntoEntries) {
+TEST(PrefixSuffixBlock, SplitsTheDeviceValueIntoEntries)
+{
     struct Case {
         const char* value;
         std::vector<std::pair<std::string, std::string>> entries;  // code, text
@@ -221,9 +232,10 @@ TEST(PrefixSuffixBlock, SplitsTheDeviceValueIntoEntries) {
     }
 }
 
-TEST(PrefixSuffixBlock, RefusesMalformedValuesWhole) {
-    for (const char* value : {"994|", "994A4|", "99ZZ|", "9G41|", "994A|6|", "994A||", "6241|9|99", "62 41|",
-                              "|99|", "99-1|"}) {
+TEST(PrefixSuffixBlock, RefusesMalformedValuesWhole)
+{
+    for (const char* value :
+         {"994|", "994A4|", "99ZZ|", "9G41|", "994A|6|", "994A||", "6241|9|99", "62 41|", "|99|", "99-1|"}) {
         std::vector<PreSufBlockItem> items(1);
         CString error;
         EXPECT_FALSE(SplitPrefixSuffixBlock(value, items, &error)) << value;
@@ -232,7 +244,8 @@ TEST(PrefixSuffixBlock, RefusesMalformedValuesWhole) {
     }
 }
 
-TEST(PrefixSuffixEntry, GivesBackTheBytesOfItsText) {
+TEST(PrefixSuffixEntry, GivesBackTheBytesOfItsText)
+{
     CPreSufEntry entry;
     entry.SetText("[ CR]", "[", "]");
     BYTE out[CPreSufEntry::kMaxBytes];
@@ -244,7 +257,8 @@ TEST(PrefixSuffixEntry, GivesBackTheBytesOfItsText) {
     EXPECT_EQ(std::string(reinterpret_cast<char*>(out), 3), "A\xe9\x1b");
 }
 
-TEST(PrefixSuffixEntry, NeverWritesPastItsRoom) {
+TEST(PrefixSuffixEntry, NeverWritesPastItsRoom)
+{
     // Room for exactly 200 bytes, and a guard behind it.
     BYTE out[CPreSufEntry::kMaxBytes + 16];
     std::memset(out, 0xAA, sizeof out);
@@ -266,7 +280,8 @@ TEST(PrefixSuffixEntry, NeverWritesPastItsRoom) {
 
 // --- Data formats ---------------------------------------------------------------
 
-TEST(DataFormatCommands, ShowInDisplayForm) {
+TEST(DataFormatCommands, ShowInDisplayForm)
+{
     struct Case {
         const char* commands;
         const char* text;
@@ -279,9 +294,9 @@ TEST(DataFormatCommands, ShowInDisplayForm) {
         {"F2053B|", "{F2}05;", ""},
         {"F42A05|", "{F4}*05", ""},
         {"e4026162|rest", "{E4}ab", "rest"},
-        {"f1410d|", "{F1}A{0D}", ""},          // not a command: braces, no parameters
-        {"F1|", "{F1}[NUL]", ""},              // a character cut off by the end mark
-        {"F5|", "{F5}", ""},                   // a number cut off by the end mark
+        {"f1410d|", "{F1}A{0D}", ""},  // not a command: braces, no parameters
+        {"F1|", "{F1}[NUL]", ""},      // a character cut off by the end mark
+        {"F5|", "{F5}", ""},           // a number cut off by the end mark
         {"FB|", "{FB}", ""},
         {"FB0541|", "{FB}A", ""},  // fewer items than counted
         {"F7F0EAEC|", "{F7}{F0}{EA}{EC}", ""},
@@ -296,7 +311,8 @@ TEST(DataFormatCommands, ShowInDisplayForm) {
     }
 }
 
-TEST(DataFormatCommands, StopAtTheEndOfATextWithoutEndMark) {
+TEST(DataFormatCommands, StopAtTheEndOfATextWithoutEndMark)
+{
     struct Case {
         const char* commands;
         const char* converted;
@@ -304,8 +320,8 @@ TEST(DataFormatCommands, StopAtTheEndOfATextWithoutEndMark) {
     // Each of these ran on past its end before: an odd length lets the end mark
     // be read as half a command.
     for (const Case& c : {Case{"", ""}, Case{"F141", "{F1}A"}, Case{"F1410|", "{F1}A"}, Case{"F|", ""},
-                          Case{"F10|", "{F1}"}, Case{"FB03414|", "{FB}A"}, Case{"FBX1|", "{FB}"},
-                          Case{"FB0|", "{FB}"}, Case{"ZZ|", ""}, Case{"F1G1|", "{F1}"}}) {
+                          Case{"F10|", "{F1}"}, Case{"FB03414|", "{FB}A"}, Case{"FBX1|", "{FB}"}, Case{"FB0|", "{FB}"},
+                          Case{"ZZ|", ""}, Case{"F1G1|", "{F1}"}}) {
         CString commands = c.commands, text, error;
         EXPECT_FALSE(FormatCommandsToDisplay(commands, text, &error)) << c.commands;
         EXPECT_EQ(text, CString(c.converted)) << c.commands;
@@ -314,7 +330,8 @@ TEST(DataFormatCommands, StopAtTheEndOfATextWithoutEndMark) {
     }
 }
 
-TEST(DataFormatBlock, SplitsTheDeviceValueIntoEntries) {
+TEST(DataFormatBlock, SplitsTheDeviceValueIntoEntries)
+{
     std::vector<DataFormatBlockItem> items;
     CString error;
     ASSERT_TRUE(SplitDataFormatBlock(" 0000999999F10D|2005629999F141|700162ABCDe5 ", items, &error)) << error;
@@ -336,8 +353,8 @@ TEST(DataFormatBlock, SplitsTheDeviceValueIntoEntries) {
         const char* value;
         size_t entries;
     };
-    for (const Count& c : {Count{"000099999|", 0}, Count{"0000999999", 1}, Count{"0000999999|", 1},
-                           Count{"", 0}, Count{"X000999999|", 1}}) {
+    for (const Count& c : {Count{"000099999|", 0}, Count{"0000999999", 1}, Count{"0000999999|", 1}, Count{"", 0},
+                           Count{"X000999999|", 1}}) {
         std::vector<DataFormatBlockItem> found;
         ASSERT_TRUE(SplitDataFormatBlock(c.value, found, &error)) << c.value << ": " << error;
         ASSERT_EQ(found.size(), c.entries) << c.value;
@@ -347,7 +364,8 @@ TEST(DataFormatBlock, SplitsTheDeviceValueIntoEntries) {
     }
 }
 
-TEST(DataFormatBlock, RefusesMalformedValuesWhole) {
+TEST(DataFormatBlock, RefusesMalformedValuesWhole)
+{
     for (const char* value : {"0000999999F1410|", "00009G9999F1|", "0000999999F10D|12|", "0000999999F1|000099|",
                               "0000999999F10DF|", "0000999999ZZ|", "0000999999FB0|"}) {
         std::vector<DataFormatBlockItem> items(1);
@@ -358,7 +376,8 @@ TEST(DataFormatBlock, RefusesMalformedValuesWhole) {
     }
 }
 
-TEST(DataFormatEntry, NamesItsKind) {
+TEST(DataFormatEntry, NamesItsKind)
+{
     CFormatKeyEntry entry;
     EXPECT_EQ(entry.m_Symbology, CString("All Symbologies"));
     EXPECT_TRUE(entry.m_KindText.IsEmpty());
@@ -378,7 +397,8 @@ TEST(DataFormatEntry, NamesItsKind) {
     EXPECT_TRUE(fresh.m_KindText.IsEmpty());
 }
 
-TEST(DataFormatWriting, TurnsDisplayTextIntoDeviceCommands) {
+TEST(DataFormatWriting, TurnsDisplayTextIntoDeviceCommands)
+{
     struct Case {
         const char* text;
         const char* commands;
@@ -402,15 +422,17 @@ TEST(DataFormatWriting, TurnsDisplayTextIntoDeviceCommands) {
         {"{F1}[ CR]{F5}03{FE}A", "F10dF503FE41"},
         {"lost{F7}", "F7"},  // text before the first "{" is not converted
         {"no braces", ""},
-        {"{0D}77", "0D77"},   // unknown token: its text unchanged
-        {"{F8}A", "F841"},    // one count 1, first not numeric
-        {"{E9}05", "E905"},   // one count 1, first numeric
+        {"{0D}77", "0D77"},  // unknown token: its text unchanged
+        {"{F8}A", "F841"},   // one count 1, first not numeric
+        {"{E9}05", "E905"},  // one count 1, first numeric
         {"{F1}}", "F17d"},
     };
-    for (const Case& c : cases) EXPECT_EQ(FormatTextToCommands(c.text), CString(c.commands)) << c.text;
+    for (const Case& c : cases)
+        EXPECT_EQ(FormatTextToCommands(c.text), CString(c.commands)) << c.text;
 }
 
-TEST(BlockCommandsForWriting, CarryTheEntryInTheDeviceForm) {
+TEST(BlockCommandsForWriting, CarryTheEntryInTheDeviceForm)
+{
     CPreSufEntry prefix;
     prefix.m_bPrefix = 1;
     prefix.SetText("JK", "[", "]");
@@ -425,7 +447,9 @@ TEST(BlockCommandsForWriting, CarryTheEntryInTheDeviceForm) {
     format.SetKind(2);
     format.SetFourCharacterField("9999");
     format.SetFormat("{F1}[ CR]", "[", "]");
-    EXPECT_EQ(DataFormatCommand(format, "DFMBK3", "005", "99"), CString("DFMBK3200599" "9999" "F10d."));
+    EXPECT_EQ(DataFormatCommand(format, "DFMBK3", "005", "99"), CString("DFMBK3200599"
+                                                                        "9999"
+                                                                        "F10d."));
     format.SetFourCharacterField("12");
     format.SetKind(0);
     EXPECT_EQ(DataFormatCommand(format, "AXDBK3", "000", "62"), CString("AXDBK30000620012F10d."));
@@ -437,7 +461,8 @@ TEST(BlockCommandsForWriting, CarryTheEntryInTheDeviceForm) {
 
 namespace {
 
-CString Hex(std::mt19937& random, int bytes, bool upper) {
+CString Hex(std::mt19937& random, int bytes, bool upper)
+{
     CString hex;
     for (int i = 0; i < bytes; ++i) {
         CString pair;
@@ -447,9 +472,11 @@ CString Hex(std::mt19937& random, int bytes, bool upper) {
     return hex;
 }
 
-CString Digits(std::mt19937& random, int count) {
+CString Digits(std::mt19937& random, int count)
+{
     CString digits;
-    for (int i = 0; i < count; ++i) digits += static_cast<char>('0' + random() % 10);
+    for (int i = 0; i < count; ++i)
+        digits += static_cast<char>('0' + random() % 10);
     return digits;
 }
 
@@ -459,7 +486,8 @@ CString Lower(CString text) { return text.MakeLower(); }
 
 // A block value as a device sends it, read into entries and written back, gives
 // the tag, the value and "." again (hexadecimal digits in one case).
-TEST(BlockRoundTrip, DeviceValueToEntriesToCommands) {
+TEST(BlockRoundTrip, DeviceValueToEntriesToCommands)
+{
     std::mt19937 random(20261216);
     const CFormatCommandCatalog catalog;
     for (int round = 0; round < 500; ++round) {

@@ -9,9 +9,11 @@
 
 namespace {
 
-std::vector<std::string> Items(const CStringArray& a) {
+std::vector<std::string> Items(const CStringArray& a)
+{
     std::vector<std::string> out;
-    for (int i = 0; i < a.GetSize(); ++i) out.emplace_back(static_cast<const char*>(a[i]));
+    for (int i = 0; i < a.GetSize(); ++i)
+        out.emplace_back(static_cast<const char*>(a[i]));
     return out;
 }
 
@@ -30,25 +32,25 @@ struct SplitCase {
 
 // Port parameters start at 1200 O 7 2 so that every change shows.
 const SplitCase kSplitCases[] = {
-    {"codes in the middle", "AAAAAA1;232BAD5;232WRD2;BBBBBB0.", "AAAAAA1;BBBBBB0.", "232BAD5;232WRD2;", "", TRUE,
-     9600, 'N', 8, 1},
+    {"codes in the middle", "AAAAAA1;232BAD5;232WRD2;BBBBBB0.", "AAAAAA1;BBBBBB0.", "232BAD5;232WRD2;", "", TRUE, 9600,
+     'N', 8, 1},
     {"only a serial setting", "232BAD7.", "", "232BAD7;", "", TRUE, 38400, 'O', 7, 2},
     {"at the front", "232BAD9;AAAAAA1.", "AAAAAA1.", "232BAD9;", "", TRUE, 115200, 'O', 7, 2},
     {"tag order, not text order", "232LEN8;232PAR E;AAAAAA1;232BDR4800;232STP1.", "AAAAAA1.",
      "232BDR4800;232PAR E;232STP1;232LEN8;", "", TRUE, 4800, ' ', 8, 1},
     {"terminal last", "AAAAAA1;TERMID130;BBBBBB2.", "AAAAAA1;BBBBBB2.", "", "TERMID130.", TRUE, 1200, 'O', 7, 2},
-    {"only the first of a tag", "232BAD5;AAAAAA1;232BAD7.", "AAAAAA1;232BAD7.", "232BAD5;", "", TRUE, 9600, 'O', 7,
-     2},
-    {"codes outside the tables", "232BAD10;232WRD15;232BDRfast;AAAAAA1.", "AAAAAA1.",
-     "232BDRfast;232BAD10;232WRD15;", "", TRUE, 1200, 'O', 7, 2},
+    {"only the first of a tag", "232BAD5;AAAAAA1;232BAD7.", "AAAAAA1;232BAD7.", "232BAD5;", "", TRUE, 9600, 'O', 7, 2},
+    {"codes outside the tables", "232BAD10;232WRD15;232BDRfast;AAAAAA1.", "AAAAAA1.", "232BDRfast;232BAD10;232WRD15;",
+     "", TRUE, 1200, 'O', 7, 2},
     {"mark parity word", "232WRD14.", "", "232WRD14;", "", TRUE, 1200, 'M', 8, 1},
-    {"tag inside a value is no setting", "PRECA2232BAD5;AAAAAA1.", "PRECA2232BAD5;AAAAAA1.", "", "", FALSE, 1200,
-     'O', 7, 2},
+    {"tag inside a value is no setting", "PRECA2232BAD5;AAAAAA1.", "PRECA2232BAD5;AAAAAA1.", "", "", FALSE, 1200, 'O',
+     7, 2},
     {"last setting without terminator", "AAAAAA1;232BAD6", "AAAAAA1", "232BAD6;", "", TRUE, 19200, 'O', 7, 2},
     {"nothing serial", "AAAAAA1;BBBBBB2.", "AAAAAA1;BBBBBB2.", "", "", FALSE, 1200, 'O', 7, 2},
 };
 
-TEST(SettingsWrite, SplitSerialSettingsTable) {
+TEST(SettingsWrite, SplitSerialSettingsTable)
+{
     CDevice device;
     for (const auto& c : kSplitCases) {
         SCOPED_TRACE(c.name);
@@ -68,7 +70,8 @@ TEST(SettingsWrite, SplitSerialSettingsTable) {
     }
 }
 
-CString Settings(int count, bool terminated) {
+CString Settings(int count, bool terminated)
+{
     CString text;
     for (int i = 0; i < count; ++i) {
         if (i > 0) text += ';';
@@ -78,7 +81,8 @@ CString Settings(int count, bool terminated) {
     return text;
 }
 
-TEST(SettingsWrite, GroupsOfTenEachEndedByTerminator) {
+TEST(SettingsWrite, GroupsOfTenEachEndedByTerminator)
+{
     const CStringArray groups = CDevice::SplitSettingGroups(Settings(23, true));
     ASSERT_EQ(groups.GetSize(), 3);
     const int counts[] = {10, 10, 3};
@@ -88,14 +92,16 @@ TEST(SettingsWrite, GroupsOfTenEachEndedByTerminator) {
         SCOPED_TRACE(static_cast<const char*>(group));
         EXPECT_EQ(group[group.GetLength() - 1], '.');
         int separators = 0;
-        for (int i = 0; i < group.GetLength(); ++i) separators += group[i] == ';';
+        for (int i = 0; i < group.GetLength(); ++i)
+            separators += group[i] == ';';
         EXPECT_EQ(separators + 1, counts[g]);
         joined += group.Left(group.GetLength() - 1) + (g < 2 ? ";" : ".");
     }
     EXPECT_STREQ(joined, Settings(23, true));
 }
 
-TEST(SettingsWrite, GroupEdges) {
+TEST(SettingsWrite, GroupEdges)
+{
     struct Case {
         const char* configuration;
         std::vector<std::string> groups;
@@ -121,7 +127,8 @@ TEST(SettingsWrite, GroupEdges) {
     EXPECT_STREQ(eleven[1], "TAG11010.");
 }
 
-TEST(SettingsWrite, ParseWriteRepliesTable) {
+TEST(SettingsWrite, ParseWriteRepliesTable)
+{
     const std::string ack(1, '\x06'), nak(1, '\x15'), enq(1, '\x05');
     struct Case {
         const char* name;
@@ -131,8 +138,14 @@ TEST(SettingsWrite, ParseWriteRepliesTable) {
         {"ack nak enq", "AAAAAA1" + ack + ";BBBBBB9" + nak + ";CCCCCC2" + enq + ".", {"BBBBBB"}, {"CCCCCC"}, {}},
         {"a command in place of its reply", "AAAAAA1;BBBBBB2.", {}, {}, {"AAAAAA", "BBBBBB"}},
         {"replies and a stand-in run together",
-         "AAAAAA1" + ack + ".BBBBBB1;CCCCCC2.DDDDDD3" + nak + ".", {"DDDDDD"}, {}, {"BBBBBB", "CCCCCC"}},
-        {"block clears never listed", "PREDFT" + nak + ";SUFDFT" + enq + ";DFMDFT.PRECA2" + enq + ".", {}, {"PRECA2"},
+         "AAAAAA1" + ack + ".BBBBBB1;CCCCCC2.DDDDDD3" + nak + ".",
+         {"DDDDDD"},
+         {},
+         {"BBBBBB", "CCCCCC"}},
+        {"block clears never listed",
+         "PREDFT" + nak + ";SUFDFT" + enq + ";DFMDFT.PRECA2" + enq + ".",
+         {},
+         {"PRECA2"},
          {}},
         {"anything else before the separator", "AAAAAA1" + ack + ";BBBBBB1x.", {}, {}, {"BBBBBB"}},
         {"empty", "", {}, {}, {}},
@@ -152,7 +165,8 @@ TEST(SettingsWrite, ParseWriteRepliesTable) {
     }
 }
 
-TEST(SettingsWrite, SendOneSettingWithoutPortStandsInTheCommand) {
+TEST(SettingsWrite, SendOneSettingWithoutPortStandsInTheCommand)
+{
     CDevice device;
     CString replies;
     CString terminated("PRECA2.");
@@ -165,7 +179,8 @@ TEST(SettingsWrite, SendOneSettingWithoutPortStandsInTheCommand) {
     EXPECT_EQ(device.GetProcessReceivedDataLockSemaphore(), 0);
 }
 
-TEST(SettingsWrite, WriteWithoutPortFailsAndListsEveryCountedTagAmongTheOthers) {
+TEST(SettingsWrite, WriteWithoutPortFailsAndListsEveryCountedTagAmongTheOthers)
+{
     CDevice device;
     CStringArray nakTags, enqTags, otherTags;
     nakTags.Add("OLDNAK");
@@ -177,9 +192,9 @@ TEST(SettingsWrite, WriteWithoutPortFailsAndListsEveryCountedTagAmongTheOthers) 
     EXPECT_FALSE(device.WriteSettings(configuration, &nakTags, &enqTags, &otherTags, nullptr));
     EXPECT_TRUE(Items(nakTags).empty());
     EXPECT_TRUE(Items(enqTags).empty());
-    EXPECT_EQ(Items(otherTags), (std::vector<std::string>{"A01AAA", "A02AAA", "A03AAA", "A04AAA", "A05AAA", "A06AAA",
-                                                          "A07AAA", "A08AAA", "A09AAA", "A10AAA", "A11AAA", "A12AAA",
-                                                          "TERMID"}));
+    EXPECT_EQ(Items(otherTags),
+              (std::vector<std::string>{"A01AAA", "A02AAA", "A03AAA", "A04AAA", "A05AAA", "A06AAA", "A07AAA", "A08AAA",
+                                        "A09AAA", "A10AAA", "A11AAA", "A12AAA", "TERMID"}));
     EXPECT_EQ(device.GetProcessReceivedDataLockSemaphore(), 0);
     // The lists are the caller's to give.
     EXPECT_FALSE(device.WriteSettings("A01AAA1.", nullptr, nullptr, nullptr, nullptr));

@@ -13,12 +13,14 @@ namespace {
 
 using Bytes = std::vector<BYTE>;
 
-Bytes FileBytes(const std::string& path) {
+Bytes FileBytes(const std::string& path)
+{
     std::ifstream in(path, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), {});
 }
 
-void WriteBytes(const std::string& path, const Bytes& bytes) {
+void WriteBytes(const std::string& path, const Bytes& bytes)
+{
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
@@ -26,7 +28,8 @@ void WriteBytes(const std::string& path, const Bytes& bytes) {
 class ArchiveFile : public ::testing::Test {
 protected:
     template <class F>
-    Bytes Store(F&& body) {
+    Bytes Store(F&& body)
+    {
         CFile file;
         EXPECT_TRUE(file.Open(m_path.c_str(), CFile::modeCreate | CFile::modeWrite));
         CArchive ar(&file, CArchive::store);
@@ -40,7 +43,8 @@ protected:
     std::string m_path = m_dir.File("archive.bin");
 };
 
-TEST_F(ArchiveFile, NumbersAreLittleEndianAtTheirWidth) {
+TEST_F(ArchiveFile, NumbersAreLittleEndianAtTheirWidth)
+{
     const Bytes bytes = Store([](CArchive& ar) {
         ar << BYTE(0xA1) << 'z' << WORD(0x1234) << int16_t(-2) << DWORD(0xDEADBEEF) << int32_t(-1) << true << false
            << 1.5f << -2.0;
@@ -76,7 +80,8 @@ TEST_F(ArchiveFile, NumbersAreLittleEndianAtTheirWidth) {
     EXPECT_THROW(ar >> b, CArchiveException);
 }
 
-TEST_F(ArchiveFile, StringLengthPrefixAtEachWidth) {
+TEST_F(ArchiveFile, StringLengthPrefixAtEachWidth)
+{
     struct Case {
         int length;
         Bytes prefix;
@@ -93,7 +98,8 @@ TEST_F(ArchiveFile, StringLengthPrefixAtEachWidth) {
     };
     for (const auto& c : cases) {
         CString text;
-        for (int i = 0; i < c.length; ++i) text += static_cast<char>('a' + i % 26);
+        for (int i = 0; i < c.length; ++i)
+            text += static_cast<char>('a' + i % 26);
         const Bytes bytes = Store([&](CArchive& ar) { ar << text << BYTE(0x5A); });
 
         Bytes expected = c.prefix;
@@ -112,13 +118,15 @@ TEST_F(ArchiveFile, StringLengthPrefixAtEachWidth) {
     }
 }
 
-TEST_F(ArchiveFile, StringsKeepZeroAndHighBytes) {
+TEST_F(ArchiveFile, StringsKeepZeroAndHighBytes)
+{
     const CString text("a\0\xff\x80z", 5);
     const Bytes bytes = Store([&](CArchive& ar) { ar << text << "plain"; });
     EXPECT_EQ(bytes, (Bytes{5, 'a', 0, 0xFF, 0x80, 'z', 5, 'p', 'l', 'a', 'i', 'n'}));
 }
 
-TEST_F(ArchiveFile, DamagedDataThrowsInsteadOfReadingOn) {
+TEST_F(ArchiveFile, DamagedDataThrowsInsteadOfReadingOn)
+{
     struct Case {
         const char* what;
         Bytes bytes;
@@ -148,7 +156,8 @@ TEST_F(ArchiveFile, DamagedDataThrowsInsteadOfReadingOn) {
     }
 }
 
-TEST_F(ArchiveFile, FlushHandsTheFileOverAtTheArchivePosition) {
+TEST_F(ArchiveFile, FlushHandsTheFileOverAtTheArchivePosition)
+{
     // Storing: what went through the archive is in the file before direct writes.
     Store([](CArchive& ar) {
         ar << DWORD(7);
@@ -176,11 +185,14 @@ TEST_F(ArchiveFile, FlushHandsTheFileOverAtTheArchivePosition) {
     EXPECT_EQ(last, '!');
 }
 
-TEST_F(ArchiveFile, LargeRawBlocksAndManyValues) {
+TEST_F(ArchiveFile, LargeRawBlocksAndManyValues)
+{
     Bytes block(100000);
-    for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<BYTE>(i * 7);
+    for (size_t i = 0; i < block.size(); ++i)
+        block[i] = static_cast<BYTE>(i * 7);
     Store([&](CArchive& ar) {
-        for (DWORD i = 0; i < 3000; ++i) ar << i;
+        for (DWORD i = 0; i < 3000; ++i)
+            ar << i;
         ar.Write(block.data(), static_cast<UINT>(block.size()));
         ar << WORD(0xBEEF);
     });
@@ -203,7 +215,8 @@ TEST_F(ArchiveFile, LargeRawBlocksAndManyValues) {
     EXPECT_EQ(ar.Read(none, 4), 0u);
 }
 
-TEST_F(ArchiveFile, WrongDirectionAndClosedArchivesThrow) {
+TEST_F(ArchiveFile, WrongDirectionAndClosedArchivesThrow)
+{
     CFile file;
     ASSERT_TRUE(file.Open(m_path.c_str(), CFile::modeCreate | CFile::modeReadWrite));
     CArchive loading(&file, CArchive::load);
@@ -225,7 +238,8 @@ TEST_F(ArchiveFile, WrongDirectionAndClosedArchivesThrow) {
     }
 }
 
-TEST_F(ArchiveFile, WriteErrorsReachTheCaller) {
+TEST_F(ArchiveFile, WriteErrorsReachTheCaller)
+{
     // A full device: the bytes cannot all be written and Close says so.
     CFile file;
     if (!file.Open("/dev/full", CFile::modeWrite)) GTEST_SKIP() << "no /dev/full";

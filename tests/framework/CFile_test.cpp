@@ -12,14 +12,16 @@
 
 namespace {
 
-std::string FileText(const std::string& path) {
+std::string FileText(const std::string& path)
+{
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 void WriteText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
-TEST(CFile, OpenFailuresAreResultsWithACause) {
+TEST(CFile, OpenFailuresAreResultsWithACause)
+{
     TempDir dir;
     CFile file;
     CFileException error;
@@ -37,7 +39,8 @@ TEST(CFile, OpenFailuresAreResultsWithACause) {
     EXPECT_THROW(file.Read(nullptr, 0), CFileException);  // not open
 }
 
-TEST(CFile, WriteSeekReadAndTruncation) {
+TEST(CFile, WriteSeekReadAndTruncation)
+{
     TempDir dir;
     const std::string path = dir.File("data.bin");
     {
@@ -72,7 +75,8 @@ TEST(CFile, WriteSeekReadAndTruncation) {
     EXPECT_EQ(empty.GetLength(), 0u);
 }
 
-TEST(CFile, WriteErrorsThrow) {
+TEST(CFile, WriteErrorsThrow)
+{
     CFile full;
     if (!full.Open("/dev/full", CFile::modeWrite)) GTEST_SKIP() << "no /dev/full";
     try {
@@ -83,15 +87,18 @@ TEST(CFile, WriteErrorsThrow) {
     }
 }
 
-std::vector<std::string> ReadLines(const std::string& path, UINT flags) {
+std::vector<std::string> ReadLines(const std::string& path, UINT flags)
+{
     CStdioFile file;
     EXPECT_TRUE(file.Open(path.c_str(), CFile::modeRead | flags));
     std::vector<std::string> lines;
-    for (CString line; file.ReadString(line);) lines.emplace_back(line, line.GetLength());
+    for (CString line; file.ReadString(line);)
+        lines.emplace_back(line, line.GetLength());
     return lines;
 }
 
-TEST(CStdioFile, ReadsLinesEndedByLfOrCrLf) {
+TEST(CStdioFile, ReadsLinesEndedByLfOrCrLf)
+{
     TempDir dir;
     const std::string path = dir.File("lines.txt");
     using Lines = std::vector<std::string>;
@@ -115,7 +122,8 @@ TEST(CStdioFile, ReadsLinesEndedByLfOrCrLf) {
     }
 }
 
-TEST(CStdioFile, ReadsLongLinesInPieces) {
+TEST(CStdioFile, ReadsLongLinesInPieces)
+{
     TempDir dir;
     const std::string path = dir.File("long.txt");
     const std::string longLine(150, 'k');
@@ -125,12 +133,14 @@ TEST(CStdioFile, ReadsLongLinesInPieces) {
     ASSERT_TRUE(file.Open(path.c_str(), CFile::modeRead | CFile::typeText));
     char piece[100];
     std::vector<std::string> pieces;
-    while (file.ReadString(piece, sizeof piece)) pieces.emplace_back(piece);
+    while (file.ReadString(piece, sizeof piece))
+        pieces.emplace_back(piece);
     EXPECT_EQ(pieces, (std::vector<std::string>{std::string(99, 'k'), std::string(51, 'k') + "\n", "short\n"}));
     EXPECT_EQ(file.ReadString(piece, sizeof piece), nullptr);
 }
 
-TEST(CStdioFile, WritesLinesAsGiven) {
+TEST(CStdioFile, WritesLinesAsGiven)
+{
     TempDir dir;
     const std::string path = dir.File("out.txt");
     CStdioFile file;

@@ -35,7 +35,8 @@ ORV_IMPLEMENT_CREATABLE_CLASS(CRobotDog, CObject)
 
 namespace {
 
-TEST(RuntimeClass, IsKindOfFollowsTheDeclaredChain) {
+TEST(RuntimeClass, IsKindOfFollowsTheDeclaredChain)
+{
     std::unique_ptr<CObject> puppy(CRuntimeClass::CreateObject("CPuppy"));
     ASSERT_TRUE(puppy);
     EXPECT_STREQ(puppy->GetRuntimeClass()->m_lpszClassName, "CPuppy");
@@ -61,7 +62,8 @@ TEST(RuntimeClass, IsKindOfFollowsTheDeclaredChain) {
     EXPECT_EQ(ORV_RUNTIME_CLASS(CObject)->m_pBaseClass, nullptr);
 }
 
-TEST(RuntimeClass, CreationByName) {
+TEST(RuntimeClass, CreationByName)
+{
     std::unique_ptr<CObject> dog(CRuntimeClass::CreateObject("CDog"));
     ASSERT_TRUE(dog);
     ASSERT_EQ(dog->GetRuntimeClass(), ORV_RUNTIME_CLASS(CDog));

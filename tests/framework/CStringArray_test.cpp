@@ -7,13 +7,16 @@
 
 namespace {
 
-std::string Joined(const CStringArray& a) {
+std::string Joined(const CStringArray& a)
+{
     std::string out;
-    for (const CString& s : a) out += std::string(s) + "|";
+    for (const CString& s : a)
+        out += std::string(s) + "|";
     return out;
 }
 
-TEST(CStringArray, GrowsShrinksAndRefusesBadIndexes) {
+TEST(CStringArray, GrowsShrinksAndRefusesBadIndexes)
+{
     CStringArray a;
     EXPECT_EQ(a.GetUpperBound(), -1);
     EXPECT_EQ(a.Add("x"), 0);

@@ -15,7 +15,8 @@ struct SliceCase {
     const char* expected;
 };
 
-TEST(CString, SlicesClampTheirIndexes) {
+TEST(CString, SlicesClampTheirIndexes)
+{
     const SliceCase cases[] = {
         {"Mid inside", [](const CString& s) { return s.Mid(1, 3); }, "BCD"},
         {"Mid to end", [](const CString& s) { return s.Mid(4); }, "EF"},
@@ -35,10 +36,12 @@ TEST(CString, SlicesClampTheirIndexes) {
         {"Right INT_MIN", [](const CString& s) { return s.Right(INT_MIN); }, ""},
     };
     const CString text("ABCDEF");
-    for (const auto& c : cases) EXPECT_EQ(S(c.slice(text)), c.expected) << c.what;
+    for (const auto& c : cases)
+        EXPECT_EQ(S(c.slice(text)), c.expected) << c.what;
 }
 
-TEST(CString, FindAnswersMinusOneWhenAbsent) {
+TEST(CString, FindAnswersMinusOneWhenAbsent)
+{
     struct Case {
         const char* text;
         const char* sub;
@@ -46,12 +49,12 @@ TEST(CString, FindAnswersMinusOneWhenAbsent) {
         int expected;
     };
     const Case cases[] = {
-        {"abcabc", "bc", 0, 1},   {"abcabc", "bc", 2, 4},  {"abcabc", "bc", 5, -1},
-        {"abcabc", "x", 0, -1},   {"abcabc", "", 3, 3},    {"abcabc", "", 6, 6},
-        {"abcabc", "", 7, -1},    {"abcabc", "c", 99, -1}, {"abcabc", "a", -5, 0},
-        {"", "", 0, 0},           {"", "a", 0, -1},        {"abc", "abcd", 0, -1},
+        {"abcabc", "bc", 0, 1}, {"abcabc", "bc", 2, 4}, {"abcabc", "bc", 5, -1}, {"abcabc", "x", 0, -1},
+        {"abcabc", "", 3, 3},   {"abcabc", "", 6, 6},   {"abcabc", "", 7, -1},   {"abcabc", "c", 99, -1},
+        {"abcabc", "a", -5, 0}, {"", "", 0, 0},         {"", "a", 0, -1},        {"abc", "abcd", 0, -1},
     };
-    for (const auto& c : cases) EXPECT_EQ(CString(c.text).Find(c.sub, c.start), c.expected) << c.text << " / " << c.sub << " @" << c.start;
+    for (const auto& c : cases)
+        EXPECT_EQ(CString(c.text).Find(c.sub, c.start), c.expected) << c.text << " / " << c.sub << " @" << c.start;
 
     const CString s("a,b,,c");
     EXPECT_EQ(s.Find(','), 1);
@@ -65,7 +68,8 @@ TEST(CString, FindAnswersMinusOneWhenAbsent) {
     EXPECT_EQ(CString().ReverseFind('a'), -1);
 }
 
-TEST(CString, FormatIsPrintfStyleAndMayReadItself) {
+TEST(CString, FormatIsPrintfStyleAndMayReadItself)
+{
     CString s;
     s.Format("%d-%03u-%s-0x%2x", -7, 5u, "ok", 0xB5);
     EXPECT_EQ(S(s), "-7-005-ok-0xb5");
@@ -83,7 +87,8 @@ TEST(CString, FormatIsPrintfStyleAndMayReadItself) {
     EXPECT_TRUE(s.IsEmpty());
 }
 
-TEST(CString, Trimming) {
+TEST(CString, Trimming)
+{
     struct Case {
         const char* text;
         const char* left;
@@ -112,7 +117,8 @@ TEST(CString, Trimming) {
     EXPECT_EQ(CString("a \0", 3).TrimRight().GetLength(), 3);
 }
 
-TEST(CString, CaseAndComparison) {
+TEST(CString, CaseAndComparison)
+{
     CString s("aZ\xb5m1");
     EXPECT_EQ(S(CString(s).MakeUpper()), "AZ\xb5M1");
     EXPECT_EQ(S(CString(s).MakeLower()), "az\xb5m1");
@@ -138,7 +144,8 @@ TEST(CString, CaseAndComparison) {
     EXPECT_TRUE(CString("a\0b", 3) > CString("a"));
 }
 
-TEST(CString, ConcatenationAndElements) {
+TEST(CString, ConcatenationAndElements)
+{
     CString s("ab");
     s += s;
     EXPECT_EQ(S(s), "abab");
@@ -170,7 +177,8 @@ TEST(CString, ConcatenationAndElements) {
     EXPECT_STREQ(static_cast<const char*>(s), "");
 }
 
-TEST(CString, EditingOperations) {
+TEST(CString, EditingOperations)
+{
     CString s("a,b,,c");
     EXPECT_EQ(s.Replace(',', ';'), 3);
     EXPECT_EQ(S(s), "a;b;;c");

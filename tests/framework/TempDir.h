@@ -10,12 +10,14 @@
 
 class TempDir {
 public:
-    TempDir() {
+    TempDir()
+    {
         std::string pattern = ::testing::TempDir() + "orv_framework_XXXXXX";
         if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp");
         m_path = pattern;
     }
-    ~TempDir() {
+    ~TempDir()
+    {
         std::error_code ignored;
         std::filesystem::remove_all(m_path, ignored);
     }

@@ -35,8 +35,7 @@ char g_current[4096];
 
 void NameCurrent()
 {
-    if (g_current[0] == '\0')
-        return;
+    if (g_current[0] == '\0') return;
     static const char prefix[] = "\nfuzz corpus file: ";
     (void)!write(2, prefix, sizeof prefix - 1);
     (void)!write(2, g_current, strlen(g_current));
@@ -55,8 +54,7 @@ TEST(FuzzCorpus, EveryFileRunsCleanly)
     namespace fs = std::filesystem;
     std::vector<fs::path> files;
     for (const auto& entry : fs::directory_iterator(ORV_FUZZ_CORPUS))
-        if (entry.is_regular_file())
-            files.push_back(entry.path());
+        if (entry.is_regular_file()) files.push_back(entry.path());
     std::sort(files.begin(), files.end());
     ASSERT_FALSE(files.empty()) << "no corpus in " << ORV_FUZZ_CORPUS;
 

@@ -18,7 +18,8 @@
 
 namespace {
 
-void Settle(int ms) {
+void Settle(int ms)
+{
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < ms) {
@@ -29,7 +30,8 @@ void Settle(int ms) {
 
 class JpegViewerScreenshot : public ClassStoreTest {};
 
-TEST_F(JpegViewerScreenshot, TheResizedViewerUnderXvfb) {
+TEST_F(JpegViewerScreenshot, TheResizedViewerUnderXvfb)
+{
     if (!XvfbDisplay()) GTEST_SKIP() << "no X server could be started";
     ASSERT_EQ(CallImgPaneServer("DllRegisterServer"), S_OK);
     const QString path = TempPath("quadrants.jpg");

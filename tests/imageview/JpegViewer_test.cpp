@@ -24,17 +24,21 @@ namespace {
 
 class JpegViewerTest : public ClassStoreTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ClassStoreTest::SetUp();
         ASSERT_EQ(CallImgPaneServer("DllRegisterServer"), S_OK);
         ASSERT_EQ(MakeQuadrantJpeg(TempPath("quadrants.jpg"), 40, 30), "");
     }
-    void TearDown() override {
-        for (CJpegViewerDlg* viewer : JpegViewers()) delete viewer;
+    void TearDown() override
+    {
+        for (CJpegViewerDlg* viewer : JpegViewers())
+            delete viewer;
         ClassStoreTest::TearDown();
     }
 
-    static QImage Grab(QWidget* window) {
+    static QImage Grab(QWidget* window)
+    {
         QApplication::processEvents();
         return window->grab().toImage();
     }
@@ -43,7 +47,8 @@ protected:
     MessageBoxRecorder m_messages;
 };
 
-TEST_F(JpegViewerTest, ShowsTheFileStretchedOverTheWholeClientAreaAndFollowsResizing) {
+TEST_F(JpegViewerTest, ShowsTheFileStretchedOverTheWholeClientAreaAndFollowsResizing)
+{
     // The caption is the path as chosen, blanks and accents included.
     ASSERT_TRUE(QDir().mkpath(TempPath("My Pictures")));
     const QString path = TempPath(QString::fromUtf8("My Pictures/caf\u00e9 shot.jpg"));
@@ -71,7 +76,8 @@ TEST_F(JpegViewerTest, ShowsTheFileStretchedOverTheWholeClientAreaAndFollowsResi
 // Sends itself a size change before the dialog's own initialisation has run.
 class EarlyResizeViewer : public CJpegViewerDlg {
 public:
-    bool OnInitDialog() override {
+    bool OnInitDialog() override
+    {
         QResizeEvent early(QSize(600, 500), size());
         QApplication::sendEvent(this, &early);
         placeBeforeInit = GetDlgItem(IDC_IMAGE)->geometry();
@@ -80,7 +86,8 @@ public:
     QRect placeBeforeInit;
 };
 
-TEST_F(JpegViewerTest, ASizeChangeBeforeInitialisationLeavesTheControlWhereTheTemplatePutIt) {
+TEST_F(JpegViewerTest, ASizeChangeBeforeInitialisationLeavesTheControlWhereTheTemplatePutIt)
+{
     auto* viewer = new EarlyResizeViewer;
     viewer->m_strPath = FromQString(TempPath("quadrants.jpg"));
     ASSERT_TRUE(viewer->Create());
@@ -89,7 +96,8 @@ TEST_F(JpegViewerTest, ASizeChangeBeforeInitialisationLeavesTheControlWhereTheTe
     EXPECT_EQ(viewer->size(), viewer->MapDialogRect(QRect(0, 0, 320, 239)).size());
 }
 
-TEST_F(JpegViewerTest, TwoFilesGiveTwoIndependentViewers) {
+TEST_F(JpegViewerTest, TwoFilesGiveTwoIndependentViewers)
+{
     const QString blue = TempPath("blue.jpg");
     ASSERT_EQ(MakeSolidJpeg(blue, Qt::blue), "");
     QPointer<CJpegViewerDlg> first = CJpegViewerDlg::Open(FromQString(TempPath("quadrants.jpg")));
@@ -108,7 +116,8 @@ TEST_F(JpegViewerTest, TwoFilesGiveTwoIndependentViewers) {
     EXPECT_TRUE(PixelIs(Grab(second), second->rect().center(), Qt::blue));
 }
 
-TEST_F(JpegViewerTest, EveryWayOfClosingDestroysTheWindowAndDeletesTheViewer) {
+TEST_F(JpegViewerTest, EveryWayOfClosingDestroysTheWindowAndDeletesTheViewer)
+{
     auto key = [](int code) {
         return [code](CJpegViewerDlg* viewer) {
             QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier);
@@ -123,9 +132,14 @@ TEST_F(JpegViewerTest, EveryWayOfClosingDestroysTheWindowAndDeletesTheViewer) {
         {"ESC", key(Qt::Key_Escape)},
         {"Enter", key(Qt::Key_Return)},
         // Closed twice before the deletion is done: deleted once.
-        {"closed twice", [](CJpegViewerDlg* viewer) { viewer->OnCancel(); viewer->OnOK(); }},
+        {"closed twice",
+         [](CJpegViewerDlg* viewer) {
+             viewer->OnCancel();
+             viewer->OnOK();
+         }},
         // The program quits with the viewer open.
-        {"quit", [](CJpegViewerDlg*) {
+        {"quit",
+         [](CJpegViewerDlg*) {
              QTimer::singleShot(0, qApp, &QCoreApplication::quit);
              QApplication::exec();
          }},
@@ -141,7 +155,8 @@ TEST_F(JpegViewerTest, EveryWayOfClosingDestroysTheWindowAndDeletesTheViewer) {
     }
 }
 
-TEST_F(JpegViewerTest, AFileTheControlCannotLoadLeavesItEmptyAndReportsNothing) {
+TEST_F(JpegViewerTest, AFileTheControlCannotLoadLeavesItEmptyAndReportsNothing)
+{
     const QString bad = TempPath("notes.jpg");
     ASSERT_TRUE(WriteTextFile(bad, "This is no picture.\n"));
     CJpegViewerDlg* viewer = CJpegViewerDlg::Open(FromQString(bad));
@@ -151,11 +166,13 @@ TEST_F(JpegViewerTest, AFileTheControlCannotLoadLeavesItEmptyAndReportsNothing) 
     const QImage shot = Grab(viewer);
     const QRgb background = shot.pixel(0, 0);
     for (int y = 0; y < shot.height(); y += 9)
-        for (int x = 0; x < shot.width(); x += 9) ASSERT_EQ(shot.pixel(x, y), background) << x << "," << y;
+        for (int x = 0; x < shot.width(); x += 9)
+            ASSERT_EQ(shot.pixel(x, y), background) << x << "," << y;
     EXPECT_TRUE(m_messages.Calls().empty());
 }
 
-TEST_F(JpegViewerTest, AFileThatDoesNotOpenOrAControlThatIsNotRegisteredIsReportedAndNoWindowIsMade) {
+TEST_F(JpegViewerTest, AFileThatDoesNotOpenOrAControlThatIsNotRegisteredIsReportedAndNoWindowIsMade)
+{
     const QString missing = TempPath("missing.jpg");
     EXPECT_EQ(CJpegViewerDlg::Open(FromQString(missing)), nullptr);
     ASSERT_EQ(CallImgPaneServer("DllUnregisterServer"), S_OK);

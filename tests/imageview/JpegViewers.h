@@ -7,7 +7,8 @@
 
 #include "imageview/JpegViewerDlg.h"
 
-inline std::vector<CJpegViewerDlg*> JpegViewers() {
+inline std::vector<CJpegViewerDlg*> JpegViewers()
+{
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     std::vector<CJpegViewerDlg*> viewers;
     for (QWidget* window : QApplication::topLevelWidgets())

@@ -42,9 +42,9 @@ CDib Pattern(int width, int height, int bits)
             if (bits == 24)
                 dib.SetPixel(CPoint(x, y), RGB(BYTE(x * 30), BYTE(y * 40), BYTE(x * y)));
             else
-                dib.SetPixel(CPoint(x, y), RGB(table[(x + 2 * y) % entries].rgbRed,
-                                               table[(x + 2 * y) % entries].rgbGreen,
-                                               table[(x + 2 * y) % entries].rgbBlue));
+                dib.SetPixel(CPoint(x, y),
+                             RGB(table[(x + 2 * y) % entries].rgbRed, table[(x + 2 * y) % entries].rgbGreen,
+                                 table[(x + 2 * y) % entries].rgbBlue));
         }
     return dib;
 }
@@ -58,8 +58,7 @@ QImage Drawn(CDib& dib, CRect rect, double zoom, bool crop, QSize canvas, BOOL* 
     out.fill(qRgb(1, 2, 3));
     QPainter painter(&out);
     const BOOL drawn = dib.Draw(&painter, &rect, zoom, FALSE, crop);
-    if (result)
-        *result = drawn;
+    if (result) *result = drawn;
     painter.end();
     return out;
 }
@@ -196,8 +195,7 @@ TEST(DibClipboard, APackedDibShorterThanItsHeaderSaysStaysEmpty)
     for (size_t cut : {size_t(0), size_t(20), sizeof(BITMAPINFOHEADER) + 100, packed.size() - 1}) {
         SCOPED_TRACE(cut);
         HGLOBAL block = GlobalAlloc(cut);
-        if (cut)
-            std::memcpy(GlobalLock(block), packed.data(), cut);
+        if (cut) std::memcpy(GlobalLock(block), packed.data(), cut);
         CDib pasted(block);
         EXPECT_TRUE(pasted.IsEmpty());
         EXPECT_FALSE(GlobalUnlock(block));  // the block is handed back unlocked
@@ -211,8 +209,8 @@ TEST(DibSources, MonoBitmapRowsInWholeBytesWithWhiteBeyondItsWidth)
     // 100 pixels need rows of 14 bytes (16-bit padding), so the image is 112 wide.
     const int width = 100, height = 3, rowBytes = 14;
     std::vector<BYTE> bits(size_t(rowBytes) * height, 0x00);  // all black
-    bits[0] = 0x80;                                         // top row: pixel 0 white
-    bits[size_t(2) * rowBytes + 12] = 0x01;                 // bottom row: pixel 103 white
+    bits[0] = 0x80;                                           // top row: pixel 0 white
+    bits[size_t(2) * rowBytes + 12] = 0x01;                   // bottom row: pixel 103 white
     CBitmap bitmap;
     ASSERT_TRUE(bitmap.CreateBitmap(width, height, 1, 1, bits.data()));
     EXPECT_FALSE(CBitmap().CreateBitmap(width, height, 1, 8, bits.data()));
@@ -261,8 +259,8 @@ TEST(DibSources, BitmapResourcesOfAModule)
     CDib source = Pattern(9, 4, 4);
     {
         CFile file;
-        ASSERT_TRUE(file.Open((module.path() + "/173.bmp").toLocal8Bit().constData(),
-                              CFile::modeCreate | CFile::modeWrite));
+        ASSERT_TRUE(
+            file.Open((module.path() + "/173.bmp").toLocal8Bit().constData(), CFile::modeCreate | CFile::modeWrite));
         ASSERT_TRUE(source.Write(&file));
     }
     WriteBytes((module.path() + "/174.bmp").toStdString(), {'B', 'M', 1, 2, 3});

@@ -75,8 +75,7 @@ Bytes BuildBmp(int width, int height, int bits, bool topDown, DWORD clrUsed = 0)
 
 COLORREF Expected(int x, int y, int bits, unsigned entries)
 {
-    if (bits == 24)
-        return PatternColour(x, y);
+    if (bits == 24) return PatternColour(x, y);
     const RGBQUAD q = TableEntry(PatternIndex(x, y, bits) % entries);
     return RGB(q.rgbRed, q.rgbGreen, q.rgbBlue);
 }
@@ -106,8 +105,7 @@ std::string Shell(const std::string& command)
 {
     std::string out;
     FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return out;
+    if (!pipe) return out;
     char buffer[4096];
     size_t n;
     while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
@@ -296,7 +294,8 @@ TEST(Dib, ReadsSixteenAndThirtyTwoBitFiles)
         QImage qt(QString::fromStdString(in));
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x) {
-                ASSERT_EQ(dib.GetPixel(CPoint(x, y)), FromImageMagick(theirs, width, x, y)) << c.name << " " << x << "," << y;
+                ASSERT_EQ(dib.GetPixel(CPoint(x, y)), FromImageMagick(theirs, width, x, y))
+                    << c.name << " " << x << "," << y;
                 if (c.qtToo) {
                     ASSERT_EQ(dib.GetPixel(CPoint(x, y)), FromQt(qt, x, y)) << c.name << " " << x << "," << y;
                 }
@@ -328,7 +327,8 @@ TEST(Dib, ReadsImageMagickSixteenAndThirtyTwoBitFiles)
         ASSERT_EQ(dib.GetSize(), CSize(37, 11)) << options;
         for (int y = 0; y < 11; ++y)
             for (int x = 0; x < 37; ++x)
-                ASSERT_EQ(dib.GetPixel(CPoint(x, y)), FromImageMagick(theirs, 37, x, y)) << options << " " << x << "," << y;
+                ASSERT_EQ(dib.GetPixel(CPoint(x, y)), FromImageMagick(theirs, 37, x, y))
+                    << options << " " << x << "," << y;
     }
 }
 
@@ -362,11 +362,10 @@ TEST(Dib, ChannelsWidenByRepeatingTheirBits)
         DWORD masks[3];
         bool valid;
     } masks[] = {
-        {{0xF800, 0x07E0, 0x001F}, true},
-        {{0xF800, 0x0000, 0x001F}, false},   // an empty channel
-        {{0xF800, 0x0FE0, 0x001F}, false},   // overlapping
-        {{0xF000, 0x05E0, 0x001F}, false},   // a mask with a hole
-        {{0x1F800, 0x07E0, 0x001F}, false},  // outside 16 bits
+        {{0xF800, 0x07E0, 0x001F}, true},   {{0xF800, 0x0000, 0x001F}, false},  // an empty channel
+        {{0xF800, 0x0FE0, 0x001F}, false},                                      // overlapping
+        {{0xF000, 0x05E0, 0x001F}, false},                                      // a mask with a hole
+        {{0x1F800, 0x07E0, 0x001F}, false},                                     // outside 16 bits
     };
     for (const MaskCase& m : masks) {
         std::memcpy(header.data() + 40, m.masks, 12);

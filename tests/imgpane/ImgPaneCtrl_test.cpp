@@ -31,7 +31,8 @@ constexpr HRESULT kFileNotFound = static_cast<HRESULT>(0x800A0035);
 constexpr HRESULT kPermissionDenied = static_cast<HRESULT>(0x800A0046);
 constexpr HRESULT kInvalidPicture = static_cast<HRESULT>(0x800A01E1);
 
-int RunRegsvr(const QStringList& arguments) {
+int RunRegsvr(const QStringList& arguments)
+{
     QProcess tool;
     tool.start(QStringLiteral(ORV_BINARY_DIR "/orv-regsvr"), arguments);
     if (!tool.waitForFinished(30000)) return -1;
@@ -39,19 +40,19 @@ int RunRegsvr(const QStringList& arguments) {
 }
 
 // Every key of the store, for comparing a store before and after.
-QStringList StoreKeys() {
-    return QSettings(ole::ClassStoreFile(), QSettings::IniFormat).allKeys();
-}
+QStringList StoreKeys() { return QSettings(ole::ClassStoreFile(), QSettings::IniFormat).allKeys(); }
 
 class ImgPaneCtrlTest : public ClassStoreTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ClassStoreTest::SetUp();
         ASSERT_EQ(CallImgPaneServer("DllRegisterServer"), S_OK);
     }
 
     // A control made by its class identifier, sized and shown in a window of the test.
-    QWidget* MakeControl(int width, int height) {
+    QWidget* MakeControl(int width, int height)
+    {
         m_window = std::make_unique<QWidget>();
         QString error;
         QWidget* control = CreateOleControl(kClassId, m_window.get(), &error);
@@ -63,12 +64,14 @@ protected:
         return control;
     }
 
-    static HRESULT Display(QWidget* control, const QString& path, CDispatchError* error = nullptr) {
+    static HRESULT Display(QWidget* control, const QString& path, CDispatchError* error = nullptr)
+    {
         QVariantList args{path};
         return InvokeHelper(control, kDispIdDisplayFile, DISPATCH_METHOD, args, nullptr, error);
     }
 
-    static QImage Grab(QWidget* control) {
+    static QImage Grab(QWidget* control)
+    {
         QApplication::processEvents();
         return control->grab().toImage();
     }
@@ -76,7 +79,8 @@ protected:
     std::unique_ptr<QWidget> m_window;
 };
 
-TEST_F(ImgPaneCtrlTest, RegistrationNamesTheServerAndUnregistrationTakesOnlyItsOwnKeysOut) {
+TEST_F(ImgPaneCtrlTest, RegistrationNamesTheServerAndUnregistrationTakesOnlyItsOwnKeysOut)
+{
     QSettings store(ole::ClassStoreFile(), QSettings::IniFormat);
     EXPECT_EQ(store.value(ole::ClassKey(kClassId, ole::kInprocServer)).toString(),
               QFileInfo(ImgPaneServerPath()).canonicalFilePath());
@@ -96,7 +100,8 @@ TEST_F(ImgPaneCtrlTest, RegistrationNamesTheServerAndUnregistrationTakesOnlyItsO
     EXPECT_EQ(left, others);
 }
 
-TEST_F(ImgPaneCtrlTest, RegisterCreateUnregisterThroughTheInstallerTool) {
+TEST_F(ImgPaneCtrlTest, RegisterCreateUnregisterThroughTheInstallerTool)
+{
     ASSERT_EQ(CallImgPaneServer("DllUnregisterServer"), S_OK);
     ASSERT_TRUE(StoreKeys().isEmpty());
 
@@ -118,7 +123,8 @@ TEST_F(ImgPaneCtrlTest, RegisterCreateUnregisterThroughTheInstallerTool) {
     EXPECT_EQ(RunRegsvr({QStringLiteral(ORV_BINARY_DIR "/orv-regsvr")}), 1);
 }
 
-TEST_F(ImgPaneCtrlTest, TheContainerLoadsOnlyAServerThatServesTheClass) {
+TEST_F(ImgPaneCtrlTest, TheContainerLoadsOnlyAServerThatServesTheClass)
+{
     const QString text = TempPath("notes.txt");
     ASSERT_TRUE(WriteTextFile(text, "not a library\n"));
     const QString otherClass = QStringLiteral("{00000000-0000-0000-0000-000000000002}");
@@ -128,7 +134,8 @@ TEST_F(ImgPaneCtrlTest, TheContainerLoadsOnlyAServerThatServesTheClass) {
         QString server;  // registered for clsid; empty: nothing registered
         QString error;
     } cases[] = {
-        {"no class identifier", "ImgPaneProject.ImgPaneCtrl", QString(), "ImgPaneProject.ImgPaneCtrl is no class identifier"},
+        {"no class identifier", "ImgPaneProject.ImgPaneCtrl", QString(),
+         "ImgPaneProject.ImgPaneCtrl is no class identifier"},
         {"not registered", otherClass, QString(), "class " + otherClass + " is not registered"},
         {"a relative server name", otherClass, "bin/libImgPaneCtrl.so",
          "the server of class " + otherClass + " is no absolute path: bin/libImgPaneCtrl.so"},
@@ -148,7 +155,8 @@ TEST_F(ImgPaneCtrlTest, TheContainerLoadsOnlyAServerThatServesTheClass) {
     }
 }
 
-TEST_F(ImgPaneCtrlTest, DisplayFileStretchesThePictureOverTheControlAndFollowsItsSize) {
+TEST_F(ImgPaneCtrlTest, DisplayFileStretchesThePictureOverTheControlAndFollowsItsSize)
+{
     const QString picture = TempPath("quadrants.jpg");
     ASSERT_EQ(MakeQuadrantJpeg(picture, 40, 30), "");
     QWidget* control = MakeControl(300, 200);
@@ -166,7 +174,8 @@ TEST_F(ImgPaneCtrlTest, DisplayFileStretchesThePictureOverTheControlAndFollowsIt
     EXPECT_TRUE(ShowsQuadrants(Grab(control), QRect(0, 0, 120, 240)));
 }
 
-TEST_F(ImgPaneCtrlTest, ASecondFileReplacesTheFirst) {
+TEST_F(ImgPaneCtrlTest, ASecondFileReplacesTheFirst)
+{
     const QString red = TempPath("red.jpg"), blue = TempPath("blue.jpg");
     ASSERT_EQ(MakeSolidJpeg(red, Qt::red), "");
     ASSERT_EQ(MakeSolidJpeg(blue, Qt::blue), "");
@@ -175,10 +184,12 @@ TEST_F(ImgPaneCtrlTest, ASecondFileReplacesTheFirst) {
     ASSERT_EQ(Display(control, red), S_OK);
     ASSERT_EQ(Display(control, blue), S_OK);
     const QImage shot = Grab(control);
-    for (QPoint at : {QPoint(1, 1), QPoint(32, 24), QPoint(62, 46)}) EXPECT_TRUE(PixelIs(shot, at, Qt::blue));
+    for (QPoint at : {QPoint(1, 1), QPoint(32, 24), QPoint(62, 46)})
+        EXPECT_TRUE(PixelIs(shot, at, Qt::blue));
 }
 
-TEST_F(ImgPaneCtrlTest, AFileThatIsNoPictureFailsWithTheLoadersErrorAndThePictureStays) {
+TEST_F(ImgPaneCtrlTest, AFileThatIsNoPictureFailsWithTheLoadersErrorAndThePictureStays)
+{
     const QString good = TempPath("quadrants.jpg");
     ASSERT_EQ(MakeQuadrantJpeg(good, 40, 30), "");
     const QString text = TempPath("readme.jpg");  // a text file, whatever its name says
@@ -217,7 +228,8 @@ TEST_F(ImgPaneCtrlTest, AFileThatIsNoPictureFailsWithTheLoadersErrorAndThePictur
     }
 }
 
-TEST_F(ImgPaneCtrlTest, InvokeKnowsOnlyDisplayFileWithOneString) {
+TEST_F(ImgPaneCtrlTest, InvokeKnowsOnlyDisplayFileWithOneString)
+{
     QWidget* control = MakeControl(10, 10);
     ASSERT_NE(control, nullptr);
     struct Case {
@@ -230,7 +242,10 @@ TEST_F(ImgPaneCtrlTest, InvokeKnowsOnlyDisplayFileWithOneString) {
         {"another member", kDispIdDisplayFile + 1, DISPATCH_METHOD, {QStringLiteral("a.jpg")}, DISP_E_MEMBERNOTFOUND},
         {"read as a property", kDispIdDisplayFile, 0x2, {QStringLiteral("a.jpg")}, DISP_E_MEMBERNOTFOUND},
         {"no argument", kDispIdDisplayFile, DISPATCH_METHOD, {}, DISP_E_BADPARAMCOUNT},
-        {"two arguments", kDispIdDisplayFile, DISPATCH_METHOD, {QStringLiteral("a"), QStringLiteral("b")},
+        {"two arguments",
+         kDispIdDisplayFile,
+         DISPATCH_METHOD,
+         {QStringLiteral("a"), QStringLiteral("b")},
          DISP_E_BADPARAMCOUNT},
         {"a number for the name", kDispIdDisplayFile, DISPATCH_METHOD, {42}, DISP_E_TYPEMISMATCH},
     };
@@ -246,7 +261,8 @@ TEST_F(ImgPaneCtrlTest, InvokeKnowsOnlyDisplayFileWithOneString) {
 
 // The type library the container reads before loading states the identifiers
 // the hosts are built with.
-TEST(ImgPaneServer, TypeLibraryAgreesWithTheHostsIdentifiers) {
+TEST(ImgPaneServer, TypeLibraryAgreesWithTheHostsIdentifiers)
+{
     const QJsonObject meta = QPluginLoader(ImgPaneServerPath()).metaData();
     EXPECT_EQ(meta.value("IID").toString(), QLatin1String(ORV_IID_OLE_CLASS_FACTORY));
     const QJsonObject library = meta.value("MetaData").toObject().value("TypeLib").toObject();
@@ -262,7 +278,8 @@ TEST(ImgPaneServer, TypeLibraryAgreesWithTheHostsIdentifiers) {
     EXPECT_EQ(member.value("dispid").toInt(), kDispIdDisplayFile);
 }
 
-TEST(ImgPaneServer, ExportsOnlyThePluginEntriesAndTheRegisterFunctions) {
+TEST(ImgPaneServer, ExportsOnlyThePluginEntriesAndTheRegisterFunctions)
+{
     QProcess nm;
     nm.start(QStringLiteral("nm"), {"-D", "--defined-only", ImgPaneServerPath()});
     ASSERT_TRUE(nm.waitForFinished(30000));

@@ -34,13 +34,18 @@ struct EncodeOptions {
 // Encodes, copies the bits out and frees the block as the program does.
 inline std::optional<Bitmap> Encode(const std::string& data, const EncodeOptions& o = {})
 {
-    PDF417EncodeParams p{reinterpret_cast<const unsigned char*>(data.data()), static_cast<int32_t>(data.size()),
-                         o.level, o.columns, o.moduleWidth, o.rowHeight, o.truncated ? 1 : 0, o.barReduction};
+    PDF417EncodeParams p{reinterpret_cast<const unsigned char*>(data.data()),
+                         static_cast<int32_t>(data.size()),
+                         o.level,
+                         o.columns,
+                         o.moduleWidth,
+                         o.rowHeight,
+                         o.truncated ? 1 : 0,
+                         o.barReduction};
     int height = 0, width = 0;
     void* bits = nullptr;
     HGLOBAL block = PDF417Encode(&p, &height, &width, &bits);
-    if (!block)
-        return std::nullopt;
+    if (!block) return std::nullopt;
     Bitmap b{width, height, {}};
     b.bits.assign(static_cast<uint8_t*>(bits), static_cast<uint8_t*>(bits) + GlobalSize(block));
     GlobalUnlock(block);
@@ -56,8 +61,7 @@ inline std::vector<uint8_t> ToLuminance(const Bitmap& b, int scale, int quiet, i
     std::vector<uint8_t> lum(static_cast<size_t>(w) * h, 255);
     for (int y = 0; y < b.height * scale; ++y)
         for (int x = 0; x < b.width * scale; ++x)
-            if (b.Dark(x / scale, y / scale))
-                lum[static_cast<size_t>(y + quiet) * w + x + quiet] = 0;
+            if (b.Dark(x / scale, y / scale)) lum[static_cast<size_t>(y + quiet) * w + x + quiet] = 0;
     return lum;
 }
 
@@ -72,8 +76,7 @@ inline std::optional<Reading> Read(const Bitmap& b, int scale = 2)
     const auto lum = ToLuminance(b, scale, 8 * scale, w, h);
     const auto hints = ZXing::DecodeHints().setFormats(ZXing::BarcodeFormat::PDF417).setTryHarder(true);
     const auto result = ZXing::ReadBarcode(ZXing::ImageView(lum.data(), w, h, ZXing::ImageFormat::Lum), hints);
-    if (!result.isValid())
-        return std::nullopt;
+    if (!result.isValid()) return std::nullopt;
     const auto& bytes = result.bytes();
     return Reading{std::string(bytes.begin(), bytes.end()), result.hasECI()};
 }

@@ -55,7 +55,8 @@ TEST(Pdf417Readback, KindsOfDataAtEveryLevel)
         for (int level = 0; level <= 8; ++level) {
             SCOPED_TRACE(std::string(c.what) + ", level " + std::to_string(level));
             const bool big = level >= 7;  // 256 or 512 check codewords need more columns
-            ExpectReadBack(c.data, {.level = level, .columns = big ? 12 : PDF417_AUTO, .moduleWidth = 1, .rowHeight = 3});
+            ExpectReadBack(c.data,
+                           {.level = level, .columns = big ? 12 : PDF417_AUTO, .moduleWidth = 1, .rowHeight = 3});
         }
     }
 }
@@ -64,8 +65,9 @@ TEST(Pdf417Readback, TruncatedSymbols)
 {
     for (int level = 0; level <= 8; ++level) {
         SCOPED_TRACE(level);
-        ExpectReadBack("Truncated 0123456789 text", {.level = level, .columns = level >= 7 ? 12 : 4,
-                                                     .moduleWidth = 1, .rowHeight = 3, .truncated = true});
+        ExpectReadBack(
+            "Truncated 0123456789 text",
+            {.level = level, .columns = level >= 7 ? 12 : 4, .moduleWidth = 1, .rowHeight = 3, .truncated = true});
     }
 }
 
@@ -73,7 +75,8 @@ TEST(Pdf417Readback, WorkbenchParameters)
 {
     // Level 4, 4 columns, one pixel a module and a row: the program's own symbols.
     ExpectReadBack("KSLMSNTEST.", {.level = 4, .columns = 4});
-    std::string store = "\x16T\r" "KSLSMSFILE=TEST,WG=0,DEF=1,P=2:";
+    std::string store = "\x16T\r"
+                        "KSLSMSFILE=TEST,WG=0,DEF=1,P=2:";
     for (int i = 0; i < 200; ++i)
         store += static_cast<char>(i * 7 + 3);
     ExpectReadBack(store, {.level = 4, .columns = 4});
@@ -81,7 +84,8 @@ TEST(Pdf417Readback, WorkbenchParameters)
 
 TEST(Pdf417Readback, HighBytesWithAndWithoutEci)
 {
-    const std::string latin1 = "Caf\xe9 cr\xe8me br\xfbl\xe9" "e \xa3 12,50 \xc4\xd6\xdc";
+    const std::string latin1 = "Caf\xe9 cr\xe8me br\xfbl\xe9"
+                               "e \xa3 12,50 \xc4\xd6\xdc";
     ExpectReadBack(latin1, {.moduleWidth = 2, .rowHeight = 6}, false);
     {
         EciGuard eci(3);  // ISO 8859-1
@@ -125,11 +129,8 @@ TEST(Pdf417Readback, RandomisedInputs)
 {
     std::mt19937 rng(20261215);
     const std::string alphabets[] = {
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZ ",
-        "abcdefghijklmnopqrstuvwxyz ",
-        "0123456789",
-        "0123456789&\r\t,:#-.$/+%*=^ ",
-        ";<>@[\\]_`~!\r\t,:\n-.$/\"|*()?{}'",
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZ ",  "abcdefghijklmnopqrstuvwxyz ",        "0123456789",
+        "0123456789&\r\t,:#-.$/+%*=^ ", ";<>@[\\]_`~!\r\t,:\n-.$/\"|*()?{}'",
     };
     int read = 0;
     for (int i = 0; i < 400; ++i) {
@@ -151,11 +152,9 @@ TEST(Pdf417Readback, RandomisedInputs)
         const int eci = rng() % 8 == 0 ? static_cast<int>(rng() % 900) : -1;
         EciGuard guard(eci);
         SCOPED_TRACE("case " + std::to_string(i) + ", level " + std::to_string(o.level) + ", columns " +
-                     std::to_string(o.columns) + (o.truncated ? ", truncated" : "") + ", eci " +
-                     std::to_string(eci));
+                     std::to_string(o.columns) + (o.truncated ? ", truncated" : "") + ", eci " + std::to_string(eci));
         const auto symbol = Encode(data, o);
-        if (!symbol)
-            continue;  // more rows than allowed for the columns drawn
+        if (!symbol) continue;  // more rows than allowed for the columns drawn
         const auto reading = Read(*symbol);
         ASSERT_TRUE(reading) << "zxing-cpp found no symbol";
         ASSERT_EQ(reading->bytes, data);

@@ -76,9 +76,9 @@ TEST(Pdf417Planner, PlansAndCodewordsOfSmallInputs)
     };
     const std::vector<Case> cases = {
         {"", "", 1, {}},
-        {"ABC", "3", 3, {0 * 30 + 1, 2 * 30 + 29}},          // pad 29 closes the half slot
-        {"abc", "L3", 3, {27 * 30 + 0, 1 * 30 + 2}},         // latch 27, then a b c
-        {"aBc", "L1a1", 4, {27 * 30 + 0, 27 * 30 + 1, 2 * 30 + 29}},  // alpha shift
+        {"ABC", "3", 3, {0 * 30 + 1, 2 * 30 + 29}},                          // pad 29 closes the half slot
+        {"abc", "L3", 3, {27 * 30 + 0, 1 * 30 + 2}},                         // latch 27, then a b c
+        {"aBc", "L1a1", 4, {27 * 30 + 0, 27 * 30 + 1, 2 * 30 + 29}},         // alpha shift
         {"ab!cd", "L2p2", 5, {810, 1 * 30 + 29, 10 * 30 + 2, 3 * 30 + 29}},  // punctuation shift
         {"AB12", "2M2", 4, {0 * 30 + 1, 28 * 30 + 1, 2 * 30 + 29}},
         {"a.B", "L1M1A1", 4, {27 * 30 + 0, 28 * 30 + 17, 28 * 30 + 1}},
@@ -211,14 +211,10 @@ TEST(Pdf417Layout, LevelAndColumnChoice)
     };
     const std::vector<Case> cases = {
         {20, kAuto, kAuto, 2, 8, 2, 14},  // 172 < 336 holds for 1 column, 206 < 168 fails for 2
-        {40, kAuto, 4, 2, 8, 4, 12},
-        {41, kAuto, 4, 3, 16, 4, 15},
-        {160, kAuto, 10, 3, 16, 10, 18},
-        {161, kAuto, 10, 4, 32, 10, 20},
-        {320, kAuto, 20, 4, 32, 20, 18},
-        {321, kAuto, 20, 5, 64, 20, 20},
-        {5, 0, 1, 0, 2, 1, 7},
-        {1, 8, 30, 8, 512, 30, 18},
+        {40, kAuto, 4, 2, 8, 4, 12},     {41, kAuto, 4, 3, 16, 4, 15},
+        {160, kAuto, 10, 3, 16, 10, 18}, {161, kAuto, 10, 4, 32, 10, 20},
+        {320, kAuto, 20, 4, 32, 20, 18}, {321, kAuto, 20, 5, 64, 20, 20},
+        {5, 0, 1, 0, 2, 1, 7},           {1, 8, 30, 8, 512, 30, 18},
         {1, 0, 5, 0, 2, 5, 3},  // never fewer than 3 rows
     };
     for (const auto& c : cases) {
@@ -289,11 +285,9 @@ uint32_t Modules(const ModuleMatrix& m, int row, int from, int count)
 int CodewordAt(const ModuleMatrix& m, int row, int from)
 {
     const uint32_t modules = Modules(m, row, from, 17);
-    if ((modules >> 16) != 1 || (modules & 1) != 0)
-        return -1;
+    if ((modules >> 16) != 1 || (modules & 1) != 0) return -1;
     for (int cw = 0; cw < 929; ++cw)
-        if (kClusterPatterns[row % 3][cw] == ((modules >> 1) & 0x7FFF))
-            return cw;
+        if (kClusterPatterns[row % 3][cw] == ((modules >> 1) & 0x7FFF)) return cw;
     return -1;
 }
 
@@ -369,8 +363,7 @@ ModuleMatrix MatrixOf(const std::vector<std::string>& rows)
     m.bits.assign(static_cast<size_t>(m.rows) * m.rowBytes + 1, 0);
     for (int r = 0; r < m.rows; ++r)
         for (int x = 0; x < m.rowModules; ++x)
-            if (rows[r][x] == '#')
-                m.bits[static_cast<size_t>(r) * m.rowBytes + x / 8] |= 0x80 >> (x % 8);
+            if (rows[r][x] == '#') m.bits[static_cast<size_t>(r) * m.rowBytes + x / 8] |= 0x80 >> (x % 8);
     return m;
 }
 
@@ -380,8 +373,7 @@ std::vector<std::string> Render(const ModuleMatrix& m, int w, int h, int b)
     int height = 0, width = 0;
     HGLOBAL block = RenderPdf417Bitmap(m, height, width, w, h, b);
     EXPECT_TRUE(block);
-    if (!block)
-        return {};
+    if (!block) return {};
     const int stride = 2 * ((width + 15) / 16);
     EXPECT_EQ(GlobalSize(block), static_cast<size_t>(stride) * height);
     const auto* bits = static_cast<const uint8_t*>(GlobalLock(block));
@@ -408,10 +400,9 @@ TEST(Pdf417Render, ScalesModulesWithoutReduction)
 {
     const auto m = MatrixOf({"##.#..#", "#..###.", "###.#.#"});
     EXPECT_EQ(Render(m, 1, 1, 0), (std::vector<std::string>{"##.#..#", "#..###.", "###.#.#"}));
-    EXPECT_EQ(Render(m, 3, 2, 0), (std::vector<std::string>{
-                                      "######...###......###", "######...###......###",
-                                      "###......#########...", "###......#########...",
-                                      "#########...###...###", "#########...###...###"}));
+    EXPECT_EQ(Render(m, 3, 2, 0),
+              (std::vector<std::string>{"######...###......###", "######...###......###", "###......#########...",
+                                        "###......#########...", "#########...###...###", "#########...###...###"}));
 }
 
 TEST(Pdf417Render, BarReductionTakesPixelsFromBarsThatMeetSpaces)
@@ -419,11 +410,10 @@ TEST(Pdf417Render, BarReductionTakesPixelsFromBarsThatMeetSpaces)
     // w = 2, h = 2, b = 1: a bar followed by a space loses its right pixel column, a bar
     // above a space loses its bottom line, and every bar of the last row its bottom line.
     const auto m = MatrixOf({"##.#", "#.##"});
-    EXPECT_EQ(Render(m, 2, 2, 1), (std::vector<std::string>{
-                                      "###...#.",   // bars before a space and the last bar lose a pixel
-                                      "#.....#.",   // above a space: the line goes; below the next: its pixel
-                                      "#...###.",
-                                      "........"}));  // the last row loses its bottom line
+    EXPECT_EQ(Render(m, 2, 2, 1),
+              (std::vector<std::string>{"###...#.",  // bars before a space and the last bar lose a pixel
+                                        "#.....#.",  // above a space: the line goes; below the next: its pixel
+                                        "#...###.", "........"}));  // the last row loses its bottom line
     // Without reduction nothing is taken.
     EXPECT_EQ(Render(m, 2, 2, 0), (std::vector<std::string>{"####..##", "####..##", "##..####", "##..####"}));
 }
@@ -454,10 +444,10 @@ Pdf417Plan ReferencePlan(const std::string& data)
         {{1.0, "A"}, {1.5, "AL"}, {1.5, "AM"}, {2.0, "AMP"}, {0.1, ""}, {1.0, "B"}},
         {{1.0, "A"}, {1.5, "AL"}, {1.5, "AM"}, {2.0, "AMP"}, {1.1019, "N"}, {0.1, ""}},
     };
-    const std::string tables[5] = {
-        std::string("ABCDEFGHIJKLMNOPQRSTUVWXYZ "), std::string("abcdefghijklmnopqrstuvwxyz "),
-        std::string("0123456789&\r\t,:#-.$/+%*=^ "), std::string(";<>@[\\]_`~!\r\t,:\n-.$/\"|*()?{}'"),
-        std::string("0123456789")};
+    const std::string tables[5] = {std::string("ABCDEFGHIJKLMNOPQRSTUVWXYZ "),
+                                   std::string("abcdefghijklmnopqrstuvwxyz "),
+                                   std::string("0123456789&\r\t,:#-.$/+%*=^ "),
+                                   std::string(";<>@[\\]_`~!\r\t,:\n-.$/\"|*()?{}'"), std::string("0123456789")};
     auto holds = [&](int m, char c) { return c != 0 && tables[m].find(c) != std::string::npos; };
     auto runText = [](int run) { return run ? std::to_string(run) : std::string(); };
     double cost[6] = {0, 30000, 30000, 30000, 30000, 30000};
@@ -467,8 +457,7 @@ Pdf417Plan ReferencePlan(const std::string& data)
         for (int f = 0; f < 6; ++f)
             for (int t = 0; t < 6; ++t) {
                 const double cand = (f < 4 && t < 4 ? cost[f] : std::ceil(cost[f])) + L[f][t].cost;
-                if (cand < cost[t])
-                    cost[t] = cand, plan[t] = plan[f] + runText(run[f]) + L[f][t].text, run[t] = 0;
+                if (cand < cost[t]) cost[t] = cand, plan[t] = plan[f] + runText(run[f]) + L[f][t].text, run[t] = 0;
             }
         double nc[6];
         int nr[6];
@@ -479,15 +468,12 @@ Pdf417Plan ReferencePlan(const std::string& data)
         for (int m = 0; m < 5; ++m)
             if (holds(m, c)) {
                 nc[m] = cost[m] + (m == 4 ? 0.3385 : 0.5), nr[m] = run[m] + 1;
-                if (m == 4 && nr[m] % 44 == 0)
-                    nc[m] += 0.1019;
+                if (m == 4 && nr[m] % 44 == 0) nc[m] += 0.1019;
             }
         auto shift = [&](int m, double v, const char* t) {
-            if (v < nc[m])
-                nc[m] = v, np[m] = plan[m] + runText(run[m]) + t, nr[m] = 0;
+            if (v < nc[m]) nc[m] = v, np[m] = plan[m] + runText(run[m]) + t, nr[m] = 0;
         };
-        if (holds(0, c))
-            shift(1, cost[1] + 1.0, "a");
+        if (holds(0, c)) shift(1, cost[1] + 1.0, "a");
         if (holds(3, c))
             for (int m : {0, 1, 2})
                 shift(m, cost[m] + 1.0, "p");
@@ -498,8 +484,7 @@ Pdf417Plan ReferencePlan(const std::string& data)
     }
     int best = 0;
     for (int m = 1; m < 6; ++m)
-        if (cost[m] < cost[best])
-            best = m;
+        if (cost[m] < cost[best]) best = m;
     Pdf417Plan out;
     out.plan = plan[best] + runText(run[best]);
     out.dataCodewords = static_cast<int>(std::ceil(cost[best])) + 1;

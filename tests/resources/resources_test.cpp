@@ -15,7 +15,8 @@
 
 using namespace orv::res;
 
-TEST(Resources, EveryMenuIsBalancedAndEveryItemHasAPrompt) {
+TEST(Resources, EveryMenuIsBalancedAndEveryItemHasAPrompt)
+{
     ASSERT_EQ(Menus().size(), 4u);
     for (const MenuResource& menu : Menus()) {
         int depth = 0;
@@ -35,7 +36,8 @@ TEST(Resources, EveryMenuIsBalancedAndEveryItemHasAPrompt) {
     EXPECT_EQ(FindMenu(1), nullptr);
 }
 
-TEST(Resources, MenuTextsAreTheProgramsOwnWithoutPlaceholderMarks) {
+TEST(Resources, MenuTextsAreTheProgramsOwnWithoutPlaceholderMarks)
+{
     int abouts = 0;
     for (const MenuResource& menu : Menus()) {
         for (const MenuEntry& e : menu.entries) {
@@ -50,7 +52,8 @@ TEST(Resources, MenuTextsAreTheProgramsOwnWithoutPlaceholderMarks) {
     EXPECT_EQ(abouts, 4) << "every menu's Help has About";
 }
 
-TEST(Resources, ToolbarEntriesAndButtonsWithoutPrompt) {
+TEST(Resources, ToolbarEntriesAndButtonsWithoutPrompt)
+{
     const ToolbarResource* toolbar = FindToolbar(IDR_MAINFRAME);
     ASSERT_NE(toolbar, nullptr);
     EXPECT_EQ(toolbar->buttonWidth, 16);
@@ -72,13 +75,14 @@ TEST(Resources, ToolbarEntriesAndButtonsWithoutPrompt) {
     EXPECT_EQ(toolbar->entries[25], ID_DECODE_IMAGE);
 }
 
-TEST(Resources, TheToolbarBitmapHasOnePictureForEachButton) {
+TEST(Resources, TheToolbarBitmapHasOnePictureForEachButton)
+{
     const ToolbarResource* toolbar = FindToolbar(IDR_MAINFRAME);
     const BitmapResource* bitmap = FindBitmap(IDR_MAINFRAME);
     ASSERT_TRUE(toolbar && bitmap);
     EXPECT_EQ(FindBitmap(1), nullptr);
-    const int buttons = static_cast<int>(std::count_if(toolbar->entries.begin(), toolbar->entries.end(),
-                                                       [](Id id) { return id != ID_SEPARATOR; }));
+    const int buttons = static_cast<int>(
+        std::count_if(toolbar->entries.begin(), toolbar->entries.end(), [](Id id) { return id != ID_SEPARATOR; }));
     EXPECT_EQ(bitmap->cellWidth, toolbar->buttonWidth);
     EXPECT_EQ(bitmap->height, toolbar->buttonHeight);
     ASSERT_EQ(bitmap->PictureCount(), buttons);
@@ -106,7 +110,8 @@ TEST(Resources, TheToolbarBitmapHasOnePictureForEachButton) {
     EXPECT_EQ(StandardColours()[kColourDarkGrey].green, 128);
 }
 
-TEST(Resources, PaneWidthsAreRunsOfBlanks) {
+TEST(Resources, PaneWidthsAreRunsOfBlanks)
+{
     const struct {
         Id id;
         size_t blanks;
@@ -117,7 +122,8 @@ TEST(Resources, PaneWidthsAreRunsOfBlanks) {
     }
 }
 
-TEST(Resources, AcceleratorsReachCommandsWithPrompts) {
+TEST(Resources, AcceleratorsReachCommandsWithPrompts)
+{
     const AcceleratorTable* table = FindAccelerators(IDR_MAINFRAME);
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(table->entries.size(), 16u);

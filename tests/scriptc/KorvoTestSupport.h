@@ -17,46 +17,46 @@ namespace korvo_test {
 using Bytes = std::vector<uint8_t>;
 
 // A file of tests/scriptc/golden, whole.
-inline std::string GoldenText(const std::string& name) {
+inline std::string GoldenText(const std::string& name)
+{
     std::ifstream in(std::string(ORV_SOURCE_DIR) + "/tests/scriptc/golden/" + name, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
 }
 
-inline std::string Narrow(std::u16string_view text) {
+inline std::string Narrow(std::u16string_view text)
+{
     std::string out;
-    for (char16_t c : text) out.push_back(c < 128 ? char(c) : '?');
+    for (char16_t c : text)
+        out.push_back(c < 128 ? char(c) : '?');
     return out;
 }
 
-inline std::string Narrow(const HWSTRING& text) {
-    return Narrow(std::u16string_view(text.Buffer, text.Length));
-}
+inline std::string Narrow(const HWSTRING& text) { return Narrow(std::u16string_view(text.Buffer, text.Length)); }
 
-inline std::u16string Widen(std::string_view text) {
+inline std::u16string Widen(std::string_view text)
+{
     std::u16string out;
-    for (char c : text) out.push_back(char16_t(static_cast<unsigned char>(c)));
+    for (char c : text)
+        out.push_back(char16_t(static_cast<unsigned char>(c)));
     return out;
 }
 
-inline void CheckInvariants(const HSCRIPT_PROGRAM& program, const HLINE_MAP& lineMap,
-                            bool linked) {
+inline void CheckInvariants(const HSCRIPT_PROGRAM& program, const HLINE_MAP& lineMap, bool linked)
+{
     const HSTRING& code = program.Code();
     const uint8_t* c = code.Buffer;
     for (const HSYMBOL& r : program.References().Entries()) {
         const std::string what = "reference " + Narrow(r.name);
         ASSERT_LE(uint64_t(r.location) + 4, code.Length) << what;
         if (r.kind & (SYM_BOOL | SYM_INT | SYM_STRING)) {
-            const bool plain = r.location >= 1 && ((c[r.location - 1] >= OP_SET_BOOL &&
-                                                    c[r.location - 1] <= OP_SET_INT_ARRAY) ||
-                                                   (c[r.location - 1] >= OP_GET_BOOL &&
-                                                    c[r.location - 1] <= OP_GET_INT_ARRAY));
-            const bool wide = r.location >= 2 && c[r.location - 2] == OP_WIDE_VAR &&
-                              c[r.location - 1] <= WV_SET_RANGE;
+            const bool plain =
+                r.location >= 1 && ((c[r.location - 1] >= OP_SET_BOOL && c[r.location - 1] <= OP_SET_INT_ARRAY) ||
+                                    (c[r.location - 1] >= OP_GET_BOOL && c[r.location - 1] <= OP_GET_INT_ARRAY));
+            const bool wide = r.location >= 2 && c[r.location - 2] == OP_WIDE_VAR && c[r.location - 1] <= WV_SET_RANGE;
             const bool length = r.location >= 2 && c[r.location - 2] == OP_WIDE &&
-                                (c[r.location - 1] == W_SET_LENGTH ||
-                                 c[r.location - 1] == W_SET_ARRAY_LENGTH);
+                                (c[r.location - 1] == W_SET_LENGTH || c[r.location - 1] == W_SET_ARRAY_LENGTH);
             EXPECT_TRUE(plain || wide || length) << what << " at " << r.location;
         } else if (r.kind & SYM_LABEL) {
             ASSERT_GE(r.location, 9u) << what;
@@ -64,7 +64,8 @@ inline void CheckInvariants(const HSCRIPT_PROGRAM& program, const HLINE_MAP& lin
             EXPECT_EQ(Bytes(c + r.location - 9, c + r.location), expected) << what;
         } else if (r.kind & SYM_ROUTINE) {
             bool execute = false;
-            for (uint32_t p = 0; p < r.location && !execute; ++p) execute = c[p] == OP_EXECUTE;
+            for (uint32_t p = 0; p < r.location && !execute; ++p)
+                execute = c[p] == OP_EXECUTE;
             EXPECT_TRUE(execute) << what;
         }
         if (linked) {
@@ -101,7 +102,8 @@ struct Compiled {
     std::vector<HINITIALIZER> initializers;
 };
 
-inline Compiled Compile(std::string_view source, uint32_t flags = IMAGE_HOST_ROUTINES) {
+inline Compiled Compile(std::string_view source, uint32_t flags = IMAGE_HOST_ROUTINES)
+{
     Compiled out;
     HSCRIPT_COMPILER compiler;
     compiler.SetFlags(flags);
@@ -129,8 +131,10 @@ inline Compiled Compile(std::string_view source, uint32_t flags = IMAGE_HOST_ROU
 }
 
 // Little-endian helpers for expected byte tables.
-inline void Put32(Bytes& b, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
+inline void Put32(Bytes& b, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        b.push_back(uint8_t(v >> (8 * i)));
 }
 
 }  // namespace korvo_test

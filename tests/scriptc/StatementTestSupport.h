@@ -17,12 +17,15 @@ namespace statements_test {
 
 using korvo_test::Bytes;
 
-inline Bytes Cat(std::initializer_list<Bytes> parts) {
+inline Bytes Cat(std::initializer_list<Bytes> parts)
+{
     Bytes out;
-    for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+    for (const Bytes& p : parts)
+        out.insert(out.end(), p.begin(), p.end());
     return out;
 }
-inline Bytes Addr(uint32_t v) {
+inline Bytes Addr(uint32_t v)
+{
     Bytes b;
     korvo_test::Put32(b, v);
     return b;
@@ -30,9 +33,11 @@ inline Bytes Addr(uint32_t v) {
 inline Bytes I8(int v) { return {OP_INT8, uint8_t(v)}; }
 inline Bytes I16(int v) { return {OP_INT16, uint8_t(v), uint8_t(v >> 8)}; }
 inline Bytes I32(int64_t v) { return Cat({{OP_INT32}, Addr(uint32_t(v))}); }
-inline Bytes Wide(std::string_view text) {
+inline Bytes Wide(std::string_view text)
+{
     Bytes b = {OP_WIDE_LITERAL, uint8_t(text.size())};
-    for (char c : text) b.insert(b.end(), {uint8_t(c), 0});
+    for (char c : text)
+        b.insert(b.end(), {uint8_t(c), 0});
     return b;
 }
 inline Bytes GetInt(uint32_t at) { return Cat({{OP_GET_INT}, Addr(at)}); }
@@ -58,19 +63,19 @@ struct Row {
     unsigned line = 0;  // and its line
 };
 
-inline Row Ok(std::string name, std::string body, Bytes code, std::string globals = kVars) {
+inline Row Ok(std::string name, std::string body, Bytes code, std::string globals = kVars)
+{
     return Row{std::move(name), std::move(globals), std::move(body), std::move(code), {}, 0};
 }
-inline Row Err(std::string name, std::string body, std::string error, unsigned line = 3,
-               std::string globals = kVars) {
+inline Row Err(std::string name, std::string body, std::string error, unsigned line = 3, std::string globals = kVars)
+{
     return Row{std::move(name), std::move(globals), std::move(body), {}, std::move(error), line};
 }
 
-inline std::string SourceOf(const Row& row) {
-    return row.globals + "\r\nProgram\r\n" + row.body + "\r\nEnd\r\n";
-}
+inline std::string SourceOf(const Row& row) { return row.globals + "\r\nProgram\r\n" + row.body + "\r\nEnd\r\n"; }
 
-inline void Check(const Row& row) {
+inline void Check(const Row& row)
+{
     const korvo_test::Compiled r = korvo_test::Compile(SourceOf(row));
     if (row.error.empty()) {
         ASSERT_TRUE(r.ok) << r.error;
@@ -89,8 +94,7 @@ inline std::string RowName(const ::testing::TestParamInfo<Row>& info) { return i
 }  // namespace statements_test
 
 // One parameterised suite per table: KORVO_STATEMENT_TABLE(Display, DisplayRows()).
-#define KORVO_STATEMENT_TABLE(suite, rows)                                                \
-    class suite : public ::testing::TestWithParam<statements_test::Row> {};               \
-    TEST_P(suite, CompilesOrReports) { statements_test::Check(GetParam()); }              \
-    INSTANTIATE_TEST_SUITE_P(Korvo, suite, ::testing::ValuesIn(rows),                     \
-                             statements_test::RowName)
+#define KORVO_STATEMENT_TABLE(suite, rows)                                                                             \
+    class suite : public ::testing::TestWithParam<statements_test::Row> {};                                            \
+    TEST_P(suite, CompilesOrReports) { statements_test::Check(GetParam()); }                                           \
+    INSTANTIATE_TEST_SUITE_P(Korvo, suite, ::testing::ValuesIn(rows), statements_test::RowName)

@@ -8,24 +8,30 @@ using namespace korvo_test;
 
 namespace {
 
-Bytes I32(int32_t v) {
+Bytes I32(int32_t v)
+{
     Bytes b = {OP_INT32};
     Put32(b, uint32_t(v));
     return b;
 }
-Bytes Addr(uint32_t v) {
+Bytes Addr(uint32_t v)
+{
     Bytes b;
     Put32(b, v);
     return b;
 }
-Bytes Wide(std::string_view text) {
+Bytes Wide(std::string_view text)
+{
     Bytes b = {OP_WIDE_LITERAL, uint8_t(text.size())};
-    for (char c : text) b.insert(b.end(), {uint8_t(c), 0});
+    for (char c : text)
+        b.insert(b.end(), {uint8_t(c), 0});
     return b;
 }
-Bytes Cat(std::initializer_list<Bytes> parts) {
+Bytes Cat(std::initializer_list<Bytes> parts)
+{
     Bytes out;
-    for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+    for (const Bytes& p : parts)
+        out.insert(out.end(), p.begin(), p.end());
     return out;
 }
 Bytes GetInt(uint32_t at) { return Cat({{OP_GET_INT}, Addr(at)}); }
@@ -42,7 +48,8 @@ struct Case {
 
 class MainProgramCode : public ::testing::TestWithParam<Case> {};
 
-TEST_P(MainProgramCode, CompilesTo) {
+TEST_P(MainProgramCode, CompilesTo)
+{
     const Case& c = GetParam();
     const Compiled r = Compile(c.globals + "\r\nProgram\r\n" + c.body + "\r\nEnd\r\n");
     ASSERT_TRUE(r.ok) << r.error;
@@ -59,32 +66,47 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"IntArrayElement", "Int v [10]", "v [1] = 5",
              Cat({{OP_SET_INT_ARRAY}, Addr(0), {OP_ARITH, ARITH_MUL}, I32(4), I32(1), I32(5)})},
         Case{"TwoDimensionalRead", "Int x, b [2] [3]", "x = b[1][2]",
-             Cat({SetInt(0), {OP_GET_INT_ARRAY}, Addr(4), {OP_ARITH, ARITH_MUL}, I32(4),
-                  {OP_ARITH, ARITH_ADD, OP_ARITH, ARITH_MUL}, I32(3), I32(1), I32(2)})},
+             Cat({SetInt(0),
+                  {OP_GET_INT_ARRAY},
+                  Addr(4),
+                  {OP_ARITH, ARITH_MUL},
+                  I32(4),
+                  {OP_ARITH, ARITH_ADD, OP_ARITH, ARITH_MUL},
+                  I32(3),
+                  I32(1),
+                  I32(2)})},
         Case{"BoolArrayHasNoMultiply", "Boolean f [4]", "f[2] = TRUE",
              Cat({{OP_SET_BOOL_ARRAY}, Addr(0), I32(2), {OP_BOOL_CONST, CONST_TRUE}})},
         Case{"StringRangeStore", "String s * 10", "s(1, 2) = \"ab\"",
              Cat({{OP_WIDE_VAR, WV_SET_RANGE}, Addr(0), {OP_RANGE}, I32(1), I32(2), Wide("ab")})},
         Case{"StringElementRangeRead", "String s * 2 [3], t * 4", "t = s[1](0, -1)",
-             Cat({{OP_WIDE_VAR, WV_SET}, Addr(24), {OP_WIDE_VAR, WV_ARRAY_RANGE}, Addr(0),
-                  {OP_ARITH, ARITH_MUL}, I32(8), I32(1), {OP_RANGE}, I32(0), I32(-1)})},
-        Case{"SetLengthScalar", "String s * 10", "SetLength(s, 3)",
-             Cat({{OP_WIDE, W_SET_LENGTH}, Addr(0), I32(3)})},
+             Cat({{OP_WIDE_VAR, WV_SET},
+                  Addr(24),
+                  {OP_WIDE_VAR, WV_ARRAY_RANGE},
+                  Addr(0),
+                  {OP_ARITH, ARITH_MUL},
+                  I32(8),
+                  I32(1),
+                  {OP_RANGE},
+                  I32(0),
+                  I32(-1)})},
+        Case{"SetLengthScalar", "String s * 10", "SetLength(s, 3)", Cat({{OP_WIDE, W_SET_LENGTH}, Addr(0), I32(3)})},
         Case{"MulBeforeAdd", kVars, "x = a * b + c",
-             Cat({SetInt(12), {OP_ARITH, ARITH_ADD, OP_ARITH, ARITH_MUL}, GetInt(0), GetInt(4),
-                  GetInt(8)})},
+             Cat({SetInt(12), {OP_ARITH, ARITH_ADD, OP_ARITH, ARITH_MUL}, GetInt(0), GetInt(4), GetInt(8)})},
         Case{"AddThenMul", kVars, "x = a + b * c",
-             Cat({SetInt(12), {OP_ARITH, ARITH_ADD}, GetInt(0), {OP_ARITH, ARITH_MUL}, GetInt(4),
-                  GetInt(8)})},
+             Cat({SetInt(12), {OP_ARITH, ARITH_ADD}, GetInt(0), {OP_ARITH, ARITH_MUL}, GetInt(4), GetInt(8)})},
         Case{"LeftGrouping", kVars, "x = a - b - c",
-             Cat({SetInt(12), {OP_ARITH, ARITH_SUB, OP_ARITH, ARITH_SUB}, GetInt(0), GetInt(4),
-                  GetInt(8)})},
+             Cat({SetInt(12), {OP_ARITH, ARITH_SUB, OP_ARITH, ARITH_SUB}, GetInt(0), GetInt(4), GetInt(8)})},
         Case{"MixedLevels", kVars, "x = a + b * c - 7",
-             Cat({SetInt(12), {OP_ARITH, ARITH_SUB, OP_ARITH, ARITH_ADD}, GetInt(0),
-                  {OP_ARITH, ARITH_MUL}, GetInt(4), GetInt(8), I32(7)})},
+             Cat({SetInt(12),
+                  {OP_ARITH, ARITH_SUB, OP_ARITH, ARITH_ADD},
+                  GetInt(0),
+                  {OP_ARITH, ARITH_MUL},
+                  GetInt(4),
+                  GetInt(8),
+                  I32(7)})},
         Case{"Parenthesised", kVars, "x = (a + b) * c",
-             Cat({SetInt(12), {OP_ARITH, ARITH_MUL, OP_ARITH, ARITH_ADD}, GetInt(0), GetInt(4),
-                  GetInt(8)})},
+             Cat({SetInt(12), {OP_ARITH, ARITH_MUL, OP_ARITH, ARITH_ADD}, GetInt(0), GetInt(4), GetInt(8)})},
         Case{"NegativeLiteral", kVars, "x = -5", Cat({SetInt(12), I32(-5)})},
         Case{"MinusBlankFive", kVars, "x = - 5", Cat({SetInt(12), I32(-5)})},
         Case{"MinusZero", kVars, "x = -0", Cat({SetInt(12), I32(0)})},
@@ -93,37 +115,41 @@ INSTANTIATE_TEST_SUITE_P(
              Cat({SetInt(12), {OP_ARITH, ARITH_OR, OP_UNARY, UN_COMPLEMENT}, GetInt(0), I32(1)})},
         Case{"NineDigits", kVars, "x = 999999999", Cat({SetInt(12), I32(999999999)})},
         Case{"AndOrGroupRight", kVars, "p = q AND z OR p",
-             Cat({SetBool(16), {OP_LOGIC, LOGIC_AND}, GetBool(17), {OP_LOGIC, LOGIC_OR},
-                  GetBool(18), GetBool(16)})},
+             Cat({SetBool(16), {OP_LOGIC, LOGIC_AND}, GetBool(17), {OP_LOGIC, LOGIC_OR}, GetBool(18), GetBool(16)})},
         Case{"NotTakesTheRest", kVars, "p = NOT q AND z",
-             Cat({SetBool(16), {OP_NOT, NOT_BOOL, OP_LOGIC, LOGIC_AND}, GetBool(17),
-                  GetBool(18)})},
+             Cat({SetBool(16), {OP_NOT, NOT_BOOL, OP_LOGIC, LOGIC_AND}, GetBool(17), GetBool(18)})},
         Case{"ParenthesisedComparisons", kVars, "p = (a = 1) AND (b <> 2)",
-             Cat({SetBool(16), {OP_LOGIC, LOGIC_AND, OP_COMPARE, CMP_EQ}, GetInt(0), I32(1),
-                  {OP_COMPARE, CMP_NE}, GetInt(4), I32(2)})},
+             Cat({SetBool(16),
+                  {OP_LOGIC, LOGIC_AND, OP_COMPARE, CMP_EQ},
+                  GetInt(0),
+                  I32(1),
+                  {OP_COMPARE, CMP_NE},
+                  GetInt(4),
+                  I32(2)})},
         Case{"ConcatGroupsRight", "String s * 4, t * 4", "t = \"abc\" + s + t",
-             Cat({{OP_WIDE_VAR, WV_SET}, Addr(12), {OP_CONCAT, CAT_WIDE}, Wide("abc"),
-                  {OP_CONCAT, CAT_WIDE, OP_WIDE_VAR, WV_GET}, Addr(0), {OP_WIDE_VAR, WV_GET},
+             Cat({{OP_WIDE_VAR, WV_SET},
+                  Addr(12),
+                  {OP_CONCAT, CAT_WIDE},
+                  Wide("abc"),
+                  {OP_CONCAT, CAT_WIDE, OP_WIDE_VAR, WV_GET},
+                  Addr(0),
+                  {OP_WIDE_VAR, WV_GET},
                   Addr(12)})},
         Case{"ByteStringLiteral", "String s * 4", "s = S'A\\x00B'",
              Cat({{OP_WIDE_VAR, WV_SET}, Addr(0), {OP_STR_LITERAL, 3, 'A', 0, 'B'}})},
         Case{"EscapesInText", "String s * 4", "s = \"\\u20AC\\41\\\\\"",
-             Cat({{OP_WIDE_VAR, WV_SET}, Addr(0), {OP_WIDE_LITERAL, 3, 0xAC, 0x20, 'A', 0,
-                                                   '\\', 0}})},
-        Case{"QuotesInsideQuotes", "String s * 4", "s = 'a\"b'",
-             Cat({{OP_WIDE_VAR, WV_SET}, Addr(0), Wide("a\"b")})},
+             Cat({{OP_WIDE_VAR, WV_SET}, Addr(0), {OP_WIDE_LITERAL, 3, 0xAC, 0x20, 'A', 0, '\\', 0}})},
+        Case{"QuotesInsideQuotes", "String s * 4", "s = 'a\"b'", Cat({{OP_WIDE_VAR, WV_SET}, Addr(0), Wide("a\"b")})},
         Case{"NumberComparisonLE", kVars, "If (a <= b) (NOP)",
              Cat({{OP_IF, 18, 0, 18, 0, OP_COMPARE, CMP_LE}, GetInt(0), GetInt(4), {OP_NOP}})},
         Case{"StringComparisonDefault", "String s * 4", "If (s = \"x\") { }",
-             Cat({{OP_IF, 18, 0, 18, 0, OP_STR_COMPARE, SC_STR_DEFAULT, CMP_EQ, OP_WIDE_VAR,
-                   WV_GET},
-                  Addr(0), Wide("x")})},
+             Cat({{OP_IF, 18, 0, 18, 0, OP_STR_COMPARE, SC_STR_DEFAULT, CMP_EQ, OP_WIDE_VAR, WV_GET},
+                  Addr(0),
+                  Wide("x")})},
         Case{"CaseInsensitiveCompare", kVars, "p = CaseInsensitiveCompare(\"a\" = \"b\")",
-             Cat({SetBool(16), {OP_STR_COMPARE, SC_WIDE_INSENSITIVE, CMP_EQ}, Wide("a"),
-                  Wide("b")})},
+             Cat({SetBool(16), {OP_STR_COMPARE, SC_WIDE_INSENSITIVE, CMP_EQ}, Wide("a"), Wide("b")})},
         Case{"CaseSensitiveCompareGT", kVars, "p = CaseSensitiveCompare(\"a\" > \"b\")",
-             Cat({SetBool(16), {OP_STR_COMPARE, SC_WIDE_SENSITIVE, CMP_GT}, Wide("a"),
-                  Wide("b")})},
+             Cat({SetBool(16), {OP_STR_COMPARE, SC_WIDE_SENSITIVE, CMP_GT}, Wide("a"), Wide("b")})},
         Case{"WildcardCompare", kVars, "p = WildcardCompare(\"a*\", \"ab\")",
              Cat({SetBool(16), {OP_STR_COMPARE, SC_WILD_WIDE_DEFAULT}, Wide("a*"), Wide("ab")})},
         Case{"FindAlone", kVars, "x = Find(\"a\", \"b\")",
@@ -133,34 +159,34 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"FindEveryParameter", kVars,
              "x = Find(SearchString = \"a\", StringToSearch = \"b\", SearchStartPosition = 2, "
              "CaseSensitive, Forward, StringPosition = a)",
-             Cat({SetInt(12), {OP_FIND, 0x0A}, Wide("a"), Wide("b"), I32(2), SetInt(0),
-                  {OP_INT_REGISTER, 0}})},
+             Cat({SetInt(12), {OP_FIND, 0x0A}, Wide("a"), Wide("b"), I32(2), SetInt(0), {OP_INT_REGISTER, 0}})},
         Case{"FindIntoEditCursor", kVars, "x = Find(\"a\", \"b\", 0, CaseInsensitive, , EditCursor)",
-             Cat({SetInt(12), {OP_FIND, 0x08}, Wide("a"), Wide("b"), I32(0),
-                  {OP_SET_CURSOR, OP_INT_REGISTER, 0}})},
-        Case{"CaseDefaults", "", "StringComparisonsAreCaseSensitiveByDefault\r\n"
-                                 "StringComparisonsAreCaseInsensitiveByDefault",
+             Cat({SetInt(12), {OP_FIND, 0x08}, Wide("a"), Wide("b"), I32(0), {OP_SET_CURSOR, OP_INT_REGISTER, 0}})},
+        Case{"CaseDefaults",
+             "",
+             "StringComparisonsAreCaseSensitiveByDefault\r\n"
+             "StringComparisonsAreCaseInsensitiveByDefault",
              {OP_COMPARE_DEFAULT, CDEF_SENSITIVE, OP_COMPARE_DEFAULT, CDEF_INSENSITIVE}},
-        Case{"IfElse", kVars, "If (p) Then (NOP) Else (Exit)",
+        Case{"IfElse",
+             kVars,
+             "If (p) Then (NOP) Else (Exit)",
              {OP_IF, 11, 0, 12, 0, OP_GET_BOOL, 16, 0, 0, 0, OP_NOP, OP_EXIT}},
-        Case{"IfWithoutElseWord", kVars, "If (p) (NOP) (Exit)",
+        Case{"IfWithoutElseWord",
+             kVars,
+             "If (p) (NOP) (Exit)",
              {OP_IF, 11, 0, 12, 0, OP_GET_BOOL, 16, 0, 0, 0, OP_NOP, OP_EXIT}},
-        Case{"IfAtZero", "", "If (TRUE) (NOP)",
-             {OP_IF, 8, 0, 8, 0, OP_BOOL_CONST, CONST_TRUE, OP_NOP}},
-        Case{"WhileMixedBrackets", kVars, "While (p) Do { NOP )",
-             {OP_WHILE, 9, 0, OP_GET_BOOL, 16, 0, 0, 0, OP_NOP}},
-        Case{"DoWhile", kVars, "Do { NOP } While (p)",
-             {OP_DO_WHILE, 6, 0, 11, 0, OP_NOP, OP_GET_BOOL, 16, 0, 0, 0}},
+        Case{"IfAtZero", "", "If (TRUE) (NOP)", {OP_IF, 8, 0, 8, 0, OP_BOOL_CONST, CONST_TRUE, OP_NOP}},
+        Case{"WhileMixedBrackets", kVars, "While (p) Do { NOP )", {OP_WHILE, 9, 0, OP_GET_BOOL, 16, 0, 0, 0, OP_NOP}},
+        Case{"DoWhile", kVars, "Do { NOP } While (p)", {OP_DO_WHILE, 6, 0, 11, 0, OP_NOP, OP_GET_BOOL, 16, 0, 0, 0}},
         Case{"Forever", "", "Forever ( Exit )", {OP_FOREVER, 4, 0, OP_EXIT}},
         Case{"NestedBlocksOnlyNest", "", "( NOP { NOP } )", {OP_NOP, OP_NOP}},
         Case{"SetLengthElement", "String s * 4 [2]", "SetLength(s[1], 0)",
-             Cat({{OP_WIDE, W_SET_ARRAY_LENGTH}, Addr(0), {OP_ARITH, ARITH_MUL}, I32(12), I32(1),
-                  I32(0)})},
-        Case{"LabelAndGoTo", "", "Top: GoTo Top",
-             {OP_GOTO, 170, 0, 170, 0, 170, 0, 170, 0, 0, 0, 0, 0}}),
+             Cat({{OP_WIDE, W_SET_ARRAY_LENGTH}, Addr(0), {OP_ARITH, ARITH_MUL}, I32(12), I32(1), I32(0)})},
+        Case{"LabelAndGoTo", "", "Top: GoTo Top", {OP_GOTO, 170, 0, 170, 0, 170, 0, 170, 0, 0, 0, 0, 0}}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
-TEST(Declarations, LayOutTheDataSpace) {
+TEST(Declarations, LayOutTheDataSpace)
+{
     const Compiled r = Compile("Int a, b [2] [3], c\r\nString Names * 20 [3] [2]\r\n"
                                "String s * 10\r\nProgram\r\nEnd");
     ASSERT_TRUE(r.ok) << r.error;
@@ -176,9 +202,11 @@ TEST(Declarations, LayOutTheDataSpace) {
     EXPECT_EQ(r.symbols[4].elementSize, 24);
     EXPECT_EQ(r.dataSize, 32u + 6 * 44 + 24);
     ASSERT_EQ(r.initializers.size(), 7u);
-    for (unsigned i = 0; i < 6; ++i) EXPECT_EQ(r.initializers[i].location, 32 + 44 * i);
+    for (unsigned i = 0; i < 6; ++i)
+        EXPECT_EQ(r.initializers[i].location, 32 + 44 * i);
     EXPECT_EQ(r.initializers[6].location, 296u);
-    for (const HSYMBOL& s : r.symbols) EXPECT_EQ(Narrow(s.scope), "GLOBAL$");
+    for (const HSYMBOL& s : r.symbols)
+        EXPECT_EQ(Narrow(s.scope), "GLOBAL$");
 }
 
 struct ErrorCase {
@@ -189,7 +217,8 @@ struct ErrorCase {
 
 class CompileError : public ::testing::TestWithParam<ErrorCase> {};
 
-TEST_P(CompileError, Reports) {
+TEST_P(CompileError, Reports)
+{
     const Compiled r = Compile(GetParam().source);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.error, GetParam().error);
@@ -199,25 +228,23 @@ INSTANTIATE_TEST_SUITE_P(
     Korvo, CompileError,
     ::testing::Values(
         ErrorCase{"OnlyDeclarations", "Int a\r\n", "No main program found\r\n"},
-        ErrorCase{"TwoPrograms", "Program\r\nEnd\r\nProgram\r\nEnd",
-                  "Line 3:  Main program is multiply defined\r\n"},
+        ErrorCase{"TwoPrograms", "Program\r\nEnd\r\nProgram\r\nEnd", "Line 3:  Main program is multiply defined\r\n"},
         ErrorCase{"RoutineAfterUnmarked", "NOP\r\nEnd\r\nRoutine R\r\nEnd",
                   "Line 3:  Cannot use routines with an unmarked main program\r\n"},
         ErrorCase{"UnmarkedAfterRoutine", "Routine R\r\nEnd\r\nNOP",
                   "Line 3:  Cannot use routines with an unmarked main program\r\n"},
-        ErrorCase{"RoutineWithoutName", "Routine\r\n(", "Line 2:  Missing name after keyword "
-                                                         "'Routine'\r\n"},
+        ErrorCase{"RoutineWithoutName", "Routine\r\n(",
+                  "Line 2:  Missing name after keyword "
+                  "'Routine'\r\n"},
         ErrorCase{"UnmatchedParen", "Program\r\nNOP\r\n)\r\nEnd",
                   "Line 3:  Unmatched right parenthesis encountered\r\n"},
-        ErrorCase{"Unrecognized", "Program\r\n  Beeep(1)\r\nEnd",
-                  "Line 2:  Unrecognized command encountered\r\n"},
+        ErrorCase{"Unrecognized", "Program\r\n  Beeep(1)\r\nEnd", "Line 2:  Unrecognized command encountered\r\n"},
         ErrorCase{"LabelInsideIf", "Program\r\nIf (TRUE) (\r\nL1: NOP)\r\nEnd",
                   "Line 3:  Statement label is not valid inside an IF, WHILE, DO WHILE, or "
                   "FOREVER\r\n"},
         ErrorCase{"IntAssignedBool", "Int x\r\nProgram\r\nx = TRUE\r\nEnd",
                   "Line 3:  Missing numeric expression after assignment\r\n"},
-        ErrorCase{"MissingEquals", "Int x\r\nProgram\r\nx 5\r\nEnd",
-                  "Line 3:  Keyword = expected\r\n"},
+        ErrorCase{"MissingEquals", "Int x\r\nProgram\r\nx 5\r\nEnd", "Line 3:  Keyword = expected\r\n"},
         ErrorCase{"OperandAfterStar", "Int x\r\nProgram\r\nx = 2 *\r\n\r\nEnd",
                   "Line 3:  Missing numeric operand after numeric operator\r\n"},
         ErrorCase{"NumberParen", "Int x\r\nProgram\r\nx = (2 + 3\r\nEnd",
@@ -232,10 +259,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "Line 3:  Didn't find matching ')' for '(' in boolean command\r\n"},
         ErrorCase{"DoWithoutParens", "Boolean p\r\nProgram\r\nDo (NOP) While p\r\nEnd",
                   "Line 3:  Missing loop section in Do While statement\r\n"},
-        ErrorCase{"GoToDigit", "Program\r\nGoTo 1abc\r\nEnd",
-                  "Line 2:  Missing label name in GoTo statement\r\n"},
-        ErrorCase{"IfNoCondition", "Program\r\nIf () ()\r\nEnd",
-                  "Line 2:  Missing conditional If statement\r\n"},
+        ErrorCase{"GoToDigit", "Program\r\nGoTo 1abc\r\nEnd", "Line 2:  Missing label name in GoTo statement\r\n"},
+        ErrorCase{"IfNoCondition", "Program\r\nIf () ()\r\nEnd", "Line 2:  Missing conditional If statement\r\n"},
         ErrorCase{"HexEscape", "String s*2\r\nProgram\r\ns = \"\\x4\"\r\nEnd",
                   "Line 3:  HEX format character error in string constant\r\n"},
         ErrorCase{"SixthDimension", "Int a[1][1][1][1][1][1]\r\nProgram\r\nEnd",
@@ -267,34 +292,35 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"FindExtraneousComma", "Int x\r\nProgram\r\nx = Find(\"a\", \"b\",)\r\nEnd",
                   "Line 3:  Extraneous comma after end of argument list in Find String "
                   "statement\r\n"},
-        ErrorCase{"WildcardWithoutSecond",
-                  "Boolean p\r\nProgram\r\np = WildcardCompare(\"a\",)\r\nEnd",
+        ErrorCase{"WildcardWithoutSecond", "Boolean p\r\nProgram\r\np = WildcardCompare(\"a\",)\r\nEnd",
                   "Line 3:  Missing second string for wildcard string comparison\r\n"},
-        ErrorCase{"ExplicitCompareWithoutOperator",
-                  "Boolean p\r\nProgram\r\np = CaseSensitiveCompare(\"a\")\r\nEnd",
+        ErrorCase{"ExplicitCompareWithoutOperator", "Boolean p\r\nProgram\r\np = CaseSensitiveCompare(\"a\")\r\nEnd",
                   "Line 3:  Missing string command for case sensitive string comparison\r\n"},
         ErrorCase{"DuplicateOfRoutine", "Int count\r\nProgram\r\nEnd\r\nRoutine Count\r\nEnd",
                   "Duplicate of Count\r\n"},
         ErrorCase{"TwoLabelsInMain", "Program\r\nL: NOP\r\nL: NOP\r\nEnd", "Duplicate of L\r\n"},
-        ErrorCase{"LabelOfAnotherBlock",
-                  "Program\r\nL: NOP\r\nEnd\r\nRoutine R\r\nGoTo L\r\nEnd",
+        ErrorCase{"LabelOfAnotherBlock", "Program\r\nL: NOP\r\nEnd\r\nRoutine R\r\nGoTo L\r\nEnd",
                   "Failed to find statement label L in symbol table\r\n"},
         ErrorCase{"UnknownRoutine", "Program\r\nExecute(Nowhere)\r\nEnd",
                   "Failed to find routine Nowhere in symbol table\r\n"}),
     [](const ::testing::TestParamInfo<ErrorCase>& info) { return std::string(info.param.name); });
 
 // The store targets that input, search and test statements end with.
-TEST(Targets, StoreThenRegisterZero) {
+TEST(Targets, StoreThenRegisterZero)
+{
     const Bytes kPlace = {' ', ' ', ' ', ' '};  // the linker's address place
-    struct Row { const char* text; int kind; Bytes code; };
+    struct Row {
+        const char* text;
+        int kind;
+        Bytes code;
+    };
     const Row rows[] = {
         {"flag", 0, Cat({{OP_SET_BOOL}, kPlace, {OP_BOOL_REGISTER, 0}})},
         {"count", 1, Cat({{OP_SET_INT}, kPlace, {OP_INT_REGISTER, 0}})},
         {"editcursor", 1, {OP_SET_CURSOR, OP_INT_REGISTER, 0}},
-        {"LastDecodedMessageControlFlags", 1,
-         {OP_OS_CONFIG, OS_SET_EDIT_FLAGS, OP_INT_REGISTER, 0}},
-        {"text(2, 3)", 2, Cat({{OP_WIDE_VAR, WV_SET_RANGE}, kPlace, {OP_RANGE}, I32(2), I32(3),
-                               {OP_WIDE_VAR, WV_REGISTER, 0}})},
+        {"LastDecodedMessageControlFlags", 1, {OP_OS_CONFIG, OS_SET_EDIT_FLAGS, OP_INT_REGISTER, 0}},
+        {"text(2, 3)", 2,
+         Cat({{OP_WIDE_VAR, WV_SET_RANGE}, kPlace, {OP_RANGE}, I32(2), I32(3), {OP_WIDE_VAR, WV_REGISTER, 0}})},
         {"LastDecodedMessage", 2, {OP_SET_EDIT_BUFFER, OP_WIDE_VAR, WV_REGISTER, 0}},
         {"HOST", 2, {OP_SET_HOST, OP_WIDE_VAR, WV_REGISTER, 0}},
         {"DataSourceID", 2, {OP_SET_SOURCE_ID, OP_WIDE_VAR, WV_REGISTER, 0}},
@@ -311,12 +337,11 @@ TEST(Targets, StoreThenRegisterZero) {
         HSOURCE_CURSOR cursor;
         HCOMPILE_STATE state{source, program, map};
         uint32_t valueAt = 99;
-        const bool ok = r.kind == 0 ? compiler.CompileBooleanTarget(state, cursor)
-                      : r.kind == 1 ? compiler.CompileNumberTarget(state, cursor, &valueAt)
-                                    : compiler.CompileStringTarget(state, cursor);
+        const bool ok = r.kind == 0   ? compiler.CompileBooleanTarget(state, cursor)
+                        : r.kind == 1 ? compiler.CompileNumberTarget(state, cursor, &valueAt)
+                                      : compiler.CompileStringTarget(state, cursor);
         ASSERT_TRUE(ok) << r.text;
-        EXPECT_EQ(Bytes(program.Code().Buffer, program.Code().Buffer + program.CodeLength()), r.code)
-            << r.text;
+        EXPECT_EQ(Bytes(program.Code().Buffer, program.Code().Buffer + program.CodeLength()), r.code) << r.text;
         if (r.kind == 1) {
             EXPECT_EQ(valueAt, r.code.size() - 2) << r.text;
         }
@@ -334,7 +359,8 @@ TEST(Targets, StoreThenRegisterZero) {
     EXPECT_EQ(program.CodeLength(), 0u);
 }
 
-TEST(Structure, ProgramAndRoutinesInEitherOrder) {
+TEST(Structure, ProgramAndRoutinesInEitherOrder)
+{
     for (const char* source : {"Program\r\nExecute(R)\r\nEnd\r\nRoutine R\r\nNOP\r\nEnd",
                                "Routine R\r\nNOP\r\nEnd\r\nProgram\r\nExecute(R)\r\nEnd"}) {
         const Compiled r = Compile(source);
@@ -343,21 +369,22 @@ TEST(Structure, ProgramAndRoutinesInEitherOrder) {
     const Compiled r = Compile("Program\r\nExecute(R)\r\nEnd\r\nHost Routine R\r\nNOP\r\nEnd");
     ASSERT_TRUE(r.ok) << r.error;
     // Execute (R) without a text hands over the edit buffer; the address is R's.
-    EXPECT_EQ(r.code, (Bytes{OP_EXECUTE, OP_GET_EDIT_BUFFER, 7, 0, 0, 0, OP_EXIT, OP_NOP,
-                             OP_EXIT}));
+    EXPECT_EQ(r.code, (Bytes{OP_EXECUTE, OP_GET_EDIT_BUFFER, 7, 0, 0, 0, OP_EXIT, OP_NOP, OP_EXIT}));
     ASSERT_EQ(r.symbols.size(), 1u);
     EXPECT_EQ(r.symbols[0].kind, uint32_t(SYM_HOST_ROUTINE));
     EXPECT_EQ(Narrow(r.symbols[0].scope), "ROUTINE$R$");
 }
 
-TEST(Structure, ExecuteWithAText) {
+TEST(Structure, ExecuteWithAText)
+{
     const Compiled r = Compile("Program\r\nExecute(Main_Loop, \"go\")\r\nEnd\r\n"
                                "Routine Main_Loop\r\nEnd");
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(r.code, Cat({{OP_EXECUTE}, Wide("go"), Addr(12), {OP_EXIT, OP_EXIT}}));
 }
 
-TEST(Structure, LabelsAndScopes) {
+TEST(Structure, LabelsAndScopes)
+{
     const Compiled r = Compile("Program\r\nL: GoTo L\r\nEnd\r\nRoutine R\r\nL: GoTo L\r\nEnd");
     ASSERT_TRUE(r.ok) << r.error;
     // Each GoTo finds the label of its own block.
@@ -366,24 +393,28 @@ TEST(Structure, LabelsAndScopes) {
     EXPECT_EQ(Narrow(r.symbols[0].scope), "MAIN$");
 }
 
-TEST(Structure, EndNeedsADelimiter) {
+TEST(Structure, EndNeedsADelimiter)
+{
     // "Ending" is a statement, not the end of the block.
     const Compiled r = Compile("Int Ending\r\nProgram\r\nEnding = 1\r\nEnd");
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(r.code, Cat({SetInt(0), I32(1), {OP_EXIT}}));
 }
 
-TEST(Structure, UnmarkedMainProgram) {
+TEST(Structure, UnmarkedMainProgram)
+{
     const Compiled r = Compile("Int x\r\nx = 1\r\nx = 2");
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(r.mainLocation, 0u);
     EXPECT_EQ(r.code.back(), OP_EXIT);
 }
 
-TEST(Structure, BlockLocationsPast16BitsAreAnError) {
+TEST(Structure, BlockLocationsPast16BitsAreAnError)
+{
     // Each statement is 10 bytes; 6600 of them pass 65535 inside the loop.
     std::string source = "Int x\r\nProgram\r\nForever (\r\n";
-    for (int i = 0; i < 6600; ++i) source += "x = 1\r\n";
+    for (int i = 0; i < 6600; ++i)
+        source += "x = 1\r\n";
     source += ")\r\nEnd\r\n";
     const Compiled r = Compile(source);
     EXPECT_FALSE(r.ok);

@@ -35,11 +35,14 @@ const std::string kFixture = std::string(ORV_SOURCE_DIR) + "/tests/scriptc/confo
 // FNV-1a, 64 bits.
 class Hash {
 public:
-    void Add(const void* data, size_t size) {
+    void Add(const void* data, size_t size)
+    {
         const auto* p = static_cast<const uint8_t*>(data);
-        for (size_t i = 0; i < size; ++i) m_value = (m_value ^ p[i]) * 0x100000001B3ull;
+        for (size_t i = 0; i < size; ++i)
+            m_value = (m_value ^ p[i]) * 0x100000001B3ull;
     }
-    void Add(const std::string& text) {
+    void Add(const std::string& text)
+    {
         Add(uint64_t(text.size()));
         Add(text.data(), text.size());
     }
@@ -51,7 +54,8 @@ private:
 };
 
 // Everything the compiler hands back for one source.
-void AddCompilation(Hash& hash, const std::string& source, uint32_t flags) {
+void AddCompilation(Hash& hash, const std::string& source, uint32_t flags)
+{
     HSCRIPT_COMPILER compiler;
     compiler.SetFlags(flags);
     const std::u16string wide = korvo_test::Widen(source);
@@ -71,7 +75,8 @@ void AddCompilation(Hash& hash, const std::string& source, uint32_t flags) {
 
 // A source whole and cut short at every step-th position from from on (its
 // errors and their lines), compiled without compression; whole, also with it.
-uint64_t GroupHash(const std::string& source, size_t from = 0, size_t step = 1) {
+uint64_t GroupHash(const std::string& source, size_t from = 0, size_t step = 1)
+{
     Hash hash;
     AddCompilation(hash, source, IMAGE_HOST_ROUTINES);
     AddCompilation(hash, source, IMAGE_HOST_ROUTINES | IMAGE_DEFLATE);
@@ -80,7 +85,8 @@ uint64_t GroupHash(const std::string& source, size_t from = 0, size_t step = 1) 
     return hash.Value();
 }
 
-std::string FileText(const std::string& path) {
+std::string FileText(const std::string& path)
+{
     std::ifstream in(path, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
@@ -89,50 +95,113 @@ std::string FileText(const std::string& path) {
 
 // Statements of the kinds the statement tables leave to other tests, over the
 // globals below: right, and wrong in the ways their messages name.
-const char* const kGlobals =
-    "Int a, b, c, x, v [4], m [2] [3]\r\nBoolean p, q, z, f [3]\r\n"
-    "String s * 10, t * 4, u * 2 [3]\r\n";
+const char* const kGlobals = "Int a, b, c, x, v [4], m [2] [3]\r\nBoolean p, q, z, f [3]\r\n"
+                             "String s * 10, t * 4, u * 2 [3]\r\n";
 const size_t kBodyStart = std::string_view(kGlobals).size() + 9;  // after "Program\r\n"
 const char* const kFragments[] = {
-    "NOP", "x = 1", "x = a * b + c", "x = a + b * c - 7", "x = (a + b) * c", "x = - a",
-    "x = ~a | 1", "x = -5", "x = 999999999", "x = a / b & c ^ 3", "x = v [2]", "x = m [1] [2]",
-    "v [1] = 5", "m [a] [b] = c", "f [2] = TRUE", "p = q AND z OR p", "p = NOT q AND z",
-    "p = (a = 1) AND (b <> 2)", "p = (a <= b) OR (a >= c) OR (a < b) OR (a > c)",
-    "p = f [1]", "t = \"abc\" + s + t", "s = S'A\\x00B'", "s = \"\\u20AC\\41\\\\\"",
-    "s = 'a\"b'", "s(1, 2) = \"ab\"", "t = u[1](0, -1)", "SetLength(s, 3)",
-    "SetLength(u[1], 0)", "If (a <= b) (NOP)", "If (s = \"x\") { }",
-    "p = CaseInsensitiveCompare(\"a\" = \"b\")", "p = CaseSensitiveCompare(\"a\" > \"b\")",
-    "p = WildcardCompare(\"a*\", \"ab\")", "p = CaseSensitiveWildcardCompare(s, \"a?\")",
-    "p = CaseInsensitiveWildcardCompare(\"A*\", t)", "x = Find(\"a\", \"b\")",
+    "NOP",
+    "x = 1",
+    "x = a * b + c",
+    "x = a + b * c - 7",
+    "x = (a + b) * c",
+    "x = - a",
+    "x = ~a | 1",
+    "x = -5",
+    "x = 999999999",
+    "x = a / b & c ^ 3",
+    "x = v [2]",
+    "x = m [1] [2]",
+    "v [1] = 5",
+    "m [a] [b] = c",
+    "f [2] = TRUE",
+    "p = q AND z OR p",
+    "p = NOT q AND z",
+    "p = (a = 1) AND (b <> 2)",
+    "p = (a <= b) OR (a >= c) OR (a < b) OR (a > c)",
+    "p = f [1]",
+    "t = \"abc\" + s + t",
+    "s = S'A\\x00B'",
+    "s = \"\\u20AC\\41\\\\\"",
+    "s = 'a\"b'",
+    "s(1, 2) = \"ab\"",
+    "t = u[1](0, -1)",
+    "SetLength(s, 3)",
+    "SetLength(u[1], 0)",
+    "If (a <= b) (NOP)",
+    "If (s = \"x\") { }",
+    "p = CaseInsensitiveCompare(\"a\" = \"b\")",
+    "p = CaseSensitiveCompare(\"a\" > \"b\")",
+    "p = WildcardCompare(\"a*\", \"ab\")",
+    "p = CaseSensitiveWildcardCompare(s, \"a?\")",
+    "p = CaseInsensitiveWildcardCompare(\"A*\", t)",
+    "x = Find(\"a\", \"b\")",
     "x = WildcardFind(\"a\", \"b\", , Backward)",
     "x = Find(SearchString = \"a\", StringToSearch = \"b\", SearchStartPosition = 2, "
     "CaseSensitive, Forward, StringPosition = a)",
     "x = Find(\"a\", \"b\", 0, CaseInsensitive, , EditCursor)",
     "StringComparisonsAreCaseSensitiveByDefault",
-    "StringComparisonsAreCaseInsensitiveByDefault", "If (p) Then (NOP) Else (Exit)",
-    "If (p) (NOP) (Exit)", "If (TRUE) (NOP)", "While (p) Do { NOP )",
-    "Do { NOP } While (p)", "Forever ( Exit )", "( NOP { NOP } )", "Top: GoTo Top",
-    "Execute(R)", "Execute(R, \"go\")", "Execute(H, s + t)",
+    "StringComparisonsAreCaseInsensitiveByDefault",
+    "If (p) Then (NOP) Else (Exit)",
+    "If (p) (NOP) (Exit)",
+    "If (TRUE) (NOP)",
+    "While (p) Do { NOP )",
+    "Do { NOP } While (p)",
+    "Forever ( Exit )",
+    "( NOP { NOP } )",
+    "Top: GoTo Top",
+    "Execute(R)",
+    "Execute(R, \"go\")",
+    "Execute(H, s + t)",
     "While (x < 10) ( x = x + 1 If (x = 5) (Exit) )",
     "If (s = t) (If (p) (NOP) Else (x = 2)) Else (Do (x = x - 1) While (x > 0))",
-    "x = (2 + 3", "x = 2 *", "x = TRUE", "x 5", "p = (p", "If (a = 1 AND b = 2) ()",
-    "If (s = \"a\" NOP", "Do (NOP) While p", "GoTo 1abc", "If () ()", "s = \"\\x4\"",
-    "x = v", "SetLength(3, 4)", "SetLength(s 4)", "t = s(1 2)", "t = s(1, 2",
-    "Execute(R, \"a\"", "x = Find(\"a\", \"b\",)", "p = WildcardCompare(\"a\",)",
-    "p = CaseSensitiveCompare(\"a\")", "Execute(Nowhere)", "GoTo Nowhere", ")", "Beeep(1)",
-    "If (TRUE) (\r\nL1: NOP)", "x = Remaining", "REM a remark\r\nNOP",
+    "x = (2 + 3",
+    "x = 2 *",
+    "x = TRUE",
+    "x 5",
+    "p = (p",
+    "If (a = 1 AND b = 2) ()",
+    "If (s = \"a\" NOP",
+    "Do (NOP) While p",
+    "GoTo 1abc",
+    "If () ()",
+    "s = \"\\x4\"",
+    "x = v",
+    "SetLength(3, 4)",
+    "SetLength(s 4)",
+    "t = s(1 2)",
+    "t = s(1, 2",
+    "Execute(R, \"a\"",
+    "x = Find(\"a\", \"b\",)",
+    "p = WildcardCompare(\"a\",)",
+    "p = CaseSensitiveCompare(\"a\")",
+    "Execute(Nowhere)",
+    "GoTo Nowhere",
+    ")",
+    "Beeep(1)",
+    "If (TRUE) (\r\nL1: NOP)",
+    "x = Remaining",
+    "REM a remark\r\nNOP",
 };
 const char* const kTails[] = {
-    "", "Routine R\r\nL: GoTo L\r\nEnd\r\nHost Routine H\r\nNOP\r\nEnd\r\n",
+    "",
+    "Routine R\r\nL: GoTo L\r\nEnd\r\nHost Routine H\r\nNOP\r\nEnd\r\n",
     "Routine R\r\nInt local\r\nlocal = 1\r\nEnd\r\nRoutine H\r\nEnd\r\n",
 };
 const char* const kDeclarationErrors[] = {
-    "Int a[1][1][1][1][1][1]\r\nProgram\r\nEnd", "String s 10\r\nProgram\r\nEnd",
-    "String s *\r\nProgram\r\nEnd", "String s * 1234567890\r\nProgram\r\nEnd",
-    "String s * 65536\r\nProgram\r\nEnd", "Int a[0]\r\nProgram\r\nEnd", "Int a\r\n",
-    "Program\r\nEnd\r\nProgram\r\nEnd", "NOP\r\nEnd\r\nRoutine R\r\nEnd",
-    "Routine R\r\nEnd\r\nNOP", "Routine\r\n(", "Int count\r\nProgram\r\nEnd\r\nRoutine Count\r\nEnd",
-    "Program\r\nL: NOP\r\nL: NOP\r\nEnd", "Int x\r\nx = 1\r\nx = 2",
+    "Int a[1][1][1][1][1][1]\r\nProgram\r\nEnd",
+    "String s 10\r\nProgram\r\nEnd",
+    "String s *\r\nProgram\r\nEnd",
+    "String s * 1234567890\r\nProgram\r\nEnd",
+    "String s * 65536\r\nProgram\r\nEnd",
+    "Int a[0]\r\nProgram\r\nEnd",
+    "Int a\r\n",
+    "Program\r\nEnd\r\nProgram\r\nEnd",
+    "NOP\r\nEnd\r\nRoutine R\r\nEnd",
+    "Routine R\r\nEnd\r\nNOP",
+    "Routine\r\n(",
+    "Int count\r\nProgram\r\nEnd\r\nRoutine Count\r\nEnd",
+    "Program\r\nL: NOP\r\nL: NOP\r\nEnd",
+    "Int x\r\nx = 1\r\nx = 2",
     "Int Ending\r\nProgram\r\nEnding = 1\r\nEnd",
     "Boolean b = TRUE, c [2] = FALSE\r\nInt i = -3, j [2] = 7\r\nString w * 5 = \"hi\"\r\n"
     "Program\r\nEnd",
@@ -140,7 +209,8 @@ const char* const kDeclarationErrors[] = {
 
 // A deterministic mixer of the fragments: each program has a few of them, now
 // and then inside a block.
-std::vector<std::string> GeneratedSources() {
+std::vector<std::string> GeneratedSources()
+{
     std::vector<std::string> out;
     uint32_t state = 12345;
     auto next = [&](uint32_t n) {
@@ -149,8 +219,7 @@ std::vector<std::string> GeneratedSources() {
     };
     const uint32_t fragments = uint32_t(std::size(kFragments));
     for (uint32_t i = 0; i < fragments; ++i)
-        out.push_back(std::string(kGlobals) + "Program\r\n" + kFragments[i] + "\r\nEnd\r\n" +
-                      kTails[1]);
+        out.push_back(std::string(kGlobals) + "Program\r\n" + kFragments[i] + "\r\nEnd\r\n" + kTails[1]);
     for (int i = 0; i < 80; ++i) {
         std::string body;
         const uint32_t count = 1 + next(4);
@@ -165,14 +234,16 @@ std::vector<std::string> GeneratedSources() {
         out.push_back(std::string(kGlobals) + "Program\r\n" + body + "End\r\n" +
                       kTails[next(uint32_t(std::size(kTails)))]);
     }
-    for (const char* source : kDeclarationErrors) out.emplace_back(source);
+    for (const char* source : kDeclarationErrors)
+        out.emplace_back(source);
     return out;
 }
 
 using Hashes = std::map<std::string, uint64_t>;
 
 // The rows cut inside their bodies: their globals are much the same.
-Hashes RowHashes() {
+Hashes RowHashes()
+{
     Hashes hashes;
     const std::pair<const char*, std::vector<statements_test::Row>> tables[] = {
         {"Conversion", statements_test::conversion_rows::ConversionRows()},
@@ -195,11 +266,11 @@ Hashes RowHashes() {
 // The kept files: the long one at every seventh cut. The fuzz corpus grows and
 // shrinks as its runs are merged: of it, the files kept here and still there
 // are compared.
-Hashes FileHashes() {
+Hashes FileHashes()
+{
     Hashes hashes;
     for (const char* dir : {"/tests/scriptc/golden", "/tests/scriptc/fuzz/corpus/compiler"}) {
-        for (const auto& entry :
-             std::filesystem::directory_iterator(std::string(ORV_SOURCE_DIR) + dir)) {
+        for (const auto& entry : std::filesystem::directory_iterator(std::string(ORV_SOURCE_DIR) + dir)) {
             const std::string name = entry.path().filename().string();
             if (name.find(".listing") != std::string::npos) continue;
             const std::string text = FileText(entry.path().string());
@@ -210,7 +281,8 @@ Hashes FileHashes() {
     return hashes;
 }
 
-Hashes GeneratedHashes() {
+Hashes GeneratedHashes()
+{
     Hashes hashes;
     const std::vector<std::string> generated = GeneratedSources();
     for (size_t i = 0; i < generated.size(); ++i) {
@@ -221,11 +293,13 @@ Hashes GeneratedHashes() {
     return hashes;
 }
 
-Hashes KeptHashes() {
+Hashes KeptHashes()
+{
     Hashes kept;
     std::istringstream lines(FileText(kFixture));
     std::string hex, name;
-    while (lines >> hex >> name) kept[name] = std::strtoull(hex.c_str(), nullptr, 16);
+    while (lines >> hex >> name)
+        kept[name] = std::strtoull(hex.c_str(), nullptr, 16);
     return kept;
 }
 
@@ -235,7 +309,8 @@ bool InCorpus(const std::string& group) { return group.rfind(kCorpusGroups, 0) =
 
 // The kept groups under prefix against the compiler's output now; with
 // ORV_CONFORMANCE_WRITE=1, the file's lines under prefix are replaced.
-void Check(const std::string& prefix, const Hashes& now) {
+void Check(const std::string& prefix, const Hashes& now)
+{
     Hashes kept = KeptHashes();
     if (const char* write = std::getenv("ORV_CONFORMANCE_WRITE"); write && *write == '1') {
         std::erase_if(kept, [&](const auto& e) { return e.first.rfind(prefix, 0) == 0; });
@@ -244,8 +319,7 @@ void Check(const std::string& prefix, const Hashes& now) {
         std::ofstream out(kFixture, std::ios::binary);
         for (const auto& [name, hash] : kept) {
             char line[160];
-            std::snprintf(line, sizeof line, "%016llx %s\n",
-                          static_cast<unsigned long long>(hash), name.c_str());
+            std::snprintf(line, sizeof line, "%016llx %s\n", static_cast<unsigned long long>(hash), name.c_str());
             out << line;
         }
         GTEST_SKIP() << "wrote " << kFixture;

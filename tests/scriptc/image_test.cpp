@@ -16,38 +16,48 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 // An independent bitwise CRC-16 (0x1021, start 0, MSB first, no final XOR).
-uint16_t Crc(const uint8_t* p, size_t n) {
+uint16_t Crc(const uint8_t* p, size_t n)
+{
     uint16_t crc = 0;
     for (size_t i = 0; i < n; ++i) {
         crc ^= uint16_t(p[i] << 8);
-        for (int b = 0; b < 8; ++b) crc = (crc & 0x8000) ? uint16_t((crc << 1) ^ 0x1021) : uint16_t(crc << 1);
+        for (int b = 0; b < 8; ++b)
+            crc = (crc & 0x8000) ? uint16_t((crc << 1) ^ 0x1021) : uint16_t(crc << 1);
     }
     return crc;
 }
 
 void Put16(Bytes& b, uint16_t v) { b.insert(b.end(), {uint8_t(v), uint8_t(v >> 8)}); }
-void Put32(Bytes& b, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
+void Put32(Bytes& b, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        b.push_back(uint8_t(v >> (8 * i)));
 }
-Bytes U32(uint32_t v) {
+Bytes U32(uint32_t v)
+{
     Bytes b;
     Put32(b, v);
     return b;
 }
-Bytes Utf16(std::string_view s) {
+Bytes Utf16(std::string_view s)
+{
     Bytes b;
-    for (char c : s) Put16(b, uint8_t(c));
+    for (char c : s)
+        Put16(b, uint8_t(c));
     return b;
 }
-Bytes LengthAndUtf16(std::string_view s) {
+Bytes LengthAndUtf16(std::string_view s)
+{
     Bytes b = U32(uint32_t(s.size() * 2));
     Bytes t = Utf16(s);
     b.insert(b.end(), t.begin(), t.end());
     return b;
 }
-Bytes Join(std::initializer_list<Bytes> parts) {
+Bytes Join(std::initializer_list<Bytes> parts)
+{
     Bytes out;
-    for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+    for (const Bytes& p : parts)
+        out.insert(out.end(), p.begin(), p.end());
     return out;
 }
 
@@ -56,15 +66,18 @@ struct Section {
     Bytes payload;
 };
 
-void Seal(Bytes& image) {
+void Seal(Bytes& image)
+{
     const uint32_t length = uint32_t(image.size());
-    for (int i = 0; i < 4; ++i) image[2 + i] = uint8_t(length >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        image[2 + i] = uint8_t(length >> (8 * i));
     const uint16_t crc = Crc(image.data() + 2, image.size() - 2);
     image[0] = uint8_t(crc);
     image[1] = uint8_t(crc >> 8);
 }
 
-Bytes Build(const std::vector<Section>& sections, std::string_view type = "UNCMPRES") {
+Bytes Build(const std::vector<Section>& sections, std::string_view type = "UNCMPRES")
+{
     Bytes image(6, ' ');
     image.insert(image.end(), {'V', 'L', 'T', 'L'});
     image.insert(image.end(), type.begin(), type.end());
@@ -80,7 +93,8 @@ Bytes Build(const std::vector<Section>& sections, std::string_view type = "UNCMP
 // A string variable s (capacity 10) written by a wide store, one reference.
 const Bytes kCode = {145, 0, 0, 0, 0, 0, 68, 84};
 
-std::vector<Section> ValidSections() {
+std::vector<Section> ValidSections()
+{
     return {
         {0, Utf16("1.1")},
         {1, U32(0)},
@@ -108,22 +122,23 @@ std::vector<Section> ValidSections() {
     };
 }
 
-void BuildValidProgram(HSCRIPT_PROGRAM& p) {
+void BuildValidProgram(HSCRIPT_PROGRAM& p)
+{
     p.AddStringVariable(u"s", 0, 10, 1, 0, nullptr, u"GLOBAL$");
     p.Code().Append(kCode.data(), unsigned(kCode.size()));
     p.AddStringReference(u"s", 2);
 }
 
-HSTRING ToHString(const Bytes& b) {
-    return HSTRING(b.data(), unsigned(b.size()), true, false, false);
-}
+HSTRING ToHString(const Bytes& b) { return HSTRING(b.data(), unsigned(b.size()), true, false, false); }
 
-uint32_t Read(const Bytes& image) {
+uint32_t Read(const Bytes& image)
+{
     HSCRIPT_PROGRAM p;
     return p.ReadImage(image.data(), unsigned(image.size()));
 }
 
-TEST(ImageWriter, GoldenImageWithEverySection) {
+TEST(ImageWriter, GoldenImageWithEverySection)
+{
     HSCRIPT_PROGRAM p(u"1.14");
     BuildValidProgram(p);
     HSTRING image(20, true);
@@ -132,21 +147,31 @@ TEST(ImageWriter, GoldenImageWithEverySection) {
     EXPECT_EQ(Bytes(image.Buffer, image.Buffer + image.Length), expected);
 }
 
-TEST(ImageWriter, GoldenImageOfTheDefaultFlags) {
+TEST(ImageWriter, GoldenImageOfTheDefaultFlags)
+{
     HSCRIPT_PROGRAM p(u"1.14");
     BuildValidProgram(p);
     HSTRING image(20, true);
     ASSERT_TRUE(p.WriteImage(&image, IMAGE_HOST_ROUTINES));
     // No host routine: a count of 0 and no symbol sections; no references.
-    const Bytes expected = Build({{0, Utf16("1.1")}, {1, U32(0)}, {2, kCode}, {3, U32(24)},
-                                  {4, Utf16("1.14")}, {100, U32(0)}, {200, U32(0)},
-                                  {300, U32(1)}, {301, U32(0)}, {302, U32(2)}, {303, U32(0)},
+    const Bytes expected = Build({{0, Utf16("1.1")},
+                                  {1, U32(0)},
+                                  {2, kCode},
+                                  {3, U32(24)},
+                                  {4, Utf16("1.14")},
+                                  {100, U32(0)},
+                                  {200, U32(0)},
+                                  {300, U32(1)},
+                                  {301, U32(0)},
+                                  {302, U32(2)},
+                                  {303, U32(0)},
                                   {304, {10, 0}}});
     EXPECT_EQ(Bytes(image.Buffer, image.Buffer + image.Length), expected);
     EXPECT_EQ(image.Buffer[0] | image.Buffer[1] << 8, Crc(expected.data() + 2, expected.size() - 2));
 }
 
-TEST(ImageWriter, FlagsChooseTheSymbols) {
+TEST(ImageWriter, FlagsChooseTheSymbols)
+{
     HSCRIPT_PROGRAM p(u"1.14");
     p.AddRoutine(u"R", 0, u"ROUTINE$R$");
     p.AddHostRoutine(u"H", 0, u"ROUTINE$H$");
@@ -154,7 +179,11 @@ TEST(ImageWriter, FlagsChooseTheSymbols) {
     p.AddIntVariable(u"i", 0, 4, 1, 0, nullptr, u"GLOBAL$");
     p.AddRoutineReference(u"R", 0, u"MAIN$");
     p.Code().Append("    ");
-    struct Row { uint32_t flags; std::vector<std::u16string> names; unsigned references; };
+    struct Row {
+        uint32_t flags;
+        std::vector<std::u16string> names;
+        unsigned references;
+    };
     const Row rows[] = {
         {0, {}, 0},
         {IMAGE_HOST_ROUTINES, {u"H"}, 0},
@@ -169,12 +198,14 @@ TEST(ImageWriter, FlagsChooseTheSymbols) {
         HSCRIPT_PROGRAM q;
         ASSERT_EQ(q.ReadImage(image), 0u) << r.flags;
         ASSERT_EQ(q.Symbols().Count(), r.names.size()) << r.flags;
-        for (size_t i = 0; i < r.names.size(); ++i) EXPECT_EQ(q.Symbols()[unsigned(i)].name, r.names[i]);
+        for (size_t i = 0; i < r.names.size(); ++i)
+            EXPECT_EQ(q.Symbols()[unsigned(i)].name, r.names[i]);
         EXPECT_EQ(q.References().Count(), r.references) << r.flags;
     }
 }
 
-TEST(ImageReader, ReadsBackEveryField) {
+TEST(ImageReader, ReadsBackEveryField)
+{
     HSCRIPT_PROGRAM p;
     ASSERT_EQ(p.ReadImage(ToHString(Build(ValidSections()))), 0u);
     EXPECT_EQ(Bytes(p.Code().Buffer, p.Code().Buffer + p.CodeLength()), kCode);
@@ -193,7 +224,8 @@ TEST(ImageReader, ReadsBackEveryField) {
 
 // Each row changes one section of a valid image (or drops it) and names the
 // exact result.
-TEST(ImageReader, EveryResultBit) {
+TEST(ImageReader, EveryResultBit)
+{
     struct Row {
         const char* what;
         uint16_t tag;
@@ -228,19 +260,19 @@ TEST(ImageReader, EveryResultBit) {
         {"initializer past its bytes", 302, false, U32(3), IMG_INITIALIZER_OFFSETS},
         {"initializer outside the data space", 301, false, U32(23), IMG_INITIALIZER_LOCATIONS},
         {"odd name length", 101, false, Join({U32(1), {'s'}}),
-         IMG_SYMBOL_NAMES | IMG_SYMBOL_LOCATIONS | IMG_SYMBOL_KINDS | IMG_ELEMENT_SIZES |
-             IMG_DIMENSION_COUNTS | IMG_SYMBOL_SCOPES},
+         IMG_SYMBOL_NAMES | IMG_SYMBOL_LOCATIONS | IMG_SYMBOL_KINDS | IMG_ELEMENT_SIZES | IMG_DIMENSION_COUNTS |
+             IMG_SYMBOL_SCOPES},
         {"element width 5", 102, false, Join({U32(5), U32(0), {0}}),
-         IMG_SYMBOL_LOCATIONS | IMG_SYMBOL_KINDS | IMG_ELEMENT_SIZES |
-             IMG_DIMENSION_COUNTS | IMG_SYMBOL_SCOPES},
-        {"six dimensions", 105, false, Join({U32(4), U32(6)}),
-         IMG_DIMENSION_COUNTS | IMG_SYMBOL_SCOPES},
+         IMG_SYMBOL_LOCATIONS | IMG_SYMBOL_KINDS | IMG_ELEMENT_SIZES | IMG_DIMENSION_COUNTS | IMG_SYMBOL_SCOPES},
+        {"six dimensions", 105, false, Join({U32(4), U32(6)}), IMG_DIMENSION_COUNTS | IMG_SYMBOL_SCOPES},
     };
     for (const Row& r : rows) {
         std::vector<Section> sections;
         for (const Section& s : ValidSections()) {
-            if (s.tag != r.tag) sections.push_back(s);
-            else if (!r.drop) sections.push_back({s.tag, r.payload});
+            if (s.tag != r.tag)
+                sections.push_back(s);
+            else if (!r.drop)
+                sections.push_back({s.tag, r.payload});
         }
         HSCRIPT_PROGRAM p;
         EXPECT_EQ(p.ReadImage(ToHString(Build(sections))), r.result) << r.what;
@@ -251,16 +283,18 @@ TEST(ImageReader, EveryResultBit) {
     }
 }
 
-TEST(ImageReader, WidthsOfOneToFourBytes) {
+TEST(ImageReader, WidthsOfOneToFourBytes)
+{
     auto sections = ValidSections();
-    sections[7].payload = Join({U32(1), {0}});     // locations in 1 byte
+    sections[7].payload = Join({U32(1), {0}});        // locations in 1 byte
     sections[8].payload = Join({U32(2), {0x20, 0}});  // kinds in 2 bytes
     HSCRIPT_PROGRAM p;
     EXPECT_EQ(p.ReadImage(ToHString(Build(sections))), 0u);
     EXPECT_EQ(p.Symbols()[0].kind, 0x20u);
 }
 
-TEST(ImageReader, UnknownSectionIsSkipped) {
+TEST(ImageReader, UnknownSectionIsSkipped)
+{
     auto sections = ValidSections();
     sections.insert(sections.begin() + 3, Section{77, {1, 2, 3}});
     HSCRIPT_PROGRAM p;
@@ -268,7 +302,8 @@ TEST(ImageReader, UnknownSectionIsSkipped) {
     EXPECT_EQ(p.CodeLength(), kCode.size());
 }
 
-TEST(ImageReader, HeaderFailures) {
+TEST(ImageReader, HeaderFailures)
+{
     const Bytes good = Build(ValidSections());
     Bytes longer = good;
     longer.push_back(0);
@@ -284,17 +319,20 @@ TEST(ImageReader, HeaderFailures) {
     EXPECT_EQ(Read(magic), IMG_BAD_MAGIC);
 }
 
-TEST(ImageReader, NoSectionAtAll) {
-    EXPECT_EQ(Read(Build({})), IMG_NO_MAIN_LOCATION | IMG_NO_SYMBOL_COUNT |
-                                   IMG_NO_REFERENCE_COUNT | IMG_NO_INITIALIZER_COUNT);
+TEST(ImageReader, NoSectionAtAll)
+{
+    EXPECT_EQ(Read(Build({})),
+              IMG_NO_MAIN_LOCATION | IMG_NO_SYMBOL_COUNT | IMG_NO_REFERENCE_COUNT | IMG_NO_INITIALIZER_COUNT);
 }
 
-TEST(ImageReader, SectionsWithoutATypeFieldStartAtTen) {
+TEST(ImageReader, SectionsWithoutATypeFieldStartAtTen)
+{
     // The first section's own header takes the place of the type field.
     EXPECT_EQ(Read(Build(ValidSections(), "")), 0u);
 }
 
-TEST(ImageReader, SectionRunningPastTheEnd) {
+TEST(ImageReader, SectionRunningPastTheEnd)
+{
     Bytes image = Build(ValidSections());
     // The last section claims one byte more than there is.
     image[image.size() - 2 - 4] += 1;
@@ -306,7 +344,8 @@ TEST(ImageReader, SectionRunningPastTheEnd) {
     EXPECT_EQ(Read(partial), uint32_t(IMG_SECTION_OVERRUN));
 }
 
-TEST(ImageWriter, DeflateEnvelopeIsZlib) {
+TEST(ImageWriter, DeflateEnvelopeIsZlib)
+{
     HSCRIPT_PROGRAM p(u"1.14");
     BuildValidProgram(p);
     HSTRING plain(20, true), packed(20, true);
@@ -327,7 +366,8 @@ TEST(ImageWriter, DeflateEnvelopeIsZlib) {
     EXPECT_EQ(Bytes(q.Code().Buffer, q.Code().Buffer + q.CodeLength()), kCode);
 }
 
-TEST(ImageWriter, HuffmanEnvelopeRoundTrip) {
+TEST(ImageWriter, HuffmanEnvelopeRoundTrip)
+{
     HSCRIPT_PROGRAM p(u"1.14");
     BuildValidProgram(p);
     HSTRING packed(20, true);
@@ -342,7 +382,8 @@ TEST(ImageWriter, HuffmanEnvelopeRoundTrip) {
     EXPECT_EQ(q.Symbols().Count(), 1u);
 }
 
-Bytes Envelope(const Bytes& inner, const char* type, const Bytes& compressed) {
+Bytes Envelope(const Bytes& inner, const char* type, const Bytes& compressed)
+{
     Bytes image(6, ' ');
     image.insert(image.end(), {'V', 'L', 'T', 'L'});
     image.insert(image.end(), type, type + 8);
@@ -354,7 +395,8 @@ Bytes Envelope(const Bytes& inner, const char* type, const Bytes& compressed) {
     return image;
 }
 
-Bytes Deflate(const Bytes& data) {
+Bytes Deflate(const Bytes& data)
+{
     uLongf size = compressBound(uLong(data.size()));
     Bytes out(size);
     compress2(out.data(), &size, data.data(), uLong(data.size()), 9);
@@ -362,7 +404,8 @@ Bytes Deflate(const Bytes& data) {
     return out;
 }
 
-TEST(ImageReader, CompressedEnvelopes) {
+TEST(ImageReader, CompressedEnvelopes)
+{
     const Bytes inner = Build(ValidSections());
     // zlib's own stream reads like ours.
     EXPECT_EQ(Read(Envelope(inner, "LEMPZIV ", Deflate(inner))), 0u);
@@ -387,7 +430,8 @@ TEST(ImageReader, CompressedEnvelopes) {
     EXPECT_EQ(Read(Envelope(twice, "LEMPZIV ", Deflate(twice))), IMG_DECOMPRESSION_FAILED);
 }
 
-TEST(ImageReader, LoadingConstructorsGiveEmptyProgramsForBadImages) {
+TEST(ImageReader, LoadingConstructorsGiveEmptyProgramsForBadImages)
+{
     Bytes bad = Build(ValidSections());
     bad.push_back(1);
     HSCRIPT_PROGRAM p(bad.data(), unsigned(bad.size()));

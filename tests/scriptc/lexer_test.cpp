@@ -9,7 +9,8 @@ using namespace korvo_test;
 namespace {
 
 struct Lexer {
-    explicit Lexer(std::string_view text) : wide(Widen(text)), source(wide.data(), unsigned(wide.size()), true, false) {}
+    explicit Lexer(std::string_view text) : wide(Widen(text)), source(wide.data(), unsigned(wide.size()), true, false)
+    {}
     std::u16string wide;
     HWSTRING source;
     HSOURCE_CURSOR cursor;
@@ -19,12 +20,15 @@ struct Lexer {
     HSCRIPT_COMPILER compiler;
 };
 
-TEST(Lexer, LineEndsCountTheSameWhateverTheirForm) {
-    struct Row { const char* text; uint32_t line; };
+TEST(Lexer, LineEndsCountTheSameWhateverTheirForm)
+{
+    struct Row {
+        const char* text;
+        uint32_t line;
+    };
     const Row rows[] = {
-        {"a\r\nb", 2}, {"a\n\rb", 2}, {"a\nb", 2}, {"a\rb", 2},
-        {"a\r\rb", 3}, {"a\n\nb", 3}, {"a\r\n\r\nb", 3}, {"a\n\r\nb", 3}, {"a\r \nb", 3},
-        {"a\t\f b", 1},
+        {"a\r\nb", 2}, {"a\n\rb", 2},     {"a\nb", 2},     {"a\rb", 2},    {"a\r\rb", 3},
+        {"a\n\nb", 3}, {"a\r\n\r\nb", 3}, {"a\n\r\nb", 3}, {"a\r \nb", 3}, {"a\t\f b", 1},
     };
     for (const Row& r : rows) {
         Lexer l(r.text);
@@ -35,9 +39,10 @@ TEST(Lexer, LineEndsCountTheSameWhateverTheirForm) {
     }
 }
 
-TEST(Lexer, CommentWordsArePrefixesInAnyCase) {
-    for (const char* text : {"REM x\r\nb", "rem\r\nb", "Remaining stuff\r\nb", "COMMENT\nb",
-                             "comments here\nb", "Comment\rb"}) {
+TEST(Lexer, CommentWordsArePrefixesInAnyCase)
+{
+    for (const char* text :
+         {"REM x\r\nb", "rem\r\nb", "Remaining stuff\r\nb", "COMMENT\nb", "comments here\nb", "Comment\rb"}) {
         Lexer l(text);
         HSCRIPT_COMPILER::SkipSpace(l.source, l.cursor);
         EXPECT_EQ(l.source.Buffer[l.cursor.position], u'b') << text;
@@ -53,14 +58,18 @@ TEST(Lexer, CommentWordsArePrefixesInAnyCase) {
     EXPECT_EQ(name, u"xREM");
 }
 
-TEST(Lexer, Delimiters) {
+TEST(Lexer, Delimiters)
+{
     Lexer l("\t\n\f\r ()*+,-/<=>[]a;_0");
-    for (uint32_t i = 0; i < 17; ++i) EXPECT_TRUE(HSCRIPT_COMPILER::IsDelimiter(l.source, i)) << i;
-    for (uint32_t i = 17; i < 21; ++i) EXPECT_FALSE(HSCRIPT_COMPILER::IsDelimiter(l.source, i)) << i;
+    for (uint32_t i = 0; i < 17; ++i)
+        EXPECT_TRUE(HSCRIPT_COMPILER::IsDelimiter(l.source, i)) << i;
+    for (uint32_t i = 17; i < 21; ++i)
+        EXPECT_FALSE(HSCRIPT_COMPILER::IsDelimiter(l.source, i)) << i;
     EXPECT_TRUE(HSCRIPT_COMPILER::IsDelimiter(l.source, 21));  // the end of the source
 }
 
-TEST(Lexer, KeywordsFoldCaseAndMayNeedADelimiter) {
+TEST(Lexer, KeywordsFoldCaseAndMayNeedADelimiter)
+{
     {
         Lexer l("  BEEP(");
         EXPECT_TRUE(l.compiler.MatchSequence(l.state, l.cursor, false, false, u"Beep", u"("));
@@ -98,7 +107,8 @@ TEST(Lexer, KeywordsFoldCaseAndMayNeedADelimiter) {
     }
 }
 
-TEST(Lexer, Identifiers) {
+TEST(Lexer, Identifiers)
+{
     Lexer l("  _a1B2 rest");
     std::u16string name;
     ASSERT_TRUE(HSCRIPT_COMPILER::ReadIdentifier(l.source, l.cursor, &name));
@@ -108,12 +118,19 @@ TEST(Lexer, Identifiers) {
     EXPECT_EQ(digit.cursor.line, 2u);  // white space is skipped even on failure
 }
 
-TEST(Lexer, IntegerConstants) {
-    struct Row { const char* text; bool ok; int value; uint32_t end; };
+TEST(Lexer, IntegerConstants)
+{
+    struct Row {
+        const char* text;
+        bool ok;
+        int value;
+        uint32_t end;
+    };
     const Row rows[] = {
-        {"5", true, 5, 1}, {" -5 ", true, -5, 3}, {"- 5", true, -5, 3}, {"+7)", true, 7, 2},
-        {"-0", true, 0, 2}, {"999999999", true, 999999999, 9}, {"1234567890", false, 0, 0},
-        {"12a", false, 0, 0}, {"x", false, 0, 0}, {"-", false, 0, 0}, {"3]", true, 3, 1},
+        {"5", true, 5, 1},           {" -5 ", true, -5, 3}, {"- 5", true, -5, 3},
+        {"+7)", true, 7, 2},         {"-0", true, 0, 2},    {"999999999", true, 999999999, 9},
+        {"1234567890", false, 0, 0}, {"12a", false, 0, 0},  {"x", false, 0, 0},
+        {"-", false, 0, 0},          {"3]", true, 3, 1},
     };
     for (const Row& r : rows) {
         Lexer l(r.text);
@@ -124,15 +141,18 @@ TEST(Lexer, IntegerConstants) {
     }
 }
 
-TEST(Lexer, TextLiterals) {
-    struct Row { const char* text; bool ok; std::u16string value; bool error; };
+TEST(Lexer, TextLiterals)
+{
+    struct Row {
+        const char* text;
+        bool ok;
+        std::u16string value;
+        bool error;
+    };
     const Row rows[] = {
-        {"'a\"b'", true, u"a\"b", false},
-        {"\"a'b\"", true, u"a'b", false},
-        {"\"\\\\\"", true, u"\\", false},
-        {"\"\\x41\\X42\\43\\u20ac\\U0041\"", true, u"ABC\u20ACA", false},
-        {"\"open", false, u"", false},
-        {"\"\\x4\"", false, u"", true},
+        {"'a\"b'", true, u"a\"b", false}, {"\"a'b\"", true, u"a'b", false},
+        {"\"\\\\\"", true, u"\\", false}, {"\"\\x41\\X42\\43\\u20ac\\U0041\"", true, u"ABC\u20ACA", false},
+        {"\"open", false, u"", false},    {"\"\\x4\"", false, u"", true},
         {"x", false, u"", false},
     };
     for (const Row& r : rows) {
@@ -154,15 +174,17 @@ TEST(Lexer, TextLiterals) {
     EXPECT_EQ(open.compiler.ErrorText().Length, 0u);
 }
 
-TEST(Lexer, ByteStringLiterals) {
-    struct Row { const char* text; bool ok; Bytes value; bool error; };
+TEST(Lexer, ByteStringLiterals)
+{
+    struct Row {
+        const char* text;
+        bool ok;
+        Bytes value;
+        bool error;
+    };
     const Row rows[] = {
-        {"S'AB'", true, {'A', 'B'}, false},
-        {"S\"\\x00\"", true, {0}, false},
-        {"S'\\41\\\\'", true, {'A', '\\'}, false},
-        {"s'AB'", false, {}, false},
-        {"S 'AB'", false, {}, false},
-        {"S'\\u0041'", false, {}, true},
+        {"S'AB'", true, {'A', 'B'}, false}, {"S\"\\x00\"", true, {0}, false}, {"S'\\41\\\\'", true, {'A', '\\'}, false},
+        {"s'AB'", false, {}, false},        {"S 'AB'", false, {}, false},     {"S'\\u0041'", false, {}, true},
         {"S'open", false, {}, false},
     };
     for (const Row& r : rows) {

@@ -8,32 +8,34 @@ using namespace korvo_test;
 
 namespace {
 
-TEST(Listing, GoldenTextOfASmallProgram) {
+TEST(Listing, GoldenTextOfASmallProgram)
+{
     const Compiled r = Compile(GoldenText("small.ko"), IMAGE_EVERYTHING);
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(r.listing, GoldenText("small.listing"));
 }
 
-TEST(Listing, EveryHeadingWithoutSymbols) {
+TEST(Listing, EveryHeadingWithoutSymbols)
+{
     const Compiled r = Compile("Program\r\nEnd");
     ASSERT_TRUE(r.ok);
-    EXPECT_EQ(r.listing,
-              "\r\n\r\nLine    2\t(End Of Program)\r\n"
-              "\t\t\t00000000\t54\tT\r\n"
-              "\r\n\r\nLine    2\tProgram\r\n\t\tEnd\r\n"
-              "\r\n\r\n\r\n\r\nCode Space Symbols\r\n"
-              "\r\n\r\n\r\nData Space Symbols\r\n"
-              "\r\n\r\n\r\nCode Space References\r\n"
-              "\r\n\r\n\r\nData Space References\r\n"
-              "\r\n\r\n\r\nInitializer table\r\n"
-              "    Data Space Location       Value\r\n"
-              "\r\n\r\n\r\n"
-              "Total size of code space: 00000001\r\n"
-              "Total size of data space: 00000000\r\n"
-              "Main program location:    00000000\r\n");
+    EXPECT_EQ(r.listing, "\r\n\r\nLine    2\t(End Of Program)\r\n"
+                         "\t\t\t00000000\t54\tT\r\n"
+                         "\r\n\r\nLine    2\tProgram\r\n\t\tEnd\r\n"
+                         "\r\n\r\n\r\n\r\nCode Space Symbols\r\n"
+                         "\r\n\r\n\r\nData Space Symbols\r\n"
+                         "\r\n\r\n\r\nCode Space References\r\n"
+                         "\r\n\r\n\r\nData Space References\r\n"
+                         "\r\n\r\n\r\nInitializer table\r\n"
+                         "    Data Space Location       Value\r\n"
+                         "\r\n\r\n\r\n"
+                         "Total size of code space: 00000001\r\n"
+                         "Total size of data space: 00000000\r\n"
+                         "Main program location:    00000000\r\n");
 }
 
-TEST(Listing, CharacterColumn) {
+TEST(Listing, CharacterColumn)
+{
     HSCRIPT_PROGRAM program(u"1.14");
     const unsigned char code[] = {0x0D, 'A', 0x7F};
     program.Code().Append(code, 3);
@@ -49,7 +51,8 @@ TEST(Listing, CharacterColumn) {
     EXPECT_NE(out.find("\r\n\r\nLine    1\tx\r\n"), std::string::npos);
 }
 
-TEST(LineMap, MarksNotesShiftsAndTruncations) {
+TEST(LineMap, MarksNotesShiftsAndTruncations)
+{
     HLINE_MAP map;
     EXPECT_EQ(map.Mark(5, 3, 1), 1u);
     EXPECT_EQ(map.Mark(4, 6, 1), 1u);  // source position below the mark: ignored

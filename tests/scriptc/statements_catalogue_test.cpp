@@ -275,15 +275,20 @@ const char* const kAddedTexts[] = {
 };
 
 const char* const kNotes[] = {
-    "Integer variable assignment for InputNumber", "Data source assignment for InputNumber",
-    "Integer variable assignment for InputString", "Data source assignment for InputString",
-    "Null prefix for Send", "Null suffix for Send", "No data source for Send",
+    "Integer variable assignment for InputNumber",
+    "Data source assignment for InputNumber",
+    "Integer variable assignment for InputString",
+    "Data source assignment for InputString",
+    "Null prefix for Send",
+    "Null suffix for Send",
+    "No data source for Send",
 };
 
-std::vector<Row> AllRows() {
+std::vector<Row> AllRows()
+{
     std::vector<Row> all;
-    for (auto rows : {ConversionRows, DisplayRows, EditBufferRows, FormattingRows, HostRows,
-                      InputRows, OutputRows, SendRows, SignalRows}) {
+    for (auto rows : {ConversionRows, DisplayRows, EditBufferRows, FormattingRows, HostRows, InputRows, OutputRows,
+                      SendRows, SignalRows}) {
         std::vector<Row> part = rows();
         all.insert(all.end(), part.begin(), part.end());
     }
@@ -292,31 +297,32 @@ std::vector<Row> AllRows() {
 
 // A catalogue text matches a message when they are equal, a number standing
 // in for "%d" or "%u".
-bool Matches(std::string_view text, std::string_view message) {
+bool Matches(std::string_view text, std::string_view message)
+{
     const size_t at = std::min(text.find("%d"), text.find("%u"));
     if (at == std::string_view::npos) return text == message;
     const std::string_view before = text.substr(0, at), after = text.substr(at + 2);
     if (message.size() <= before.size() + after.size()) return false;
     if (!message.starts_with(before) || !message.ends_with(after)) return false;
-    const std::string_view number =
-        message.substr(before.size(), message.size() - before.size() - after.size());
+    const std::string_view number = message.substr(before.size(), message.size() - before.size() - after.size());
     return std::all_of(number.begin(), number.end(), [](char c) { return std::isdigit(c); });
 }
 
-TEST(MessageCatalogue, EveryTextIsReachedByARow) {
+TEST(MessageCatalogue, EveryTextIsReachedByARow)
+{
     const std::vector<Row> rows = AllRows();
     std::vector<const char*> texts(std::begin(kCatalogue), std::end(kCatalogue));
     texts.insert(texts.end(), std::begin(kAddedTexts), std::end(kAddedTexts));
     for (const char* text : texts) {
-        const auto row = std::find_if(rows.begin(), rows.end(), [&](const Row& r) {
-            return !r.error.empty() && Matches(text, r.error);
-        });
+        const auto row = std::find_if(rows.begin(), rows.end(),
+                                      [&](const Row& r) { return !r.error.empty() && Matches(text, r.error); });
         ASSERT_NE(row, rows.end()) << "no source reports: " << text;
         Check(*row);
     }
 }
 
-TEST(MessageCatalogue, EveryRowReportsACatalogueText) {
+TEST(MessageCatalogue, EveryRowReportsACatalogueText)
+{
     // A row's message is either a text of the statements here or one of the
     // compiler core's (which the tables meet on their way).
     const char* const coreTexts[] = {
@@ -328,16 +334,20 @@ TEST(MessageCatalogue, EveryRowReportsACatalogueText) {
     for (const Row& row : AllRows()) {
         if (row.error.empty()) continue;
         bool known = false;
-        for (const char* text : kCatalogue) known = known || Matches(text, row.error);
-        for (const char* text : kAddedTexts) known = known || Matches(text, row.error);
-        for (const char* text : coreTexts) known = known || Matches(text, row.error);
+        for (const char* text : kCatalogue)
+            known = known || Matches(text, row.error);
+        for (const char* text : kAddedTexts)
+            known = known || Matches(text, row.error);
+        for (const char* text : coreTexts)
+            known = known || Matches(text, row.error);
         EXPECT_TRUE(known) << row.name << ": " << row.error;
     }
 }
 
-TEST(MessageCatalogue, NotesStandInTheListing) {
-    const korvo_test::Compiled r = korvo_test::Compile(
-        kVars + "\r\nProgram\r\nInputNumber(a)\r\nInputString(s)\r\nSend(\"x\")\r\nEnd\r\n");
+TEST(MessageCatalogue, NotesStandInTheListing)
+{
+    const korvo_test::Compiled r =
+        korvo_test::Compile(kVars + "\r\nProgram\r\nInputNumber(a)\r\nInputString(s)\r\nSend(\"x\")\r\nEnd\r\n");
     ASSERT_TRUE(r.ok) << r.error;
     for (const char* note : kNotes)
         EXPECT_NE(r.listing.find(std::string("\t") + note + "\r\n"), std::string::npos) << note;

@@ -9,7 +9,8 @@ using namespace korvo_test;
 
 namespace {
 
-TEST(StatementListing, GoldenTextOfEveryStatement) {
+TEST(StatementListing, GoldenTextOfEveryStatement)
+{
     const Compiled r = Compile(GoldenText("statements.ko"));
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(r.listing, GoldenText("statements.listing"));

@@ -17,12 +17,13 @@ using namespace statements_test;
 
 namespace {
 
-TEST(OperandTypes, EveryAssignedBuiltinYieldsTheTargetsKind) {
+TEST(OperandTypes, EveryAssignedBuiltinYieldsTheTargetsKind)
+{
     // One assignment to a variable of kVars: its store takes 5 bytes (6 for a String).
     const std::regex assignment("^([abcxpqst]) = [^\r\n]*$");
     int checked = 0;
-    for (auto rows : {ConversionRows, DisplayRows, EditBufferRows, FormattingRows, HostRows,
-                      InputRows, OutputRows, SendRows, SignalRows}) {
+    for (auto rows : {ConversionRows, DisplayRows, EditBufferRows, FormattingRows, HostRows, InputRows, OutputRows,
+                      SendRows, SignalRows}) {
         for (const Row& row : rows()) {
             std::smatch m;
             if (!row.error.empty() || !std::regex_match(row.body, m, assignment)) continue;
@@ -34,8 +35,7 @@ TEST(OperandTypes, EveryAssignedBuiltinYieldsTheTargetsKind) {
             const korvo_test::Compiled r = korvo_test::Compile(SourceOf(row));
             ASSERT_TRUE(r.ok) << row.name << ": " << r.error;
             ASSERT_GT(r.code.size(), storeLength) << row.name;
-            EXPECT_TRUE(
-                HINSTRUCTION_TYPES::Matches(r.code.data(), r.code.size(), storeLength, mask))
+            EXPECT_TRUE(HINSTRUCTION_TYPES::Matches(r.code.data(), r.code.size(), storeLength, mask))
                 << row.name << ": opcode " << int(r.code[storeLength]);
             ++checked;
         }

@@ -20,45 +20,54 @@ using Bytes = std::vector<uint8_t>;
 
 class Asm {
 public:
-    Asm& b(std::initializer_list<uint8_t> bytes) {
+    Asm& b(std::initializer_list<uint8_t> bytes)
+    {
         code.insert(code.end(), bytes);
         return *this;
     }
-    Asm& raw(const Bytes& bytes) {
+    Asm& raw(const Bytes& bytes)
+    {
         code.insert(code.end(), bytes.begin(), bytes.end());
         return *this;
     }
     Asm& u16(uint16_t v) { return b({uint8_t(v), uint8_t(v >> 8)}); }
-    Asm& u32(uint32_t v) {
-        return b({uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)});
-    }
+    Asm& u32(uint32_t v) { return b({uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}); }
     // A 16-bit or 32-bit place filled with a mark's position.
-    Asm& at16(const std::string& mark) {
+    Asm& at16(const std::string& mark)
+    {
         fix16.emplace_back(code.size(), mark);
         return u16(0);
     }
-    Asm& at32(const std::string& mark) {
+    Asm& at32(const std::string& mark)
+    {
         fix32.emplace_back(code.size(), mark);
         return u32(0);
     }
-    Asm& mark(const std::string& name) {
+    Asm& mark(const std::string& name)
+    {
         marks[name] = uint32_t(code.size());
         return *this;
     }
     Asm& i32(int32_t v) { return b({OP_INT32}).u32(uint32_t(v)); }
-    Asm& w(std::u16string_view text) {
+    Asm& w(std::u16string_view text)
+    {
         b({OP_WIDE_LITERAL, uint8_t(text.size())});
-        for (char16_t c : text) u16(c);
+        for (char16_t c : text)
+            u16(c);
         return *this;
     }
-    Asm& w(std::string_view text) {
+    Asm& w(std::string_view text)
+    {
         b({OP_WIDE_LITERAL, uint8_t(text.size())});
-        for (char c : text) u16(uint8_t(c));
+        for (char c : text)
+            u16(uint8_t(c));
         return *this;
     }
-    Asm& s(std::string_view text) {
+    Asm& s(std::string_view text)
+    {
         b({OP_STR_LITERAL, uint8_t(text.size())});
-        for (char c : text) b({uint8_t(c)});
+        for (char c : text)
+            b({uint8_t(c)});
         return *this;
     }
     Asm& t() { return b({OP_BOOL_CONST, CONST_TRUE}); }
@@ -74,7 +83,8 @@ public:
     Asm& exit() { return b({OP_EXIT}); }
     uint32_t here() const { return uint32_t(code.size()); }
 
-    Bytes Finish() const {
+    Bytes Finish() const
+    {
         Bytes out = code;
         for (const auto& [at, name] : fix16) {
             const uint32_t v = marks.at(name);
@@ -83,7 +93,8 @@ public:
         }
         for (const auto& [at, name] : fix32) {
             const uint32_t v = marks.at(name);
-            for (int i = 0; i < 4; ++i) out[at + i] = uint8_t(v >> (8 * i));
+            for (int i = 0; i < 4; ++i)
+                out[at + i] = uint8_t(v >> (8 * i));
         }
         return out;
     }
@@ -99,8 +110,9 @@ struct Initializer {
 };
 
 // The image of a program: code, main location, data size and initializers.
-inline Bytes Image(const Bytes& code, uint32_t dataSize = 0,
-                   const std::vector<Initializer>& initializers = {}, uint32_t main = 0) {
+inline Bytes Image(const Bytes& code, uint32_t dataSize = 0, const std::vector<Initializer>& initializers = {},
+                   uint32_t main = 0)
+{
     HSCRIPT_PROGRAM program(u"1.14");
     if (!code.empty()) program.Code().Copy(code.data(), unsigned(code.size()));
     program.SetMainLocation(main);
@@ -112,20 +124,23 @@ inline Bytes Image(const Bytes& code, uint32_t dataSize = 0,
     return Bytes(image.Buffer, image.Buffer + image.Length);
 }
 
-inline Bytes Image(const Asm& a, uint32_t dataSize = 0,
-                   const std::vector<Initializer>& initializers = {}, uint32_t main = 0) {
+inline Bytes Image(const Asm& a, uint32_t dataSize = 0, const std::vector<Initializer>& initializers = {},
+                   uint32_t main = 0)
+{
     return Image(a.Finish(), dataSize, initializers, main);
 }
 
 // The data-space initializer of a wide String * capacity variable.
-inline Initializer WideVariable(uint32_t location, uint16_t capacity) {
+inline Initializer WideVariable(uint32_t location, uint16_t capacity)
+{
     return {location, {uint8_t(capacity), uint8_t(capacity >> 8)}};
 }
 
 // The image the processor's fuzz target makes of its input: a header of main
 // location (one byte) and data size (two), then the code; the data space holds
 // one wide variable. Empty below three bytes.
-inline Bytes FuzzInputImage(const uint8_t* data, size_t size) {
+inline Bytes FuzzInputImage(const uint8_t* data, size_t size)
+{
     if (size < 3) return {};
     const uint32_t main = data[0], dataSize = data[1] | uint32_t(data[2]) << 8;
     const Bytes code(data + 3, data + size);

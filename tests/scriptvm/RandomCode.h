@@ -9,7 +9,8 @@
 
 namespace korvo_asm {
 
-inline Bytes RandomCode(std::mt19937& rng, size_t length) {
+inline Bytes RandomCode(std::mt19937& rng, size_t length)
+{
     std::vector<uint8_t> legal;
     for (unsigned op = 0; op < 256; ++op)
         if (HINSTRUCTION_TYPES::IsLegal(uint8_t(op))) legal.push_back(uint8_t(op));
@@ -21,7 +22,8 @@ inline Bytes RandomCode(std::mt19937& rng, size_t length) {
         case 1: code.push_back(uint8_t(rng() % 16)); break;
         case 2: {
             const uint32_t v = rng() % (length + 8);
-            for (int i = 0; i < 4; ++i) code.push_back(uint8_t(v >> (8 * i)));
+            for (int i = 0; i < 4; ++i)
+                code.push_back(uint8_t(v >> (8 * i)));
             break;
         }
         default: code.push_back(legal[rng() % legal.size()]); break;

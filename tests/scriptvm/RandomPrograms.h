@@ -25,10 +25,12 @@ public:
 
     explicit RandomProgram(std::mt19937& rng) : m_rng(rng) {}
 
-    Bytes Image() {
+    Bytes Image()
+    {
         Asm a;
         const int statements = 1 + Pick(12);
-        for (int i = 0; i < statements; ++i) Statement(a, 0);
+        for (int i = 0; i < statements; ++i)
+            Statement(a, 0);
         std::vector<Initializer> inits;
         for (uint32_t w = 0; w < kWides; ++w)
             inits.push_back(WideVariable(kWidesAt + w * kWideSize, uint16_t(kWideCapacity)));
@@ -44,14 +46,21 @@ private:
     uint32_t WideAt() { return kWidesAt + kWideSize * uint32_t(Pick(kWides)); }
 
     // An element offset: mostly inside the array, now and then outside.
-    void Offset(Asm& a, uint32_t step, uint32_t count, int depth) {
+    void Offset(Asm& a, uint32_t step, uint32_t count, int depth)
+    {
         if (Rarely()) return Number(a, depth + 1);
-        if (Pick(2)) a.i32(int32_t(step * uint32_t(Pick(int(count)))));
-        else a.b({OP_ARITH, ARITH_MUL}).b({OP_INT8, uint8_t(step)}).b(
-                 {OP_ARITH, ARITH_AND}).getInt(NumberAt()).b({OP_INT8, uint8_t(count - 1)});
+        if (Pick(2))
+            a.i32(int32_t(step * uint32_t(Pick(int(count)))));
+        else
+            a.b({OP_ARITH, ARITH_MUL})
+                .b({OP_INT8, uint8_t(step)})
+                .b({OP_ARITH, ARITH_AND})
+                .getInt(NumberAt())
+                .b({OP_INT8, uint8_t(count - 1)});
     }
 
-    void Number(Asm& a, int depth) {
+    void Number(Asm& a, int depth)
+    {
         const int choice = depth > 4 ? Pick(4) : Pick(10);
         switch (choice) {
         case 0: a.b({OP_INT8, uint8_t(Pick(256))}); return;
@@ -66,19 +75,20 @@ private:
             a.b({OP_ARITH, sub});
             Number(a, depth + 1);
             // Divisions mostly by something other than zero.
-            if (sub == ARITH_DIV && Pick(8)) a.b({OP_INT8, uint8_t(1 + Pick(9))});
-            else Number(a, depth + 1);
+            if (sub == ARITH_DIV && Pick(8))
+                a.b({OP_INT8, uint8_t(1 + Pick(9))});
+            else
+                Number(a, depth + 1);
             return;
         }
         case 7: a.b({OP_UNARY, uint8_t(Pick(3))}); return Number(a, depth + 1);
-        case 8:
-            a.b({OP_GET_INT_ARRAY}).u32(0);
-            return Offset(a, 4, kNumbers, depth);
+        case 8: a.b({OP_GET_INT_ARRAY}).u32(0); return Offset(a, 4, kNumbers, depth);
         default: a.b({OP_WIDE, W_LENGTH}); return Wide(a, depth + 1);
         }
     }
 
-    void Bool(Asm& a, int depth) {
+    void Bool(Asm& a, int depth)
+    {
         switch (depth > 4 ? Pick(3) : Pick(8)) {
         case 0: Pick(2) ? a.t() : a.f(); return;
         case 1: a.b({OP_GET_BOOL}).u32(BoolAt()); return;
@@ -93,13 +103,12 @@ private:
             Bool(a, depth + 1);
             return Bool(a, depth + 1);
         case 6: a.b({OP_NOT, 0}); return Bool(a, depth + 1);
-        default:
-            a.b({OP_GET_BOOL_ARRAY}).u32(kBoolsAt);
-            return Offset(a, 1, kBools, depth);
+        default: a.b({OP_GET_BOOL_ARRAY}).u32(kBoolsAt); return Offset(a, 1, kBools, depth);
         }
     }
 
-    void Wide(Asm& a, int depth) {
+    void Wide(Asm& a, int depth)
+    {
         static const char* const texts[] = {"", "a", "xyz", "12-3/4", "longer text"};
         switch (depth > 3 ? Pick(3) : Pick(6)) {
         case 0: a.w(texts[Pick(5)]); return;
@@ -110,9 +119,7 @@ private:
             a.b({OP_CONCAT, CAT_WIDE});
             Wide(a, depth + 1);
             return Wide(a, depth + 1);
-        default:
-            a.b({OP_WIDE_VAR, WV_GET_ARRAY}).u32(kWidesAt);
-            return Offset(a, kWideSize, kWides, depth);
+        default: a.b({OP_WIDE_VAR, WV_GET_ARRAY}).u32(kWidesAt); return Offset(a, kWideSize, kWides, depth);
         }
     }
 
@@ -120,7 +127,8 @@ private:
     // counting down from a few passes.
     static uint32_t CounterAt(int depth) { return 4 * (kNumbers - 1 - uint32_t(depth) % 3); }
 
-    void Statement(Asm& a, int depth) {
+    void Statement(Asm& a, int depth)
+    {
         switch (depth > 2 ? Pick(6) : Pick(10)) {
         case 0: a.setInt(NumberAt()); return Number(a, 1);
         case 1: a.b({OP_SET_BOOL}).u32(BoolAt()); return Bool(a, 1);
@@ -142,8 +150,7 @@ private:
             const std::string e = Mark();
             const uint32_t counter = CounterAt(depth);
             a.setInt(counter).b({OP_INT8, uint8_t(Pick(5))});
-            a.b({OP_WHILE}).at16(e).b({OP_LOGIC, LOGIC_AND, OP_COMPARE, CMP_GT}).getInt(counter).b(
-                {OP_ZERO});
+            a.b({OP_WHILE}).at16(e).b({OP_LOGIC, LOGIC_AND, OP_COMPARE, CMP_GT}).getInt(counter).b({OP_ZERO});
             Bool(a, 1);
             a.setInt(counter).b({OP_ARITH, ARITH_SUB}).getInt(counter).b({OP_INT8, 1});
             Body(a, depth);
@@ -170,8 +177,10 @@ private:
         }
     }
 
-    void Body(Asm& a, int depth) {
-        for (int i = 1 + Pick(3); i > 0; --i) Statement(a, depth + 1);
+    void Body(Asm& a, int depth)
+    {
+        for (int i = 1 + Pick(3); i > 0; --i)
+            Statement(a, depth + 1);
     }
 
     std::string Mark() { return "m" + std::to_string(m_marks++); }

@@ -13,7 +13,8 @@ namespace {
 // Host data of the byte string a sending instruction leaves behind.
 Asm& HostSent(Asm& a) { return a.host().b({OP_WIDE, W_FROM_STR}); }
 
-TEST(Formatting, SuppressionAndReplacementSendFiveRecords) {
+TEST(Formatting, SuppressionAndReplacementSendFiveRecords)
+{
     Asm a;
     a.b({OP_SUPPRESS_CHARS, 0x01, '-'});
     a.b({OP_REPLACE_CHARS, 0x01, '/', '.'});
@@ -29,7 +30,8 @@ TEST(Formatting, SuppressionAndReplacementSendFiveRecords) {
     }
 }
 
-TEST(Formatting, SendCharacterNTimes) {
+TEST(Formatting, SendCharacterNTimes)
+{
     for (auto [bcd, count] : {std::pair<uint8_t, size_t>{0x99, 99}, {0x00, 0}, {0x12, 12}}) {
         Asm a;
         a.b({OP_SEND_CHAR_TIMES, '*', bcd});
@@ -48,7 +50,8 @@ TEST(Formatting, SendCharacterNTimes) {
                                  "IP = 00000003"});
 }
 
-TEST(Formatting, MoveCursorToAbsentCharacterLeavesTheCursor) {
+TEST(Formatting, MoveCursorToAbsentCharacterLeavesTheCursor)
+{
     Asm a;
     a.b({OP_CURSOR_AHEAD, 0x02});
     a.b({OP_CURSOR_AHEAD_TO, 'z'});
@@ -62,7 +65,8 @@ TEST(Formatting, MoveCursorToAbsentCharacterLeavesTheCursor) {
                                  "input: IP = 00000004"});
 }
 
-TEST(Formatting, ReportsOnlyAtTheOutermostLevel) {
+TEST(Formatting, ReportsOnlyAtTheOutermostLevel)
+{
     Asm a;
     a.b({OP_IF}).at16("F").at16("E").b({OP_COMPARE_CHAR, 'x'}).mark("F").mark("E");
     a.b({OP_COMPARE_CHAR, 'x'});
@@ -71,7 +75,8 @@ TEST(Formatting, ReportsOnlyAtTheOutermostLevel) {
     EXPECT_EQ(r.reports, Strings{"check: CompareCharXXToCharAtCursor failed: IP = 00000009"});
 }
 
-TEST(Formatting, CountedSendsAndTheirEdges) {
+TEST(Formatting, CountedSendsAndTheirEdges)
+{
     struct Case {
         const char* name;
         Bytes code;
@@ -81,28 +86,55 @@ TEST(Formatting, CountedSendsAndTheirEdges) {
     };
     const Case cases[] = {
         {"AllButLastTwo", {OP_SEND_ALL_BUT_LAST, 0x02}, u"ABCDE", {"A", "B", "C"}, {}},
-        {"AllButLastTooMany", {OP_SEND_ALL_BUT_LAST, 0x06}, u"ABCDE", {},
+        {"AllButLastTooMany",
+         {OP_SEND_ALL_BUT_LAST, 0x06},
+         u"ABCDE",
+         {},
          {"short: SendAllButTheLastNNChars: Not enough characters to copy: IP = 00000002"}},
-        {"AllButLastOutOfRange", {OP_SEND_ALL_BUT_LAST, 0xA0}, u"ABCDE", {},
+        {"AllButLastOutOfRange",
+         {OP_SEND_ALL_BUT_LAST, 0xA0},
+         u"ABCDE",
+         {},
          {"count: SendAllButTheLastNNChars: Character count 200 out of range: IP = 00000002"}},
         {"ThreeWithTrailer", {OP_SEND_N, 0x03, '\r'}, u"ABCDE", {"A", "B", "C", "\r"}, {}},
-        {"SixOfFive", {OP_SEND_N, 0x06, 0}, u"ABCDE", {},
+        {"SixOfFive",
+         {OP_SEND_N, 0x06, 0},
+         u"ABCDE",
+         {},
          {"short: SendNNCharsFromCursorWithCharXXAtEnd: Not enough characters to copy: IP = "
           "00000003"}},
         {"ToChar", {OP_SEND_TO_CHAR, 'C', ';'}, u"ABCDE", {"A", "B", ";"}, {}},
-        {"ToAbsentChar", {OP_SEND_TO_CHAR, 'Z', ';'}, u"ABCDE", {},
+        {"ToAbsentChar",
+         {OP_SEND_TO_CHAR, 'Z', ';'},
+         u"ABCDE",
+         {},
          {"search: SendFromCursorToCharSSWithCharXXAtEnd: Failed to find character in input: "
           "IP = 00000003"}},
         {"BackFromStart", {OP_CURSOR_BACK, 0x01, OP_SEND_TO_END, 0}, u"AB", {}, {}},
-        {"AheadOutOfRange", {OP_CURSOR_AHEAD, 0xF0}, u"AB", {},
+        {"AheadOutOfRange",
+         {OP_CURSOR_AHEAD, 0xF0},
+         u"AB",
+         {},
          {"short: MoveCursorAheadNN: Cursor increment out of range: IP = 00000002"}},
-        {"Numeric", {OP_IS_NUMERIC, OP_IS_NON_NUMERIC}, u"7", {},
+        {"Numeric",
+         {OP_IS_NUMERIC, OP_IS_NON_NUMERIC},
+         u"7",
+         {},
          {"check: CheckToSeeThatCharAtCursorIsNonNumeric failed: IP = 00000002"}},
-        {"NumericPastEnd", {OP_CURSOR_TO_END, OP_CURSOR_AHEAD, 0x05, OP_IS_NUMERIC}, u"7", {},
+        {"NumericPastEnd",
+         {OP_CURSOR_TO_END, OP_CURSOR_AHEAD, 0x05, OP_IS_NUMERIC},
+         u"7",
+         {},
          {"check: CheckToSeeThatCharAtCursorIsNumeric failed: IP = 00000004"}},
-        {"FormatDelay", {OP_FORMAT_DELAY, 0x12, 0x34, OP_FORMAT_DELAY, 0xA0, 0x00}, u"", {},
+        {"FormatDelay",
+         {OP_FORMAT_DELAY, 0x12, 0x34, OP_FORMAT_DELAY, 0xA0, 0x00},
+         u"",
+         {},
          {"delay: DataFormatDelay: Delay too large: IP = 00000006"}},
-        {"SendPastEndAfterMoves", {OP_CURSOR_AHEAD, 0x09, OP_SEND_N, 0x01, 0}, u"AB", {},
+        {"SendPastEndAfterMoves",
+         {OP_CURSOR_AHEAD, 0x09, OP_SEND_N, 0x01, 0},
+         u"AB",
+         {},
          {"short: SendNNCharsFromCursorWithCharXXAtEnd: Not enough characters to copy: IP = "
           "00000005"}},
     };
@@ -118,7 +150,8 @@ TEST(Formatting, CountedSendsAndTheirEdges) {
     EXPECT_EQ(r.calls, Strings{"FormatDelay 6170"});
 }
 
-TEST(Formatting, TooManyListEntriesIsAnError) {
+TEST(Formatting, TooManyListEntriesIsAnError)
+{
     Recorder r;
     r.Run(Image(Bytes{OP_REPLACE_CHARS, 0x16}));
     EXPECT_EQ(r.log, Strings{"ReplaceTheNNCharsXX1ToXXNN: Too many replacement characters: IP = "
@@ -130,13 +163,15 @@ TEST(Formatting, TooManyListEntriesIsAnError) {
 
 // Send ----------------------------------------------------------------------------------
 
-Asm& Send(Asm& a, std::string_view text, std::initializer_list<uint8_t> prefix,
-          std::initializer_list<uint8_t> suffix, int32_t flags) {
+Asm& Send(Asm& a, std::string_view text, std::initializer_list<uint8_t> prefix, std::initializer_list<uint8_t> suffix,
+          int32_t flags)
+{
     a.b({OP_COMM, COMM_SEND}).w(text).b(prefix).b(suffix).b({OP_GET_SOURCE_ID}).i32(flags);
     return a;
 }
 
-TEST(Send, PrefixAndSuffixConditions) {
+TEST(Send, PrefixAndSuffixConditions)
+{
     Asm a;
     const uint8_t pre = OP_AFFIX, suf = OP_AFFIX;
     // Empty text: a prefix for the no-data case is sent, one for the data case left out.
@@ -158,7 +193,8 @@ TEST(Send, PrefixAndSuffixConditions) {
     EXPECT_EQ(r.sends[0].sourceId, "SRC");
 }
 
-TEST(Send, DelayAndEditBufferControlFlags) {
+TEST(Send, DelayAndEditBufferControlFlags)
+{
     Asm a;
     Send(a, "d", {OP_NO_PREFIX}, {OP_NO_SUFFIX}, 4).i32(1500);
     a.b({OP_COMM, COMM_SEND_EX}).w("e").b({OP_NO_PREFIX, OP_NO_SUFFIX}).w("id").i32(1).i32(6);

@@ -14,13 +14,13 @@ using Strings = std::vector<std::string>;
 
 namespace {
 
-std::u16string Widen(std::string_view text) {
-    return std::u16string(text.begin(), text.end());
-}
+std::u16string Widen(std::string_view text) { return std::u16string(text.begin(), text.end()); }
 
-std::string Narrow(const char16_t* text, int length) {
+std::string Narrow(const char16_t* text, int length)
+{
     std::string out;
-    for (int i = 0; i < length; ++i) out.push_back(char(text[i]));
+    for (int i = 0; i < length; ++i)
+        out.push_back(char(text[i]));
     return out;
 }
 
@@ -40,21 +40,24 @@ struct Seen {
 };
 Seen g_seen;
 
-int RecordSend(const char16_t* text, int length, const char16_t* sourceId, int flags, int delay) {
-    g_seen.sends.push_back({Narrow(text, length),
-                            Narrow(sourceId, int(std::char_traits<char16_t>::length(sourceId))),
-                            flags, delay});
+int RecordSend(const char16_t* text, int length, const char16_t* sourceId, int flags, int delay)
+{
+    g_seen.sends.push_back(
+        {Narrow(text, length), Narrow(sourceId, int(std::char_traits<char16_t>::length(sourceId))), flags, delay});
     return g_seen.sendResult ? 1 : 0;
 }
-void RecordLog(const char16_t* message) {
+void RecordLog(const char16_t* message)
+{
     g_seen.log.push_back(Narrow(message, int(std::char_traits<char16_t>::length(message))));
 }
-int RecordDelay(int ms) {
+int RecordDelay(int ms)
+{
     g_seen.delays.push_back(ms);
     return 0;
 }
 void RecordErase() { ++g_seen.erases; }
-int RecordOutput(int, int, int, const char16_t* text, int length) {
+int RecordOutput(int, int, int, const char16_t* text, int length)
+{
     g_seen.outputs.push_back(Narrow(text, length));
     return 1;
 }
@@ -65,7 +68,8 @@ struct Compiled {
     std::string error;
 };
 
-Compiled Compile(std::string_view source) {
+Compiled Compile(std::string_view source)
+{
     Compiled out;
     EXPECT_NE(VLT_OpenKorvoCompilerSession(), nullptr);
     const std::u16string text = Widen(source);
@@ -87,8 +91,8 @@ Compiled Compile(std::string_view source) {
     return out;
 }
 
-void RunImage(const std::vector<char>& image, std::string_view message = "",
-         std::string_view sourceId = "") {
+void RunImage(const std::vector<char>& image, std::string_view message = "", std::string_view sourceId = "")
+{
     g_seen = Seen{};
     ASSERT_NE(VLT_OpenKorvoProcessorSession(), nullptr);
     VLT_KorvoProcessorSendToHostCallback(RecordSend);
@@ -97,18 +101,19 @@ void RunImage(const std::vector<char>& image, std::string_view message = "",
     VLT_KorvoProcessorEraseDisplayCallback(RecordErase);
     VLT_KorvoProcessorOutputStringCallback(RecordOutput);
     const std::u16string m = Widen(message), s = Widen(sourceId);
-    VLT_ProcessKorvoProgram(image.data(), int(image.size()), m.data(), int(m.size()), s.data(),
-                            int(s.size()));
+    VLT_ProcessKorvoProgram(image.data(), int(image.size()), m.data(), int(m.size()), s.data(), int(s.size()));
     VLT_CloseKorvoProcessorSession();
 }
 
-void RunSource(std::string_view source, std::string_view message = "") {
+void RunSource(std::string_view source, std::string_view message = "")
+{
     const Compiled c = Compile(source);
     ASSERT_TRUE(c.ok) << c.error;
     RunImage(c.image, message);
 }
 
-TEST(Library, ExportsExactlyTheVltFunctions) {
+TEST(Library, ExportsExactlyTheVltFunctions)
+{
     const std::string command = std::string("nm -D --defined-only ") + VLTL_PATH;
     FILE* pipe = popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
@@ -120,22 +125,33 @@ TEST(Library, ExportsExactlyTheVltFunctions) {
     }
     ASSERT_EQ(pclose(pipe), 0);
     const std::set<std::string> expected = {
-        "VLT_OpenKorvoCompilerSession",        "VLT_CloseKorvoCompilerSession",
-        "VLT_TurnOffScriptCompression",        "VLT_TurnOnScriptCompression",
-        "VLT_GetKorvoVersion",                 "VLT_KorvoCompile",
-        "VLT_GetSizeOfCompiledCode",           "VLT_GetCompiledCode",
-        "VLT_GetSizeOfKorvoListing",           "VLT_GetKorvoListing",
-        "VLT_GetSizeOfKorvoCompileErrorMessage", "VLT_GetKorvoCompileErrorMessage",
-        "VLT_OpenKorvoProcessorSession",       "VLT_CloseKorvoProcessorSession",
-        "VLT_ProcessKorvoProgram",             "VLT_KorvoProcessorDelayCallback",
-        "VLT_KorvoProcessorEraseDisplayCallback", "VLT_KorvoProcessorEraseLineCallback",
-        "VLT_KorvoProcessorLogErrorCallback",  "VLT_KorvoProcessorOutputStringCallback",
+        "VLT_OpenKorvoCompilerSession",
+        "VLT_CloseKorvoCompilerSession",
+        "VLT_TurnOffScriptCompression",
+        "VLT_TurnOnScriptCompression",
+        "VLT_GetKorvoVersion",
+        "VLT_KorvoCompile",
+        "VLT_GetSizeOfCompiledCode",
+        "VLT_GetCompiledCode",
+        "VLT_GetSizeOfKorvoListing",
+        "VLT_GetKorvoListing",
+        "VLT_GetSizeOfKorvoCompileErrorMessage",
+        "VLT_GetKorvoCompileErrorMessage",
+        "VLT_OpenKorvoProcessorSession",
+        "VLT_CloseKorvoProcessorSession",
+        "VLT_ProcessKorvoProgram",
+        "VLT_KorvoProcessorDelayCallback",
+        "VLT_KorvoProcessorEraseDisplayCallback",
+        "VLT_KorvoProcessorEraseLineCallback",
+        "VLT_KorvoProcessorLogErrorCallback",
+        "VLT_KorvoProcessorOutputStringCallback",
         "VLT_KorvoProcessorSendToHostCallback",
     };
     EXPECT_EQ(names, expected);
 }
 
-TEST(Library, FunctionsWithoutASessionReturnZero) {
+TEST(Library, FunctionsWithoutASessionReturnZero)
+{
     VLT_CloseKorvoCompilerSession();
     VLT_CloseKorvoProcessorSession();
     int size = 7;
@@ -161,7 +177,8 @@ TEST(Library, FunctionsWithoutASessionReturnZero) {
     EXPECT_EQ(size, 7);
 }
 
-TEST(Library, SessionsOpenOnceAndCloseTwiceHarmlessly) {
+TEST(Library, SessionsOpenOnceAndCloseTwiceHarmlessly)
+{
     void* compiler = VLT_OpenKorvoCompilerSession();
     EXPECT_EQ(VLT_OpenKorvoCompilerSession(), compiler);
     EXPECT_EQ(VLT_TurnOnScriptCompression(), compiler);
@@ -176,7 +193,8 @@ TEST(Library, SessionsOpenOnceAndCloseTwiceHarmlessly) {
     VLT_CloseKorvoProcessorSession();
 }
 
-TEST(Library, FailedCompilationKeepsThePreviousImage) {
+TEST(Library, FailedCompilationKeepsThePreviousImage)
+{
     VLT_OpenKorvoCompilerSession();
     ASSERT_EQ(VLT_KorvoCompile(u"Int x\r\nProgram\r\nx = 1\r\nEnd\r\n"), 1);
     int good = 0, listing = 0;
@@ -198,9 +216,9 @@ TEST(Library, FailedCompilationKeepsThePreviousImage) {
     VLT_CloseKorvoCompilerSession();
 }
 
-TEST(Library, CompressedImagesRunLikePlainOnes) {
-    const std::string source =
-        "String s * 10\r\nProgram\r\ns = \"123456789012\"\r\nEnd\r\n";
+TEST(Library, CompressedImagesRunLikePlainOnes)
+{
+    const std::string source = "String s * 10\r\nProgram\r\ns = \"123456789012\"\r\nEnd\r\n";
     VLT_OpenKorvoCompilerSession();
     VLT_TurnOnScriptCompression();
     const std::u16string text = Widen(source);
@@ -217,7 +235,8 @@ TEST(Library, CompressedImagesRunLikePlainOnes) {
 }
 
 // Compiled programs whose only outward effects are the log texts.
-TEST(Library, StringTooSmallWarnsAndTheRunGoesOn) {
+TEST(Library, StringTooSmallWarnsAndTheRunGoesOn)
+{
     RunSource("String s * 10, t * 2\r\nProgram\r\ns = \"123456789012\"\r\nt = s\r\nEnd\r\n");
     ASSERT_EQ(g_seen.log.size(), 2u);
     EXPECT_EQ(g_seen.log[0].rfind("Wide string variable (10 max bytes) too small for assignment "
@@ -231,28 +250,30 @@ TEST(Library, StringTooSmallWarnsAndTheRunGoesOn) {
               0u);
 }
 
-TEST(Library, ArithmeticAndConditionsDecideWhatRuns) {
+TEST(Library, ArithmeticAndConditionsDecideWhatRuns)
+{
     // Each true condition assigns a too-long text and so leaves one warning.
-    RunSource(
-        "Int a, b\r\nString w * 1\r\nProgram\r\n"
-        "a = 5\r\nb = 7\r\n"
-        "If (a - b = -2) (w = \"sub\")\r\n"
-        "If (a * b = 35) (w = \"mul\")\r\n"
-        "If (b / a = 1) (w = \"div\")\r\n"
-        "If (a - b = 2) (w = \"wrong\")\r\n"
-        "While (a < 8) { a = a + 1\r\n w = \"loop\" }\r\n"
-        "End\r\n");
+    RunSource("Int a, b\r\nString w * 1\r\nProgram\r\n"
+              "a = 5\r\nb = 7\r\n"
+              "If (a - b = -2) (w = \"sub\")\r\n"
+              "If (a * b = 35) (w = \"mul\")\r\n"
+              "If (b / a = 1) (w = \"div\")\r\n"
+              "If (a - b = 2) (w = \"wrong\")\r\n"
+              "While (a < 8) { a = a + 1\r\n w = \"loop\" }\r\n"
+              "End\r\n");
     // sub, mul, div, and three rounds of the loop.
     EXPECT_EQ(g_seen.log.size(), 6u);
 }
 
-TEST(Library, DivisionByZeroEndsTheRun) {
+TEST(Library, DivisionByZeroEndsTheRun)
+{
     RunSource("Int a, b\r\nString w * 1\r\nProgram\r\nb = 0\r\na = 5 / b\r\nw = \"after\"\r\nEnd\r\n");
     ASSERT_EQ(g_seen.log.size(), 1u);
     EXPECT_EQ(g_seen.log[0].rfind("Division by zero: IP = ", 0), 0u);
 }
 
-TEST(Library, CorruptedImageRunsNothingAndReportsNothing) {
+TEST(Library, CorruptedImageRunsNothingAndReportsNothing)
+{
     const Compiled c = Compile("String w * 1\r\nProgram\r\nw = \"xy\"\r\nEnd\r\n");
     ASSERT_TRUE(c.ok);
     std::vector<char> bad = c.image;
@@ -266,29 +287,28 @@ TEST(Library, CorruptedImageRunsNothingAndReportsNothing) {
 }
 
 // Compiled programs that show their results through OutputString.
-TEST(Library, RangesFindAndArithmeticEndToEnd) {
-    RunSource(
-        "Int a, b, x\r\nString s * 10, t * 10\r\nProgram\r\n"
-        "s = \"ABCDE\"\r\n"
-        "OutputString(s(-3, -1))\r\nOutputString(s(4, 2))\r\nOutputString(s(2, 9))\r\n"
-        "a = 5\r\nb = 7\r\nIf (a - b = -2) (OutputString(\"minus two\"))\r\n"
-        "x = Find(\"C\", \"ABCABC\", 3, CaseSensitive, Backward)\r\n"
-        "If (x = 2) (OutputString(\"found at 2\"))\r\n"
-        "t = \"123456789012\"\r\nOutputString(t)\r\n"
-        "End\r\n");
-    EXPECT_EQ(g_seen.outputs,
-              (Strings{"CDE", "EDC", "", "minus two", "found at 2", "1234567890"}));
+TEST(Library, RangesFindAndArithmeticEndToEnd)
+{
+    RunSource("Int a, b, x\r\nString s * 10, t * 10\r\nProgram\r\n"
+              "s = \"ABCDE\"\r\n"
+              "OutputString(s(-3, -1))\r\nOutputString(s(4, 2))\r\nOutputString(s(2, 9))\r\n"
+              "a = 5\r\nb = 7\r\nIf (a - b = -2) (OutputString(\"minus two\"))\r\n"
+              "x = Find(\"C\", \"ABCABC\", 3, CaseSensitive, Backward)\r\n"
+              "If (x = 2) (OutputString(\"found at 2\"))\r\n"
+              "t = \"123456789012\"\r\nOutputString(t)\r\n"
+              "End\r\n");
+    EXPECT_EQ(g_seen.outputs, (Strings{"CDE", "EDC", "", "minus two", "found at 2", "1234567890"}));
     ASSERT_EQ(g_seen.log.size(), 1u);
     EXPECT_EQ(g_seen.log[0].rfind("Wide string variable (10 max bytes) too small", 0), 0u);
 }
 
-TEST(Library, DefaultCaseSensitivityIsSensitiveAtEveryStart) {
-    const Compiled c = Compile(
-        "String s * 2\r\nProgram\r\ns = \"a\"\r\n"
-        "If (s = \"A\") (OutputString(\"equal\")) Else (OutputString(\"differ\"))\r\n"
-        "StringComparisonsAreCaseInsensitiveByDefault\r\n"
-        "If (s = \"A\") (OutputString(\"equal\")) Else (OutputString(\"differ\"))\r\n"
-        "End\r\n");
+TEST(Library, DefaultCaseSensitivityIsSensitiveAtEveryStart)
+{
+    const Compiled c = Compile("String s * 2\r\nProgram\r\ns = \"a\"\r\n"
+                               "If (s = \"A\") (OutputString(\"equal\")) Else (OutputString(\"differ\"))\r\n"
+                               "StringComparisonsAreCaseInsensitiveByDefault\r\n"
+                               "If (s = \"A\") (OutputString(\"equal\")) Else (OutputString(\"differ\"))\r\n"
+                               "End\r\n");
     ASSERT_TRUE(c.ok) << c.error;
     for (int run = 0; run < 2; ++run) {
         RunImage(c.image);
@@ -296,45 +316,45 @@ TEST(Library, DefaultCaseSensitivityIsSensitiveAtEveryStart) {
     }
 }
 
-TEST(Library, ControlFlowEndToEnd) {
-    RunSource(
-        "Int i\r\nProgram\r\n"
-        "i = 0\r\n"
-        "Forever ( i = i + 1\r\n If (i = 3) (Exit)\r\n OutputString(\"loop\") )\r\n"
-        "OutputString(\"after forever\")\r\n"
-        "While (TRUE) ( OutputString(\"while\")\r\n GoTo Out )\r\n"
-        "OutputString(\"skipped\")\r\n"
-        "Out: OutputString(\"label\")\r\n"
-        "Do ( i = i - 1 ) While (i > 0)\r\n"
-        "If (i = 0) (OutputString(\"counted down\"))\r\n"
-        "End\r\n");
-    EXPECT_EQ(g_seen.outputs, (Strings{"loop", "loop", "after forever", "while", "label",
-                                       "counted down"}));
+TEST(Library, ControlFlowEndToEnd)
+{
+    RunSource("Int i\r\nProgram\r\n"
+              "i = 0\r\n"
+              "Forever ( i = i + 1\r\n If (i = 3) (Exit)\r\n OutputString(\"loop\") )\r\n"
+              "OutputString(\"after forever\")\r\n"
+              "While (TRUE) ( OutputString(\"while\")\r\n GoTo Out )\r\n"
+              "OutputString(\"skipped\")\r\n"
+              "Out: OutputString(\"label\")\r\n"
+              "Do ( i = i - 1 ) While (i > 0)\r\n"
+              "If (i = 0) (OutputString(\"counted down\"))\r\n"
+              "End\r\n");
+    EXPECT_EQ(g_seen.outputs, (Strings{"loop", "loop", "after forever", "while", "label", "counted down"}));
     EXPECT_TRUE(g_seen.log.empty()) << g_seen.log.front();
 }
 
-TEST(Library, RoutinesRunWithTheirOwnEditBuffer) {
-    RunSource(
-        "Program\r\nExecute(Show)\r\nOutputString(\"back\")\r\nEnd\r\n"
-        "Routine Show\r\nOutputString(\"in routine\")\r\nExit\r\n"
-        "OutputString(\"not after exit\")\r\nEnd\r\n");
+TEST(Library, RoutinesRunWithTheirOwnEditBuffer)
+{
+    RunSource("Program\r\nExecute(Show)\r\nOutputString(\"back\")\r\nEnd\r\n"
+              "Routine Show\r\nOutputString(\"in routine\")\r\nExit\r\n"
+              "OutputString(\"not after exit\")\r\nEnd\r\n");
     EXPECT_EQ(g_seen.outputs, (Strings{"in routine", "back"}));
 }
 
-TEST(Library, SendsAndFormattingEndToEnd) {
-    RunSource(
-        "Program\r\n"
-        "SuppressCharacters('-')\r\n"
-        "ReplaceCharacters('/' With '.')\r\n"
-        "WriteCharactersFromCursorToEnd\r\n"
-        "Send(\"\", PrefixWhenDataNotFound(\"<none>\"))\r\n"
-        "Send(\"\", PrefixWhenDataFound(\"<data>\"))\r\n"
-        "Send(\"x\", PrefixWhenDataFound(\"<\"), SuffixAlways(\">\"), \"src\", Delay = 2)\r\n"
-        "Wait(100000)\r\n"
-        "End\r\n",
-        "12-3/4");
+TEST(Library, SendsAndFormattingEndToEnd)
+{
+    RunSource("Program\r\n"
+              "SuppressCharacters('-')\r\n"
+              "ReplaceCharacters('/' With '.')\r\n"
+              "WriteCharactersFromCursorToEnd\r\n"
+              "Send(\"\", PrefixWhenDataNotFound(\"<none>\"))\r\n"
+              "Send(\"\", PrefixWhenDataFound(\"<data>\"))\r\n"
+              "Send(\"x\", PrefixWhenDataFound(\"<\"), SuffixAlways(\">\"), \"src\", Delay = 2)\r\n"
+              "Wait(100000)\r\n"
+              "End\r\n",
+              "12-3/4");
     std::string joined;
-    for (const Sent& sent : g_seen.sends) joined += sent.text + "|";
+    for (const Sent& sent : g_seen.sends)
+        joined += sent.text + "|";
     EXPECT_EQ(joined, "1|2|3|.|4|<none>||<x>|");
     ASSERT_EQ(g_seen.sends.size(), 8u);
     EXPECT_EQ(g_seen.sends[0].sourceId, "9]Z9");
@@ -347,7 +367,8 @@ TEST(Library, SendsAndFormattingEndToEnd) {
 }
 
 // Host data through the callbacks, from a hand-assembled image.
-TEST(Library, SendsReachTheCallbackAndFailQuietlyWithoutOne) {
+TEST(Library, SendsReachTheCallbackAndFailQuietlyWithoutOne)
+{
     using namespace korvo_asm;
     Asm a;
     a.b({OP_SUPPRESS_CHARS, 0x01, '-'});
@@ -359,7 +380,8 @@ TEST(Library, SendsReachTheCallbackAndFailQuietlyWithoutOne) {
     const std::vector<char> image(bytes.begin(), bytes.end());
     RunImage(image, "12-3/4");
     std::string joined;
-    for (const Sent& s : g_seen.sends) joined += s.text + "|";
+    for (const Sent& s : g_seen.sends)
+        joined += s.text + "|";
     EXPECT_EQ(joined, "1|2|3|.|4|123.4|");
     EXPECT_EQ(g_seen.sends[0].sourceId, "9]Z9");
     EXPECT_EQ(g_seen.delays, std::vector<int>{64000});
@@ -376,15 +398,15 @@ TEST(Library, SendsReachTheCallbackAndFailQuietlyWithoutOne) {
     b.b({OP_NO_PREFIX, OP_NO_SUFFIX, OP_GET_SOURCE_ID}).i32(0).mark("F");
     b.b({OP_TIMER, TIMER_WAIT}).i32(70000).mark("E");
     const Bytes quiet = Image(b);
-    VLT_ProcessKorvoProgram(reinterpret_cast<const char*>(quiet.data()), int(quiet.size()), u"",
-                            0, u"", 0);
+    VLT_ProcessKorvoProgram(reinterpret_cast<const char*>(quiet.data()), int(quiet.size()), u"", 0, u"", 0);
     VLT_CloseKorvoProcessorSession();
     EXPECT_EQ(g_seen.log.size(), 1u);  // the else part ran
 }
 
 // A script that doubles a string forever ends in the processor's error; the
 // session runs the next program as usual.
-TEST(Library, DoublingStringEndsInAnErrorAndTheSessionGoesOn) {
+TEST(Library, DoublingStringEndsInAnErrorAndTheSessionGoesOn)
+{
     using namespace korvo_asm;
     Asm doubling;
     doubling.b({OP_FOREVER}).at16("E");

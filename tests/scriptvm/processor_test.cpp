@@ -16,7 +16,8 @@ using Strings = std::vector<std::string>;
 namespace {
 
 Strings RunAndSends(const Asm& a, uint32_t dataSize = 0, std::vector<Initializer> inits = {},
-                    std::u16string_view message = u"") {
+                    std::u16string_view message = u"")
+{
     Recorder r;
     r.Run(Image(a, dataSize, inits), message);
     EXPECT_TRUE(r.log.empty()) << r.log.front();
@@ -25,7 +26,8 @@ Strings RunAndSends(const Asm& a, uint32_t dataSize = 0, std::vector<Initializer
 
 // Run model -----------------------------------------------------------------------
 
-TEST(RunModel, EmptyOrBadImageRunsNothingAndReportsNothing) {
+TEST(RunModel, EmptyOrBadImageRunsNothingAndReportsNothing)
+{
     Asm a;
     a.host("x").exit();
     Bytes good = Image(a);
@@ -45,7 +47,8 @@ TEST(RunModel, EmptyOrBadImageRunsNothingAndReportsNothing) {
     EXPECT_EQ(r.Texts(), Strings{"x"});
 }
 
-TEST(RunModel, InitializerOutsideTheDataSpaceMakesTheImageBad) {
+TEST(RunModel, InitializerOutsideTheDataSpaceMakesTheImageBad)
+{
     Asm a;
     a.host("ran").exit();
     for (uint32_t location : {9u, 10u, 0xFFFFFFFEu}) {
@@ -59,7 +62,8 @@ TEST(RunModel, InitializerOutsideTheDataSpaceMakesTheImageBad) {
     EXPECT_EQ(r.Texts(), Strings{"ran"});
 }
 
-TEST(RunModel, ErrorsEndTheRunWithTheirTexts) {
+TEST(RunModel, ErrorsEndTheRunWithTheirTexts)
+{
     struct Case {
         const char* name;
         Bytes code;
@@ -68,29 +72,37 @@ TEST(RunModel, ErrorsEndTheRunWithTheirTexts) {
     const Case cases[] = {
         {"Illegal", {OP_NOP, 1}, "Illegal instruction encountered: IP = 00000001"},
         {"IllegalAfterUnusedSubtable", {OP_NOP, 255}, "Illegal instruction encountered: IP = 00000001"},
-        {"TruncatedLiteral", {OP_SET_HOST, OP_WIDE_LITERAL, 3, 'a', 0},
+        {"TruncatedLiteral",
+         {OP_SET_HOST, OP_WIDE_LITERAL, 3, 'a', 0},
          "Missing 6 argument(s) on last instruction: IP = 00000003"},
-        {"TruncatedInt32", {OP_SET_INT, 0, 0, 0, 0, OP_INT32, 1, 2},
+        {"TruncatedInt32",
+         {OP_SET_INT, 0, 0, 0, 0, OP_INT32, 1, 2},
          "Missing 4 argument(s) on last instruction: IP = 00000006"},
-        {"MissingOperand", {OP_SET_HOST},
+        {"MissingOperand",
+         {OP_SET_HOST},
          "End of program encountered while looking for get wide string parameter: instruction "
          "set host: IP = 00000001"},
-        {"WrongOperandType", {OP_SET_HOST, OP_BOOL_CONST, 0},
+        {"WrongOperandType",
+         {OP_SET_HOST, OP_BOOL_CONST, 0},
          "Illegal get wide string parameter:  parameter #0:  instruction set host: IP = 00000001"},
-        {"DataBeyondSpace", {OP_SET_INT, 8, 0, 0, 0, OP_ZERO},
+        {"DataBeyondSpace",
+         {OP_SET_INT, 8, 0, 0, 0, OP_ZERO},
          "Data variable location is beyond end of data space: instruction set number:  IP = "
          "00000005  Address = 00000008"},
-        {"SubOpMissing", {OP_ARITH}, "End of program encountered while looking for sub-instruction "
-                                     "parameter: instruction numeric operation: IP = 00000001"},
-        {"CodeBeyondSpace", {OP_GOTO, OP_ZERO, OP_ZERO, OP_ZERO, OP_ZERO, 99, 0, 0, 0},
+        {"SubOpMissing",
+         {OP_ARITH},
+         "End of program encountered while looking for sub-instruction "
+         "parameter: instruction numeric operation: IP = 00000001"},
+        {"CodeBeyondSpace",
+         {OP_GOTO, OP_ZERO, OP_ZERO, OP_ZERO, OP_ZERO, 99, 0, 0, 0},
          "Code location is beyond end of code space: instruction go to:  IP = 00000009"},
-        {"UnknownArith", {OP_ARITH, 9, OP_ZERO, OP_ZERO},
+        {"UnknownArith",
+         {OP_ARITH, 9, OP_ZERO, OP_ZERO},
          "Unrecognized number operation sub-instruction: IP = 00000004"},
-        {"DivisionByZero", {OP_ARITH, ARITH_DIV, OP_INT8, 5, OP_ZERO},
-         "Division by zero: IP = 00000005"},
-        {"DisplaySub19", {OP_DISPLAY, 19},
-         "Unrecognized display control operation sub-instruction: IP = 00000002"},
-        {"EmptyCharToInt", {OP_CHAR_TO_INT, OP_EMPTY_STRING},
+        {"DivisionByZero", {OP_ARITH, ARITH_DIV, OP_INT8, 5, OP_ZERO}, "Division by zero: IP = 00000005"},
+        {"DisplaySub19", {OP_DISPLAY, 19}, "Unrecognized display control operation sub-instruction: IP = 00000002"},
+        {"EmptyCharToInt",
+         {OP_CHAR_TO_INT, OP_EMPTY_STRING},
          "String expression must contain at least one character for conversion: IP = 00000002"},
     };
     for (const Case& c : cases) {
@@ -103,23 +115,27 @@ TEST(RunModel, ErrorsEndTheRunWithTheirTexts) {
     }
 }
 
-TEST(RunModel, LastInstructionCutShort) {
+TEST(RunModel, LastInstructionCutShort)
+{
     Recorder r;
     r.Run(Image(Bytes{OP_NOP, OP_IF, 9}));
     ASSERT_EQ(r.log.size(), 1u);
     EXPECT_EQ(r.log[0], "Missing 4 argument(s) on last instruction: IP = 00000002");
 }
 
-TEST(RunModel, ProgramEndingInExitEndsNormally) {
+TEST(RunModel, ProgramEndingInExitEndsNormally)
+{
     Asm a;
     a.host("a").exit().host("b");
     EXPECT_EQ(RunAndSends(a), Strings{"a"});
 }
 
-TEST(RunModel, NestingBeyondTheCapIsAnErrorNotACrash) {
+TEST(RunModel, NestingBeyondTheCapIsAnErrorNotACrash)
+{
     Asm deep;
     deep.hostNumber();
-    for (unsigned i = 0; i < 5000; ++i) deep.b({OP_UNARY, UN_NEGATE});
+    for (unsigned i = 0; i < 5000; ++i)
+        deep.b({OP_UNARY, UN_NEGATE});
     deep.b({OP_ZERO});
     Recorder r;
     r.Run(Image(deep));
@@ -128,12 +144,14 @@ TEST(RunModel, NestingBeyondTheCapIsAnErrorNotACrash) {
 
     Asm fine;
     fine.hostNumber();
-    for (unsigned i = 0; i < 200; ++i) fine.b({OP_UNARY, UN_NEGATE});
+    for (unsigned i = 0; i < 200; ++i)
+        fine.b({OP_UNARY, UN_NEGATE});
     fine.i32(7);
     EXPECT_EQ(RunAndSends(fine), Strings{"7"});
 }
 
-TEST(RunModel, RoutineCallingItselfHitsTheCap) {
+TEST(RunModel, RoutineCallingItselfHitsTheCap)
+{
     Asm a;
     a.mark("R").b({OP_EXECUTE, OP_GET_EDIT_BUFFER}).at32("R").exit();
     Recorder r;
@@ -145,17 +163,20 @@ TEST(RunModel, RoutineCallingItselfHitsTheCap) {
 // A recorder whose idle calls come every interval instructions and stop the run
 // at the stopAt-th call.
 struct StoppingRecorder : Recorder {
-    StoppingRecorder(unsigned interval, uint64_t stopAt) {
+    StoppingRecorder(unsigned interval, uint64_t stopAt)
+    {
         SetIdleInterval(interval);
         instructionLimit = stopAt - 1;
     }
 };
 
-TEST(RunModel, IdleComesOnItsIntervalAndCanStopTheRun) {
+TEST(RunModel, IdleComesOnItsIntervalAndCanStopTheRun)
+{
     // Ten sends of two instructions each (the literal, then the send): stopped at
     // the first idle call, a run has made half the interval's sends.
     Asm sends;
-    for (int i = 0; i < 10; ++i) sends.host("x");
+    for (int i = 0; i < 10; ++i)
+        sends.host("x");
     for (const unsigned interval : {1u, 2u, 3u, 4u, 7u, 19u, 20u, 21u, 1024u}) {
         StoppingRecorder r(interval, 1);
         r.Run(Image(sends));
@@ -177,13 +198,13 @@ TEST(RunModel, IdleComesOnItsIntervalAndCanStopTheRun) {
     EXPECT_EQ(r.sends.back().text, std::to_string(r.sends.size()));
 }
 
-TEST(RunModel, MessageBufferCutsLongTexts) {
+TEST(RunModel, MessageBufferCutsLongTexts)
+{
     // An instruction name far longer than the 160-byte buffer cannot come from
     // the tables; the wide-variable error with its longest name comes close.
     Recorder r;
     Asm a;
-    a.b({OP_WIDE_VAR, WV_SET_ARRAY_RANGE}).u32(0).i32(0).b({OP_RANGE}).i32(0).i32(0).b(
-        {OP_WIDE_VAR, WV_REGISTER});
+    a.b({OP_WIDE_VAR, WV_SET_ARRAY_RANGE}).u32(0).i32(0).b({OP_RANGE}).i32(0).i32(0).b({OP_WIDE_VAR, WV_REGISTER});
     r.Run(Image(a, 4));
     ASSERT_EQ(r.log.size(), 1u);
     EXPECT_LE(r.log[0].size(), 159u);
@@ -191,7 +212,8 @@ TEST(RunModel, MessageBufferCutsLongTexts) {
 
 // Numbers and logic --------------------------------------------------------------------
 
-TEST(Values, ArithmeticTable) {
+TEST(Values, ArithmeticTable)
+{
     struct Case {
         uint8_t sub;
         int32_t a, b, result;
@@ -217,7 +239,8 @@ TEST(Values, ArithmeticTable) {
     EXPECT_EQ(RunAndSends(u), (Strings{std::to_string(INT_MIN), "-1"}));
 }
 
-TEST(Values, ComparisonsLogicAndConversions) {
+TEST(Values, ComparisonsLogicAndConversions)
+{
     Asm a;
     a.hostBool().b({OP_COMPARE, CMP_LE}).i32(3).i32(3);
     a.hostBool().b({OP_COMPARE, CMP_GT}).i32(-1).i32(0);
@@ -233,11 +256,11 @@ TEST(Values, ComparisonsLogicAndConversions) {
     a.hostNumber().b({OP_WIDE, W_LENGTH}).w("abc");
     a.host().b({OP_WIDE, W_INT_TO_CHAR}).i32(0x10041);
     EXPECT_EQ(RunAndSends(a, 4),
-              (Strings{"TRUE", "FALSE", "TRUE", "FALSE", "-42", "TRUE", "-17", "-17", "5", "65",
-                       "8364", "3", "A"}));
+              (Strings{"TRUE", "FALSE", "TRUE", "FALSE", "-42", "TRUE", "-17", "-17", "5", "65", "8364", "3", "A"}));
 }
 
-TEST(Values, JustifyCutsAndPads) {
+TEST(Values, JustifyCutsAndPads)
+{
     struct Case {
         char side;
         uint8_t fill;
@@ -260,7 +283,8 @@ TEST(Values, JustifyCutsAndPads) {
 
 // Ranges, strings and variables ---------------------------------------------------------
 
-TEST(Strings, ConcatenationStopsAtTheLongestString) {
+TEST(Strings, ConcatenationStopsAtTheLongestString)
+{
     // A Forever that doubles the edit buffer: an error after a few passes, not
     // an allocation that grows without end.
     Asm doubling;
@@ -283,7 +307,8 @@ TEST(Strings, ConcatenationStopsAtTheLongestString) {
             if (wide) a.b({W_LENGTH});
             a.b({OP_CONCAT, uint8_t(wide ? CAT_WIDE : CAT_STR)});
             a.b({uint8_t(wide ? OP_WIDE_LITERAL_LONG : OP_STR_LITERAL_LONG)}).u16(first);
-            for (unsigned i = 0; i < first; ++i) wide ? a.u16('a') : a.b({'a'});
+            for (unsigned i = 0; i < first; ++i)
+                wide ? a.u16('a') : a.b({'a'});
             wide ? a.w("b") : a.s("b");
             Recorder c;
             c.Run(Image(a));
@@ -299,8 +324,8 @@ TEST(Strings, ConcatenationStopsAtTheLongestString) {
     }
 }
 
-
-TEST(Strings, RangesOnTheEditBuffer) {
+TEST(Strings, RangesOnTheEditBuffer)
+{
     struct Case {
         int32_t start, end;
         const char* text;
@@ -314,31 +339,31 @@ TEST(Strings, RangesOnTheEditBuffer) {
         Asm a;
         a.host().b({OP_EDIT_RANGE, OP_RANGE}).i32(c.start).i32(c.end);
         a.hostBool().b({OP_EDIT_RANGE, OP_RANGE}).i32(c.start).i32(c.end);
-        EXPECT_EQ(RunAndSends(a, 0, {}, u"ABCDE"),
-                  (Strings{c.text, c.found ? "TRUE" : "FALSE"}))
+        EXPECT_EQ(RunAndSends(a, 0, {}, u"ABCDE"), (Strings{c.text, c.found ? "TRUE" : "FALSE"}))
             << c.start << "," << c.end;
     }
 }
 
-TEST(Strings, FindForwardBackwardWildcardAndDefaultCase) {
-    auto find = [](Asm& a, uint8_t flags, std::string_view needle, std::string_view text,
-                   int32_t at) {
+TEST(Strings, FindForwardBackwardWildcardAndDefaultCase)
+{
+    auto find = [](Asm& a, uint8_t flags, std::string_view needle, std::string_view text, int32_t at) {
         a.hostNumber().b({OP_FIND, flags}).w(needle).w(text).i32(at).b({OP_NOP});
     };
     Asm a;
-    find(a, 2, "C", "ABCABC", 3);        // backward within the first 4: 2
-    find(a, 2 | 8, "C", "ABCABC", 3);    // forward from 3: 5
-    find(a, 2 | 8, "c", "ABCABC", 0);    // case-sensitive: absent
-    find(a, 8, "c", "ABCABC", 0);        // insensitive: 2
+    find(a, 2, "C", "ABCABC", 3);            // backward within the first 4: 2
+    find(a, 2 | 8, "C", "ABCABC", 3);        // forward from 3: 5
+    find(a, 2 | 8, "c", "ABCABC", 0);        // case-sensitive: absent
+    find(a, 8, "c", "ABCABC", 0);            // insensitive: 2
     find(a, 1 | 2 | 8, "B?A", "ABCABC", 0);  // wildcard: 1
-    find(a, 4 | 8, "c", "ABCABC", 0);    // the default (sensitive at start): absent
+    find(a, 4 | 8, "c", "ABCABC", 0);        // the default (sensitive at start): absent
     a.b({OP_COMPARE_DEFAULT, CDEF_INSENSITIVE});
-    find(a, 4 | 8, "c", "ABCABC", 0);    // now insensitive: 2
-    find(a, 2 | 8, "C", "ABC", 9);       // start past the end: absent
+    find(a, 4 | 8, "c", "ABCABC", 0);  // now insensitive: 2
+    find(a, 2 | 8, "C", "ABC", 9);     // start past the end: absent
     EXPECT_EQ(RunAndSends(a), (Strings{"2", "5", "-1", "2", "1", "-1", "2", "-1"}));
 }
 
-TEST(Strings, DefaultCaseSensitivityResetsEveryRun) {
+TEST(Strings, DefaultCaseSensitivityResetsEveryRun)
+{
     Asm a;
     a.hostBool().b({OP_STR_COMPARE, SC_WIDE_DEFAULT, CMP_EQ}).w("a").w("A");
     a.b({OP_COMPARE_DEFAULT, CDEF_INSENSITIVE});
@@ -350,19 +375,17 @@ TEST(Strings, DefaultCaseSensitivityResetsEveryRun) {
     EXPECT_EQ(r.Texts(), (Strings{"FALSE", "TRUE", "FALSE", "TRUE"}));
 }
 
-TEST(Strings, ComparisonsTable) {
+TEST(Strings, ComparisonsTable)
+{
     struct Case {
         uint8_t sub, relation;
         const char *a, *b;
         bool result;
     };
     const Case cases[] = {
-        {SC_STR_SENSITIVE, CMP_LT, "ab", "abc", true},
-        {SC_STR_SENSITIVE, CMP_GT, "b", "abc", true},
-        {SC_STR_INSENSITIVE, CMP_EQ, "ABC", "abc", true},
-        {SC_WIDE_SENSITIVE, CMP_NE, "ABC", "abc", true},
-        {SC_WIDE_SENSITIVE, CMP_GE, "abc", "abc", true},
-        {SC_WIDE_INSENSITIVE, CMP_LE, "abd", "ABC", false},
+        {SC_STR_SENSITIVE, CMP_LT, "ab", "abc", true},    {SC_STR_SENSITIVE, CMP_GT, "b", "abc", true},
+        {SC_STR_INSENSITIVE, CMP_EQ, "ABC", "abc", true}, {SC_WIDE_SENSITIVE, CMP_NE, "ABC", "abc", true},
+        {SC_WIDE_SENSITIVE, CMP_GE, "abc", "abc", true},  {SC_WIDE_INSENSITIVE, CMP_LE, "abd", "ABC", false},
     };
     for (const Case& c : cases) {
         Asm a;
@@ -386,7 +409,8 @@ TEST(Strings, ComparisonsTable) {
                         "sub-instruction: IP = 00000003");
 }
 
-TEST(Variables, WideStringTooSmallKeepsTheFirstCharactersAndWarns) {
+TEST(Variables, WideStringTooSmallKeepsTheFirstCharactersAndWarns)
+{
     Asm a;
     a.b({OP_WIDE_VAR, WV_SET}).u32(0).w("123456789012");
     a.host().b({OP_WIDE_VAR, WV_GET}).u32(0);
@@ -398,7 +422,8 @@ TEST(Variables, WideStringTooSmallKeepsTheFirstCharactersAndWarns) {
     EXPECT_EQ(r.Texts(), (Strings{"1234567890", "after"}));
 }
 
-TEST(Variables, RangeStoresOverwriteAndReadBack) {
+TEST(Variables, RangeStoresOverwriteAndReadBack)
+{
     Asm a;
     a.b({OP_WIDE_VAR, WV_SET}).u32(0).w("abcdef");
     a.b({OP_WIDE_VAR, WV_SET_RANGE}).u32(0).b({OP_RANGE}).i32(4).i32(1).w("XY");
@@ -411,11 +436,11 @@ TEST(Variables, RangeStoresOverwriteAndReadBack) {
     r.Run(Image(a, 32, {WideVariable(0, 10), {24, {4, 0}}}));
     EXPECT_EQ(r.Texts(), (Strings{"abcYXf", "Xf", "hell"}));
     ASSERT_EQ(r.log.size(), 1u);
-    EXPECT_EQ(r.log[0].rfind("String variable (4 max bytes) too small for assignment (5 bytes)", 0),
-              0u);
+    EXPECT_EQ(r.log[0].rfind("String variable (4 max bytes) too small for assignment (5 bytes)", 0), 0u);
 }
 
-TEST(Variables, AccessesOutsideTheDataSpaceAreErrors) {
+TEST(Variables, AccessesOutsideTheDataSpaceAreErrors)
+{
     struct Case {
         const char* name;
         Asm code;
@@ -467,45 +492,53 @@ TEST(Variables, AccessesOutsideTheDataSpaceAreErrors) {
 
 // Control flow ---------------------------------------------------------------------------
 
-TEST(ControlFlow, IfThenElse) {
+TEST(ControlFlow, IfThenElse)
+{
     for (bool condition : {true, false}) {
         Asm a;
         a.b({OP_IF}).at16("F").at16("E");
         condition ? a.t() : a.f();
         a.host("then").mark("F").host("else").mark("E").host("after");
-        EXPECT_EQ(RunAndSends(a), condition ? (Strings{"then", "after"})
-                                            : (Strings{"else", "after"}));
+        EXPECT_EQ(RunAndSends(a), condition ? (Strings{"then", "after"}) : (Strings{"else", "after"}));
     }
 }
 
-TEST(ControlFlow, BadBlockOffsets) {
+TEST(ControlFlow, BadBlockOffsets)
+{
     struct Case {
         const char* name;
         Bytes code;
         std::string text;
     };
     const Case cases[] = {
-        {"IfEndBeforeFalse", {OP_IF, 9, 0, 8, 0, OP_BOOL_CONST, 0, OP_NOP, OP_NOP},
+        {"IfEndBeforeFalse",
+         {OP_IF, 9, 0, 8, 0, OP_BOOL_CONST, 0, OP_NOP, OP_NOP},
          "If false offset beyond end of If: IP = 00000005"},
-        {"IfFalseTooLow", {OP_IF, 2, 0, 8, 0, OP_BOOL_CONST, 0, OP_NOP, OP_NOP},
+        {"IfFalseTooLow",
+         {OP_IF, 2, 0, 8, 0, OP_BOOL_CONST, 0, OP_NOP, OP_NOP},
          "If false offset pointer too low: IP = 00000005"},
-        {"IfPastCode", {OP_IF, 7, 0, 200, 0, OP_BOOL_CONST, 0, OP_NOP},
+        {"IfPastCode",
+         {OP_IF, 7, 0, 200, 0, OP_BOOL_CONST, 0, OP_NOP},
          "If extends beyond end of format code: IP = 00000005"},
-        {"IfNotBool", {OP_IF, 6, 0, 6, 0, OP_ZERO, OP_NOP},
-         "Illegal If conditional instruction: IP = 00000005"},
-        {"WhileEndInside", {OP_WHILE, 2, 0, OP_BOOL_CONST, 1},
+        {"IfNotBool", {OP_IF, 6, 0, 6, 0, OP_ZERO, OP_NOP}, "Illegal If conditional instruction: IP = 00000005"},
+        {"WhileEndInside",
+         {OP_WHILE, 2, 0, OP_BOOL_CONST, 1},
          "Offset to next instruction beyond While is inside the While: IP = 00000003"},
-        {"WhilePastCode", {OP_WHILE, 99, 0, OP_BOOL_CONST, 1},
+        {"WhilePastCode",
+         {OP_WHILE, 99, 0, OP_BOOL_CONST, 1},
          "While extends beyond end of format code: IP = 00000003"},
-        {"DoWhileCondLow", {OP_DO_WHILE, 1, 0, 9, 0, OP_NOP, OP_BOOL_CONST, 1, OP_NOP},
+        {"DoWhileCondLow",
+         {OP_DO_WHILE, 1, 0, 9, 0, OP_NOP, OP_BOOL_CONST, 1, OP_NOP},
          "DoWhile conditional offset pointer too low: IP = 00000005"},
-        {"DoWhileNotBool", {OP_DO_WHILE, 5, 0, 6, 0, OP_ZERO},
+        {"DoWhileNotBool",
+         {OP_DO_WHILE, 5, 0, 6, 0, OP_ZERO},
          "Illegal DoWhile conditional instruction: IP = 00000005"},
-        {"ForeverPastCode", {OP_FOREVER, 99, 0, OP_NOP},
-         "Forever extends beyond end of format code: IP = 00000003"},
-        {"ExecutePastCode", {OP_EXECUTE, OP_EMPTY_WIDE, 99, 0, 0, 0},
+        {"ForeverPastCode", {OP_FOREVER, 99, 0, OP_NOP}, "Forever extends beyond end of format code: IP = 00000003"},
+        {"ExecutePastCode",
+         {OP_EXECUTE, OP_EMPTY_WIDE, 99, 0, 0, 0},
          "Subroutine location is beyond end of format code: IP = 00000006"},
-        {"ExecuteNotString", {OP_EXECUTE, OP_ZERO, 0, 0, 0, 0},
+        {"ExecuteNotString",
+         {OP_EXECUTE, OP_ZERO, 0, 0, 0, 0},
          "Illegal ExecuteSubroutine command subsequent instruction: IP = 00000001"},
     };
     for (const Case& c : cases) {
@@ -516,7 +549,8 @@ TEST(ControlFlow, BadBlockOffsets) {
     }
 }
 
-TEST(ControlFlow, WhileCountsAndDoWhileRunsOnce) {
+TEST(ControlFlow, WhileCountsAndDoWhileRunsOnce)
+{
     Asm a;  // i = 0; While (i < 3) { host(i); i = i + 1 }
     a.setInt(0).i32(0);
     a.b({OP_WHILE}).at16("E").b({OP_COMPARE, CMP_LT}).getInt(0).i32(3);
@@ -527,7 +561,8 @@ TEST(ControlFlow, WhileCountsAndDoWhileRunsOnce) {
     EXPECT_EQ(RunAndSends(a, 4), (Strings{"0", "1", "2", "body"}));
 }
 
-TEST(ControlFlow, ExitInsideIfInsideForeverLeavesTheForever) {
+TEST(ControlFlow, ExitInsideIfInsideForeverLeavesTheForever)
+{
     Asm a;
     a.b({OP_FOREVER}).at16("E");
     a.host("loop");
@@ -537,13 +572,15 @@ TEST(ControlFlow, ExitInsideIfInsideForeverLeavesTheForever) {
     EXPECT_EQ(RunAndSends(a), (Strings{"loop", "after"}));
 }
 
-TEST(ControlFlow, ExitStandingInTheForeverBody) {
+TEST(ControlFlow, ExitStandingInTheForeverBody)
+{
     Asm a;
     a.b({OP_FOREVER}).at16("E").host("once").exit().host("never").mark("E").host("after");
     EXPECT_EQ(RunAndSends(a), (Strings{"once", "after"}));
 }
 
-TEST(ControlFlow, GoToFromInsideAWhileToAMainLabel) {
+TEST(ControlFlow, GoToFromInsideAWhileToAMainLabel)
+{
     Asm a;
     a.b({OP_WHILE}).at16("E").t();
     a.host("in loop");
@@ -553,7 +590,8 @@ TEST(ControlFlow, GoToFromInsideAWhileToAMainLabel) {
     EXPECT_EQ(RunAndSends(a), (Strings{"in loop", "label"}));
 }
 
-TEST(ControlFlow, FailingConditionInsideWhileEndsTheRun) {
+TEST(ControlFlow, FailingConditionInsideWhileEndsTheRun)
+{
     Asm a;
     a.b({OP_WHILE}).at16("E").b({OP_COMPARE, CMP_EQ, OP_ARITH, ARITH_DIV}).i32(1).i32(0).i32(0);
     a.host("body").mark("E").host("after");
@@ -563,7 +601,8 @@ TEST(ControlFlow, FailingConditionInsideWhileEndsTheRun) {
     EXPECT_EQ(r.log.size(), 1u);
 }
 
-TEST(ControlFlow, ExecuteRunsARoutineWithItsOwnEditBuffer) {
+TEST(ControlFlow, ExecuteRunsARoutineWithItsOwnEditBuffer)
+{
     Asm a;
     a.b({OP_EXECUTE}).w("inner").at32("R");
     a.host().b({OP_GET_EDIT_BUFFER});
@@ -572,13 +611,15 @@ TEST(ControlFlow, ExecuteRunsARoutineWithItsOwnEditBuffer) {
     EXPECT_EQ(RunAndSends(a, 0, {}, u"outer"), (Strings{"inner", "outer"}));
 }
 
-TEST(ControlFlow, TerminateStopsAfterTheCurrentInstruction) {
+TEST(ControlFlow, TerminateStopsAfterTheCurrentInstruction)
+{
     Asm a;
     a.host("a").b({OP_SIGNAL, SIG_TERMINATE}).host("b");
     EXPECT_EQ(RunAndSends(a), Strings{"a"});
 }
 
-TEST(ControlFlow, EmptyForeverStillLetsTheHostStop) {
+TEST(ControlFlow, EmptyForeverStillLetsTheHostStop)
+{
     Asm a;
     a.b({OP_FOREVER}).at16("E").mark("E");
     Recorder r;
@@ -589,10 +630,12 @@ TEST(ControlFlow, EmptyForeverStillLetsTheHostStop) {
 
 // TestRoutine -------------------------------------------------------------------------------
 
-TEST(TestRoutine, EightParametersStopTheRun) {
+TEST(TestRoutine, EightParametersStopTheRun)
+{
     Asm a;
     a.b({OP_TEST_ROUTINE}).i32(1).i32(8);
-    for (int i = 0; i < 8; ++i) a.i32(i);
+    for (int i = 0; i < 8; ++i)
+        a.i32(i);
     a.host("after");
     Recorder r;
     r.Run(Image(a));
@@ -601,7 +644,8 @@ TEST(TestRoutine, EightParametersStopTheRun) {
     EXPECT_EQ(r.calls, Strings{});
 }
 
-TEST(TestRoutine, ParametersInAndResultsOut) {
+TEST(TestRoutine, ParametersInAndResultsOut)
+{
     Asm a;
     a.b({OP_TEST_ROUTINE}).i32(3).i32(4);
     a.i32(41).w("in");
@@ -631,7 +675,8 @@ TEST(TestRoutine, ParametersInAndResultsOut) {
     EXPECT_EQ(no.Texts(), (Strings{"0", ""}));
 }
 
-TEST(TestRoutine, IllegalParameter) {
+TEST(TestRoutine, IllegalParameter)
+{
     Asm a;
     a.b({OP_TEST_ROUTINE}).i32(0).i32(1).b({OP_EXIT});
     Recorder r;
@@ -641,7 +686,8 @@ TEST(TestRoutine, IllegalParameter) {
 
 // Device operations ------------------------------------------------------------------------
 
-TEST(Device, WaitAboveTheLimitWarnsAndWaits64000) {
+TEST(Device, WaitAboveTheLimitWarnsAndWaits64000)
+{
     Asm a;
     a.b({OP_TIMER, TIMER_WAIT}).i32(100000).b({OP_TIMER, TIMER_WAIT}).i32(0);
     a.b({OP_TIMER, TIMER_WAIT}).i32(5).host("after");
@@ -652,7 +698,8 @@ TEST(Device, WaitAboveTheLimitWarnsAndWaits64000) {
     EXPECT_EQ(r.Texts(), Strings{"after"});
 }
 
-TEST(Device, DefaultsRunAnything) {
+TEST(Device, DefaultsRunAnything)
+{
     struct Plain : HSCRIPT_PROCESSOR {};
     Asm a;
     a.b({OP_DISPLAY, DSP_ERASE, OP_DISPLAY, DSP_SET_FONT}).i32(2);
@@ -668,7 +715,8 @@ TEST(Device, DefaultsRunAnything) {
     EXPECT_FALSE(p.IsRunning());
 }
 
-TEST(Device, MenuResultAndDefaultSelection) {
+TEST(Device, MenuResultAndDefaultSelection)
+{
     Asm a;
     a.hostNumber().b({OP_SPECIAL, SPC_DISPLAY_MENU}).i32(1).i32(2).w("Title").i32(-1).i32(-1);
     a.i32(3).i32(2);
@@ -698,10 +746,10 @@ TEST(Device, MenuResultAndDefaultSelection) {
     EXPECT_EQ(r.Texts(), (Strings{"1", "edit"}));
 }
 
-TEST(Device, MenuCountFromTheScriptSizesNothing) {
+TEST(Device, MenuCountFromTheScriptSizesNothing)
+{
     Asm a;  // claims two billion items, carries one
-    a.b({OP_SPECIAL, SPC_DISPLAY_MENU}).i32(0).i32(0).w("T").i32(-1).i32(-1).i32(2).i32(
-        2000000000);
+    a.b({OP_SPECIAL, SPC_DISPLAY_MENU}).i32(0).i32(0).w("T").i32(-1).i32(-1).i32(2).i32(2000000000);
     a.w("item").w("").i32(-1).i32(-1).i32(0);
     Recorder r;
     r.Run(Image(a));
@@ -712,7 +760,8 @@ TEST(Device, MenuCountFromTheScriptSizesNothing) {
               0u);
 }
 
-TEST(Device, MenuCommandReplyIsCutToTheCapacity) {
+TEST(Device, MenuCommandReplyIsCutToTheCapacity)
+{
     Asm a;
     a.hostBool().b({OP_OS_CONFIG, OS_MENU_COMMAND}).w("REVINF");
     a.host().b({OP_EMPTY_WIDE});
@@ -733,7 +782,8 @@ TEST(Device, MenuCommandReplyIsCutToTheCapacity) {
     EXPECT_EQ(r.sends[0].text, std::string(size_t(capacity), 'r'));
 }
 
-TEST(Device, InputNumberStoresValueAndDataSourceAndQuitKeysUseTheLowByte) {
+TEST(Device, InputNumberStoresValueAndDataSourceAndQuitKeysUseTheLowByte)
+{
     Asm a;
     a.hostBool().b({OP_INPUT, IN_NUMBER}).i32(7).i32(2).i32(0x141).i32(3);
     a.i32(1).i32(0).i32(99).i32(100);
@@ -765,7 +815,8 @@ TEST(Device, InputNumberStoresValueAndDataSourceAndQuitKeysUseTheLowByte) {
     EXPECT_EQ(quit.Texts(), (Strings{"FALSE", "0", ""}));
 }
 
-TEST(Device, WaitForCommandWithoutOverridesReturnsAtOnce) {
+TEST(Device, WaitForCommandWithoutOverridesReturnsAtOnce)
+{
     Asm a;
     a.host().b({OP_HOST_WAIT, HOST_WAIT_COMMAND}).i32(0).i32(2).w("A").w("B");
     struct Plain : Recorder {
@@ -775,7 +826,8 @@ TEST(Device, WaitForCommandWithoutOverridesReturnsAtOnce) {
     EXPECT_EQ(r.Texts(), Strings{""});
 }
 
-TEST(Device, CommandWaitsPollUntilTheStateChangesOrTheHostStops) {
+TEST(Device, CommandWaitsPollUntilTheStateChangesOrTheHostStops)
+{
     Asm a;
     a.host().b({OP_HOST_WAIT, HOST_WAIT_MULTIPLE}).i32(0).i32(1).w("Routine");
     Recorder r;

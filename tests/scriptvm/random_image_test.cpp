@@ -14,7 +14,8 @@ using korvo_test::Recorder;
 
 namespace {
 
-TEST(RandomImages, RunCleanly) {
+TEST(RandomImages, RunCleanly)
+{
     std::mt19937 rng(20261215);
     for (int round = 0; round < 10000; ++round) {
         const size_t length = 1 + rng() % 200;
@@ -24,8 +25,8 @@ TEST(RandomImages, RunCleanly) {
         Recorder r;
         r.instructionLimit = 2000;
         r.host = std::string(rng() % 4000, 'h');
-        r.Run(Image(RandomCode(rng, length), dataSize, inits, uint32_t(rng() % length)),
-              u"12-3/4 ABC", u"SRC", int(rng() % 16));
+        r.Run(Image(RandomCode(rng, length), dataSize, inits, uint32_t(rng() % length)), u"12-3/4 ABC", u"SRC",
+              int(rng() % 16));
         ASSERT_FALSE(r.IsRunning());
     }
 }

@@ -35,22 +35,28 @@ namespace {
 
 using korvo_asm::Bytes;
 
-std::string Narrow(const char16_t* text, size_t length) {
+std::string Narrow(const char16_t* text, size_t length)
+{
     std::string out;
     for (size_t i = 0; i < length; ++i) {
         const char16_t c = text[i];
-        if (c >= 32 && c < 127) out.push_back(char(c));
-        else out += "\\" + std::to_string(unsigned(c)) + ";";
+        if (c >= 32 && c < 127)
+            out.push_back(char(c));
+        else
+            out += "\\" + std::to_string(unsigned(c)) + ";";
     }
     return out;
 }
 
-std::string Narrow(const char* text, size_t length) {
+std::string Narrow(const char* text, size_t length)
+{
     std::string out;
     for (size_t i = 0; i < length; ++i) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c >= 32 && c < 127) out.push_back(char(c));
-        else out += "\\" + std::to_string(unsigned(c)) + ";";
+        if (c >= 32 && c < 127)
+            out.push_back(char(c));
+        else
+            out += "\\" + std::to_string(unsigned(c)) + ";";
     }
     return out;
 }
@@ -60,8 +66,8 @@ std::string Narrow(const char* text, size_t length) {
 class TracingProcessor : public HSCRIPT_PROCESSOR {
 public:
     // With one idle call per instruction the records count instructions.
-    TracingProcessor(uint32_t seed, uint64_t limit, unsigned idleInterval)
-        : m_seed(seed), m_limit(limit) {
+    TracingProcessor(uint32_t seed, uint64_t limit, unsigned idleInterval) : m_seed(seed), m_limit(limit)
+    {
         SetIdleInterval(idleInterval);
     }
     ~TracingProcessor() = default;
@@ -70,24 +76,22 @@ public:
     uint64_t instructions = 0;  // idle calls
     bool stopped = false;       // by the limit
 
-    void Run(const Bytes& image, std::u16string_view message, std::u16string_view sourceId,
-             int editFlags) {
-        HSCRIPT_PROCESSOR::Run(image.data(), unsigned(image.size()), message.data(),
-                               unsigned(message.size()), sourceId.data(), unsigned(sourceId.size()),
-                               editFlags);
+    void Run(const Bytes& image, std::u16string_view message, std::u16string_view sourceId, int editFlags)
+    {
+        HSCRIPT_PROCESSOR::Run(image.data(), unsigned(image.size()), message.data(), unsigned(message.size()),
+                               sourceId.data(), unsigned(sourceId.size()), editFlags);
         Note("end");
         for (unsigned n = 0; n < 16; ++n)
             Note("register " + std::to_string(n) + " " + std::to_string(BoolRegister(n)) + " " +
                  std::to_string(NumberRegister(n)) + " " +
-                 Narrow(reinterpret_cast<const char*>(StringRegister(n).Buffer),
-                        StringRegister(n).Length) +
-                 " " + Narrow(WideRegister(n).Buffer, WideRegister(n).Length));
+                 Narrow(reinterpret_cast<const char*>(StringRegister(n).Buffer), StringRegister(n).Length) + " " +
+                 Narrow(WideRegister(n).Buffer, WideRegister(n).Length));
         Note("last command " + Narrow(LastCommand().Buffer, LastCommand().Length) + " mode " +
-             std::to_string(CommandWaitMode()) + " awaited " +
-             std::to_string(AwaitedCommands().size()));
+             std::to_string(CommandWaitMode()) + " awaited " + std::to_string(AwaitedCommands().size()));
     }
 
-    void Idle() override {
+    void Idle() override
+    {
         if (++instructions > m_limit) {
             stopped = true;
             Stop();
@@ -99,9 +103,7 @@ public:
     int BatteryStrength() override { return Answer("BatteryStrength"); }
     void Beep(int f, int d, int v) override { Note("Beep", {f, d, v}); }
     int CharacterHeight(int font) override { return Answer("CharacterHeight", {font}); }
-    int CharacterWidth(int font, char16_t c) override {
-        return Answer("CharacterWidth", {font, int(c)});
-    }
+    int CharacterWidth(int font, char16_t c) override { return Answer("CharacterWidth", {font, int(c)}); }
     void ReportCountError(const char* t) override { Note(std::string("count: ") + t); }
     void ReportCheckFailed(const char* t) override { Note(std::string("check: ") + t); }
     void ReportShortData(const char* t) override { Note(std::string("short: ") + t); }
@@ -113,21 +115,22 @@ public:
     void DisplayCursorOnBlink() override { Note("DisplayCursorOnBlink"); }
     void DisplayCursorOnSteady() override { Note("DisplayCursorOnSteady"); }
     int DisplayHeight() override { return Answer("DisplayHeight"); }
-    void DisplayLanguage(char* buffer) override {
+    void DisplayLanguage(char* buffer) override
+    {
         Note("DisplayLanguage");
         Text(buffer);
     }
-    int DisplayMenu(HDISPLAY_MENU* m, char* result, int* length) override {
+    int DisplayMenu(HDISPLAY_MENU* m, char* result, int* length) override
+    {
         std::string items;
         for (int i = 0; i < m->itemCount; ++i)
             items += " [" + Narrow(m->items[i].text, size_t(m->items[i].textLength)) + "|" +
                      Narrow(m->items[i].hotkey, size_t(m->items[i].hotkeyLength)) + "|" +
-                     std::to_string(m->items[i].reserved1) + "," +
-                     std::to_string(m->items[i].reserved2) + "," +
+                     std::to_string(m->items[i].reserved1) + "," + std::to_string(m->items[i].reserved2) + "," +
                      std::to_string(m->items[i].isDefault) + "]";
         Note("DisplayMenu " + Narrow(m->title, size_t(m->titleLength)) + items,
-             {m->startX, m->startY, m->reserved1, m->reserved2, m->scrollMode, m->itemCount,
-              m->maximumDisplayLines, m->timeout, m->options});
+             {m->startX, m->startY, m->reserved1, m->reserved2, m->scrollMode, m->itemCount, m->maximumDisplayLines,
+              m->timeout, m->options});
         *length = int(Text(result));
         return Next() % 5 - 1;
     }
@@ -138,7 +141,8 @@ public:
     void IndicatorGood() override { Note("IndicatorGood"); }
     void EraseDisplay() override { Note("EraseDisplay"); }
     void EraseLine(int x, int y) override { Note("EraseLine", {x, y}); }
-    int HostCommandState() override {
+    int HostCommandState() override
+    {
         const int state = Next() % 4 == 0 ? 2 : 1;
         if (state == 2) LastCommand().Copy(u"Routine");
         Note("HostCommandState", {state});
@@ -146,27 +150,28 @@ public:
     }
     void KeyFlush() override { Note("KeyFlush"); }
     int GetFont() override { return Answer("GetFont"); }
-    int GetHost(char* buffer) override {
+    int GetHost(char* buffer) override
+    {
         Note("GetHost");
         return int(Text(buffer));
     }
     int GetTimer0() override { return Answer("GetTimer0"); }
     void IndicatorLight(int c, int t, int n) override { Note("IndicatorLight", {c, t, n}); }
-    int InputCharacter(int options, int timeout) override {
-        return Answer("InputCharacter", {options, timeout});
-    }
-    int InputNumber(int options, int* value, int minimum, int maximum, int defaultValue,
-                    char* dataSource, int timeout, const uint8_t* quitKeys) override {
+    int InputCharacter(int options, int timeout) override { return Answer("InputCharacter", {options, timeout}); }
+    int InputNumber(int options, int* value, int minimum, int maximum, int defaultValue, char* dataSource, int timeout,
+                    const uint8_t* quitKeys) override
+    {
         Note("InputNumber " + Narrow(reinterpret_cast<const char*>(quitKeys), 32),
              {options, *value, minimum, maximum, defaultValue, timeout});
         *value = int(Next() % 1000);
         Text(dataSource);
         return int(Next() % 4) - 1;
     }
-    int InputString(int options, HSTRING* text, int minimum, int maximum, char* dataSource,
-                    int timeout, const uint8_t* quitKeys) override {
-        Note("InputString " + Narrow(reinterpret_cast<const char*>(text->Buffer), text->Length) +
-                 " " + Narrow(reinterpret_cast<const char*>(quitKeys), 32),
+    int InputString(int options, HSTRING* text, int minimum, int maximum, char* dataSource, int timeout,
+                    const uint8_t* quitKeys) override
+    {
+        Note("InputString " + Narrow(reinterpret_cast<const char*>(text->Buffer), text->Length) + " " +
+                 Narrow(reinterpret_cast<const char*>(quitKeys), 32),
              {options, minimum, maximum, timeout});
         char reply[KORVO_NARROW_BUFFER_SIZE] = {};
         text->Copy(reply, Text(reply));
@@ -176,40 +181,40 @@ public:
     void KeyClick(int on) override { Note("KeyClick", {on}); }
     int KeyHit(int mode) override { return Answer("KeyHit", {mode}); }
     int LastOperation() override { return Answer("LastOperation"); }
-    bool LoadImage(int image, int x, int y) override {
-        return Answer("LoadImage", {image, x, y}) % 2;
-    }
+    bool LoadImage(int image, int x, int y) override { return Answer("LoadImage", {image, x, y}) % 2; }
     void LogError(const char* text) override { Note(std::string("log: ") + text); }
-    bool MenuCommand(char* buffer, int* length, int capacity) override {
+    bool MenuCommand(char* buffer, int* length, int capacity) override
+    {
         Note("MenuCommand " + Narrow(buffer, size_t(*length)), {capacity});
         if (Next() % 3 == 0) return false;
         *length = int(Text(buffer, unsigned(capacity)));
         return true;
     }
-    bool MoveDisplayCursorTo(int x, int y) override {
-        return Answer("MoveDisplayCursorTo", {x, y}) % 2;
-    }
-    bool OutputString(int mode, int font, int flags, const HSTRING* text) override {
-        Note("OutputString " + Narrow(reinterpret_cast<const char*>(text->Buffer), text->Length),
-             {mode, font, flags});
+    bool MoveDisplayCursorTo(int x, int y) override { return Answer("MoveDisplayCursorTo", {x, y}) % 2; }
+    bool OutputString(int mode, int font, int flags, const HSTRING* text) override
+    {
+        Note("OutputString " + Narrow(reinterpret_cast<const char*>(text->Buffer), text->Length), {mode, font, flags});
         return Next() % 2;
     }
     void PreserveCurrentDisplay() override { Note("PreserveCurrentDisplay"); }
     void Error() override { Note("Error"); }
-    void Terminate() override {
+    void Terminate() override
+    {
         Note("Terminate");
         HSCRIPT_PROCESSOR::Terminate();
     }
     void Warning() override { Note("Warning"); }
     int RadioStrength() override { return Answer("RadioStrength"); }
     bool RestorePreservedDisplay() override { return Answer("RestorePreservedDisplay") % 2; }
-    void ScannerID(char* buffer) override {
+    void ScannerID(char* buffer) override
+    {
         Note("ScannerID");
         Text(buffer);
     }
     bool ScrollDisplay(int lines) override { return Answer("ScrollDisplay", {lines}) % 2; }
     void SetFont(int font) override { Note("SetFont", {font}); }
-    bool SendToHost(HSEND_RECORD* r) override {
+    bool SendToHost(HSEND_RECORD* r) override
+    {
         Note("SendToHost " + Narrow(r->text, size_t(r->length)) + " from " +
                  Narrow(r->sourceId, std::char_traits<char16_t>::length(r->sourceId)),
              {r->controlFlags, r->delay, r->editBufferControlFlags});
@@ -217,7 +222,8 @@ public:
     }
     void TemporarilyEnable(int what, int time) override { Note("TemporarilyEnable", {what, time}); }
     int TerminalID() override { return Answer("TerminalID"); }
-    bool TestRoutine(int routine, int count, void* const*) override {
+    bool TestRoutine(int routine, int count, void* const*) override
+    {
         return Answer("TestRoutine", {routine, count}) % 2;
     }
     void ToggleAuxiliaryPort() override { Note("ToggleAuxiliaryPort"); }
@@ -227,16 +233,20 @@ public:
     void ResetTimer0() override { Note("ResetTimer0"); }
 
 private:
-    uint32_t Next() {
+    uint32_t Next()
+    {
         m_seed = m_seed * 1103515245u + 12345u;
         return m_seed >> 16;
     }
-    void Note(const std::string& event, std::initializer_list<int> values = {}) {
+    void Note(const std::string& event, std::initializer_list<int> values = {})
+    {
         trace += std::to_string(instructions) + " " + event;
-        for (int v : values) trace += " " + std::to_string(v);
+        for (int v : values)
+            trace += " " + std::to_string(v);
         trace += "\n";
     }
-    int Answer(const char* operation, std::initializer_list<int> values = {}) {
+    int Answer(const char* operation, std::initializer_list<int> values = {})
+    {
         const int answer = int(Next() % 200) - 20;
         std::string event = operation;
         event += " ->" + std::to_string(answer);
@@ -244,7 +254,8 @@ private:
         return answer;
     }
     // A short text into a narrow buffer; its length.
-    unsigned Text(char* buffer, unsigned room = KORVO_NARROW_BUFFER_SIZE) {
+    unsigned Text(char* buffer, unsigned room = KORVO_NARROW_BUFFER_SIZE)
+    {
         static const char* const texts[] = {"", "1", "OK", "12-3/4", "Routine", "a longer reply"};
         const std::string text = texts[Next() % 6];
         const unsigned n = std::min<unsigned>(unsigned(text.size()), room);
@@ -257,9 +268,11 @@ private:
     uint64_t m_limit;
 };
 
-uint64_t Digest(const std::string& text) {
+uint64_t Digest(const std::string& text)
+{
     uint64_t h = 14695981039346656037ull;
-    for (unsigned char c : text) h = (h ^ c) * 1099511628211ull;
+    for (unsigned char c : text)
+        h = (h ^ c) * 1099511628211ull;
     return h;
 }
 
@@ -271,17 +284,19 @@ struct Input {
     uint64_t limit = 20000;
 };
 
-Bytes CompiledImage(const std::string& source) {
+Bytes CompiledImage(const std::string& source)
+{
     const korvo_test::Compiled c = korvo_test::Compile(source);
     if (!c.ok) return {};
     return Bytes(c.image.Buffer, c.image.Buffer + c.image.Length);
 }
 
-std::vector<Input> Inputs() {
+std::vector<Input> Inputs()
+{
     std::vector<Input> inputs;
     for (const char* name : {"small.ko", "statements.ko"})
-        inputs.push_back({std::string("sample ") + name,
-                          CompiledImage(korvo_test::GoldenText(name)), u"12-3/4 ABC", 0, 2000000});
+        inputs.push_back(
+            {std::string("sample ") + name, CompiledImage(korvo_test::GoldenText(name)), u"12-3/4 ABC", 0, 2000000});
     using namespace statements_test;
     const std::pair<const char*, std::vector<Row>> groups[] = {
         {"conversion", conversion_rows::ConversionRows()},
@@ -297,8 +312,7 @@ std::vector<Input> Inputs() {
     for (const auto& [group, rows] : groups)
         for (const Row& row : rows)
             if (row.error.empty())
-                inputs.push_back({std::string("row ") + group + " " + row.name,
-                                  CompiledImage(SourceOf(row))});
+                inputs.push_back({std::string("row ") + group + " " + row.name, CompiledImage(SourceOf(row))});
     // The processor benchmark's algorithm, with shorter loops.
     inputs.push_back({"loops",
                       CompiledImage("Int i, j, acc\r\nString s * 64\r\nProgram\r\n"
@@ -316,8 +330,7 @@ std::vector<Input> Inputs() {
         std::vector<korvo_asm::Initializer> inits;
         if (dataSize >= 2) inits.push_back({uint32_t(rng() % (dataSize - 1)), {uint8_t(rng()), 0}});
         Input in{"random " + std::to_string(i),
-                 korvo_asm::Image(korvo_asm::RandomCode(rng, length), dataSize, inits,
-                                  uint32_t(rng() % length))};
+                 korvo_asm::Image(korvo_asm::RandomCode(rng, length), dataSize, inits, uint32_t(rng() % length))};
         in.editFlags = int(rng() % 16);
         inputs.push_back(in);
     }
@@ -343,16 +356,15 @@ std::vector<Input> Inputs() {
         inputs.push_back({"nested nots " + n, korvo_asm::Image(inverse)});
         inputs.push_back({"nested concatenations " + n, korvo_asm::Image(concatenate)});
     }
-    const std::filesystem::path corpus =
-        std::filesystem::path(ORV_SOURCE_DIR) / "tests/scriptvm/fuzz/corpus";
+    const std::filesystem::path corpus = std::filesystem::path(ORV_SOURCE_DIR) / "tests/scriptvm/fuzz/corpus";
     std::vector<std::filesystem::path> files;
-    for (const auto& entry : std::filesystem::directory_iterator(corpus)) files.push_back(entry);
+    for (const auto& entry : std::filesystem::directory_iterator(corpus))
+        files.push_back(entry);
     std::sort(files.begin(), files.end());
     for (const auto& file : files) {
         std::ifstream in(file, std::ios::binary);
         const Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        inputs.push_back({"corpus " + file.filename().string(),
-                          korvo_asm::FuzzInputImage(bytes.data(), bytes.size())});
+        inputs.push_back({"corpus " + file.filename().string(), korvo_asm::FuzzInputImage(bytes.data(), bytes.size())});
     }
     return inputs;
 }
@@ -362,16 +374,18 @@ struct Recorded {
     bool stopped;
 };
 
-Recorded Record(const Input& in, unsigned idleInterval = 1) {
+Recorded Record(const Input& in, unsigned idleInterval = 1)
+{
     // The limit counts idle calls: with a longer interval a run may go on further.
-    TracingProcessor p(uint32_t(Digest(in.name)),
-                       idleInterval == 1 ? in.limit : in.limit / idleInterval + 1, idleInterval);
+    TracingProcessor p(uint32_t(Digest(in.name)), idleInterval == 1 ? in.limit : in.limit / idleInterval + 1,
+                       idleInterval);
     p.Run(in.image, in.message, u"SRC", in.editFlags);
     return {p.trace, p.stopped};
 }
 
 // A record without the instruction counts in front of its lines.
-std::string Uncounted(const std::string& trace) {
+std::string Uncounted(const std::string& trace)
+{
     std::string out;
     for (size_t at = 0; at < trace.size();) {
         const size_t space = trace.find(' ', at), end = trace.find('\n', at);
@@ -383,7 +397,8 @@ std::string Uncounted(const std::string& trace) {
 
 const std::string kRecordFile = std::string(ORV_SOURCE_DIR) + "/tests/scriptvm/recorded_runs.txt";
 
-TEST(RecordedRuns, EveryRunAsRecorded) {
+TEST(RecordedRuns, EveryRunAsRecorded)
+{
     const std::vector<Input> inputs = Inputs();
     if (std::getenv("ORV_RECORD_RUNS")) {
         std::ofstream out(kRecordFile);

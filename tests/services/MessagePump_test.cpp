@@ -5,7 +5,8 @@
 namespace {
 
 // A busy wait as the device layer writes them: poll, pump, stop on abort.
-int WaitForAbort(int maxPolls) {
+int WaitForAbort(int maxPolls)
+{
     int polls = 0;
     while (polls < maxPolls && !g_bEscapeAbort) {
         ++polls;
@@ -14,14 +15,16 @@ int WaitForAbort(int maxPolls) {
     return polls;
 }
 
-TEST(MessagePump, DoesNothingUntilOneIsInstalled) {
+TEST(MessagePump, DoesNothingUntilOneIsInstalled)
+{
     g_bEscapeAbort = 0;
     PumpPendingMessages();
     EXPECT_EQ(WaitForAbort(10), 10);
     EXPECT_EQ(g_bEscapeAbort, 0);
 }
 
-TEST(MessagePump, AFakePumpCanPressEscape) {
+TEST(MessagePump, AFakePumpCanPressEscape)
+{
     g_bEscapeAbort = 0;
     int pumped = 0;
     auto previous = SetMessagePump([&] {

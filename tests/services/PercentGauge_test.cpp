@@ -23,19 +23,20 @@ private:
 
 }  // namespace
 
-TEST(PercentGauge, PercentOfTheRangeAboveItsLowerBound) {
+TEST(PercentGauge, PercentOfTheRangeAboveItsLowerBound)
+{
     struct Case {
         int a, b, pos, percent;
     };
     const Case cases[] = {
         {0, 100, 37, 37},
-        {1000, 2000, 1500, 50},         // the lower bound is subtracted
+        {1000, 2000, 1500, 50},  // the lower bound is subtracted
         {1000, 2000, 1999, 99},
-        {1000, 2000, 999, 0},           // below the range
-        {1000, 2000, 2500, 100},        // above it
+        {1000, 2000, 999, 0},     // below the range
+        {1000, 2000, 2500, 100},  // above it
         {-200, -100, -150, 50},
-        {100, 0, 25, 25},               // bounds in either order
-        {5, 5, 6, 100},                 // equal bounds: 5..6
+        {100, 0, 25, 25},  // bounds in either order
+        {5, 5, 6, 100},    // equal bounds: 5..6
         {5, 5, 5, 0},
         {0, INT_MAX, INT_MAX / 2, 49},  // would overflow in 32 bits
         {INT_MIN, INT_MAX, 0, 50},
@@ -50,7 +51,8 @@ TEST(PercentGauge, PercentOfTheRangeAboveItsLowerBound) {
     }
 }
 
-TEST(PercentGauge, OnlyChangesPumpAndRedraw) {
+TEST(PercentGauge, OnlyChangesPumpAndRedraw)
+{
     CPercentGauge gauge(0, 100);
     int redraws = 0;
     gauge.SetRedraw([&] { ++redraws; });
@@ -73,7 +75,8 @@ TEST(PercentGauge, OnlyChangesPumpAndRedraw) {
 
 // With no shell windows installed (a console tool, a test of the lower layers),
 // the objects work without a window.
-TEST(ShellWindows, WithoutWindowsProgressStepsAndStatusKeepsItsLines) {
+TEST(ShellWindows, WithoutWindowsProgressStepsAndStatusKeepsItsLines)
+{
     ASSERT_EQ(GetShellWindows(), nullptr);
     CProgressDlg progress("Converting", TRUE, nullptr);
     EXPECT_FALSE(progress.IsCreated());

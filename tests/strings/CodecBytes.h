@@ -11,16 +11,10 @@ namespace codec_bytes {
 
 using Bytes = std::vector<uint8_t>;
 
-inline Bytes Contents(const HSTRING& s)
-{
-    return Bytes(s.Buffer, s.Buffer + s.Length);
-}
+inline Bytes Contents(const HSTRING& s) { return Bytes(s.Buffer, s.Buffer + s.Length); }
 
 // A growable string holding a copy of b.
-inline HSTRING Make(const Bytes& b)
-{
-    return HSTRING(b.data(), unsigned(b.size()), true, false, false);
-}
+inline HSTRING Make(const Bytes& b) { return HSTRING(b.data(), unsigned(b.size()), true, false, false); }
 
 // n bytes below alphabet, the same for the same seed.
 inline Bytes RandomBytes(size_t n, unsigned seed, unsigned alphabet = 256)
@@ -32,4 +26,4 @@ inline Bytes RandomBytes(size_t n, unsigned seed, unsigned alphabet = 256)
     return b;
 }
 
-} // namespace codec_bytes
+}  // namespace codec_bytes

@@ -35,8 +35,8 @@ Bytes Text(size_t n)
     return Bytes(t.begin(), t.end());
 }
 
-constexpr int kLossless[] = {COMPRESSION_LZSS, COMPRESSION_HUFFMAN, COMPRESSION_ZLIB,
-                             COMPRESSION_ZLIB_HUFFMAN_ONLY, COMPRESSION_LZO};
+constexpr int kLossless[] = {COMPRESSION_LZSS, COMPRESSION_HUFFMAN, COMPRESSION_ZLIB, COMPRESSION_ZLIB_HUFFMAN_ONLY,
+                             COMPRESSION_LZO};
 
 TEST(Compression, MethodZeroLeavesAnyData)
 {

@@ -45,8 +45,7 @@ std::vector<unsigned> PythonCrcs(const std::vector<Block>& blocks)
 {
     char path[] = "/tmp/orv_crc16_XXXXXX";
     const int fd = mkstemp(path);
-    if (fd < 0)
-        return {};
+    if (fd < 0) return {};
     FILE* file = fdopen(fd, "w");
     for (const Block& block : blocks) {
         for (unsigned char b : block)
@@ -54,11 +53,10 @@ std::vector<unsigned> PythonCrcs(const std::vector<Block>& blocks)
         std::fputc('\n', file);
     }
     std::fclose(file);
-    const std::string command =
-        std::string("python3 -c 'import binascii, sys\n"
-                    "for line in open(sys.argv[1]):\n"
-                    "    print(binascii.crc_hqx(bytes.fromhex(line.strip()), 0))' ") +
-        path;
+    const std::string command = std::string("python3 -c 'import binascii, sys\n"
+                                            "for line in open(sys.argv[1]):\n"
+                                            "    print(binascii.crc_hqx(bytes.fromhex(line.strip()), 0))' ") +
+                                path;
     std::vector<unsigned> crcs;
     if (FILE* pipe = popen(command.c_str(), "r")) {
         unsigned crc = 0;
@@ -76,8 +74,7 @@ TEST(Crc16, AgreesWithPythonOverATableOfBlocks)
     const std::vector<unsigned> expected = PythonCrcs(blocks);
     ASSERT_EQ(expected.size(), blocks.size()) << "python3 did not answer";
     for (size_t i = 0; i < blocks.size(); ++i) {
-        EXPECT_EQ(CalculateCrc16(blocks[i].data(), static_cast<int>(blocks[i].size())),
-                  expected[i])
+        EXPECT_EQ(CalculateCrc16(blocks[i].data(), static_cast<int>(blocks[i].size())), expected[i])
             << "block " << i << " of " << blocks[i].size() << " bytes";
     }
 }

@@ -7,10 +7,7 @@
 
 namespace {
 
-std::vector<uint8_t> Bytes(const HSTRING& s)
-{
-    return std::vector<uint8_t>(s.Buffer, s.Buffer + s.Length);
-}
+std::vector<uint8_t> Bytes(const HSTRING& s) { return std::vector<uint8_t>(s.Buffer, s.Buffer + s.Length); }
 
 TEST(HBitString, FieldsPackMostSignificantBitFirst)
 {
@@ -94,8 +91,7 @@ TEST(HBitString, ThirtyTwoBitFieldsAcrossByteBoundariesRoundTrip)
         const unsigned count = rng() % 33;
         const uint32_t value = count == 32 ? rng() : rng() & ((1u << count) - 1);
         fields.emplace_back(value, count);
-        ASSERT_TRUE(bits.AppendBits(value | (count < 32 ? ~0u << count : 0), count))
-            << "bits above count are ignored";
+        ASSERT_TRUE(bits.AppendBits(value | (count < 32 ? ~0u << count : 0), count)) << "bits above count are ignored";
     }
     bits.ResetBitPointer();
     for (const auto& [value, count] : fields)

@@ -6,20 +6,19 @@
 
 namespace {
 
-std::string Text(const HSTRING& s)
-{
-    return std::string(reinterpret_cast<const char*>(s.Buffer), s.Length);
-}
+std::string Text(const HSTRING& s) { return std::string(reinterpret_cast<const char*>(s.Buffer), s.Length); }
 
 HSTRING Make(const std::string& bytes, bool autoResize = true)
 {
-    return HSTRING(reinterpret_cast<const unsigned char*>(bytes.data()),
-                   static_cast<unsigned>(bytes.size()), autoResize, false, false);
+    return HSTRING(reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<unsigned>(bytes.size()),
+                   autoResize, false, false);
 }
 
 TEST(HStringEscapeAt, EachFormAndItsCursor)
 {
-    HSTRING s = Make(std::string("a\x1b" "b", 3));
+    HSTRING s = Make(std::string("a\x1b"
+                                 "b",
+                                 3));
     unsigned position = 1;
     EXPECT_TRUE(s.BracketControlNameAt(&position));
     EXPECT_EQ(Text(s), "a[ESC]b");
@@ -51,10 +50,9 @@ TEST(HStringEscapeAt, NoRoomChangesNothing)
 
 TEST(HStringEscapeAt, AllControlNames)
 {
-    const char* names[32] = {"NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "BEL",
-                             " BS", " HT", " LF", " VT", " FF", " CR", " SO", " SI",
-                             "DLE", "DC1", "DC2", "DC3", "DC4", "NAK", "SYN", "ETB",
-                             "CAN", " EM", "SUB", "ESC", " FS", " GS", " RS", " US"};
+    const char* names[32] = {"NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "BEL", " BS", " HT", " LF",
+                             " VT", " FF", " CR", " SO", " SI", "DLE", "DC1", "DC2", "DC3", "DC4", "NAK",
+                             "SYN", "ETB", "CAN", " EM", "SUB", "ESC", " FS", " GS", " RS", " US"};
     for (int b = 0; b < 32; ++b) {
         HSTRING s = Make(std::string(1, static_cast<char>(b)));
         unsigned position = 0;
@@ -74,38 +72,29 @@ TEST(HStringMakePrintable, DisplayForms)
 {
     const PrintableCase cases[] = {
         {"controls by name", "A\r\nB", true, false, false, false, false, false, "A[ CR][ LF]B"},
-        {"line break after the pair", "A\r\nB", true, false, false, false, false, true,
-         "A[ CR][ LF]\r\nB"},
-        {"a closed pair opens no other", "\n\r\n", true, false, false, false, false, true,
-         "[ LF][ CR]\r\n[ LF]"},
-        {"two pairs", "\r\n\r\n", true, false, false, false, false, true,
-         "[ CR][ LF]\r\n[ CR][ LF]\r\n"},
-        {"pairs need neighbouring bytes", "\rx\n", true, false, false, false, false, true,
-         "[ CR]x[ LF]"},
+        {"line break after the pair", "A\r\nB", true, false, false, false, false, true, "A[ CR][ LF]\r\nB"},
+        {"a closed pair opens no other", "\n\r\n", true, false, false, false, false, true, "[ LF][ CR]\r\n[ LF]"},
+        {"two pairs", "\r\n\r\n", true, false, false, false, false, true, "[ CR][ LF]\r\n[ CR][ LF]\r\n"},
+        {"pairs need neighbouring bytes", "\rx\n", true, false, false, false, false, true, "[ CR]x[ LF]"},
         {"pairs also as hex", "\r\n", true, true, true, false, false, true, "\\0D\\0A\r\n"},
         {"controls as backslash hex", "\x1b", true, true, true, false, false, false, "\\1B"},
         {"controls as bracket hex", "\x1b", true, true, false, false, false, false, "[0x1B]"},
         {"ESC by name", "\x1b", true, false, false, false, false, false, "[ESC]"},
         {"DEL never by name", "\x7f", true, false, false, false, false, false, "[0x7F]"},
-        {"DEL left without controls", "\x7f", false, false, false, true, true, false,
-         "\x7f"},
+        {"DEL left without controls", "\x7f", false, false, false, true, true, false, "\x7f"},
         {"high bytes", "a\xe9", false, false, false, false, true, false, "a[0xE9]"},
         {"high bytes left", "a\xe9", true, false, false, false, false, false, "a\xe9"},
-        {"printables, backslash too", "a\\", false, false, true, true, false, false,
-         "\\61\\5C"},
+        {"printables, backslash too", "a\\", false, false, true, true, false, false, "\\61\\5C"},
         {"backslash doubled", "a\\b", false, false, true, false, false, false, "a\\\\b"},
-        {"backslash left in bracket style", "a\\b", true, false, false, false, false, false,
-         "a\\b"},
-        {"controls left", std::string("a\0\r", 3), false, false, false, false, true, true,
-         std::string("a\0\r", 3)},
-        {"NUL by name", std::string("\0", 1), true, false, false, false, false, false,
-         "[NUL]"},
+        {"backslash left in bracket style", "a\\b", true, false, false, false, false, false, "a\\b"},
+        {"controls left", std::string("a\0\r", 3), false, false, false, false, true, true, std::string("a\0\r", 3)},
+        {"NUL by name", std::string("\0", 1), true, false, false, false, false, false, "[NUL]"},
         {"empty", "", true, true, true, true, true, true, ""},
     };
     for (const PrintableCase& c : cases) {
         HSTRING s = Make(c.input);
-        EXPECT_TRUE(s.MakePrintable(c.controls, c.controlsAsHex, c.backslashStyle, c.printables,
-                                    c.highBytes, c.breakAfterLineEnds))
+        EXPECT_TRUE(s.MakePrintable(c.controls, c.controlsAsHex, c.backslashStyle, c.printables, c.highBytes,
+                                    c.breakAfterLineEnds))
             << c.what;
         EXPECT_EQ(Text(s), c.output) << c.what;
         EXPECT_EQ(s.Buffer[s.Length], 0) << c.what;
@@ -148,15 +137,9 @@ TEST(HStringBackslash, UnescapeForms)
         std::string output;
     };
     const Case cases[] = {
-        {"\\x0D", true, "\r"},
-        {"\\X0d", true, "\r"},
-        {"a\\4142", true, "aA42"},
-        {"\\\\x41", true, "\\x41"},
-        {"", true, ""},
-        {"ab\\4", false, "ab"},
-        {"ab\\", false, "ab"},
-        {"a\\x", false, "a"},
-        {"a\\zz\\41", false, "a"},
+        {"\\x0D", true, "\r"},      {"\\X0d", true, "\r"}, {"a\\4142", true, "aA42"},
+        {"\\\\x41", true, "\\x41"}, {"", true, ""},        {"ab\\4", false, "ab"},
+        {"ab\\", false, "ab"},      {"a\\x", false, "a"},  {"a\\zz\\41", false, "a"},
         {"\\41\\x4G", false, "A"},
     };
     for (const Case& c : cases) {
@@ -218,9 +201,8 @@ TEST(HStringText, AllCharactersInRanges)
     EXPECT_TRUE(Make("12a").AllCharactersInRanges('0', '9', 'z', 'a'));  // either order
     EXPECT_TRUE(Make("").AllCharactersInRanges(-1, -1));
     EXPECT_FALSE(Make("a").AllCharactersInRanges(-1, -1, 'a', 'a'));  // list already ended
-    EXPECT_TRUE(Make("\xff").AllCharactersInRanges(0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6,
-                                                     7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12,
-                                                     12, 13, 13, 0x80, 0xFF));
+    EXPECT_TRUE(Make("\xff").AllCharactersInRanges(0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8, 9, 9, 10, 10,
+                                                   11, 11, 12, 12, 13, 13, 0x80, 0xFF));
 }
 
 struct NumberCase {
@@ -239,11 +221,10 @@ void ExpectNumbers(const NumberCase (&cases)[N], bool hex)
         int used = -1;
         int value = 0;
         if (hex)
-            value = c.to == -2 ? s.ConvertHexToNumber(c.from, &used)
-                               : s.ConvertHexToNumber(c.from, c.to, &used);
+            value = c.to == -2 ? s.ConvertHexToNumber(c.from, &used) : s.ConvertHexToNumber(c.from, c.to, &used);
         else
-            value = c.to == -2 ? s.ConvertDecimalToNumber(c.from, &used)
-                               : s.ConvertDecimalToNumber(c.from, c.to, &used);
+            value =
+                c.to == -2 ? s.ConvertDecimalToNumber(c.from, &used) : s.ConvertDecimalToNumber(c.from, c.to, &used);
         EXPECT_EQ(value, c.value) << c.text;
         EXPECT_EQ(used, c.used) << c.text;
     }
@@ -254,21 +235,21 @@ TEST(HStringNumbers, Decimal)
     const NumberCase cases[] = {
         {"  - 42x", 0, -2, -42, 6},
         {"abc", 0, -2, 0, 0},
-        {"12345678901", 0, -2, 1234567890, 10},     // at most ten digits
-        {"4294967295", 0, -2, -1, 10},              // wraps in 32 bits
-        {"9999999999", 0, -2, 1410065407, 10},      // 9999999999 mod 2^32
+        {"12345678901", 0, -2, 1234567890, 10},  // at most ten digits
+        {"4294967295", 0, -2, -1, 10},           // wraps in 32 bits
+        {"9999999999", 0, -2, 1410065407, 10},   // 9999999999 mod 2^32
         {"-2147483648", 0, -2, INT32_MIN, 11},
         {"+7", 0, -2, 7, 2},
         {"\f\r\n\t 5", 0, -2, 5, 6},
         {"x12", 1, -2, 12, 2},
         {"12345", 0, 2, 123, 3},
-        {"12345", 1, 99, 2345, 4},                  // to lowered to the end
+        {"12345", 1, 99, 2345, 4},  // to lowered to the end
         {"  ", 0, -2, 0, 0},
         {"- ", 0, -2, 0, 0},
         {"-x", 0, -2, 0, 0},
         {"12", 2, -2, 0, 0},
         {"12", -1, -2, 0, 0},
-        {"  12", 0, 1, 0, 0},                       // white space runs past to
+        {"  12", 0, 1, 0, 0},  // white space runs past to
     };
     ExpectNumbers(cases, false);
 }
@@ -280,7 +261,7 @@ TEST(HStringNumbers, Hex)
         {"FFFFFFFF", 0, -2, -1, 8},
         {"123456789", 0, -2, 0x12345678, 8},  // at most eight digits
         {"aBcD", 0, 1, 0xAB, 2},
-        {"-1", 0, -2, 0, 0},                  // no sign
+        {"-1", 0, -2, 0, 0},  // no sign
         {"g", 0, -2, 0, 0},
     };
     ExpectNumbers(cases, true);
@@ -295,13 +276,10 @@ TEST(HStringNumbers, ExtractSigned)
         std::string rest;
     };
     const Case cases[] = {
-        {" -17,5", true, -17, "5"},
-        {"-x", false, 0, "-x"},
-        {"+", true, 0, ""},
-        {"\t 42 abc", true, 42, " abc"},
-        {"8,,9", true, 8, ",9"},
-        {"99999999999", true, 1215752191, ""},  // no digit limit, wraps in 32 bits
-        {"  x1", false, 0, "x1"},               // left trimmed
+        {" -17,5", true, -17, "5"}, {"-x", false, 0, "-x"},
+        {"+", true, 0, ""},         {"\t 42 abc", true, 42, " abc"},
+        {"8,,9", true, 8, ",9"},    {"99999999999", true, 1215752191, ""},  // no digit limit, wraps in 32 bits
+        {"  x1", false, 0, "x1"},                                           // left trimmed
         {"   ", false, 0, ""},
     };
     for (const Case& c : cases) {

@@ -9,20 +9,11 @@
 
 namespace {
 
-std::string Text(const HSTRING& s)
-{
-    return std::string(reinterpret_cast<const char*>(s.Buffer), s.Length);
-}
+std::string Text(const HSTRING& s) { return std::string(reinterpret_cast<const char*>(s.Buffer), s.Length); }
 
-std::vector<unsigned char> Bytes(const HSTRING& s)
-{
-    return std::vector<unsigned char>(s.Buffer, s.Buffer + s.Length);
-}
+std::vector<unsigned char> Bytes(const HSTRING& s) { return std::vector<unsigned char>(s.Buffer, s.Buffer + s.Length); }
 
-const unsigned char* U(const char* text)
-{
-    return reinterpret_cast<const unsigned char*>(text);
-}
+const unsigned char* U(const char* text) { return reinterpret_cast<const unsigned char*>(text); }
 
 // Every member that succeeds leaves a zero after the contents.
 void ExpectTerminated(const HSTRING& s)
@@ -285,8 +276,8 @@ TEST(HStringEdit, Insert)
     EXPECT_EQ(Text(s), "aXYbc");
     s.Insert("!", s.Length);
     EXPECT_EQ(Text(s), "aXYbc!");
-    s.Insert("zz", s.Length + 1);  // past the length: nothing
-    s.Insert("zz", 0u, 0);         // no bytes: nothing
+    s.Insert("zz", s.Length + 1);                                // past the length: nothing
+    s.Insert("zz", 0u, 0);                                       // no bytes: nothing
     s.Insert(static_cast<const unsigned char*>(nullptr), 3, 0);  // no data: nothing, as in the wide string
     EXPECT_EQ(Text(s), "aXYbc!");
     ExpectTerminated(s);
@@ -332,8 +323,8 @@ TEST(HStringLittleEndian, WidthsOfAppend)
     };
     for (const Case& c : cases) {
         HSTRING s(0, true);
-        const bool ok = c.isLong ? s.AppendLong(c.value, c.width)
-                                 : s.AppendShort(static_cast<unsigned short>(c.value), c.width);
+        const bool ok =
+            c.isLong ? s.AppendLong(c.value, c.width) : s.AppendShort(static_cast<unsigned short>(c.value), c.width);
         EXPECT_TRUE(ok);
         EXPECT_EQ(Bytes(s), c.bytes) << std::hex << c.value << " width " << c.width;
         ExpectTerminated(s);
@@ -451,14 +442,13 @@ TEST(HStringFind, Occurrences)
         unsigned position;
     };
     const Case cases[] = {
-        {"aa", 1, true, 0},  {"aa", 2, true, 2}, {"aa", 3, false, 0}, {"aa", -1, true, 2},
+        {"aa", 1, true, 0},  {"aa", 2, true, 2},   {"aa", 3, false, 0}, {"aa", -1, true, 2},
         {"aa", -2, true, 0}, {"aa", -3, false, 0}, {"aa", 0, false, 0}, {"aaaaa", 1, false, 0},
         {"a", -4, true, 0},  {"a", -5, false, 0},  {"A", 4, false, 0},
     };
     for (const Case& c : cases) {
         unsigned position = 99;
-        EXPECT_EQ(s.Find(U(c.pattern), static_cast<unsigned>(std::strlen(c.pattern)), true,
-                         c.occurrence, &position),
+        EXPECT_EQ(s.Find(U(c.pattern), static_cast<unsigned>(std::strlen(c.pattern)), true, c.occurrence, &position),
                   c.found)
             << c.pattern << " " << c.occurrence;
         if (c.found) {

@@ -106,7 +106,14 @@ TEST(HuffmanCodec, RoundTrips)
         {"40000 equal bytes (crosses the rescale)", Bytes(40000, 0x5A), 640},
         {"a few random bytes", RandomBytes(5, 1), 640},
         {"random data", RandomBytes(20000, 2), 640},
-        {"every byte value, stride 1", [] { Bytes b; for (int i = 0; i < 256 * 3; ++i) b.push_back(uint8_t(i * 37)); return b; }(), 1},
+        {"every byte value, stride 1",
+         [] {
+             Bytes b;
+             for (int i = 0; i < 256 * 3; ++i)
+                 b.push_back(uint8_t(i * 37));
+             return b;
+         }(),
+         1},
         {"gradient 640 wide", Gradient(640, 120), 640},
         {"gradient, negative stride", Gradient(64, 10), -7},
     };
@@ -141,8 +148,7 @@ TEST(HuffmanCodec, ModelStaysConsistentAcrossRescales)
         rescales += rescaling;
         ASSERT_TRUE(HuffmanWriteSymbol(model.get(), symbol, &sink));
         HuffmanCountSymbol(model.get(), symbol);
-        if (rescaling || i % 997 == 0)
-            ExpectConsistent(*model);
+        if (rescaling || i % 997 == 0) ExpectConsistent(*model);
         sink.Clear();
     }
     ExpectConsistent(*model);

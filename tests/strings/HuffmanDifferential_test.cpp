@@ -47,8 +47,7 @@ Bytes Scene(int width, int height)
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             double v = 90 + 60 * std::sin(x / 70.0) * std::cos(y / 50.0) + y / 8.0;
-            if (x > width / 3 && x < 2 * width / 3 && y > height / 4 && y < 3 * height / 4)
-                v = (x / 6) % 2 ? 230 : 25;
+            if (x > width / 3 && x < 2 * width / 3 && y > height / 4 && y < 3 * height / 4) v = (x / 6) % 2 ? 230 : 25;
             image[size_t(y) * width + x] = uint8_t(std::clamp(v + noise(rng), 0.0, 255.0));
         }
     return image;
@@ -56,8 +55,8 @@ Bytes Scene(int width, int height)
 
 Bytes Words(size_t n)
 {
-    static const char* words[] = {"scanner", "image", "decode", "symbol", "the", "of", "baud",
-                                  "115200", "Code128", "PDF417", "trigger", "result", "frame"};
+    static const char* words[] = {"scanner", "image",   "decode", "symbol",  "the",    "of",   "baud",
+                                  "115200",  "Code128", "PDF417", "trigger", "result", "frame"};
     std::mt19937 rng(11);
     std::string t;
     while (t.size() < n) {
@@ -174,8 +173,7 @@ TEST(HuffmanDifferential, SameStreamsAndSameBytesBack)
 TEST(HuffmanDifferential, SymbolBySymbolReadsTheSameStream)
 {
     for (const Input& in : Inputs()) {
-        if (in.data.size() > 100000)
-            continue;
+        if (in.data.size() > 100000) continue;
         SCOPED_TRACE(in.name);
         const Bytes stream = EncodeNow(in);
         HUFFMAN_BIT_READER reader;
@@ -186,8 +184,7 @@ TEST(HuffmanDifferential, SymbolBySymbolReadsTheSameStream)
         for (;;) {
             const int symbol = HuffmanReadSymbol(model.get(), &reader);
             ASSERT_GE(symbol, 0);
-            if (symbol == HUFFMAN_END)
-                break;
+            if (symbol == HUFFMAN_END) break;
             restored.push_back(uint8_t(symbol));
             HuffmanCountSymbol(model.get(), symbol);
         }
@@ -207,8 +204,7 @@ std::vector<Bytes> CorpusFiles()
     std::error_code error;
     for (auto it = std::filesystem::recursive_directory_iterator(root, error);
          !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
-        if (!it->is_regular_file() || it->path().string().find("corpus") == std::string::npos)
-            continue;
+        if (!it->is_regular_file() || it->path().string().find("corpus") == std::string::npos) continue;
         std::ifstream file(it->path(), std::ios::binary);
         files.emplace_back(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
     }
@@ -220,8 +216,7 @@ TEST(HuffmanDifferential, DamagedStreamsEndAsBefore)
     std::vector<Bytes> streams = CorpusFiles();
     std::mt19937 rng(9);
     for (const Input& in : Inputs()) {
-        if (in.data.size() > 40000)
-            continue;
+        if (in.data.size() > 40000) continue;
         const Bytes stream = EncodeNow(in);
         for (size_t cut = 0; cut < stream.size(); cut += 1 + stream.size() / 40)
             streams.emplace_back(stream.begin(), stream.begin() + cut);

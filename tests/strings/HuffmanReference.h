@@ -38,8 +38,7 @@ constexpr unsigned kHeaderSize = 8;
 
 inline void FilterDeltas(HSTRING* data, int stride, bool restore)
 {
-    if (stride < 1 || unsigned(stride) > data->Length)
-        return;
+    if (stride < 1 || unsigned(stride) > data->Length) return;
     unsigned char* b = data->Buffer;
     if (restore) {
         for (unsigned i = unsigned(stride); i < data->Length; ++i)
@@ -73,8 +72,7 @@ inline bool WriteCode(const Model* model, int leaf, HBITSTRING* output)
         uint32_t bits = 0;
         for (unsigned k = 0; k < count; ++k)
             bits = (bits << 1) | path[--length];
-        if (!output->AppendBits(bits, count))
-            return false;
+        if (!output->AppendBits(bits, count)) return false;
     }
     return true;
 }
@@ -92,12 +90,10 @@ inline void ResetTree(Model* model)
 
 inline bool WriteSymbol(Model* model, int symbol, HBITSTRING* output)
 {
-    if (symbol < 0 || symbol >= HUFFMAN_SYMBOL_COUNT)
-        return false;
-    if (model->Leaf[symbol] != -1)
-        return WriteCode(model, model->Leaf[symbol], output);
-    return WriteCode(model, model->Leaf[HUFFMAN_ESCAPE], output) &&
-           output->AppendBits(uint32_t(symbol), 8) && AddSymbol(model, symbol);
+    if (symbol < 0 || symbol >= HUFFMAN_SYMBOL_COUNT) return false;
+    if (model->Leaf[symbol] != -1) return WriteCode(model, model->Leaf[symbol], output);
+    return WriteCode(model, model->Leaf[HUFFMAN_ESCAPE], output) && output->AppendBits(uint32_t(symbol), 8) &&
+           AddSymbol(model, symbol);
 }
 
 inline int ReadSymbol(Model* model, HBITSTRING* input)
@@ -105,23 +101,20 @@ inline int ReadSymbol(Model* model, HBITSTRING* input)
     int node = 0;
     while (!model->Nodes[node].ChildIsLeaf) {
         const uint32_t bit = input->GetBits(1);
-        if (input->Overrun)
-            return -1;
+        if (input->Overrun) return -1;
         node = model->Nodes[node].Child + int(bit);
     }
     int symbol = model->Nodes[node].Child;
     if (symbol == HUFFMAN_ESCAPE) {
         symbol = int(input->GetBits(8));
-        if (input->Overrun || !AddSymbol(model, symbol))
-            return -1;
+        if (input->Overrun || !AddSymbol(model, symbol)) return -1;
     }
     return symbol;
 }
 
 inline void CountSymbol(Model* model, int symbol)
 {
-    if (model->Nodes[0].Weight == HUFFMAN_RESCALE_WEIGHT)
-        RescaleTree(model);
+    if (model->Nodes[0].Weight == HUFFMAN_RESCALE_WEIGHT) RescaleTree(model);
     Node* nodes = model->Nodes;
     for (int node = model->Leaf[symbol]; node != -1; node = nodes[node].Parent) {
         const uint32_t weight = ++nodes[node].Weight;
@@ -213,8 +206,7 @@ inline bool Compress(HSTRING* data, int stride)
     const uint32_t length = data->Length;
     // The filter runs on a copy: a string that cannot take the stream keeps its bytes.
     HSTRING filtered(data, false, false);
-    if (filtered.Length != length)
-        return false;
+    if (filtered.Length != length) return false;
     FilterDeltas(&filtered, stride, false);
 
     const uint64_t room = uint64_t(length) * 5 / 4 + kHeaderSize;
@@ -228,25 +220,21 @@ inline bool Compress(HSTRING* data, int stride)
     ResetTree(model.get());
     for (uint32_t i = 0; i < length; ++i) {
         const int byte = filtered.Buffer[i];
-        if (!WriteSymbol(model.get(), byte, &output))
-            return false;
+        if (!WriteSymbol(model.get(), byte, &output)) return false;
         CountSymbol(model.get(), byte);
     }
-    if (!WriteSymbol(model.get(), HUFFMAN_END, &output) || output.Length < kHeaderSize)
-        return false;
+    if (!WriteSymbol(model.get(), HUFFMAN_END, &output) || output.Length < kHeaderSize) return false;
     return data->Copy(&output);
 }
 
 inline bool Decompress(HSTRING* data)
 {
-    if (data->Length < kHeaderSize)
-        return false;
+    if (data->Length < kHeaderSize) return false;
     uint32_t stride = 0;
     data->ReadLongAt(4, 4, &stride);
     const unsigned streamLength = data->Length - kHeaderSize;
     HBITSTRING input(streamLength, true);
-    if (!input.Copy(data->Buffer + kHeaderSize, streamLength))
-        return false;
+    if (!input.Copy(data->Buffer + kHeaderSize, streamLength)) return false;
     input.ResetBitPointer();
 
     // Every code takes at least one bit, which bounds what a stream can restore.
@@ -259,15 +247,12 @@ inline bool Decompress(HSTRING* data)
     ResetTree(model.get());
     for (;;) {
         const int symbol = ReadSymbol(model.get(), &input);
-        if (symbol < 0)
-            return false;  // cut off before END, or corrupt
-        if (symbol == HUFFMAN_END)
-            break;
+        if (symbol < 0) return false;  // cut off before END, or corrupt
+        if (symbol == HUFFMAN_END) break;
         restored.push_back(uint8_t(symbol));
         CountSymbol(model.get(), symbol);
     }
-    if (restored.size() > UINT32_MAX || !data->Copy(restored.data(), unsigned(restored.size())))
-        return false;
+    if (restored.size() > UINT32_MAX || !data->Copy(restored.data(), unsigned(restored.size()))) return false;
     FilterDeltas(data, int(stride), true);
     return true;
 }

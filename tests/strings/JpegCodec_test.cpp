@@ -39,8 +39,7 @@ Bytes Jpeg(const Bytes& pixels, int width, int height, int quality = 80, int met
 }
 
 // A stream in another colour space, written by the library directly (a peer writer).
-Bytes ForeignJpeg(J_COLOR_SPACE space, int components, int width, int height,
-                  const std::vector<uint8_t>& pixel)
+Bytes ForeignJpeg(J_COLOR_SPACE space, int components, int width, int height, const std::vector<uint8_t>& pixel)
 {
     jpeg_compress_struct c;
     jpeg_error_mgr err;
@@ -110,9 +109,8 @@ TEST(JpegCodec, RefusalsKeepThePixels)
         const char* name;
         int width, height, method;
     };
-    for (const Case& c : {Case{"too few pixels", 64, 65, 3}, Case{"method 2", 64, 64, 2},
-                          Case{"method 6", 64, 64, 6}, Case{"zero width", 0, 64, 3},
-                          Case{"negative height", 64, -1, 3}}) {
+    for (const Case& c : {Case{"too few pixels", 64, 65, 3}, Case{"method 2", 64, 64, 2}, Case{"method 6", 64, 64, 6},
+                          Case{"zero width", 0, 64, 3}, Case{"negative height", 64, -1, 3}}) {
         HSTRING s = Make(image);
         EXPECT_FALSE(JpegCompress(&s, c.width, c.height, 80, c.method, 0)) << c.name;
         EXPECT_EQ(Contents(s), image) << c.name;
@@ -224,8 +222,7 @@ TEST(JpegCodec, OtherColourSpacesDecodeToGrey)
 
 TEST(JpegCodec, OutsideReaderSeesA480By640GreyJpeg)
 {
-    if (!tool::Available("identify"))
-        GTEST_SKIP() << "ImageMagick is not installed";
+    if (!tool::Available("identify")) GTEST_SKIP() << "ImageMagick is not installed";
     tool::ScratchFolder scratch;
     ASSERT_TRUE(scratch.Ok());
     HSTRING image = Make(Gradient(480, 640));

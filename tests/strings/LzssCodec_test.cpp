@@ -65,7 +65,12 @@ TEST(LzssCodec, RoundTrips)
         {"9000 random bytes, wrapping the window twice", RandomBytes(9000, 1)},
         {"few symbols, long matches across the wrap", RandomBytes(50000, 2, 3)},
         {"long run", Bytes(70000, 0)},
-        {"zeros after data: matches into the initial window", [] { Bytes b(5000, 0); b[0] = 1; return b; }()},
+        {"zeros after data: matches into the initial window",
+         [] {
+             Bytes b(5000, 0);
+             b[0] = 1;
+             return b;
+         }()},
         {"text", Bytes(text.begin(), text.end())},
         {"gradient 640 wide", image},
     };
@@ -96,13 +101,11 @@ TEST(LzssCodec, TreeHoldsEachPositionAtMostOnceAndStaysOrdered)
         const int p = step % LZSS_WINDOW_SIZE;
         LzssRemovePosition(state.get(), (p + LZSS_WINDOW_SIZE - 40) % LZSS_WINDOW_SIZE);
         LzssInsertPosition(state.get(), p, &matchPosition);
-        if (step % 251 != 0)
-            continue;
+        if (step % 251 != 0) continue;
         int count = 0;
         for (int n = 0; n < LZSS_WINDOW_SIZE; ++n) {
             const LZSS_TREE_NODE& node = state->Tree[n];
-            if (node.Parent == 0)
-                continue;
+            if (node.Parent == 0) continue;
             ++count;
             const LZSS_TREE_NODE& parent = state->Tree[node.Parent];
             ASSERT_TRUE(parent.SmallerChild == n || parent.LargerChild == n) << "node " << n;
@@ -158,12 +161,10 @@ TEST(LzssCodec, MalformedStreamsFail)
 // off or garbled.
 bool DecodeByTheRules(const Bytes& stream, Bytes* restored)
 {
-    if (stream.size() < 4)
-        return false;
+    if (stream.size() < 4) return false;
     size_t bit = 32;
     auto read = [&](int count, uint32_t* value) {
-        if (bit + count > stream.size() * 8)
-            return false;
+        if (bit + count > stream.size() * 8) return false;
         *value = 0;
         for (int i = 0; i < count; ++i, ++bit)
             *value = *value << 1 | ((stream[bit / 8] >> (7 - bit % 8)) & 1);
@@ -179,20 +180,15 @@ bool DecodeByTheRules(const Bytes& stream, Bytes* restored)
     restored->clear();
     for (;;) {
         uint32_t flag, value, position, length;
-        if (!read(1, &flag))
-            return false;
+        if (!read(1, &flag)) return false;
         if (flag) {
-            if (!read(8, &value))
-                return false;
+            if (!read(8, &value)) return false;
             put(uint8_t(value));
             continue;
         }
-        if (!read(12, &position))
-            return false;
-        if (position == 0)
-            return true;
-        if (!read(4, &length))
-            return false;
+        if (!read(12, &position)) return false;
+        if (position == 0) return true;
+        if (!read(4, &length)) return false;
         for (uint32_t i = 0; i < length + 2; ++i)
             put(window[(position + i) % LZSS_WINDOW_SIZE]);
     }
@@ -240,13 +236,11 @@ TEST(LzssCodec, DecoderAgreesWithTheTokenRules)
             case 1: position = (current + LZSS_WINDOW_SIZE - 1 - rng() % 20) % LZSS_WINDOW_SIZE; break;
             default: position = rng() % LZSS_WINDOW_SIZE; break;
             }
-            if (position == 0)
-                position = 1;
+            if (position == 0) position = 1;
             bits.AppendBits(position << 4 | length, 17);
             current = (current + int(length) + 2) % LZSS_WINDOW_SIZE;
         }
-        if (rng() % 8 != 0)
-            bits.AppendBits(0, 13);
+        if (rng() % 8 != 0) bits.AppendBits(0, 13);
         expectAgreement(Contents(bits), "random tokens");
     }
     // Garbage and garbled streams.

@@ -14,27 +14,20 @@
 namespace outside_tool {
 
 // The system's Python (the one the set-up installs); the user's shims start slowly.
-inline std::string Python()
-{
-    return access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
-}
+inline std::string Python() { return access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3"; }
 
 inline bool Available(const std::string& program)
 {
     return std::system(("command -v '" + program + "' >/dev/null 2>&1").c_str()) == 0;
 }
 
-inline std::string Script(const char* name)
-{
-    return std::string(ORV_SOURCE_DIR) + "/tests/strings/tools/" + name;
-}
+inline std::string Script(const char* name) { return std::string(ORV_SOURCE_DIR) + "/tests/strings/tools/" + name; }
 
 // Runs a shell command; its stdout, or nothing when it failed.
 inline bool Capture(const std::string& command, std::string* output)
 {
     FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return false;
+    if (pipe == nullptr) return false;
     output->clear();
     char chunk[4096];
     size_t n;
@@ -48,13 +41,11 @@ public:
     ScratchFolder()
     {
         char pattern[] = "/tmp/orv-test-XXXXXX";
-        if (mkdtemp(pattern) != nullptr)
-            path_ = pattern;
+        if (mkdtemp(pattern) != nullptr) path_ = pattern;
     }
     ~ScratchFolder()
     {
-        if (!path_.empty())
-            std::system(("rm -rf '" + path_ + "'").c_str());
+        if (!path_.empty()) std::system(("rm -rf '" + path_ + "'").c_str());
     }
     ScratchFolder(const ScratchFolder&) = delete;
     ScratchFolder& operator=(const ScratchFolder&) = delete;

@@ -27,8 +27,7 @@ class ReferenceDecoder : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!tool::Available(tool::Python()))
-            GTEST_SKIP() << "python3 is not installed";
+        if (!tool::Available(tool::Python())) GTEST_SKIP() << "python3 is not installed";
         ASSERT_TRUE(scratch_.Ok());
     }
 
@@ -39,10 +38,9 @@ protected:
         const std::string in = scratch_.File("in"), out = scratch_.File("out");
         tool::WriteFile(in, input);
         std::remove(out.c_str());
-        const std::string command = tool::Python() + " '" + tool::Script(script) + "' " + method +
-                                    " '" + in + "' '" + out + "' 2>/dev/null";
-        if (std::system(command.c_str()) != 0)
-            return false;
+        const std::string command =
+            tool::Python() + " '" + tool::Script(script) + "' " + method + " '" + in + "' '" + out + "' 2>/dev/null";
+        if (std::system(command.c_str()) != 0) return false;
         *output = tool::ReadFile(out);
         return true;
     }
@@ -76,12 +74,8 @@ std::vector<Sample> Samples()
     while (text.size() < 12000)
         text.insert(text.end(), line.begin(), line.end() - (text.size() % 5));
     return {
-        {"empty", {}},
-        {"one byte", {0x41}},
-        {"40000 equal bytes", Bytes(40000, 0xC3)},
-        {"random", random},
-        {"three symbols", fewSymbols},
-        {"image rows", image},
+        {"empty", {}},      {"one byte", {0x41}},          {"40000 equal bytes", Bytes(40000, 0xC3)},
+        {"random", random}, {"three symbols", fewSymbols}, {"image rows", image},
         {"text", text},
     };
 }

@@ -120,8 +120,7 @@ class ZlibPeer : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!tool::Available(tool::Python()))
-            GTEST_SKIP() << "python3 is not installed";
+        if (!tool::Available(tool::Python())) GTEST_SKIP() << "python3 is not installed";
         ASSERT_TRUE(scratch_.Ok());
     }
     tool::ScratchFolder scratch_;
@@ -144,15 +143,16 @@ TEST_F(ZlibPeer, PythonMakesTheSameStreamsAndRestoresOurs)
             const Bytes ours = Deflated(data, strategy);
             const std::string in = scratch_.File("in"), out = scratch_.File("out");
             tool::WriteFile(in, data);
-            ASSERT_EQ(std::system((tool::Python() + " '" + tool::Script("zlib_reference.py") +
-                                   "' compress 9 15 8 " + std::to_string(strategy) + " '" + in +
-                                   "' '" + out + "'").c_str()),
+            ASSERT_EQ(std::system((tool::Python() + " '" + tool::Script("zlib_reference.py") + "' compress 9 15 8 " +
+                                   std::to_string(strategy) + " '" + in + "' '" + out + "'")
+                                      .c_str()),
                       0);
             EXPECT_EQ(ours, tool::ReadFile(out)) << "same level, window, memory level and strategy";
 
             tool::WriteFile(in, ours);
-            ASSERT_EQ(std::system((tool::Python() + " '" + tool::Script("zlib_reference.py") +
-                                   "' decompress '" + in + "' '" + out + "'").c_str()),
+            ASSERT_EQ(std::system((tool::Python() + " '" + tool::Script("zlib_reference.py") + "' decompress '" + in +
+                                   "' '" + out + "'")
+                                      .c_str()),
                       0);
             EXPECT_EQ(tool::ReadFile(out), data);
         }

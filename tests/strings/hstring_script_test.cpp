@@ -11,15 +11,9 @@
 
 namespace {
 
-std::string Text(const HSTRING& s)
-{
-    return std::string(reinterpret_cast<const char*>(s.Buffer), s.Length);
-}
+std::string Text(const HSTRING& s) { return std::string(reinterpret_cast<const char*>(s.Buffer), s.Length); }
 
-const unsigned char* Bytes(const char* text)
-{
-    return reinterpret_cast<const unsigned char*>(text);
-}
+const unsigned char* Bytes(const char* text) { return reinterpret_cast<const unsigned char*>(text); }
 
 TEST(HStringScriptWildcard, SameRulesOnBytes)
 {
@@ -32,30 +26,23 @@ TEST(HStringScriptWildcard, SameRulesOnBytes)
         bool whole;
     };
     const Case cases[] = {
-        {"A*C", "ACCCC", true, true, 5, true},
-        {"A*C", "ABCBC", true, true, 3, false},
-        {"AB", "ABC", true, true, 2, false},
-        {"#^?", "7?", true, true, 2, true},
-        {"#^?", "7x", true, false, 0, false},
-        {"^A", "A", true, false, 0, false},
-        {"*", "", true, false, 0, false},
-        {"", "", true, true, 0, true},
-        {"a?c", "ABC", false, true, 3, true},
-        {"a?c", "ABC", true, false, 0, false},
+        {"A*C", "ACCCC", true, true, 5, true}, {"A*C", "ABCBC", true, true, 3, false},
+        {"AB", "ABC", true, true, 2, false},   {"#^?", "7?", true, true, 2, true},
+        {"#^?", "7x", true, false, 0, false},  {"^A", "A", true, false, 0, false},
+        {"*", "", true, false, 0, false},      {"", "", true, true, 0, true},
+        {"a?c", "ABC", false, true, 3, true},  {"a?c", "ABC", true, false, 0, false},
     };
     for (const auto& c : cases) {
         HSTRING pattern(c.pattern, false, false);
         const unsigned length = static_cast<unsigned>(std::strlen(c.text));
         unsigned matched = 999;
-        EXPECT_EQ(pattern.WildcardCompare(Bytes(c.text), length, c.caseSensitive, &matched),
-                  c.matches)
+        EXPECT_EQ(pattern.WildcardCompare(Bytes(c.text), length, c.caseSensitive, &matched), c.matches)
             << c.pattern << " / " << c.text;
         if (c.matches && pattern.Length > 0) {
             EXPECT_EQ(matched, c.matchedLength) << c.pattern << " / " << c.text;
         }
         HSTRING text(c.text, false, false);
-        EXPECT_EQ(pattern.WildcardCompareWhole(&text, c.caseSensitive), c.whole)
-            << c.pattern << " / " << c.text;
+        EXPECT_EQ(pattern.WildcardCompareWhole(&text, c.caseSensitive), c.whole) << c.pattern << " / " << c.text;
     }
     // Bytes are compared whole: 0xC1 is not folded to anything.
     HSTRING high("\xC1", false, false);

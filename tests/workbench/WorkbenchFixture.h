@@ -24,7 +24,8 @@
 
 namespace workbench_test {
 
-inline void StartApplication() {
+inline void StartApplication()
+{
     static int argc = 1;
     static char name[] = "workbench_test";
     static char* argv[] = {name, nullptr};
@@ -40,7 +41,8 @@ struct Compiled {
     std::string image;
     std::string listing;
 };
-inline Compiled CompileDirectly(const std::string& source, bool compress = false) {
+inline Compiled CompileDirectly(const std::string& source, bool compress = false)
+{
     Compiled out;
     VLT_OpenKorvoCompilerSession();
     if (compress)
@@ -58,7 +60,8 @@ inline Compiled CompileDirectly(const std::string& source, bool compress = false
     if (VLT_GetSizeOfKorvoListing(&size)) {
         std::u16string listing(size_t(size) + 1, u'\0');
         VLT_GetKorvoListing(listing.data());
-        for (int i = 0; i < size; ++i) out.listing += static_cast<char>(listing[size_t(i)] & 0xFF);
+        for (int i = 0; i < size; ++i)
+            out.listing += static_cast<char>(listing[size_t(i)] & 0xFF);
     }
     VLT_CloseKorvoCompilerSession();
     return out;
@@ -68,7 +71,8 @@ class WorkbenchFixture : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { StartApplication(); }
 
-    void SetUp() override {
+    void SetUp() override
+    {
         ASSERT_TRUE(folder.isValid());
         app = std::make_unique<CWinApp>("workbench_test");
         app->SetProfileFile(CString(Path("profile.ini").c_str()));
@@ -84,7 +88,8 @@ protected:
             return IDOK;
         });
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         SetFileDialogHandler({});
         SetScriptTestSleep({});
         app.reset();
@@ -92,21 +97,25 @@ protected:
 
     std::string Path(const std::string& name) const { return (folder.path() + "/").toStdString() + name; }
 
-    std::unique_ptr<CScriptDeveloperDlg> Open(int mode, CDevice* device = nullptr) {
+    std::unique_ptr<CScriptDeveloperDlg> Open(int mode, CDevice* device = nullptr)
+    {
         return std::make_unique<CScriptDeveloperDlg>(mode, nullptr, device);
     }
-    static void Click(CScriptDeveloperDlg& dlg, int id) {
+    static void Click(CScriptDeveloperDlg& dlg, int id)
+    {
         auto* button = qobject_cast<QAbstractButton*>(dlg.GetDlgItem(id));
         ASSERT_NE(button, nullptr) << id;
         ASSERT_TRUE(button->isEnabled()) << id;
         button->click();
     }
-    static QPlainTextEdit* Box(CScriptDeveloperDlg& dlg, int id) {
+    static QPlainTextEdit* Box(CScriptDeveloperDlg& dlg, int id)
+    {
         return qobject_cast<QPlainTextEdit*>(dlg.GetDlgItem(id));
     }
     static std::string Result(CScriptDeveloperDlg& dlg) { return Text(dlg.m_editResult.GetWindowText()); }
     static std::string Listing(CScriptDeveloperDlg& dlg) { return Text(dlg.m_editListing.GetWindowText()); }
-    static void SetSource(CScriptDeveloperDlg& dlg, const std::string& text) {
+    static void SetSource(CScriptDeveloperDlg& dlg, const std::string& text)
+    {
         dlg.m_editSource.SetWindowText(text.c_str());
     }
 

@@ -31,8 +31,7 @@ bool Dark(const CDib& dib, int x, int y) { return dib.GetPixel(CPoint(x, y)) == 
 std::optional<std::string> ReadSymbol(const CDib& dib, bool aztec)
 {
     const CSize size = dib.GetSize();
-    if (aztec)
-        return aztectest::ReadAztec(size.cx, size.cy, [&](int x, int y) { return Dark(dib, x, y); });
+    if (aztec) return aztectest::ReadAztec(size.cx, size.cy, [&](int x, int y) { return Dark(dib, x, y); });
     // PDF417 rows are one pixel high here: stretch them for the reader.
     const int sx = 2, sy = 6, quiet = 16;
     const int w = size.cx * sx + 2 * quiet, h = size.cy * sy + 2 * quiet;
@@ -54,19 +53,22 @@ std::unique_ptr<CDib> Make(bool aztec, const std::string& data)
 
 class CommandSymbols : public WorkbenchFixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         WorkbenchFixture::SetUp();
         SetSymbolDocumentOpener([this](std::unique_ptr<CDib> dib) {
             shown.push_back(std::move(dib));
             return true;
         });
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         SetSymbolDocumentOpener({});
         WorkbenchFixture::TearDown();
     }
     // Answers the Store Program dialog once it is up.
-    void WhenStoreDialog(std::function<void(CStoreProgramDlg*)> action) {
+    void WhenStoreDialog(std::function<void(CStoreProgramDlg*)> action)
+    {
         QTimer::singleShot(0, &context, [this, action] {
             if (auto* window = dynamic_cast<CStoreProgramDlg*>(QApplication::activeModalWidget())) {
                 action(window);
@@ -75,9 +77,11 @@ protected:
             WhenStoreDialog(action);
         });
     }
-    static void Fill(CStoreProgramDlg* store, const char* name, bool aztec, bool active = false) {
+    static void Fill(CStoreProgramDlg* store, const char* name, bool aztec, bool active = false)
+    {
         store->SetDlgItemText(CStoreProgramDlg::IDC_NAME, name);
-        qobject_cast<QAbstractButton*>(store->GetDlgItem(aztec ? CStoreProgramDlg::IDC_AZTEC : CStoreProgramDlg::IDC_PDF))
+        qobject_cast<QAbstractButton*>(
+            store->GetDlgItem(aztec ? CStoreProgramDlg::IDC_AZTEC : CStoreProgramDlg::IDC_PDF))
             ->setChecked(true);
         if (auto* box = qobject_cast<QAbstractButton*>(store->GetDlgItem(CStoreProgramDlg::IDC_ACTIVE)))
             box->setChecked(active);
@@ -88,12 +92,15 @@ protected:
     std::vector<std::unique_ptr<CDib>> shown;
 };
 
-TEST_F(CommandSymbols, BothEncodersSymbolsReadBackToExactlyTheBytes) {
+TEST_F(CommandSymbols, BothEncodersSymbolsReadBackToExactlyTheBytes)
+{
     std::string clone = "DEFALT";
-    for (int i = 0; i < 40; ++i) clone += ";SUFCA2" + std::to_string(i % 10) + "0D";
+    for (int i = 0; i < 40; ++i)
+        clone += ";SUFCA2" + std::to_string(i % 10) + "0D";
     clone += ".";
     std::string binary;
-    for (int i = 0; i < 256; ++i) binary += char(i);
+    for (int i = 0; i < 256; ++i)
+        binary += char(i);
     for (bool aztec : {true, false})
         for (const std::string& data : {std::string("KSLMSNTEST."), clone, binary}) {
             SCOPED_TRACE(std::string(aztec ? "Aztec " : "PDF417 ") + data.substr(0, 12));
@@ -105,7 +112,8 @@ TEST_F(CommandSymbols, BothEncodersSymbolsReadBackToExactlyTheBytes) {
     EXPECT_TRUE(boxes.Texts().empty());
 }
 
-TEST_F(CommandSymbols, TheAztecModuleIsTheUsersBarcodeSize) {
+TEST_F(CommandSymbols, TheAztecModuleIsTheUsersBarcodeSize)
+{
     const std::string data = "KSLESNABC.";
     const auto standard = Make(true, data);  // no setting: 3 pixels a module
     app->WriteProfileInt("Settings", "Barcode Size", 1);
@@ -124,7 +132,8 @@ TEST_F(CommandSymbols, TheAztecModuleIsTheUsersBarcodeSize) {
                 ASSERT_FALSE(Dark(*standard, x, y)) << x << "," << y;
 }
 
-TEST_F(CommandSymbols, FailuresShowTheEncodersMessageAndNothingElse) {
+TEST_F(CommandSymbols, FailuresShowTheEncodersMessageAndNothingElse)
+{
     // Nothing to encode: no call and no message.
     EXPECT_EQ(Make(true, ""), nullptr);
     EXPECT_TRUE(boxes.Texts().empty());
@@ -136,7 +145,8 @@ TEST_F(CommandSymbols, FailuresShowTheEncodersMessageAndNothingElse) {
     EXPECT_EQ(boxes.Texts(), (std::vector<CString>{kAztecSymbolFailed, kPdfSymbolFailed, kAztecSymbolFailed}));
 }
 
-TEST_F(CommandSymbols, ProgramActiveRendersTheActivationCommandOfTheNameInEitherEncoding) {
+TEST_F(CommandSymbols, ProgramActiveRendersTheActivationCommandOfTheNameInEitherEncoding)
+{
     const struct {
         int mode;
         bool aztec;
@@ -160,7 +170,8 @@ TEST_F(CommandSymbols, ProgramActiveRendersTheActivationCommandOfTheNameInEither
     }
 }
 
-TEST_F(CommandSymbols, SaveToSymbolCarriesTheWholeStoreCommandWithTheCompiledImage) {
+TEST_F(CommandSymbols, SaveToSymbolCarriesTheWholeStoreCommandWithTheCompiledImage)
+{
     const std::string source = "Program\r\nSend(\"stored\")\r\nEnd\r\n";
     for (int mode : {1, 0}) {
         SCOPED_TRACE(mode);
@@ -187,7 +198,8 @@ TEST_F(CommandSymbols, SaveToSymbolCarriesTheWholeStoreCommandWithTheCompiledIma
     }
 }
 
-TEST_F(CommandSymbols, CancelOrACompileErrorRendersNothing) {
+TEST_F(CommandSymbols, CancelOrACompileErrorRendersNothing)
+{
     auto dlg = Open(1);
     SetSource(*dlg, "Program\r\nSend(\"x\")\r\nEnd\r\n");
     for (int id : {D::IDC_PROGRAM_ACTIVE, D::IDC_SAVE_TO_SYMBOL}) {
@@ -202,10 +214,12 @@ TEST_F(CommandSymbols, CancelOrACompileErrorRendersNothing) {
     EXPECT_TRUE(boxes.Texts().empty());
 }
 
-TEST_F(CommandSymbols, TheButtonsWaitForSomewhereToShowASymbol) {
+TEST_F(CommandSymbols, TheButtonsWaitForSomewhereToShowASymbol)
+{
     SetSymbolDocumentOpener({});
     auto dlg = Open(1);
-    for (int id : {D::IDC_PROGRAM_ACTIVE, D::IDC_SAVE_TO_SYMBOL}) EXPECT_FALSE(dlg->GetDlgItem(id)->isEnabled()) << id;
+    for (int id : {D::IDC_PROGRAM_ACTIVE, D::IDC_SAVE_TO_SYMBOL})
+        EXPECT_FALSE(dlg->GetDlgItem(id)->isEnabled()) << id;
 }
 
 }  // namespace

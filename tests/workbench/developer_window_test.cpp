@@ -21,7 +21,8 @@ using D = CScriptDeveloperDlg;
 // Sends every character of the edit buffer, then a bar.
 constexpr const char* kEcho = "Program\r\nWriteCharactersFromCursorToEnd\r\nSend(\"|\")\r\nEnd\r\n";
 
-std::string ReadFile(const std::string& path) {
+std::string ReadFile(const std::string& path)
+{
     std::ifstream in(path, std::ios::binary);
     std::ostringstream all;
     all << in.rdbuf();
@@ -30,7 +31,8 @@ std::string ReadFile(const std::string& path) {
 
 class DeveloperWindow : public WorkbenchFixture {};
 
-TEST_F(DeveloperWindow, StartsWithTheModesCaptionTheLibrarysVersionAndTheSourceInView) {
+TEST_F(DeveloperWindow, StartsWithTheModesCaptionTheLibrarysVersionAndTheSourceInView)
+{
     for (int mode : {0, 1}) {
         SCOPED_TRACE(mode);
         auto dlg = Open(mode);
@@ -56,15 +58,16 @@ TEST_F(DeveloperWindow, StartsWithTheModesCaptionTheLibrarysVersionAndTheSourceI
     }
 }
 
-TEST_F(DeveloperWindow, TestRunsTheScriptOnTheSampleWithItsEscapesUndone) {
+TEST_F(DeveloperWindow, TestRunsTheScriptOnTheSampleWithItsEscapesUndone)
+{
     const struct {
         const char* sample;
         const char* result;
     } cases[] = {
-        {"A\\x0DB", "A\r\nB|"},   // three bytes: A, CR, B
-        {"A\\\\B", "A\\B|"},      // two backslashes give one
-        {"x\\41y\\X42", "xAyB|"}, // the x is optional, either case
-        {"AB\\x4", "AB|"},        // a malformed escape ends the text
+        {"A\\x0DB", "A\r\nB|"},    // three bytes: A, CR, B
+        {"A\\\\B", "A\\B|"},       // two backslashes give one
+        {"x\\41y\\X42", "xAyB|"},  // the x is optional, either case
+        {"AB\\x4", "AB|"},         // a malformed escape ends the text
         {"", "|"},
     };
     auto dlg = Open(1);
@@ -79,9 +82,11 @@ TEST_F(DeveloperWindow, TestRunsTheScriptOnTheSampleWithItsEscapesUndone) {
     const Compiled expected = CompileDirectly(kEcho);
     ASSERT_FALSE(expected.listing.empty());
     std::string listing = expected.listing;
-    for (size_t at = 0; (at = listing.find('\r', at)) != std::string::npos;) listing.erase(at, 1);
+    for (size_t at = 0; (at = listing.find('\r', at)) != std::string::npos;)
+        listing.erase(at, 1);
     std::string shown = Listing(*dlg);
-    for (size_t at = 0; (at = shown.find('\r', at)) != std::string::npos;) shown.erase(at, 1);
+    for (size_t at = 0; (at = shown.find('\r', at)) != std::string::npos;)
+        shown.erase(at, 1);
     EXPECT_EQ(shown, listing);
     EXPECT_FALSE(Box(*dlg, D::IDC_LISTING)->isVisible());
     Click(*dlg, D::IDC_VIEW_BINARY);
@@ -94,7 +99,8 @@ TEST_F(DeveloperWindow, TestRunsTheScriptOnTheSampleWithItsEscapesUndone) {
     EXPECT_FALSE(Box(*dlg, D::IDC_LISTING)->isVisible());
 }
 
-TEST_F(DeveloperWindow, ACompileErrorShowsTheMessageWithItsLineAndRunsNothing) {
+TEST_F(DeveloperWindow, ACompileErrorShowsTheMessageWithItsLineAndRunsNothing)
+{
     auto dlg = Open(1);
     dlg->m_editListing.SetWindowText("an old listing");
     SetSource(*dlg, "Program\r\n  OutputString(\"ran\")\r\n  Beeep(1)\r\nEnd\r\n");
@@ -104,19 +110,26 @@ TEST_F(DeveloperWindow, ACompileErrorShowsTheMessageWithItsLineAndRunsNothing) {
     EXPECT_EQ(Listing(*dlg), "");
 }
 
-TEST_F(DeveloperWindow, CallbacksWriteErrorsOutputsAndErasesAndWaitThroughTheSleepHook) {
+TEST_F(DeveloperWindow, CallbacksWriteErrorsOutputsAndErasesAndWaitThroughTheSleepHook)
+{
     const struct {
         const char* name;
         const char* source;
         const char* result;  // the start of the Result box
         std::vector<int> sleeps;
     } cases[] = {
-        {"run-time error", "Int a, b\r\nProgram\r\nOutputString(\"before\")\r\nb = 0\r\na = 5 / b\r\nEnd\r\n",
-         "beforeERROR> Division by zero: IP = ", {}},
-        {"erase display", "Program\r\nOutputString(\"gone\")\r\nEraseDisplay\r\nOutputString(\"kept\")\r\nEnd\r\n",
-         "kept", {}},
-        {"erase line", "Program\r\nOutputString(\"gone\")\r\nEraseLine(X = 1, Y = 2)\r\nOutputString(\"kept\")\r\nEnd\r\n",
-         "kept", {}},
+        {"run-time error",
+         "Int a, b\r\nProgram\r\nOutputString(\"before\")\r\nb = 0\r\na = 5 / b\r\nEnd\r\n",
+         "beforeERROR> Division by zero: IP = ",
+         {}},
+        {"erase display",
+         "Program\r\nOutputString(\"gone\")\r\nEraseDisplay\r\nOutputString(\"kept\")\r\nEnd\r\n",
+         "kept",
+         {}},
+        {"erase line",
+         "Program\r\nOutputString(\"gone\")\r\nEraseLine(X = 1, Y = 2)\r\nOutputString(\"kept\")\r\nEnd\r\n",
+         "kept",
+         {}},
         {"waits", "Program\r\nWait(250)\r\nSend(\"x\", Delay = 2)\r\nSend(\"y\")\r\nEnd\r\n", "xy", {250, 2}},
     };
     auto dlg = Open(0);
@@ -136,7 +149,8 @@ TEST_F(DeveloperWindow, CallbacksWriteErrorsOutputsAndErasesAndWaitThroughTheSle
     EXPECT_EQ(result.substr(result.size() - 2), "\r\n");
 }
 
-TEST_F(DeveloperWindow, CursorStatusFollowsTheCaretAndTabStaysInTheTextBoxes) {
+TEST_F(DeveloperWindow, CursorStatusFollowsTheCaretAndTabStaysInTheTextBoxes)
+{
     auto dlg = Open(1);
     SetSource(*dlg, "ab\r\ncdef\r\ng");
     // Before the third character of the second line.
@@ -162,7 +176,8 @@ TEST_F(DeveloperWindow, CursorStatusFollowsTheCaretAndTabStaysInTheTextBoxes) {
     EXPECT_EQ(QApplication::focusWidget(), host);
 }
 
-TEST_F(DeveloperWindow, SourceFilesRoundTripAndTheFolderIsRemembered) {
+TEST_F(DeveloperWindow, SourceFilesRoundTripAndTheFolderIsRemembered)
+{
     auto dlg = Open(1);
     const std::string source = "Program\r\n\tSend(\"x\")\r\nEnd\r\n";
     SetSource(*dlg, source);
@@ -191,9 +206,11 @@ TEST_F(DeveloperWindow, SourceFilesRoundTripAndTheFolderIsRemembered) {
     EXPECT_EQ(Text(dlg->m_editSource.GetWindowText()), source);
 }
 
-TEST_F(DeveloperWindow, ASourceLargerThanTheBoxsLimitLoadsWhole) {
+TEST_F(DeveloperWindow, ASourceLargerThanTheBoxsLimitLoadsWhole)
+{
     std::string big;
-    while (big.size() < 200000) big += "Send(\"0123456789012345678901234567890123456789\")\r\n";
+    while (big.size() < 200000)
+        big += "Send(\"0123456789012345678901234567890123456789\")\r\n";
     {
         std::ofstream(Path("big.KO"), std::ios::binary) << big;
     }
@@ -205,7 +222,8 @@ TEST_F(DeveloperWindow, ASourceLargerThanTheBoxsLimitLoadsWhole) {
     EXPECT_GE(dlg->m_editSource.GetLimitText(), static_cast<int>(big.size()));
 }
 
-TEST_F(DeveloperWindow, SaveBinaryWritesTheCompiledImageThatTestFromFileRuns) {
+TEST_F(DeveloperWindow, SaveBinaryWritesTheCompiledImageThatTestFromFileRuns)
+{
     for (bool compress : {false, true}) {
         SCOPED_TRACE(compress);
         auto dlg = Open(1);
@@ -229,7 +247,8 @@ TEST_F(DeveloperWindow, SaveBinaryWritesTheCompiledImageThatTestFromFileRuns) {
     }
 }
 
-TEST_F(DeveloperWindow, SaveBinaryWithACompileErrorAsksForNoFile) {
+TEST_F(DeveloperWindow, SaveBinaryWithACompileErrorAsksForNoFile)
+{
     auto dlg = Open(1);
     SetSource(*dlg, "Program\r\nBeeep(1)\r\nEnd\r\n");
     answers = {Path("never")};
@@ -239,12 +258,14 @@ TEST_F(DeveloperWindow, SaveBinaryWithACompileErrorAsksForNoFile) {
     EXPECT_EQ(Result(*dlg), "Compiler error>\r\nLine 2:  Unrecognized command encountered\r\n");
 }
 
-TEST_F(DeveloperWindow, ASaveThatCannotBeWrittenSaysSo) {
+TEST_F(DeveloperWindow, ASaveThatCannotBeWrittenSaysSo)
+{
     auto dlg = Open(1);
     SetSource(*dlg, kEcho);
     answers = {Path("no-folder/prog.KOX")};
     Click(*dlg, D::IDC_SAVE_BINARY);
-    EXPECT_EQ(boxes.Texts(), std::vector<CString>{CString(("Unable to write the file " + Path("no-folder/prog.KOX")).c_str())});
+    EXPECT_EQ(boxes.Texts(),
+              std::vector<CString>{CString(("Unable to write the file " + Path("no-folder/prog.KOX")).c_str())});
 
     // A folder in the file's place is not written over either.
     QDir(folder.path()).mkdir("taken.KO");
@@ -254,7 +275,8 @@ TEST_F(DeveloperWindow, ASaveThatCannotBeWrittenSaysSo) {
     EXPECT_TRUE(QFileInfo(QString::fromStdString(Path("taken.KO"))).isDir());
 }
 
-TEST_F(DeveloperWindow, ExitDestroysTheWindowAndTheNextOneOpensWhereItWas) {
+TEST_F(DeveloperWindow, ExitDestroysTheWindowAndTheNextOneOpensWhereItWas)
+{
     auto dlg = Open(1);
     dlg->move(300, 200);
     QCoreApplication::processEvents();

@@ -38,13 +38,15 @@ constexpr const char* kHostEcho =
 
 class DeviceScriptsOnPty : public WorkbenchFixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         WorkbenchFixture::SetUp();
         AfxSetMainWnd(&mainWindow);
         port.SetPortNumber(kPort);
         device.m_pSerComm = &port;
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         // The device's handlers go before the simulator's thread could call them.
         if (sim) sim->Stop();
         port.Close();
@@ -54,7 +56,8 @@ protected:
     }
 
     // A matrix imager at 115200, with or without its script engine, and the port open on it.
-    void Simulate(bool engine = true) {
+    void Simulate(bool engine = true)
+    {
         devsim::SimulatorOptions options;
         options.linkPath =
             (std::filesystem::temp_directory_path() / ("orv-workbench-pty-" + std::to_string(getpid()))).string();
@@ -66,17 +69,21 @@ protected:
         ASSERT_EQ(port.Open("COM3:115200,N,8,1"), 0);
         device.GetCommandHandler()->ReplyTimeLimitMs = 2000;
     }
-    static devsim::StoredScript Script(const std::string& name, const std::string& image, bool active = false) {
+    static devsim::StoredScript Script(const std::string& name, const std::string& image, bool active = false)
+    {
         return {name, image, 0, active};
     }
-    std::vector<std::string> Names(Store store) {
+    std::vector<std::string> Names(Store store)
+    {
         std::vector<std::string> names;
-        for (const auto& s : scripts->Scripts(store)) names.push_back(s.name);
+        for (const auto& s : scripts->Scripts(store))
+            names.push_back(s.name);
         return names;
     }
     // Runs action on the modal dialog of type T once it is up.
     template <typename T>
-    void WhenModal(std::function<void(T*)> action) {
+    void WhenModal(std::function<void(T*)> action)
+    {
         QTimer::singleShot(0, &context, [this, action] {
             if (auto* window = dynamic_cast<T*>(QApplication::activeModalWidget())) {
                 action(window);
@@ -85,9 +92,11 @@ protected:
             WhenModal<T>(action);
         });
     }
-    static std::vector<std::string> Entries(QComboBox* box) {
+    static std::vector<std::string> Entries(QComboBox* box)
+    {
         std::vector<std::string> entries;
-        for (int i = 0; i < box->count(); ++i) entries.push_back(box->itemText(i).toStdString());
+        for (int i = 0; i < box->count(); ++i)
+            entries.push_back(box->itemText(i).toStdString());
         return entries;
     }
 
@@ -100,7 +109,8 @@ protected:
     CDevice device;
 };
 
-TEST_F(DeviceScriptsOnPty, ErrorReportingIsAskedAtStartAndSwitchedBothWays) {
+TEST_F(DeviceScriptsOnPty, ErrorReportingIsAskedAtStartAndSwitchedBothWays)
+{
     Simulate();
     HSTRING reply(32, true);
     ASSERT_TRUE(device.GetCommandHandler()->SendMenuCommand("KSLMEE1.", &reply));
@@ -124,7 +134,8 @@ TEST_F(DeviceScriptsOnPty, ErrorReportingIsAskedAtStartAndSwitchedBothWays) {
     EXPECT_NE(received.find("\x16M\rKSLEEE?."), std::string::npos);
 }
 
-TEST_F(DeviceScriptsOnPty, SaveToDeviceStoresTheCompiledImageByBlockTransferWithDeflate) {
+TEST_F(DeviceScriptsOnPty, SaveToDeviceStoresTheCompiledImageByBlockTransferWithDeflate)
+{
     Simulate();
     const std::string source = "Program\r\nSend(\"stored\")\r\nEnd\r\n";
     for (int mode : {1, 0}) {
@@ -158,7 +169,8 @@ TEST_F(DeviceScriptsOnPty, SaveToDeviceStoresTheCompiledImageByBlockTransferWith
     }
 }
 
-TEST_F(DeviceScriptsOnPty, SaveToDeviceCancelledOrNotCompilingSendsNothing) {
+TEST_F(DeviceScriptsOnPty, SaveToDeviceCancelledOrNotCompilingSendsNothing)
+{
     Simulate();
     auto dlg = Open(1, &device);
     SetSource(*dlg, "Program\r\nSend(\"x\")\r\nEnd\r\n");
@@ -177,7 +189,8 @@ TEST_F(DeviceScriptsOnPty, SaveToDeviceCancelledOrNotCompilingSendsNothing) {
     EXPECT_TRUE(scripts->Scripts(Store::Main).empty());
 }
 
-TEST_F(DeviceScriptsOnPty, DirectoryShowsTheDevicesReplyAsItCame) {
+TEST_F(DeviceScriptsOnPty, DirectoryShowsTheDevicesReplyAsItCame)
+{
     Simulate();
     scripts->Put(Store::Main, Script("A", std::string(10, 'a')));
     scripts->Put(Store::Main, Script("B", "bbb", true));
@@ -190,9 +203,11 @@ TEST_F(DeviceScriptsOnPty, DirectoryShowsTheDevicesReplyAsItCame) {
     EXPECT_EQ(Result(*tabrine), "KSLESD\r\nT  1 bytes" + kAck + ".");
 }
 
-TEST_F(DeviceScriptsOnPty, RemoveOffersTheSortedListAndDeletesTheChoice) {
+TEST_F(DeviceScriptsOnPty, RemoveOffersTheSortedListAndDeletesTheChoice)
+{
     Simulate();
-    for (const char* name : {"c", "A", "b"}) scripts->Put(Store::Main, Script(name, "x"));
+    for (const char* name : {"c", "A", "b"})
+        scripts->Put(Store::Main, Script(name, "x"));
     auto dlg = Open(1, &device);
     std::vector<std::string> offered;
     std::string selected;
@@ -215,7 +230,8 @@ TEST_F(DeviceScriptsOnPty, RemoveOffersTheSortedListAndDeletesTheChoice) {
     EXPECT_EQ(Names(Store::Main), (std::vector<std::string>{"A", "c"}));
 }
 
-TEST_F(DeviceScriptsOnPty, RemoveOfAProgramTheDeviceNoLongerHasFails) {
+TEST_F(DeviceScriptsOnPty, RemoveOfAProgramTheDeviceNoLongerHasFails)
+{
     Simulate();
     scripts->Put(Store::Tabrine, Script("gone", "x"));
     auto dlg = Open(0, &device);
@@ -229,7 +245,8 @@ TEST_F(DeviceScriptsOnPty, RemoveOfAProgramTheDeviceNoLongerHasFails) {
     EXPECT_EQ(Result(*dlg), "Delete failed!");
 }
 
-TEST_F(DeviceScriptsOnPty, LoadFromDeviceShowsTheLoadListAndActsOnNothing) {
+TEST_F(DeviceScriptsOnPty, LoadFromDeviceShowsTheLoadListAndActsOnNothing)
+{
     Simulate();
     scripts->Put(Store::Tabrine, Script("two", "2"));
     scripts->Put(Store::Tabrine, Script("One", "1"));
@@ -249,7 +266,8 @@ TEST_F(DeviceScriptsOnPty, LoadFromDeviceShowsTheLoadListAndActsOnNothing) {
     EXPECT_EQ(Names(Store::Tabrine), (std::vector<std::string>{"One", "two"}));
 }
 
-TEST_F(DeviceScriptsOnPty, AListThatIsNotOneOrDoesNotComeShowsWhyAndNoDialog) {
+TEST_F(DeviceScriptsOnPty, AListThatIsNotOneOrDoesNotComeShowsWhyAndNoDialog)
+{
     // A device without a script engine refuses the command.
     Simulate(false);
     auto dlg = Open(1, &device);
@@ -267,7 +285,8 @@ TEST_F(DeviceScriptsOnPty, AListThatIsNotOneOrDoesNotComeShowsWhyAndNoDialog) {
     EXPECT_FALSE(dialog);
 }
 
-TEST_F(DeviceScriptsOnPty, LoadAndRunHostCommandAndHostDataAnswerWithTheScriptsSends) {
+TEST_F(DeviceScriptsOnPty, LoadAndRunHostCommandAndHostDataAnswerWithTheScriptsSends)
+{
     Simulate();
     auto dlg = Open(1, &device);
     SetSource(*dlg, kHostEcho);
@@ -295,7 +314,8 @@ TEST_F(DeviceScriptsOnPty, LoadAndRunHostCommandAndHostDataAnswerWithTheScriptsS
     EXPECT_NE(sim->Received().find("\x16M\rKSLTMS."), std::string::npos);
 }
 
-TEST_F(DeviceScriptsOnPty, LoadAndRunSendsNothingForACompileErrorOrAnImageTooLongForItsLength) {
+TEST_F(DeviceScriptsOnPty, LoadAndRunSendsNothingForACompileErrorOrAnImageTooLongForItsLength)
+{
     Simulate();
     auto dlg = Open(1, &device);
     SetSource(*dlg, "Program\r\nBeeep(1)\r\nEnd\r\n");
@@ -303,7 +323,8 @@ TEST_F(DeviceScriptsOnPty, LoadAndRunSendsNothingForACompileErrorOrAnImageTooLon
     EXPECT_EQ(Result(*dlg), "Compiler error>\r\nLine 2:  Unrecognized command encountered\r\n");
 
     std::string big = "Program\r\n";
-    for (int i = 0; i < 1500; ++i) big += "Send(\"0123456789012345678901234567890123456789\")\r\n";
+    for (int i = 0; i < 1500; ++i)
+        big += "Send(\"0123456789012345678901234567890123456789\")\r\n";
     big += "End\r\n";
     const size_t size = CompileDirectly(big).image.size();
     ASSERT_GT(size, 65535u);

@@ -12,7 +12,8 @@ namespace {
 
 std::string Bytes(const HSTRING& s) { return std::string(reinterpret_cast<const char*>(s.Buffer), s.Length); }
 
-HSTRING Reply(const std::string& bytes) {
+HSTRING Reply(const std::string& bytes)
+{
     HSTRING s(64, true);
     s.Copy(bytes.data(), static_cast<unsigned>(bytes.size()));
     return s;
@@ -20,21 +21,47 @@ HSTRING Reply(const std::string& bytes) {
 
 const std::string kAck = "\x06", kNak = "\x15", kRs = "\x1e";
 
-TEST(ProgramListReply, AcceptsOnlyAnEchoedListEndingInAckAndTheTerminator) {
+TEST(ProgramListReply, AcceptsOnlyAnEchoedListEndingInAckAndTheTerminator)
+{
     struct Case {
         const char* name;
         std::string reply;
         bool accepted;
         std::vector<std::string> names;
     } cases[] = {
-        {"names with an empty piece", "KSLMSF" "a" + kRs + "b" + kRs + kRs + "c" + kAck + ".", true, {"a", "b", "c"}},
-        {"echo in another case", "kslmsf" "x" + kAck + ".", true, {"x"}},
+        {"names with an empty piece",
+         "KSLMSF"
+         "a" +
+             kRs + "b" + kRs + kRs + "c" + kAck + ".",
+         true,
+         {"a", "b", "c"}},
+        {"echo in another case",
+         "kslmsf"
+         "x" +
+             kAck + ".",
+         true,
+         {"x"}},
         {"a remainder after the last RS", "KSLMSF" + kRs + "a" + kRs + kAck + ".", true, {"a"}},
         {"an empty list", "KSLMSF" + kAck + ".", true, {}},
-        {"no ACK", "KSLMSF" "a" + kRs + "b.", false, {}},
+        {"no ACK",
+         "KSLMSF"
+         "a" +
+             kRs + "b.",
+         false,
+         {}},
         {"NAK instead", "KSLMSF" + kNak + ".", false, {}},
-        {"another terminator", "KSLMSF" "a" + kAck + "!", false, {}},
-        {"another echo", "KSLESF" "a" + kAck + ".", false, {}},
+        {"another terminator",
+         "KSLMSF"
+         "a" +
+             kAck + "!",
+         false,
+         {}},
+        {"another echo",
+         "KSLESF"
+         "a" +
+             kAck + ".",
+         false,
+         {}},
         {"shorter than the echo", "KSL" + kAck + ".", false, {}},
         {"nothing", "", false, {}},
     };
@@ -48,12 +75,14 @@ TEST(ProgramListReply, AcceptsOnlyAnEchoedListEndingInAckAndTheTerminator) {
             continue;
         }
         std::vector<std::string> names;
-        for (const CString& name : SplitProgramList(list)) names.emplace_back(name);
+        for (const CString& name : SplitProgramList(list))
+            names.emplace_back(name);
         EXPECT_EQ(names, c.names);
     }
 }
 
-TEST(DeleteReply, SucceedsOnAckBeforeTheLastByte) {
+TEST(DeleteReply, SucceedsOnAckBeforeTheLastByte)
+{
     EXPECT_TRUE(DeleteSucceeded(Reply("KSLDMSTEST" + kAck + ".")));
     EXPECT_TRUE(DeleteSucceeded(Reply(kAck + ".")));
     EXPECT_FALSE(DeleteSucceeded(Reply("KSLDMSTEST" + kNak + ".")));
@@ -61,14 +90,20 @@ TEST(DeleteReply, SucceedsOnAckBeforeTheLastByte) {
     EXPECT_FALSE(DeleteSucceeded(Reply("")));
 }
 
-TEST(DirectFrames, HostCommandAndDataAreNonMenuFramesOfTheTextAsTyped) {
-    EXPECT_EQ(Bytes(HostCommandFrame("RUN\\x41")), "\x16N" "S0000,SCRIPTCMD" "RUN\\x41\r");
-    EXPECT_EQ(Bytes(HostDataFrame("")), "\x16N" "S0000,HOSTDATA\r");
+TEST(DirectFrames, HostCommandAndDataAreNonMenuFramesOfTheTextAsTyped)
+{
+    EXPECT_EQ(Bytes(HostCommandFrame("RUN\\x41")), "\x16N"
+                                                   "S0000,SCRIPTCMD"
+                                                   "RUN\\x41\r");
+    EXPECT_EQ(Bytes(HostDataFrame("")), "\x16N"
+                                        "S0000,HOSTDATA\r");
 }
 
-TEST(DirectFrames, LoadAndRunCarriesTheImageBehindItsSixteenBitLength) {
+TEST(DirectFrames, LoadAndRunCarriesTheImageBehindItsSixteenBitLength)
+{
     HSTRING image(70000, true);
-    for (int i = 0; i < 300; ++i) image.AppendChar(static_cast<unsigned char>(i));
+    for (int i = 0; i < 300; ++i)
+        image.AppendChar(static_cast<unsigned char>(i));
     HSTRING frame(16, true);
     ASSERT_TRUE(LoadAndRunFrame(image, frame));
     const std::string bytes = Bytes(frame);
@@ -87,7 +122,8 @@ TEST(DirectFrames, LoadAndRunCarriesTheImageBehindItsSixteenBitLength) {
     EXPECT_EQ(frame.Length, 0u);
 }
 
-TEST(ScriptFiles, FilterTextsBecomeTheirPairs) {
+TEST(ScriptFiles, FilterTextsBecomeTheirPairs)
+{
     const std::vector<FileDialogFilter> filters = ScriptFileFilters(kSaveImageFileFilter);
     ASSERT_EQ(filters.size(), 2u);
     EXPECT_EQ(std::string(filters[0].description), "KO Files (*.KOX)");

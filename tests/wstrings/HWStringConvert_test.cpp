@@ -14,23 +14,16 @@
 
 namespace {
 
-std::u16string Text(const HWSTRING& s)
-{
-    return std::u16string(s.Buffer, s.Length);
-}
+std::u16string Text(const HWSTRING& s) { return std::u16string(s.Buffer, s.Length); }
 
-std::vector<unsigned char> Bytes(const HSTRING& s)
-{
-    return std::vector<unsigned char>(s.Buffer, s.Buffer + s.Length);
-}
+std::vector<unsigned char> Bytes(const HSTRING& s) { return std::vector<unsigned char>(s.Buffer, s.Buffer + s.Length); }
 
 // Converts with iconv; the test fails when iconv cannot.
 std::string Iconv(const char* to, const char* from, const std::string& input)
 {
     iconv_t cd = iconv_open(to, from);
     EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1)) << from << " -> " << to;
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        return {};
+    if (cd == reinterpret_cast<iconv_t>(-1)) return {};
     std::string in = input;
     std::string out(input.size() * 4 + 16, '\0');
     char* inPtr = in.data();
@@ -101,8 +94,8 @@ TEST(HWStringConvert, UTF16LEByteRanges)
     };
     const Case cases[] = {
         {ab, 4, 0, 3, true, u"AB"},
-        {ab, 4, 3, 0, true, u"BA"},   // pairs from the end, each low byte first
-        {odd, 3, 0, 2, true, u"A"},   // the odd last byte is dropped
+        {ab, 4, 3, 0, true, u"BA"},  // pairs from the end, each low byte first
+        {odd, 3, 0, 2, true, u"A"},  // the odd last byte is dropped
         {odd, 3, 2, 0, true, std::u16string(1, char16_t(0x4200))},
         {ab, 4, 1, 2, true, std::u16string(1, char16_t(0x4200))},
         {ab, 4, 0, 0, true, u""},
@@ -191,8 +184,7 @@ TEST(HWStringConvert, RandomTextsRoundTripAsUTF16LEAgainstIconv)
         const int n = length(random);
         while (int(text.size()) < n) {
             const int c = unit(random);
-            if (c >= 0xD800 && c <= 0xDFFF)
-                continue;   // iconv needs whole code points; ours takes units one by one
+            if (c >= 0xD800 && c <= 0xDFFF) continue;  // iconv needs whole code points; ours takes units one by one
             text.push_back(static_cast<char16_t>(c));
         }
         HWSTRING wide(text.data(), unsigned(text.size()), false, false);

@@ -9,15 +9,9 @@
 
 namespace {
 
-std::u16string Text(const HWSTRING& s)
-{
-    return std::u16string(s.Buffer, s.Length);
-}
+std::u16string Text(const HWSTRING& s) { return std::u16string(s.Buffer, s.Length); }
 
-unsigned Len(const char16_t* text)
-{
-    return static_cast<unsigned>(std::char_traits<char16_t>::length(text));
-}
+unsigned Len(const char16_t* text) { return static_cast<unsigned>(std::char_traits<char16_t>::length(text)); }
 
 TEST(HWStringCompare, SignIsReversedAndAPrefixCountsAsEqual)
 {
@@ -29,17 +23,12 @@ TEST(HWStringCompare, SignIsReversedAndAPrefixCountsAsEqual)
         int compare, whole;
     };
     const Case cases[] = {
-        {u"abc", 0, u"abd", true, 1, 1},     // this sorts before: 1
-        {u"abd", 0, u"abc", true, -1, -1},
-        {u"ABC", 0, u"abc", false, 0, 0},
-        {u"ABC", 0, u"abc", true, 1, 1},
-        {u"abc", 0, u"ab", true, 0, -1},     // the longer sorts after
-        {u"ab", 0, u"abc", true, 0, 1},
-        {u"", 0, u"", true, 0, 0},
-        {u"", 0, u"a", true, 1, 1},
-        {u"a", 0, u"", true, -1, -1},
-        {u"abc", 3, u"", true, 1, 1},        // at the end: 1 even for an empty other
-        {u"abc", 1, u"bcd", true, 0, 0},     // only 'bc' is compared
+        {u"abc", 0, u"abd", true, 1, 1},  // this sorts before: 1
+        {u"abd", 0, u"abc", true, -1, -1}, {u"ABC", 0, u"abc", false, 0, 0}, {u"ABC", 0, u"abc", true, 1, 1},
+        {u"abc", 0, u"ab", true, 0, -1},  // the longer sorts after
+        {u"ab", 0, u"abc", true, 0, 1},    {u"", 0, u"", true, 0, 0},        {u"", 0, u"a", true, 1, 1},
+        {u"a", 0, u"", true, -1, -1},      {u"abc", 3, u"", true, 1, 1},  // at the end: 1 even for an empty other
+        {u"abc", 1, u"bcd", true, 0, 0},                                  // only 'bc' is compared
         {u"abc", 1, u"bd", true, 1, 0},
     };
     for (const auto& c : cases) {
@@ -87,22 +76,14 @@ struct FindCase {
 TEST(HWStringSearch, FindInTextCountsNonOverlappingOccurrences)
 {
     const std::vector<FindCase> cases = {
-        {u"aa", u"aaaa", 1, true, 0},
-        {u"aa", u"aaaa", 2, true, 2},    // matches do not overlap
-        {u"aa", u"aaaa", 3, false, 0},
-        {u"aa", u"aaaa", -1, true, 2},
-        {u"aa", u"aaaa", -2, true, 0},
-        {u"aa", u"aaa", -2, false, 0},   // stops at the front instead of wrapping
-        {u"ab", u"xxab", -2, false, 0},
-        {u"b", u"abcb", -1, true, 3},
-        {u"b", u"abcb", -2, true, 1},
-        {u"B", u"abcb", 1, false, 0},
-        {u"abc", u"ab", 1, false, 0},    // longer than the text
-        {u"a", u"a", 0, false, 0},       // occurrence 0
-        {u"", u"abc", 1, true, 3},       // the empty string is at the end
-        {u"", u"abc", 2, true, 3},
-        {u"", u"abc", -1, true, 3},
-        {u"", u"", 1, true, 0},
+        {u"aa", u"aaaa", 1, true, 0},   {u"aa", u"aaaa", 2, true, 2},  // matches do not overlap
+        {u"aa", u"aaaa", 3, false, 0},  {u"aa", u"aaaa", -1, true, 2}, {u"aa", u"aaaa", -2, true, 0},
+        {u"aa", u"aaa", -2, false, 0},  // stops at the front instead of wrapping
+        {u"ab", u"xxab", -2, false, 0}, {u"b", u"abcb", -1, true, 3},  {u"b", u"abcb", -2, true, 1},
+        {u"B", u"abcb", 1, false, 0},   {u"abc", u"ab", 1, false, 0},  // longer than the text
+        {u"a", u"a", 0, false, 0},                                     // occurrence 0
+        {u"", u"abc", 1, true, 3},                                     // the empty string is at the end
+        {u"", u"abc", 2, true, 3},      {u"", u"abc", -1, true, 3},    {u"", u"", 1, true, 0},
     };
     for (const auto& c : cases) {
         HWSTRING needle(c.needle, false, false);
@@ -123,17 +104,16 @@ TEST(HWStringSearch, CharacterSearchesBothWays)
 {
     HWSTRING s(u"aabba", false, false);
     struct Case {
-        int kind;   // 0 FindChar, 1 FindCharReverse, 2 FindOtherChar, 3 FindOtherCharReverse
+        int kind;  // 0 FindChar, 1 FindCharReverse, 2 FindOtherChar, 3 FindOtherCharReverse
         char16_t c;
         unsigned from;
         bool found;
         int position;
     };
     const Case cases[] = {
-        {0, u'b', 0, true, 2},  {0, u'b', 3, true, 3},  {0, u'b', 4, false, 0},
-        {0, u'a', 5, false, 0}, {1, u'b', 4, true, 3},  {1, u'b', 1, false, 0},
-        {1, u'a', 5, false, 0}, {1, u'a', 1, true, 1},  {2, u'a', 0, true, 2},
-        {2, u'a', 4, false, 0}, {3, u'a', 4, true, 3},  {3, u'a', 1, false, 0},
+        {0, u'b', 0, true, 2}, {0, u'b', 3, true, 3},  {0, u'b', 4, false, 0}, {0, u'a', 5, false, 0},
+        {1, u'b', 4, true, 3}, {1, u'b', 1, false, 0}, {1, u'a', 5, false, 0}, {1, u'a', 1, true, 1},
+        {2, u'a', 0, true, 2}, {2, u'a', 4, false, 0}, {3, u'a', 4, true, 3},  {3, u'a', 1, false, 0},
         {3, u'b', 0, true, 0},
     };
     for (const auto& c : cases) {
@@ -165,35 +145,34 @@ TEST(HWStringWildcard, StarSlidesOnlyWhileTheRestMatchesAtConsecutiveStarts)
 {
     const std::vector<WildcardCase> cases = {
         {u"A*C", u"ACCCC", true, true, 5, true},
-        {u"A*C", u"ABCBC", true, true, 3, false},   // not glob: stops after 'ABC'
+        {u"A*C", u"ABCBC", true, true, 3, false},  // not glob: stops after 'ABC'
         {u"A*C", u"ABBB", true, false, 0, false},
         {u"AB", u"ABC", true, true, 2, false},
         {u"#^?", u"7?", true, true, 2, true},
         {u"#^?", u"7x", true, false, 0, false},
         {u"#^?", u"x?", true, false, 0, false},
-        {u"^A", u"A", true, false, 0, false},        // ^ escapes only ^ * ? #
+        {u"^A", u"A", true, false, 0, false},  // ^ escapes only ^ * ? #
         {u"^", u"^", true, false, 0, false},
         {u"^^^*", u"^*", true, true, 2, true},
-        {u"*", u"", true, false, 0, false},          // an empty text never matches
+        {u"*", u"", true, false, 0, false},  // an empty text never matches
         {u"", u"", true, true, 0, true},
         {u"", u"a", true, false, 0, false},
         {u"*", u"abc", true, true, 3, true},
-        {u"a**", u"a", true, true, 1, true},         // only stars may remain
+        {u"a**", u"a", true, true, 1, true},  // only stars may remain
         {u"a?", u"a", true, false, 0, false},
         {u"a?c", u"ABC", false, true, 3, true},
         {u"a?c", u"ABC", true, false, 0, false},
         {u"A", u"\u0141", false, false, 0, false},
         {u"?*?", u"xyz", true, true, 3, true},
-        {u"*b", u"abab", true, true, 2, false},      // b at 1 matches, at 2 does not
+        {u"*b", u"abab", true, true, 2, false},  // b at 1 matches, at 2 does not
         {u"*a", u"aaab", true, true, 3, false},
     };
     for (const auto& c : cases) {
         HWSTRING pattern(c.pattern, false, false);
         unsigned matched = 1234;
-        const bool matches = pattern.WildcardCompare(c.text, Len(c.text), c.caseSensitive,
-                                                      &matched);
-        const std::string label = "pattern of " + std::to_string(Len(c.pattern))
-            + " against text of " + std::to_string(Len(c.text));
+        const bool matches = pattern.WildcardCompare(c.text, Len(c.text), c.caseSensitive, &matched);
+        const std::string label =
+            "pattern of " + std::to_string(Len(c.pattern)) + " against text of " + std::to_string(Len(c.text));
         EXPECT_EQ(matches, c.matches) << label;
         if (c.matches && pattern.Length > 0) {
             EXPECT_EQ(matched, c.matchedLength) << label;
@@ -209,8 +188,7 @@ TEST(HWStringWildcard, PositionStartsInsideThePattern)
     unsigned matched = 0;
     EXPECT_TRUE(pattern.WildcardCompare(1, u"ABC", 3, true, &matched));
     EXPECT_EQ(matched, 3u);
-    EXPECT_FALSE(pattern.WildcardCompare(3, u"ABC", 3, true, &matched))
-        << "a position at the pattern's end fails";
+    EXPECT_FALSE(pattern.WildcardCompare(3, u"ABC", 3, true, &matched)) << "a position at the pattern's end fails";
 }
 
 TEST(HWStringWildcard, ManyStarsStayPolynomial)
@@ -236,31 +214,19 @@ TEST(HWStringWildcard, FindInTextByOccurrence)
         unsigned position;
     };
     const Case cases[] = {
-        {u"a?", u"xaxayaz", 1, true, 1},
-        {u"a?", u"xaxayaz", 2, true, 3},
-        {u"a?", u"xaxayaz", 3, true, 5},
-        {u"a?", u"xaxayaz", 4, false, 0},
-        {u"a?", u"xaxayaz", -1, true, 5},
-        {u"a?", u"xaxayaz", -2, true, 3},
-        {u"a?", u"xaxayaz", -3, true, 1},
-        {u"a?", u"xaxayaz", -4, false, 0},   // stops at the front instead of wrapping
-        {u"a?", u"xaxayaz", 0, false, 0},
-        {u"a??", u"ab", 1, false, 0},        // shorter than the fixed items
-        {u"a*", u"xaxa", 1, true, 1},
-        {u"a*", u"xaxa", 2, false, 0},       // the first match took the rest
-        {u"a*", u"xaxa", -1, true, 3},
-        {u"a*", u"xaxa", -2, true, 1},       // matched only up to the previous match
-        {u"^*", u"a*b*", 2, true, 3},
-        {u"", u"abc", 1, true, 3},
-        {u"", u"abc", 2, false, 0},
-        {u"", u"abc", -1, true, 3},
-        {u"*", u"abc", -2, true, 1},
+        {u"a?", u"xaxayaz", 1, true, 1},  {u"a?", u"xaxayaz", 2, true, 3},   {u"a?", u"xaxayaz", 3, true, 5},
+        {u"a?", u"xaxayaz", 4, false, 0}, {u"a?", u"xaxayaz", -1, true, 5},  {u"a?", u"xaxayaz", -2, true, 3},
+        {u"a?", u"xaxayaz", -3, true, 1}, {u"a?", u"xaxayaz", -4, false, 0},  // stops at the front instead of wrapping
+        {u"a?", u"xaxayaz", 0, false, 0}, {u"a??", u"ab", 1, false, 0},       // shorter than the fixed items
+        {u"a*", u"xaxa", 1, true, 1},     {u"a*", u"xaxa", 2, false, 0},      // the first match took the rest
+        {u"a*", u"xaxa", -1, true, 3},    {u"a*", u"xaxa", -2, true, 1},      // matched only up to the previous match
+        {u"^*", u"a*b*", 2, true, 3},     {u"", u"abc", 1, true, 3},         {u"", u"abc", 2, false, 0},
+        {u"", u"abc", -1, true, 3},       {u"*", u"abc", -2, true, 1},
     };
     for (const auto& c : cases) {
         HWSTRING pattern(c.pattern, false, false);
         unsigned position = 99;
-        EXPECT_EQ(pattern.WildcardFindInText(c.text, Len(c.text), true, c.occurrence, &position),
-                  c.found)
+        EXPECT_EQ(pattern.WildcardFindInText(c.text, Len(c.text), true, c.occurrence, &position), c.found)
             << "occurrence " << c.occurrence;
         if (c.found) {
             EXPECT_EQ(position, c.position) << "occurrence " << c.occurrence;
@@ -277,13 +243,10 @@ TEST(HWStringReplace, EveryOccurrenceWithoutSearchingTheReplacement)
         const char16_t* after;
     };
     const Case cases[] = {
-        {u"aaaa", u"aa", u"a", u"aa"},
-        {u"aba", u"a", u"aa", u"aabaa"},
-        {u"abc", u"", u"x", u"abc"},     // an empty find matches only an empty string
-        {u"", u"", u"x", u"x"},
-        {u"", u"", u"", u""},
-        {u"abcabc", u"bc", u"", u"aa"},
-        {u"abc", u"ABC", u"x", u"abc"},  // case-sensitive
+        {u"aaaa", u"aa", u"a", u"aa"},   {u"aba", u"a", u"aa", u"aabaa"},
+        {u"abc", u"", u"x", u"abc"},  // an empty find matches only an empty string
+        {u"", u"", u"x", u"x"},          {u"", u"", u"", u""},
+        {u"abcabc", u"bc", u"", u"aa"},  {u"abc", u"ABC", u"x", u"abc"},  // case-sensitive
         {u"abc", u"abcd", u"x", u"abc"},
     };
     for (const auto& c : cases) {
@@ -296,7 +259,7 @@ TEST(HWStringReplace, EveryOccurrenceWithoutSearchingTheReplacement)
 
 TEST(HWStringReplace, NoRoomKeepsTheFoundText)
 {
-    HWSTRING s(u"a-b-c", false, false);   // capacity 7
+    HWSTRING s(u"a-b-c", false, false);  // capacity 7
     EXPECT_FALSE(s.ReplaceAll(u"-", u"+++"));
     EXPECT_EQ(Text(s), u"a+++b-c") << "the first replacement fit; the second did not";
 }
@@ -315,13 +278,13 @@ TEST(HWStringEscape, BackslashUnescape)
         {u"a\\\\b", true, u"a\\b"},
         {u"", true, u""},
         {u"plain", true, u"plain"},
-        {u"ab\\u12", false, u"ab"},         // too short: cut before the escape
+        {u"ab\\u12", false, u"ab"},  // too short: cut before the escape
         {u"ab\\u12G4", false, u"ab"},
-        {u"x\\", false, u"x"},              // a backslash at the end
+        {u"x\\", false, u"x"},  // a backslash at the end
         {u"x\\4", false, u"x"},
         {u"\\x4", false, u""},
         {u"\\41\\zz", false, u"A"},
-        {u"\\u00410", true, u"A0"},         // each escape takes its own digit count
+        {u"\\u00410", true, u"A0"},  // each escape takes its own digit count
     };
     for (const auto& c : cases) {
         HWSTRING s(c.before.data(), unsigned(c.before.size()), false, false);
@@ -350,25 +313,26 @@ TEST(HWStringNumbers, DecimalReading)
     const Case cases[] = {
         {u"  - 42x", 0, 100, -42, 6},
         {u"abc", 0, 100, 0, 0},
-        {u"12345678901", 0, 100, 1234567890, 10},   // at most 10 digits
-        {u"4294967297", 0, 100, 1, 10},             // 32-bit arithmetic wraps
+        {u"12345678901", 0, 100, 1234567890, 10},  // at most 10 digits
+        {u"4294967297", 0, 100, 1, 10},            // 32-bit arithmetic wraps
         {u"+\f7", 0, 100, 7, 3},
         {u"x 12", 1, 100, 12, 3},
         {u"12345", 0, 2, 123, 3},
         {u"  ", 0, 100, 0, 0},
         {u"-", 0, 100, 0, 0},
         {u"- ", 0, 100, 0, 0},
-        {u"\0" "5", 0, 100, 0, 0},                  // NUL is not white space here
+        {u"\0"
+         "5",
+         0, 100, 0, 0},  // NUL is not white space here
         {u"5", 1, 100, 0, 0},
         {u"5", -1, 100, 0, 0},
-        {u"  5", 0, 1, 0, 0},                       // passes to before the digit
+        {u"  5", 0, 1, 0, 0},  // passes to before the digit
     };
     for (const auto& c : cases) {
         const unsigned length = c.text[0] == 0 ? 2 : Len(c.text);
         HWSTRING s(c.text, length, false, false);
         int used = -1;
-        EXPECT_EQ(s.ConvertDecimalToNumber(c.from, c.to, &used), c.value)
-            << "from " << c.from << " to " << c.to;
+        EXPECT_EQ(s.ConvertDecimalToNumber(c.from, c.to, &used), c.value) << "from " << c.from << " to " << c.to;
         EXPECT_EQ(used, c.used) << "from " << c.from << " to " << c.to;
     }
     HWSTRING s(u" -17,5", false, false);

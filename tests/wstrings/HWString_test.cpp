@@ -8,10 +8,7 @@
 
 namespace {
 
-std::u16string Text(const HWSTRING& s)
-{
-    return std::u16string(s.Buffer, s.Length);
-}
+std::u16string Text(const HWSTRING& s) { return std::u16string(s.Buffer, s.Length); }
 
 // The invariant every successful member keeps on an owned buffer.
 void ExpectTerminated(const HWSTRING& s)
@@ -202,8 +199,8 @@ TEST(HWStringEditing, OverwriteRange)
     const std::vector<OverwriteCase> cases = {
         {u"abcde", 1, 3, u"xy", u"axyde"},
         {u"abcde", 3, 1, u"xy", u"abyxe"},
-        {u"abcde", 0, 4, u"123456", u"12345"},   // at most the range
-        {u"ab", 1, 3, u"xyz", u"axyz"},          // extends the length
+        {u"abcde", 0, 4, u"123456", u"12345"},  // at most the range
+        {u"ab", 1, 3, u"xyz", u"axyz"},         // extends the length
         {u"ab", 4, 4, u"q", std::u16string(u"ab\0\0q", 5)},
         {u"ab", 5, 3, u"", std::u16string(u"ab\0\0\0\0", 6)},  // nothing written, all 0
         {u"ab", 3, 5, u"x", std::u16string(u"ab\0x\0\0", 6)},
@@ -220,7 +217,7 @@ TEST(HWStringEditing, OverwriteRange)
         ExpectTerminated(s);
     }
 
-    HWSTRING fixed(u"abc", false, false);   // capacity 5
+    HWSTRING fixed(u"abc", false, false);  // capacity 5
     EXPECT_TRUE(fixed.OverwriteRange(4, 4, u"z", 1));
     EXPECT_FALSE(fixed.OverwriteRange(5, 0, u"z", 1)) << "index 5 does not fit";
     EXPECT_EQ(Text(fixed), std::u16string(u"abc\0z", 5));
@@ -276,11 +273,8 @@ TEST(HWStringRanges, ValidityLengthDirection)
         int direction;
     };
     const Case cases[] = {
-        {5, 2, 6, true, 4, -1},
-        {5, 2, 5, false, 0, 0},
-        {2, 5, 6, true, 4, 1},
-        {3, 3, 4, true, 1, 1},
-        {0, 0, 0, false, 0, 0},
+        {5, 2, 6, true, 4, -1}, {5, 2, 5, false, 0, 0}, {2, 5, 6, true, 4, 1},
+        {3, 3, 4, true, 1, 1},  {0, 0, 0, false, 0, 0},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(HWSTRING::RangeIsValid(c.from, c.to, c.size), c.valid);

@@ -19,17 +19,14 @@ char16_t Fold(char16_t c, bool caseSensitive)
     return (!caseSensitive && c >= u'a' && c <= u'z') ? char16_t(c - 32) : c;
 }
 
-bool Literal(const std::u16string& pattern, size_t position, const std::u16string& text,
-             bool caseSensitive, unsigned* matchedLength)
+bool Literal(const std::u16string& pattern, size_t position, const std::u16string& text, bool caseSensitive,
+             unsigned* matchedLength)
 {
     // 1.
-    if (position == 0 && pattern.empty() && text.empty())
-        return true;
+    if (position == 0 && pattern.empty() && text.empty()) return true;
     // 2.
-    if (position >= pattern.size())
-        return false;
-    if (text.empty())
-        return false;
+    if (position >= pattern.size()) return false;
+    if (text.empty()) return false;
     // 3.
     size_t p = position;
     size_t i = 0;
@@ -39,18 +36,14 @@ bool Literal(const std::u16string& pattern, size_t position, const std::u16strin
             p += 1;
             i += 1;
         } else if (c == u'#') {
-            if (text[i] < u'0' || text[i] > u'9')
-                return false;
+            if (text[i] < u'0' || text[i] > u'9') return false;
             p += 1;
             i += 1;
         } else if (c == u'^') {
-            if (p + 1 >= pattern.size())
-                return false;
+            if (p + 1 >= pattern.size()) return false;
             const char16_t next = pattern[p + 1];
-            if (next != u'^' && next != u'*' && next != u'?' && next != u'#')
-                return false;
-            if (next != text[i])
-                return false;
+            if (next != u'^' && next != u'*' && next != u'?' && next != u'#') return false;
+            if (next != text[i]) return false;
             p += 2;
             i += 1;
         } else if (c == u'*') {
@@ -59,20 +52,17 @@ bool Literal(const std::u16string& pattern, size_t position, const std::u16strin
                 i = text.size();
             } else {
                 size_t s = i;
-                while (s < text.size()
-                       && !Literal(pattern, p, text.substr(s), caseSensitive, matchedLength))
+                while (s < text.size() && !Literal(pattern, p, text.substr(s), caseSensitive, matchedLength))
                     s += 1;
-                if (s >= text.size())
-                    return false;
-                while (s + 1 <= text.size() - 1
-                       && Literal(pattern, p, text.substr(s + 1), caseSensitive, matchedLength))
+                if (s >= text.size()) return false;
+                while (s + 1 <= text.size() - 1 &&
+                       Literal(pattern, p, text.substr(s + 1), caseSensitive, matchedLength))
                     s += 1;
                 i = s + *matchedLength;
                 p = pattern.size();
             }
         } else {
-            if (Fold(c, caseSensitive) != Fold(text[i], caseSensitive))
-                return false;
+            if (Fold(c, caseSensitive) != Fold(text[i], caseSensitive)) return false;
             p += 1;
             i += 1;
         }
@@ -80,8 +70,7 @@ bool Literal(const std::u16string& pattern, size_t position, const std::u16strin
     // 4.
     if (i >= text.size()) {
         for (size_t k = p; k < pattern.size(); ++k)
-            if (pattern[k] != u'*')
-                return false;
+            if (pattern[k] != u'*') return false;
     }
     // 5.
     *matchedLength = static_cast<unsigned>(i);
@@ -90,32 +79,28 @@ bool Literal(const std::u16string& pattern, size_t position, const std::u16strin
 
 bool LiteralWhole(const std::u16string& pattern, const std::u16string& text, bool caseSensitive)
 {
-    if (pattern.empty() && text.empty())
-        return true;
+    if (pattern.empty() && text.empty()) return true;
     unsigned matched = 0;
     return Literal(pattern, 0, text, caseSensitive, &matched) && matched == text.size();
 }
 
 // The occurrence search, from its own steps, with signed candidates so that the
 // downward search ends at the front.
-bool LiteralFind(const std::u16string& pattern, const std::u16string& text, bool caseSensitive,
-                 int occurrence, unsigned* position)
+bool LiteralFind(const std::u16string& pattern, const std::u16string& text, bool caseSensitive, int occurrence,
+                 unsigned* position)
 {
     long m = 0;
     for (size_t k = 0; k < pattern.size(); ++k) {
-        if (pattern[k] == u'*')
-            continue;
+        if (pattern[k] == u'*') continue;
         if (pattern[k] == u'^') {
-            if (k + 1 < pattern.size())
-                ++m;
+            if (k + 1 < pattern.size()) ++m;
             ++k;
             continue;
         }
         ++m;
     }
     const long length = long(text.size());
-    if (length < m || occurrence == 0)
-        return false;
+    if (length < m || occurrence == 0) return false;
     int found = 0;
     if (occurrence > 0) {
         long candidatesLeft = length - m + 1;
@@ -181,8 +166,7 @@ TEST(WildcardDifferential, MatchesTheLiteralRules)
         const std::u16string pattern = Random(random, patternAlphabet, 7);
         const std::u16string text = Random(random, textAlphabet, 9);
         const bool caseSensitive = round % 2 == 0;
-        const unsigned position =
-            pattern.empty() ? 0 : std::uniform_int_distribution<unsigned>(0, 1)(random);
+        const unsigned position = pattern.empty() ? 0 : std::uniform_int_distribution<unsigned>(0, 1)(random);
         const std::string label = "round " + std::to_string(round);
 
         unsigned expectedLength = 777;
@@ -190,28 +174,24 @@ TEST(WildcardDifferential, MatchesTheLiteralRules)
 
         HWSTRING wide(pattern.data(), unsigned(pattern.size()), false, false);
         unsigned matched = 777;
-        ASSERT_EQ(wide.WildcardCompare(position, text.data(), unsigned(text.size()),
-                                       caseSensitive, &matched),
-                  expected)
+        ASSERT_EQ(wide.WildcardCompare(position, text.data(), unsigned(text.size()), caseSensitive, &matched), expected)
             << label;
         ASSERT_EQ(matched, expectedLength) << label;
         HWSTRING wideText(text.data(), unsigned(text.size()), false, false);
-        ASSERT_EQ(wide.WildcardCompareWhole(&wideText, caseSensitive),
-                  LiteralWhole(pattern, text, caseSensitive))
+        ASSERT_EQ(wide.WildcardCompareWhole(&wideText, caseSensitive), LiteralWhole(pattern, text, caseSensitive))
             << label;
 
         const auto patternBytes = Narrow(pattern);
         const auto textBytes = Narrow(text);
         HSTRING narrow(patternBytes.data(), unsigned(patternBytes.size()), false, false, false);
         matched = 777;
-        ASSERT_EQ(narrow.WildcardCompare(position, textBytes.data(), unsigned(textBytes.size()),
-                                         caseSensitive, &matched),
-                  expected)
+        ASSERT_EQ(
+            narrow.WildcardCompare(position, textBytes.data(), unsigned(textBytes.size()), caseSensitive, &matched),
+            expected)
             << label;
         ASSERT_EQ(matched, expectedLength) << label;
         HSTRING narrowText(textBytes.data(), unsigned(textBytes.size()), false, false, false);
-        ASSERT_EQ(narrow.WildcardCompareWhole(&narrowText, caseSensitive),
-                  LiteralWhole(pattern, text, caseSensitive))
+        ASSERT_EQ(narrow.WildcardCompareWhole(&narrowText, caseSensitive), LiteralWhole(pattern, text, caseSensitive))
             << label;
     }
 }
@@ -231,8 +211,7 @@ TEST(WildcardDifferential, FindInTextMatchesTheLiteralRules)
 
         HWSTRING wide(pattern.data(), unsigned(pattern.size()), false, false);
         unsigned position = 777;
-        ASSERT_EQ(wide.WildcardFindInText(text.data(), unsigned(text.size()), true, n, &position),
-                  expected)
+        ASSERT_EQ(wide.WildcardFindInText(text.data(), unsigned(text.size()), true, n, &position), expected)
             << "round " << round << " occurrence " << n;
         if (expected) {
             ASSERT_EQ(position, expectedPosition) << "round " << round << " occurrence " << n;

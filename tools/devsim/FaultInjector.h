@@ -11,33 +11,33 @@
 namespace devsim {
 
 struct FaultSettings {
-  double dropRate = 0;     // 0..1, per byte
-  double corruptRate = 0;  // 0..1, per byte
-  double delayRate = 0;    // 0..1, per byte
-  std::chrono::milliseconds delay{0};
-  bool silent = false;     // stop answering: frames are still logged, nothing is sent
+    double dropRate = 0;     // 0..1, per byte
+    double corruptRate = 0;  // 0..1, per byte
+    double delayRate = 0;    // 0..1, per byte
+    std::chrono::milliseconds delay{0};
+    bool silent = false;  // stop answering: frames are still logged, nothing is sent
 };
 
 struct TimedByte {
-  uint8_t byte;
-  std::chrono::steady_clock::time_point at;
+    uint8_t byte;
+    std::chrono::steady_clock::time_point at;
 };
 
 class FaultInjector {
- public:
-  explicit FaultInjector(uint32_t seed = 1) : m_random(seed) {}
+public:
+    explicit FaultInjector(uint32_t seed = 1) : m_random(seed) {}
 
-  void Set(const FaultSettings& settings) { m_settings = settings; }
-  const FaultSettings& Get() const { return m_settings; }
+    void Set(const FaultSettings& settings) { m_settings = settings; }
+    const FaultSettings& Get() const { return m_settings; }
 
-  // Appends the bytes as they will go out to the queue; the count of bytes spoilt.
-  size_t Apply(const std::string& bytes, std::chrono::steady_clock::time_point now, std::deque<TimedByte>& queue);
+    // Appends the bytes as they will go out to the queue; the count of bytes spoilt.
+    size_t Apply(const std::string& bytes, std::chrono::steady_clock::time_point now, std::deque<TimedByte>& queue);
 
- private:
-  bool Chance(double rate);
+private:
+    bool Chance(double rate);
 
-  FaultSettings m_settings;
-  std::mt19937 m_random;
+    FaultSettings m_settings;
+    std::mt19937 m_random;
 };
 
 }  // namespace devsim

@@ -16,24 +16,24 @@ namespace devsim {
 std::string Readable(const std::string& bytes, size_t limit = 256);
 
 class FrameLog {
- public:
-  explicit FrameLog(size_t keep = 10000) : m_keep(keep) {}
+public:
+    explicit FrameLog(size_t keep = 10000) : m_keep(keep) {}
 
-  void SetEcho(FILE* stream);
-  void Add(const std::string& line);
+    void SetEcho(FILE* stream);
+    void Add(const std::string& line);
 
-  std::vector<std::string> Lines() const;
-  bool Contains(const std::string& part) const;
-  // Waits until a line contains part; false when the time runs out.
-  bool WaitFor(const std::string& part, std::chrono::milliseconds timeout) const;
-  void Clear();
+    std::vector<std::string> Lines() const;
+    bool Contains(const std::string& part) const;
+    // Waits until a line contains part; false when the time runs out.
+    bool WaitFor(const std::string& part, std::chrono::milliseconds timeout) const;
+    void Clear();
 
- private:
-  mutable std::mutex m_mutex;
-  mutable std::condition_variable m_changed;
-  std::deque<std::string> m_lines;
-  size_t m_keep;
-  FILE* m_echo = nullptr;
+private:
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_changed;
+    std::deque<std::string> m_lines;
+    size_t m_keep;
+    FILE* m_echo = nullptr;
 };
 
 }  // namespace devsim

@@ -29,45 +29,56 @@ bool IsMenuTerminator(uint8_t b);
 bool IsYTerminator(uint8_t b);
 
 struct Frame {
-  FrameKind kind = FrameKind::Raw;
-  std::string text;   // the command text (menu, non-menu, Y), the tagged body, or the raw bytes
-  std::string bytes;  // every byte of the frame as it arrived
+    FrameKind kind = FrameKind::Raw;
+    std::string text;   // the command text (menu, non-menu, Y), the tagged body, or the raw bytes
+    std::string bytes;  // every byte of the frame as it arrived
 };
 
 class FrameReader {
- public:
-  using Clock = std::chrono::steady_clock;
+public:
+    using Clock = std::chrono::steady_clock;
 
-  explicit FrameReader(std::chrono::milliseconds idleGap = std::chrono::milliseconds(60),
-                       size_t maxTextLength = 65536);
+    explicit FrameReader(std::chrono::milliseconds idleGap = std::chrono::milliseconds(60),
+                         size_t maxTextLength = 65536);
 
-  void Feed(const uint8_t* data, size_t length, Clock::time_point now);
-  // Ends a frame that has waited longer than the idle gap for its next byte.
-  void Idle(Clock::time_point now);
-  // When Idle next has something to end; max() when nothing is pending.
-  Clock::time_point Deadline() const;
-  std::vector<Frame> Take();
+    void Feed(const uint8_t* data, size_t length, Clock::time_point now);
+    // Ends a frame that has waited longer than the idle gap for its next byte.
+    void Idle(Clock::time_point now);
+    // When Idle next has something to end; max() when nothing is pending.
+    Clock::time_point Deadline() const;
+    std::vector<Frame> Take();
 
- private:
-  enum class State { Raw, AfterSyn, ExpectCr, MenuText, NonMenuText, LoaderText, YText, TaggedCount, TaggedCr, TaggedBody };
+private:
+    enum class State {
+        Raw,
+        AfterSyn,
+        ExpectCr,
+        MenuText,
+        NonMenuText,
+        LoaderText,
+        YText,
+        TaggedCount,
+        TaggedCr,
+        TaggedBody
+    };
 
-  void Byte(uint8_t b);
-  void Emit(FrameKind kind);
-  void EmitRaw();
-  void Garble();
+    void Byte(uint8_t b);
+    void Emit(FrameKind kind);
+    void EmitRaw();
+    void Garble();
 
-  std::chrono::milliseconds m_idleGap;
-  size_t m_maxText;
-  State m_state = State::Raw;
-  FrameKind m_pending = FrameKind::Raw;  // the kind a CR completes in ExpectCr
-  FrameKind m_afterCr = FrameKind::Raw;  // the text state that follows that CR (menu, Y) or none
-  std::string m_bytes;
-  std::string m_text;
-  std::string m_raw;
-  uint32_t m_count = 0;
-  int m_countBytes = 0;
-  Clock::time_point m_last{};
-  std::vector<Frame> m_done;
+    std::chrono::milliseconds m_idleGap;
+    size_t m_maxText;
+    State m_state = State::Raw;
+    FrameKind m_pending = FrameKind::Raw;  // the kind a CR completes in ExpectCr
+    FrameKind m_afterCr = FrameKind::Raw;  // the text state that follows that CR (menu, Y) or none
+    std::string m_bytes;
+    std::string m_text;
+    std::string m_raw;
+    uint32_t m_count = 0;
+    int m_countBytes = 0;
+    Clock::time_point m_last{};
+    std::vector<Frame> m_done;
 };
 
 }  // namespace devsim

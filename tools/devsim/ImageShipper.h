@@ -12,9 +12,9 @@ namespace devsim {
 
 // 8-bit grey pixels, rows from the top.
 struct Picture {
-  int width = 0;
-  int height = 0;
-  std::vector<uint8_t> pixels;
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> pixels;
 };
 
 // A binary PGM (P5, largest value 255). Throws std::runtime_error naming the file.

@@ -8,25 +8,25 @@
 namespace devsim {
 
 struct LineSettings {
-  long rate = 9600;
-  char parity = 'N';  // N, E, O, M (mark), S (space)
-  int dataBits = 8;   // 5..8
-  int stopBits = 1;   // 1 or 2
+    long rate = 9600;
+    char parity = 'N';  // N, E, O, M (mark), S (space)
+    int dataBits = 8;   // 5..8
+    int stopBits = 1;   // 1 or 2
 
-  bool operator==(const LineSettings&) const = default;
+    bool operator==(const LineSettings&) const = default;
 
-  // "9600,N,8,1"; nullopt for any other shape.
-  static std::optional<LineSettings> Parse(const std::string& text);
-  std::string ToText() const;
+    // "9600,N,8,1"; nullopt for any other shape.
+    static std::optional<LineSettings> Parse(const std::string& text);
+    std::string ToText() const;
 
-  // The host's settings on a terminal it configured; nullopt when the speed is
-  // not one of the standard rates. A pseudo-terminal keeps the rate, stop bits,
-  // PARODD and CMSPAR but forgets CSIZE and PARENB; a host's ISTRIP (seven bits)
-  // and INPCK (parity checked) tell those.
-  static std::optional<LineSettings> FromTermios(const termios& t);
+    // The host's settings on a terminal it configured; nullopt when the speed is
+    // not one of the standard rates. A pseudo-terminal keeps the rate, stop bits,
+    // PARODD and CMSPAR but forgets CSIZE and PARENB; a host's ISTRIP (seven bits)
+    // and INPCK (parity checked) tell those.
+    static std::optional<LineSettings> FromTermios(const termios& t);
 
-  // Bits on the wire per character: start, data, parity, stop.
-  int BitsPerCharacter() const { return 1 + dataBits + (parity == 'N' ? 0 : 1) + stopBits; }
+    // Bits on the wire per character: start, data, parity, stop.
+    int BitsPerCharacter() const { return 1 + dataBits + (parity == 'N' ? 0 : 1) + stopBits; }
 };
 
 // What a receiving UART does with a byte whose parity or stop bit is wrong, as

@@ -29,34 +29,34 @@
 namespace devsim {
 
 struct Profile {
-  std::string name;
-  std::string productName;
-  std::string revision;
-  LineSettings line;
-  bool matrix = false;
-  uint16_t statusCode = 0xCE00;
-  std::string suffix = "\r";
-  std::string deviceType;  // empty: the device does not answer the question
-  SimSettings settings;
+    std::string name;
+    std::string productName;
+    std::string revision;
+    LineSettings line;
+    bool matrix = false;
+    uint16_t statusCode = 0xCE00;
+    std::string suffix = "\r";
+    std::string deviceType;  // empty: the device does not answer the question
+    SimSettings settings;
 
-  // --- radio (SimRadio) ---
-  struct RadioReset {
-    bool present = false;  // the profile has a [Radio] section
-    int silenceMs = 2000;
-    std::optional<LineSettings> line;
-  };
-  RadioReset radio;
+    // --- radio (SimRadio) ---
+    struct RadioReset {
+        bool present = false;  // the profile has a [Radio] section
+        int silenceMs = 2000;
+        std::optional<LineSettings> line;
+    };
+    RadioReset radio;
 
-  // Tags match without regard to case.
-  SimSetting* Find(const std::string& tag) { return settings.Find(tag); }
-  const SimSetting* Find(const std::string& tag) const { return settings.Find(tag); }
+    // Tags match without regard to case.
+    SimSetting* Find(const std::string& tag) { return settings.Find(tag); }
+    const SimSetting* Find(const std::string& tag) const { return settings.Find(tag); }
 
-  // Throws std::runtime_error naming the file and line of the first fault.
-  static Profile Parse(const std::string& text, const std::string& origin);
-  static Profile Load(const std::string& path);
-  // A bare name is looked up as <name>.ini in the folder of built-in profiles.
-  static Profile LoadNamed(const std::string& nameOrPath);
-  static std::string ProfileFolder();
+    // Throws std::runtime_error naming the file and line of the first fault.
+    static Profile Parse(const std::string& text, const std::string& origin);
+    static Profile Load(const std::string& path);
+    // A bare name is looked up as <name>.ini in the folder of built-in profiles.
+    static Profile LoadNamed(const std::string& nameOrPath);
+    static std::string ProfileFolder();
 };
 
 // "\r\n" -> CR LF; "\x1D" -> GS; "\\" -> backslash. Throws std::invalid_argument on a bad escape.

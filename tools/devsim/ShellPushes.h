@@ -30,11 +30,11 @@ std::string ShellJpegPush(const Picture& picture, bool whole = true);
 std::string ShellJpegTrailer();
 
 struct DecodeResult {
-  std::string aimId;
-  std::string codeId;
-  std::string data;     // as text; sent as UTF-16LE when wide
-  bool hostAck = false;
-  bool wide = false;
+    std::string aimId;
+    std::string codeId;
+    std::string data;  // as text; sent as UTF-16LE when wide
+    bool hostAck = false;
+    bool wide = false;
 };
 // The items and payload of DECRES (no GS: the tagged sender adds it).
 std::string DecodeResultItems(const DecodeResult& result);

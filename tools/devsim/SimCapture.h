@@ -26,41 +26,41 @@
 namespace devsim {
 
 class SimCapture {
- public:
-  // Takes over the menu and trigger-on handlers of sim (register it after
-  // anything else that answers menu commands).
-  SimCapture(DeviceSimulator& sim, Picture picture);
-  SimCapture(const SimCapture&) = delete;
-  SimCapture& operator=(const SimCapture&) = delete;
+public:
+    // Takes over the menu and trigger-on handlers of sim (register it after
+    // anything else that answers menu commands).
+    SimCapture(DeviceSimulator& sim, Picture picture);
+    SimCapture(const SimCapture&) = delete;
+    SimCapture& operator=(const SimCapture&) = delete;
 
-  // From any thread: the user pulls the imager's trigger.
-  void PullTrigger();
-  // From any thread: the whole picture pushed raw in encoding f (0, 4, 5 and
-  // 7 behind the wire header; 6 a JPEG stream followed by the "IMGSHP" trailer).
-  void Push(int f);
+    // From any thread: the user pulls the imager's trigger.
+    void PullTrigger();
+    // From any thread: the whole picture pushed raw in encoding f (0, 4, 5 and
+    // 7 behind the wire header; 6 a JPEG stream followed by the "IMGSHP" trailer).
+    void Push(int f);
 
-  bool Armed() const { return m_armed; }
-  int TriggerEvents() const { return m_triggerEvents; }
-  int ImagesShipped() const { return m_shipped; }   // tagged
-  int ImagesPushed() const { return m_pushed; }     // raw or JPEG
-  int PreviewRequests() const { return m_previews; }
+    bool Armed() const { return m_armed; }
+    int TriggerEvents() const { return m_triggerEvents; }
+    int ImagesShipped() const { return m_shipped; }  // tagged
+    int ImagesPushed() const { return m_pushed; }    // raw or JPEG
+    int PreviewRequests() const { return m_previews; }
 
- private:
-  bool Answer(const std::string& text);
-  void Trigger();
-  void PushPicture(const Picture& picture, int f, const std::string& trailer);
-  void Ship(const std::string& text, const Picture& source);
+private:
+    bool Answer(const std::string& text);
+    void Trigger();
+    void PushPicture(const Picture& picture, int f, const std::string& trailer);
+    void Ship(const std::string& text, const Picture& source);
 
-  DeviceSimulator& m_sim;
-  DeviceSimulator::Handler m_nextMenu;
-  Picture m_picture;
-  Picture m_window;  // what an armed plain capture takes
-  int m_depth = 8;
-  std::atomic<bool> m_armed{false};
-  std::atomic<int> m_triggerEvents{0};
-  std::atomic<int> m_shipped{0};
-  std::atomic<int> m_pushed{0};
-  std::atomic<int> m_previews{0};
+    DeviceSimulator& m_sim;
+    DeviceSimulator::Handler m_nextMenu;
+    Picture m_picture;
+    Picture m_window;  // what an armed plain capture takes
+    int m_depth = 8;
+    std::atomic<bool> m_armed{false};
+    std::atomic<int> m_triggerEvents{0};
+    std::atomic<int> m_shipped{0};
+    std::atomic<int> m_pushed{0};
+    std::atomic<int> m_previews{0};
 };
 
 // The device's trigger mode: its TRGMOD setting, 0 when it has none.
@@ -69,7 +69,6 @@ std::string TriggerMode(const Profile& device);
 // A part of a picture: columns left..right and rows top..bottom (inclusive,
 // clamped to the picture), every step-th pixel of every step-th row; with
 // binary, each pixel 0 or 255.
-Picture PictureWindow(const Picture& picture, int left, int top, int right, int bottom, int step,
-                      bool binary);
+Picture PictureWindow(const Picture& picture, int left, int top, int right, int bottom, int step, bool binary);
 
 }  // namespace devsim

@@ -15,18 +15,18 @@
 namespace devsim {
 
 class SimConnection {
- public:
-  // Registers the handler; the loader takes the standard rates up to maxRate.
-  explicit SimConnection(DeviceSimulator& sim, long maxRate = 921600);
+public:
+    // Registers the handler; the loader takes the standard rates up to maxRate.
+    explicit SimConnection(DeviceSimulator& sim, long maxRate = 921600);
 
-  // The rate the loader would answer 'G' with ACK.
-  bool Accepts(long rate) const;
+    // The rate the loader would answer 'G' with ACK.
+    bool Accepts(long rate) const;
 
- private:
-  void Take(DeviceSimulator& sim, const std::string& text);
+private:
+    void Take(DeviceSimulator& sim, const std::string& text);
 
-  long m_maxRate;
-  long m_ownRate = 0;
+    long m_maxRate;
+    long m_ownRate = 0;
 };
 
 }  // namespace devsim

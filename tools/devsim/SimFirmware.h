@@ -35,55 +35,55 @@ class DeviceSimulator;
 
 // Each strikes the next load once.
 struct FirmwareFaults {
-  HModemFaults transfer;
-  bool nakStoring = false;           // refuse to store the image
-  bool silentAfterTransfer = false;  // stop answering once the image has arrived
-  bool rebootAfterStoring = false;   // restart at once after storing
+    HModemFaults transfer;
+    bool nakStoring = false;           // refuse to store the image
+    bool silentAfterTransfer = false;  // stop answering once the image has arrived
+    bool rebootAfterStoring = false;   // restart at once after storing
 };
 
 struct FirmwareLoad {
-  std::string target;             // "NEWAPP", "NEWAPPRAM" or "NEWBOOT"
-  SimTransfer transfer;
-  std::string refusal;            // why the device did not store it; empty when stored
-  unsigned acknowledgements = 0;  // ACKs sent for storing
-  unsigned reports = 0;           // activity reports sent while storing
+    std::string target;  // "NEWAPP", "NEWAPPRAM" or "NEWBOOT"
+    SimTransfer transfer;
+    std::string refusal;            // why the device did not store it; empty when stored
+    unsigned acknowledgements = 0;  // ACKs sent for storing
+    unsigned reports = 0;           // activity reports sent while storing
 };
 
 class SimFirmware {
- public:
-  explicit SimFirmware(DeviceSimulator& sim);
+public:
+    explicit SimFirmware(DeviceSimulator& sim);
 
-  // On the simulator's thread: true when the frame belonged to a firmware
-  // load (or the device is restarting) and has been dealt with.
-  bool Take(const Frame& frame);
+    // On the simulator's thread: true when the frame belonged to a firmware
+    // load (or the device is restarting) and has been dealt with.
+    bool Take(const Frame& frame);
 
-  // From any thread.
-  void SetFaults(const FirmwareFaults& faults);
-  FirmwareFaults PendingFaults();
-  std::vector<FirmwareLoad> Loads() const;
-  bool WaitForLoads(size_t count, std::chrono::milliseconds timeout) const;
-  bool DelayedResetAsked() const;
+    // From any thread.
+    void SetFaults(const FirmwareFaults& faults);
+    FirmwareFaults PendingFaults();
+    std::vector<FirmwareLoad> Loads() const;
+    bool WaitForLoads(size_t count, std::chrono::milliseconds timeout) const;
+    bool DelayedResetAsked() const;
 
-  // How the device takes its time; set before the load.
-  std::chrono::milliseconds storingTime{600};
-  unsigned reportsWhileStoring = 2;
-  std::chrono::milliseconds restartTime{1500};
+    // How the device takes its time; set before the load.
+    std::chrono::milliseconds storingTime{600};
+    unsigned reportsWhileStoring = 2;
+    std::chrono::milliseconds restartTime{1500};
 
- private:
-  void Load(const std::string& target);
-  // Why the device refuses image for target, or empty.
-  std::string Refusal(const std::string& target, const std::string& image) const;
-  bool AnswerCurrentValue(const std::string& text);
-  void Restart();
+private:
+    void Load(const std::string& target);
+    // Why the device refuses image for target, or empty.
+    std::string Refusal(const std::string& target, const std::string& image) const;
+    bool AnswerCurrentValue(const std::string& text);
+    void Restart();
 
-  DeviceSimulator& m_sim;
-  FirmwareFaults m_faults;  // simulator's thread only
-  std::chrono::steady_clock::time_point m_deafUntil{};
+    DeviceSimulator& m_sim;
+    FirmwareFaults m_faults;  // simulator's thread only
+    std::chrono::steady_clock::time_point m_deafUntil{};
 
-  mutable std::mutex m_mutex;
-  mutable std::condition_variable m_changed;
-  std::vector<FirmwareLoad> m_loads;
-  bool m_delayedReset = false;
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_changed;
+    std::vector<FirmwareLoad> m_loads;
+    bool m_delayedReset = false;
 };
 
 }  // namespace devsim

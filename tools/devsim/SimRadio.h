@@ -24,31 +24,31 @@ namespace devsim {
 class SimHexLoader;
 
 class SimRadio {
- public:
-  // Takes over the menu handler (passing every other command to the one it
-  // replaces) and watches the loader.
-  SimRadio(DeviceSimulator& sim, SimHexLoader& loader);
+public:
+    // Takes over the menu handler (passing every other command to the one it
+    // replaces) and watches the loader.
+    SimRadio(DeviceSimulator& sim, SimHexLoader& loader);
 
-  // The identity setting's current value (any thread); "<none>" when the
-  // profile has no such setting.
-  std::string Value(const std::string& tag) const;
-  // Restarts seen, and identity writes refused for want of the unlock.
-  int Restarts() const { return m_restarts; }
-  int Refusals() const { return m_refusals; }
+    // The identity setting's current value (any thread); "<none>" when the
+    // profile has no such setting.
+    std::string Value(const std::string& tag) const;
+    // Restarts seen, and identity writes refused for want of the unlock.
+    int Restarts() const { return m_restarts; }
+    int Refusals() const { return m_refusals; }
 
- private:
-  void Answer(DeviceSimulator& sim, const Frame& frame);
-  std::string Watch(DeviceSimulator& sim, const std::string& bytes);
-  void Restart(DeviceSimulator& sim);
+private:
+    void Answer(DeviceSimulator& sim, const Frame& frame);
+    std::string Watch(DeviceSimulator& sim, const std::string& bytes);
+    void Restart(DeviceSimulator& sim);
 
-  DeviceSimulator& m_sim;
-  SimHexLoader& m_loader;
-  DeviceSimulator::Handler m_next;
-  LineSettings m_ownLine;
-  bool m_unlocked = false;
-  bool m_loadSeen = false;
-  std::atomic<int> m_restarts{0};
-  std::atomic<int> m_refusals{0};
+    DeviceSimulator& m_sim;
+    SimHexLoader& m_loader;
+    DeviceSimulator::Handler m_next;
+    LineSettings m_ownLine;
+    bool m_unlocked = false;
+    bool m_loadSeen = false;
+    std::atomic<int> m_restarts{0};
+    std::atomic<int> m_refusals{0};
 };
 
 }  // namespace devsim

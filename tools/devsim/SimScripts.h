@@ -41,61 +41,61 @@
 namespace devsim {
 
 struct StoredScript {
-  std::string name;
-  std::string image;
-  int workgroup = 0;
-  bool active = false;
+    std::string name;
+    std::string image;
+    int workgroup = 0;
+    bool active = false;
 };
 
 class SimScripts {
- public:
-  enum Store { Main, Tabrine };
+public:
+    enum Store { Main, Tabrine };
 
-  // Takes over the menu and non-menu handlers of sim and adds an input filter
-  // for the download (register before Start, after the menu's other answerers).
-  SimScripts(DeviceSimulator& sim, SimTaggedTransfer& transfer);
-  SimScripts(const SimScripts&) = delete;
-  SimScripts& operator=(const SimScripts&) = delete;
+    // Takes over the menu and non-menu handlers of sim and adds an input filter
+    // for the download (register before Start, after the menu's other answerers).
+    SimScripts(DeviceSimulator& sim, SimTaggedTransfer& transfer);
+    SimScripts(const SimScripts&) = delete;
+    SimScripts& operator=(const SimScripts&) = delete;
 
-  // From any thread: the programs of a store, sorted by name; one put there
-  // directly; whether its errors are reported.
-  std::vector<StoredScript> Scripts(Store store);
-  void Put(Store store, const StoredScript& script);
-  bool ErrorReporting(Store store);
-  // The image of the last download, and how many ran.
-  std::string LastDownload();
-  int Runs();
+    // From any thread: the programs of a store, sorted by name; one put there
+    // directly; whether its errors are reported.
+    std::vector<StoredScript> Scripts(Store store);
+    void Put(Store store, const StoredScript& script);
+    bool ErrorReporting(Store store);
+    // The image of the last download, and how many ran.
+    std::string LastDownload();
+    int Runs();
 
- private:
-  struct Engine;
-  bool AnswerMenu(const std::string& text);
-  bool AnswerNonMenu(const std::string& text);
-  std::string Filter(const std::string& bytes);
-  // Stores what the tagged transfer took in since the last look.
-  void TakeStored();
-  // Runs image and sends what it sent; data: the message, command: a host command.
-  void Run(const std::string& image, const std::string& data, const std::string& command);
-  std::vector<StoredScript>& Programs(Store store) { return m_programs[store]; }
+private:
+    struct Engine;
+    bool AnswerMenu(const std::string& text);
+    bool AnswerNonMenu(const std::string& text);
+    std::string Filter(const std::string& bytes);
+    // Stores what the tagged transfer took in since the last look.
+    void TakeStored();
+    // Runs image and sends what it sent; data: the message, command: a host command.
+    void Run(const std::string& image, const std::string& data, const std::string& command);
+    std::vector<StoredScript>& Programs(Store store) { return m_programs[store]; }
 
-  DeviceSimulator& m_sim;
-  SimTaggedTransfer& m_transfer;
-  DeviceSimulator::Handler m_nextMenu;
-  DeviceSimulator::Handler m_nextNonMenu;
-  size_t m_seenCommands = 0;
-  std::vector<StoredScript> m_programs[2];
-  bool m_errorsOn[2] = {false, false};
-  std::optional<std::string> m_running;  // the program of the last download, until stopped
+    DeviceSimulator& m_sim;
+    SimTaggedTransfer& m_transfer;
+    DeviceSimulator::Handler m_nextMenu;
+    DeviceSimulator::Handler m_nextNonMenu;
+    size_t m_seenCommands = 0;
+    std::vector<StoredScript> m_programs[2];
+    bool m_errorsOn[2] = {false, false};
+    std::optional<std::string> m_running;  // the program of the last download, until stopped
 
-  // The download being taken in.
-  enum class Download { Watching, Header, Image };
-  Download m_download = Download::Watching;
-  std::string m_held;
-  size_t m_imageLength = 0;
-  std::chrono::steady_clock::time_point m_lastByte{};
+    // The download being taken in.
+    enum class Download { Watching, Header, Image };
+    Download m_download = Download::Watching;
+    std::string m_held;
+    size_t m_imageLength = 0;
+    std::chrono::steady_clock::time_point m_lastByte{};
 
-  std::mutex m_mutex;  // the two below, read from other threads
-  std::string m_lastDownload;
-  int m_runs = 0;
+    std::mutex m_mutex;  // the two below, read from other threads
+    std::string m_lastDownload;
+    int m_runs = 0;
 };
 
 }  // namespace devsim

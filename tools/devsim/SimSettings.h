@@ -32,65 +32,65 @@
 namespace devsim {
 
 struct SimSetting {
-  std::string tag;                  // six characters, as the device spells it
-  std::vector<std::string> values;  // one per table; one only for a device-wide setting
-  std::string range;                // empty: any value
-  std::string defaultValue;
-  bool listed = true;               // in the answer to "?", "*" and "^"
+    std::string tag;                  // six characters, as the device spells it
+    std::vector<std::string> values;  // one per table; one only for a device-wide setting
+    std::string range;                // empty: any value
+    std::string defaultValue;
+    bool listed = true;  // in the answer to "?", "*" and "^"
 };
 
 class SimSettings {
- public:
-  static constexpr int kMaxTables = 9;
+public:
+    static constexpr int kMaxTables = 9;
 
-  SimSettings();
+    SimSettings();
 
-  // Appends a listed setting whose value is the same in every table and whose
-  // default is that value; a device-wide tag already held becomes listed.
-  SimSetting& Add(const std::string& tag, const std::string& value);
-  SimSetting* Find(const std::string& tag);
-  const SimSetting* Find(const std::string& tag) const;
-  const std::vector<SimSetting>& All() const { return m_settings; }
-  // Listed settings only.
-  bool Empty() const;
+    // Appends a listed setting whose value is the same in every table and whose
+    // default is that value; a device-wide tag already held becomes listed.
+    SimSetting& Add(const std::string& tag, const std::string& value);
+    SimSetting* Find(const std::string& tag);
+    const SimSetting* Find(const std::string& tag) const;
+    const std::vector<SimSetting>& All() const { return m_settings; }
+    // Listed settings only.
+    bool Empty() const;
 
-  int TableCount() const { return m_tableCount; }
-  // 1 .. kMaxTables; new tables start as copies of table 0.
-  void SetTableCount(int count);
-  int CurrentTable() const { return m_current; }
-  bool SelectTable(int table);
+    int TableCount() const { return m_tableCount; }
+    // 1 .. kMaxTables; new tables start as copies of table 0.
+    void SetTableCount(int count);
+    int CurrentTable() const { return m_current; }
+    bool SelectTable(int table);
 
-  // The value in table (the current one when negative); device-wide settings
-  // have one value for every table.
-  const std::string& Value(const SimSetting& setting, int table = -1) const;
-  // Sets the value without looking at the range; false for an unknown tag or table.
-  bool SetValue(const std::string& tag, const std::string& value, int table = -1);
+    // The value in table (the current one when negative); device-wide settings
+    // have one value for every table.
+    const std::string& Value(const SimSetting& setting, int table = -1) const;
+    // Sets the value without looking at the range; false for an unknown tag or table.
+    bool SetValue(const std::string& tag, const std::string& value, int table = -1);
 
-  // Appends the answer to one item of a menu command to out. "TAG$" is
-  // answered with the tag and its value and no status byte: the command that
-  // restores the setting.
-  void AnswerItem(const std::string& item, char separator, std::string& out);
+    // Appends the answer to one item of a menu command to out. "TAG$" is
+    // answered with the tag and its value and no status byte: the command that
+    // restores the setting.
+    void AnswerItem(const std::string& item, char separator, std::string& out);
 
-  // The tags (as the device spells them) and values accepted since the last
-  // call, in order: what a device acts on once it has answered.
-  std::vector<std::pair<std::string, std::string>> TakeAccepted();
+    // The tags (as the device spells them) and values accepted since the last
+    // call, in order: what a device acts on once it has answered.
+    std::vector<std::pair<std::string, std::string>> TakeAccepted();
 
-  static bool IsDeviceWide(const std::string& tag);
+    static bool IsDeviceWide(const std::string& tag);
 
- private:
-  std::string& Slot(SimSetting& setting, int table);
-  // The text that a query of what ('?', '*' or '^') reports for the setting.
-  std::string Report(const SimSetting& setting, char what) const;
-  // The status byte of a new value; applies it when it is accepted.
-  char Assign(SimSetting* setting, const std::string& tag, const std::string& value);
+private:
+    std::string& Slot(SimSetting& setting, int table);
+    // The text that a query of what ('?', '*' or '^') reports for the setting.
+    std::string Report(const SimSetting& setting, char what) const;
+    // The status byte of a new value; applies it when it is accepted.
+    char Assign(SimSetting* setting, const std::string& tag, const std::string& value);
 
-  // A block clear item: the block's setting emptied in the current table; its status byte.
-  char Clear(const std::string& blockTag);
+    // A block clear item: the block's setting emptied in the current table; its status byte.
+    char Clear(const std::string& blockTag);
 
-  std::vector<SimSetting> m_settings;
-  std::vector<std::pair<std::string, std::string>> m_accepted;
-  int m_tableCount = 1;
-  int m_current = 0;
+    std::vector<SimSetting> m_settings;
+    std::vector<std::pair<std::string, std::string>> m_accepted;
+    int m_tableCount = 1;
+    int m_current = 0;
 };
 
 // Whether value lies in a range text ("0-255", "0|1|2", a single value, or empty: anything).

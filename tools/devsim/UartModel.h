@@ -11,16 +11,16 @@
 namespace devsim {
 
 struct UartCharacter {
-  uint8_t value = 0;
-  bool parityError = false;
-  bool framingError = false;
+    uint8_t value = 0;
+    bool parityError = false;
+    bool framingError = false;
 };
 
 UartCharacter TransmitCharacter(uint8_t byte, const LineSettings& sender, const LineSettings& receiver);
 
 // The byte the receiver's program ends up with: the character itself, the error
 // mark, or nothing when errors are ignored. Rates must already match.
-std::optional<uint8_t> DeliverCharacter(uint8_t byte, const LineSettings& sender,
-                                        const LineSettings& receiver, ErrorHandling handling);
+std::optional<uint8_t> DeliverCharacter(uint8_t byte, const LineSettings& sender, const LineSettings& receiver,
+                                        ErrorHandling handling);
 
 }  // namespace devsim

@@ -43,12 +43,10 @@ bool CSerialLink::FlushReadBuffer(int timeoutMs)
 
 bool CSerialLink::Read(HSTRING* buffer, unsigned int count, unsigned int timeoutMs)
 {
-    if (!buffer || !Port.IsOpen())
-        return false;
+    if (!buffer || !Port.IsOpen()) return false;
     std::vector<unsigned char> bytes(count ? count : 1);
     DWORD got = Port.Read(bytes.data(), count, timeoutMs);
-    if (!buffer->Copy(bytes.data(), got))
-        return false;
+    if (!buffer->Copy(bytes.data(), got)) return false;
     Incoming.append(reinterpret_cast<const char*>(bytes.data()), got);
     return true;
 }
@@ -62,8 +60,7 @@ bool CSerialLink::Write(HSTRING* data, int offset, int length, bool waitUntilSen
     std::string bytes(reinterpret_cast<const char*>(data->Buffer) + offset, static_cast<size_t>(length));
     LogLine("host  ", bytes);
     bool written = Port.Write(bytes.data(), static_cast<DWORD>(length)) == static_cast<DWORD>(length);
-    if (written && waitUntilSent)
-        written = Port.FlushOutput();
+    if (written && waitUntilSent) written = Port.FlushOutput();
     return written;
 }
 
@@ -90,17 +87,15 @@ void CSerialLink::DeviceDetected()
 
 void CSerialLink::FlushLog()
 {
-    if (!Incoming.empty())
-        LogLine("device", Incoming);
+    if (!Incoming.empty()) LogLine("device", Incoming);
     Incoming.clear();
 }
 
 void CSerialLink::LogLine(const char* who, const std::string& bytes)
 {
-    if (!Log)
-        return;
-    CString text = ControlCharsToText(reinterpret_cast<const BYTE*>(bytes.data()),
-                                      static_cast<UINT>(bytes.size()), "[", "]");
+    if (!Log) return;
+    CString text =
+        ControlCharsToText(reinterpret_cast<const BYTE*>(bytes.data()), static_cast<UINT>(bytes.size()), "[", "]");
     double at = std::chrono::duration<double>(std::chrono::steady_clock::now() - Started).count();
     std::fprintf(Log, "%8.3f  %s  %s\n", at, who, static_cast<const char*>(text));
     std::fflush(Log);

@@ -17,12 +17,11 @@ namespace {
 
 void Usage()
 {
-    std::fprintf(stderr,
-                 "usage: orv-identify <port-or-pty> [rate] [--wake-every-command] [--quiet]\n"
-                 "  port-or-pty  a device path (/dev/ttyUSB0, /dev/pts/3) or COMn\n"
-                 "  rate         the device's baud rate, 9600 when not given\n"
-                 "  --wake-every-command  wake the device before every frame\n"
-                 "  --quiet      no frame log on standard error\n");
+    std::fprintf(stderr, "usage: orv-identify <port-or-pty> [rate] [--wake-every-command] [--quiet]\n"
+                         "  port-or-pty  a device path (/dev/ttyUSB0, /dev/pts/3) or COMn\n"
+                         "  rate         the device's baud rate, 9600 when not given\n"
+                         "  --wake-every-command  wake the device before every frame\n"
+                         "  --quiet      no frame log on standard error\n");
 }
 
 std::string Text(const HSTRING& s) { return std::string(reinterpret_cast<const char*>(s.Buffer), s.Length); }
@@ -31,7 +30,7 @@ const char* YesNo(bool b) { return b ? "yes" : "no"; }
 
 void Stop(int) { CSerialLink::StopRequested = true; }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -98,8 +97,10 @@ int main(int argc, char** argv)
         return 1;
     }
     std::printf("Device identified on %s at %ld\n", port.c_str(), rate);
-    std::printf("  Product name:      %s\n", handler.ProductName().Length ? Text(handler.ProductName()).c_str() : "(unknown)");
-    std::printf("  Revision:          %s\n", handler.Revision().Length ? Text(handler.Revision()).c_str() : "(unknown)");
+    std::printf("  Product name:      %s\n",
+                handler.ProductName().Length ? Text(handler.ProductName()).c_str() : "(unknown)");
+    std::printf("  Revision:          %s\n",
+                handler.Revision().Length ? Text(handler.Revision()).c_str() : "(unknown)");
     std::printf("  Matrix commands:   %s\n", YesNo(handler.SupportsMatrixCommands(false)));
     std::printf("  Image ship:        %s\n", YesNo(handler.SupportsImageShip(false)));
     std::printf("  Aztec symbols:     %s\n", YesNo(handler.SupportsAztecSymbols(false)));

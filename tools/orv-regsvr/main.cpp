@@ -17,7 +17,8 @@ namespace {
 
 using EntryPoint = int32_t (*)();
 
-void Usage() {
+void Usage()
+{
     std::fprintf(stderr,
                  "usage: orv-regsvr [-u] <server file>\n"
                  "  registers the control server (its DllRegisterServer); -u unregisters it (DllUnregisterServer)\n");
@@ -25,7 +26,8 @@ void Usage() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     bool unregister = false;
     const char* file = nullptr;
     for (int i = 1; i < argc; ++i) {

@@ -23,13 +23,15 @@ const QColor kInactive(90, 90, 90);
 class CountingPainter : public CCaptionPainter {
 public:
     int paints = 0;
-    LRESULT PaintCaption(BOOL active, CaptionPaintInfo* info) override {
+    LRESULT PaintCaption(BOOL active, CaptionPaintInfo* info) override
+    {
         if (info) ++paints;
         return CCaptionPainter::PaintCaption(active, info);
     }
 };
 
-void SetCaptionColours(QWidget* widget, const QColor& captionText) {
+void SetCaptionColours(QWidget* widget, const QColor& captionText)
+{
     QPalette palette = widget->palette();
     palette.setColor(QPalette::Active, QPalette::Highlight, kActive);
     palette.setColor(QPalette::Inactive, QPalette::Dark, kInactive);
@@ -37,7 +39,8 @@ void SetCaptionColours(QWidget* widget, const QColor& captionText) {
     widget->setPalette(palette);
 }
 
-QImage Paint(CCaptionPainter& painter, bool active, int width) {
+QImage Paint(CCaptionPainter& painter, bool active, int width)
+{
     QImage image(width, painter.ButtonSize() - 1, QImage::Format_RGB32);
     QPainter dc(&image);
     CaptionPaintInfo info{image.size(), &dc};
@@ -47,7 +50,8 @@ QImage Paint(CCaptionPainter& painter, bool active, int width) {
 
 }  // namespace
 
-TEST(CaptionPainter, TheActiveBackgroundFallsFromTheCaptionColourIntoBlackInBands) {
+TEST(CaptionPainter, TheActiveBackgroundFallsFromTheCaptionColourIntoBlackInBands)
+{
     QWidget window;
     SetCaptionColours(&window, Qt::white);
     CCaptionPainter painter;
@@ -60,13 +64,16 @@ TEST(CaptionPainter, TheActiveBackgroundFallsFromTheCaptionColourIntoBlackInBand
         const QImage image = Paint(painter, true, c.width);
         const int x0 = c.width * 5 / 6;
         // Row 0 holds neither icon nor text.
-        for (int x = x0; x < c.width; ++x) ASSERT_EQ(image.pixel(x, 0), kActive.rgb()) << x;
-        for (int x = 0; x < c.black; ++x) ASSERT_EQ(image.pixel(x, 0), qRgb(0, 0, 0)) << x;
+        for (int x = x0; x < c.width; ++x)
+            ASSERT_EQ(image.pixel(x, 0), kActive.rgb()) << x;
+        for (int x = 0; x < c.black; ++x)
+            ASSERT_EQ(image.pixel(x, 0), qRgb(0, 0, 0)) << x;
         // Each band one colour, each darker than the one to its right.
         int previous = kActive.blue();
         for (int right = x0; right - c.band >= c.black; right -= c.band) {
             const QRgb colour = image.pixel(right - 1, 0);
-            for (int x = right - c.band; x < right; ++x) ASSERT_EQ(image.pixel(x, 0), colour) << x;
+            for (int x = right - c.band; x < right; ++x)
+                ASSERT_EQ(image.pixel(x, 0), colour) << x;
             EXPECT_LE(qBlue(colour), previous);
             previous = qBlue(colour);
         }
@@ -79,7 +86,8 @@ TEST(CaptionPainter, TheActiveBackgroundFallsFromTheCaptionColourIntoBlackInBand
     EXPECT_EQ(inactive.pixel(599, 0), kInactive.rgb());
 }
 
-TEST(CaptionPainter, TheNameIsWhiteAndTheTitleInTheCaptionTextColourUnlessThatIsTooDark) {
+TEST(CaptionPainter, TheNameIsWhiteAndTheTitleInTheCaptionTextColourUnlessThatIsTooDark)
+{
     struct Case {
         QColor captionText;
         QRgb titleDrawnIn;
@@ -107,7 +115,8 @@ TEST(CaptionPainter, TheNameIsWhiteAndTheTitleInTheCaptionTextColourUnlessThatIs
         // The name alone is there in white.
         std::set<QRgb> colours;
         for (int y = 0; y < nameOnly.height(); ++y)
-            for (int x = 0; x < 200; ++x) colours.insert(nameOnly.pixel(x, y));
+            for (int x = 0; x < 200; ++x)
+                colours.insert(nameOnly.pixel(x, y));
         EXPECT_TRUE(colours.count(qRgb(255, 255, 255)));
         EXPECT_FALSE(colours.count(qRgb(255, 255, 0)));
     }
@@ -116,7 +125,8 @@ TEST(CaptionPainter, TheNameIsWhiteAndTheTitleInTheCaptionTextColourUnlessThatIs
     EXPECT_EQ(CCaptionPainter::Lightness(QColor(0, 0, 128)), 60);
 }
 
-TEST(CaptionPainter, CachedPicturesPerStateRepaintedOnlyWhenSomethingChanged) {
+TEST(CaptionPainter, CachedPicturesPerStateRepaintedOnlyWhenSomethingChanged)
+{
     QWidget window;
     window.resize(500, 300);
     CountingPainter painter;
@@ -161,7 +171,8 @@ TEST(CaptionPainter, CachedPicturesPerStateRepaintedOnlyWhenSomethingChanged) {
     EXPECT_TRUE(painter.DrawCaption().isNull());
 }
 
-TEST(CaptionPainter, TheWindowTitleFollowsTheActiveDocument) {
+TEST(CaptionPainter, TheWindowTitleFollowsTheActiveDocument)
+{
     CMDIFrameWnd frame;
     QMdiArea* area = frame.MDIClient();
     CCaptionPainter painter;

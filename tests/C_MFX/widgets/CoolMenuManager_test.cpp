@@ -20,24 +20,28 @@ namespace {
 constexpr UINT kA = 101, kB = 102, kC = 103;
 
 // A strip of n pictures, picture i filled with grey level 10 * (i + 1).
-QImage Strip(int n, int size = 16) {
+QImage Strip(int n, int size = 16)
+{
     QImage strip(n * size, size, QImage::Format_ARGB32);
     for (int i = 0; i < n; ++i)
         for (int y = 0; y < size; ++y)
-            for (int x = 0; x < size; ++x) strip.setPixel(i * size + x, y, qRgb(10 * (i + 1), 0, 0));
+            for (int x = 0; x < size; ++x)
+                strip.setPixel(i * size + x, y, qRgb(10 * (i + 1), 0, 0));
     return strip;
 }
 
 int Level(const QIcon& icon) { return qRed(icon.pixmap(QSize(16, 16)).toImage().pixel(8, 8)); }
 
-void AddShortcut(QWidget* frame, UINT command, QKeySequence keys) {
+void AddShortcut(QWidget* frame, UINT command, QKeySequence keys)
+{
     auto* shortcut = new QShortcut(keys, frame);
     shortcut->setObjectName(QString::number(command));
 }
 
 }  // namespace
 
-TEST(CoolMenuManager, EachCommandTakesThePictureOfItsFirstButton) {
+TEST(CoolMenuManager, EachCommandTakesThePictureOfItsFirstButton)
+{
     CCoolMenuManager menus;
     const UINT first[] = {kA, 0, kB, kA};
     ASSERT_TRUE(menus.LoadToolbar(7, first, QSize(16, 16), Strip(4)));
@@ -69,7 +73,8 @@ TEST(CoolMenuManager, EachCommandTakesThePictureOfItsFirstButton) {
     EXPECT_TRUE(menus.ImageSize().isEmpty());
 }
 
-TEST(CoolMenuManager, ShortcutTextsListTheLastAcceleratorFirst) {
+TEST(CoolMenuManager, ShortcutTextsListTheLastAcceleratorFirst)
+{
     CCoolMenuManager menus;
     menus.ReadAccelerators({{Qt::ControlModifier, Qt::Key_O, kA},
                             {Qt::NoModifier, Qt::Key_F9, kB},
@@ -96,7 +101,8 @@ TEST(CoolMenuManager, ShortcutTextsListTheLastAcceleratorFirst) {
     }
 }
 
-TEST(CoolMenuManager, PopupsGetPicturesAndShortcutsAsTheyOpenAndGiveThePicturesBackAsTheMenuCloses) {
+TEST(CoolMenuManager, PopupsGetPicturesAndShortcutsAsTheyOpenAndGiveThePicturesBackAsTheMenuCloses)
+{
     CMDIFrameWnd frame;
     QAction* open = frame.CommandAction(kA);
     open->setText("&Open...");
@@ -154,7 +160,8 @@ TEST(CoolMenuManager, PopupsGetPicturesAndShortcutsAsTheyOpenAndGiveThePicturesB
     file->hide();
 }
 
-TEST(CoolMenuManager, NewColoursReloadTheToolbarPictures) {
+TEST(CoolMenuManager, NewColoursReloadTheToolbarPictures)
+{
     CMDIFrameWnd frame;
     CCoolMenuManager menus;
     menus.Install(&frame);

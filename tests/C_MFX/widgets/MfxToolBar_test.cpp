@@ -28,7 +28,8 @@ public:
     std::set<UINT> disabled;
     std::set<UINT> handled;
 
-    bool OnUpdateCmdUI(CCmdUI* ui) override {
+    bool OnUpdateCmdUI(CCmdUI* ui) override
+    {
         bool ruled = false;
         if (auto it = checks.find(ui->m_nID); it != checks.end()) {
             ui->SetCheck(it->second);
@@ -53,17 +54,20 @@ protected:
     const ToolbarResource* FindToolbarResource(UINT) const override { return nullptr; }
 };
 
-QImage Picture(const QIcon& icon, QIcon::Mode mode = QIcon::Normal) {
+QImage Picture(const QIcon& icon, QIcon::Mode mode = QIcon::Normal)
+{
     return icon.pixmap(QSize(16, 16), mode).toImage().convertToFormat(QImage::Format_ARGB32);
 }
 
-QImage StripPicture(const QWidget& widget, int index) {
+QImage StripPicture(const QWidget& widget, int index)
+{
     return LoadSysColorBitmap(IDR_MAINFRAME, widget.palette()).copy(index * 16, 0, 16, 16);
 }
 
 }  // namespace
 
-TEST(MfxToolBar, ButtonsComeFromTheToolbarResourceElseFromTheList) {
+TEST(MfxToolBar, ButtonsComeFromTheToolbarResourceElseFromTheList)
+{
     const UINT list[] = {ID_FILE_SAVE, 0, ID_FILE_OPEN};
     {
         RuleFrame frame;
@@ -111,7 +115,8 @@ TEST(MfxToolBar, ButtonsComeFromTheToolbarResourceElseFromTheList) {
     EXPECT_FALSE(ListBar(&frame).CreateToolBar(&frame, IDR_MAINFRAME, nullptr, 0));
 }
 
-TEST(MfxToolBar, TheUpdatePassPressesReleasesAndMarksButtons) {
+TEST(MfxToolBar, TheUpdatePassPressesReleasesAndMarksButtons)
+{
     RuleFrame frame;
     auto* bar = new CMfxToolBar(&frame);
     ASSERT_TRUE(bar->CreateToolBar(&frame, IDR_MAINFRAME, nullptr, 0));
@@ -156,7 +161,8 @@ TEST(MfxToolBar, TheUpdatePassPressesReleasesAndMarksButtons) {
     EXPECT_EQ(bar->GetButtonStyle(aimer), TBBS_BUTTON);
 }
 
-TEST(MfxToolBar, FlatLookAndPicturesInTheNewColours) {
+TEST(MfxToolBar, FlatLookAndPicturesInTheNewColours)
+{
     RuleFrame frame;
     auto* bar = new CMfxToolBar(&frame);
     ASSERT_TRUE(bar->CreateToolBar(&frame, IDR_MAINFRAME, nullptr, 0));

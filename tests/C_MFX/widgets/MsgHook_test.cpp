@@ -25,7 +25,8 @@ public:
     explicit LoggingWidget(Log* log) : m_log(log) {}
 
 protected:
-    bool event(QEvent* e) override {
+    bool event(QEvent* e) override
+    {
         if (e->type() == kPing) m_log->push_back("widget");
         return QWidget::event(e);
     }
@@ -41,7 +42,8 @@ public:
     bool handle = false;
     int destroySeen = 0;
 
-    bool WindowProc(QEvent* e) override {
+    bool WindowProc(QEvent* e) override
+    {
         if (e->type() == QEvent::Destroy) ++destroySeen;
         if (e->type() != kPing) return CMsgHook::WindowProc(e);
         m_log->push_back(m_name);
@@ -54,7 +56,8 @@ private:
     std::string m_name;
 };
 
-Log Ping(QWidget* w, Log* log) {
+Log Ping(QWidget* w, Log* log)
+{
     log->clear();
     QEvent e(kPing);
     QApplication::sendEvent(w, &e);
@@ -63,7 +66,8 @@ Log Ping(QWidget* w, Log* log) {
 
 }  // namespace
 
-TEST(MsgHook, TheLatestHookSeesAnEventFirstAndRemovalRelinksTheChain) {
+TEST(MsgHook, TheLatestHookSeesAnEventFirstAndRemovalRelinksTheChain)
+{
     Log log;
     LoggingWidget widget(&log);
     NamedHook a(&log, "A"), b(&log, "B"), c(&log, "C");
@@ -109,7 +113,8 @@ TEST(MsgHook, TheLatestHookSeesAnEventFirstAndRemovalRelinksTheChain) {
     EXPECT_TRUE(a.IsKindOf(ORV_RUNTIME_CLASS(CMsgHook)));
 }
 
-TEST(MsgHook, AWidgetThatGoesTakesItsHooksOffFirst) {
+TEST(MsgHook, AWidgetThatGoesTakesItsHooksOffFirst)
+{
     Log log;
     NamedHook a(&log, "A"), b(&log, "B");
     {
@@ -131,7 +136,8 @@ TEST(MsgHook, AWidgetThatGoesTakesItsHooksOffFirst) {
     a.HookWindow(nullptr);
 }
 
-TEST(MsgHook, AHookThatGoesWhileInstalledLeavesItsChain) {
+TEST(MsgHook, AHookThatGoesWhileInstalledLeavesItsChain)
+{
     Log log;
     LoggingWidget widget(&log);
     NamedHook a(&log, "A"), c(&log, "C");
@@ -151,7 +157,8 @@ TEST(MsgHook, AHookThatGoesWhileInstalledLeavesItsChain) {
     EXPECT_EQ(Ping(&widget, &log), Log({"C", "A", "widget"}));
 }
 
-TEST(MsgHook, TheEventUnderWayIsKeptAcrossANestedOne) {
+TEST(MsgHook, TheEventUnderWayIsKeptAcrossANestedOne)
+{
     // On a ping the hook sends another event to its widget and notes what the
     // record holds inside it and after it.
     class NestingHook : public CMsgHook {
@@ -160,7 +167,8 @@ TEST(MsgHook, TheEventUnderWayIsKeptAcrossANestedOne) {
         const QEvent* outerAfter = nullptr;
         const QEvent* outer = nullptr;
 
-        bool WindowProc(QEvent* e) override {
+        bool WindowProc(QEvent* e) override
+        {
             if (e->type() == kPing) {
                 outer = e;
                 QEvent inner(kInner);

@@ -22,7 +22,8 @@ class RecordingHandler : public CPalMsgHandler {
 public:
     std::vector<BOOL> realised;  // the foreground flag of each call
     int changes = 0;
-    int DoRealizePalette(BOOL foreground) override {
+    int DoRealizePalette(BOOL foreground) override
+    {
         realised.push_back(foreground);
         CPalMsgHandler::DoRealizePalette(foreground);
         return m_pPalette ? changes : 0;
@@ -34,7 +35,8 @@ public:
     int focusIns = 0;
 
 protected:
-    void focusInEvent(QFocusEvent* e) override {
+    void focusInEvent(QFocusEvent* e) override
+    {
         ++focusIns;
         CView::focusInEvent(e);
     }
@@ -48,7 +50,8 @@ struct Fixture {
     CMfxPalette palette;
     RecordingHandler viewHandler;
 
-    Fixture() {
+    Fixture()
+    {
         child->SetView(view);
         frame.MDIClient()->addSubWindow(child);
         child->show();
@@ -59,7 +62,8 @@ struct Fixture {
         viewHandler.m_pPalette = &palette;
         viewHandler.HookWindow(view);
     }
-    void Send(QWidget* to, QEvent::Type type) {
+    void Send(QWidget* to, QEvent::Type type)
+    {
         CPaletteEvent e(type, &frame);
         QApplication::sendEvent(to, &e);
     }
@@ -67,7 +71,8 @@ struct Fixture {
 
 }  // namespace
 
-TEST(PalMsgHandler, TheFramePassesActivationToItsActiveViewAndChangesToEveryView) {
+TEST(PalMsgHandler, TheFramePassesActivationToItsActiveViewAndChangesToEveryView)
+{
     Fixture f;
     QEvent activate(QEvent::WindowActivate);
     QApplication::sendEvent(&f.frame, &activate);
@@ -94,7 +99,8 @@ TEST(PalMsgHandler, TheFramePassesActivationToItsActiveViewAndChangesToEveryView
     EXPECT_TRUE(f.viewHandler.realised.empty());
 }
 
-TEST(PalMsgHandler, TheFocusRealisesInTheForegroundAndStillReachesTheView) {
+TEST(PalMsgHandler, TheFocusRealisesInTheForegroundAndStillReachesTheView)
+{
     Fixture f;
     QFocusEvent focus(QEvent::FocusIn);
     QApplication::sendEvent(f.view, &focus);
@@ -102,7 +108,8 @@ TEST(PalMsgHandler, TheFocusRealisesInTheForegroundAndStillReachesTheView) {
     EXPECT_EQ(f.view->focusIns, 1);
 }
 
-TEST(PalMsgHandler, NoPaletteOrAnEmptyOneRealisesNothing) {
+TEST(PalMsgHandler, NoPaletteOrAnEmptyOneRealisesNothing)
+{
     CPalMsgHandler handler;
     EXPECT_EQ(handler.DoRealizePalette(TRUE), 0);
     CMfxPalette empty;

@@ -14,7 +14,8 @@ using namespace orv::res;
 
 namespace {
 
-QPalette Shades() {
+QPalette Shades()
+{
     QPalette palette;
     palette.setColor(QPalette::ButtonText, QColor(200, 0, 0));
     palette.setColor(QPalette::Dark, QColor(0, 100, 0));
@@ -24,7 +25,8 @@ QPalette Shades() {
 
 }  // namespace
 
-TEST(ToolbarImages, TheStandardShadesTakeThePalettesColoursAndTheFaceIsTransparent) {
+TEST(ToolbarImages, TheStandardShadesTakeThePalettesColoursAndTheFaceIsTransparent)
+{
     const BitmapResource* bitmap = FindBitmap(IDR_MAINFRAME);
     ASSERT_NE(bitmap, nullptr);
     const QImage image = LoadSysColorBitmap(IDR_MAINFRAME, Shades());
@@ -35,22 +37,14 @@ TEST(ToolbarImages, TheStandardShadesTakeThePalettesColoursAndTheFaceIsTranspare
         for (int x = 0; x < image.width(); ++x) {
             const QRgb p = image.pixel(x, y);
             switch (const int colour = bitmap->Pixel(x, y)) {
-                case kColourLightGrey:
-                    ++faces;
-                    ASSERT_EQ(qAlpha(p), 0) << x << "," << y;
-                    break;
-                case kColourBlack:
-                    ASSERT_EQ(p, qRgb(200, 0, 0));
-                    break;
-                case kColourDarkGrey:
-                    ASSERT_EQ(p, qRgb(0, 100, 0));
-                    break;
-                case kColourWhite:
-                    ASSERT_EQ(p, qRgb(0, 0, 250));
-                    break;
-                default:
-                    ++others;
-                    ASSERT_EQ(p, qRgb(standard[colour].red, standard[colour].green, standard[colour].blue));
+            case kColourLightGrey:
+                ++faces;
+                ASSERT_EQ(qAlpha(p), 0) << x << "," << y;
+                break;
+            case kColourBlack: ASSERT_EQ(p, qRgb(200, 0, 0)); break;
+            case kColourDarkGrey: ASSERT_EQ(p, qRgb(0, 100, 0)); break;
+            case kColourWhite: ASSERT_EQ(p, qRgb(0, 0, 250)); break;
+            default: ++others; ASSERT_EQ(p, qRgb(standard[colour].red, standard[colour].green, standard[colour].blue));
             }
         }
     EXPECT_GT(faces, 0);
@@ -58,7 +52,8 @@ TEST(ToolbarImages, TheStandardShadesTakeThePalettesColoursAndTheFaceIsTranspare
     EXPECT_TRUE(LoadSysColorBitmap(99, Shades()).isNull());
 }
 
-TEST(ToolbarImages, DisabledPicturesAreEmbossedInShadowAndHighlight) {
+TEST(ToolbarImages, DisabledPicturesAreEmbossedInShadowAndHighlight)
+{
     const QPalette palette = Shades();
     const QImage strip = LoadSysColorBitmap(IDR_MAINFRAME, palette);
     const std::vector<QIcon> pictures = SplitPictures(strip, 16, palette);
@@ -82,8 +77,10 @@ TEST(ToolbarImages, DisabledPicturesAreEmbossedInShadowAndHighlight) {
                 EXPECT_EQ(qAlpha(p), 0);
         }
     // The icon hands out that form for a disabled command.
-    const QImage shown = pictures[0].pixmap(QSize(16, 16), QIcon::Disabled).toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage shown =
+        pictures[0].pixmap(QSize(16, 16), QIcon::Disabled).toImage().convertToFormat(QImage::Format_ARGB32);
     EXPECT_EQ(shown, embossed);
-    const QImage normal = pictures[0].pixmap(QSize(16, 16), QIcon::Normal).toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage normal =
+        pictures[0].pixmap(QSize(16, 16), QIcon::Normal).toImage().convertToFormat(QImage::Format_ARGB32);
     EXPECT_EQ(normal, picture);
 }

@@ -15,13 +15,15 @@
 
 namespace {
 
-const std::string& FilePath() {
+const std::string& FilePath()
+{
     static const std::string path =
         (std::filesystem::temp_directory_path() / ("orv-list-fuzz-" + std::to_string(getpid()) + ".txt")).string();
     return path;
 }
 
-void WriteFile(const std::string& bytes) {
+void WriteFile(const std::string& bytes)
+{
     FILE* file = std::fopen(FilePath().c_str(), "wb");
     if (!file || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() || std::fclose(file) != 0)
         std::abort();
@@ -29,7 +31,8 @@ void WriteFile(const std::string& bytes) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
     WriteFile(std::string(reinterpret_cast<const char*>(data), size));
     CCommandList list;
     if (!list.Read(FilePath().c_str())) std::abort();

@@ -26,7 +26,8 @@ int argc = 1;
 char name[] = "DeviceWatcher_test";
 char* argv[] = {name, nullptr};
 
-bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 5000ms) {
+bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 5000ms)
+{
     QElapsedTimer t;
     t.start();
     while (!done() && t.elapsed() < limit.count()) {
@@ -36,15 +37,19 @@ bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limi
     return done();
 }
 
-void Pump(std::chrono::milliseconds span) {
+void Pump(std::chrono::milliseconds span)
+{
     PumpUntil([] { return false; }, span);
 }
 
-std::string WakeUp(CSerComm& port) {
-    port.WriteString("\x16" "C\r");
+std::string WakeUp(CSerComm& port)
+{
+    port.WriteString("\x16"
+                     "C\r");
     std::string got;
     char buf[16];
-    for (int i = 0; i < 30 && got.size() < 4; ++i) got.append(buf, port.Read(buf, 4 - DWORD(got.size()), 100));
+    for (int i = 0; i < 30 && got.size() < 4; ++i)
+        got.append(buf, port.Read(buf, 4 - DWORD(got.size()), 100));
     return got;
 }
 
@@ -52,10 +57,12 @@ const std::string kStatus{"\x06\x15\xCE\x01", 4};
 
 class DeviceWatcherOnPty : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
+    static void SetUpTestSuite()
+    {
         if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
     }
-    void SetUp() override {
+    void SetUp() override
+    {
         folder = fs::temp_directory_path() / ("orv-watch-" + std::to_string(getpid()) + "-" +
                                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(folder);
@@ -66,7 +73,8 @@ protected:
         path = sim->HostPath();
         settings = CString((path + ":9600,N,8,1").c_str());
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         sim.reset();
         fs::remove_all(folder);
         EXPECT_TRUE(unexpectedBoxes.Texts().empty());
@@ -81,7 +89,8 @@ protected:
 
 }  // namespace
 
-TEST_F(DeviceWatcherOnPty, RemovedAndRecreatedPortReopensWithoutTheUser) {
+TEST_F(DeviceWatcherOnPty, RemovedAndRecreatedPortReopensWithoutTheUser)
+{
     CSerComm port;
     ASSERT_EQ(port.Open(settings), 0);
     CDeviceWatcher watcher(&port);
@@ -114,7 +123,8 @@ TEST_F(DeviceWatcherOnPty, RemovedAndRecreatedPortReopensWithoutTheUser) {
     EXPECT_EQ(WakeUp(port), kStatus);
 }
 
-TEST_F(DeviceWatcherOnPty, ADeviceBackBeforeItsFolderWasWatchedIsReopenedWhenFollowed) {
+TEST_F(DeviceWatcherOnPty, ADeviceBackBeforeItsFolderWasWatchedIsReopenedWhenFollowed)
+{
     CSerComm port;
     ASSERT_EQ(port.Open(settings), 0);
     // The port finds the device gone by itself (a write to the hung-up line),
@@ -131,7 +141,8 @@ TEST_F(DeviceWatcherOnPty, ADeviceBackBeforeItsFolderWasWatchedIsReopenedWhenFol
     EXPECT_EQ(WakeUp(port), kStatus);
 }
 
-TEST_F(DeviceWatcherOnPty, ADeviceHeldElsewhereIsTriedOnceNotOnEveryPass) {
+TEST_F(DeviceWatcherOnPty, ADeviceHeldElsewhereIsTriedOnceNotOnEveryPass)
+{
     CSerComm port;
     ASSERT_EQ(port.Open(settings), 0);
     sim->HangUp();
@@ -143,13 +154,15 @@ TEST_F(DeviceWatcherOnPty, ADeviceHeldElsewhereIsTriedOnceNotOnEveryPass) {
 
     MessageBoxRecorder boxes;
     CDeviceWatcher watcher(&port);
-    for (int pass = 0; pass < 5; ++pass) watcher.FollowPort();
+    for (int pass = 0; pass < 5; ++pass)
+        watcher.FollowPort();
     ASSERT_EQ(boxes.Texts().size(), 1u);
     EXPECT_FALSE(port.IsOpen());
     EXPECT_EQ(port.GetReplugSettings(), settings);
 }
 
-TEST(DeviceWatcher, APortThatWasNeverOpenedIsLeftAlone) {
+TEST(DeviceWatcher, APortThatWasNeverOpenedIsLeftAlone)
+{
     if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
     CSerComm port;
     CDeviceWatcher watcher(&port);

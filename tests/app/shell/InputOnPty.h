@@ -33,7 +33,6 @@
 #include "tools/devsim/SimTagCommands.h"
 #include "tools/devsim/SimTaggedTransfer.h"
 
-
 // The application with a decode-result callback that records, whose input
 // handler (the device object's own) can be made to fail.
 class InputApp : public CCaptureApp {
@@ -42,11 +41,13 @@ public:
     int decodeResults = 0;
     bool throwInHandler = false;
 
-    HDEVICE_COMMAND_HANDLER* InputCommandHandler() override {
+    HDEVICE_COMMAND_HANDLER* InputCommandHandler() override
+    {
         if (throwInHandler) throw std::runtime_error("receiver failed");
         return CCaptureApp::InputCommandHandler();
     }
-    void DecodeResultReceived(int*, std::span<char>, HTAG_DECODE_RESULT* command) override {
+    void DecodeResultReceived(int*, std::span<char>, HTAG_DECODE_RESULT* command) override
+    {
         ++decodeResults;
         decoded.assign(reinterpret_cast<const char*>(command->Data.Buffer), command->Data.Length);
     }
@@ -60,7 +61,8 @@ public:
     int failures = 0;
 
 protected:
-    bool event(QEvent* e) override {
+    bool event(QEvent* e) override
+    {
         if (static_cast<UINT>(e->type()) != WM_SERCOMM_DATA) return QObject::event(e);
         ++notifications;
         try {
@@ -77,12 +79,14 @@ private:
 
 class InputOnPty : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ASSERT_TRUE(m_root.isValid());
         m_savedConfig = qgetenv("XDG_CONFIG_HOME");
         qputenv("XDG_CONFIG_HOME", (m_root.path() + "/config").toLocal8Bit());
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         // The port first: its monitor must post nothing more to the receiver.
         if (m_app) m_app->m_serComm.Close();
         m_receiver.reset();
@@ -101,7 +105,8 @@ protected:
             qputenv("XDG_CONFIG_HOME", m_savedConfig);
     }
 
-    void Start(const std::string& suffix = "\r") {
+    void Start(const std::string& suffix = "\r")
+    {
         devsim::Profile profile = devsim::Profile::LoadNamed("matrix-115200");
         profile.suffix = suffix;
         const long rate = profile.line.rate;
@@ -125,7 +130,8 @@ protected:
         m_app->m_serComm.StartNotification(m_receiver.get());
     }
 
-    CString& Text() {
+    CString& Text()
+    {
         auto* document = dynamic_cast<CScanDataDoc*>(m_app->m_pScanTemplate->GetFirstDocument());
         EXPECT_NE(document, nullptr);
         return document->m_strText;
@@ -133,7 +139,8 @@ protected:
     std::string TextBytes() { return std::string(static_cast<const char*>(Text()), Text().GetLength()); }
 
     static bool Until(const std::function<bool()>& done) { return offscreen_pty::Until(done); }
-    bool UntilText(const std::string& expected) {
+    bool UntilText(const std::string& expected)
+    {
         return Until([&] { return TextBytes().size() >= expected.size(); }) && TextBytes() == expected;
     }
 
@@ -145,4 +152,3 @@ protected:
     std::unique_ptr<InputApp> m_app;
     std::unique_ptr<Receiver> m_receiver;
 };
-

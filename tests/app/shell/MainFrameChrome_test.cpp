@@ -22,29 +22,34 @@ using namespace orv::res;
 
 namespace {
 
-QImage Picture(const QIcon& icon, QIcon::Mode mode = QIcon::Normal) {
+QImage Picture(const QIcon& icon, QIcon::Mode mode = QIcon::Normal)
+{
     return icon.pixmap(QSize(16, 16), mode).toImage().convertToFormat(QImage::Format_ARGB32);
 }
 
 class MainFrameChrome : public ShellFixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ShellFixture::SetUp();
         App();
     }
     // Picture k of the toolbar strip in the frame's colours.
-    static QImage StripPicture(const QWidget& frame, int k) {
+    static QImage StripPicture(const QWidget& frame, int k)
+    {
         return LoadSysColorBitmap(IDR_MAINFRAME, frame.palette()).copy(k * 16, 0, 16, 16);
     }
     // Opens the popup as a click on its menu would, and closes it again.
-    static void Open(QMenu* popup) {
+    static void Open(QMenu* popup)
+    {
         ASSERT_NE(popup, nullptr);
         popup->popup(QPoint(20, 20));
         ASSERT_TRUE(popup->isVisible());
     }
 };
 
-TEST_F(MainFrameChrome, OpenedMenusShowTheToolbarPicturesAndTheShortcuts) {
+TEST_F(MainFrameChrome, OpenedMenusShowTheToolbarPicturesAndTheShortcuts)
+{
     App().WriteProfileInt("Settings", "AdvancedUserPrivileges", 1);
     CMainFrame frame;
     ASSERT_TRUE(frame.LoadFrame());
@@ -95,7 +100,8 @@ TEST_F(MainFrameChrome, OpenedMenusShowTheToolbarPicturesAndTheShortcuts) {
     EXPECT_TRUE(first->NextHook()->NextHook()->IsKindOf(ORV_RUNTIME_CLASS(CPalMsgHandler)));
 }
 
-TEST_F(MainFrameChrome, ToolbarButtonsShowTheirPicturesAndCheckedCommandsArePressed) {
+TEST_F(MainFrameChrome, ToolbarButtonsShowTheirPicturesAndCheckedCommandsArePressed)
+{
     ValuesFrame frame;
     frame.values.codewellExe = "/opt/codewell/codewell";
     frame.values.decoderRevision = "imgread 1.0";
@@ -133,14 +139,16 @@ TEST_F(MainFrameChrome, ToolbarButtonsShowTheirPicturesAndCheckedCommandsArePres
     EXPECT_EQ(style(ID_GRAY_SCALE_IMAGE) & TBBS_PRESSED, 0u);
 }
 
-TEST_F(MainFrameChrome, TheCaptionNamesTheActiveDocument) {
+TEST_F(MainFrameChrome, TheCaptionNamesTheActiveDocument)
+{
     auto frame = std::make_unique<CMainFrame>();
     ASSERT_TRUE(frame->LoadFrame());
     AfxSetMainWnd(frame.get());
     frame->show();
     EXPECT_EQ(frame->windowTitle(), "Orvane");
-    CDocTemplate scan(IDR_SCANTYPE, "\nScan\n", [] { return new CDocument; }, [] { return new CMDIChildWnd; },
-                      [] { return new CView; });
+    CDocTemplate scan(
+        IDR_SCANTYPE, "\nScan\n", [] { return new CDocument; }, [] { return new CMDIChildWnd; },
+        [] { return new CView; });
     CDocument* document = scan.OpenDocumentFile(nullptr);
     ASSERT_NE(document, nullptr);
     frame->MDIClient()->setActiveSubWindow(frame->MDIClient()->subWindowList().value(0));

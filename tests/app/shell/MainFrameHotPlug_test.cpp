@@ -12,7 +12,8 @@ namespace {
 
 using MainFrameHotPlug = MainFrameOnPtyFixture<>;
 
-TEST_F(MainFrameHotPlug, ThePortOfAPulledDeviceReopensWhenItReturns) {
+TEST_F(MainFrameHotPlug, ThePortOfAPulledDeviceReopensWhenItReturns)
+{
     Start("corded-9600");
     const CString settings = CString((m_sim->HostPath() + ":9600,N,8,1").c_str());
     ASSERT_EQ(App().m_serComm.Open(settings), 0);

@@ -23,7 +23,8 @@
 #include "tools/devsim/DeviceSimulator.h"
 
 // Runs the event loop until done() holds or limitMs have passed.
-inline bool PumpUntil(const std::function<bool()>& done, int limitMs = 10000) {
+inline bool PumpUntil(const std::function<bool()>& done, int limitMs = 10000)
+{
     QElapsedTimer t;
     t.start();
     while (!done() && t.elapsed() < limitMs) {
@@ -36,9 +37,11 @@ inline bool PumpUntil(const std::function<bool()>& done, int limitMs = 10000) {
 template <class FRAME = CMainFrame>
 class MainFrameOnPtyFixture : public ShellFixture {
 protected:
-    void Start(const char* profile) {
+    void Start(const char* profile)
+    {
         devsim::SimulatorOptions options;
-        options.linkPath = (std::filesystem::temp_directory_path() / ("orv-frame-" + std::to_string(getpid()))).string();
+        options.linkPath =
+            (std::filesystem::temp_directory_path() / ("orv-frame-" + std::to_string(getpid()))).string();
         m_sim = std::make_unique<devsim::DeviceSimulator>(devsim::Profile::LoadNamed(profile), options);
         m_sim->Start();
         m_clock = std::make_unique<device_test::VirtualClock>(&m_sim);
@@ -51,7 +54,8 @@ protected:
         ASSERT_TRUE(m_frame->LoadFrame());
         AfxSetMainWnd(m_frame.get());
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         AfxSetMainWnd(nullptr);
         m_frame.reset();
         m_app.reset();

@@ -18,7 +18,8 @@ public:
     int detected = 0;
 
 protected:
-    bool event(QEvent* e) override {
+    bool event(QEvent* e) override
+    {
         const bool handled = CMainFrame::event(e);
         if (e->type() == static_cast<QEvent::Type>(WM_DEVICE_DETECTED) && handled) ++detected;
         return handled;
@@ -27,7 +28,8 @@ protected:
 
 using MainFrameOnPty = MainFrameOnPtyFixture<CountingFrame>;
 
-TEST_F(MainFrameOnPty, AutoBaudDetectFindsTheDeviceAndTheFrameTakesItsNotice) {
+TEST_F(MainFrameOnPty, AutoBaudDetectFindsTheDeviceAndTheFrameTakesItsNotice)
+{
     Start("corded-9600");
     MessageBoxRecorder boxes;
     m_frame->SendCommand(orv::res::ID_AUTO_BAUD_DETECT);
@@ -44,7 +46,8 @@ TEST_F(MainFrameOnPty, AutoBaudDetectFindsTheDeviceAndTheFrameTakesItsNotice) {
     EXPECT_NE(settings.Find(":9600,N,8,1"), -1);
 }
 
-TEST_F(MainFrameOnPty, AutoBaudDetectWithTheDeviceSilentAsksRetryThenCancel) {
+TEST_F(MainFrameOnPty, AutoBaudDetectWithTheDeviceSilentAsksRetryThenCancel)
+{
     Start("corded-9600");
     m_sim->Stop();
     MessageBoxRecorder boxes;

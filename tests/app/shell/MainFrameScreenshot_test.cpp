@@ -25,7 +25,8 @@ namespace {
 
 // Whether the picture shows somewhere in the shot: its drawn pixels exactly,
 // whatever lies under its transparent ones.
-bool Shows(const QImage& shot, const QImage& picture) {
+bool Shows(const QImage& shot, const QImage& picture)
+{
     const QImage s = shot.convertToFormat(QImage::Format_RGB32);
     for (int top = 0; top + picture.height() <= s.height(); ++top)
         for (int left = 0; left + picture.width() <= s.width(); ++left) {
@@ -42,7 +43,8 @@ bool Shows(const QImage& shot, const QImage& picture) {
 
 }  // namespace
 
-TEST(MainFrameScreenshot, TheToolbarAndAnOpenMenuUnderXvfb) {
+TEST(MainFrameScreenshot, TheToolbarAndAnOpenMenuUnderXvfb)
+{
     if (!XvfbDisplay()) GTEST_SKIP() << "no X server could be started";
     CMainFrame frame;
     ASSERT_TRUE(frame.LoadFrame());
@@ -75,7 +77,8 @@ TEST(MainFrameScreenshot, TheToolbarAndAnOpenMenuUnderXvfb) {
     device->hide();
 }
 
-TEST(MainFrameScreenshot, TheMainWindowUnderXvfb) {
+TEST(MainFrameScreenshot, TheMainWindowUnderXvfb)
+{
     if (!XvfbDisplay()) GTEST_SKIP() << "no X server could be started";
     CMainFrame frame;
     ASSERT_TRUE(frame.LoadFrame());
@@ -93,6 +96,7 @@ TEST(MainFrameScreenshot, TheMainWindowUnderXvfb) {
     ASSERT_EQ(saved.size(), picture.size());
     bool varied = false;
     for (int y = 0; y < saved.height() && !varied; y += 7)
-        for (int x = 0; x < saved.width() && !varied; x += 7) varied = saved.pixel(x, y) != saved.pixel(0, 0);
+        for (int x = 0; x < saved.width() && !varied; x += 7)
+            varied = saved.pixel(x, y) != saved.pixel(0, 0);
     EXPECT_TRUE(varied);
 }

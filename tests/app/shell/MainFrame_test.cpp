@@ -29,39 +29,47 @@ using namespace orv::res;
 namespace {
 
 // The popup's items as their ids, "-" for a separator and ">" for a sub-popup.
-std::vector<std::string> Items(QMenu* menu) {
+std::vector<std::string> Items(QMenu* menu)
+{
     std::vector<std::string> out;
     for (QAction* a : menu->actions())
         out.push_back(a->isSeparator() ? "-" : a->menu() ? ">" : a->objectName().toStdString());
     return out;
 }
 
-std::vector<std::string> Ids(std::initializer_list<UINT> ids) {
+std::vector<std::string> Ids(std::initializer_list<UINT> ids)
+{
     std::vector<std::string> out;
-    for (UINT id : ids) out.push_back(id ? std::to_string(id) : "-");
+    for (UINT id : ids)
+        out.push_back(id ? std::to_string(id) : "-");
     return out;
 }
 
-std::vector<std::string> ToolbarEntries(QToolBar* bar) {
+std::vector<std::string> ToolbarEntries(QToolBar* bar)
+{
     std::vector<std::string> out;
-    for (QAction* a : bar->actions()) out.push_back(a->isSeparator() ? "-" : a->objectName().toStdString());
+    for (QAction* a : bar->actions())
+        out.push_back(a->isSeparator() ? "-" : a->objectName().toStdString());
     return out;
 }
 
 class MainFrameTest : public ShellFixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ShellFixture::SetUp();
         App();
     }
     // The frame as the application makes it, over the application's values.
-    std::unique_ptr<CMainFrame> MakeFrame() {
+    std::unique_ptr<CMainFrame> MakeFrame()
+    {
         auto frame = std::make_unique<CMainFrame>();
         EXPECT_TRUE(frame->LoadFrame());
         return frame;
     }
     // A file that exists, for the sibling programs' paths.
-    CString ExistingFile(const char* name) {
+    CString ExistingFile(const char* name)
+    {
         const QString path = m_root.path() + "/" + name;
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
@@ -69,7 +77,8 @@ protected:
     }
 };
 
-TEST_F(MainFrameTest, MenusFollowTheAdvancedPrivilegesSetting) {
+TEST_F(MainFrameTest, MenusFollowTheAdvancedPrivilegesSetting)
+{
     for (int privileges : {0, 1}) {
         SCOPED_TRACE(privileges);
         App().WriteProfileInt("Settings", "AdvancedUserPrivileges", privileges);
@@ -80,17 +89,18 @@ TEST_F(MainFrameTest, MenusFollowTheAdvancedPrivilegesSetting) {
         frame->UpdatePopup(file);
         frame->UpdatePopup(device);
 
-        std::vector<std::string> expectDevice = Ids({ID_AUTO_BAUD_DETECT, ID_HOLD_POWER, ID_REMOVE_POWER_HOLD, 0,
-                                                     ID_SNAPSHOT});
+        std::vector<std::string> expectDevice =
+            Ids({ID_AUTO_BAUD_DETECT, ID_HOLD_POWER, ID_REMOVE_POWER_HOLD, 0, ID_SNAPSHOT});
         expectDevice.push_back(">");
         for (const auto& s : Ids({ID_CANCEL_SNAPSHOT, ID_PREVIEW_MODE, 0, ID_LOAD_FIRMWARE_ROM, ID_LOAD_FIRMWARE_RAM,
                                   ID_REPORT_FIRMWARE_REVISION, 0, ID_TRIGGER_ON, ID_TRIGGER_OFF}))
             expectDevice.push_back(s);
-        std::vector<std::string> expectFile = Ids({ID_FILE_OPEN, 0, ID_FILE_PRINT_SETUP, ID_OPEN_COMM_PORT, 0,
-                                                   ID_FILE_MRU_FILE1, 0, ID_FILE_PREFERENCES});
+        std::vector<std::string> expectFile = Ids(
+            {ID_FILE_OPEN, 0, ID_FILE_PRINT_SETUP, ID_OPEN_COMM_PORT, 0, ID_FILE_MRU_FILE1, 0, ID_FILE_PREFERENCES});
         if (privileges) {
             // The advanced items stay; the flash image items never appear.
-            for (const auto& s : Ids({0, ID_SEND_IMAGE, ID_DOWNLOAD_BOOT_CODE, ID_FORCE_BOOT_MODE, ID_CUSTOMER_DEFAULT}))
+            for (const auto& s :
+                 Ids({0, ID_SEND_IMAGE, ID_DOWNLOAD_BOOT_CODE, ID_FORCE_BOOT_MODE, ID_CUSTOMER_DEFAULT}))
                 expectDevice.push_back(s);
             expectFile.push_back(std::to_string(ID_ADVANCED_PREFERENCES));
         }
@@ -106,7 +116,8 @@ TEST_F(MainFrameTest, MenusFollowTheAdvancedPrivilegesSetting) {
     }
 }
 
-TEST_F(MainFrameTest, TheBootModeAcceleratorRunsTheRuleFirstAndDoesNothing) {
+TEST_F(MainFrameTest, TheBootModeAcceleratorRunsTheRuleFirstAndDoesNothing)
+{
     App().WriteProfileInt("Settings", "AdvancedUserPrivileges", 0);
     auto frame = MakeFrame();
     QShortcut* boot = frame->findChild<QShortcut*>(QString::number(ID_FORCE_BOOT_MODE));
@@ -135,7 +146,8 @@ TEST_F(MainFrameTest, TheBootModeAcceleratorRunsTheRuleFirstAndDoesNothing) {
     }
 }
 
-TEST_F(MainFrameTest, SiblingProgramsAndDeveloperItemsByPathAndSetting) {
+TEST_F(MainFrameTest, SiblingProgramsAndDeveloperItemsByPathAndSetting)
+{
     struct Case {
         const char* name;
         bool codewellSet, codewellExists, setmasterExists;
@@ -183,12 +195,32 @@ TEST_F(MainFrameTest, SiblingProgramsAndDeveloperItemsByPathAndSetting) {
     }
 }
 
-TEST_F(MainFrameTest, ToolbarSeparatorsStandInForMissingCodewellAndDecoder) {
-    const std::vector<std::string> head = Ids({ID_FILE_OPEN, ID_FILE_SAVE, ID_FILE_PRINT, ID_APP_ABOUT, 0, ID_ZOOM_IN,
-                                               ID_ZOOM_OUT, 0, ID_BLACK_WHITE_IMAGE, ID_GRAY_SCALE_IMAGE, 0,
-                                               ID_FULL_RESOLUTION, ID_HALF_RESOLUTION, ID_QUARTER_RESOLUTION, 0,
-                                               ID_SNAPSHOT, ID_CANCEL_SNAPSHOT, ID_USE_AIMER, ID_PREVIEW_MODE, 0,
-                                               ID_LOAD_FIRMWARE_ROM, ID_REPORT_FIRMWARE_REVISION, 0, ID_SETMASTER});
+TEST_F(MainFrameTest, ToolbarSeparatorsStandInForMissingCodewellAndDecoder)
+{
+    const std::vector<std::string> head = Ids({ID_FILE_OPEN,
+                                               ID_FILE_SAVE,
+                                               ID_FILE_PRINT,
+                                               ID_APP_ABOUT,
+                                               0,
+                                               ID_ZOOM_IN,
+                                               ID_ZOOM_OUT,
+                                               0,
+                                               ID_BLACK_WHITE_IMAGE,
+                                               ID_GRAY_SCALE_IMAGE,
+                                               0,
+                                               ID_FULL_RESOLUTION,
+                                               ID_HALF_RESOLUTION,
+                                               ID_QUARTER_RESOLUTION,
+                                               0,
+                                               ID_SNAPSHOT,
+                                               ID_CANCEL_SNAPSHOT,
+                                               ID_USE_AIMER,
+                                               ID_PREVIEW_MODE,
+                                               0,
+                                               ID_LOAD_FIRMWARE_ROM,
+                                               ID_REPORT_FIRMWARE_REVISION,
+                                               0,
+                                               ID_SETMASTER});
     for (bool present : {true, false}) {
         SCOPED_TRACE(present);
         ValuesFrame frame;
@@ -198,8 +230,10 @@ TEST_F(MainFrameTest, ToolbarSeparatorsStandInForMissingCodewellAndDecoder) {
         }
         ASSERT_TRUE(frame.LoadFrame());
         std::vector<std::string> expect = head;
-        for (const auto& s : present ? Ids({ID_CODEWELL, ID_DECODE_IMAGE}) : Ids({0, 0})) expect.push_back(s);
-        for (const auto& s : Ids({ID_SNR_CALCULATOR, ID_UNASSIGNED_BUTTON})) expect.push_back(s);
+        for (const auto& s : present ? Ids({ID_CODEWELL, ID_DECODE_IMAGE}) : Ids({0, 0}))
+            expect.push_back(s);
+        for (const auto& s : Ids({ID_SNR_CALCULATOR, ID_UNASSIGNED_BUTTON}))
+            expect.push_back(s);
         EXPECT_EQ(ToolbarEntries(frame.ToolBar()), expect);
         EXPECT_EQ(frame.ToolBar()->windowTitle(), "Orvane Toolbar");
         frame.OnIdleUpdate();
@@ -211,7 +245,8 @@ TEST_F(MainFrameTest, ToolbarSeparatorsStandInForMissingCodewellAndDecoder) {
     }
 }
 
-TEST_F(MainFrameTest, SnapshotPropertiesFollowTheSettingsAndTheDevice) {
+TEST_F(MainFrameTest, SnapshotPropertiesFollowTheSettingsAndTheDevice)
+{
     ValuesFrame frame;
     ASSERT_TRUE(frame.LoadFrame());
     QMenu* properties = frame.FindPopup(IDR_MAINFRAME, "SnapShot Properties");
@@ -262,7 +297,8 @@ TEST_F(MainFrameTest, SnapshotPropertiesFollowTheSettingsAndTheDevice) {
     EXPECT_EQ(frame.Pane(ID_INDICATOR_PORT)->text(), "");
 }
 
-TEST_F(MainFrameTest, OneLineSettingsCommandsStoreAtOnce) {
+TEST_F(MainFrameTest, OneLineSettingsCommandsStoreAtOnce)
+{
     auto frame = MakeFrame();
     App().m_bUseAimer = TRUE;
     EXPECT_FALSE(frame->SendCommand(ID_QUARTER_RESOLUTION));  // no image shipping: the rule disables it
@@ -293,12 +329,14 @@ TEST_F(MainFrameTest, OneLineSettingsCommandsStoreAtOnce) {
     g_bEscapeAbort = 0;
 }
 
-TEST_F(MainFrameTest, TheActiveDocumentWindowBringsItsMenu) {
+TEST_F(MainFrameTest, TheActiveDocumentWindowBringsItsMenu)
+{
     auto frame = MakeFrame();
     AfxSetMainWnd(frame.get());
     frame->show();
-    CDocTemplate scan(IDR_SCANTYPE, "\nScan\n", [] { return new CDocument; }, [] { return new CMDIChildWnd; },
-                      [] { return new CView; });
+    CDocTemplate scan(
+        IDR_SCANTYPE, "\nScan\n", [] { return new CDocument; }, [] { return new CMDIChildWnd; },
+        [] { return new CView; });
     CDocument* document = scan.OpenDocumentFile(nullptr);
     ASSERT_NE(document, nullptr);
     auto* child = frame->MDIClient()->subWindowList().value(0);
@@ -316,7 +354,8 @@ TEST_F(MainFrameTest, TheActiveDocumentWindowBringsItsMenu) {
     AfxSetMainWnd(nullptr);
 }
 
-TEST_F(MainFrameTest, ClosingRemembersHowTheWindowWasShown) {
+TEST_F(MainFrameTest, ClosingRemembersHowTheWindowWasShown)
+{
     {
         auto frame = MakeFrame();
         frame->showMaximized();

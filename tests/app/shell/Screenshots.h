@@ -10,7 +10,8 @@
 #include <QThread>
 
 // Lets the server draw for a while.
-inline void Settle(int ms = 1000) {
+inline void Settle(int ms = 1000)
+{
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < ms) {
@@ -19,7 +20,8 @@ inline void Settle(int ms = 1000) {
     }
 }
 
-inline QString ArtifactPath(const char* name) {
+inline QString ArtifactPath(const char* name)
+{
     const QString folder = QStringLiteral(ORV_BINARY_DIR "/../artifacts");
     EXPECT_TRUE(QDir().mkpath(folder));
     return folder + "/" + name;

@@ -21,7 +21,8 @@ public:
     int connectCalls = 0;
 
 protected:
-    int ConnectDevice(CString& settings) override {
+    int ConnectDevice(CString& settings) override
+    {
         const size_t call = static_cast<size_t>(connectCalls++);
         if (call < answers.size() && answers[call] < 0) return CCaptureApp::ConnectDevice(settings);
         return call < answers.size() ? answers[call] : 0;
@@ -30,13 +31,15 @@ protected:
 
 class ShellFixture : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ASSERT_TRUE(m_root.isValid());
         m_savedConfig = qgetenv("XDG_CONFIG_HOME");
         qputenv("XDG_CONFIG_HOME", (m_root.path() + "/config").toLocal8Bit());
         QDir().mkpath(DataDir());
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         m_app.reset();
         if (m_savedConfig.isEmpty())
             qunsetenv("XDG_CONFIG_HOME");
@@ -49,7 +52,8 @@ protected:
 
     // The application, its profile in the temporary file, its install folder the
     // data folder.
-    ScriptedConnectApp& App() {
+    ScriptedConnectApp& App()
+    {
         if (!m_app) {
             m_app = std::make_unique<ScriptedConnectApp>();
             m_app->SetProfileFile(FromQString(ProfilePath()));
@@ -60,7 +64,8 @@ protected:
         return *m_app;
     }
 
-    void CopyDeviceDataFile() {
+    void CopyDeviceDataFile()
+    {
         ASSERT_TRUE(QFile::copy(QStringLiteral(ORV_SOURCE_DIR "/data/QZDevFil.dat"), DataDir() + "/QZDevFil.dat"));
     }
 

@@ -32,7 +32,8 @@
 
 class ShellImagesOnPty : public ShellFixture {
 protected:
-    void Start(const char* profileName = "matrix-115200") {
+    void Start(const char* profileName = "matrix-115200")
+    {
         devsim::Profile profile = devsim::Profile::LoadNamed(profileName);
         const long rate = profile.line.rate;
         devsim::SimulatorOptions options;
@@ -59,7 +60,8 @@ protected:
         App().m_serComm.StartNotification(m_frame.get());
     }
 
-    void TearDown() override {
+    void TearDown() override
+    {
         if (m_app) {
             // The port first: its monitor must post nothing more to the frame.
             m_app->m_serComm.Close();
@@ -77,7 +79,8 @@ protected:
     }
 
     // Runs the event loop until done() holds or limitMs have passed.
-    static bool Until(const std::function<bool()>& done, int limitMs = 20000) {
+    static bool Until(const std::function<bool()>& done, int limitMs = 20000)
+    {
         QElapsedTimer timer;
         timer.start();
         while (!done()) {
@@ -88,7 +91,8 @@ protected:
         return true;
     }
     // Lets the program run for ms (to see that nothing more happens).
-    static void Settle(int ms) {
+    static void Settle(int ms)
+    {
         QElapsedTimer timer;
         timer.start();
         while (timer.elapsed() < ms) {
@@ -97,24 +101,28 @@ protected:
         }
     }
 
-    std::vector<CDocument*> Documents(CDocTemplate* docTemplate) const {
+    std::vector<CDocument*> Documents(CDocTemplate* docTemplate) const
+    {
         std::vector<CDocument*> out;
         if (docTemplate)
-            for (const auto& document : docTemplate->GetDocuments()) out.push_back(document.get());
+            for (const auto& document : docTemplate->GetDocuments())
+                out.push_back(document.get());
         return out;
     }
     size_t Bitmaps() const { return Documents(m_app->m_pBitmapTemplate).size(); }
     size_t Tdxs() const { return Documents(m_app->m_pTdxTemplate).size(); }
     CDibDoc* Bitmap(size_t i) const { return dynamic_cast<CDibDoc*>(Documents(m_app->m_pBitmapTemplate).at(i)); }
 
-    std::string ScanText() const {
+    std::string ScanText() const
+    {
         auto* document = dynamic_cast<CScanDataDoc*>(m_app->m_pScanTemplate->GetFirstDocument());
         return document ? std::string(static_cast<const char*>(document->m_strText), document->m_strText.GetLength())
                         : std::string();
     }
     std::string StatusText() const { return std::string(m_frame->MessageText()); }
 
-    static std::vector<uint8_t> GrayPixels(CDib* dib) {
+    static std::vector<uint8_t> GrayPixels(CDib* dib)
+    {
         const CSize size = dib->GetSize();
         std::vector<uint8_t> out(size_t(size.cx) * size_t(size.cy));
         dib->GetGrayPixels(out.data());
@@ -122,7 +130,8 @@ protected:
     }
     // A grey picture whose 1-bit form has no lone white pixel first (the
     // run-length coding cannot carry one).
-    static devsim::Picture Pattern(int width, int height) {
+    static devsim::Picture Pattern(int width, int height)
+    {
         devsim::Picture p{width, height, std::vector<uint8_t>(size_t(width) * height)};
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x)
@@ -130,9 +139,11 @@ protected:
         p.pixels[0] = p.pixels[1] = 0;
         return p;
     }
-    static std::vector<uint8_t> BlackWhite(const devsim::Picture& p) {
+    static std::vector<uint8_t> BlackWhite(const devsim::Picture& p)
+    {
         std::vector<uint8_t> out = p.pixels;
-        for (uint8_t& v : out) v = v >= 128 ? 255 : 0;
+        for (uint8_t& v : out)
+            v = v >= 128 ? 255 : 0;
         return out;
     }
 

@@ -26,7 +26,8 @@
 namespace {
 
 // Pixels of the shot in the rectangle that differ from the built-in picture.
-int Differing(const QImage& shot, const QImage& picture, const QRect& area) {
+int Differing(const QImage& shot, const QImage& picture, const QRect& area)
+{
     int count = 0;
     for (int y = area.top(); y <= area.bottom(); ++y)
         for (int x = area.left(); x <= area.right(); ++x)
@@ -36,7 +37,8 @@ int Differing(const QImage& shot, const QImage& picture, const QRect& area) {
 
 using SplashScreenshot = ShellFixture;
 
-TEST_F(SplashScreenshot, TheSplashOverTheMainWindowUnderXvfb) {
+TEST_F(SplashScreenshot, TheSplashOverTheMainWindowUnderXvfb)
+{
     if (!XvfbDisplay()) GTEST_SKIP() << "no X server could be started";
     CMainFrame frame;
     ASSERT_TRUE(frame.LoadFrame());
@@ -69,7 +71,8 @@ TEST_F(SplashScreenshot, TheSplashOverTheMainWindowUnderXvfb) {
     AfxSetMainWnd(nullptr);
 }
 
-TEST_F(SplashScreenshot, TheAboutBoxUnderXvfb) {
+TEST_F(SplashScreenshot, TheAboutBoxUnderXvfb)
+{
     if (!XvfbDisplay()) GTEST_SKIP() << "no X server could be started";
     App().ReadAppPaths();
     bool shot = false;

@@ -25,14 +25,16 @@
 
 namespace {
 
-CDocTemplate* MakeTemplate(UINT id, const char* strings) {
+CDocTemplate* MakeTemplate(UINT id, const char* strings)
+{
     return new CDocTemplate(
         id, strings, [] { return new CDocument; }, [] { return new CMDIChildWnd; }, [] { return new CView; });
 }
 
 class Utilities : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ASSERT_TRUE(m_root.isValid());
         m_app.SetProfileFile(FromQString(m_root.path() + "/profile.ini"));
         m_app.AddDocTemplate(MakeTemplate(3, "\nPicture\nPicture\nBitmap Files (*.bmp)\n.bmp\nOrvane.Bitmap\nBitmap"));
@@ -47,7 +49,8 @@ protected:
     CWinApp m_app{"Orvane"};
 };
 
-TEST_F(Utilities, TempNamesAreFreshPrivateAndLeaveNoFile) {
+TEST_F(Utilities, TempNamesAreFreshPrivateAndLeaveNoFile)
+{
     std::set<CString> names;
     const QRegularExpression form(QStringLiteral("^tmp[0-9A-F]{1,4}\\.bmp$"));
     for (int i = 0; i < 20; ++i) {
@@ -69,7 +72,8 @@ TEST_F(Utilities, TempNamesAreFreshPrivateAndLeaveNoFile) {
     EXPECT_EQ(info.st_uid, getuid());
 }
 
-TEST_F(Utilities, NewDocumentWithTempNameAndTheTemplateFrame) {
+TEST_F(Utilities, NewDocumentWithTempNameAndTheTemplateFrame)
+{
     EXPECT_EQ(GetTemplateFrame(Template(0)), nullptr);
     CDocument* document = NewDocumentWithTempName(Template(0));
     ASSERT_NE(document, nullptr);
@@ -89,7 +93,8 @@ TEST_F(Utilities, NewDocumentWithTempNameAndTheTemplateFrame) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-TEST_F(Utilities, ActiveDocumentTitleFollowsTheActiveFrame) {
+TEST_F(Utilities, ActiveDocumentTitleFollowsTheActiveFrame)
+{
     EXPECT_TRUE(GetActiveDocumentTitle().IsEmpty());  // no main window
     QMainWindow main;
     auto* area = new QMdiArea;
@@ -109,7 +114,8 @@ TEST_F(Utilities, ActiveDocumentTitleFollowsTheActiveFrame) {
     AfxSetMainWnd(nullptr);
 }
 
-TEST_F(Utilities, PromptOffersEveryTypeAndRemembersFolderAndType) {
+TEST_F(Utilities, PromptOffersEveryTypeAndRemembersFolderAndType)
+{
     m_app.WriteProfileString("Settings", "InitDir", "/data/images/");
     m_app.WriteProfileInt("Settings", "LastExt", 1);
     const CString chosenFolder = FromQString(m_root.path()) + "/";
@@ -117,7 +123,7 @@ TEST_F(Utilities, PromptOffersEveryTypeAndRemembersFolderAndType) {
     SetFileDialogHandler([&](CFileDialog& dialog) {
         seen = dialog;
         dialog.m_fileName = chosenFolder + "capture";  // no extension typed
-        dialog.m_filterIndex = 2;                        // the TDX type
+        dialog.m_filterIndex = 2;                      // the TDX type
         return IDOK;
     });
     CString name = "start";
@@ -141,7 +147,8 @@ TEST_F(Utilities, PromptOffersEveryTypeAndRemembersFolderAndType) {
     EXPECT_EQ(m_app.GetProfileString("Settings", "InitDir"), chosenFolder);
 }
 
-TEST_F(Utilities, PromptTypeFromTheTypedExtensionAndCancel) {
+TEST_F(Utilities, PromptTypeFromTheTypedExtensionAndCancel)
+{
     struct Case {
         const char* typed;
         int selected;
@@ -149,10 +156,10 @@ TEST_F(Utilities, PromptTypeFromTheTypedExtensionAndCancel) {
         int expectedLastExt;  // stored afterwards (the prior value is 3)
     };
     const Case cases[] = {
-        {"/x/a.txt", 1, "/x/a.txt", 3},   // typed extension wins over the selection
+        {"/x/a.txt", 1, "/x/a.txt", 3},  // typed extension wins over the selection
         {"/x/a.bmp", 4, "/x/a.bmp", 1},
-        {"/x/a.BMP", 1, "/x/a.BMP", 3},   // case-sensitive: no entry matches, left unchanged
-        {"/x/a", 4, "/x/a", 4},           // all files: nothing appended
+        {"/x/a.BMP", 1, "/x/a.BMP", 3},      // case-sensitive: no entry matches, left unchanged
+        {"/x/a", 4, "/x/a", 4},              // all files: nothing appended
         {"/x/a.d/b", 1, "/x/a.d/b.bmp", 1},  // a dot in the folder is no extension
     };
     for (const Case& c : cases) {
@@ -179,7 +186,8 @@ TEST_F(Utilities, PromptTypeFromTheTypedExtensionAndCancel) {
     EXPECT_STREQ(m_app.GetProfileString("Settings", "InitDir"), "/kept/");
 }
 
-TEST_F(Utilities, OpenDocumentFilePicksTheTemplateByExtension) {
+TEST_F(Utilities, OpenDocumentFilePicksTheTemplateByExtension)
+{
     // The documents read their files, so the files are there.
     const QString path = m_root.path() + "/Picture.BMP";
     const QString text = m_root.path() + "/notes.txt";

@@ -16,57 +16,64 @@
 
 namespace {
 
-constexpr int kCovered[] = {CCommandCenterDlg::IDC_DISPLAY_ALL,     CCommandCenterDlg::IDC_FIRMWARE_REV,
-                            CCommandCenterDlg::IDC_SETTING_RANGES,  CCommandCenterDlg::IDC_COMMAND_BARCODE,
-                            CCommandCenterDlg::IDC_CLONE_BARCODE,   CCommandCenterDlg::IDC_SEND_NON_MENU,
+constexpr int kCovered[] = {CCommandCenterDlg::IDC_DISPLAY_ALL,    CCommandCenterDlg::IDC_FIRMWARE_REV,
+                            CCommandCenterDlg::IDC_SETTING_RANGES, CCommandCenterDlg::IDC_COMMAND_BARCODE,
+                            CCommandCenterDlg::IDC_CLONE_BARCODE,  CCommandCenterDlg::IDC_SEND_NON_MENU,
                             CCommandCenterDlg::IDC_SEND_COMMAND};
 
 class ListMode : public InputOnPty {
 protected:
     // The open list enabled and a stored history c0. (newest) to c19.
-    void Prepare() {
+    void Prepare()
+    {
         Start();
         m_app->WriteProfileInt("Settings", "DisplaySerialCommandDialogOpenList", 1);
         for (int i = 0; i < 20; ++i)
             m_app->WriteProfileString("Settings", ("SerCmdListPrev" + std::to_string(i)).c_str(),
                                       ("c" + std::to_string(i) + ".").c_str());
     }
-    CCommandCenterDlg& Open() {
+    CCommandCenterDlg& Open()
+    {
         delete m_app->m_pCommandCenter;
         m_app->m_pCommandCenter = new CCommandCenterDlg;
         return *m_app->m_pCommandCenter;
     }
-    static std::vector<std::string> Entries(CCommandCenterDlg& dialog, int count) {
+    static std::vector<std::string> Entries(CCommandCenterDlg& dialog, int count)
+    {
         std::vector<std::string> entries;
         for (int i = 0; i < count && i < dialog.CommandBox()->count(); ++i)
             entries.push_back(dialog.CommandBox()->itemText(i).toStdString());
         return entries;
     }
     // A mouse event on the open list at the middle of a row.
-    static void Mouse(CCommandCenterDlg& dialog, QEvent::Type type, Qt::MouseButton button, int row) {
+    static void Mouse(CCommandCenterDlg& dialog, QEvent::Type type, Qt::MouseButton button, int row)
+    {
         QListView* list = dialog.OpenList();
         const QRect rect = list->visualRect(list->model()->index(row, 0));
         const QPoint local = rect.center();
         QMouseEvent event(type, local, list->viewport()->mapToGlobal(local), button,
-                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button),
-                          Qt::NoModifier);
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button), Qt::NoModifier);
         QCoreApplication::sendEvent(list->viewport(), &event);
     }
-    static void Drag(CCommandCenterDlg& dialog, Qt::MouseButton button, int from, int to) {
+    static void Drag(CCommandCenterDlg& dialog, Qt::MouseButton button, int from, int to)
+    {
         Mouse(dialog, QEvent::MouseButtonPress, button, from);
         Mouse(dialog, QEvent::MouseButtonRelease, button, to);
     }
-    static void DoubleClick(CCommandCenterDlg& dialog, Qt::MouseButton button, int row) {
+    static void DoubleClick(CCommandCenterDlg& dialog, Qt::MouseButton button, int row)
+    {
         Drag(dialog, button, row, row);
         Mouse(dialog, QEvent::MouseButtonDblClick, button, row);
         Mouse(dialog, QEvent::MouseButtonRelease, button, row);
     }
-    bool Sent(const std::string& frame) {
+    bool Sent(const std::string& frame)
+    {
         return Until([&] { return m_sim->Received().find(frame) != std::string::npos; });
     }
 };
 
-TEST_F(ListMode, OpenListSwitchesTheBoxAndTheModeSurvivesARestart) {
+TEST_F(ListMode, OpenListSwitchesTheBoxAndTheModeSurvivesARestart)
+{
     Prepare();
     CCommandCenterDlg& dialog = Open();
     // Enabled but never opened: the drop-down box, with the switch button shown.
@@ -80,7 +87,8 @@ TEST_F(ListMode, OpenListSwitchesTheBoxAndTheModeSurvivesARestart) {
     ASSERT_TRUE(dialog.IsListMode());
     EXPECT_EQ(dialog.GetDlgItemText(CCommandCenterDlg::IDC_OPEN_LIST), "Close list");
     EXPECT_TRUE(dialog.GetDlgItem(CCommandCenterDlg::IDC_LIST_HELP)->isVisible());
-    for (int id : kCovered) EXPECT_FALSE(dialog.GetDlgItem(id)->isVisible()) << id;
+    for (int id : kCovered)
+        EXPECT_FALSE(dialog.GetDlgItem(id)->isVisible()) << id;
     ASSERT_NE(dialog.OpenList(), nullptr);
     EXPECT_TRUE(dialog.OpenList()->isVisible());
     EXPECT_EQ(dialog.OpenList()->geometry().bottom() + 1, 350);
@@ -93,7 +101,8 @@ TEST_F(ListMode, OpenListSwitchesTheBoxAndTheModeSurvivesARestart) {
     EXPECT_EQ(Entries(again, 2), (std::vector<std::string>{"c0.", "c1."}));
     again.OnOpenList();
     EXPECT_FALSE(again.IsListMode());
-    for (int id : kCovered) EXPECT_TRUE(again.GetDlgItem(id)->isVisible()) << id;
+    for (int id : kCovered)
+        EXPECT_TRUE(again.GetDlgItem(id)->isVisible()) << id;
     EXPECT_FALSE(again.GetDlgItem(CCommandCenterDlg::IDC_LIST_HELP)->isVisible());
     EXPECT_FALSE(again.OpenList()->isVisible());
     EXPECT_EQ(m_app->GetProfileInt("Settings", "SerComList", -1), 0);
@@ -106,7 +115,8 @@ TEST_F(ListMode, OpenListSwitchesTheBoxAndTheModeSurvivesARestart) {
     EXPECT_FALSE(plain.GetDlgItem(CCommandCenterDlg::IDC_OPEN_LIST)->isVisible());
 }
 
-TEST_F(ListMode, TheNarrowWindowShowsAllOfTheLeftSideAndNoneOfThePanel) {
+TEST_F(ListMode, TheNarrowWindowShowsAllOfTheLeftSideAndNoneOfThePanel)
+{
     Start();
     CCommandCenterDlg& dialog = Open();
     ASSERT_TRUE(dialog.IsShrunk());
@@ -114,7 +124,8 @@ TEST_F(ListMode, TheNarrowWindowShowsAllOfTheLeftSideAndNoneOfThePanel) {
     EXPECT_LE(dialog.width(), dialog.GetDlgItem(CCommandCenterDlg::IDC_EDIT_GROUP)->x());
 }
 
-TEST(ListHitTest, PointsOfTheBoxGiveTheirEntries) {
+TEST(ListHitTest, PointsOfTheBoxGiveTheirEntries)
+{
     // A box at (10, 100) of 200 x 300 pixels, items 16 high below a 20-pixel edit field.
     const QRect box(10, 100, 200, 300);
     struct Case {
@@ -124,16 +135,15 @@ TEST(ListHitTest, PointsOfTheBoxGiveTheirEntries) {
         int expected;
     };
     const Case cases[] = {
-        {{50, 100}, 20, 0, -2},   // the top edge counts as outside
-        {{10, 150}, 20, 0, -2},   // so does the left one
-        {{210, 150}, 20, 0, -2},  // and the right one
-        {{50, 392}, 20, 0, -2},   // the last 8 pixels are outside too
-        {{50, 105}, 20, 0, -1},   // the edit field
-        {{50, 101}, 40, 0, -3},   // a tall edit field gives lower values
-        {{50, 121}, 20, 0, 0},    // just below the edit field: the first entry
-        {{50, 143}, 20, 0, 0},    // still it, 8 pixels into the list and 15 more
-        {{50, 144}, 20, 0, 1},
-        {{50, 144}, 20, 5, 6},  // counted from the list's top entry
+        {{50, 100}, 20, 0, -2},                          // the top edge counts as outside
+        {{10, 150}, 20, 0, -2},                          // so does the left one
+        {{210, 150}, 20, 0, -2},                         // and the right one
+        {{50, 392}, 20, 0, -2},                          // the last 8 pixels are outside too
+        {{50, 105}, 20, 0, -1},                          // the edit field
+        {{50, 101}, 40, 0, -3},                          // a tall edit field gives lower values
+        {{50, 121}, 20, 0, 0},                           // just below the edit field: the first entry
+        {{50, 143}, 20, 0, 0},                           // still it, 8 pixels into the list and 15 more
+        {{50, 144}, 20, 0, 1},   {{50, 144}, 20, 5, 6},  // counted from the list's top entry
         {{50, 391}, 20, 0, 16},
     };
     for (const Case& c : cases)
@@ -141,7 +151,8 @@ TEST(ListHitTest, PointsOfTheBoxGiveTheirEntries) {
             << c.point.x() << "," << c.point.y() << " edit " << c.editHeight << " top " << c.top;
 }
 
-TEST_F(ListMode, TheHitTestFindsTheRowsTheListShows) {
+TEST_F(ListMode, TheHitTestFindsTheRowsTheListShows)
+{
     Prepare();
     m_app->WriteProfileInt("Settings", "SerComList", 1);
     CCommandCenterDlg& dialog = Open();
@@ -157,7 +168,8 @@ TEST_F(ListMode, TheHitTestFindsTheRowsTheListShows) {
     EXPECT_EQ(dialog.ListHitTest(dialog.mapToGlobal(QPoint(dialog.width() - 2, 2))), -2);
 }
 
-TEST_F(ListMode, DraggingWithEitherButtonMovesAnEntryAndSelectsIt) {
+TEST_F(ListMode, DraggingWithEitherButtonMovesAnEntryAndSelectsIt)
+{
     Prepare();
     m_app->WriteProfileInt("Settings", "SerComList", 1);
     CCommandCenterDlg& dialog = Open();
@@ -181,7 +193,8 @@ TEST_F(ListMode, DraggingWithEitherButtonMovesAnEntryAndSelectsIt) {
     EXPECT_EQ(m_app->GetProfileString("Settings", "SerCmdListPrev0"), "c4.");
 }
 
-TEST_F(ListMode, DoubleClicksSendTheEntryAsMenuOrNonMenuCommand) {
+TEST_F(ListMode, DoubleClicksSendTheEntryAsMenuOrNonMenuCommand)
+{
     Start();
     m_app->WriteProfileInt("Settings", "DisplaySerialCommandDialogOpenList", 1);
     m_app->WriteProfileInt("Settings", "SerComList", 1);
@@ -201,7 +214,8 @@ TEST_F(ListMode, DoubleClicksSendTheEntryAsMenuOrNonMenuCommand) {
     EXPECT_EQ(Entries(dialog, 2), (std::vector<std::string>{"REV_QZ?.", "BEPLVL3"}));
 }
 
-TEST_F(ListMode, DeleteTakesTheEntryOutOnlyWhileTheEditFieldIsWhollySelected) {
+TEST_F(ListMode, DeleteTakesTheEntryOutOnlyWhileTheEditFieldIsWhollySelected)
+{
     Prepare();
     m_app->WriteProfileInt("Settings", "SerComList", 1);
     CCommandCenterDlg& dialog = Open();
@@ -230,7 +244,8 @@ TEST_F(ListMode, DeleteTakesTheEntryOutOnlyWhileTheEditFieldIsWhollySelected) {
     EXPECT_EQ(edit->text(), "3.");
 }
 
-TEST_F(ListMode, TheSubDeviceChoiceGoesToTheHandlersAddress) {
+TEST_F(ListMode, TheSubDeviceChoiceGoesToTheHandlersAddress)
+{
     Start();
     CCommandCenterDlg& dialog = Open();
     auto* box = qobject_cast<QComboBox*>(dialog.GetDlgItem(CCommandCenterDlg::IDC_SUB_DEVICE));

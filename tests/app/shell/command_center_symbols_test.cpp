@@ -19,28 +19,33 @@ namespace {
 
 class CommandCenterSymbols : public InputOnPty {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         InputOnPty::SetUp();
         SetSymbolDocumentOpener([this](std::unique_ptr<CDib> dib) {
             shown.push_back(std::move(dib));
             return true;
         });
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         SetSymbolDocumentOpener({});
         InputOnPty::TearDown();
     }
-    CCommandCenterDlg& Open() {
+    CCommandCenterDlg& Open()
+    {
         m_app->m_pCommandCenter = new CCommandCenterDlg;
         return *static_cast<CCommandCenterDlg*>(m_app->m_pCommandCenter);
     }
-    static void Click(CCommandCenterDlg& dialog, int id) {
+    static void Click(CCommandCenterDlg& dialog, int id)
+    {
         auto* button = qobject_cast<QAbstractButton*>(dialog.GetDlgItem(id));
         ASSERT_NE(button, nullptr) << id;
         ASSERT_TRUE(button->isEnabled()) << id;
         button->click();
     }
-    std::string ReadLast() {
+    std::string ReadLast()
+    {
         EXPECT_FALSE(shown.empty());
         if (shown.empty()) return {};
         const CDib& dib = *shown.back();
@@ -54,7 +59,8 @@ protected:
     MessageBoxRecorder boxes;
 };
 
-TEST_F(CommandCenterSymbols, TheCommandsSymbolHoldsItWithTheTerminatorRule) {
+TEST_F(CommandCenterSymbols, TheCommandsSymbolHoldsItWithTheTerminatorRule)
+{
     Start();
     CCommandCenterDlg& dialog = Open();
     const struct {
@@ -72,7 +78,8 @@ TEST_F(CommandCenterSymbols, TheCommandsSymbolHoldsItWithTheTerminatorRule) {
     EXPECT_TRUE(boxes.Texts().empty());
 }
 
-TEST_F(CommandCenterSymbols, ADeviceThatDoesNotAnswerGivesNoCloneSymbol) {
+TEST_F(CommandCenterSymbols, ADeviceThatDoesNotAnswerGivesNoCloneSymbol)
+{
     Start();
     CCommandCenterDlg& dialog = Open();
     m_sim->Stop();
@@ -81,7 +88,8 @@ TEST_F(CommandCenterSymbols, ADeviceThatDoesNotAnswerGivesNoCloneSymbol) {
     EXPECT_EQ(boxes.Texts(), (std::vector<CString>{CCommandCenterDlg::kNoSettings}));
 }
 
-TEST_F(CommandCenterSymbols, TheButtonsWaitForSomewhereToShowASymbol) {
+TEST_F(CommandCenterSymbols, TheButtonsWaitForSomewhereToShowASymbol)
+{
     Start();
     SetSymbolDocumentOpener({});
     CCommandCenterDlg& dialog = Open();

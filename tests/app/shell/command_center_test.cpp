@@ -21,31 +21,37 @@ namespace {
 
 class CommandCenter : public InputOnPty {
 protected:
-    CCommandCenterDlg& Open() {
+    CCommandCenterDlg& Open()
+    {
         m_app->m_pCommandCenter = new CCommandCenterDlg;
         return *static_cast<CCommandCenterDlg*>(m_app->m_pCommandCenter);
     }
-    static void Type(CCommandCenterDlg& dialog, const char* text) {
+    static void Type(CCommandCenterDlg& dialog, const char* text)
+    {
         dialog.CommandBox()->setEditText(QString::fromLatin1(text));
     }
-    static void Click(CCommandCenterDlg& dialog, int id) {
+    static void Click(CCommandCenterDlg& dialog, int id)
+    {
         auto* button = qobject_cast<QAbstractButton*>(dialog.GetDlgItem(id));
         ASSERT_NE(button, nullptr) << id;
         button->click();
     }
-    static std::vector<std::string> History(CCommandCenterDlg& dialog) {
+    static std::vector<std::string> History(CCommandCenterDlg& dialog)
+    {
         std::vector<std::string> entries;
         for (int i = 0; i < dialog.CommandBox()->count(); ++i)
             entries.push_back(dialog.CommandBox()->itemText(i).toStdString());
         return entries;
     }
-    std::vector<std::string> HostFrames() {
+    std::vector<std::string> HostFrames()
+    {
         std::vector<std::string> frames;
         return frames;
     }
 };
 
-TEST_F(CommandCenter, ATypedCommandGoesOutAndTheAnswerShowsInTheScanWindow) {
+TEST_F(CommandCenter, ATypedCommandGoesOutAndTheAnswerShowsInTheScanWindow)
+{
     Start();
     CCommandCenterDlg& dialog = Open();
     ASSERT_TRUE(dialog.IsCreated());
@@ -64,7 +70,8 @@ TEST_F(CommandCenter, ATypedCommandGoesOutAndTheAnswerShowsInTheScanWindow) {
     EXPECT_EQ(History(dialog), (std::vector<std::string>{"rev_qz?.", "BEPLVL3!"}));
 }
 
-TEST_F(CommandCenter, EnterSendsWhatIsTypedEvenWhenAnEarlierCommandStartsWithIt) {
+TEST_F(CommandCenter, EnterSendsWhatIsTypedEvenWhenAnEarlierCommandStartsWithIt)
+{
     Start();
     CCommandCenterDlg& dialog = Open();
     Type(dialog, "REV_QZ?.");
@@ -88,7 +95,8 @@ TEST_F(CommandCenter, EnterSendsWhatIsTypedEvenWhenAnEarlierCommandStartsWithIt)
     EXPECT_TRUE(Until([&] { return m_sim->Received().find("\x16M\rREV.", sent) != std::string::npos; }));
 }
 
-TEST_F(CommandCenter, TheCommandLabelShowsItsWholeTextBeforeTheListButton) {
+TEST_F(CommandCenter, TheCommandLabelShowsItsWholeTextBeforeTheListButton)
+{
     Start();
     CCommandCenterDlg& dialog = Open();
     auto* label = qobject_cast<QLabel*>(dialog.GetDlgItem(CCommandCenterDlg::IDC_COMMAND_LABEL));
@@ -97,7 +105,8 @@ TEST_F(CommandCenter, TheCommandLabelShowsItsWholeTextBeforeTheListButton) {
     EXPECT_LE(label->geometry().right(), dialog.GetDlgItem(CCommandCenterDlg::IDC_OPEN_LIST)->geometry().left());
 }
 
-TEST_F(CommandCenter, ImagesAreAutoSavedIntoTheUsersPicturesFolderByDefault) {
+TEST_F(CommandCenter, ImagesAreAutoSavedIntoTheUsersPicturesFolderByDefault)
+{
     Start();
     // The user's own pictures folder, as the desktop's folder settings name it.
     const QString pictures = m_root.path() + "/Bilder";
@@ -112,7 +121,8 @@ TEST_F(CommandCenter, ImagesAreAutoSavedIntoTheUsersPicturesFolderByDefault) {
     EXPECT_TRUE(dialog.m_bAutoSave);
 }
 
-TEST_F(CommandCenter, HistoryIsStoredToItsLengthAndComesBack) {
+TEST_F(CommandCenter, HistoryIsStoredToItsLengthAndComesBack)
+{
     Start();
     for (const int openList : {0, 1}) {
         SCOPED_TRACE(openList);
@@ -136,11 +146,13 @@ TEST_F(CommandCenter, HistoryIsStoredToItsLengthAndComesBack) {
         EXPECT_EQ(entries.back(), "C" + std::to_string(60 - stored) + ".");
         delete m_app->m_pCommandCenter;
         m_app->m_pCommandCenter = nullptr;
-        for (int i = 0; i < 50; ++i) m_app->WriteProfileString("Settings", ("SerCmdListPrev" + std::to_string(i)).c_str(), "");
+        for (int i = 0; i < 50; ++i)
+            m_app->WriteProfileString("Settings", ("SerCmdListPrev" + std::to_string(i)).c_str(), "");
     }
 }
 
-TEST_F(CommandCenter, ListPanelFilesEditsAndSendAll) {
+TEST_F(CommandCenter, ListPanelFilesEditsAndSendAll)
+{
     Start();
     CCommandCenterDlg& dialog = Open();
     EXPECT_TRUE(dialog.IsShrunk());

@@ -12,19 +12,24 @@
 
 namespace {
 
-std::vector<std::string> Strings(const std::vector<CString>& lines) {
+std::vector<std::string> Strings(const std::vector<CString>& lines)
+{
     std::vector<std::string> out;
-    for (const CString& line : lines) out.emplace_back(static_cast<const char*>(line), line.GetLength());
+    for (const CString& line : lines)
+        out.emplace_back(static_cast<const char*>(line), line.GetLength());
     return out;
 }
 
-std::vector<CString> Lines(const std::vector<std::string>& lines) {
+std::vector<CString> Lines(const std::vector<std::string>& lines)
+{
     std::vector<CString> out;
-    for (const std::string& line : lines) out.emplace_back(line.data(), static_cast<int>(line.size()));
+    for (const std::string& line : lines)
+        out.emplace_back(line.data(), static_cast<int>(line.size()));
     return out;
 }
 
-TEST(CommandList, LineEndsOfEveryKind) {
+TEST(CommandList, LineEndsOfEveryKind)
+{
     struct Case {
         const char* name;
         std::string bytes;
@@ -45,7 +50,8 @@ TEST(CommandList, LineEndsOfEveryKind) {
     }
 }
 
-TEST(CommandList, FileRoundTripKeepsShortAndEmptyLinesAndLargeFilesWhole) {
+TEST(CommandList, FileRoundTripKeepsShortAndEmptyLinesAndLargeFilesWhole)
+{
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QByteArray path = (dir.path() + "/list.scr").toLocal8Bit();
@@ -56,7 +62,8 @@ TEST(CommandList, FileRoundTripKeepsShortAndEmptyLinesAndLargeFilesWhole) {
 
     std::vector<std::string> lines = {"a", "", "REV?.", std::string("BEP\0LVL3!", 9)};
     // Past 64 KiB, so a reader that stopped there would cut the list.
-    for (int i = 0; i < 8000; ++i) lines.push_back("CMD" + std::to_string(i) + ".");
+    for (int i = 0; i < 8000; ++i)
+        lines.push_back("CMD" + std::to_string(i) + ".");
     list.SetLines(Lines(lines));
     ASSERT_TRUE(list.Write(path));
     QFile file(QString::fromLocal8Bit(path));
@@ -75,17 +82,15 @@ TEST(CommandList, FileRoundTripKeepsShortAndEmptyLinesAndLargeFilesWhole) {
     EXPECT_FALSE(list.Write((dir.path() + "/no-folder/list.txt").toLocal8Bit()));
 }
 
-TEST(CommandList, SendAllJoinsTheLines) {
+TEST(CommandList, SendAllJoinsTheLines)
+{
     struct Case {
         std::vector<std::string> lines;
         std::string command;
     };
     const std::vector<Case> cases = {
-        {{"A", "B.", "C"}, "A;B;C."},
-        {{"A!", "B"}, "A!B."},
-        {{"A", "B."}, "A;B;"},
-        {{"A", "", "B"}, "A;B."},
-        {{"X.Y", "Z;"}, "X;Y;Z;"},
+        {{"A", "B.", "C"}, "A;B;C."}, {{"A!", "B"}, "A!B."},     {{"A", "B."}, "A;B;"},
+        {{"A", "", "B"}, "A;B."},     {{"X.Y", "Z;"}, "X;Y;Z;"},
     };
     for (const Case& c : cases) {
         CCommandList list;
@@ -94,7 +99,8 @@ TEST(CommandList, SendAllJoinsTheLines) {
     }
 }
 
-TEST(CommandList, InsertDeleteMoveAndStep) {
+TEST(CommandList, InsertDeleteMoveAndStep)
+{
     struct Case {
         const char* name;
         int current;
@@ -149,7 +155,8 @@ TEST(CommandList, InsertDeleteMoveAndStep) {
     EXPECT_EQ(list.m_nCurrent, -1);
 }
 
-TEST(CommandHistory, NewestFirstAndRepeatsByMode) {
+TEST(CommandHistory, NewestFirstAndRepeatsByMode)
+{
     CCommandHistory history;
     history.Add("rev?.", false);
     history.Add("bep1!", false);
@@ -162,7 +169,8 @@ TEST(CommandHistory, NewestFirstAndRepeatsByMode) {
     EXPECT_EQ(Strings(history.Entries()), (std::vector<std::string>{"rev", "REV?.", "cmd.", "bep1!"}));
 }
 
-TEST(CommandList, MenuTerminator) {
+TEST(CommandList, MenuTerminator)
+{
     EXPECT_EQ(std::string(WithMenuTerminator("rev?")), "rev?.");
     EXPECT_EQ(std::string(WithMenuTerminator("rev?.")), "rev?.");
     EXPECT_EQ(std::string(WithMenuTerminator("bep!")), "bep!");

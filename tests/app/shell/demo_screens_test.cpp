@@ -19,7 +19,8 @@
 
 namespace {
 
-TEST(DemoFields, SeparatorsControlBytesAndTheFieldCount) {
+TEST(DemoFields, SeparatorsControlBytesAndTheFieldCount)
+{
     struct Case {
         const char* message;
         const char* separators;
@@ -27,10 +28,10 @@ TEST(DemoFields, SeparatorsControlBytesAndTheFieldCount) {
         std::vector<CString> fields;
     } cases[] = {
         {"a\tb\tc", "\t", 3, {"a", "b", "c"}},
-        {"a\tb", "\t", 4, {"a", "b", "", ""}},             // fields the message lacks stay empty
-        {"a\tb\tc\td", "\t", 2, {"a", "b"}},                // the rest is ignored
-        {"x\x1dy\x1ez", "\x1d\x1e", 3, {"x", "y", "z"}},    // either separator of the shipping label
-        {"l1\r\nl2\x80\xff!", "\t", 1, {"l1  l2  !"}},      // bytes outside 0x20..0x7F become blanks
+        {"a\tb", "\t", 4, {"a", "b", "", ""}},            // fields the message lacks stay empty
+        {"a\tb\tc\td", "\t", 2, {"a", "b"}},              // the rest is ignored
+        {"x\x1dy\x1ez", "\x1d\x1e", 3, {"x", "y", "z"}},  // either separator of the shipping label
+        {"l1\r\nl2\x80\xff!", "\t", 1, {"l1  l2  !"}},    // bytes outside 0x20..0x7F become blanks
         {"\t\t", "\t", 3, {"", "", ""}},
     };
     for (const Case& c : cases) {
@@ -41,7 +42,8 @@ TEST(DemoFields, SeparatorsControlBytesAndTheFieldCount) {
 
 class DemoScreensOnPty : public ShellFixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ShellFixture::SetUp();
         m_sim = std::make_unique<devsim::DeviceSimulator>(devsim::Profile::LoadNamed("corded-9600"));
         m_sim->Start();
@@ -49,7 +51,8 @@ protected:
         App().CreateDevice();
         ASSERT_EQ(App().m_serComm.Open("COM1:9600,N,8,1", TRUE, FALSE, FALSE, FALSE), 0);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         App().CloseDemoScreens(nullptr);
         m_app.reset();
         m_sim.reset();
@@ -57,7 +60,8 @@ protected:
     }
     // Scans text (with the device's CR) and parses what comes until screen
     // shows, and its box id shows expected when one is given.
-    bool Scan(const std::string& text, CDialog*& screen, int id = 0, const char* expected = nullptr) {
+    bool Scan(const std::string& text, CDialog*& screen, int id = 0, const char* expected = nullptr)
+    {
         m_sim->SendScan(text);
         return PumpUntil([&] {
             App().ProcessSerialInput();
@@ -65,7 +69,8 @@ protected:
             return demo && demo->isVisible() && (!expected || Box(demo, id) == expected);
         });
     }
-    static CString Box(CDialog* screen, int id) {
+    static CString Box(CDialog* screen, int id)
+    {
         if (auto* edit = qobject_cast<QLineEdit*>(screen->GetDlgItem(id))) return FromQString(edit->text());
         return "(no box)";
     }
@@ -73,7 +78,8 @@ protected:
     std::unique_ptr<devsim::DeviceSimulator> m_sim;
 };
 
-TEST_F(DemoScreensOnPty, AMedicalRecordFillsItsScreen) {
+TEST_F(DemoScreensOnPty, AMedicalRecordFillsItsScreen)
+{
     ASSERT_TRUE(Scan("]!!)med(John\tDoe\tQ\t1 Main St\tSpringfield\tIL\t62701\t555-1234\t555-9876\t"
                      "123-45-6789\tM\t42\t01/02/1983\tUSA\tDr. Who\tAcme Health",
                      App().m_pMedicalDemo));
@@ -95,7 +101,8 @@ TEST_F(DemoScreensOnPty, AMedicalRecordFillsItsScreen) {
     EXPECT_TRUE(App().m_pTransportDemo == nullptr);
 }
 
-TEST_F(DemoScreensOnPty, OneScreenAtATimeAndAClosedOneComesBackFresh) {
+TEST_F(DemoScreensOnPty, OneScreenAtATimeAndAClosedOneComesBackFresh)
+{
     ASSERT_TRUE(Scan("]!!)mfg(PN-100\tWidget\t12", App().m_pManufacturingDemo));
     CDialog* manufacturing = App().m_pManufacturingDemo;
     EXPECT_EQ(Box(manufacturing, 1035), "PN-100");
@@ -109,8 +116,21 @@ TEST_F(DemoScreensOnPty, OneScreenAtATimeAndAClosedOneComesBackFresh) {
     EXPECT_EQ(Box(manufacturing, 1002), "");
 
     // Another kind closes it.
-    ASSERT_TRUE(Scan("[)>\x1e" "01\x1d" "96" "30301\x1d" "840\x1d" "001\x1d" "1Z999\x1dUPSN\x1d"
-                     "5\x1d" "6\x1d" "7\x1d" "8\x1d" "9\x1d" "10\x1d" "1 Peachtree St\x1d" "Atlanta\x1dGA",
+    ASSERT_TRUE(Scan("[)>\x1e"
+                     "01\x1d"
+                     "96"
+                     "30301\x1d"
+                     "840\x1d"
+                     "001\x1d"
+                     "1Z999\x1dUPSN\x1d"
+                     "5\x1d"
+                     "6\x1d"
+                     "7\x1d"
+                     "8\x1d"
+                     "9\x1d"
+                     "10\x1d"
+                     "1 Peachtree St\x1d"
+                     "Atlanta\x1dGA",
                      App().m_pTransportDemo));
     EXPECT_EQ(App().m_pManufacturingDemo, nullptr);
     CDialog* transport = App().m_pTransportDemo;
@@ -122,17 +142,24 @@ TEST_F(DemoScreensOnPty, OneScreenAtATimeAndAClosedOneComesBackFresh) {
     // Closed by the user, it is made anew for the next message.
     transport->reject();
     EXPECT_FALSE(transport->isVisible());
-    ASSERT_TRUE(Scan("[)>\x1e" "01\x1d" "96" "10001", App().m_pTransportDemo));
+    ASSERT_TRUE(Scan("[)>\x1e"
+                     "01\x1d"
+                     "96"
+                     "10001",
+                     App().m_pTransportDemo));
     EXPECT_EQ(Box(App().m_pTransportDemo, 1016), "10001 ");
 }
 
-TEST_F(DemoScreensOnPty, WithDemoScreensOffTheMessageIsScanText) {
+TEST_F(DemoScreensOnPty, WithDemoScreensOffTheMessageIsScanText)
+{
     App().m_bDemoModeEnable = FALSE;
     m_sim->SendScan("]!!)bil(ACME\t17");
-    PumpUntil([&] {
-        App().ProcessSerialInput();
-        return false;
-    }, 500);
+    PumpUntil(
+        [&] {
+            App().ProcessSerialInput();
+            return false;
+        },
+        500);
     EXPECT_EQ(App().m_pShipmentDemo, nullptr);
 }
 

@@ -49,12 +49,14 @@ namespace {
 
 class DeviceMenuOnPty : public ShellFixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ShellFixture::SetUp();
         // The program's windows and message pump, as it installs them at start-up.
         InstallQtShellServices();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         SetFileDialogHandler({});
         SetMessagePump({});
         AfxSetMainWnd(nullptr);
@@ -71,7 +73,8 @@ protected:
     // The simulator with the imager's capture and tagged sides, COM1 on it,
     // the frame made; the port stays closed until Connect.
     void Start(const char* profile) { Start(devsim::Profile::LoadNamed(profile)); }
-    void Start(devsim::Profile profile) {
+    void Start(devsim::Profile profile)
+    {
         devsim::SimulatorOptions options;
         options.linkPath = (fs::temp_directory_path() / ("orv-devmenu-" + std::to_string(getpid()))).string();
         m_sim = std::make_unique<devsim::DeviceSimulator>(std::move(profile), options);
@@ -88,7 +91,8 @@ protected:
         ASSERT_TRUE(m_frame->LoadFrame());
         AfxSetMainWnd(m_frame.get());
     }
-    void Connect() {
+    void Connect()
+    {
         MessageBoxRecorder boxes;
         m_frame->OnAutoBaudDetect();
         ASSERT_TRUE(App().m_serComm.IsOpen());
@@ -97,17 +101,20 @@ protected:
     }
     HDEVICE_COMMAND_HANDLER& Handler() { return *App().m_pDevice->GetCommandHandler(); }
     // Whether the device has heard text since the last Mark.
-    bool Sent(const std::string& text) {
+    bool Sent(const std::string& text)
+    {
         return PumpUntil([&] { return m_sim->Received().find(text, m_mark) != std::string::npos; }, 3000);
     }
     void Mark() { m_mark = m_sim->Received().size(); }
-    std::string File(const std::string& name, const std::string& bytes) {
+    std::string File(const std::string& name, const std::string& bytes)
+    {
         const std::string path = (fs::path(m_root.path().toStdString()) / name).string();
         std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
         return path;
     }
     // Every open prompt answered with path (Cancel for an empty one); the requests seen.
-    void AnswerFilePrompts(const std::string& path) {
+    void AnswerFilePrompts(const std::string& path)
+    {
         SetFileDialogHandler([this, path](CFileDialog& dialog) {
             m_prompts.push_back(dialog.m_filters.empty() ? std::string() : std::string(dialog.m_filters[0].pattern));
             m_promptFolders.push_back(std::string(dialog.m_initialDir));
@@ -118,7 +125,8 @@ protected:
     }
     // Runs action on the modal window of type T once it is up.
     template <typename T>
-    void WhenModal(std::function<void(T*)> action) {
+    void WhenModal(std::function<void(T*)> action)
+    {
         QTimer::singleShot(5, &m_context, [this, action] {
             if (auto* window = dynamic_cast<T*>(QApplication::activeModalWidget())) {
                 action(window);
@@ -138,7 +146,8 @@ protected:
     QObject m_context;
 };
 
-TEST(DeviceMenuDecisions, ReconnectionAfterAFirmwareLoad) {
+TEST(DeviceMenuDecisions, ReconnectionAfterAFirmwareLoad)
+{
     using devicemenu::AfterFirmwareLoad;
     struct Case {
         bool loaded;
@@ -163,7 +172,8 @@ TEST(DeviceMenuDecisions, ReconnectionAfterAFirmwareLoad) {
     }
 }
 
-TEST(DeviceMenuDecisions, LargeCenterRegionOfTheLargestPicture) {
+TEST(DeviceMenuDecisions, LargeCenterRegionOfTheLargestPicture)
+{
     const auto region = devicemenu::LargeCenterRegion(659, 494);
     EXPECT_EQ((std::vector<int>{region.left, region.top, region.right, region.bottom}),
               (std::vector<int>{82, 61, 575, 432}));
@@ -171,13 +181,14 @@ TEST(DeviceMenuDecisions, LargeCenterRegionOfTheLargestPicture) {
     EXPECT_EQ((std::vector<int>{none.left, none.top, none.right, none.bottom}), (std::vector<int>{0, 0, 0, 0}));
 }
 
-TEST_F(DeviceMenuOnPty, WithNoPortOpenEveryDeviceCommandSaysSoAndSendsNothing) {
+TEST_F(DeviceMenuOnPty, WithNoPortOpenEveryDeviceCommandSaysSoAndSendsNothing)
+{
     Start("matrix-115200");
     App().WriteProfileInt("Settings", "AdvancedUserPrivileges", 1);
-    const UINT commands[] = {ID_HOLD_POWER,      ID_REMOVE_POWER_HOLD,      ID_SNAPSHOT,        ID_CANCEL_SNAPSHOT,
-                             ID_TRIGGER_ON,      ID_TRIGGER_OFF,            ID_ENTIRE_IMAGE_REGION,
-                             ID_LARGE_CENTER_REGION, ID_REPORT_FIRMWARE_REVISION, ID_SEND_IMAGE,
-                             ID_FORCE_BOOT_MODE, ID_CUSTOMER_DEFAULT};
+    const UINT commands[] = {ID_HOLD_POWER,          ID_REMOVE_POWER_HOLD,   ID_SNAPSHOT,
+                             ID_CANCEL_SNAPSHOT,     ID_TRIGGER_ON,          ID_TRIGGER_OFF,
+                             ID_ENTIRE_IMAGE_REGION, ID_LARGE_CENTER_REGION, ID_REPORT_FIRMWARE_REVISION,
+                             ID_SEND_IMAGE,          ID_FORCE_BOOT_MODE,     ID_CUSTOMER_DEFAULT};
     for (UINT id : commands) {
         SCOPED_TRACE(id);
         MessageBoxRecorder boxes;
@@ -192,7 +203,8 @@ TEST_F(DeviceMenuOnPty, WithNoPortOpenEveryDeviceCommandSaysSoAndSendsNothing) {
 // The menu beep's answer is taken with the connection: an exchange right after
 // it, before any event is handled, reads its own reply. Here the privileged
 // command's restore step, which sends back the state it was answered first.
-TEST_F(DeviceMenuOnPty, AnExchangeRightAfterTheConnectionReadsItsOwnReply) {
+TEST_F(DeviceMenuOnPty, AnExchangeRightAfterTheConnectionReadsItsOwnReply)
+{
     Start("matrix-115200");
     m_frame->OnAutoBaudDetect();
     ASSERT_TRUE(App().m_serComm.IsOpen());
@@ -205,7 +217,8 @@ TEST_F(DeviceMenuOnPty, AnExchangeRightAfterTheConnectionReadsItsOwnReply) {
     EXPECT_EQ(stored, "0");
 }
 
-TEST_F(DeviceMenuOnPty, PowerHoldTriggerAndRegionOnAMatrixImager) {
+TEST_F(DeviceMenuOnPty, PowerHoldTriggerAndRegionOnAMatrixImager)
+{
     Start("matrix-115200");
     Connect();
     MessageBoxRecorder boxes;
@@ -242,13 +255,14 @@ TEST_F(DeviceMenuOnPty, PowerHoldTriggerAndRegionOnAMatrixImager) {
     EXPECT_TRUE(m_frame->SendCommand(ID_REMOVE_POWER_HOLD));
     EXPECT_TRUE(m_frame->SendCommand(ID_ENTIRE_IMAGE_REGION));
     EXPECT_EQ(boxes.Texts(), (std::vector<CString>{"Cycle power to the unit to turn it off.",
-                                                    "Unit did not respond to hold power command",
-                                                    "Unit did not respond to remove power hold command"}));
+                                                   "Unit did not respond to hold power command",
+                                                   "Unit did not respond to remove power hold command"}));
     EXPECT_EQ((std::vector<int>{App().m_nDumpLeft, App().m_nDumpTop, App().m_nDumpRight, App().m_nDumpBottom}),
               (std::vector<int>{0, 0, 0, 0}));
 }
 
-TEST_F(DeviceMenuOnPty, SnapshotArmsTheCaptureAndCancelDisarmsIt) {
+TEST_F(DeviceMenuOnPty, SnapshotArmsTheCaptureAndCancelDisarmsIt)
+{
     Start("matrix-115200");
     Connect();
     MessageBoxRecorder boxes;
@@ -276,7 +290,8 @@ TEST_F(DeviceMenuOnPty, SnapshotArmsTheCaptureAndCancelDisarmsIt) {
     EXPECT_EQ(boxes.Texts(), (std::vector<CString>{"Unable to prepare unit for a snapshot"}));
 }
 
-TEST_F(DeviceMenuOnPty, CancelSnapshotOnAPlainImagerThatDoesNotAnswer) {
+TEST_F(DeviceMenuOnPty, CancelSnapshotOnAPlainImagerThatDoesNotAnswer)
+{
     Start("imager-plain");
     Connect();
     MessageBoxRecorder boxes;
@@ -289,7 +304,8 @@ TEST_F(DeviceMenuOnPty, CancelSnapshotOnAPlainImagerThatDoesNotAnswer) {
     EXPECT_EQ(boxes.Texts(), (std::vector<CString>{"Unit did not respond to cancel image capture command"}));
 }
 
-TEST_F(DeviceMenuOnPty, PreviewModeTogglesAndAsksForPictures) {
+TEST_F(DeviceMenuOnPty, PreviewModeTogglesAndAsksForPictures)
+{
     Start("matrix-115200");
     Connect();
     App().m_nPreviewFormat = 8;
@@ -310,7 +326,8 @@ TEST_F(DeviceMenuOnPty, PreviewModeTogglesAndAsksForPictures) {
     EXPECT_FALSE(m_frame->FindCommandAction(ID_PREVIEW_MODE)->isChecked());
 }
 
-TEST_F(DeviceMenuOnPty, RevisionReportShowsBothRevisionsOrSaysItCouldNot) {
+TEST_F(DeviceMenuOnPty, RevisionReportShowsBothRevisionsOrSaysItCouldNot)
+{
     Start("matrix-115200");
     Connect();
     MessageBoxRecorder boxes;
@@ -321,7 +338,8 @@ TEST_F(DeviceMenuOnPty, RevisionReportShowsBothRevisionsOrSaysItCouldNot) {
     EXPECT_EQ(FromQString(m_frame->Pane(0)->text()), CString("Firmware Rev: SW4.10QZ40101150-003"));
 }
 
-TEST_F(DeviceMenuOnPty, RevisionReportOfADeviceThatRefusesTheQuestion) {
+TEST_F(DeviceMenuOnPty, RevisionReportOfADeviceThatRefusesTheQuestion)
+{
     std::string text = "[Device]\nProductName = LS3800\nRevision = 31205370-012\nLineSettings = 9600,N,8,1\n"
                        "StatusCode = CE01\n[Settings]\nMNUBEP = 1\n";
     Start(devsim::Profile::Parse(text, "no-rev-sw"));
@@ -333,7 +351,8 @@ TEST_F(DeviceMenuOnPty, RevisionReportOfADeviceThatRefusesTheQuestion) {
     EXPECT_EQ(boxes.Calls()[0].caption, "");
 }
 
-TEST_F(DeviceMenuOnPty, FirmwareLoadFromTheMenuThenTheReconnection) {
+TEST_F(DeviceMenuOnPty, FirmwareLoadFromTheMenuThenTheReconnection)
+{
     Start("matrix-115200");
     Connect();
     const std::string image = fwimage::Build({.keywords = {"CORDED"}, .body = 20000});
@@ -370,7 +389,8 @@ TEST_F(DeviceMenuOnPty, FirmwareLoadFromTheMenuThenTheReconnection) {
     }
 }
 
-TEST_F(DeviceMenuOnPty, FirmwareIntoRamOnlyOnAMatrixDevice) {
+TEST_F(DeviceMenuOnPty, FirmwareIntoRamOnlyOnAMatrixDevice)
+{
     Start("corded-9600");
     Connect();
     MessageBoxRecorder boxes;
@@ -381,13 +401,15 @@ TEST_F(DeviceMenuOnPty, FirmwareIntoRamOnlyOnAMatrixDevice) {
     EXPECT_TRUE(m_sim->Firmware().Loads().empty());
 }
 
-TEST_F(DeviceMenuOnPty, SendImageSendsBitmapPixelsOrTheJpegFileAsItIs) {
+TEST_F(DeviceMenuOnPty, SendImageSendsBitmapPixelsOrTheJpegFileAsItIs)
+{
     Start("matrix-115200");
     Connect();
     App().WriteProfileInt("Settings", "AdvancedUserPrivileges", 1);
     QImage picture(12, 8, QImage::Format_Grayscale8);
     for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 12; ++x) picture.setPixel(x, y, qRgb(x * 20, x * 20, x * 20));
+        for (int x = 0; x < 12; ++x)
+            picture.setPixel(x, y, qRgb(x * 20, x * 20, x * 20));
     QByteArray bmp, jpeg;
     QBuffer bmpBuffer(&bmp), jpegBuffer(&jpeg);
     bmpBuffer.open(QIODevice::WriteOnly);
@@ -411,7 +433,8 @@ TEST_F(DeviceMenuOnPty, SendImageSendsBitmapPixelsOrTheJpegFileAsItIs) {
     EXPECT_EQ(items.Number("B"), 7);
     std::string pixels;
     for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 12; ++x) pixels += static_cast<char>(x * 20);
+        for (int x = 0; x < 12; ++x)
+            pixels += static_cast<char>(x * 20);
     EXPECT_EQ(items.payload, pixels);
     EXPECT_EQ(App().GetProfileString("Settings", "InitImageDir"), CString(m_root.path().toLocal8Bit()));
     ASSERT_EQ(m_prompts.size(), 1u);
@@ -435,7 +458,8 @@ TEST_F(DeviceMenuOnPty, SendImageSendsBitmapPixelsOrTheJpegFileAsItIs) {
     EXPECT_EQ(m_tagged->Received().size(), 2u);
 }
 
-TEST_F(DeviceMenuOnPty, ForceBootModeWritesEscUntilAKeyIsPressed) {
+TEST_F(DeviceMenuOnPty, ForceBootModeWritesEscUntilAKeyIsPressed)
+{
     Start("matrix-115200");
     Connect();
     App().WriteProfileInt("Settings", "AdvancedUserPrivileges", 1);
@@ -460,7 +484,8 @@ TEST_F(DeviceMenuOnPty, ForceBootModeWritesEscUntilAKeyIsPressed) {
     EXPECT_EQ(heard.find_first_not_of('\x1b'), std::string::npos);
 }
 
-TEST_F(DeviceMenuOnPty, CustomerDefaultsGoOutPrivilegedAfterBothWarnings) {
+TEST_F(DeviceMenuOnPty, CustomerDefaultsGoOutPrivilegedAfterBothWarnings)
+{
     Start("matrix-115200");
     Connect();
     App().WriteProfileInt("Settings", "AdvancedUserPrivileges", 1);

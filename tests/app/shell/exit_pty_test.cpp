@@ -34,7 +34,8 @@ class SteppedApp : public ScriptedConnectApp {
 public:
     std::function<void(SteppedApp&)> steps;
 
-    BOOL InitInstance() override {
+    BOOL InitInstance() override
+    {
         if (!ScriptedConnectApp::InitInstance()) return FALSE;
         QTimer::singleShot(0, [this] { steps(*this); });
         return TRUE;
@@ -43,7 +44,8 @@ public:
 
 class ProgramExit : public ShellFixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ShellFixture::SetUp();
         InstallQtMessagePump();
         devsim::Profile profile = devsim::Profile::LoadNamed("matrix-app");
@@ -53,7 +55,8 @@ protected:
         m_sim->Start();
         CopyDeviceDataFile();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         m_program.reset();
         m_sim.reset();
         SetMessagePump({});
@@ -62,7 +65,8 @@ protected:
 
     // A fresh program on the simulator, run to its end; false when its loop
     // had to be stopped from outside.
-    bool Run(const std::function<void(SteppedApp&)>& steps) {
+    bool Run(const std::function<void(SteppedApp&)>& steps)
+    {
         m_program.reset();
         m_program = std::make_unique<SteppedApp>();
         m_program->SetProfileFile(FromQString(ProfilePath()));
@@ -89,7 +93,8 @@ protected:
         return !stoppedFromOutside;
     }
 
-    static std::vector<QWidget*> VisibleWindows() {
+    static std::vector<QWidget*> VisibleWindows()
+    {
         std::vector<QWidget*> shown;
         for (QWidget* window : QApplication::topLevelWidgets())
             if (window->isVisible()) shown.push_back(window);
@@ -102,7 +107,8 @@ protected:
     std::unique_ptr<QObject> m_runScope;
 };
 
-TEST_F(ProgramExit, ExitAndTheCloseBoxEndTheProgramHoweverTheCommandCenterWasMade) {
+TEST_F(ProgramExit, ExitAndTheCloseBoxEndTheProgramHoweverTheCommandCenterWasMade)
+{
     for (const bool reopened : {false, true}) {
         for (const bool closeBox : {false, true}) {
             SCOPED_TRACE(std::string(reopened ? "reopened" : "start-up") + " Command Center, " +

@@ -19,7 +19,8 @@ struct Hit {
     bool operator==(const Hit&) const = default;
 };
 
-std::vector<Hit> FeedAll(CInputRecogniser& recogniser, const std::string& bytes, bool demo) {
+std::vector<Hit> FeedAll(CInputRecogniser& recogniser, const std::string& bytes, bool demo)
+{
     std::vector<Hit> hits;
     for (size_t i = 0; i < bytes.size(); ++i) {
         const Action action = recogniser.Feed(static_cast<BYTE>(bytes[i]), demo);
@@ -39,7 +40,8 @@ struct Case {
     int endState;
 };
 
-TEST(InputRecogniser, StateTable) {
+TEST(InputRecogniser, StateTable)
+{
     const std::vector<Case> cases = {
         {"raw push type 8", "]!!)8bT(", false, {{7, Action::RawImagePush}}, 0},
         {"raw push type 0", "x]!!)0bT(y", false, {{8, Action::RawImagePush}}, 0},
@@ -62,10 +64,18 @@ TEST(InputRecogniser, StateTable) {
         {"demo off: transport header is text", kTransport, false, {}, 0},
         {"demo off: manufacturing tag is text", "]!!)mfg(", false, {}, 0},
         {"demo off: shipment tag is text", "]!!)bil(", false, {}, 0},
-        {"sequences back to back", "]!!)8bT(" + kSynFe + "\xff\xd8\xff\xe0", false,
-         {{7, Action::RawImagePush}, {9, Action::TaggedCommand}, {13, Action::JpegPush}}, 0},
+        {"sequences back to back",
+         "]!!)8bT(" + kSynFe + "\xff\xd8\xff\xe0",
+         false,
+         {{7, Action::RawImagePush}, {9, Action::TaggedCommand}, {13, Action::JpegPush}},
+         0},
         {"partial raw push stays matched", "]!!)8b", false, {}, 6},
-        {"partial transport header stays matched", "[)>\x1e" "0", true, {}, 44},
+        {"partial transport header stays matched",
+         "[)>\x1e"
+         "0",
+         true,
+         {},
+         44},
         {"partial JPEG start", "\xff\xd8\xff", false, {}, 52},
         {"after E9", "\xff\xd8\xff\xe9", false, {}, 60},
         {"partial medical tag", "]!!)me", true, {}, 30},
@@ -79,7 +89,8 @@ TEST(InputRecogniser, StateTable) {
     }
 }
 
-TEST(InputRecogniser, KeepsTheTypeDigitAndSurvivesASplit) {
+TEST(InputRecogniser, KeepsTheTypeDigitAndSurvivesASplit)
+{
     for (const char digit : {'0', '1', '8'}) {
         CInputRecogniser recogniser;
         const std::string push = std::string("]!!)") + digit + "bT(";
@@ -104,26 +115,32 @@ public:
     std::vector<std::string> pieces;
 
     void Queue(const std::string& bytes) { waiting.insert(waiting.end(), bytes.begin(), bytes.end()); }
-    bool ReadInputByte(BYTE& b) override {
+    bool ReadInputByte(BYTE& b) override
+    {
         if (waiting.empty()) return false;
         b = waiting.front();
         waiting.pop_front();
         return true;
     }
     bool DemoModeEnabled() override { return demo; }
-    void RunReceiver(Action action, int type) override {
+    void RunReceiver(Action action, int type) override
+    {
         receivers.emplace_back(action, type);
-        for (size_t i = 0; i < receiverTakes && !waiting.empty(); ++i) waiting.pop_front();
+        for (size_t i = 0; i < receiverTakes && !waiting.empty(); ++i)
+            waiting.pop_front();
     }
-    void FlushEcho(const CString& text) override {
+    void FlushEcho(const CString& text) override
+    {
         pieces.emplace_back(static_cast<const char*>(text), static_cast<size_t>(text.GetLength()));
     }
 };
 
-TEST(InputParserLoop, FiveHundredBytesGoOutInThreeCallsOfAtMost201) {
+TEST(InputParserLoop, FiveHundredBytesGoOutInThreeCallsOfAtMost201)
+{
     ScriptedHost host;
     std::string text;
-    for (int i = 0; i < 500; ++i) text += static_cast<char>('A' + i % 26);
+    for (int i = 0; i < 500; ++i)
+        text += static_cast<char>('A' + i % 26);
     host.Queue(text);
     CInputRecogniser recogniser;
     EXPECT_EQ(ParseWaitingInput(recogniser, host), 0);
@@ -137,7 +154,8 @@ TEST(InputParserLoop, FiveHundredBytesGoOutInThreeCallsOfAtMost201) {
     EXPECT_EQ(host.pieces.size(), 3u) << "an empty call flushes nothing";
 }
 
-TEST(InputParserLoop, TriggerBytesEchoedReceiverDataNot) {
+TEST(InputParserLoop, TriggerBytesEchoedReceiverDataNot)
+{
     ScriptedHost host;
     host.receiverTakes = 4;
     host.Queue(std::string("ab]!!)8bT(") + "IMG!" + "cd");
@@ -149,7 +167,8 @@ TEST(InputParserLoop, TriggerBytesEchoedReceiverDataNot) {
     EXPECT_EQ(host.pieces[0], "ab]!!)8bT(cd");
 }
 
-TEST(InputParserLoop, SplitAcrossNotificationsAndZeroBytesKept) {
+TEST(InputParserLoop, SplitAcrossNotificationsAndZeroBytesKept)
+{
     ScriptedHost host;
     CInputRecogniser recogniser;
     host.Queue(std::string("x\0]!!", 5));
@@ -163,7 +182,8 @@ TEST(InputParserLoop, SplitAcrossNotificationsAndZeroBytesKept) {
     EXPECT_EQ(host.pieces[0], std::string("x\0]!!", 5));
 }
 
-TEST(InputParserLoop, DemoModeDecidesPerByte) {
+TEST(InputParserLoop, DemoModeDecidesPerByte)
+{
     ScriptedHost host;
     CInputRecogniser recogniser;
     host.Queue(kTransport + "]!!)med(");

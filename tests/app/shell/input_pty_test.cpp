@@ -8,7 +8,8 @@
 
 namespace {
 
-TEST_F(InputOnPty, ScanWithCrLfIsSpelledOutOrKeptRaw) {
+TEST_F(InputOnPty, ScanWithCrLfIsSpelledOutOrKeptRaw)
+{
     Start("\r\n");
     m_sim->SendScan("ABC");
     ASSERT_TRUE(UntilText("ABC[ CR][ LF]\r\n")) << TextBytes();
@@ -18,10 +19,12 @@ TEST_F(InputOnPty, ScanWithCrLfIsSpelledOutOrKeptRaw) {
     EXPECT_TRUE(UntilText("ABC[ CR][ LF]\r\nDEF\r\n")) << TextBytes();
 }
 
-TEST_F(InputOnPty, FiveHundredBytesArriveWholeOverSeveralNotifications) {
+TEST_F(InputOnPty, FiveHundredBytesArriveWholeOverSeveralNotifications)
+{
     Start();
     std::string text;
-    for (int i = 0; i < 500; ++i) text += static_cast<char>('a' + i % 26);
+    for (int i = 0; i < 500; ++i)
+        text += static_cast<char>('a' + i % 26);
     m_sim->SendBytes(text);
     ASSERT_TRUE(UntilText(text)) << TextBytes().size();
     // No call takes more than 201 bytes.
@@ -29,7 +32,8 @@ TEST_F(InputOnPty, FiveHundredBytesArriveWholeOverSeveralNotifications) {
     EXPECT_FALSE(m_app->m_bParsingInput);
 }
 
-TEST_F(InputOnPty, ThousandScansInARowNoneLost) {
+TEST_F(InputOnPty, ThousandScansInARowNoneLost)
+{
     Start();
     std::string expected;
     for (int i = 0; i < 1000; ++i) {
@@ -44,7 +48,8 @@ TEST_F(InputOnPty, ThousandScansInARowNoneLost) {
     EXPECT_TRUE(UntilText(expected + "last[ CR]"));
 }
 
-TEST_F(InputOnPty, TaggedDecodeResultGoesToTheDispatcherAndIsAcknowledged) {
+TEST_F(InputOnPty, TaggedDecodeResultGoesToTheDispatcherAndIsAcknowledged)
+{
     Start();
     g_bEscapeAbort = 1;
     auto answer = std::async(std::launch::async, [this] {
@@ -62,12 +67,14 @@ TEST_F(InputOnPty, TaggedDecodeResultGoesToTheDispatcherAndIsAcknowledged) {
     EXPECT_TRUE(UntilText("[SYN][0xfe]after[ CR]"));
 }
 
-TEST_F(InputOnPty, BusyLibraryLeavesTheBytesForLater) {
+TEST_F(InputOnPty, BusyLibraryLeavesTheBytesForLater)
+{
     Start();
     m_app->m_pDevice->ActivityCode = activity::ImageArriving;
     m_sim->SendScan("held");
     ASSERT_TRUE(Until([&] { return m_receiver->notifications > 0; }));
-    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_EQ(TextBytes(), "");
     // The library's exchange ends; the device object re-arms the monitor.
     m_app->m_pDevice->ActivityCode = activity::None;
@@ -75,7 +82,8 @@ TEST_F(InputOnPty, BusyLibraryLeavesTheBytesForLater) {
     EXPECT_TRUE(UntilText("held[ CR]"));
 }
 
-TEST_F(InputOnPty, AFailingReceiverStillRearmsTheMonitor) {
+TEST_F(InputOnPty, AFailingReceiverStillRearmsTheMonitor)
+{
     Start();
     m_app->throwInHandler = true;
     m_sim->SendBytes(std::string("\x16\xfe", 2));

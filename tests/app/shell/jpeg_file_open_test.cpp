@@ -19,19 +19,23 @@ namespace {
 
 class JpegFileOpen : public ShellFixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ShellFixture::SetUp();
         // The store of the fixture's configuration folder.
         ASSERT_EQ(CallImgPaneServer("DllRegisterServer"), S_OK);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         SetFileDialogHandler(nullptr);
-        for (CJpegViewerDlg* viewer : JpegViewers()) delete viewer;
+        for (CJpegViewerDlg* viewer : JpegViewers())
+            delete viewer;
         ShellFixture::TearDown();
     }
 
     // File > Open with the prompt answering the name (empty: Cancel).
-    void OpenFromPrompt(const QString& name) {
+    void OpenFromPrompt(const QString& name)
+    {
         SetFileDialogHandler([name](CFileDialog& dialog) {
             if (name.isEmpty()) return IDCANCEL;
             dialog.m_fileName = FromQString(name);
@@ -41,16 +45,15 @@ protected:
     }
 };
 
-TEST_F(JpegFileOpen, JpegNamesOpenAViewerAndOtherNamesDoNot) {
+TEST_F(JpegFileOpen, JpegNamesOpenAViewerAndOtherNamesDoNot)
+{
     MessageBoxRecorder messages;
     const struct {
         const char* name;
         bool viewer;
     } cases[] = {
-        {"photo.jpg", true},
-        {"photo.jpeg", true},
-        {"photo.jpg.bak", true},  // anywhere in the name
-        {"PHOTO.JPG", false},     // case-sensitive: the document templates get it
+        {"photo.jpg", true},  {"photo.jpeg", true}, {"photo.jpg.bak", true},  // anywhere in the name
+        {"PHOTO.JPG", false},  // case-sensitive: the document templates get it
         {"photo.png", false},
     };
     for (const auto& c : cases) {

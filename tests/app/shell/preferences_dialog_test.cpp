@@ -36,11 +36,13 @@ namespace {
 
 class PreferencesTest : public ShellFixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ShellFixture::SetUp();
         InstallQtShellServices();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         SetMessagePump({});
         AfxSetMainWnd(nullptr);
         m_frame.reset();
@@ -48,7 +50,8 @@ protected:
         m_sim.reset();
         ShellFixture::TearDown();
     }
-    void MakeFrame() {
+    void MakeFrame()
+    {
         if (!QFile::exists(DataDir() + "/QZDevFil.dat")) CopyDeviceDataFile();
         App().ReadAppPaths();
         App().CreateDevice();
@@ -60,7 +63,8 @@ protected:
     }
     // Runs the command; once its dialog of type T is up, action works it.
     template <typename T>
-    bool WithDialog(UINT command, std::function<void(T&)> action) {
+    bool WithDialog(UINT command, std::function<void(T&)> action)
+    {
         bool seen = false;
         QObject scope;  // the look goes with the command's end, dialog or not
         std::function<void()> look;
@@ -84,7 +88,8 @@ protected:
     std::unique_ptr<CMainFrame> m_frame;
 };
 
-TEST_F(PreferencesTest, OkStoresEveryControlAndCopiesItWhereItIsUsed) {
+TEST_F(PreferencesTest, OkStoresEveryControlAndCopiesItWhereItIsUsed)
+{
     App().WriteProfileInt("Settings", "ShowGauge", 0);
     App().WriteProfileInt("Settings", "PreviewModeFormat", 7);  // no format of the list
     App().WriteProfileInt("Settings", "CodeCompression", 7);
@@ -135,7 +140,8 @@ TEST_F(PreferencesTest, OkStoresEveryControlAndCopiesItWhereItIsUsed) {
     EXPECT_EQ(Setting("Com Port"), -99);
 }
 
-TEST_F(PreferencesTest, ABarcodeSizeOutOfRangeKeepsTheDialogOpenAndStoresNothingElse) {
+TEST_F(PreferencesTest, ABarcodeSizeOutOfRangeKeepsTheDialogOpenAndStoresNothingElse)
+{
     MakeFrame();
     MessageBoxRecorder boxes;
     ASSERT_TRUE(WithDialog<CPreferencesDlg>(ID_FILE_PREFERENCES, [&](CPreferencesDlg& d) {
@@ -153,16 +159,17 @@ TEST_F(PreferencesTest, ABarcodeSizeOutOfRangeKeepsTheDialogOpenAndStoresNothing
         EXPECT_EQ(size->text(), " 4");
         d.OnCancel();
     }));
-    EXPECT_EQ(boxes.Texts(), (std::vector<CString>{"Please enter an integer between 1 and 10.",
-                                                    "Please enter a positive integer.",
-                                                    "Please enter a positive integer."}));
+    EXPECT_EQ(boxes.Texts(),
+              (std::vector<CString>{"Please enter an integer between 1 and 10.", "Please enter a positive integer.",
+                                    "Please enter a positive integer."}));
     EXPECT_EQ(Setting("DemoModeEnable"), -99);
     EXPECT_EQ(Setting("Barcode Size"), -99);
     // Compression is stored by every read of the controls that passed, Cancel or not.
     EXPECT_EQ(Setting("CodeCompression"), 6);
 }
 
-TEST_F(PreferencesTest, AnotherPortIsConnectedToAtOnceWithItsOwnLimits) {
+TEST_F(PreferencesTest, AnotherPortIsConnectedToAtOnceWithItsOwnLimits)
+{
     m_sim = std::make_unique<devsim::DeviceSimulator>(devsim::Profile::LoadNamed("corded-9600"));
     m_sim->Start();
     App().WriteProfileString("Settings", "Com2Device", m_sim->HostPath().c_str());
@@ -186,14 +193,14 @@ TEST_F(PreferencesTest, AnotherPortIsConnectedToAtOnceWithItsOwnLimits) {
     EXPECT_TRUE(PumpUntil([&] { return m_sim->Received().find("mnubep1!") != std::string::npos; }));
 }
 
-TEST_F(PreferencesTest, AdvancedPreferencesOnlyForAnAdvancedUser) {
+TEST_F(PreferencesTest, AdvancedPreferencesOnlyForAnAdvancedUser)
+{
     App().WriteProfileInt("Settings", "AdvancedUserPrivileges", 0);
     App().WriteProfileInt("Settings", "ReconnectionActionAfterFirmwareDownload", 0);
     MakeFrame();
     EXPECT_EQ(App().m_nReconnectionAction, 1);
-    EXPECT_FALSE(WithDialog<CAdvancedPreferencesDlg>(ID_ADVANCED_PREFERENCES, [](CAdvancedPreferencesDlg& d) {
-        d.OnCancel();
-    }));
+    EXPECT_FALSE(
+        WithDialog<CAdvancedPreferencesDlg>(ID_ADVANCED_PREFERENCES, [](CAdvancedPreferencesDlg& d) { d.OnCancel(); }));
     m_frame.reset();
 
     App().WriteProfileInt("Settings", "AdvancedUserPrivileges", 1);

@@ -43,11 +43,13 @@ namespace {
 
 class ProgramOnPty : public ShellFixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ShellFixture::SetUp();
         InstallQtMessagePump();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         if (m_started) App().ExitInstance();
         m_app.reset();
         m_commands.reset();
@@ -59,7 +61,8 @@ protected:
 
     // The simulated matrix imager, the program's data files beside it, and a
     // start-up that connects to it for real.
-    void StartUp() {
+    void StartUp()
+    {
         devsim::Profile profile = devsim::Profile::LoadNamed("matrix-app");
         devsim::SimulatorOptions options;
         options.linkPath =
@@ -82,7 +85,8 @@ protected:
     }
 
     CMainFrame* Frame() { return dynamic_cast<CMainFrame*>(App().GetMainFrame()); }
-    std::string ScanText() {
+    std::string ScanText()
+    {
         auto* document = dynamic_cast<CScanDataDoc*>(App().m_pScanTemplate->GetFirstDocument());
         if (!document) return {};
         return std::string(static_cast<const char*>(document->m_strText), document->m_strText.GetLength());
@@ -95,7 +99,8 @@ protected:
     bool m_started = false;
 };
 
-TEST_F(ProgramOnPty, ATaggedCommandOfTheDeviceReachesTheDeviceObjectsHandler) {
+TEST_F(ProgramOnPty, ATaggedCommandOfTheDeviceReachesTheDeviceObjectsHandler)
+{
     StartUp();
     HDEVICE_COMMAND_HANDLER* handler = App().m_pDevice->GetCommandHandler();
     ASSERT_NE(handler, nullptr);
@@ -117,7 +122,8 @@ TEST_F(ProgramOnPty, ATaggedCommandOfTheDeviceReachesTheDeviceObjectsHandler) {
     EXPECT_TRUE(Until([&] { return ScanText().find("after[ CR][ LF]") != std::string::npos; })) << ScanText();
 }
 
-TEST_F(ProgramOnPty, TheCommandCenterMadeAtStartUpSendsThroughTheDevicesHandler) {
+TEST_F(ProgramOnPty, TheCommandCenterMadeAtStartUpSendsThroughTheDevicesHandler)
+{
     StartUp();
     CCommandCenterDlg* center = App().m_pCommandCenter;
     ASSERT_NE(center, nullptr);
@@ -132,7 +138,8 @@ TEST_F(ProgramOnPty, TheCommandCenterMadeAtStartUpSendsThroughTheDevicesHandler)
     EXPECT_NE(m_sim->Received().find("\x16M\rREV_QZ?."), std::string::npos);
 }
 
-TEST_F(ProgramOnPty, EscInTheCommandCenterStopsTheReaderAndLeavesItOpen) {
+TEST_F(ProgramOnPty, EscInTheCommandCenterStopsTheReaderAndLeavesItOpen)
+{
     StartUp();
     CCommandCenterDlg* center = App().m_pCommandCenter;
     ASSERT_NE(center, nullptr);
@@ -148,7 +155,8 @@ TEST_F(ProgramOnPty, EscInTheCommandCenterStopsTheReaderAndLeavesItOpen) {
     g_bEscapeAbort = 0;
 }
 
-TEST_F(ProgramOnPty, StartUpReadsTheProductFamiliesBesideTheDeviceDataFile) {
+TEST_F(ProgramOnPty, StartUpReadsTheProductFamiliesBesideTheDeviceDataFile)
+{
     // The table is the process's: emptied first (a file that is not there).
     DeviceCompatibilityTable().Load(FromQString(DataDir() + "/none.dat"));
     ASSERT_FALSE(BaseNumbersCompatible("31205370", "31205390"));
@@ -158,7 +166,8 @@ TEST_F(ProgramOnPty, StartUpReadsTheProductFamiliesBesideTheDeviceDataFile) {
     EXPECT_FALSE(BaseNumbersCompatible("31205390", "31205370"));
 }
 
-TEST_F(ProgramOnPty, NothingElseTalksToTheDeviceWhileAConnectionRuns) {
+TEST_F(ProgramOnPty, NothingElseTalksToTheDeviceWhileAConnectionRuns)
+{
     StartUp();
     CMainFrame* frame = Frame();
     ASSERT_NE(frame, nullptr);

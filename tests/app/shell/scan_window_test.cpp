@@ -41,14 +41,16 @@ CString Text(const std::string& bytes) { return CString(bytes.data(), static_cas
 
 class ScanWindow : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ASSERT_TRUE(m_root.isValid());
         m_savedConfig = qgetenv("XDG_CONFIG_HOME");
         qputenv("XDG_CONFIG_HOME", (m_root.path() + "/config").toLocal8Bit());
         m_app = std::make_unique<CCaptureApp>();
         m_app->SetProfileFile(FromQString(m_root.path() + "/profile.ini"));
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         m_app->CloseAllDocuments();
         m_app.reset();
         if (m_savedConfig.isEmpty())
@@ -59,10 +61,12 @@ protected:
 
     CScanDataDoc* Open() { return dynamic_cast<CScanDataDoc*>(m_app->OpenScanDataWindow()); }
     static CScanView* View(CScanDataDoc* document) { return dynamic_cast<CScanView*>(document->GetFirstView()); }
-    static CStickyChildWnd* Frame(CScanDataDoc* document) {
+    static CStickyChildWnd* Frame(CScanDataDoc* document)
+    {
         return dynamic_cast<CStickyChildWnd*>(document->GetFirstView()->GetParentFrame());
     }
-    std::string Saved(const CString& text) {
+    std::string Saved(const CString& text)
+    {
         CScanDataDoc document;
         document.m_strText = text;
         const QString path = m_root.path() + "/scan.txt";
@@ -77,7 +81,8 @@ protected:
     std::unique_ptr<CCaptureApp> m_app;
 };
 
-TEST_F(ScanWindow, LineBreakRules) {
+TEST_F(ScanWindow, LineBreakRules)
+{
     struct Case {
         const char* name;
         std::string text;
@@ -104,10 +109,12 @@ TEST_F(ScanWindow, LineBreakRules) {
     }
 }
 
-TEST_F(ScanWindow, SizeCapKeepsTheNewest) {
+TEST_F(ScanWindow, SizeCapKeepsTheNewest)
+{
     CScanDataDoc document;
     std::string old(299950, 'x');
-    for (size_t i = 0; i < old.size(); i += 1000) old[i] = static_cast<char>('A' + (i / 1000) % 26);
+    for (size_t i = 0; i < old.size(); i += 1000)
+        old[i] = static_cast<char>('A' + (i / 1000) % 26);
     document.m_strText = Text(old);
     const std::string added(100, 'n');
     document.AppendText(Text(added), true);
@@ -119,8 +126,11 @@ TEST_F(ScanWindow, SizeCapKeepsTheNewest) {
     EXPECT_EQ(document.m_strText.GetLength(), 300000);
 }
 
-TEST_F(ScanWindow, SavedBytesAreOneArchivedString) {
-    EXPECT_EQ(Saved(Text(std::string("a\0c", 3))), std::string("\x03" "a\0c", 4));
+TEST_F(ScanWindow, SavedBytesAreOneArchivedString)
+{
+    EXPECT_EQ(Saved(Text(std::string("a\0c", 3))), std::string("\x03"
+                                                               "a\0c",
+                                                               4));
     const std::string medium(300, 'm');
     EXPECT_EQ(Saved(Text(medium)), std::string("\xff\x2c\x01", 3) + medium);
     const std::string large(70000, 'L');
@@ -136,11 +146,13 @@ TEST_F(ScanWindow, SavedBytesAreOneArchivedString) {
     EXPECT_FALSE(QFile::exists(blocked));
 }
 
-TEST_F(ScanWindow, ASavedFileOpensWithItsTextAndIsNotReplacedByLessUnasked) {
+TEST_F(ScanWindow, ASavedFileOpensWithItsTextAndIsNotReplacedByLessUnasked)
+{
     // 300 scans saved from the window, then opened again as File > Open does.
     CScanDataDoc* live = Open();
     ASSERT_NE(live, nullptr);
-    for (int i = 0; i < 300; ++i) m_app->AppendScanText(CString("0123456789[ CR][ LF]"));
+    for (int i = 0; i < 300; ++i)
+        m_app->AppendScanText(CString("0123456789[ CR][ LF]"));
     const QString path = m_root.path() + "/scans.txt";
     const QByteArray name = path.toLocal8Bit();
     ASSERT_TRUE(live->OnSaveDocument(name.constData()));
@@ -174,7 +186,8 @@ TEST_F(ScanWindow, ASavedFileOpensWithItsTextAndIsNotReplacedByLessUnasked) {
     EXPECT_EQ(boxes.Calls().size(), 2u);
 }
 
-TEST_F(ScanWindow, AFileThatIsNoSavedScanTextDoesNotOpen) {
+TEST_F(ScanWindow, AFileThatIsNoSavedScanTextDoesNotOpen)
+{
     ASSERT_NE(Open(), nullptr);
     struct Case {
         const char* name;
@@ -182,8 +195,10 @@ TEST_F(ScanWindow, AFileThatIsNoSavedScanTextDoesNotOpen) {
     };
     const std::vector<Case> cases = {
         {"plain text", "hello\r\nworld\r\n"},
-        {"cut short", std::string("\x0a" "abc")},
-        {"bytes after the text", std::string("\x03" "abcd")},
+        {"cut short", std::string("\x0a"
+                                  "abc")},
+        {"bytes after the text", std::string("\x03"
+                                             "abcd")},
         {"empty", ""},
     };
     for (const Case& c : cases) {
@@ -201,7 +216,8 @@ TEST_F(ScanWindow, AFileThatIsNoSavedScanTextDoesNotOpen) {
     }
 }
 
-TEST_F(ScanWindow, AppendScanTextReachesTheWindowAndTheView) {
+TEST_F(ScanWindow, AppendScanTextReachesTheWindowAndTheView)
+{
     m_app->AppendScanText("dropped: no window yet");
     CScanDataDoc* document = Open();
     ASSERT_NE(document, nullptr);
@@ -223,7 +239,8 @@ TEST_F(ScanWindow, AppendScanTextReachesTheWindowAndTheView) {
     EXPECT_EQ(Bytes(document->m_strText), "OK[ACK].\r\n12[ CR][ LF]\r\nx\x06!\r\ny");
 }
 
-TEST_F(ScanWindow, CopyTakesTheSelectedBytes) {
+TEST_F(ScanWindow, CopyTakesTheSelectedBytes)
+{
     CScanDataDoc* document = Open();
     ASSERT_NE(document, nullptr);
     m_app->AppendScanText("first[ CR][ LF]second");
@@ -246,7 +263,8 @@ TEST_F(ScanWindow, CopyTakesTheSelectedBytes) {
     EXPECT_EQ(Bytes(document->m_strText), "fi<ond");
 }
 
-TEST_F(ScanWindow, ToggleExpandRunsTheRulesAgain) {
+TEST_F(ScanWindow, ToggleExpandRunsTheRulesAgain)
+{
     CScanDataDoc* document = Open();
     ASSERT_NE(document, nullptr);
     CScanView* view = View(document);
@@ -264,7 +282,8 @@ TEST_F(ScanWindow, ToggleExpandRunsTheRulesAgain) {
     EXPECT_TRUE(view->Edit()->toPlainText().isEmpty());
 }
 
-TEST_F(ScanWindow, FontDialogStartsFromTheShownFontAndOffersTheColour) {
+TEST_F(ScanWindow, FontDialogStartsFromTheShownFontAndOffersTheColour)
+{
     CScanDataDoc* document = Open();
     ASSERT_NE(document, nullptr);
     CScanView* view = View(document);
@@ -328,7 +347,8 @@ TEST_F(ScanWindow, FontDialogStartsFromTheShownFontAndOffersTheColour) {
     EXPECT_TRUE(view->Edit()->font().strikeOut());
 }
 
-TEST_F(ScanWindow, FrameOnlyHidesAndRemembersItsPlace) {
+TEST_F(ScanWindow, FrameOnlyHidesAndRemembersItsPlace)
+{
     CScanDataDoc* document = Open();
     ASSERT_NE(document, nullptr);
     CStickyChildWnd* frame = Frame(document);

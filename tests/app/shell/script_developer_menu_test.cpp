@@ -22,14 +22,16 @@ namespace {
 
 class ScriptDeveloperMenu : public ShellFixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ShellFixture::SetUp();
         m_frame = std::make_unique<CMainFrame>();
         ASSERT_TRUE(m_frame->LoadFrame());
         AfxSetMainWnd(m_frame.get());
         App();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         for (CDialog** developer : {&App().m_pMainDeveloper, &App().m_pTabrineDeveloper}) {
             delete *developer;
             *developer = nullptr;
@@ -41,7 +43,8 @@ protected:
     std::unique_ptr<CMainFrame> m_frame;
 };
 
-TEST_F(ScriptDeveloperMenu, AnOpenWindowStaysAndAClosedOneIsMadeAfresh) {
+TEST_F(ScriptDeveloperMenu, AnOpenWindowStaysAndAClosedOneIsMadeAfresh)
+{
     ASSERT_TRUE(m_frame->OnCmdMsg(ID_MAIN_SCRIPT_DEVELOPER));
     auto* main = dynamic_cast<CScriptDeveloperDlg*>(App().m_pMainDeveloper);
     ASSERT_NE(main, nullptr);
@@ -67,7 +70,8 @@ TEST_F(ScriptDeveloperMenu, AnOpenWindowStaysAndAClosedOneIsMadeAfresh) {
     EXPECT_EQ(App().m_pTabrineDeveloper, tabrine);
 }
 
-TEST_F(ScriptDeveloperMenu, TheMainWindowsAcceleratorsWorkInTheWindowAndEscClosesIt) {
+TEST_F(ScriptDeveloperMenu, TheMainWindowsAcceleratorsWorkInTheWindowAndEscClosesIt)
+{
     CMDIFrameWnd::SetApplicationTarget(&App());
     ASSERT_TRUE(m_frame->OnCmdMsg(ID_MAIN_SCRIPT_DEVELOPER));
     auto* developer = dynamic_cast<CScriptDeveloperDlg*>(App().m_pMainDeveloper);

@@ -31,7 +31,8 @@ protected:
     void Ship(const devsim::Picture& picture, int f) { m_sim->SendBytes(devsim::TaggedShip(picture, f)); }
 
     // The Command Center with auto-save into folder (on or off).
-    void OpenCommandCenter(const QString& folder, bool autoSave) {
+    void OpenCommandCenter(const QString& folder, bool autoSave)
+    {
         m_app->OpenCommandCenter(nullptr);
         m_app->m_pCommandCenter->show();
         m_app->m_pCommandCenter->m_strAutoSaveFolder = FromQString(folder);
@@ -45,7 +46,8 @@ protected:
 
 // Each encoding opens a bitmap window named and kept in its own format; a
 // coded (F 0) image is kept as a TDX file.
-TEST_F(ShellCallbacks, ShippedImagesInEveryEncodingOpenBitmapWindows) {
+TEST_F(ShellCallbacks, ShippedImagesInEveryEncodingOpenBitmapWindows)
+{
     Start();
     MessageBoxRecorder boxes;
     m_app->m_bNewWindow = TRUE;
@@ -63,7 +65,8 @@ TEST_F(ShellCallbacks, ShippedImagesInEveryEncodingOpenBitmapWindows) {
         if (f == 6) {
             ASSERT_EQ(shown.size(), picture.pixels.size());
             double difference = 0;
-            for (size_t i = 0; i < shown.size(); ++i) difference += std::abs(int(shown[i]) - int(picture.pixels[i]));
+            for (size_t i = 0; i < shown.size(); ++i)
+                difference += std::abs(int(shown[i]) - int(picture.pixels[i]));
             EXPECT_LT(difference / double(shown.size()), 6.0);
         } else {
             EXPECT_EQ(shown, binary ? BlackWhite(picture) : picture.pixels);
@@ -93,7 +96,8 @@ TEST_F(ShellCallbacks, ShippedImagesInEveryEncodingOpenBitmapWindows) {
 
 // The window's origin is the shipped window's corner plus its margin; the
 // step its sub-sampling. New Window 0 puts the next image into the first window.
-TEST_F(ShellCallbacks, ShippedWindowGivesOriginAndStepAndReusesTheWindow) {
+TEST_F(ShellCallbacks, ShippedWindowGivesOriginAndStepAndReusesTheWindow)
+{
     Start();
     MessageBoxRecorder boxes;
     const devsim::Picture picture = Pattern(6, 2);
@@ -117,7 +121,8 @@ TEST_F(ShellCallbacks, ShippedWindowGivesOriginAndStepAndReusesTheWindow) {
 
 // Data that does not decode is "Corrupt image" and no window; an item out of
 // its range is warned about only when the user asked for the warnings.
-TEST_F(ShellCallbacks, CorruptImagesAndOutOfRangeItems) {
+TEST_F(ShellCallbacks, CorruptImagesAndOutOfRangeItems)
+{
     Start();
     MessageBoxRecorder boxes;
     ASSERT_TRUE(m_transfer->Send("IMGSHP", 2, "0L9R0T4B8D1S6F\x1dnot a jpeg").ok);
@@ -149,7 +154,8 @@ TEST_F(ShellCallbacks, CorruptImagesAndOutOfRangeItems) {
     EXPECT_EQ(Bitmaps(), 1u);
 }
 
-TEST_F(ShellCallbacks, DecodeResultsReachTheScanWindowAndAreAcknowledgedWhenAsked) {
+TEST_F(ShellCallbacks, DecodeResultsReachTheScanWindowAndAreAcknowledgedWhenAsked)
+{
     Start();
     struct Case {
         devsim::DecodeResult result;
@@ -174,7 +180,8 @@ TEST_F(ShellCallbacks, DecodeResultsReachTheScanWindowAndAreAcknowledgedWhenAske
         EXPECT_TRUE(Until([&] { return ScanText().size() >= expected.size(); }));
         device.join();
         EXPECT_EQ(ScanText(), expected);
-        const auto ack = m_commands->WaitForHost(wire::command::DECACK, std::chrono::milliseconds(c.result.hostAck ? 5000 : 800));
+        const auto ack =
+            m_commands->WaitForHost(wire::command::DECACK, std::chrono::milliseconds(c.result.hostAck ? 5000 : 800));
         ASSERT_EQ(ack.has_value(), c.result.hostAck);
         if (ack) {
             const devsim::TagItems items = devsim::ReadTagItems(ack->body);
@@ -187,7 +194,8 @@ TEST_F(ShellCallbacks, DecodeResultsReachTheScanWindowAndAreAcknowledgedWhenAske
 
 // The flash image the device hands over after a retrieve request: the whole
 // framed command in the file the user names, its folder remembered.
-TEST_F(ShellCallbacks, FlashImageIsSavedAsOneFramedTaggedCommand) {
+TEST_F(ShellCallbacks, FlashImageIsSavedAsOneFramedTaggedCommand)
+{
     Start();
     const std::string image = "flash image bytes \x01\x02\x16\xfe end";
     const std::string path = InFolder("dump.FMG");
@@ -224,8 +232,8 @@ TEST_F(ShellCallbacks, FlashImageIsSavedAsOneFramedTaggedCommand) {
     const std::string bytes(file.begin(), file.end());
     ASSERT_GE(bytes.size(), 13u);
     EXPECT_EQ(bytes.substr(0, 2), "\x16\xfe");
-    const uint32_t count = uint8_t(bytes[2]) | uint8_t(bytes[3]) << 8 | uint8_t(bytes[4]) << 16 |
-                           uint32_t(uint8_t(bytes[5])) << 24;
+    const uint32_t count =
+        uint8_t(bytes[2]) | uint8_t(bytes[3]) << 8 | uint8_t(bytes[4]) << 16 | uint32_t(uint8_t(bytes[5])) << 24;
     EXPECT_EQ(count, bytes.size() - 7);
     EXPECT_EQ(bytes[6], '\r');
     EXPECT_EQ(bytes.substr(7, 6), "FLSSTO");
@@ -235,7 +243,8 @@ TEST_F(ShellCallbacks, FlashImageIsSavedAsOneFramedTaggedCommand) {
     EXPECT_EQ(items.payload, image);
 }
 
-TEST_F(ShellCallbacks, AutoSaveNumbersOnFromTheHighestNameInTheFolder) {
+TEST_F(ShellCallbacks, AutoSaveNumbersOnFromTheHighestNameInTheFolder)
+{
     Start();
     MessageBoxRecorder boxes;
     ASSERT_TRUE(QDir().mkpath(Folder()));

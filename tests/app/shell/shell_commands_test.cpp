@@ -40,7 +40,8 @@ namespace {
 
 class ShellCommands : public ShellFixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ShellFixture::SetUp();
         m_frame = std::make_unique<CMainFrame>();
         ASSERT_TRUE(m_frame->LoadFrame());
@@ -48,7 +49,8 @@ protected:
         CMDIFrameWnd::SetApplicationTarget(&App());
         m_frame->show();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         delete App().m_pCommandCenter;
         App().CloseAllDocuments();
         CMDIFrameWnd::SetApplicationTarget(nullptr);
@@ -57,13 +59,15 @@ protected:
         ShellFixture::TearDown();
     }
 
-    CScanDataDoc* OpenScanWindow() {
+    CScanDataDoc* OpenScanWindow()
+    {
         auto* document = dynamic_cast<CScanDataDoc*>(App().OpenScanDataWindow());
         EXPECT_NE(document, nullptr);
         QApplication::processEvents();
         return document;
     }
-    CStickyChildWnd* ScanFrame() {
+    CStickyChildWnd* ScanFrame()
+    {
         return dynamic_cast<CStickyChildWnd*>(m_frame->MDIClient()->subWindowList().value(0));
     }
     CScanView* ScanView() { return ScanFrame() ? dynamic_cast<CScanView*>(ScanFrame()->GetActiveView()) : nullptr; }
@@ -73,13 +77,15 @@ protected:
         bool enabled;
         bool checked;
     };
-    ItemState Item(UINT id) {
+    ItemState Item(UINT id)
+    {
         if (QMenu* view = m_frame->FindPopup(IDR_MAINFRAME, "View")) m_frame->UpdatePopup(view);
         QAction* action = m_frame->CommandAction(id);
         return {action->isEnabled(), action->isChecked()};
     }
     // The state the frame gives a command just before it would run it.
-    bool Enabled(UINT id) {
+    bool Enabled(UINT id)
+    {
         QAction* action = m_frame->CommandAction(id);
         QMenu popup;
         popup.addAction(action);
@@ -90,7 +96,8 @@ protected:
     std::unique_ptr<CMainFrame> m_frame;
 };
 
-TEST_F(ShellCommands, ViewScanDataWindowHidesAndShowsTheOneWindow) {
+TEST_F(ShellCommands, ViewScanDataWindowHidesAndShowsTheOneWindow)
+{
     // Without a scan data window (a file was named) the command does nothing.
     EXPECT_TRUE(m_frame->SendCommand(ID_VIEW_SCAN_DATA));
     EXPECT_FALSE(Item(ID_VIEW_SCAN_DATA).checked);
@@ -111,7 +118,8 @@ TEST_F(ShellCommands, ViewScanDataWindowHidesAndShowsTheOneWindow) {
     EXPECT_TRUE(Item(ID_VIEW_SCAN_DATA).checked);
 }
 
-TEST_F(ShellCommands, ViewSerialCommandWindowMakesAndDestroysTheCommandCenter) {
+TEST_F(ShellCommands, ViewSerialCommandWindowMakesAndDestroysTheCommandCenter)
+{
     // Wanted by the setting, but not made: the item's rule clears the wish.
     EXPECT_TRUE(App().m_bViewSerialCmdWindow);
     EXPECT_EQ(Item(ID_VIEW_COMMAND_CENTER).checked, false);
@@ -144,7 +152,8 @@ TEST_F(ShellCommands, ViewSerialCommandWindowMakesAndDestroysTheCommandCenter) {
     EXPECT_EQ(App().GetProfileInt("Settings", "ViewSerialCmdWindow", -1), 1);
 }
 
-TEST_F(ShellCommands, ACommandCenterGoesWithTheFrameItWasMadeOver) {
+TEST_F(ShellCommands, ACommandCenterGoesWithTheFrameItWasMadeOver)
+{
     OpenScanWindow();
     App().OpenCommandCenter(ScanFrame());
     ASSERT_NE(App().m_pCommandCenter, nullptr);
@@ -156,7 +165,8 @@ TEST_F(ShellCommands, ACommandCenterGoesWithTheFrameItWasMadeOver) {
     EXPECT_EQ(App().m_pCommandCenter, nullptr);
 }
 
-TEST_F(ShellCommands, ScanWindowEditCommandsFollowTheSelectionAndTheClipboard) {
+TEST_F(ShellCommands, ScanWindowEditCommandsFollowTheSelectionAndTheClipboard)
+{
     CScanDataDoc* document = OpenScanWindow();
     ASSERT_NE(ScanView(), nullptr);
     m_frame->MDIClient()->setActiveSubWindow(ScanFrame());
@@ -190,7 +200,8 @@ TEST_F(ShellCommands, ScanWindowEditCommandsFollowTheSelectionAndTheClipboard) {
     EXPECT_EQ(document->m_strText, "");
 }
 
-TEST_F(ShellCommands, SaveAsksForAFileOnceAndSaveAsEveryTime) {
+TEST_F(ShellCommands, SaveAsksForAFileOnceAndSaveAsEveryTime)
+{
     CScanDataDoc* document = OpenScanWindow();
     m_frame->MDIClient()->setActiveSubWindow(ScanFrame());
     document->AppendText("ABC", false);
@@ -213,7 +224,8 @@ TEST_F(ShellCommands, SaveAsksForAFileOnceAndSaveAsEveryTime) {
     ASSERT_TRUE(m_frame->SendCommand(ID_FILE_SAVE));
     ASSERT_EQ(offered.size(), 1u);
     EXPECT_EQ(offered[0], "Serial Scan Data Window");
-    EXPECT_EQ(bytes(first), std::string("\x03" "ABC"));
+    EXPECT_EQ(bytes(first), std::string("\x03"
+                                        "ABC"));
     EXPECT_EQ(document->GetPathName(), FromQString(first));
     EXPECT_EQ(ScanFrame()->windowTitle(), "scan.txt");
 
@@ -221,20 +233,23 @@ TEST_F(ShellCommands, SaveAsksForAFileOnceAndSaveAsEveryTime) {
     document->AppendText("DE", false);
     ASSERT_TRUE(m_frame->SendCommand(ID_FILE_SAVE));
     EXPECT_EQ(offered.size(), 1u);
-    EXPECT_EQ(bytes(first), std::string("\x05" "ABCDE"));
+    EXPECT_EQ(bytes(first), std::string("\x05"
+                                        "ABCDE"));
 
     // Save As always asks; a cancelled one writes nothing.
     answer = second;
     ASSERT_TRUE(m_frame->SendCommand(ID_FILE_SAVE_AS));
     EXPECT_EQ(offered.size(), 2u);
-    EXPECT_EQ(bytes(second), std::string("\x05" "ABCDE"));
+    EXPECT_EQ(bytes(second), std::string("\x05"
+                                         "ABCDE"));
     SetFileDialogHandler([&](CFileDialog&) { return IDCANCEL; });
     ASSERT_TRUE(m_frame->SendCommand(ID_FILE_SAVE_AS));
     EXPECT_EQ(document->GetPathName(), FromQString(second));
     SetFileDialogHandler(previous);
 }
 
-TEST_F(ShellCommands, StopReaderIsTheScanWindowsWhileItIsActive) {
+TEST_F(ShellCommands, StopReaderIsTheScanWindowsWhileItIsActive)
+{
     OpenScanWindow();
     m_frame->MDIClient()->setActiveSubWindow(ScanFrame());
     // No port: nothing is written, the abort byte is set.
@@ -254,7 +269,8 @@ TEST_F(ShellCommands, StopReaderIsTheScanWindowsWhileItIsActive) {
     g_bEscapeAbort = 0;
 }
 
-TEST_F(ShellCommands, MainWindowAcceleratorsReachTheApplicationThroughTheCommandCenter) {
+TEST_F(ShellCommands, MainWindowAcceleratorsReachTheApplicationThroughTheCommandCenter)
+{
     App().OpenCommandCenter(nullptr);
     CCommandCenterDlg* center = App().m_pCommandCenter;
     ASSERT_NE(center, nullptr);
@@ -275,7 +291,8 @@ TEST_F(ShellCommands, MainWindowAcceleratorsReachTheApplicationThroughTheCommand
     SetFileDialogHandler(previous);
 }
 
-TEST_F(ShellCommands, TheProductFamiliesFileIsReadWhenThereAndReportedWhenBad) {
+TEST_F(ShellCommands, TheProductFamiliesFileIsReadWhenThereAndReportedWhenBad)
+{
     App().ReadAppPaths();
     MessageBoxRecorder boxes;
     // None: only equal base numbers, and nothing said.

@@ -23,7 +23,8 @@ protected:
     std::string TempJpeg() const { return (DataDir() + "/temp.jpg").toStdString(); }
 };
 
-TEST_F(ShellPushes, RawTdxPushOpensATdxWindowWithItsOriginAndStep) {
+TEST_F(ShellPushes, RawTdxPushOpensATdxWindowWithItsOriginAndStep)
+{
     Start();
     const devsim::Picture picture = devsim::LoadNamedPicture("card-64x48.pgm");
     const std::string push = devsim::ShellRawPush(8, picture, 16, 8, 2);
@@ -47,7 +48,8 @@ TEST_F(ShellPushes, RawTdxPushOpensATdxWindowWithItsOriginAndStep) {
 
 // Types 0 and 1 open bitmap windows; "New Window" 0 puts the next push into
 // the first window under a new name, 1 opens a window for each.
-TEST_F(ShellPushes, BinaryPushesGoIntoBitmapWindowsAsNewWindowSays) {
+TEST_F(ShellPushes, BinaryPushesGoIntoBitmapWindowsAsNewWindowSays)
+{
     Start();
     const devsim::Picture picture = Pattern(40, 24);
     for (int type : {0, 1}) {
@@ -64,7 +66,8 @@ TEST_F(ShellPushes, BinaryPushesGoIntoBitmapWindowsAsNewWindowSays) {
         EXPECT_EQ(firstTitle.Right(4), ".BMP");
 
         devsim::Picture inverse = picture;
-        for (uint8_t& v : inverse.pixels) v = uint8_t(255 - v);
+        for (uint8_t& v : inverse.pixels)
+            v = uint8_t(255 - v);
         inverse.pixels[0] = inverse.pixels[1] = 0;
         m_sim->SendBytes(devsim::ShellRawPush(type, inverse));
         ASSERT_TRUE(Until([&] { return GrayPixels(first->GetDib()) == BlackWhite(inverse); }));
@@ -81,7 +84,8 @@ TEST_F(ShellPushes, BinaryPushesGoIntoBitmapWindowsAsNewWindowSays) {
 }
 
 // Fields without digits read as 0, as atoi reads them; blanks before digits are skipped.
-TEST_F(ShellPushes, HeaderFieldsAreReadAsAtoiReadsThem) {
+TEST_F(ShellPushes, HeaderFieldsAreReadAsAtoiReadsThem)
+{
     Start();
     const devsim::Picture picture = Pattern(16, 8);
     std::string push = devsim::ShellRawPush(0, picture, 0, 0, 1);
@@ -98,7 +102,8 @@ TEST_F(ShellPushes, HeaderFieldsAreReadAsAtoiReadsThem) {
 
 // A push that stops short shows no half picture and says so; a header of a
 // size no imager has allocates nothing. The next push comes through whole.
-TEST_F(ShellPushes, APushCutShortOrTooLargeShowsNothingAndSaysSo) {
+TEST_F(ShellPushes, APushCutShortOrTooLargeShowsNothingAndSaysSo)
+{
     Start();
     const devsim::Picture picture = devsim::LoadNamedPicture("card-64x48.pgm");
     for (int type : {0, 8}) {
@@ -120,7 +125,8 @@ TEST_F(ShellPushes, APushCutShortOrTooLargeShowsNothingAndSaysSo) {
     EXPECT_EQ(GrayPixels(dynamic_cast<CDibDoc*>(Documents(m_app->m_pTdxTemplate)[0])->GetDib()), picture.pixels);
 }
 
-TEST_F(ShellPushes, JpegPushIsWrittenToTempJpgAndShown) {
+TEST_F(ShellPushes, JpegPushIsWrittenToTempJpgAndShown)
+{
     Start();
     MessageBoxRecorder boxes;
     const devsim::Picture picture = devsim::LoadNamedPicture("card-64x48.pgm");
@@ -143,9 +149,9 @@ TEST_F(ShellPushes, JpegPushIsWrittenToTempJpgAndShown) {
     CDibDoc* document = Bitmap(0);
     EXPECT_EQ(document->GetTitle().Right(4), ".JPG");
     ASSERT_TRUE(document->m_bHasRawData);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(document->m_pRawFileData->Buffer),
-                          document->m_pRawFileData->Length),
-              push);
+    EXPECT_EQ(
+        std::string(reinterpret_cast<const char*>(document->m_pRawFileData->Buffer), document->m_pRawFileData->Length),
+        push);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(document->m_pRawFormatName->Buffer),
                           document->m_pRawFormatName->Length),
               "JPEG File Interchange Format");
@@ -153,7 +159,8 @@ TEST_F(ShellPushes, JpegPushIsWrittenToTempJpgAndShown) {
     const std::vector<uint8_t> shown = GrayPixels(document->GetDib());
     ASSERT_EQ(shown.size(), picture.pixels.size());
     double difference = 0;
-    for (size_t i = 0; i < shown.size(); ++i) difference += std::abs(int(shown[i]) - int(picture.pixels[i]));
+    for (size_t i = 0; i < shown.size(); ++i)
+        difference += std::abs(int(shown[i]) - int(picture.pixels[i]));
     EXPECT_LT(difference / double(shown.size()), 4.0);
     EXPECT_EQ(document->m_nOriginX, 0);
     EXPECT_EQ(document->m_nStep, 1);
@@ -161,7 +168,8 @@ TEST_F(ShellPushes, JpegPushIsWrittenToTempJpgAndShown) {
 
 // A JPEG that stops halfway, without its trailer, ends 600 ms after its last
 // byte; it is no picture, and temp.jpg keeps what came.
-TEST_F(ShellPushes, JpegPushCutShortIsACorruptImage) {
+TEST_F(ShellPushes, JpegPushCutShortIsACorruptImage)
+{
     Start();
     MessageBoxRecorder boxes;
     const devsim::Picture picture = devsim::LoadNamedPicture("page-100x40.pgm");

@@ -21,14 +21,16 @@ namespace {
 
 class SnapshotRoad : public ShellImagesOnPty {
 protected:
-    void TearDown() override {
+    void TearDown() override
+    {
         ShellImagesOnPty::TearDown();
         m_capture.reset();
     }
     std::unique_ptr<devsim::SimCapture> m_capture;
 };
 
-TEST_F(SnapshotRoad, MenuTriggerShipAndTheWindowShowsTheDevicesPixels) {
+TEST_F(SnapshotRoad, MenuTriggerShipAndTheWindowShowsTheDevicesPixels)
+{
     Start("matrix-115200");
     const devsim::Picture picture = Pattern(64, 48);
     // The capture side answers menu commands: it is taken on where the device runs.

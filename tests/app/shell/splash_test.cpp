@@ -23,23 +23,27 @@
 
 namespace {
 
-std::string LabelText(const CDialog& dialog, int id) {
+std::string LabelText(const CDialog& dialog, int id)
+{
     auto* label = qobject_cast<QLabel*>(dialog.GetDlgItem(id));
     return label ? label->text().toStdString() : "<none>";
 }
 
-QRect Geometry(const CDialog& dialog, int id) {
+QRect Geometry(const CDialog& dialog, int id)
+{
     QWidget* control = dialog.GetDlgItem(id);
     return control ? control->geometry() : QRect();
 }
 
-void Click(QWidget* widget, QPoint at) {
+void Click(QWidget* widget, QPoint at)
+{
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), widget->mapToGlobal(QPointF(at)), Qt::LeftButton,
                       Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(widget, &press);
 }
 
-TEST(BuildText, FromTheProjectRevision) {
+TEST(BuildText, FromTheProjectRevision)
+{
     const struct {
         const char* revision;
         const char* text;
@@ -59,7 +63,8 @@ TEST(BuildText, FromTheProjectRevision) {
     }
 }
 
-TEST(SplashLayout, OverTheTextArea) {
+TEST(SplashLayout, OverTheTextArea)
+{
     // The program's area with a title and a build line: g = (215 - 130 - 87) / 3 = 0.
     CSplashDlg::Layout l = CSplashDlg::LayOut(CRect(218, 80, 476, 215), 500, 300, true, true);
     EXPECT_EQ(l.title, CRect(218, 80, 476, 110));
@@ -89,7 +94,8 @@ TEST(SplashLayout, OverTheTextArea) {
 class SplashWindows : public ShellFixture {
 protected:
     // The application's splash, prepared and shown as start-up does.
-    CSplashDlg& ShowStartUpSplash() {
+    CSplashDlg& ShowStartUpSplash()
+    {
         App().ReadAppPaths();
         App().PrepareSplash();
         App().ShowSplash();
@@ -98,7 +104,8 @@ protected:
     }
 };
 
-TEST_F(SplashWindows, TheStartUpSplashShowsTheVersionBuildAndOwner) {
+TEST_F(SplashWindows, TheStartUpSplashShowsTheVersionBuildAndOwner)
+{
     CSplashDlg& splash = ShowStartUpSplash();
     ASSERT_TRUE(splash.IsCreated());
     EXPECT_NE(splash.IsShowing(), 0u);
@@ -137,7 +144,8 @@ TEST_F(SplashWindows, TheStartUpSplashShowsTheVersionBuildAndOwner) {
     EXPECT_EQ(App().Splash(), nullptr);
 }
 
-TEST_F(SplashWindows, TheSplashClosesItselfWhenItsTimeIsUpOrWhenClosed) {
+TEST_F(SplashWindows, TheSplashClosesItselfWhenItsTimeIsUpOrWhenClosed)
+{
     App().ReadAppPaths();
     CSplashDlg timed;
     timed.m_strTitle = "T";
@@ -145,7 +153,8 @@ TEST_F(SplashWindows, TheSplashClosesItselfWhenItsTimeIsUpOrWhenClosed) {
     EXPECT_NE(timed.IsShowing(), 0u);
     QElapsedTimer t;
     t.start();
-    while (timed.IsShowing() && t.elapsed() < 5000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (timed.IsShowing() && t.elapsed() < 5000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_EQ(timed.IsShowing(), 0u);
     EXPECT_GE(t.elapsed(), 100);
 
@@ -163,7 +172,8 @@ TEST_F(SplashWindows, TheSplashClosesItselfWhenItsTimeIsUpOrWhenClosed) {
 
 // A vendor picture file replaces the built-in one; one that cannot be read
 // falls back to it.
-TEST_F(SplashWindows, TheVendorPictureOrTheBuiltInOne) {
+TEST_F(SplashWindows, TheVendorPictureOrTheBuiltInOne)
+{
     const QString picture = DataDir() + "/vendor.bmp";
     QImage image(320, 200, QImage::Format_RGB32);
     image.fill(QColor(200, 230, 200));
@@ -193,7 +203,8 @@ TEST_F(SplashWindows, TheVendorPictureOrTheBuiltInOne) {
 
 // The About box: modal, with OK under the lines and no band; a click on
 // the picture does nothing, OK ends it.
-TEST_F(SplashWindows, HelpAboutShowsTheSameTextsWithAnOkButton) {
+TEST_F(SplashWindows, HelpAboutShowsTheSameTextsWithAnOkButton)
+{
     App().ReadAppPaths();
     bool checked = false;
     QTimer::singleShot(0, [&] {

@@ -23,7 +23,8 @@ namespace {
 
 class StartupOnPty : public ShellFixture {
 protected:
-    void StartSimulator(const char* name) {
+    void StartSimulator(const char* name)
+    {
         devsim::Profile profile = devsim::Profile::LoadNamed(name);
         // The imager's largest picture, asked for after a connection.
         profile.settings.Add("IMGMXX", "659");
@@ -37,7 +38,8 @@ protected:
         CopyDeviceDataFile();
         App().WriteProfileString("Settings", "Com1Device", m_sim->HostPath().c_str());
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         m_app.reset();
         m_clock.reset();
         m_sim.reset();
@@ -48,7 +50,8 @@ protected:
     std::unique_ptr<device_test::VirtualClock> m_clock;
 };
 
-TEST_F(StartupOnPty, SkipAutoDetectOpensAtTheLastRateSilentlyAndExitSavesIt) {
+TEST_F(StartupOnPty, SkipAutoDetectOpensAtTheLastRateSilentlyAndExitSavesIt)
+{
     StartSimulator("corded-9600");
     App().WriteProfileInt("Settings", "SkipAutoDetect", 1);
     App().WriteProfileInt("Settings", "LastBaudRate", 19200);
@@ -62,7 +65,7 @@ TEST_F(StartupOnPty, SkipAutoDetectOpensAtTheLastRateSilentlyAndExitSavesIt) {
     ASSERT_TRUE(App().m_serComm.GetSettings(settings));
     EXPECT_EQ(settings, "COM1:19200,N,8,1");
     EXPECT_EQ(App().m_serComm.GetBaudRate(), 19200);
-    EXPECT_EQ(App().m_nDumpRight, 300);  // no device asked: the stored edge stays
+    EXPECT_EQ(App().m_nDumpRight, 300);     // no device asked: the stored edge stays
     EXPECT_EQ(m_sim->ReceivedCount(), 0u);  // nothing was sent to the device
 
     App().WriteProfileInt("Settings", "LastBaudRate", 1200);
@@ -77,16 +80,18 @@ public:
     int count = 0;
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
         if (event->type() == static_cast<QEvent::Type>(WM_DEVICE_DETECTED)) ++count;
         return QObject::eventFilter(watched, event);
     }
 };
 
-TEST_F(StartupOnPty, StartsConnectsAtTheDevicesRateAndBeeps) {
+TEST_F(StartupOnPty, StartsConnectsAtTheDevicesRateAndBeeps)
+{
     StartSimulator("matrix-app");
     App().WriteProfileInt("Settings", "LastBaudRate", 9600);  // the device runs at 115200
-    App().answers = {-1};                                      // the real connection
+    App().answers = {-1};                                     // the real connection
     MessageBoxRecorder boxes;
     ASSERT_TRUE(App().InitInstance());
     EXPECT_TRUE(boxes.Calls().empty());
@@ -111,7 +116,8 @@ TEST_F(StartupOnPty, StartsConnectsAtTheDevicesRateAndBeeps) {
     EXPECT_EQ(App().GetProfileInt("Settings", "LastBaudRate", 0), 115200);
 }
 
-TEST_F(StartupOnPty, NoAnswerAsksRetryOrCancelWithTheConnectFailureText) {
+TEST_F(StartupOnPty, NoAnswerAsksRetryOrCancelWithTheConnectFailureText)
+{
     StartSimulator("matrix-app");
     m_sim->Stop();
     App().answers = {-1, -1};

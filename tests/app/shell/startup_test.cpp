@@ -17,7 +17,8 @@ namespace {
 
 using Startup = ShellFixture;
 
-TEST_F(Startup, MissingDeviceDataFileEndsStartUpWithTheVendorMessage) {
+TEST_F(Startup, MissingDeviceDataFileEndsStartUpWithTheVendorMessage)
+{
     MessageBoxRecorder boxes;
     EXPECT_FALSE(App().InitInstance());
     ASSERT_EQ(boxes.Calls().size(), 1u);
@@ -28,7 +29,8 @@ TEST_F(Startup, MissingDeviceDataFileEndsStartUpWithTheVendorMessage) {
     App().ExitInstance();
 }
 
-TEST_F(Startup, SettingsTableDefaultsAndStoredValues) {
+TEST_F(Startup, SettingsTableDefaultsAndStoredValues)
+{
     struct Row {
         const char* key;
         int CCaptureApp::*member;
@@ -61,17 +63,21 @@ TEST_F(Startup, SettingsTableDefaultsAndStoredValues) {
             App().*row.member = -77;
     }
     App().ReadSettings();
-    for (const Row& row : rows) EXPECT_EQ(get(row), row.defaultValue) << row.key;
+    for (const Row& row : rows)
+        EXPECT_EQ(get(row), row.defaultValue) << row.key;
 
     App().WriteProfileInt("Settings", "AdvancedUserPrivileges", 1);
     int value = 100;
-    for (const Row& row : rows) App().WriteProfileInt("Settings", row.key, row.flag ? !row.defaultValue : value++);
+    for (const Row& row : rows)
+        App().WriteProfileInt("Settings", row.key, row.flag ? !row.defaultValue : value++);
     App().ReadSettings();
     value = 100;
-    for (const Row& row : rows) EXPECT_EQ(get(row), row.flag ? !row.defaultValue : value++) << row.key;
+    for (const Row& row : rows)
+        EXPECT_EQ(get(row), row.flag ? !row.defaultValue : value++) << row.key;
 }
 
-TEST_F(Startup, ReconnectionActionIsOneWithoutAdvancedPrivileges) {
+TEST_F(Startup, ReconnectionActionIsOneWithoutAdvancedPrivileges)
+{
     struct Case {
         int advanced;  // -1: not stored
         int stored;    // -1: not stored
@@ -87,7 +93,8 @@ TEST_F(Startup, ReconnectionActionIsOneWithoutAdvancedPrivileges) {
     }
 }
 
-TEST_F(Startup, ConnectLoopRetriesUntilFoundThenSendsTheBeep) {
+TEST_F(Startup, ConnectLoopRetriesUntilFoundThenSendsTheBeep)
+{
     MessageBoxRecorder boxes;
     boxes.Answer(IDRETRY);
     App().answers = {CCaptureApp::kConnectFailedResult, CCaptureApp::kConnectFound};
@@ -100,7 +107,8 @@ TEST_F(Startup, ConnectLoopRetriesUntilFoundThenSendsTheBeep) {
     EXPECT_EQ(boxes.Calls()[0].type, MB_RETRYCANCEL | MB_ICONEXCLAMATION);
 }
 
-TEST_F(Startup, ConnectLoopEndsOnCancelOrEscapeAndSkipsWhenAutoDetectIsOff) {
+TEST_F(Startup, ConnectLoopEndsOnCancelOrEscapeAndSkipsWhenAutoDetectIsOff)
+{
     App().CreateDevice();
     {
         MessageBoxRecorder boxes;
@@ -129,7 +137,8 @@ TEST_F(Startup, ConnectLoopEndsOnCancelOrEscapeAndSkipsWhenAutoDetectIsOff) {
     }
 }
 
-TEST_F(Startup, StartsWithTheDataFileAndShowsTheFrameAsStored) {
+TEST_F(Startup, StartsWithTheDataFileAndShowsTheFrameAsStored)
+{
     CopyDeviceDataFile();
     MessageBoxRecorder boxes;
     boxes.Answer(IDCANCEL);
@@ -159,7 +168,8 @@ TEST_F(Startup, StartsWithTheDataFileAndShowsTheFrameAsStored) {
     EXPECT_EQ(App().GetProfileInt("Settings", "LastBaudRate", -5), -5);
 }
 
-TEST_F(Startup, CompanyRegKeyNamesTheProfileStore) {
+TEST_F(Startup, CompanyRegKeyNamesTheProfileStore)
+{
     // Without an explicit file the profile lives under the configuration folder,
     // in the folder the vendor's registry key names.
     CCaptureApp app;
@@ -169,7 +179,8 @@ TEST_F(Startup, CompanyRegKeyNamesTheProfileStore) {
     EXPECT_EQ(app.GetProfileFile(), FromQString(m_root.path()) + "/config/_/Elsewhere_Inc/Orvane.ini");
 }
 
-TEST_F(Startup, SiblingPathsFromTheStoreOrPath) {
+TEST_F(Startup, SiblingPathsFromTheStoreOrPath)
+{
     App().WriteProfileString("App Paths", "QZSetmasterRun2003.exe/Default", "/opt/sm/QZSetmasterRun2003.exe");
     App().WriteProfileString("App Paths", "QZSetmasterRun2003.exe/Path", "/opt/sm");
     App().WriteProfileString("App Paths", "Codewell (Basic)/Default", "/opt/cw/basic");
@@ -196,7 +207,8 @@ TEST_F(Startup, SiblingPathsFromTheStoreOrPath) {
     EXPECT_EQ(App().m_strLegacySetmasterDir, FromQString(bin + "/"));
 }
 
-TEST_F(Startup, DecoderLibraryAbsentLeavesTheBindingEmpty) {
+TEST_F(Startup, DecoderLibraryAbsentLeavesTheBindingEmpty)
+{
     // No decoder library is built beside the tests: nothing binds, nothing is said.
     MessageBoxRecorder boxes;
     App().LoadDecoderLibrary();
@@ -207,7 +219,8 @@ TEST_F(Startup, DecoderLibraryAbsentLeavesTheBindingEmpty) {
     EXPECT_TRUE(boxes.Calls().empty());
 }
 
-TEST_F(Startup, DecoderLibraryBindsItsEntryPointsAndFreesThemAtExit) {
+TEST_F(Startup, DecoderLibraryBindsItsEntryPointsAndFreesThemAtExit)
+{
     App().LoadDecoderLibrary(ORV_TEST_DECODER);
     ASSERT_NE(App().m_hDecoderLib, nullptr);
     EXPECT_STREQ(App().m_strDecoderRevision, "Test Decoder 1.0");  // trimmed on the right

@@ -32,22 +32,26 @@ protected:
 
 class StartupWindows : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ASSERT_TRUE(m_root.isValid());
         m_savedConfig = qgetenv("XDG_CONFIG_HOME");
         qputenv("XDG_CONFIG_HOME", (m_root.path() + "/config").toLocal8Bit());
         QDir().mkpath(m_root.path() + "/data");
-        ASSERT_TRUE(QFile::copy(QStringLiteral(ORV_SOURCE_DIR "/data/QZDevFil.dat"), m_root.path() + "/data/QZDevFil.dat"));
+        ASSERT_TRUE(
+            QFile::copy(QStringLiteral(ORV_SOURCE_DIR "/data/QZDevFil.dat"), m_root.path() + "/data/QZDevFil.dat"));
         MakeApp();
     }
-    void MakeApp() {
+    void MakeApp()
+    {
         m_app = std::make_unique<NamedFileApp>();
         m_app->SetProfileFile(FromQString(m_root.path() + "/profile.ini"));
         m_app->WriteProfileString(CCaptureApp::kAppPaths, "QZOrvane.exe/Path", FromQString(m_root.path() + "/data"));
         m_app->WriteProfileString("Settings", "Com1Device", FromQString(m_root.path() + "/no-such-port"));
         m_app->WriteProfileInt("Settings", "SkipAutoDetect", 1);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         if (m_started) m_app->ExitInstance();
         m_app.reset();
         if (m_savedConfig.isEmpty())
@@ -55,7 +59,8 @@ protected:
         else
             qputenv("XDG_CONFIG_HOME", m_savedConfig);
     }
-    void StartUp() {
+    void StartUp()
+    {
         MessageBoxRecorder boxes;
         ASSERT_TRUE(m_app->InitInstance());
         m_started = true;
@@ -69,7 +74,8 @@ protected:
     bool m_started = false;
 };
 
-TEST_F(StartupWindows, TheCommandCenterOpensOverTheScanWindowWhenWanted) {
+TEST_F(StartupWindows, TheCommandCenterOpensOverTheScanWindowWhenWanted)
+{
     for (const int wanted : {1, 0}) {
         SCOPED_TRACE(wanted);
         MakeApp();
@@ -102,7 +108,8 @@ TEST_F(StartupWindows, TheCommandCenterOpensOverTheScanWindowWhenWanted) {
     }
 }
 
-TEST_F(StartupWindows, TheScanWindowComesBackWhereAndHowItWasLeft) {
+TEST_F(StartupWindows, TheScanWindowComesBackWhereAndHowItWasLeft)
+{
     // Moved and sized by the user, then the program ends and starts again.
     StartUp();
     auto* scanFrame = dynamic_cast<CStickyChildWnd*>(GetTemplateFrame(m_app->m_pScanTemplate));
@@ -132,7 +139,8 @@ TEST_F(StartupWindows, TheScanWindowComesBackWhereAndHowItWasLeft) {
     EXPECT_EQ(scanFrame->geometry(), place);
 }
 
-TEST_F(StartupWindows, ANamedFileLeavesBothWindowsClosedUntilAsked) {
+TEST_F(StartupWindows, ANamedFileLeavesBothWindowsClosedUntilAsked)
+{
     m_app->m_cmdInfo.m_strFileName = FromQString(m_root.path() + "/picture.bmp");
     StartUp();
     EXPECT_EQ(m_app->m_pCommandCenter, nullptr);

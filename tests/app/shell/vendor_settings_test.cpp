@@ -14,12 +14,15 @@ namespace {
 
 class VendorSettings : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ASSERT_TRUE(m_root.isValid());
-        for (const char* folder : {"current", "install", "program"}) QDir(m_root.path()).mkpath(folder);
+        for (const char* folder : {"current", "install", "program"})
+            QDir(m_root.path()).mkpath(folder);
     }
     CString Folder(const char* name) const { return FromQString(m_root.path() + "/" + name); }
-    CString Write(const char* folder, const QByteArray& text) {
+    CString Write(const char* folder, const QByteArray& text)
+    {
         const CString path = Folder(folder) + "/Orvane.INI";
         QFile file(ToQString(path));
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
@@ -29,7 +32,8 @@ protected:
     QTemporaryDir m_root;
 };
 
-TEST_F(VendorSettings, DefaultsWhenTheFileIsMissing) {
+TEST_F(VendorSettings, DefaultsWhenTheFileIsMissing)
+{
     const CVendorSettings settings(Folder("install") + "/Orvane.INI");
     EXPECT_STREQ(settings.m_strSplashScreen, "");
     EXPECT_STREQ(settings.m_strCompanyName, "Veltrane Systems");
@@ -44,34 +48,36 @@ TEST_F(VendorSettings, DefaultsWhenTheFileIsMissing) {
     EXPECT_STREQ(settings.m_strLegacySetmasterRunFile, "QZSetmasterRun.exe");
 }
 
-TEST_F(VendorSettings, KeysAndSectionMatchWithoutCaseAndValuesAreTrimmed) {
-    const CString path = Write("install",
-                               "; branding\r\n"
-                               "[Other]\r\n"
-                               "CompanyName=Wrong Section\r\n"
-                               "[ vendor specific SETTINGS ]\r\n"
-                               "  companyname =  Acme Scanners  \r\n"
-                               "COMPANYREGKEY=\"Acme, Ltd.\"\r\n"
-                               "DeviceFile=acme.dat\r\n"
-                               "DeviceFile=second.dat\r\n"
-                               "SplashScreen\r\n"
-                               "[Later]\r\n"
-                               "SetmasterRunFile=not.here\r\n");
+TEST_F(VendorSettings, KeysAndSectionMatchWithoutCaseAndValuesAreTrimmed)
+{
+    const CString path = Write("install", "; branding\r\n"
+                                          "[Other]\r\n"
+                                          "CompanyName=Wrong Section\r\n"
+                                          "[ vendor specific SETTINGS ]\r\n"
+                                          "  companyname =  Acme Scanners  \r\n"
+                                          "COMPANYREGKEY=\"Acme, Ltd.\"\r\n"
+                                          "DeviceFile=acme.dat\r\n"
+                                          "DeviceFile=second.dat\r\n"
+                                          "SplashScreen\r\n"
+                                          "[Later]\r\n"
+                                          "SetmasterRunFile=not.here\r\n");
     const CVendorSettings settings(path);
     EXPECT_STREQ(settings.m_strCompanyName, "Acme Scanners");
     EXPECT_STREQ(settings.m_strCompanyRegKey, "Acme, Ltd.");
     EXPECT_STREQ(settings.m_strDeviceFile, "acme.dat");  // the first one wins
-    EXPECT_STREQ(settings.m_strSplashScreen, "");         // a line without '=' is no value
+    EXPECT_STREQ(settings.m_strSplashScreen, "");        // a line without '=' is no value
     EXPECT_STREQ(settings.m_strSetmasterRunFile, "QZSetmasterRun2003.exe");
 }
 
-TEST_F(VendorSettings, AValueKeepsAtMost511Characters) {
+TEST_F(VendorSettings, AValueKeepsAtMost511Characters)
+{
     const QByteArray longName(600, 'x');
     const CVendorSettings settings(Write("install", "[Vendor Specific Settings]\nCompanyName=" + longName + "\n"));
     EXPECT_EQ(settings.m_strCompanyName.GetLength(), 511);
 }
 
-TEST_F(VendorSettings, TheCurrentFolderWinsThenTheInstallFolderThenTheProgramFolder) {
+TEST_F(VendorSettings, TheCurrentFolderWinsThenTheInstallFolderThenTheProgramFolder)
+{
     const CString current = Folder("current"), install = Folder("install"), program = Folder("program");
     // Nowhere yet: with no install folder, beside the program (not the root folder).
     EXPECT_EQ(CVendorSettings::LocateFile(current, "", program), program + "/Orvane.INI");
@@ -86,7 +92,8 @@ TEST_F(VendorSettings, TheCurrentFolderWinsThenTheInstallFolderThenTheProgramFol
     EXPECT_STREQ(settings.m_strDeviceFile, "QZDevFil.dat");  // the install folder's file is not read at all
 }
 
-TEST_F(VendorSettings, TheInstallFolderComesFromTheUserStore) {
+TEST_F(VendorSettings, TheInstallFolderComesFromTheUserStore)
+{
     const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
     qputenv("XDG_CONFIG_HOME", (m_root.path() + "/config").toLocal8Bit());
     EXPECT_TRUE(ReadUserRegistryValue(CVendorSettings::kInstallKey, "InstallDir").IsEmpty());

@@ -31,27 +31,22 @@ bool Same(const HSTRING& a, const HSTRING& b)
 // What a parse accepted must write out and read back to the same bytes.
 void CheckRoundTrip(unsigned which, HTAG& parsed)
 {
-    if (parsed.P < wire::tag::ProtocolPlain)
-        return; // raw forms are read by the class's own raw parser
+    if (parsed.P < wire::tag::ProtocolPlain) return;  // raw forms are read by the class's own raw parser
     HSTRING first(64, true);
-    if (!parsed.SerializeWithPayload(&first, true))
-        std::abort();
+    if (!parsed.SerializeWithPayload(&first, true)) std::abort();
     auto again = Make(which);
     HSTRING copy(&first, true, false);
     int status = again->ParseCommand(&copy, true);
-    if (!wire::status::IsAccepted(status))
-        std::abort();
+    if (!wire::status::IsAccepted(status)) std::abort();
     HSTRING second(64, true);
-    if (!again->SerializeWithPayload(&second, true) || !Same(first, second))
-        std::abort();
+    if (!again->SerializeWithPayload(&second, true) || !Same(first, second)) std::abort();
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size < 1)
-        return 0;
+    if (size < 1) return 0;
     const unsigned selector = data[0];
     HSTRING input(data + 1, static_cast<unsigned>(size - 1), true, false, false);
 
@@ -59,22 +54,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     case 0: {
         auto command = Make(selector);
         int status = command->ParseCommand(&input, (selector & 8) != 0);
-        if (wire::status::IsAccepted(status))
-            CheckRoundTrip(selector, *command);
+        if (wire::status::IsAccepted(status)) CheckRoundTrip(selector, *command);
         break;
     }
     case 1: {
         auto command = Make(selector);
         unsigned length = 0;
         command->ParseResponse(&input, &length);
-        if (length > input.Length)
-            std::abort();
+        if (length > input.Length) std::abort();
         break;
     }
     default: {
         HPOINTER_LIST a(8), b(8);
         a.AddEmpty(8, 20);
-        b.AddEmpty(2, 20); // shorter than the rows: the first string stands in
+        b.AddEmpty(2, 20);  // shorter than the rows: the first string stands in
         HTAG_DATA_TABLE table(40, true, 8);
         table.AddColumn("DATE", &a, false);
         table.AddColumn("DESC", &b, false);
@@ -88,8 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             d.AddEmpty(2, 20);
             back.AddColumn("DATE", &c, false);
             back.AddColumn("DESC", &d, false);
-            if (back.Parse(&out) != wire::status::Success)
-                std::abort();
+            if (back.Parse(&out) != wire::status::Success) std::abort();
         }
         break;
     }

@@ -42,4 +42,4 @@ TEST(MalformedFrames, EveryTruncationAndBitFlip)
     }
 }
 
-} // namespace
+}  // namespace

@@ -52,8 +52,7 @@ bool JpegSize(const std::string& stream, int* width, int* height)
     jpeg_error_mgr err{};
     d.err = jpeg_std_error(&err);
     jpeg_create_decompress(&d);
-    jpeg_mem_src(&d, reinterpret_cast<const unsigned char*>(stream.data()),
-                 static_cast<unsigned long>(stream.size()));
+    jpeg_mem_src(&d, reinterpret_cast<const unsigned char*>(stream.data()), static_cast<unsigned long>(stream.size()));
     const bool ok = jpeg_read_header(&d, TRUE) == JPEG_HEADER_OK;
     *width = int(d.image_width);
     *height = int(d.image_height);
@@ -86,8 +85,7 @@ struct Imager : ::testing::Test {
     {
         handler.reset();
         link.reset();
-        if (sim)
-            sim->Stop();
+        if (sim) sim->Stop();
     }
 
     // Reads what the device sends until done, as the application's reader would.
@@ -95,8 +93,7 @@ struct Imager : ::testing::Test {
     {
         const auto end = std::chrono::steady_clock::now() + limit;
         while (!done()) {
-            if (std::chrono::steady_clock::now() > end)
-                return false;
+            if (std::chrono::steady_clock::now() > end) return false;
             handler->ProcessPendingInput();
         }
         return true;
@@ -130,8 +127,7 @@ TEST_F(Imager, APlainImagerPushesItsSnapshotRawAtEachDepth)
         EXPECT_EQ(image.format, c.format);
         EXPECT_EQ(image.width, (c.right - c.left) / c.subsample);
         EXPECT_EQ(image.height, (c.bottom - c.top) / c.subsample);
-        EXPECT_EQ(image.decoded,
-                  Window(picture, c.left, c.top, c.right, c.bottom, c.subsample, c.depth == 1));
+        EXPECT_EQ(image.decoded, Window(picture, c.left, c.top, c.right, c.bottom, c.subsample, c.depth == 1));
         EXPECT_EQ(image.activity, -1);  // not recorded here
     }
     EXPECT_TRUE(app.raw.empty());
@@ -188,8 +184,7 @@ TEST_F(Imager, AJpegPushIsDecodedAndAnOutsideReaderAgreesOnItsSize)
     ASSERT_TRUE(JpegSize(image.bytes, &width, &height));
     EXPECT_EQ(width, picture.width);
     EXPECT_EQ(height, picture.height);
-    if (!outside_tool::Available("identify"))
-        GTEST_SKIP() << "ImageMagick's identify is not installed";
+    if (!outside_tool::Available("identify")) GTEST_SKIP() << "ImageMagick's identify is not installed";
     outside_tool::ScratchFolder folder;
     ASSERT_TRUE(folder.Ok());
     const std::string path = folder.File("pushed.jpg");
@@ -204,8 +199,7 @@ TEST_F(Imager, PreviewStreamsUntilTheUserSwitchesItOff)
     Start("matrix-115200");
     // The user switches preview off when the fourth image is shown.
     app.onImage = [&] {
-        if (app.images.size() == 4)
-            handler->SetPreviewMode(false, 4, 6, 30, false);
+        if (app.images.size() == 4) handler->SetPreviewMode(false, 4, 6, 30, false);
     };
     ASSERT_TRUE(handler->SetPreviewMode(true, 2, 6, 30, false));
     ASSERT_TRUE(Images(4));
@@ -223,4 +217,4 @@ TEST_F(Imager, PreviewStreamsUntilTheUserSwitchesItOff)
     EXPECT_FALSE(handler->IsPreviewMode());
 }
 
-} // namespace
+}  // namespace

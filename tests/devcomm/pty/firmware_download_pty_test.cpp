@@ -66,12 +66,11 @@ struct Flashing : ::testing::Test {
     {
         handler.reset();
         link.reset();
-        if (sim)
-            sim->Stop();
+        if (sim) sim->Stop();
     }
 
-    bool Application(const std::string& image, bool ignoreApplicationType = false,
-                     bool ignoreDeviceType = false, bool delayedReset = false)
+    bool Application(const std::string& image, bool ignoreApplicationType = false, bool ignoreDeviceType = false,
+                     bool delayedReset = false)
     {
         return handler->DownloadApplication(fwimage::Data(image), fwimage::Size(image), message, 6, true, true,
                                             ignoreApplicationType, ignoreDeviceType, delayedReset, &status);
@@ -153,8 +152,8 @@ TEST_F(Flashing, RefusedBeforeAnythingIsSent)
     EXPECT_STREQ(message, "Application type doesn't match binary code");
 
     const std::string otherType = fwimage::Build({.boot = true, .word = 7});
-    EXPECT_FALSE(handler->DownloadBootCode(fwimage::Data(otherType), fwimage::Size(otherType), message, 0, true,
-                                           false));
+    EXPECT_FALSE(
+        handler->DownloadBootCode(fwimage::Data(otherType), fwimage::Size(otherType), message, 0, true, false));
     EXPECT_STREQ(message, "Device type doesn't match binary code");
 
     EXPECT_TRUE(sim->Firmware().Loads().empty());
@@ -221,4 +220,4 @@ TEST_F(Flashing, BootCodeTakesAnApplicationAndRestartsIntoIt)
     EXPECT_EQ(type, 12);
 }
 
-} // namespace
+}  // namespace

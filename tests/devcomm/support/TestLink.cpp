@@ -22,18 +22,17 @@ std::string Narrow(const HWSTRING* text)
 
 std::string AsText(const HSTRING* bytes)
 {
-    return bytes ? std::string(reinterpret_cast<const char*>(bytes->Buffer), bytes->Length)
-                 : std::string();
+    return bytes ? std::string(reinterpret_cast<const char*>(bytes->Buffer), bytes->Length) : std::string();
 }
 
-} // namespace
+}  // namespace
 
 void TestLink::Feed(const std::string& bytes, unsigned afterMs)
 {
     uint64_t at = Now + afterMs;
     // Arrivals stay in time order; bytes fed for the same moment keep their order.
-    auto position = std::upper_bound(Input.begin(), Input.end(), at,
-                                     [](uint64_t t, const Arrival& a) { return t < a.at; });
+    auto position =
+        std::upper_bound(Input.begin(), Input.end(), at, [](uint64_t t, const Arrival& a) { return t < a.at; });
     std::vector<Arrival> arrivals;
     for (unsigned char c : bytes)
         arrivals.push_back({at, c});
@@ -57,8 +56,7 @@ unsigned int TestLink::ElapsedTime() { return static_cast<unsigned>((Now - Zero)
 
 bool TestLink::FlushReadBuffer()
 {
-    if (!PortAssigned)
-        return false;
+    if (!PortAssigned) return false;
     while (!Input.empty() && Input.front().at <= Now)
         Input.pop_front();
     return true;
@@ -66,18 +64,15 @@ bool TestLink::FlushReadBuffer()
 
 bool TestLink::Read(HSTRING* buffer, unsigned int count, unsigned int timeoutMs)
 {
-    if (!PortAssigned || !buffer)
-        return false;
+    if (!PortAssigned || !buffer) return false;
     ++Reads;
-    if (buffer->MaximumSize() < count)
-        buffer->Reallocate(count, false);
+    if (buffer->MaximumSize() < count) buffer->Reallocate(count, false);
     buffer->Copy("");
     uint64_t deadline = Now + std::max(timeoutMs, PollSliceMs);
     unsigned got = 0;
     uint64_t last = Now;
     while (got < count && !Input.empty() && Input.front().at <= deadline) {
-        if (!buffer->AppendChar(Input.front().byte))
-            break;
+        if (!buffer->AppendChar(Input.front().byte)) break;
         last = std::max(last, Input.front().at);
         Input.pop_front();
         ++got;
@@ -86,8 +81,7 @@ bool TestLink::Read(HSTRING* buffer, unsigned int count, unsigned int timeoutMs)
         Now = last;
     else
         Now = deadline;
-    if (got == 0)
-        ++EmptyReads;
+    if (got == 0) ++EmptyReads;
     return true;
 }
 
@@ -96,8 +90,7 @@ bool TestLink::Write(HSTRING* data, int offset, int length, bool)
     if (!PortAssigned || !data || offset < 0 || length < 0 ||
         static_cast<unsigned>(offset) + static_cast<unsigned>(length) > data->Length)
         return false;
-    std::string bytes(reinterpret_cast<const char*>(data->Buffer) + offset,
-                      static_cast<size_t>(length));
+    std::string bytes(reinterpret_cast<const char*>(data->Buffer) + offset, static_cast<size_t>(length));
     WrittenBytes += bytes;
     WriteLog.push_back(bytes);
     SinceLastRule += bytes;
@@ -107,8 +100,7 @@ bool TestLink::Write(HSTRING* data, int offset, int length, bool)
         SinceLastRule.clear();
         Feed(rule.reply, rule.afterMs);
     }
-    if (Peer)
-        Peer(*this, bytes);
+    if (Peer) Peer(*this, bytes);
     return !FailWrites;
 }
 
@@ -132,10 +124,7 @@ bool TestLink::RevertFrom8BitTransferMode()
     return true;
 }
 
-void TestLink::PrepareDownloadStatus(HWSTRING* title)
-{
-    Events.push_back("Prepare:" + Narrow(title));
-}
+void TestLink::PrepareDownloadStatus(HWSTRING* title) { Events.push_back("Prepare:" + Narrow(title)); }
 
 void TestLink::UpdateDownloadStatus(HWSTRING* text) { Events.push_back("Update:" + Narrow(text)); }
 

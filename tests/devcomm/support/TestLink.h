@@ -50,9 +50,9 @@ public:
     // Knobs ------------------------------------------------------------------
     bool PortAssigned = true;
     bool FailWrites = false;
-    unsigned QueuedOutput = 0;        // what BytesInWriteBuffer reports
-    long StopAfterPolls = -1;         // MayContinue answers false from this call on
-    uint64_t RunawayLimitMs = 3600000; // past this virtual time MayContinue says stop
+    unsigned QueuedOutput = 0;          // what BytesInWriteBuffer reports
+    long StopAfterPolls = -1;           // MayContinue answers false from this call on
+    uint64_t RunawayLimitMs = 3600000;  // past this virtual time MayContinue says stop
 
     // What happened ----------------------------------------------------------
     std::vector<std::string> Events;  // status calls, e.g. "Prepare:title", "Step:2"
@@ -62,18 +62,17 @@ public:
         std::vector<std::string> out;
         const std::string prefix = kind + ":";
         for (const std::string& e : Events)
-            if (e.rfind(prefix, 0) == 0)
-                out.push_back(e.substr(prefix.size()));
+            if (e.rfind(prefix, 0) == 0) out.push_back(e.substr(prefix.size()));
         return out;
     }
     struct Poll {
         unsigned done, total;
         bool pollOnly;
     };
-    std::vector<Poll> Polls;          // every MayContinue, in order
-    std::string ProtocolBytes;        // everything reported as protocol characters
+    std::vector<Poll> Polls;    // every MayContinue, in order
+    std::string ProtocolBytes;  // everything reported as protocol characters
     unsigned Reads = 0;
-    unsigned EmptyReads = 0;          // reads that ended at their time-out with nothing
+    unsigned EmptyReads = 0;  // reads that ended at their time-out with nothing
     int LockChanges = 0;
     int DeepestLock = 0;
     bool RanAway = false;

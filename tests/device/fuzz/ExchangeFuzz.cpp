@@ -25,17 +25,19 @@ namespace {
 
 constexpr int kPort = 3;
 
-std::unique_ptr<CDevice> MakeDevice(unsigned kind) {
+std::unique_ptr<CDevice> MakeDevice(unsigned kind)
+{
     switch (kind % 3) {
-        case 0: return std::make_unique<CDevice>();
-        case 1: return std::make_unique<CImageDevice>();
-        default: return std::make_unique<CMatrixDevice>();
+    case 0: return std::make_unique<CDevice>();
+    case 1: return std::make_unique<CImageDevice>();
+    default: return std::make_unique<CMatrixDevice>();
     }
 }
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
     // An operation byte, a configuration text up to a 0 byte (written settings
     // only), the device's bytes.
     if (size < 1) return 0;
@@ -58,17 +60,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::unique_ptr<CDevice> device = MakeDevice(data[0] >> 2);
     device->m_pSerComm = &port;
     switch (operation) {
-        case 1:
-            device->ReadSettings(nullptr, nullptr, nullptr);
-            break;
-        case 2: {
-            CStringArray nakTags, enqTags, otherTags;
-            device->WriteSettings(configuration, &nakTags, &enqTags, &otherTags, nullptr);
-            break;
-        }
-        default:
-            device->IdentifyDevice();
-            break;
+    case 1: device->ReadSettings(nullptr, nullptr, nullptr); break;
+    case 2: {
+        CStringArray nakTags, enqTags, otherTags;
+        device->WriteSettings(configuration, &nakTags, &enqTags, &otherTags, nullptr);
+        break;
+    }
+    default: device->IdentifyDevice(); break;
     }
     QCoreApplication::sendPostedEvents();
     if (device->GetProcessReceivedDataLockSemaphore() != 0 || GetWaitCursorCount() != 0 || device->IsBusy())

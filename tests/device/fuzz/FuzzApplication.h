@@ -20,7 +20,8 @@ namespace device_fuzz {
 
 class CancelDialogs : public QObject {
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
         if (event->type() == QEvent::Show)
             if (auto* dialog = qobject_cast<QDialog*>(watched); dialog && dialog->isModal())
                 QMetaObject::invokeMethod(dialog, &QDialog::reject, Qt::QueuedConnection);
@@ -28,7 +29,8 @@ protected:
     }
 };
 
-inline void StartApplication() {
+inline void StartApplication()
+{
     static bool started = false;
     if (started) return;
     started = true;

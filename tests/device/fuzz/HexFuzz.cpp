@@ -45,8 +45,7 @@ std::vector<std::string> Records(const CHexImage& image)
         records.emplace_back(reinterpret_cast<const char*>(record), CHexImage::RecordLength(record));
         at += CHexImage::RecordLength(record);
     }
-    if (!ended)
-        std::abort();
+    if (!ended) std::abort();
     return records;
 }
 
@@ -55,8 +54,7 @@ std::vector<std::string> Records(const CHexImage& image)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     // A retry budget, the file text up to a 0 byte, the answers.
-    if (size < 1)
-        return 0;
+    if (size < 1) return 0;
     const std::string input(reinterpret_cast<const char*>(data + 1), size - 1);
     const size_t end = input.find('\0');
     const std::string text = input.substr(0, end);
@@ -70,21 +68,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CHexImage image(FilePath().c_str());
     const BOOL loaded = image.Load(nullptr);
     std::remove(FilePath().c_str());
-    if (!loaded)
-        return 0;
+    if (!loaded) return 0;
     const std::vector<std::string> records = Records(image);
 
     int retries = data[0] % 4;
-    const MessageBoxHandler before = SetMessageBoxHandler([&](const MessageBoxCall&) {
-        return retries-- > 0 ? IDRETRY : IDCANCEL;
-    });
+    const MessageBoxHandler before =
+        SetMessageBoxHandler([&](const MessageBoxCall&) { return retries-- > 0 ? IDRETRY : IDCANCEL; });
     static CSerComm port;
     static CDevice device;
     port.Close();
     g_bEscapeAbort = 0;
     scripted_port::Load(scripted_port::Split(answers, char(0xA5)));
-    if (port.Open("/dev/scripted:115200,N,8,1") != 0)
-        std::abort();
+    if (port.Open("/dev/scripted:115200,N,8,1") != 0) std::abort();
     device.m_pSerComm = &port;
     CString message;
     const BOOL flashed = device.WriteHexRecords(image, nullptr, "failed: ", message);
@@ -107,14 +102,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 length = records[record].size();
             }
         };
-        if (at == 0)
-            take(0);
+        if (at == 0) take(0);
         for (size_t record : candidates) {
             take(record);
             take(record + 1);
         }
-        if (next.empty())
-            std::abort();
+        if (next.empty()) std::abort();
         candidates = next;
         at += length;
     }
@@ -122,9 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (size_t record : candidates)
         endSent = endSent || CHexImage::RecordType(reinterpret_cast<const BYTE*>(records[record].data())) ==
                                  CHexImage::kEndOfFileRecord;
-    if (flashed && !endSent)
-        std::abort();
-    if (!flashed && message.IsEmpty())
-        std::abort();
+    if (flashed && !endSent) std::abort();
+    if (!flashed && message.IsEmpty()) std::abort();
     return 0;
 }

@@ -29,7 +29,8 @@ struct Script {
     std::thread::id host;
 };
 
-Script& TheScript() {
+Script& TheScript()
+{
     static Script line;
     return line;
 }
@@ -37,13 +38,15 @@ Script& TheScript() {
 bool Ended(const Script& line) { return line.hangUpAtEnd && line.readable.empty() && line.chunks.empty(); }
 
 // The end of the script: ESC pressed, seen by the host's thread.
-void PressEscape(const Script& line) {
+void PressEscape(const Script& line)
+{
     if (std::this_thread::get_id() == line.host) g_bEscapeAbort = 1;
 }
 
 // One more chunk becomes readable; false when none is left. Called with the
 // mutex held.
-bool Release(Script& line) {
+bool Release(Script& line)
+{
     if (line.chunks.empty()) {
         if (Ended(line)) PressEscape(line);
         return false;
@@ -55,7 +58,8 @@ bool Release(Script& line) {
 }
 
 // A transfer on a line that hung up: lost, with ESC pressed.
-bool HungUp(const Script& line, sercomm_os::Io& io) {
+bool HungUp(const Script& line, sercomm_os::Io& io)
+{
     if (!Ended(line)) return false;
     PressEscape(line);
     io.lost = true;
@@ -66,7 +70,8 @@ bool HungUp(const Script& line, sercomm_os::Io& io) {
 
 namespace scripted_port {
 
-void Load(std::vector<std::string> chunks, bool hangUpAtEnd) {
+void Load(std::vector<std::string> chunks, bool hangUpAtEnd)
+{
     Script& line = TheScript();
     std::lock_guard lock(line.mutex);
     line.hangUpAtEnd = hangUpAtEnd;
@@ -77,19 +82,22 @@ void Load(std::vector<std::string> chunks, bool hangUpAtEnd) {
     line.changed.notify_all();
 }
 
-bool Exhausted() {
+bool Exhausted()
+{
     Script& line = TheScript();
     std::lock_guard lock(line.mutex);
     return line.readable.empty() && line.chunks.empty();
 }
 
-std::string Written() {
+std::string Written()
+{
     Script& line = TheScript();
     std::lock_guard lock(line.mutex);
     return line.written;
 }
 
-std::vector<std::string> Split(const std::string& bytes, char separator) {
+std::vector<std::string> Split(const std::string& bytes, char separator)
+{
     std::vector<std::string> chunks(1);
     for (char c : bytes) {
         if (c == separator)
@@ -104,7 +112,8 @@ std::vector<std::string> Split(const std::string& bytes, char separator) {
 
 namespace sercomm_os {
 
-OpenResult OpenPort(const char* /*path*/, int* fd) {
+OpenResult OpenPort(const char* /*path*/, int* fd)
+{
     Script& line = TheScript();
     std::lock_guard lock(line.mutex);
     if (line.open) return OpenResult::Busy;
@@ -113,21 +122,24 @@ OpenResult OpenPort(const char* /*path*/, int* fd) {
     return OpenResult::Opened;
 }
 
-void ClosePort(int /*fd*/) {
+void ClosePort(int /*fd*/)
+{
     Script& line = TheScript();
     std::lock_guard lock(line.mutex);
     line.open = false;
     line.changed.notify_all();
 }
 
-bool ReadLine(int /*fd*/, Line* settings) {
+bool ReadLine(int /*fd*/, Line* settings)
+{
     Script& line = TheScript();
     std::lock_guard lock(line.mutex);
     *settings = line.settings;
     return true;
 }
 
-bool WriteLine(int /*fd*/, const Line& settings) {
+bool WriteLine(int /*fd*/, const Line& settings)
+{
     Script& line = TheScript();
     std::lock_guard lock(line.mutex);
     if (settings.dataBits < 5 || settings.dataBits > 8 || settings.rate <= 0) return false;
@@ -137,7 +149,8 @@ bool WriteLine(int /*fd*/, const Line& settings) {
 
 void SetModemLines(int /*fd*/, bool /*dtr*/, bool /*rts*/) {}
 
-bool PurgeInput(int /*fd*/) {
+bool PurgeInput(int /*fd*/)
+{
     Script& line = TheScript();
     std::lock_guard lock(line.mutex);
     line.readable.clear();
@@ -146,7 +159,8 @@ bool PurgeInput(int /*fd*/) {
 
 bool DrainOutput(int /*fd*/, int /*timeoutMs*/) { return true; }
 
-long QueuedInput(int /*fd*/) {
+long QueuedInput(int /*fd*/)
+{
     Script& line = TheScript();
     std::lock_guard lock(line.mutex);
     // A look of the host's at an empty line finds the device's next chunk there.
@@ -160,7 +174,8 @@ long QueuedInput(int /*fd*/) {
 
 long QueuedOutput(int /*fd*/) { return 0; }
 
-Io ReadSome(int /*fd*/, uint8_t* buffer, size_t count) {
+Io ReadSome(int /*fd*/, uint8_t* buffer, size_t count)
+{
     Script& line = TheScript();
     std::lock_guard lock(line.mutex);
     Io io;
@@ -171,7 +186,8 @@ Io ReadSome(int /*fd*/, uint8_t* buffer, size_t count) {
     return io;
 }
 
-Io WriteAll(int /*fd*/, const uint8_t* data, size_t count, int /*timeoutMs*/) {
+Io WriteAll(int /*fd*/, const uint8_t* data, size_t count, int /*timeoutMs*/)
+{
     Script& line = TheScript();
     std::lock_guard lock(line.mutex);
     Io io;
@@ -181,14 +197,16 @@ Io WriteAll(int /*fd*/, const uint8_t* data, size_t count, int /*timeoutMs*/) {
     return io;
 }
 
-Wait WaitInput(int /*fd*/, int /*timeoutMs*/) {
+Wait WaitInput(int /*fd*/, int /*timeoutMs*/)
+{
     Script& line = TheScript();
     std::lock_guard lock(line.mutex);
     if (!line.readable.empty() || Release(line)) return Wait::Ready;
     return line.hangUpAtEnd ? Wait::Lost : Wait::TimedOut;
 }
 
-int CreateWake() {
+int CreateWake()
+{
     Script& line = TheScript();
     std::lock_guard lock(line.mutex);
     const int wake = line.nextWake++;
@@ -196,26 +214,30 @@ int CreateWake() {
     return wake;
 }
 
-void SignalWake(int wake) {
+void SignalWake(int wake)
+{
     Script& line = TheScript();
     std::lock_guard lock(line.mutex);
     line.wakes[wake] = true;
     line.changed.notify_all();
 }
 
-void DrainWake(int wake) {
+void DrainWake(int wake)
+{
     Script& line = TheScript();
     std::lock_guard lock(line.mutex);
     line.wakes[wake] = false;
 }
 
-void CloseWake(int wake) {
+void CloseWake(int wake)
+{
     Script& line = TheScript();
     std::lock_guard lock(line.mutex);
     line.wakes.erase(wake);
 }
 
-MonitorWait WaitPortOrWake(int portFd, int wake) {
+MonitorWait WaitPortOrWake(int portFd, int wake)
+{
     Script& line = TheScript();
     std::unique_lock lock(line.mutex);
     MonitorWait w;

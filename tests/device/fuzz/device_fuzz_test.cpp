@@ -21,8 +21,7 @@ TEST(DeviceFuzz, StatusRepliesAtEveryFraming)
     // ACK, NAK, their high-bit forms, the parity-error byte and a few others.
     const std::vector<char> bytes = {'\x06', '\x15', '\x86', '\x95', '\x1F', '\xCE', '\x4E', '\x00', '\xFF'};
     for (int port = 0; port < 256; port += 1) {
-        if ((port & 0x7F) >= 5)
-            continue;
+        if ((port & 0x7F) >= 5) continue;
         for (char a : bytes)
             for (char b : bytes)
                 for (char c : bytes)
@@ -34,8 +33,8 @@ TEST(DeviceFuzz, StatusRepliesAtEveryFraming)
 TEST(DeviceFuzz, RunStringsCutAndFlipped)
 {
     const std::vector<std::string> runs = {
-        std::string("\x00\x40", 2) + "\x01\x05\x03\x00\x07",  // starts with a 0 pixel
-        std::string("\x00\x08", 2) + std::string(20, '\xFF'),   // far more runs than pixels
+        std::string("\x00\x40", 2) + "\x01\x05\x03\x00\x07",   // starts with a 0 pixel
+        std::string("\x00\x08", 2) + std::string(20, '\xFF'),  // far more runs than pixels
         std::string("\x01\x00", 2) + std::string("\x00\x00\x02", 3),
     };
     for (const std::string& r : runs) {

@@ -19,7 +19,8 @@ namespace {
 
 const CString kTildeDefaults = "~DEFALT.\x82";
 
-TEST(DeviceKinds, CreatedByNameWithTheirDeclaredBases) {
+TEST(DeviceKinds, CreatedByNameWithTheirDeclaredBases)
+{
     struct Case {
         const char* name;
         const char* declaredBase;
@@ -61,7 +62,8 @@ TEST(DeviceKinds, CreatedByNameWithTheirDeclaredBases) {
 }
 
 // The product table's rows name the classes that drive them; each one is made.
-TEST(DeviceKinds, EveryClassOfTheProductTableIsCreated) {
+TEST(DeviceKinds, EveryClassOfTheProductTableIsCreated)
+{
     ASSERT_TRUE(CDeviceName::LoadDeviceDataFile(ORV_SOURCE_DIR "/data/QZDevFil.dat"));
     for (const char* base : {"31205370", "31205380", "40101150", "40101160", "40101170"}) {
         SCOPED_TRACE(base);
@@ -79,7 +81,8 @@ TEST(DeviceKinds, EveryClassOfTheProductTableIsCreated) {
     }
 }
 
-TEST(DeviceKinds, FixedTexts) {
+TEST(DeviceKinds, FixedTexts)
+{
     CDevice device;
     CImageDevice imager;
     CString text = "left over";
@@ -99,7 +102,8 @@ TEST(DeviceKinds, FixedTexts) {
 // A product the data file marks linear gets the tilde form of the defaults
 // command; others go by what the handler learnt of the device (nothing yet
 // here, against the simulator in the pty tests).
-TEST(DeviceKinds, MatrixDefaultsTextOfALinearRow) {
+TEST(DeviceKinds, MatrixDefaultsTextOfALinearRow)
+{
     TempDir dir;
     const std::string path = dir.File("QZDevFil.dat");
     std::ofstream(path, std::ios::binary) << "5,Matrix Imager,QZ40101150,CMatrixDevice,N,N,Y,?\n"
@@ -126,7 +130,8 @@ TEST(DeviceKinds, MatrixDefaultsTextOfALinearRow) {
     ASSERT_TRUE(CDeviceName::LoadDeviceDataFile(ORV_SOURCE_DIR "/data/QZDevFil.dat"));
 }
 
-TEST(DeviceKinds, TableCountsWithoutADevice) {
+TEST(DeviceKinds, TableCountsWithoutADevice)
+{
     CDevice device;
     device.m_nTableCount = 5;
     EXPECT_EQ(device.ReadTableCount(FALSE), 1);

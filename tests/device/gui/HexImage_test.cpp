@@ -97,7 +97,8 @@ TEST(HexImage, RecordsInEitherCaseAndTheirLineEnds)
     const Bytes a = {0x02, 0x33, 0x7A, 0xFF, 0x00, 0x3A, 0x16};
     const Bytes b = {0xAB, 0xCD, 0xEF};
     for (const char* eol : {"\n", "\r\n", ""}) {
-        const std::string text = Record(0, 0x1234, a, 0, false) + eol + Record(0, 0xABCD, b, 0, true) + eol + kEnd + eol;
+        const std::string text =
+            Record(0, 0x1234, a, 0, false) + eol + Record(0, 0xABCD, b, 0, true) + eol + kEnd + eol;
         CHexImage image(WriteText("cases.hex", text).c_str());
         ASSERT_TRUE(image.Load(nullptr)) << "line end size " << std::string(eol).size();
         Bytes expected = Converted(0, 0x1234, a);
@@ -176,11 +177,9 @@ TEST(HexImage, DataAgreesWithObjcopy)
     unsigned first = ~0u;
     for (unsigned at = 0; at < image.ByteCount(); at += CHexImage::RecordLength(image.Data() + at)) {
         const unsigned char* r = image.Data() + at;
-        if (CHexImage::RecordType(r) != 0)
-            continue;
+        if (CHexImage::RecordType(r) != 0) continue;
         const unsigned address = unsigned(r[2]) << 8 | r[3];
-        if (first == ~0u)
-            first = address;
+        if (first == ~0u) first = address;
         ours.resize(std::max<size_t>(ours.size(), address - first + r[1]));
         std::copy(r + 5, r + 5 + r[1], ours.begin() + (address - first));
     }

@@ -16,7 +16,8 @@
 
 namespace {
 
-std::unique_ptr<CDeviceSetting> Setting(const char* tag, int minimum, int maximum) {
+std::unique_ptr<CDeviceSetting> Setting(const char* tag, int minimum, int maximum)
+{
     auto setting = std::make_unique<CDeviceSetting>();
     setting->m_Tag = tag;
     setting->m_nMinimum = minimum;
@@ -25,14 +26,17 @@ std::unique_ptr<CDeviceSetting> Setting(const char* tag, int minimum, int maximu
     return setting;
 }
 
-std::vector<std::string> Values(const CDeviceSetting& setting) {
+std::vector<std::string> Values(const CDeviceSetting& setting)
+{
     std::vector<std::string> values;
-    for (const CString& value : setting.m_AllowedValues) values.emplace_back(static_cast<const char*>(value));
+    for (const CString& value : setting.m_AllowedValues)
+        values.emplace_back(static_cast<const char*>(value));
     return values;
 }
 
 // The reading fails here (no port), and the model it leaves is still listed.
-TEST(ImageKinds, LinePriorityListedBeforeRevision16) {
+TEST(ImageKinds, LinePriorityListedBeforeRevision16)
+{
     using Values_ = std::vector<std::string>;
     struct Case {
         int revision;
@@ -45,7 +49,7 @@ TEST(ImageKinds, LinePriorityListedBeforeRevision16) {
         {0, 5, 2, {}, 0, 0},  // an empty range lists nothing
         {16, 1, 4, {"9"}, 1, 4},
         {CDeviceName::kNoRevision, 1, 4, {"9"}, 1, 4},
-        {-1, 1, 4, {"9"}, 1, 4},  // taken as unsigned: far above 16
+        {-1, 1, 4, {"9"}, 1, 4},                    // taken as unsigned: far above 16
         {12, 0, 2000000000, {"9"}, 0, 2000000000},  // no device means that many values
     };
     for (const Case& c : cases) {
@@ -65,14 +69,16 @@ TEST(ImageKinds, LinePriorityListedBeforeRevision16) {
     }
 }
 
-CDeviceName Name(const char* base, int revision) {
+CDeviceName Name(const char* base, int revision)
+{
     CDeviceName name;
     name.m_BaseNumber = base;
     name.m_Revision = revision;
     return name;
 }
 
-TEST(ImageKinds, ImageFamilyCompatibility) {
+TEST(ImageKinds, ImageFamilyCompatibility)
+{
     struct Case {
         const char* own;
         int ownRevision;
@@ -121,15 +127,24 @@ TEST(ImageKinds, ImageFamilyCompatibility) {
     }
 }
 
-TEST(ImageKinds, MaskLoaderCompatibility) {
+TEST(ImageKinds, MaskLoaderCompatibility)
+{
     struct Case {
         int loaderRevision;
         const char* other;
         bool accepted;
     } cases[] = {
-        {1, "40101171", true},  {1, "40101172", false}, {2, "40101172", true}, {3, "40101173", true},
-        {3, "40101170", false}, {4, "40101170", true},  {4, "40101175", true}, {4, "40101173", false},
-        {0, "40101171", false}, {0, "40101175", true},  {CDeviceName::kNoRevision, "40101170", true},
+        {1, "40101171", true},
+        {1, "40101172", false},
+        {2, "40101172", true},
+        {3, "40101173", true},
+        {3, "40101170", false},
+        {4, "40101170", true},
+        {4, "40101175", true},
+        {4, "40101173", false},
+        {0, "40101171", false},
+        {0, "40101175", true},
+        {CDeviceName::kNoRevision, "40101170", true},
         // The device object's rule first: the loader's own base number.
         {2, "40101177", true},
     };
@@ -145,15 +160,25 @@ TEST(ImageKinds, MaskLoaderCompatibility) {
 
 // The fixed link is the imagers' own for status 0xFEFF; the port need not be
 // open, no byte is sent.
-TEST(ImageKinds, FixedLoaderLinkForStatusFEFF) {
+TEST(ImageKinds, FixedLoaderLinkForStatusFEFF)
+{
     struct Case {
         bool imager;
         int status;
         CString switchCommand, portSettings;
     } cases[] = {
-        {true, 0xFEFF, "\x16" "A\r", "COM3:115200,N,8,1"},
-        {false, 0xFEFF, "\x16" "A\r", "COM3:38400,N,8,1"},
-        {true, 0xEEEF, "\x16" "A\r", "COM3:115200,N,8,1"},
+        {true, 0xFEFF,
+         "\x16"
+         "A\r",
+         "COM3:115200,N,8,1"},
+        {false, 0xFEFF,
+         "\x16"
+         "A\r",
+         "COM3:38400,N,8,1"},
+        {true, 0xEEEF,
+         "\x16"
+         "A\r",
+         "COM3:115200,N,8,1"},
     };
     CSerComm port;
     port.SetPortNumber(3);

@@ -68,9 +68,8 @@ TEST(ImageDevice, ImageTransfersShowTheirOwnStatusBox)
         EXPECT_EQ(Box(device)->GetWindowText(),
                   CString(arriving ? "Uploading image from the device..." : "Downloading image to the device..."));
         EXPECT_TRUE(device.MayContinue(0, 2000, false));
-        EXPECT_EQ(Box(device)->GetWindowText(),
-                  CString(arriving ? "Uploading 2000 byte image from the device..."
-                                   : "Downloading 2000 byte image to the device..."));
+        EXPECT_EQ(Box(device)->GetWindowText(), CString(arriving ? "Uploading 2000 byte image from the device..."
+                                                                 : "Downloading 2000 byte image to the device..."));
         EXPECT_EQ(Box(device)->m_Gauge.GetUpper(), 2000);
         EXPECT_TRUE(device.MayContinue(500, 2000, false));
         EXPECT_EQ(Box(device)->m_Gauge.GetPercent(), 25);

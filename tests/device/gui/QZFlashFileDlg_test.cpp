@@ -57,12 +57,11 @@ TEST(FlashFileDlg, PanelShowsTheDescriptionFileBesideTheChosenFile)
 {
     const fs::path folder = Folder("doc");
     Write(folder / "35370012.hex", ":00000001FF\n");
-    Write(folder / "35370012.DOC",
-          "General Description: Application firmware for the handheld  \n"
-          "PRODUCT NAME:  QZ 3537 \r\n"
-          "sw rev:   12.0   \n"
-          " DATE: 2026-01-01\n"
-          "DATE:   15 Dec 2026\n");
+    Write(folder / "35370012.DOC", "General Description: Application firmware for the handheld  \n"
+                                   "PRODUCT NAME:  QZ 3537 \r\n"
+                                   "sw rev:   12.0   \n"
+                                   " DATE: 2026-01-01\n"
+                                   "DATE:   15 Dec 2026\n");
     // The process's folder is elsewhere: the file is found beside the chosen one.
     QDir::setCurrent(QDir::tempPath());
     CQZFlashFileDlg dlg(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kFilter, nullptr);
@@ -139,8 +138,7 @@ TEST(FlashFileDlg, FilterTakesBothCasesOfTheExtension)
         shown.clear();
         const QModelIndex root = list->rootIndex();
         for (int r = 0; r < list->model()->rowCount(root); ++r)
-            if (!list->isRowHidden(r))
-                shown << list->model()->index(r, 0, root).data().toString();
+            if (!list->isRowHidden(r)) shown << list->model()->index(r, 0, root).data().toString();
     }
     shown.sort();
     EXPECT_EQ(shown, (QStringList{"LOWER.hex", "UPPER.HEX"}));

@@ -43,7 +43,8 @@ public:
     int detected = 0;
 
 protected:
-    bool event(QEvent* e) override {
+    bool event(QEvent* e) override
+    {
         if (e->type() == static_cast<QEvent::Type>(WM_DEVICE_DETECTED)) {
             ++detected;
             return true;
@@ -58,7 +59,8 @@ public:
     std::vector<std::string> texts;
 
 protected:
-    void changeEvent(QEvent* e) override {
+    void changeEvent(QEvent* e) override
+    {
         if (e->type() == QEvent::WindowTitleChange) texts.push_back(windowTitle().toStdString());
         QWidget::changeEvent(e);
     }
@@ -67,20 +69,24 @@ protected:
 // A plain scanner's profile with the given line, status code, revision and
 // further [Settings] lines.
 inline std::string ProfileText(const std::string& line, const std::string& status, const std::string& revision,
-                               const std::string& settings = "") {
+                               const std::string& settings = "")
+{
     return "[Device]\nProductName = LS3800\n" + (revision.empty() ? std::string() : "Revision = " + revision + "\n") +
            "LineSettings = " + line + "\nMatrix = 0\nStatusCode = " + status + "\n[Settings]\nMNUBEP = 1\n" + settings;
 }
 
-inline std::vector<std::string> Checking(std::initializer_list<long> rates) {
+inline std::vector<std::string> Checking(std::initializer_list<long> rates)
+{
     std::vector<std::string> texts;
-    for (long rate : rates) texts.push_back("Checking COM3 at " + std::to_string(rate) + " Baud");
+    for (long rate : rates)
+        texts.push_back("Checking COM3 at " + std::to_string(rate) + " Baud");
     return texts;
 }
 
 // The offscreen application and the device data and compatibility files,
 // once for a test suite.
-inline void StartDeviceApplication() {
+inline void StartDeviceApplication()
+{
     static int argc = 1;
     static char name[] = "device_pty_test";
     static char* argv[] = {name, nullptr};
@@ -94,14 +100,16 @@ inline void StartDeviceApplication() {
 class DeviceOnPty : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { StartDeviceApplication(); }
-    void SetUp() override {
+    void SetUp() override
+    {
         g_bEscapeAbort = 0;
         AfxSetMainWnd(&mainWindow);
         port.SetPortNumber(kPort);
         device.m_pSerComm = &port;
         clock = std::make_unique<device_test::VirtualClock>(&sim);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         clock.reset();
         SetMessagePump({});
         AfxSetMainWnd(nullptr);
@@ -112,11 +120,13 @@ protected:
         EXPECT_FALSE(device.IsBusy());
     }
 
-    std::string LinkPath() const {
+    std::string LinkPath() const
+    {
         return (std::filesystem::temp_directory_path() / ("orv-device-pty-" + std::to_string(getpid()))).string();
     }
     // A simulator for the profile on COM3; before registers extra handlers.
-    void Simulate(devsim::Profile profile, const std::function<void(devsim::DeviceSimulator&)>& before = {}) {
+    void Simulate(devsim::Profile profile, const std::function<void(devsim::DeviceSimulator&)>& before = {})
+    {
         devsim::SimulatorOptions options;
         options.linkPath = LinkPath();
         sim = std::make_unique<devsim::DeviceSimulator>(std::move(profile), options);
@@ -125,17 +135,20 @@ protected:
         port.SetPortDevice(kPort, sim->HostPath().c_str());
     }
     void Simulate(const std::string& text) { Simulate(devsim::Profile::Parse(text, "test profile")); }
-    int DetectedNotices() {
+    int DetectedNotices()
+    {
         QCoreApplication::sendPostedEvents(&mainWindow);
         return mainWindow.detected;
     }
-    CString Settings() const {
+    CString Settings() const
+    {
         CString text;
         port.GetSettings(text);
         return text;
     }
     // Calls fn from the message pump once the status window shows text (once).
-    void WhenStatusShows(const std::string& text, std::function<void()> fn) {
+    void WhenStatusShows(const std::string& text, std::function<void()> fn)
+    {
         auto done = std::make_shared<bool>(false);
         SetMessagePump([this, text, fn, done] {
             if (!*done && !status.texts.empty() && status.texts.back() == text) {

@@ -23,7 +23,8 @@ namespace device_pty {
 using Bytes = std::vector<unsigned char>;
 
 // One Intel-hex record line; adjust is added to its checksum (0: a good record).
-inline std::string HexRecord(unsigned type, unsigned address, const Bytes& data, int adjust = 0) {
+inline std::string HexRecord(unsigned type, unsigned address, const Bytes& data, int adjust = 0)
+{
     unsigned sum = unsigned(data.size()) + (address >> 8) + (address & 0xFF) + type;
     char buffer[8];
     std::string text = ":";
@@ -48,27 +49,31 @@ protected:
     // The simulator for profile with the loader (after before's handlers), and
     // the port open with settings.
     void SimulateLoader(devsim::Profile profile, const char* settings,
-                        const std::function<void(devsim::DeviceSimulator&)>& before = {}) {
+                        const std::function<void(devsim::DeviceSimulator&)>& before = {})
+    {
         Simulate(std::move(profile), [&](devsim::DeviceSimulator& s) {
             if (before) before(s);
             loader = std::make_unique<devsim::SimHexLoader>(s);
         });
         ASSERT_EQ(port.Open(settings), 0);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         DeviceOnPty::TearDown();
         std::error_code ignored;
         std::filesystem::remove_all(folder, ignored);
     }
 
-    std::string WriteHexFile(const std::string& name, const std::string& text) {
+    std::string WriteHexFile(const std::string& name, const std::string& text)
+    {
         std::filesystem::create_directories(folder);
         const std::string path = (folder / name).string();
         std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
         return path;
     }
     // What objcopy makes of the hex file at path, with its further options.
-    static Bytes ObjcopyBinary(const std::string& path, const std::string& options = "") {
+    static Bytes ObjcopyBinary(const std::string& path, const std::string& options = "")
+    {
         const std::string bin = path + ".bin";
         const std::string command = "objcopy -I ihex -O binary " + options + " '" + path + "' '" + bin + "'";
         EXPECT_EQ(std::system(command.c_str()), 0) << command;

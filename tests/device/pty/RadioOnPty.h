@@ -21,7 +21,8 @@ public:
     // Returns true when it answered (or swallowed) the command itself.
     using Intercept = std::function<bool(devsim::DeviceSimulator&, const devsim::Frame&)>;
 
-    void StartRadio(devsim::Profile profile) {
+    void StartRadio(devsim::Profile profile)
+    {
         Simulate(std::move(profile), [this](devsim::DeviceSimulator& s) {
             link = std::make_unique<devsim::SimConnection>(s, 115200);
             loader = std::make_unique<devsim::SimHexLoader>(s);
@@ -41,29 +42,35 @@ public:
         ASSERT_EQ(port.Open("COM3:9600,N,8,1"), 0);
     }
     // Answers the item with ENQ: how a device refuses a value.
-    static void Refuse(devsim::DeviceSimulator& sim, const devsim::Frame& f) {
+    static void Refuse(devsim::DeviceSimulator& sim, const devsim::Frame& f)
+    {
         sim.Send(f.text.substr(0, f.text.size() - 1) + "\x05" + f.text.back());
     }
-    static bool IsWriteOf(const devsim::Frame& f, const char* tag) {
+    static bool IsWriteOf(const devsim::Frame& f, const char* tag)
+    {
         return f.text.rfind(tag, 0) == 0 && f.text.find('?') == std::string::npos;
     }
 
 protected:
-    void SetIntercept(Intercept take) {
+    void SetIntercept(Intercept take)
+    {
         std::lock_guard lock(mutex);
         intercept = std::move(take);
     }
-    Strings Commands() {
+    Strings Commands()
+    {
         std::lock_guard lock(mutex);
         return commands;
     }
     // The commands after the device restarted from its firmware load: the
     // last count of them.
-    Strings Last(size_t count) {
+    Strings Last(size_t count)
+    {
         const Strings all = Commands();
         return Strings(all.end() - std::min(count, all.size()), all.end());
     }
-    void StopRadio() {
+    void StopRadio()
+    {
         port.Close();
         sim.reset();
         radio.reset();
@@ -76,7 +83,8 @@ protected:
 
     // An Intel-hex file of a few records under the name given (its title names
     // the product and revision it is for).
-    std::string Firmware(const std::string& name) {
+    std::string Firmware(const std::string& name)
+    {
         std::string text;
         for (int r = 0; r < 8; ++r) {
             unsigned sum = 16 + 0x01 + (r * 16);

@@ -20,15 +20,18 @@ using namespace device_pty;
 
 namespace {
 
-std::vector<std::string> Items(const CStringArray& a) {
+std::vector<std::string> Items(const CStringArray& a)
+{
     std::vector<std::string> out;
-    for (int i = 0; i < a.GetSize(); ++i) out.emplace_back(static_cast<const char*>(a[i]));
+    for (int i = 0; i < a.GetSize(); ++i)
+        out.emplace_back(static_cast<const char*>(a[i]));
     return out;
 }
 
 // Twenty-three switches T01ENA .. T23ENA at 1, the terminal, the serial
 // settings at 9600,N,8,1, the blocks and their enable settings.
-std::string WriteProfile() {
+std::string WriteProfile()
+{
     std::string settings = "232BAD = 5\n232WRD = 2\nBEPLVL = 1\nTERMID = 0\nPRE_EN = 1\nSUF_EN = 1\nDFM_EN = 0\n"
                            "PREBK2 = 994A4B\nSUFBK2 = 990D\nDFMBK3 =\n";
     std::string ranges = "[Ranges]\n232BAD = 0-9\n232WRD = 0-14\nBEPLVL = 0-2\nTERMID = 0-255\n";
@@ -46,7 +49,8 @@ template <class Base>
 class LockWatching : public Base {
 public:
     std::vector<int> levels;
-    void ReceivedDataLockSemaphoreWasChanged() override {
+    void ReceivedDataLockSemaphoreWasChanged() override
+    {
         Base::ReceivedDataLockSemaphoreWasChanged();
         levels.push_back(this->GetProcessReceivedDataLockSemaphore());
     }
@@ -61,17 +65,20 @@ struct Heard {
 
 class ConfigurationWrite : public DeviceOnPty {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         DeviceOnPty::SetUp();
         QObject::connect(&bar, &QProgressBar::valueChanged, [this](int v) { positions.push_back(v); });
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         if (sim) sim->Stop();
         DeviceOnPty::TearDown();
     }
     // The simulator records every menu command; one whose text is in silent
     // goes unanswered, and after one in lose the device stops answering at all.
-    void Start(const std::string& profile) {
+    void Start(const std::string& profile)
+    {
         Simulate(devsim::Profile::Parse(profile, "write"), [this](devsim::DeviceSimulator& s) {
             s.On(devsim::FrameKind::Menu, [this](devsim::DeviceSimulator& sim, const devsim::Frame& f) {
                 {
@@ -89,28 +96,34 @@ protected:
         });
         ASSERT_EQ(port.Open("COM3:9600,N,8,1"), 0);
     }
-    std::vector<Heard> TakeHeard() {
+    std::vector<Heard> TakeHeard()
+    {
         std::lock_guard lock(mutex);
         std::vector<Heard> out;
         out.swap(heard);
         return out;
     }
-    std::vector<std::string> HeardTexts() {
+    std::vector<std::string> HeardTexts()
+    {
         std::vector<std::string> texts;
-        for (const Heard& h : TakeHeard()) texts.push_back(h.text);
+        for (const Heard& h : TakeHeard())
+            texts.push_back(h.text);
         return texts;
     }
-    std::string Value(const char* tag) {
+    std::string Value(const char* tag)
+    {
         std::string value;
         sim->Call([&] { value = sim->Device().settings.Value(*sim->Device().Find(tag)); });
         return value;
     }
-    std::string SimLine() {
+    std::string SimLine()
+    {
         std::string line;
         sim->Call([&] { line = sim->Device().line.ToText(); });
         return line;
     }
-    BOOL Write(CDevice& target, const std::string& configuration) {
+    BOOL Write(CDevice& target, const std::string& configuration)
+    {
         return target.WriteSettings(configuration.c_str(), &nakTags, &enqTags, &otherTags, &bar);
     }
 
@@ -123,7 +136,8 @@ protected:
 
 }  // namespace
 
-TEST_F(ConfigurationWrite, SettingsInTensThenTheModelsBlocksThenTheTerminalLast) {
+TEST_F(ConfigurationWrite, SettingsInTensThenTheModelsBlocksThenTheTerminalLast)
+{
     ASSERT_NO_FATAL_FAILURE(Start(WriteProfile()));
     ASSERT_TRUE(device.IdentifyDevice());
     ASSERT_TRUE(device.ReadSettings(nullptr, &bar, nullptr));
@@ -157,9 +171,9 @@ TEST_F(ConfigurationWrite, SettingsInTensThenTheModelsBlocksThenTheTerminalLast)
         }
     }
     ASSERT_EQ(groups.size(), 3u);
-    EXPECT_EQ(HeardTexts(), (std::vector<std::string>{"mnubep0!", groups[0], groups[1], groups[2], "PRECA2.",
-                                                      "SUFCA2.", "PREBK2994a4b.", "SUFBK2990d.", "PRE_EN1.",
-                                                      "SUF_EN1.", "DFMCA3.", "DFM_EN0.", "TERMID130.", "mnubep1!"}));
+    EXPECT_EQ(HeardTexts(), (std::vector<std::string>{"mnubep0!", groups[0], groups[1], groups[2], "PRECA2.", "SUFCA2.",
+                                                      "PREBK2994a4b.", "SUFBK2990d.", "PRE_EN1.", "SUF_EN1.", "DFMCA3.",
+                                                      "DFM_EN0.", "TERMID130.", "mnubep1!"}));
     EXPECT_TRUE(Items(nakTags).empty());
     EXPECT_TRUE(Items(enqTags).empty());
     EXPECT_TRUE(Items(otherTags).empty());
@@ -177,11 +191,13 @@ TEST_F(ConfigurationWrite, SettingsInTensThenTheModelsBlocksThenTheTerminalLast)
     const int firstEnd = static_cast<int>(groups[0].size()) - 1;
     const int secondEnd = firstEnd + static_cast<int>(groups[1].size());
     std::vector<int> expected{0, firstEnd, secondEnd, n - 1};
-    for (int k = 0; k < 8; ++k) expected.push_back(n + 1 + k);
+    for (int k = 0; k < 8; ++k)
+        expected.push_back(n + 1 + k);
     EXPECT_EQ(positions, expected);
 }
 
-TEST_F(ConfigurationWrite, SerialChangeIsFollowedBySearchingTheDeviceAtItsNewFraming) {
+TEST_F(ConfigurationWrite, SerialChangeIsFollowedBySearchingTheDeviceAtItsNewFraming)
+{
     ASSERT_NO_FATAL_FAILURE(Start(WriteProfile()));
     // 57600 baud, even parity, seven data bits: a new rate and word length.
     EXPECT_TRUE(Write(device, "BEPLVL0;232BAD8;TERMID130;232WRD3;T01ENA0."));
@@ -189,9 +205,8 @@ TEST_F(ConfigurationWrite, SerialChangeIsFollowedBySearchingTheDeviceAtItsNewFra
     const std::vector<Heard> all = TakeHeard();
     ASSERT_GE(all.size(), 5u);
     EXPECT_EQ(std::vector<Heard>(all.begin(), all.begin() + 3),
-              (std::vector<Heard>{{"mnubep0!", "9600,N,8,1"},
-                                  {"BEPLVL0;T01ENA0.", "9600,N,8,1"},
-                                  {"232BAD8;232WRD3.", "9600,N,8,1"}}));
+              (std::vector<Heard>{
+                  {"mnubep0!", "9600,N,8,1"}, {"BEPLVL0;T01ENA0.", "9600,N,8,1"}, {"232BAD8;232WRD3.", "9600,N,8,1"}}));
     // Between them the device was identified where it now runs.
     EXPECT_EQ(std::vector<Heard>(all.end() - 2, all.end()),
               (std::vector<Heard>{{"TERMID130.", "57600,E,7,1"}, {"mnubep1!", "57600,E,7,1"}}));
@@ -214,7 +229,8 @@ TEST_F(ConfigurationWrite, SerialChangeIsFollowedBySearchingTheDeviceAtItsNewFra
     EXPECT_EQ(std::string(reply), "BEPLVL0\x06.");
 }
 
-TEST_F(ConfigurationWrite, RefusedAndUnansweredTagsAreListed) {
+TEST_F(ConfigurationWrite, RefusedAndUnansweredTagsAreListed)
+{
     ASSERT_NO_FATAL_FAILURE(Start(WriteProfile()));
     // Eleven ordinary settings: BEPLVL out of range, NOSUCH unknown; the second
     // command (T09ENA alone) gets no answer. The rate code and the terminal are
@@ -234,7 +250,8 @@ TEST_F(ConfigurationWrite, RefusedAndUnansweredTagsAreListed) {
     EXPECT_EQ(std::string(Settings()), "COM3:9600,N,8,1");
 }
 
-TEST_F(ConfigurationWrite, ADeviceThatIsNotFoundAgainFailsTheWrite) {
+TEST_F(ConfigurationWrite, ADeviceThatIsNotFoundAgainFailsTheWrite)
+{
     ASSERT_NO_FATAL_FAILURE(Start(WriteProfile()));
     lose = "232BAD9.";
     EXPECT_FALSE(Write(device, "T01ENA0;232BAD9;TERMID5."));
@@ -248,7 +265,8 @@ TEST_F(ConfigurationWrite, ADeviceThatIsNotFoundAgainFailsTheWrite) {
     EXPECT_TRUE(Items(enqTags).empty());
 }
 
-TEST_F(ConfigurationWrite, TheImagerWrapsTheWriteInItsOwnMenuBeepSwitch) {
+TEST_F(ConfigurationWrite, TheImagerWrapsTheWriteInItsOwnMenuBeepSwitch)
+{
     ASSERT_NO_FATAL_FAILURE(Start(WriteProfile()));
     CImageDevice imager;
     imager.m_pSerComm = &port;
@@ -259,7 +277,8 @@ TEST_F(ConfigurationWrite, TheImagerWrapsTheWriteInItsOwnMenuBeepSwitch) {
     EXPECT_EQ(Value("T02ENA"), "0");
 }
 
-TEST_F(ConfigurationWrite, OnlyARateCodeSendsNoGroupThenTheSettingAndTheSearch) {
+TEST_F(ConfigurationWrite, OnlyARateCodeSendsNoGroupThenTheSettingAndTheSearch)
+{
     ASSERT_NO_FATAL_FAILURE(Start(WriteProfile()));
     EXPECT_TRUE(Write(device, "232BAD7."));
     const std::vector<Heard> all = TakeHeard();
@@ -271,7 +290,8 @@ TEST_F(ConfigurationWrite, OnlyARateCodeSendsNoGroupThenTheSettingAndTheSearch) 
     EXPECT_EQ(bar.maximum(), 0);  // nothing left to write in groups
 }
 
-TEST_F(ConfigurationWrite, TheLockIsHeldFromFirstToLastCommand) {
+TEST_F(ConfigurationWrite, TheLockIsHeldFromFirstToLastCommand)
+{
     ASSERT_NO_FATAL_FAILURE(Start(WriteProfile()));
     LockWatching<CDevice> watched;
     watched.m_pSerComm = &port;
@@ -283,7 +303,8 @@ TEST_F(ConfigurationWrite, TheLockIsHeldFromFirstToLastCommand) {
     EXPECT_EQ(std::count(watched.levels.begin(), watched.levels.end(), 0), 1);
 }
 
-TEST_F(ConfigurationWrite, TheMatrixImagerLetsTheMonitorRunBetweenItsCommands) {
+TEST_F(ConfigurationWrite, TheMatrixImagerLetsTheMonitorRunBetweenItsCommands)
+{
     ASSERT_NO_FATAL_FAILURE(Start(WriteProfile()));
     LockWatching<CMatrixDevice> matrix;
     matrix.m_pSerComm = &port;

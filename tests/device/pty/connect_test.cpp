@@ -12,7 +12,8 @@ namespace {
 class ConnectOnPty : public DeviceOnPty {};
 }  // namespace
 
-TEST_F(ConnectOnPty, SevenBitEvenParityDeviceIsFoundAtNoParityAndIdentified) {
+TEST_F(ConnectOnPty, SevenBitEvenParityDeviceIsFoundAtNoParityAndIdentified)
+{
     Simulate(devsim::Profile::LoadNamed("framed-9600-e7"));
     port.SetRateLimits(-1, 38400);
     device.m_nStatusReplyWaitMs = kAnswerWaitMs;
@@ -40,7 +41,8 @@ TEST_F(ConnectOnPty, SevenBitEvenParityDeviceIsFoundAtNoParityAndIdentified) {
     EXPECT_EQ(DetectedNotices(), 1);
 }
 
-TEST_F(ConnectOnPty, EightBitOddParityDeviceIsFoundOnlyAtSpaceParityFromTheMaximumRateDown) {
+TEST_F(ConnectOnPty, EightBitOddParityDeviceIsFoundOnlyAtSpaceParityFromTheMaximumRateDown)
+{
     // x = 0xEE has even parity, so the O,8 device's status byte errs at space parity.
     Simulate(ProfileText("38400,O,8,1", "EEEF", "31205380-004"));
     port.SetRateLimits(-1, 115200);
@@ -70,7 +72,8 @@ TEST_F(ConnectOnPty, EightBitOddParityDeviceIsFoundOnlyAtSpaceParityFromTheMaxim
     EXPECT_EQ(DetectedNotices(), 1);
 }
 
-TEST_F(ConnectOnPty, ADeviceThatUsesCtsFoundAtNoParityHasItMarked) {
+TEST_F(ConnectOnPty, ADeviceThatUsesCtsFoundAtNoParityHasItMarked)
+{
     // The radio base's row asks for CTS.
     Simulate(ProfileText("9600,N,8,1", "CE01", "31205400-002"));
     port.SetRateLimits(-1, 9600);
@@ -84,7 +87,8 @@ TEST_F(ConnectOnPty, ADeviceThatUsesCtsFoundAtNoParityHasItMarked) {
     EXPECT_EQ(Settings(), CString("COM3:9600,N,8,1"));
 }
 
-TEST_F(ConnectOnPty, EscapeDuringTheSearchPutsThePreviousSettingsBack) {
+TEST_F(ConnectOnPty, EscapeDuringTheSearchPutsThePreviousSettingsBack)
+{
     Simulate(devsim::Profile::LoadNamed("corded-9600"));
     ASSERT_EQ(port.Open("COM3:19200,N,8,1"), 0);
     WhenStatusShows("Checking COM3 at 460800 Baud", [] { g_bEscapeAbort = 1; });
@@ -99,20 +103,22 @@ TEST_F(ConnectOnPty, EscapeDuringTheSearchPutsThePreviousSettingsBack) {
     EXPECT_EQ(DetectedNotices(), 0);
 }
 
-TEST_F(ConnectOnPty, NoDeviceTriesEveryRateThenFailsWithThePortClosed) {
+TEST_F(ConnectOnPty, NoDeviceTriesEveryRateThenFailsWithThePortClosed)
+{
     devsim::PseudoTerminal nothing(LinkPath());
     port.SetPortDevice(kPort, nothing.HostPath().c_str());
     CString settings;
     EXPECT_EQ(device.Connect(&settings, &status, &bar), 0);
     EXPECT_FALSE(port.IsOpen());
-    std::vector<std::string> expected = Checking(
-        {921600, 460800, 230400, 115200, 57600, 38400, 19200, 9600, 4800, 2400, 1200, 600, 300});
+    std::vector<std::string> expected =
+        Checking({921600, 460800, 230400, 115200, 57600, 38400, 19200, 9600, 4800, 2400, 1200, 600, 300});
     expected.push_back("Failed to Connect");
     EXPECT_EQ(status.texts, expected);
     EXPECT_EQ(DetectedNotices(), 0);
 }
 
-TEST_F(ConnectOnPty, RefusedBeforeAnyProbe) {
+TEST_F(ConnectOnPty, RefusedBeforeAnyProbe)
+{
     CString settings;
     // No main window.
     devsim::PseudoTerminal quiet(LinkPath());
@@ -133,7 +139,8 @@ TEST_F(ConnectOnPty, RefusedBeforeAnyProbe) {
     EXPECT_EQ(alone.GetProcessReceivedDataLockSemaphore(), 0);
 }
 
-TEST_F(ConnectOnPty, FlashLinkIsTheFastestRateTheLoaderTakes) {
+TEST_F(ConnectOnPty, FlashLinkIsTheFastestRateTheLoaderTakes)
+{
     std::unique_ptr<devsim::SimConnection> loader;
     Simulate(devsim::Profile::LoadNamed("corded-9600"),
              [&](devsim::DeviceSimulator& s) { loader = std::make_unique<devsim::SimConnection>(s, 115200); });
@@ -141,7 +148,8 @@ TEST_F(ConnectOnPty, FlashLinkIsTheFastestRateTheLoaderTakes) {
     device.m_nLoaderAnswerWaitMs = kAnswerWaitMs;
     CString switchCommand, portSettings, endCommand;
     ASSERT_TRUE(device.GetFlashLinkSettings(switchCommand, portSettings, endCommand));
-    EXPECT_EQ(switchCommand, CString("\x16" "E115200\r"));
+    EXPECT_EQ(switchCommand, CString("\x16"
+                                     "E115200\r"));
     EXPECT_EQ(portSettings, CString("COM3:115200,N,8,1"));
     EXPECT_EQ(endCommand, CString("\x16I\r"));
     EXPECT_EQ(sim->Received(), "\x16G921600\r\x16G460800\r\x16G230400\r\x16G115200\r");
@@ -152,7 +160,8 @@ TEST_F(ConnectOnPty, FlashLinkIsTheFastestRateTheLoaderTakes) {
     EXPECT_EQ(portSettings, CString("\\\\.\\COM12:115200,N,8,1"));
 }
 
-TEST_F(ConnectOnPty, FlashLinkOfTheFixedLinkLoadersAndOfNone) {
+TEST_F(ConnectOnPty, FlashLinkOfTheFixedLinkLoadersAndOfNone)
+{
     std::unique_ptr<devsim::SimConnection> loader;
     Simulate(devsim::Profile::LoadNamed("corded-9600"),
              [&](devsim::DeviceSimulator& s) { loader = std::make_unique<devsim::SimConnection>(s, 0); });
@@ -167,7 +176,8 @@ TEST_F(ConnectOnPty, FlashLinkOfTheFixedLinkLoadersAndOfNone) {
     for (const Fixed& f : {Fixed{0xEEEF, "COM3:115200,N,8,1"}, Fixed{0xFEFF, "COM3:38400,N,8,1"}}) {
         device.m_nDeviceStatusCode = f.statusCode;
         ASSERT_TRUE(device.GetFlashLinkSettings(switchCommand, portSettings, endCommand)) << f.statusCode;
-        EXPECT_EQ(switchCommand, CString("\x16" "A\r"));
+        EXPECT_EQ(switchCommand, CString("\x16"
+                                         "A\r"));
         EXPECT_EQ(portSettings, CString(f.settings));
         EXPECT_TRUE(endCommand.IsEmpty());
     }

@@ -14,7 +14,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::string BaseProfile(int tables, const std::string& settings = "") {
+std::string BaseProfile(int tables, const std::string& settings = "")
+{
     return "[Device]\nProductName = IT4620\nRevision = 40101160-004\nLineSettings = 115200,N,8,1\nMatrix = 1\n"
            "StatusCode = CE02\nDeviceType = APP,12\nTables = " +
            std::to_string(tables) + "\n[Settings]\nMATCMD = 1\nMNUBEP = 1\nMNUUPD = 1\nCURTBL = 0\n" + settings;
@@ -22,23 +23,27 @@ std::string BaseProfile(int tables, const std::string& settings = "") {
 
 class MatrixKindsOnPty : public DeviceOnPty {
 protected:
-    void Start(int tables, const std::string& settings = "") {
+    void Start(int tables, const std::string& settings = "")
+    {
         Simulate(BaseProfile(tables, settings));
         ASSERT_EQ(port.Open("COM3:115200,N,8,1"), 0);
         base.m_pSerComm = &port;
         base.GetCommandHandler()->ReplyTimeLimitMs = 3000;
     }
-    int SimTable() {
+    int SimTable()
+    {
         int table = -1;
         sim->Call([&] { table = sim->Device().settings.CurrentTable(); });
         return table;
     }
-    std::string SimValue(const char* tag) {
+    std::string SimValue(const char* tag)
+    {
         std::string value;
         sim->Call([&] { value = sim->Device().settings.Value(*sim->Device().Find(tag)); });
         return value;
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         EXPECT_EQ(base.GetProcessReceivedDataLockSemaphore(), 0);
         DeviceOnPty::TearDown();
     }
@@ -46,7 +51,8 @@ protected:
     CMatrixRFBaseDevice base;
 };
 
-TEST_F(MatrixKindsOnPty, TableCountFromTheBasesRange) {
+TEST_F(MatrixKindsOnPty, TableCountFromTheBasesRange)
+{
     Start(4);
     base.m_nTableCount = 1;
     EXPECT_EQ(base.ReadTableCount(FALSE), 4);
@@ -58,7 +64,8 @@ TEST_F(MatrixKindsOnPty, TableCountFromTheBasesRange) {
     EXPECT_FALSE(sim->Log().Contains("curtbl"));
 }
 
-TEST_F(MatrixKindsOnPty, SilentBaseKeepsItsOwnTableCount) {
+TEST_F(MatrixKindsOnPty, SilentBaseKeepsItsOwnTableCount)
+{
     Start(4);
     devsim::FaultSettings silent;
     silent.silent = true;
@@ -67,7 +74,8 @@ TEST_F(MatrixKindsOnPty, SilentBaseKeepsItsOwnTableCount) {
     EXPECT_EQ(base.GetTableCount(), 7);
 }
 
-TEST_F(MatrixKindsOnPty, SelectTableSendsThroughTheHandlerUnlessOnlyRemembered) {
+TEST_F(MatrixKindsOnPty, SelectTableSendsThroughTheHandlerUnlessOnlyRemembered)
+{
     Start(4);
     EXPECT_TRUE(base.SelectTable(2, FALSE));
     EXPECT_EQ(base.GetCurrentTable(), 2);
@@ -90,7 +98,8 @@ TEST_F(MatrixKindsOnPty, SelectTableSendsThroughTheHandlerUnlessOnlyRemembered) 
     EXPECT_EQ(SimTable(), 2);
 }
 
-TEST_F(MatrixKindsOnPty, MenuUpdatesOffAndOn) {
+TEST_F(MatrixKindsOnPty, MenuUpdatesOffAndOn)
+{
     Start(1);
     base.SendMenuUpdateOff();
     EXPECT_EQ(SimValue("MNUUPD"), "0");
@@ -100,7 +109,8 @@ TEST_F(MatrixKindsOnPty, MenuUpdatesOffAndOn) {
 
 // Without a linear row the choice follows what the device said when the
 // handler identified it: the tilde form only for matrix commands without Aztec.
-TEST_F(MatrixKindsOnPty, DefaultsTextFollowsTheIdentifiedDevice) {
+TEST_F(MatrixKindsOnPty, DefaultsTextFollowsTheIdentifiedDevice)
+{
     struct Case {
         const char* settings;
         CString text;

@@ -79,8 +79,7 @@ protected:
     {
         // The previous simulator goes first: the new one takes over its link name.
         port.Close();
-        if (sim)
-            sim->Stop();
+        if (sim) sim->Stop();
         link.reset();
         loader.reset();
         sim.reset();
@@ -113,8 +112,7 @@ protected:
     {
         std::vector<std::string> probes;
         for (const std::string& line : searchLines)
-            if (line.rfind("Checking ", 0) == 0)
-                probes.push_back(line);
+            if (line.rfind("Checking ", 0) == 0) probes.push_back(line);
         return probes;
     }
     CString FlashDir() const { return app.GetProfileString("Settings", "InitFlashDir"); }
@@ -153,13 +151,10 @@ protected:
     {
         for (QWidget* w : QApplication::topLevelWidgets()) {
             auto* box = dynamic_cast<CStatusBoxWindow*>(w);
-            if (!box || !box->isVisible() || box->GetDlgItemText(IDC_STATUS_LINE1) != kSearching)
-                continue;
+            if (!box || !box->isVisible() || box->GetDlgItemText(IDC_STATUS_LINE1) != kSearching) continue;
             const std::string line = static_cast<const char*>(box->GetDlgItemText(IDC_STATUS_LINE2));
-            if (searchLines.empty() || searchLines.back() != line)
-                searchLines.push_back(line);
-            if (!escapeAt.empty() && line == escapeAt)
-                g_bEscapeAbort = 1;
+            if (searchLines.empty() || searchLines.back() != line) searchLines.push_back(line);
+            if (!escapeAt.empty() && line == escapeAt) g_bEscapeAbort = 1;
         }
     }
 
@@ -173,7 +168,10 @@ protected:
                     firstLines.push_back(static_cast<const char*>(box->GetDlgItemText(IDC_STATUS_LINE1)));
             return false;
         }
-        bool Searched() const { return std::find(firstLines.begin(), firstLines.end(), kSearching) != firstLines.end(); }
+        bool Searched() const
+        {
+            return std::find(firstLines.begin(), firstLines.end(), kSearching) != firstLines.end();
+        }
     };
 
     TempDir dir;
@@ -231,8 +229,12 @@ TEST_F(FirmwareLoadOnPty, FirmwareIsFlashedThroughTheProductsClass)
         // The product object switched by the status code it was given: the
         // fixed link, without asking the loader for rates.
         const std::string received = sim->Received();
-        EXPECT_NE(received.find("\x16" "A\r"), std::string::npos);
-        EXPECT_EQ(received.find("\x16" "G"), std::string::npos);
+        EXPECT_NE(received.find("\x16"
+                                "A\r"),
+                  std::string::npos);
+        EXPECT_EQ(received.find("\x16"
+                                "G"),
+                  std::string::npos);
         EXPECT_TRUE(loader->Completed());
         EXPECT_EQ(loader->Image().base, 0x200u);
         EXPECT_EQ(loader->Image().bytes, data);
@@ -254,8 +256,7 @@ TEST_F(FirmwareLoadOnPty, CancellingThePromptChangesNothing)
     ASSERT_EQ(port.Open("COM3:9600,N,8,1"), 0);
     for (const std::string& remembered : {std::string(), (dir.Path() / "start").string() + "/"}) {
         SCOPED_TRACE(remembered);
-        if (!remembered.empty())
-            app.WriteProfileString("Settings", "InitFlashDir", remembered.c_str());
+        if (!remembered.empty()) app.WriteProfileString("Settings", "InitFlashDir", remembered.c_str());
         AnswerPrompt("");
         CString message;
         bool reconnect = false;

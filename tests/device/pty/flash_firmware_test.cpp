@@ -19,10 +19,9 @@ protected:
     {
         HexFlashOnPty::SetUp();
         // A loader with the fixed 115200 link (status code EEEF).
-        SimulateLoader(devsim::Profile::Parse(ProfileText("9600,N,8,1", "EEEF", "31205370-012"), "loader"),
-                       "COM3:9600,N,8,1", [this](devsim::DeviceSimulator& s) {
-                           link = std::make_unique<devsim::SimConnection>(s, 115200);
-                       });
+        SimulateLoader(
+            devsim::Profile::Parse(ProfileText("9600,N,8,1", "EEEF", "31205370-012"), "loader"), "COM3:9600,N,8,1",
+            [this](devsim::DeviceSimulator& s) { link = std::make_unique<devsim::SimConnection>(s, 115200); });
         device.m_nDeviceStatusCode = 0xEEEF;
         device.m_DeviceName.m_BaseNumber = "31205370";
         device.m_DeviceName.m_Revision = 12;

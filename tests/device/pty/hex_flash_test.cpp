@@ -44,7 +44,8 @@ protected:
     // loader has taken it (at most a few seconds).
     bool Switch()
     {
-        port.WriteString(CString("\x16" "A\r"));
+        port.WriteString(CString("\x16"
+                                 "A\r"));
         for (int i = 0; i < 300 && !loader->InLoaderMode(); ++i)
             usleep(10000);
         return loader->InLoaderMode();

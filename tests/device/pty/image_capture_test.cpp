@@ -39,8 +39,7 @@ struct ShownBoxes : QObject {
     int count = 0;
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Show && dynamic_cast<CProgressWindow*>(watched))
-            ++count;
+        if (event->type() == QEvent::Show && dynamic_cast<CProgressWindow*>(watched)) ++count;
         return false;
     }
 };
@@ -56,8 +55,7 @@ protected:
     void TearDown() override
     {
         qApp->removeEventFilter(&shown);
-        if (sim)
-            sim->Stop();
+        if (sim) sim->Stop();
         g_bEscapeAbort = 0;
     }
     void Start(const std::string& profile)
@@ -79,8 +77,7 @@ protected:
     {
         const auto end = std::chrono::steady_clock::now() + limit;
         while (!done()) {
-            if (std::chrono::steady_clock::now() > end)
-                return false;
+            if (std::chrono::steady_clock::now() > end) return false;
             Handler()->ProcessPendingInput();
         }
         return true;
@@ -154,7 +151,9 @@ TEST_F(ImagerCapture, APushedImageEndsTheCaptureWithOrWithoutItsBox)
     } cases[] = {{activity::ImageSending, true}, {activity::ImageArriving, true}, {activity::FileStore, false}};
     for (const Case& c : cases) {
         ASSERT_TRUE(Handler()->CaptureImage(0, 64, 0, 48, 1, 8, false));
-        { HACTIVITY_SCOPE transfer(&imager, c.activity); }
+        {
+            HACTIVITY_SCOPE transfer(&imager, c.activity);
+        }
         EXPECT_EQ(Handler()->IsCaptureArmed(), !c.disarms) << c.activity;
     }
     Handler()->AbortImage();
@@ -166,8 +165,7 @@ TEST_F(ImagerCapture, PreviewFramesShowNoBox)
 {
     Start("matrix-115200");
     app.onImage = [&] {
-        if (app.images.size() == 3)
-            Handler()->SetPreviewMode(false, 2, 6, 30, false);
+        if (app.images.size() == 3) Handler()->SetPreviewMode(false, 2, 6, 30, false);
     };
     ASSERT_TRUE(Handler()->SetPreviewMode(true, 2, 6, 30, false));
     ASSERT_TRUE(ReadUntil([&] { return app.images.size() >= 3; }));
@@ -194,8 +192,7 @@ public:
                   std::this_thread::sleep_for(20ms);
               }
           })
-    {
-    }
+    {}
     ~EndlessJpeg()
     {
         m_stop = true;
@@ -211,8 +208,7 @@ private:
 bool AnyGoodImage(const handlertest::RecordingApplication& app, size_t from = 0)
 {
     for (size_t i = from; i < app.images.size(); ++i)
-        if (app.images[i].status == wire::status::Success)
-            return true;
+        if (app.images[i].status == wire::status::Success) return true;
     return false;
 }
 
@@ -234,8 +230,7 @@ TEST_F(ImagerCapture, AnEndlessJpegPushEndsAtEscOrAtAHangUp)
         EndlessJpeg stream(*sim);
         const auto start = std::chrono::steady_clock::now();
         SetMessagePump([&] {
-            if (std::chrono::steady_clock::now() - start > 400ms)
-                g_bEscapeAbort = 1;
+            if (std::chrono::steady_clock::now() - start > 400ms) g_bEscapeAbort = 1;
         });
         ASSERT_TRUE(ReadUntil([&] { return g_bEscapeAbort != 0; }, 10s));
         SetMessagePump({});

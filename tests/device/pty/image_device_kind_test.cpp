@@ -13,7 +13,8 @@ using namespace device_pty;
 
 namespace {
 
-std::string ImagerProfile(const std::string& revision) {
+std::string ImagerProfile(const std::string& revision)
+{
     return "[Device]\nProductName = IT3800\nRevision = 31205380-" + revision +
            "\nLineSettings = 9600,N,8,1\nMatrix = 0\nStatusCode = CE00\n"
            "[Settings]\nMNUBEP = 1\nlinpri = 2\nBEPLVL = 1\n[Ranges]\nlinpri = 1-4\nBEPLVL = 0-2\n";
@@ -21,18 +22,21 @@ std::string ImagerProfile(const std::string& revision) {
 
 class ImagerOnPty : public DeviceOnPty {
 protected:
-    void Start(const std::string& revision) {
+    void Start(const std::string& revision)
+    {
         Simulate(ImagerProfile(revision));
         ASSERT_EQ(port.Open("COM3:9600,N,8,1"), 0);
         imager.m_pSerComm = &port;
         imager.GetCommandHandler()->ReplyTimeLimitMs = 3000;
     }
-    const CDeviceSetting* Find(const char* tag) const {
+    const CDeviceSetting* Find(const char* tag) const
+    {
         for (size_t i = 0; i < imager.m_Settings.size(); ++i)
             if (imager.Setting(i)->m_Tag.CompareNoCase(tag) == 0) return imager.Setting(i);
         return nullptr;
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         EXPECT_EQ(imager.GetProcessReceivedDataLockSemaphore(), 0);
         DeviceOnPty::TearDown();
     }
@@ -40,7 +44,8 @@ protected:
     CImageDevice imager;
 };
 
-TEST_F(ImagerOnPty, IdentificationAsksForTheImageSize) {
+TEST_F(ImagerOnPty, IdentificationAsksForTheImageSize)
+{
     Start("012");
     ASSERT_TRUE(imager.IdentifyDevice());
     EXPECT_EQ(imager.m_DeviceName.m_BaseNumber, CString("31205380"));
@@ -49,7 +54,8 @@ TEST_F(ImagerOnPty, IdentificationAsksForTheImageSize) {
     EXPECT_TRUE(sim->Log().Contains("IMGMXX?."));
 }
 
-TEST_F(ImagerOnPty, NoImageSizeQuestionsWhenIdentificationFails) {
+TEST_F(ImagerOnPty, NoImageSizeQuestionsWhenIdentificationFails)
+{
     Start("012");
     devsim::FaultSettings silent;
     silent.silent = true;
@@ -59,7 +65,8 @@ TEST_F(ImagerOnPty, NoImageSizeQuestionsWhenIdentificationFails) {
     EXPECT_FALSE(sim->Log().Contains("IMGMXX"));
 }
 
-TEST_F(ImagerOnPty, OlderFirmwareReadsTheLinePriorityAsAList) {
+TEST_F(ImagerOnPty, OlderFirmwareReadsTheLinePriorityAsAList)
+{
     struct Case {
         const char* revision;
         int values;

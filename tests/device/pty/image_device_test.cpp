@@ -109,7 +109,14 @@ TEST_F(ImageDeviceOnPty, ImageSentArrivesAndDecodesToTheSamePixels)
     const devsim::FrameBufferImage got = Received();
     EXPECT_TRUE(got.valid);
     EXPECT_EQ(got.buffer, 2);
-    EXPECT_EQ(got.header, "]!!)8bT(" "0016" "0011" "0003" "0001" "0034" "0022" "0002");
+    EXPECT_EQ(got.header, "]!!)8bT("
+                          "0016"
+                          "0011"
+                          "0003"
+                          "0001"
+                          "0034"
+                          "0022"
+                          "0002");
     EXPECT_EQ(got.pixels, GraySamples(*dib, region, 2));
 
     // A TDX image goes as it is, its whole body at step 1.
@@ -130,9 +137,30 @@ TEST_F(ImageDeviceOnPty, HeaderFields)
         int step;
         const char* fields;
     } cases[] = {
-        {CRect(0, 0, 640, 480), 2, "0320" "0240" "0000" "0000" "0640" "0480" "0002"},
-        {CRect(12340, 0, 12345, 2), 1, "0005" "0002" "2340" "0000" "2345" "0002" "0001"},
-        {CRect(-1, 0, 6, 1), 3, "0003" "0001" "00-1" "0000" "0006" "0001" "0003"},
+        {CRect(0, 0, 640, 480), 2,
+         "0320"
+         "0240"
+         "0000"
+         "0000"
+         "0640"
+         "0480"
+         "0002"},
+        {CRect(12340, 0, 12345, 2), 1,
+         "0005"
+         "0002"
+         "2340"
+         "0000"
+         "2345"
+         "0002"
+         "0001"},
+        {CRect(-1, 0, 6, 1), 3,
+         "0003"
+         "0001"
+         "00-1"
+         "0000"
+         "0006"
+         "0001"
+         "0003"},
     };
     CTdx flat;
     ASSERT_TRUE(flat.CreateGray(CSize(640, 480)));
@@ -246,12 +274,14 @@ TEST_F(ImageDeviceOnPty, StopsWhenTheDeviceStops)
 // Run bytes of one pixel each, every 40 ms: the whole picture would take 16 s.
 class RunTrickle {
 public:
-    explicit RunTrickle(devsim::DeviceSimulator& sim) : m_talker([this, &sim] {
-        while (!m_stop) {
-            sim.SendBytes(std::string(1, '\x01'));
-            usleep(40000);
-        }
-    }) {}
+    explicit RunTrickle(devsim::DeviceSimulator& sim)
+        : m_talker([this, &sim] {
+              while (!m_stop) {
+                  sim.SendBytes(std::string(1, '\x01'));
+                  usleep(40000);
+              }
+          })
+    {}
     ~RunTrickle()
     {
         m_stop = true;
@@ -285,8 +315,7 @@ TEST_F(ImageDeviceOnPty, ATrickleEndsAtTheDeadlineOrAtEsc)
         RunTrickle trickle(*sim);
         const auto start = std::chrono::steady_clock::now();
         auto previous = SetMessagePump([&] {
-            if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(200))
-                g_bEscapeAbort = 1;
+            if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(200)) g_bEscapeAbort = 1;
         });
         EXPECT_EQ(Receive(1, &w, &h), nullptr);
         SetMessagePump(previous);

@@ -34,7 +34,8 @@ constexpr const char* kBootWarning =
     "disabled.\r\n\r\nDo you really want to continue?";
 constexpr const char* kBootConfirmation = "Are you sure that you really want to do this?";
 
-int StepWindows() {
+int StepWindows()
+{
     int count = 0;
     for (QWidget* w : QApplication::topLevelWidgets())
         if (dynamic_cast<CStepProgressDlg*>(w)) ++count;
@@ -43,7 +44,8 @@ int StepWindows() {
 
 class MatrixFlashOnPty : public DeviceOnPty {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         DeviceOnPty::SetUp();
         folder = fs::path(::testing::TempDir()) / ("orv_matrixflash_" + std::to_string(getpid()));
         fs::remove_all(folder);
@@ -57,14 +59,16 @@ protected:
         handler->StorageWaitSeconds = 6;
         ASSERT_TRUE(handler->IdentifyDevice());
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         EXPECT_EQ(matrix.GetProcessReceivedDataLockSemaphore(), 0);
         EXPECT_EQ(matrix.m_pProgressDlg, nullptr);
         EXPECT_EQ(StepWindows(), 0);
         DeviceOnPty::TearDown();
         fs::remove_all(folder);
     }
-    std::string Write(const std::string& name, const std::string& bytes) {
+    std::string Write(const std::string& name, const std::string& bytes)
+    {
         const std::string path = (folder / "images" / name).string();
         std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
         return path;
@@ -72,7 +76,8 @@ protected:
 
     // Runs action on the modal window of type T once it is up.
     template <typename T>
-    void WhenModal(std::function<void(T*)> action) {
+    void WhenModal(std::function<void(T*)> action)
+    {
         QTimer::singleShot(0, &context, [this, action] {
             if (auto* window = dynamic_cast<T*>(QApplication::activeModalWidget())) {
                 action(window);
@@ -83,7 +88,8 @@ protected:
     }
     // The prompt as it opens, then path chosen (Cancel for an empty one);
     // before the answer, prepare runs (it may take the file away).
-    void AnswerPrompt(const std::string& path, std::function<void()> prepare = {}) {
+    void AnswerPrompt(const std::string& path, std::function<void()> prepare = {})
+    {
         WhenModal<CQZFlashFileDlg>([this, path, prepare](CQZFlashFileDlg* dialog) {
             ++prompts;
             promptTitle = dialog->windowTitle().toStdString();
@@ -99,14 +105,17 @@ protected:
         });
     }
     // What the step window showed once the download had begun.
-    void WatchStepWindow() {
+    void WatchStepWindow()
+    {
         SetMessagePump([this] {
             if (!matrix.m_pProgressDlg || !stepTitle.empty()) return;
             stepTitle = matrix.m_pProgressDlg->windowTitle().toStdString();
-            for (QLabel* label : matrix.m_pProgressDlg->m_StepLabels) stepLabels.push_back(label->text().toStdString());
+            for (QLabel* label : matrix.m_pProgressDlg->m_StepLabels)
+                stepLabels.push_back(label->text().toStdString());
         });
     }
-    std::string FlashDir(const char* entry = "InitFlashDir") const {
+    std::string FlashDir(const char* entry = "InitFlashDir") const
+    {
         return static_cast<const char*>(app.GetProfileString("Settings", entry));
     }
 
@@ -121,7 +130,8 @@ protected:
 
 const std::string kApplication = fwimage::Build({.keywords = {"CORDED"}, .body = 20000});
 
-TEST_F(MatrixFlashOnPty, FirmwareFileReachesTheDevice) {
+TEST_F(MatrixFlashOnPty, FirmwareFileReachesTheDevice)
+{
     const std::string path = Write("it4600.moc", kApplication);
     app.WriteProfileString("Settings", "InitFlashDir", (folder.string() + "/").c_str());
     AnswerPrompt(path);
@@ -154,7 +164,8 @@ TEST_F(MatrixFlashOnPty, FirmwareFileReachesTheDevice) {
     EXPECT_TRUE(boxes.Calls().empty());
 }
 
-TEST_F(MatrixFlashOnPty, FirmwareIntoRamAndTheDevicesRefusal) {
+TEST_F(MatrixFlashOnPty, FirmwareIntoRamAndTheDevicesRefusal)
+{
     const std::string path = Write("it4600.bin", kApplication);
     AnswerPrompt(path);
     CString message;
@@ -172,7 +183,8 @@ TEST_F(MatrixFlashOnPty, FirmwareIntoRamAndTheDevicesRefusal) {
     EXPECT_NE(message, CString("Successfully flashed "));
 }
 
-TEST_F(MatrixFlashOnPty, FileThatCannotBeOpenedRemovesTheStepWindow) {
+TEST_F(MatrixFlashOnPty, FileThatCannotBeOpenedRemovesTheStepWindow)
+{
     const std::string path = Write("gone.moc", kApplication);
     AnswerPrompt(path, [path] { fs::remove(path); });
     WatchStepWindow();
@@ -184,7 +196,8 @@ TEST_F(MatrixFlashOnPty, FileThatCannotBeOpenedRemovesTheStepWindow) {
     EXPECT_TRUE(sim->Firmware().Loads().empty());
 }
 
-TEST_F(MatrixFlashOnPty, CancelledPromptLeavesEverythingAsItWas) {
+TEST_F(MatrixFlashOnPty, CancelledPromptLeavesEverythingAsItWas)
+{
     app.WriteProfileString("Settings", "InitFlashDir", "/nowhere/");
     AnswerPrompt("");
     CString message = "before";
@@ -196,7 +209,8 @@ TEST_F(MatrixFlashOnPty, CancelledPromptLeavesEverythingAsItWas) {
     EXPECT_EQ(prompts, 1);
 }
 
-TEST_F(MatrixFlashOnPty, WithoutAPortNothingIsAsked) {
+TEST_F(MatrixFlashOnPty, WithoutAPortNothingIsAsked)
+{
     matrix.m_pSerComm = nullptr;
     CString message;
     bool reconnect = true;
@@ -213,7 +227,8 @@ TEST_F(MatrixFlashOnPty, WithoutAPortNothingIsAsked) {
     matrix.m_pSerComm = &port;
 }
 
-TEST_F(MatrixFlashOnPty, BootCodeAfterBothWarnings) {
+TEST_F(MatrixFlashOnPty, BootCodeAfterBothWarnings)
+{
     const std::string image = fwimage::Build({.boot = true, .word = 12, .body = 8000});
     const std::string path = Write("boot.axf", image);
     boxes.Answer(IDOK);
@@ -236,7 +251,8 @@ TEST_F(MatrixFlashOnPty, BootCodeAfterBothWarnings) {
     EXPECT_EQ(sim->Firmware().Loads().at(0).transfer.data, image);
 }
 
-TEST_F(MatrixFlashOnPty, DecliningAWarningOpensNoPrompt) {
+TEST_F(MatrixFlashOnPty, DecliningAWarningOpensNoPrompt)
+{
     // A prompt that opened anyway is counted and closed.
     QTimer::singleShot(2000, &context, [this] {
         if (auto* dialog = dynamic_cast<CQZFlashFileDlg*>(QApplication::activeModalWidget())) {
@@ -262,7 +278,8 @@ TEST_F(MatrixFlashOnPty, DecliningAWarningOpensNoPrompt) {
 }
 
 // A file larger than a download can carry is not read into memory.
-TEST_F(MatrixFlashOnPty, FileTooLargeToReadIsReported) {
+TEST_F(MatrixFlashOnPty, FileTooLargeToReadIsReported)
+{
     const std::string path = Write("huge.bin", "");
     fs::resize_file(path, (uintmax_t(1) << 31) + 16);  // sparse: no disk space taken
     AnswerPrompt(path);
@@ -275,7 +292,8 @@ TEST_F(MatrixFlashOnPty, FileTooLargeToReadIsReported) {
 
 // From the application's imager object: the load makes a matrix object for
 // the product, whose binary selection sends the image.
-TEST_F(MatrixFlashOnPty, LoadFromTheImagerObjectUsesTheMatrixSelection) {
+TEST_F(MatrixFlashOnPty, LoadFromTheImagerObjectUsesTheMatrixSelection)
+{
     CImageDevice imager;
     imager.m_pSerComm = &port;
     ASSERT_TRUE(imager.IdentifyDevice());

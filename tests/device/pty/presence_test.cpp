@@ -14,15 +14,18 @@ namespace {
 // The presence check's box: seen while the check runs, gone after it.
 struct BoxWatch {
     bool seen = false;
-    static CStatusBoxWindow* Find() {
+    static CStatusBoxWindow* Find()
+    {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* box = dynamic_cast<CStatusBoxWindow*>(w)) return box;
         return nullptr;
     }
-    void Install() {
+    void Install()
+    {
         SetMessagePump([this] {
             CStatusBoxWindow* box = Find();
-            if (box && box->isVisible() && box->GetDlgItemText(IDC_STATUS_LINE1) == CString("Verifying device present..."))
+            if (box && box->isVisible() &&
+                box->GetDlgItemText(IDC_STATUS_LINE1) == CString("Verifying device present..."))
                 seen = true;
         });
     }
@@ -32,7 +35,8 @@ class PresenceOnPty : public DeviceOnPty {};
 
 }  // namespace
 
-TEST_F(PresenceOnPty, TheKnownIdentityOrOneOfItsFamilyIsPresent) {
+TEST_F(PresenceOnPty, TheKnownIdentityOrOneOfItsFamilyIsPresent)
+{
     Simulate(devsim::Profile::LoadNamed("matrix-app"));  // 40101150, IT4600, 115200
     ASSERT_EQ(port.Open("COM3:115200,N,8,1"), 0);
     device.m_nStatusReplyWaitMs = kAnswerWaitMs;
@@ -42,12 +46,11 @@ TEST_F(PresenceOnPty, TheKnownIdentityOrOneOfItsFamilyIsPresent) {
         bool present;
     };
     const Case cases[] = {
-        {"40101150", "IT4600", true},
-        {"40101150", "IT46?0", true},   // "?" matches any character
-        {"40101150", "IT46", true},     // agrees as far as the shorter goes
-        {"40101150", "IT4700", false},  // another product of the same base number
-        {"31205380", "", true},         // the area imager takes the matrix imager as its own
-        {"40101160", "", false},        // not of its family
+        {"40101150", "IT4600", true},  {"40101150", "IT46?0", true},  // "?" matches any character
+        {"40101150", "IT46", true},                                   // agrees as far as the shorter goes
+        {"40101150", "IT4700", false},                                // another product of the same base number
+        {"31205380", "", true},   // the area imager takes the matrix imager as its own
+        {"40101160", "", false},  // not of its family
     };
     int notices = 0;
     for (const Case& c : cases) {
@@ -67,7 +70,8 @@ TEST_F(PresenceOnPty, TheKnownIdentityOrOneOfItsFamilyIsPresent) {
     }
 }
 
-TEST_F(PresenceOnPty, WhatCountsAsNotPresent) {
+TEST_F(PresenceOnPty, WhatCountsAsNotPresent)
+{
     // The status answered, but not "rev_qz.": the status code is kept all the same.
     Simulate(ProfileText("9600,N,8,1", "FEFF", ""));
     ASSERT_EQ(port.Open("COM3:9600,N,8,1"), 0);
@@ -93,7 +97,8 @@ TEST_F(PresenceOnPty, WhatCountsAsNotPresent) {
     EXPECT_EQ(DetectedNotices(), 0);
 }
 
-TEST_F(PresenceOnPty, IdentificationFillsIdentityTableAndCts) {
+TEST_F(PresenceOnPty, IdentificationFillsIdentityTableAndCts)
+{
     Simulate(devsim::Profile::LoadNamed("radio-base"));  // 31205400-021, two tables, a CTS row
     ASSERT_EQ(port.Open("COM3:9600,N,8,1"), 0);
     CString reply;
@@ -118,7 +123,8 @@ TEST_F(PresenceOnPty, IdentificationFillsIdentityTableAndCts) {
     EXPECT_EQ(DetectedNotices(), 0);
 }
 
-TEST_F(PresenceOnPty, ADeviceThatDoesNotSayLeavesItToTheUser) {
+TEST_F(PresenceOnPty, ADeviceThatDoesNotSayLeavesItToTheUser)
+{
     Simulate(ProfileText("9600,N,8,1", "CE01", ""));
     ASSERT_EQ(port.Open("COM3:9600,N,8,1"), 0);
 
@@ -142,7 +148,8 @@ TEST_F(PresenceOnPty, ADeviceThatDoesNotSayLeavesItToTheUser) {
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
-TEST_F(PresenceOnPty, RevisionReportOfAPresentDeviceAndAfterConnecting) {
+TEST_F(PresenceOnPty, RevisionReportOfAPresentDeviceAndAfterConnecting)
+{
     Simulate(ProfileText("9600,N,8,1", "CE01", "31205370-012", "REV_SW = SW1.02\n"));
     device.m_nStatusReplyWaitMs = kAnswerWaitMs;
     port.SetRateLimits(-1, 9600);
@@ -162,10 +169,11 @@ TEST_F(PresenceOnPty, RevisionReportOfAPresentDeviceAndAfterConnecting) {
     ASSERT_TRUE(device.ReportFirmwareRevision(revision, &status));
     EXPECT_EQ(revision, CString("SW1.02QZ31205370-012"));
     EXPECT_EQ(status.texts, (std::vector<std::string>{"Determining device's firmware Revision",
-                                                       "Firmware Rev: SW1.02QZ31205370-012"}));
+                                                      "Firmware Rev: SW1.02QZ31205370-012"}));
 }
 
-TEST_F(PresenceOnPty, RevisionReportFailsWithoutASoftwareRevisionOrADevice) {
+TEST_F(PresenceOnPty, RevisionReportFailsWithoutASoftwareRevisionOrADevice)
+{
     Simulate(ProfileText("9600,N,8,1", "CE01", "31205370-012"));
     ASSERT_EQ(port.Open("COM3:9600,N,8,1"), 0);
     device.m_nStatusReplyWaitMs = kAnswerWaitMs;

@@ -13,23 +13,27 @@ const std::string kFirmware = "35400022.hex";  // for base number 31205400
 
 class RadioBaseFlash : public RadioOnPty {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         RadioOnPty::SetUp();
         base.m_nDeviceStatusCode = 0xCE01;
         base.m_DeviceName.m_BaseNumber = "31205400";
         base.m_DeviceName.m_Revision = 21;
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         RadioOnPty::TearDown();
         EXPECT_EQ(base.GetProcessReceivedDataLockSemaphore(), 0);
     }
-    void Start(int silenceMs = 2000) {
+    void Start(int silenceMs = 2000)
+    {
         devsim::Profile profile = devsim::Profile::LoadNamed("cordless-base");
         profile.radio.silenceMs = silenceMs;
         StartRadio(std::move(profile));
         base.m_pSerComm = &port;
     }
-    BOOL Flash(const std::string& path, CString& message) {
+    BOOL Flash(const std::string& path, CString& message)
+    {
         CDevice& device = base;  // as the firmware load calls it
         return device.FlashFirmwareFile(path.c_str(), message);
     }
@@ -39,7 +43,8 @@ protected:
 
 }  // namespace
 
-TEST_F(RadioBaseFlash, IdentityKeptAcrossTheLoad) {
+TEST_F(RadioBaseFlash, IdentityKeptAcrossTheLoad)
+{
     Start();
     const std::string path = Firmware(kFirmware);
     CString message;
@@ -61,7 +66,8 @@ TEST_F(RadioBaseFlash, IdentityKeptAcrossTheLoad) {
 }
 
 // The identity cannot be read: nothing is loaded.
-TEST_F(RadioBaseFlash, UnreadableIdentityTable) {
+TEST_F(RadioBaseFlash, UnreadableIdentityTable)
+{
     const CString baseText =
         "Did not read a valid Base ID, attempt to reflash.\rIf problem persists, contact program vendor.";
     const CString codeText = "Did not read a valid radio country code, attempt to reflash or contact program vendor.";
@@ -85,8 +91,7 @@ TEST_F(RadioBaseFlash, UnreadableIdentityTable) {
              return true;
          },
          baseText},
-        {"no answer to the country code", [](auto&, const devsim::Frame& f) { return f.text == "RADCOD?."; },
-         codeText},
+        {"no answer to the country code", [](auto&, const devsim::Frame& f) { return f.text == "RADCOD?."; }, codeText},
         {"unknown country code",
          [](devsim::DeviceSimulator& s, const devsim::Frame& f) {
              if (f.text != "RADCOD?.") return false;
@@ -110,7 +115,8 @@ TEST_F(RadioBaseFlash, UnreadableIdentityTable) {
 
 // The base restarts after a failed load too: the pause, the search and the
 // write-back follow, and the load's failure is what stays.
-TEST_F(RadioBaseFlash, FailedLoadStillFollowedByReconnectAndWriteBack) {
+TEST_F(RadioBaseFlash, FailedLoadStillFollowedByReconnectAndWriteBack)
+{
     Start();
     const std::string path = Firmware("45400022.hex");  // for another product
     CString message;
@@ -126,7 +132,8 @@ TEST_F(RadioBaseFlash, FailedLoadStillFollowedByReconnectAndWriteBack) {
     EXPECT_EQ(radio->Refusals(), 0);
 }
 
-TEST_F(RadioBaseFlash, PortThatCannotBeReopened) {
+TEST_F(RadioBaseFlash, PortThatCannotBeReopened)
+{
     Start();
     // The port's device goes away once the loader has taken over (whether the
     // load itself then gets through does not matter here).
@@ -140,7 +147,8 @@ TEST_F(RadioBaseFlash, PortThatCannotBeReopened) {
 
 // A base that stays silent after its load is searched for three times; the
 // successful load does not make the flash a success.
-TEST_F(RadioBaseFlash, BaseNotFoundAfterTheLoad) {
+TEST_F(RadioBaseFlash, BaseNotFoundAfterTheLoad)
+{
     Start(120000);
     status.show();
     CString message;
@@ -168,7 +176,8 @@ const char* const kBaseIdWriteText = "Did not write a valid Base ID back to the 
 const char* const kCodeWriteText =
     "Did not write a valid radio country code back to the base.  Please contact program vendor.";
 
-bool RefuseWriteOf(devsim::DeviceSimulator& s, const devsim::Frame& f, const char* tag) {
+bool RefuseWriteOf(devsim::DeviceSimulator& s, const devsim::Frame& f, const char* tag)
+{
     if (!RadioOnPty::IsWriteOf(f, tag)) return false;
     RadioOnPty::Refuse(s, f);
     return true;
@@ -176,7 +185,8 @@ bool RefuseWriteOf(devsim::DeviceSimulator& s, const devsim::Frame& f, const cha
 
 class RadioBaseWriteBack : public RadioBaseFlash, public ::testing::WithParamInterface<WriteBackCase> {};
 
-TEST_P(RadioBaseWriteBack, FailsWithTheTextOfTheValue) {
+TEST_P(RadioBaseWriteBack, FailsWithTheTextOfTheValue)
+{
     const WriteBackCase& c = GetParam();
     Start();
     SetIntercept(c.take);
@@ -190,17 +200,19 @@ TEST_P(RadioBaseWriteBack, FailsWithTheTextOfTheValue) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RadioBaseWriteBack,
-    ::testing::Values(
-        WriteBackCase{"BaseIdRefused", [](auto& s, const devsim::Frame& f) { return RefuseWriteOf(s, f, "BASEID"); },
-                      kBaseIdWriteText, "", "3"},
-        WriteBackCase{"BaseIdUnanswered", [](auto&, const devsim::Frame& f) { return RadioOnPty::IsWriteOf(f, "BASEID"); },
-                      kBaseIdWriteText, "", "3"},
-        WriteBackCase{"CodeRefused", [](auto& s, const devsim::Frame& f) { return RefuseWriteOf(s, f, "RADCOD"); },
-                      kCodeWriteText, "4F21A7", ""},
-        // Both: the country code's text is the one left.
-        WriteBackCase{"BothUnanswered",
-                      [](auto&, const devsim::Frame& f) {
-                          return RadioOnPty::IsWriteOf(f, "BASEID") || RadioOnPty::IsWriteOf(f, "RADCOD");
-                      },
-                      kCodeWriteText, "", ""}),
+    ::testing::Values(WriteBackCase{"BaseIdRefused",
+                                    [](auto& s, const devsim::Frame& f) { return RefuseWriteOf(s, f, "BASEID"); },
+                                    kBaseIdWriteText, "", "3"},
+                      WriteBackCase{"BaseIdUnanswered",
+                                    [](auto&, const devsim::Frame& f) { return RadioOnPty::IsWriteOf(f, "BASEID"); },
+                                    kBaseIdWriteText, "", "3"},
+                      WriteBackCase{"CodeRefused",
+                                    [](auto& s, const devsim::Frame& f) { return RefuseWriteOf(s, f, "RADCOD"); },
+                                    kCodeWriteText, "4F21A7", ""},
+                      // Both: the country code's text is the one left.
+                      WriteBackCase{"BothUnanswered",
+                                    [](auto&, const devsim::Frame& f) {
+                                        return RadioOnPty::IsWriteOf(f, "BASEID") || RadioOnPty::IsWriteOf(f, "RADCOD");
+                                    },
+                                    kCodeWriteText, "", ""}),
     [](const ::testing::TestParamInfo<WriteBackCase>& info) { return std::string(info.param.name); });

@@ -13,28 +13,33 @@ const std::string kFirmware = "35390015.hex";  // for base number 31205390
 
 class RadioScannerFlash : public RadioOnPty {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         RadioOnPty::SetUp();
         scanner.m_nDeviceStatusCode = 0xCE01;
         scanner.m_DeviceName.m_BaseNumber = "31205390";
         scanner.m_DeviceName.m_Revision = 14;
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         RadioOnPty::TearDown();
         EXPECT_EQ(scanner.GetProcessReceivedDataLockSemaphore(), 0);
     }
-    void Start(int silenceMs = 2000) {
+    void Start(int silenceMs = 2000)
+    {
         devsim::Profile profile = devsim::Profile::LoadNamed("cordless-scanner");
         profile.radio.silenceMs = silenceMs;
         StartRadio(std::move(profile));
         scanner.m_pSerComm = &port;
     }
-    BOOL Flash(CString& message) {
+    BOOL Flash(CString& message)
+    {
         CDevice& device = scanner;
         return device.FlashFirmwareFile(Firmware(kFirmware).c_str(), message);
     }
     // Every box so far asked for the trigger.
-    size_t TriggerRequests() {
+    size_t TriggerRequests()
+    {
         size_t n = 0;
         for (const MessageBoxCall& call : boxes.Calls()) {
             EXPECT_EQ(call.text, CString(CRFScannerDevice::kHoldTriggerText));
@@ -49,7 +54,8 @@ protected:
 
 }  // namespace
 
-TEST_F(RadioScannerFlash, CountryCodeKeptAcrossTheLoad) {
+TEST_F(RadioScannerFlash, CountryCodeKeptAcrossTheLoad)
+{
     Start();
     CString message;
     ASSERT_TRUE(Flash(message));
@@ -63,11 +69,13 @@ TEST_F(RadioScannerFlash, CountryCodeKeptAcrossTheLoad) {
     EXPECT_GE(asked, 1u);
     EXPECT_LE(asked, 3u);
     // The scanner neither re-opens the port at 38400 nor sends "SETMNU.".
-    for (const std::string& c : Commands()) EXPECT_NE(c, "SETMNU.");
+    for (const std::string& c : Commands())
+        EXPECT_NE(c, "SETMNU.");
     EXPECT_EQ(Settings().Find("COM3:9600,N,8,1"), 0) << static_cast<const char*>(Settings());
 }
 
-TEST_F(RadioScannerFlash, UnreadableCountryCode) {
+TEST_F(RadioScannerFlash, UnreadableCountryCode)
+{
     Start();
     SetIntercept([](devsim::DeviceSimulator& s, const devsim::Frame& f) {
         if (f.text != "RADCOD?.") return false;
@@ -82,7 +90,8 @@ TEST_F(RadioScannerFlash, UnreadableCountryCode) {
     EXPECT_EQ(TriggerRequests(), 0u);
 }
 
-TEST_F(RadioScannerFlash, ScannerNotFoundAfterThreeSearches) {
+TEST_F(RadioScannerFlash, ScannerNotFoundAfterThreeSearches)
+{
     Start(120000);
     CString message;
     EXPECT_FALSE(Flash(message));
@@ -92,7 +101,8 @@ TEST_F(RadioScannerFlash, ScannerNotFoundAfterThreeSearches) {
     EXPECT_EQ(TriggerRequests(), 3u);
 }
 
-TEST_F(RadioScannerFlash, WriteBackFailures) {
+TEST_F(RadioScannerFlash, WriteBackFailures)
+{
     const CString text = "Did not write a valid radio country code back to the scanner, please contact program vendor.";
     const Intercept cases[] = {
         [](devsim::DeviceSimulator& s, const devsim::Frame& f) {

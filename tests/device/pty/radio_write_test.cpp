@@ -18,9 +18,11 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-Strings Items(const CStringArray& a) {
+Strings Items(const CStringArray& a)
+{
     Strings out;
-    for (int i = 0; i < a.GetSize(); ++i) out.emplace_back(static_cast<const char*>(a[i]));
+    for (int i = 0; i < a.GetSize(); ++i)
+        out.emplace_back(static_cast<const char*>(a[i]));
     return out;
 }
 
@@ -28,13 +30,15 @@ const std::string kUnlock(wire::agreed::RadioUnlockCommand);
 
 class RadioWriteOnPty : public DeviceOnPty {
 protected:
-    void TearDown() override {
+    void TearDown() override
+    {
         DeviceOnPty::TearDown();
         EXPECT_EQ(radio.GetProcessReceivedDataLockSemaphore(), 0);
     }
     // The cordless base, whose menu commands are logged; those in silent get
     // no answer, the others the device's own.
-    void Script(std::set<std::string> silent) {
+    void Script(std::set<std::string> silent)
+    {
         Simulate(devsim::Profile::LoadNamed("cordless-base"), [this, silent](devsim::DeviceSimulator& s) {
             auto answer = s.HandlerOf(devsim::FrameKind::Menu);
             s.On(devsim::FrameKind::Menu, [this, silent, answer](devsim::DeviceSimulator& sim, const devsim::Frame& f) {
@@ -50,7 +54,8 @@ protected:
         // The block commands of a model with block settings: the three clears.
         radio.m_bPreSufBlocks = 1;
     }
-    Strings Commands() {
+    Strings Commands()
+    {
         std::lock_guard lock(mutex);
         return commands;
     }
@@ -124,15 +129,15 @@ const WriteCase kWriteCases[] = {
 
 }  // namespace
 
-TEST_F(RadioWriteOnPty, CommandOrderAndAbortTable) {
+TEST_F(RadioWriteOnPty, CommandOrderAndAbortTable)
+{
     for (const WriteCase& c : kWriteCases) {
         SCOPED_TRACE(c.name);
         Script(c.silent);
         MessageBoxRecorder caseBoxes;
         CStringArray nakTags, enqTags, otherTags;
         CDevice& device = radio;  // through the table of virtual operations
-        EXPECT_EQ(static_cast<CRFDevice&>(device).WriteSettings(c.configuration, &nakTags, &enqTags, &otherTags,
-                                                                &bar),
+        EXPECT_EQ(static_cast<CRFDevice&>(device).WriteSettings(c.configuration, &nakTags, &enqTags, &otherTags, &bar),
                   c.result);
         EXPECT_EQ(Commands(), c.sent);
         EXPECT_EQ(Items(otherTags), c.otherTags);
@@ -155,7 +160,8 @@ TEST_F(RadioWriteOnPty, CommandOrderAndAbortTable) {
 // Against the simulated base itself: the identity takes effect because each
 // write follows the unlock; the auxiliary settings go out as one command after
 // the blocks, the base is searched again, and the terminal setting comes last.
-TEST_F(RadioWriteOnPty, IdentityTakenAndAuxiliaryPortWrittenBeforeTheTerminal) {
+TEST_F(RadioWriteOnPty, IdentityTakenAndAuxiliaryPortWrittenBeforeTheTerminal)
+{
     std::unique_ptr<devsim::SimHexLoader> loader;
     std::unique_ptr<devsim::SimRadio> identity;
     Simulate(devsim::Profile::LoadNamed("cordless-base"), [&](devsim::DeviceSimulator& s) {
@@ -195,7 +201,8 @@ TEST_F(RadioWriteOnPty, IdentityTakenAndAuxiliaryPortWrittenBeforeTheTerminal) {
 }
 
 // Without the unlock the base refuses an identity write.
-TEST_F(RadioWriteOnPty, BaseRefusesIdentityWithoutTheUnlock) {
+TEST_F(RadioWriteOnPty, BaseRefusesIdentityWithoutTheUnlock)
+{
     std::unique_ptr<devsim::SimHexLoader> loader;
     std::unique_ptr<devsim::SimRadio> identity;
     Simulate(devsim::Profile::LoadNamed("cordless-base"), [&](devsim::DeviceSimulator& s) {
@@ -219,7 +226,8 @@ TEST_F(RadioWriteOnPty, BaseRefusesIdentityWithoutTheUnlock) {
     EXPECT_EQ(reply, CString("BASEID4F21A7\x06."));
 }
 
-TEST_F(RadioWriteOnPty, TableCountAndSelection) {
+TEST_F(RadioWriteOnPty, TableCountAndSelection)
+{
     Script({});
     EXPECT_EQ(radio.ReadTableCount(FALSE), 4);  // "curtbl0-3" and ACK
     EXPECT_EQ(radio.GetTableCount(), 4);
@@ -234,7 +242,8 @@ TEST_F(RadioWriteOnPty, TableCountAndSelection) {
     EXPECT_EQ(deviceTable, 2);
 }
 
-TEST_F(RadioWriteOnPty, TableCountFallsBackWithoutAnAnswer) {
+TEST_F(RadioWriteOnPty, TableCountFallsBackWithoutAnAnswer)
+{
     Script({"curtbl*.", "CURTBL7."});
     EXPECT_EQ(radio.ReadTableCount(FALSE), 9);
     EXPECT_EQ(radio.GetTableCount(), 9);

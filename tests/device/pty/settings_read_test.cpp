@@ -33,7 +33,8 @@ using device_pty::kPort;
 class SeveralTablesDevice : public CDevice {
 public:
     std::vector<int> selected;
-    BOOL SelectTable(int table, BOOL rememberOnly) override {
+    BOOL SelectTable(int table, BOOL rememberOnly) override
+    {
         selected.push_back(table);
         CString reply;
         if (!rememberOnly) SendMenuCommand(("CURTBL" + std::to_string(table) + ".").c_str(), reply, 1000);
@@ -41,21 +42,25 @@ public:
     }
 };
 
-std::vector<std::string> Strings(const CStringArray& a) {
+std::vector<std::string> Strings(const CStringArray& a)
+{
     std::vector<std::string> out;
-    for (const CString& s : a) out.emplace_back(static_cast<const char*>(s));
+    for (const CString& s : a)
+        out.emplace_back(static_cast<const char*>(s));
     return out;
 }
 
 class SettingsOnPty : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { device_pty::StartDeviceApplication(); }
-    void SetUp() override {
+    void SetUp() override
+    {
         g_bEscapeAbort = 0;
         AfxSetMainWnd(&mainWindow);
         port.SetPortNumber(kPort);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         AfxSetMainWnd(nullptr);
         EXPECT_EQ(device.GetProcessReceivedDataLockSemaphore(), 0);
         EXPECT_EQ(GetWaitCursorCount(), 0);
@@ -64,7 +69,8 @@ protected:
 
     // Starts the simulator, opens the port at its settings and identifies it, so
     // that the device counts as present.
-    void Attach(devsim::Profile profile) {
+    void Attach(devsim::Profile profile)
+    {
         devsim::SimulatorOptions options;
         options.linkPath =
             (std::filesystem::temp_directory_path() / ("orv-settings-" + std::to_string(getpid()))).string();
@@ -85,19 +91,23 @@ protected:
         ASSERT_TRUE(device.SendMenuCommand("mnubep1!", reply, 1000));
         ASSERT_TRUE(device.VerifyDevicePresent());
     }
-    devsim::SimSettings Store() {
+    devsim::SimSettings Store()
+    {
         devsim::SimSettings copy;
         sim->Call([&] { copy = sim->Device().settings; });
         return copy;
     }
-    const CDeviceSetting& Read(const char* tag) const {
+    const CDeviceSetting& Read(const char* tag) const
+    {
         for (size_t i = 0; i < device.m_Settings.size(); ++i)
             if (device.Setting(i)->m_Tag == tag) return *device.Setting(i);
         throw std::runtime_error(std::string("no setting ") + tag);
     }
-    std::vector<std::string> Tags() const {
+    std::vector<std::string> Tags() const
+    {
         std::vector<std::string> tags;
-        for (size_t i = 0; i < device.m_Settings.size(); ++i) tags.emplace_back(device.Setting(i)->m_Tag);
+        for (size_t i = 0; i < device.m_Settings.size(); ++i)
+            tags.emplace_back(device.Setting(i)->m_Tag);
         return tags;
     }
 
@@ -111,7 +121,8 @@ protected:
 
 }  // namespace
 
-TEST_F(SettingsOnPty, TwoTablesFillTheModelExactlyAsTheDeviceHoldsThem) {
+TEST_F(SettingsOnPty, TwoTablesFillTheModelExactlyAsTheDeviceHoldsThem)
+{
     devsim::Profile base = devsim::Profile::LoadNamed("radio-base");
     base.settings.SelectTable(1);  // the reading returns to the table it found
     Attach(base);
@@ -139,7 +150,8 @@ TEST_F(SettingsOnPty, TwoTablesFillTheModelExactlyAsTheDeviceHoldsThem) {
             const std::string value = held.tag == "CURTBL" ? std::to_string(t) : store.Value(held, t);
             EXPECT_EQ(std::string(read.m_CurrentValues[t]), value) << "table " << t;
         }
-        for (int t = 2; t < CDeviceSetting::kTables; ++t) EXPECT_TRUE(read.m_CurrentValues[t].IsEmpty());
+        for (int t = 2; t < CDeviceSetting::kTables; ++t)
+            EXPECT_TRUE(read.m_CurrentValues[t].IsEmpty());
         EXPECT_EQ(std::string(read.m_DefaultValue), held.tag == "CURTBL" ? "0" : held.defaultValue);
         CStringArray allowed;
         int minimum = 0, maximum = 0;
@@ -175,7 +187,8 @@ TEST_F(SettingsOnPty, TwoTablesFillTheModelExactlyAsTheDeviceHoldsThem) {
     EXPECT_TRUE(device.m_PreSufLists[2].empty());
 }
 
-TEST_F(SettingsOnPty, OneTableGivesEachSettingItsValueDefaultAndRange) {
+TEST_F(SettingsOnPty, OneTableGivesEachSettingItsValueDefaultAndRange)
+{
     Attach(devsim::Profile::Parse("[Device]\nProductName = LS3800\nRevision = 31205370-012\n"
                                   "LineSettings = 9600,N,8,1\nStatusCode = CE01\n"
                                   "[Settings]\n232BAD = 5\nC39ENA = 1\n[Ranges]\n232BAD = 0-9\nC39ENA = 0|1|\n",
@@ -199,7 +212,8 @@ TEST_F(SettingsOnPty, OneTableGivesEachSettingItsValueDefaultAndRange) {
     EXPECT_EQ(Strings(device.m_SymbologyNames), (std::vector<std::string>{"All Symbologies", "No Read", "Code 39"}));
 }
 
-TEST_F(SettingsOnPty, ASecondReadingReplacesTheListAndAFailedOneKeepsIt) {
+TEST_F(SettingsOnPty, ASecondReadingReplacesTheListAndAFailedOneKeepsIt)
+{
     Attach(devsim::Profile::LoadNamed("corded-9600"));
     QProgressBar bar;
     ASSERT_TRUE(device.ReadSettings(nullptr, &bar, nullptr));
@@ -223,7 +237,8 @@ TEST_F(SettingsOnPty, ASecondReadingReplacesTheListAndAFailedOneKeepsIt) {
     EXPECT_EQ(device.m_SymbologyNames.GetSize(), 0);
 }
 
-TEST_F(SettingsOnPty, NoTablesQueryNoneAndBuildNoSetting) {
+TEST_F(SettingsOnPty, NoTablesQueryNoneAndBuildNoSetting)
+{
     Attach(devsim::Profile::LoadNamed("corded-9600"));
     device.m_nTableCount = 0;
     QProgressBar bar;
@@ -241,7 +256,8 @@ TEST_F(SettingsOnPty, NoTablesQueryNoneAndBuildNoSetting) {
     EXPECT_EQ(Strings(device.m_SymbologyCodes), (std::vector<std::string>{"99", "9C"}));
 }
 
-TEST_F(SettingsOnPty, WithoutADeviceNothingIsRead) {
+TEST_F(SettingsOnPty, WithoutADeviceNothingIsRead)
+{
     CDevice lonely;
     auto setting = std::make_unique<CDeviceSetting>();
     setting->m_Tag = "KEPTME";
@@ -254,13 +270,14 @@ TEST_F(SettingsOnPty, WithoutADeviceNothingIsRead) {
     EXPECT_EQ(lonely.GetProcessReceivedDataLockSemaphore(), 0);
 }
 
-TEST_F(SettingsOnPty, TheCloneCommandListsWhatDiffersFromTheDefaults) {
+TEST_F(SettingsOnPty, TheCloneCommandListsWhatDiffersFromTheDefaults)
+{
     // Every setting at its default but a revision setting.
     Attach(devsim::Profile::Parse("[Device]\nProductName = LS3800\nRevision = 31205370-012\n"
-                                   "LineSettings = 9600,N,8,1\nStatusCode = CE01\n"
-                                   "[Settings]\n232BAD = 5\nMNUBEP = 1\nC39ENA = 1\nREVINF = 2.07\nBEPLVL = 2\n"
-                                   "[Ranges]\nC39ENA = 0|1\n[Defaults]\nREVINF = 1.00\n",
-                                   "clone"));
+                                  "LineSettings = 9600,N,8,1\nStatusCode = CE01\n"
+                                  "[Settings]\n232BAD = 5\nMNUBEP = 1\nC39ENA = 1\nREVINF = 2.07\nBEPLVL = 2\n"
+                                  "[Ranges]\nC39ENA = 0|1\n[Defaults]\nREVINF = 1.00\n",
+                                  "clone"));
     EXPECT_EQ(device.BuildCloneCommand(), CString("DEFALT."));
     sim->Call([&] { sim->Device().settings.SetValue("C39ENA", "0"); });
     EXPECT_EQ(device.BuildCloneCommand(), CString("DEFALT;C39ENA0."));

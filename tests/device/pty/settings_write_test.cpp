@@ -25,18 +25,22 @@ int argc = 1;
 char name[] = "settings_write_test";
 char* argv[] = {name, nullptr};
 
-std::vector<std::string> Items(const CStringArray& a) {
+std::vector<std::string> Items(const CStringArray& a)
+{
     std::vector<std::string> out;
-    for (int i = 0; i < a.GetSize(); ++i) out.emplace_back(static_cast<const char*>(a[i]));
+    for (int i = 0; i < a.GetSize(); ++i)
+        out.emplace_back(static_cast<const char*>(a[i]));
     return out;
 }
 
 class SettingsWriteOnPty : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
+    static void SetUpTestSuite()
+    {
         if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
     }
-    void SetUp() override {
+    void SetUp() override
+    {
         devsim::SimulatorOptions options;
         options.linkPath =
             (std::filesystem::temp_directory_path() / ("orv-write-" + std::to_string(getpid()))).string();
@@ -50,11 +54,13 @@ protected:
         ASSERT_EQ(port.Open(CString((sim->HostPath() + ":9600,N,8,1").c_str())), 0);
         device.m_pSerComm = &port;
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         EXPECT_EQ(device.GetProcessReceivedDataLockSemaphore(), 0);
         EXPECT_TRUE(boxes.Texts().empty());
     }
-    std::string Value(const char* tag) {
+    std::string Value(const char* tag)
+    {
         const auto* s = sim->Device().settings.Find(tag);
         return s ? sim->Device().settings.Value(*s) : "<none>";
     }
@@ -68,17 +74,18 @@ protected:
 
 }  // namespace
 
-TEST_F(SettingsWriteOnPty, GroupsWrittenAndRefusalsListedByTag) {
+TEST_F(SettingsWriteOnPty, GroupsWrittenAndRefusalsListedByTag)
+{
     // Twelve settings: ten in the first command, two in the second. C39ENA 7 is
     // outside its range, XYZABC unknown to the device.
-    const CString configuration(
-        "BEPLVL0;PDFENA0;C39ENA7;C39SSX1;XYZABC1;C12ENA0;UPAENA0;MNUBEP0;232STP1;232PAR3;"
-        "232WRD0;BEPLVL2.");
+    const CString configuration("BEPLVL0;PDFENA0;C39ENA7;C39SSX1;XYZABC1;C12ENA0;UPAENA0;MNUBEP0;232STP1;232PAR3;"
+                                "232WRD0;BEPLVL2.");
     CString replies;
     BOOL all = TRUE;
     CStringArray groups = CDevice::SplitSettingGroups(configuration);
     ASSERT_EQ(groups.GetSize(), 2);
-    for (int g = 0; g < groups.GetSize(); ++g) all = device.SendOneSetting(groups[g], replies) && all;
+    for (int g = 0; g < groups.GetSize(); ++g)
+        all = device.SendOneSetting(groups[g], replies) && all;
     EXPECT_TRUE(all);
     ASSERT_EQ(commands.size(), 2u);
     EXPECT_EQ(commands[0], "BEPLVL0;PDFENA0;C39ENA7;C39SSX1;XYZABC1;C12ENA0;UPAENA0;MNUBEP0;232STP1;232PAR3.");
@@ -98,7 +105,8 @@ TEST_F(SettingsWriteOnPty, GroupsWrittenAndRefusalsListedByTag) {
     EXPECT_EQ(Value("232PAR"), "3");
 }
 
-TEST_F(SettingsWriteOnPty, UnansweredCommandPutsItsTagsAmongTheOthers) {
+TEST_F(SettingsWriteOnPty, UnansweredCommandPutsItsTagsAmongTheOthers)
+{
     CString replies;
     CString answered("BEPLVL1");
     CString silent("silent");

@@ -21,7 +21,8 @@ namespace {
 // A dialog that records what reached its handlers.
 class RecordingDialog : public CDialog {
 public:
-    bool OnInitDialog() override {
+    bool OnInitDialog() override
+    {
         initialised = true;
         labelAtInit = GetDlgItem(20) != nullptr;
         return true;
@@ -33,7 +34,8 @@ public:
     std::vector<std::pair<int, int>> commands;
 };
 
-void BuildSample(CDlgTempl& templ, DWORD dialogStyle) {
+void BuildSample(CDlgTempl& templ, DWORD dialogStyle)
+{
     templ.SetHeader(dialogStyle, 0, 0, 0, 200, 100);
     templ.SetCaption(u"Sample");
     templ.SetFont(8, u"MS Sans Serif");
@@ -48,7 +50,8 @@ void BuildSample(CDlgTempl& templ, DWORD dialogStyle) {
 
 }  // namespace
 
-TEST(CDialog, TemplateItemsBecomeWidgetsNamedByTheirIds) {
+TEST(CDialog, TemplateItemsBecomeWidgetsNamedByTheirIds)
+{
     CDlgTempl templ;
     BuildSample(templ, WS_POPUP | WS_CAPTION | DS_SETFONT | WS_VISIBLE);
     RecordingDialog dialog;
@@ -88,7 +91,8 @@ TEST(CDialog, TemplateItemsBecomeWidgetsNamedByTheirIds) {
     EXPECT_EQ(dialog.GetDlgItemText(20), "Changed");
 }
 
-TEST(CDialog, AComboBoxIsOneLineHighWhateverItsDroppedListsHeight) {
+TEST(CDialog, AComboBoxIsOneLineHighWhateverItsDroppedListsHeight)
+{
     CDlgTempl templ;
     templ.SetHeader(WS_POPUP | DS_SETFONT, 0, 0, 0, 200, 100);
     templ.SetFont(8, u"MS Sans Serif");
@@ -104,7 +108,8 @@ TEST(CDialog, AComboBoxIsOneLineHighWhateverItsDroppedListsHeight) {
     EXPECT_EQ(dialog.GetDlgItem(71)->height(), dialog.MapDialogRect(QRect(0, 0, 100, 8)).height());
 }
 
-TEST(CDialog, ButtonsAndKeysReachTheHandlers) {
+TEST(CDialog, ButtonsAndKeysReachTheHandlers)
+{
     CDlgTempl templ;
     BuildSample(templ, WS_POPUP | WS_CAPTION | DS_SETFONT);
     RecordingDialog dialog;
@@ -132,7 +137,8 @@ TEST(CDialog, ButtonsAndKeysReachTheHandlers) {
     EXPECT_EQ(dialog.result(), IDOK);
 }
 
-TEST(CDialog, ModalDialogReturnsTheCodeItEndedWith) {
+TEST(CDialog, ModalDialogReturnsTheCodeItEndedWith)
+{
     CDlgTempl templ;
     BuildSample(templ, WS_POPUP | WS_CAPTION | DS_SETFONT);
     RecordingDialog dialog;
@@ -140,7 +146,8 @@ TEST(CDialog, ModalDialogReturnsTheCodeItEndedWith) {
     EXPECT_EQ(dialog.DoModalIndirect(templ.CreateTemplate(), nullptr, templ.GetTemplateSize()), IDCANCEL);
 }
 
-TEST(CDialog, AModalDialogOpensOverTheMiddleOfItsOwner) {
+TEST(CDialog, AModalDialogOpensOverTheMiddleOfItsOwner)
+{
     // The owner given, or the main window when none is.
     QWidget mainWindow;
     mainWindow.setGeometry(300, 200, 640, 480);
@@ -170,7 +177,8 @@ TEST(CDialog, AModalDialogOpensOverTheMiddleOfItsOwner) {
     AfxSetMainWnd(nullptr);
 }
 
-TEST(CDialog, UnreadableTemplatesBuildNothing) {
+TEST(CDialog, UnreadableTemplatesBuildNothing)
+{
     {
         CDlgTempl templ;
         templ.SetHeader(WS_POPUP, 0, 0, 0, 50, 50);
@@ -200,7 +208,8 @@ TEST(CDialog, UnreadableTemplatesBuildNothing) {
     }
 }
 
-TEST(CDialog, ModifyStyleAddsACaptionInPlace) {
+TEST(CDialog, ModifyStyleAddsACaptionInPlace)
+{
     CDlgTempl templ;
     BuildSample(templ, WS_POPUP | DS_SETFONT | WS_VISIBLE);
     CDialog dialog;

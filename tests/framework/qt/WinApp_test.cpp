@@ -15,7 +15,8 @@ namespace {
 
 class Profile : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ASSERT_TRUE(m_root.isValid());
         m_app.SetProfileFile(FromQString(File()));
     }
@@ -24,7 +25,8 @@ protected:
     CWinApp m_app{"Orvane"};
 };
 
-TEST_F(Profile, ValuesRoundTripAndMissingOnesGiveTheDefault) {
+TEST_F(Profile, ValuesRoundTripAndMissingOnesGiveTheDefault)
+{
     EXPECT_EQ(m_app.GetProfileInt("Settings", "Com Port", 1), 1);
     EXPECT_STREQ(m_app.GetProfileString("Settings", "InitDir", "none"), "none");
     EXPECT_STREQ(m_app.GetProfileString("Settings", "InitDir"), "");
@@ -55,7 +57,8 @@ TEST_F(Profile, ValuesRoundTripAndMissingOnesGiveTheDefault) {
     EXPECT_TRUE(m_app.GetProfileBinary("ImageDump", "Font", data));
 }
 
-TEST_F(Profile, StoreFollowsTheRegistryKeyInTheConfigurationFolder) {
+TEST_F(Profile, StoreFollowsTheRegistryKeyInTheConfigurationFolder)
+{
     const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
     qputenv("XDG_CONFIG_HOME", (m_root.path() + "/config").toLocal8Bit());
     CWinApp app("Orvane");
@@ -73,9 +76,11 @@ TEST_F(Profile, StoreFollowsTheRegistryKeyInTheConfigurationFolder) {
     if (saved.isEmpty()) qunsetenv("XDG_CONFIG_HOME");
 }
 
-TEST_F(Profile, RecentFilesKeepTheNewestFirstAndSurviveARestart) {
+TEST_F(Profile, RecentFilesKeepTheNewestFirstAndSurviveARestart)
+{
     m_app.LoadStdProfileSettings(3);
-    for (const char* path : {"/a.bmp", "/b.bmp", "/c.tdx", "/b.bmp", "/d.bmp"}) m_app.AddToRecentFileList(path);
+    for (const char* path : {"/a.bmp", "/b.bmp", "/c.tdx", "/b.bmp", "/d.bmp"})
+        m_app.AddToRecentFileList(path);
     ASSERT_EQ(m_app.GetRecentFiles().GetSize(), 3);
     EXPECT_STREQ(m_app.GetRecentFiles()[0], "/d.bmp");
     EXPECT_STREQ(m_app.GetRecentFiles()[1], "/b.bmp");
@@ -88,7 +93,8 @@ TEST_F(Profile, RecentFilesKeepTheNewestFirstAndSurviveARestart) {
     EXPECT_STREQ(again.GetRecentFiles()[0], "/d.bmp");
 }
 
-TEST(CommandLine, FirstNonOptionIsTheFileAndTheWholeRestIsKept) {
+TEST(CommandLine, FirstNonOptionIsTheFileAndTheWholeRestIsKept)
+{
     struct Case {
         QStringList arguments;
         const char* file;

@@ -22,7 +22,8 @@ inline pid_t g_server = -1;
 inline bool g_display = false;
 
 // Starts Xvfb on a display it chooses itself (-displayfd) and points DISPLAY at it.
-inline bool StartServer() {
+inline bool StartServer()
+{
     int fds[2];
     if (pipe(fds) != 0) return false;
     g_server = fork();
@@ -39,14 +40,16 @@ inline bool StartServer() {
     std::string number;
     pollfd p{fds[0], POLLIN, 0};
     char c;
-    while (poll(&p, 1, 10000) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    while (poll(&p, 1, 10000) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n')
+        number += c;
     ::close(fds[0]);
     if (number.empty()) return false;
     setenv("DISPLAY", (":" + number).c_str(), 1);
     return true;
 }
 
-inline void StopServer() {
+inline void StopServer()
+{
     if (g_server <= 0) return;
     kill(g_server, SIGTERM);
     waitpid(g_server, nullptr, 0);
@@ -57,7 +60,8 @@ inline void StopServer() {
 // Whether the tests run on a real X server.
 inline bool XvfbDisplay() { return xvfb_test::g_display; }
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     ::testing::InitGoogleTest(&argc, argv);
     // Test discovery only lists the tests.
     if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();

@@ -14,7 +14,8 @@
 
 namespace {
 
-TEST(FileDialog, EachTypeNamesItsPatternsOnce) {
+TEST(FileDialog, EachTypeNamesItsPatternsOnce)
+{
     CFileDialog prompt(TRUE, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST);
     prompt.m_filters = {{"Text Files (*.txt)", "*.txt"},
                         {"Text File(*.txt)", "*.txt"},
@@ -24,12 +25,13 @@ TEST(FileDialog, EachTypeNamesItsPatternsOnce) {
     QTimer::singleShot(0, [&] {
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr);
-        for (const QString& filter : dialog->nameFilters()) shown.push_back(filter.toStdString());
+        for (const QString& filter : dialog->nameFilters())
+            shown.push_back(filter.toStdString());
         dialog->reject();
     });
     EXPECT_EQ(prompt.DoModal(), IDCANCEL);
     EXPECT_EQ(shown, (std::vector<std::string>{"Text Files (*.txt)", "Text File(*.txt)", "Bitmap Files (*.bmp *.dib)",
-                                  "All Files (*.*)"}));
+                                               "All Files (*.*)"}));
 }
 
 }  // namespace

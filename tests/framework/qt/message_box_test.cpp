@@ -15,7 +15,8 @@ char name[] = "message_box_test";
 char* argv[] = {name, nullptr};
 
 // Clicks the button with the given text in the message box once it is up.
-void ClickWhenShown(const QString& buttonText, QString* seenText, QString* seenTitle) {
+void ClickWhenShown(const QString& buttonText, QString* seenText, QString* seenTitle)
+{
     QTimer::singleShot(0, [=] {
         for (QWidget* w : QApplication::topLevelWidgets()) {
             auto* box = qobject_cast<QMessageBox*>(w);
@@ -32,7 +33,8 @@ void ClickWhenShown(const QString& buttonText, QString* seenText, QString* seenT
 
 }  // namespace
 
-TEST(MessageBox, RecorderSeesExactTextsAndGivesScriptedAnswers) {
+TEST(MessageBox, RecorderSeesExactTextsAndGivesScriptedAnswers)
+{
     MessageBoxRecorder recorder;
     recorder.Answer(IDCANCEL);
     EXPECT_EQ(AfxMessageBox("Failed to Connect to Device.\r\nPull the trigger once and retry.",
@@ -40,7 +42,8 @@ TEST(MessageBox, RecorderSeesExactTextsAndGivesScriptedAnswers) {
               IDCANCEL);
     // Without a scripted answer each box takes its default button.
     EXPECT_EQ(AfxMessageBox("No Device Connected", MB_ICONEXCLAMATION), IDOK);
-    EXPECT_EQ(AfxMessageBox("Are you sure that you really want to do this?", MB_OKCANCEL | MB_ICONEXCLAMATION | MB_DEFBUTTON2),
+    EXPECT_EQ(AfxMessageBox("Are you sure that you really want to do this?",
+                            MB_OKCANCEL | MB_ICONEXCLAMATION | MB_DEFBUTTON2),
               IDCANCEL);
     ASSERT_EQ(recorder.Calls().size(), 3u);
     EXPECT_EQ(recorder.Calls()[0].text, "Failed to Connect to Device.\r\nPull the trigger once and retry.");
@@ -49,7 +52,8 @@ TEST(MessageBox, RecorderSeesExactTextsAndGivesScriptedAnswers) {
     EXPECT_EQ(recorder.Texts()[1], "No Device Connected");
 }
 
-TEST(MessageBox, RecordersNest) {
+TEST(MessageBox, RecordersNest)
+{
     MessageBoxRecorder outer;
     {
         MessageBoxRecorder inner;
@@ -61,7 +65,8 @@ TEST(MessageBox, RecordersNest) {
     EXPECT_EQ(outer.Calls()[0].text, "outer");
 }
 
-TEST(MessageBox, ButtonsAndDefaults) {
+TEST(MessageBox, ButtonsAndDefaults)
+{
     EXPECT_EQ(MessageBoxButtons(MB_OK), (std::vector<int>{IDOK}));
     EXPECT_EQ(MessageBoxButtons(MB_YESNOCANCEL | MB_ICONQUESTION), (std::vector<int>{IDYES, IDNO, IDCANCEL}));
     EXPECT_EQ(MessageBoxButtons(MB_RETRYCANCEL), (std::vector<int>{IDRETRY, IDCANCEL}));
@@ -70,7 +75,8 @@ TEST(MessageBox, ButtonsAndDefaults) {
     EXPECT_EQ(MessageBoxDefaultAnswer(MB_OK | MB_DEFBUTTON3), IDOK);  // no third button: the first
 }
 
-TEST(MessageBox, TheRealDialogShowsTheTextAndAnswersTheButtonClicked) {
+TEST(MessageBox, TheRealDialogShowsTheTextAndAnswersTheButtonClicked)
+{
     // The test registration's environment reaches the test only in part; no display is needed.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

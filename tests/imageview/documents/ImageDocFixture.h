@@ -193,21 +193,21 @@ protected:
 private:
     int Answer(CFileDialog& dialog)
     {
-        DialogRequest request{dialog.m_bOpenFileDialog, dialog.m_flags, {}, dialog.m_filterIndex,
+        DialogRequest request{dialog.m_bOpenFileDialog,
+                              dialog.m_flags,
+                              {},
+                              dialog.m_filterIndex,
                               static_cast<const char*>(dialog.m_initialDir),
                               static_cast<const char*>(dialog.m_defaultExt)};
         for (const FileDialogFilter& filter : dialog.m_filters)
             request.filters.push_back(std::string(filter.description) + "|" + std::string(filter.pattern));
         m_requests.push_back(request);
-        if (m_answers.empty())
-            return IDCANCEL;
+        if (m_answers.empty()) return IDCANCEL;
         const DialogAnswer answer = m_answers.front();
         m_answers.pop_front();
-        if (answer.cancel)
-            return IDCANCEL;
+        if (answer.cancel) return IDCANCEL;
         dialog.m_fileName = answer.name.c_str();
-        if (answer.filterIndex)
-            dialog.m_filterIndex = answer.filterIndex;
+        if (answer.filterIndex) dialog.m_filterIndex = answer.filterIndex;
         return IDOK;
     }
 

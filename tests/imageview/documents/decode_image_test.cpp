@@ -109,7 +109,7 @@ TEST_F(DecodeImage, TheMenuItemNamesTheDecoderAndGoesWithoutIt)
     const std::string before = ScanText();
     EXPECT_FALSE(m_frame->SendCommand(ID_DECODE_IMAGE));
     EXPECT_FALSE(item->isEnabled());  // outside a menu the rule disables it
-    document->OnDecodeImage();  // arriving some other way does nothing either
+    document->OnDecodeImage();        // arriving some other way does nothing either
     EXPECT_EQ(ScanText(), before);
 }
 
@@ -155,8 +155,7 @@ TEST_F(DecodeImage, TheDecoderGetsGrayRowsFromTheTopWithZeroMargins)
     EXPECT_EQ(g_handed.pixels, gray);
     EXPECT_TRUE(g_handed.marginsZero);
     // A count beyond the buffer is cut to the 4095 characters it can hold.
-    EXPECT_EQ(host.appended,
-              "\r\nDecode String:" + CString('z', 4095) + "\r\nDecode Time:  42 ms\r\n");
+    EXPECT_EQ(host.appended, "\r\nDecode String:" + CString('z', 4095) + "\r\nDecode Time:  42 ms\r\n");
 }
 
 }  // namespace

@@ -50,8 +50,7 @@ protected:
     void ExpectMagickPixels(const std::string& path, const Bytes& expected, double tolerance = 0,
                             bool paddedWidth = false)
     {
-        if (!HaveTool("convert"))
-            return;
+        if (!HaveTool("convert")) return;
         int width = 0, height = 0;
         Bytes pixels;
         ASSERT_TRUE(MagickPixels(path, &width, &height, &pixels)) << path;
@@ -66,8 +65,7 @@ protected:
 
     std::string TiffInfo(const std::string& path)
     {
-        if (!HaveTool("tiffinfo"))
-            return "";
+        if (!HaveTool("tiffinfo")) return "";
         const CommandResult r = RunCommand("tiffinfo '" + path + "'");
         EXPECT_EQ(r.status, 0) << r.output;
         return r.output;
@@ -93,10 +91,9 @@ TEST_F(DeviceImageSave, SaveWritesTheReceivedBytesUnchanged)
         EXPECT_FALSE(asked.open);
         EXPECT_EQ(asked.flags, OFN_PATHMUSTEXIST);
         EXPECT_EQ(asked.defaultExt, extension);
-        EXPECT_EQ(asked.filters,
-                  (std::vector<std::string>{std::string(DeviceFormatName(format)) + " (*." + extension + ")|*." +
-                                                extension,
-                                            "All Files (*.*)|*.*"}));
+        EXPECT_EQ(asked.filters, (std::vector<std::string>{std::string(DeviceFormatName(format)) + " (*." + extension +
+                                                               ")|*." + extension,
+                                                           "All Files (*.*)|*.*"}));
 
         // Only the file name is in capitals.
         const std::string saved = InFolder("SHOT " + std::to_string(format) + "." + extension);
@@ -168,8 +165,7 @@ TEST_F(DeviceImageSave, SaveAsConvertsIntoEveryListedFormat)
          }},
         {9, ".BIN", 9,
          [&](const std::string& p) {
-             if (!HaveTool("python3"))
-                 return;
+             if (!HaveTool("python3")) return;
              const std::string out = p + ".inflated";
              const CommandResult r = RunCommand(
                  "python3 -c 'import sys, zlib; open(sys.argv[2], \"wb\").write(zlib.decompress(open(sys.argv[1], "
@@ -224,8 +220,7 @@ TEST_F(DeviceImageSave, AfterSavingAsTdxSaveWritesTheTdxBytes)
 
 TEST_F(DeviceImageSave, TheListStartsAtTheImagesOwnFormatAndCancelChangesNothing)
 {
-    const std::pair<int, int> firstEntry[] = {{0, 3}, {1, 5}, {3, 4}, {4, 8}, {5, 7},
-                                              {6, 1}, {7, 8}, {8, 2}, {9, 9}};
+    const std::pair<int, int> firstEntry[] = {{0, 3}, {1, 5}, {3, 4}, {4, 8}, {5, 7}, {6, 1}, {7, 8}, {8, 2}, {9, 9}};
     for (const auto& [format, index] : firstEntry) {
         SCOPED_TRACE(format);
         m_requests.clear();
@@ -285,8 +280,7 @@ TEST_F(DeviceImageSave, AFailedConversionWritesNothingAndKeepsTheData)
 
     Type(InFolder("broken"), 2);
     ASSERT_TRUE(Command(document, ID_FILE_SAVE_AS));
-    EXPECT_EQ(m_boxes.Texts(),
-              (std::vector<CString>{"Unable to convert the image to the Windows Bitmaps."}));
+    EXPECT_EQ(m_boxes.Texts(), (std::vector<CString>{"Unable to convert the image to the Windows Bitmaps."}));
     EXPECT_TRUE(QDir(QString::fromStdString(Folder())).isEmpty());
     EXPECT_EQ(Contents(document->m_pRawFileData.get()), bytes);
     EXPECT_EQ(Text(document->m_pRawFormatName.get()), "JPEG File Interchange Format");
@@ -317,8 +311,8 @@ TEST_F(DeviceImageSave, AnotherFileOfTheCapitalNameIsReplacedOnlyWhenTheUserSays
     m_boxes.Answer(IDNO);
     Type(InFolder("clash.bmp"), 2);
     ASSERT_TRUE(Command(document, ID_FILE_SAVE_AS));
-    ASSERT_EQ(m_boxes.Texts(), (std::vector<CString>{CString(existing.c_str()) +
-                                                      " already exists.\r\nDo you want to replace it?"}));
+    ASSERT_EQ(m_boxes.Texts(),
+              (std::vector<CString>{CString(existing.c_str()) + " already exists.\r\nDo you want to replace it?"}));
     EXPECT_EQ(ReadFile(existing), (Bytes{'o', 'l', 'd'}));
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(InFolder("clash.bmp"))));
     EXPECT_NE(std::string(document->GetPathName()), existing);

@@ -33,8 +33,7 @@ protected:
         ASSERT_GT(file.size(), 54u) << path;
         EXPECT_EQ(file[0], 'B');
         EXPECT_EQ(file[1], 'M');
-        if (!HaveTool("convert"))
-            return;
+        if (!HaveTool("convert")) return;
         int width = 0, height = 0;
         Bytes pixels;
         ASSERT_TRUE(MagickPixels(path, &width, &height, &pixels));
@@ -68,8 +67,7 @@ protected:
             CFile file;
             EXPECT_TRUE(file.Open(path.c_str(), CFile::modeCreate | CFile::modeWrite));
             EXPECT_TRUE(tdx.Write(&file));
-            if (!trailing.empty())
-                file.Write(trailing.data(), UINT(trailing.size()));
+            if (!trailing.empty()) file.Write(trailing.data(), UINT(trailing.size()));
         }
         return dynamic_cast<CTdxDoc*>(App().OpenDocumentFile(path.c_str()));
     }
@@ -85,9 +83,9 @@ TEST_F(PictureSave, SaveAsGoesThroughTheProgramsPromptAndWritesABitmap)
 
     ASSERT_EQ(m_requests.size(), 1u);
     EXPECT_EQ(m_requests[0].flags, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST);
-    EXPECT_EQ(m_requests[0].filters, (std::vector<std::string>{"Bitmap Files (*.bmp)|*.bmp",
-                                                               "Compressed Images (*.tdx)|*.tdx",
-                                                               "Text File(*.txt)|*.txt", "All Files (*.*)|*.*"}));
+    EXPECT_EQ(m_requests[0].filters,
+              (std::vector<std::string>{"Bitmap Files (*.bmp)|*.bmp", "Compressed Images (*.tdx)|*.tdx",
+                                        "Text File(*.txt)|*.txt", "All Files (*.*)|*.*"}));
     // Neither BMP nor TDX: a bitmap under the name with ".BMP" added.
     const std::string saved = InFolder("PIC.JPG.BMP");
     ExpectBmpOf(saved, m_picture);
@@ -201,8 +199,7 @@ TEST_F(PictureSave, ASaveThatFailsLeavesTheOldFileAndTheWindow)
     m_boxes.Answer(IDYES);  // replace the file of the capital name
     ASSERT_TRUE(Command(document, ID_FILE_SAVE_AS));
     EXPECT_EQ(ReadFile(path), (Bytes{'o', 'l', 'd'}));
-    EXPECT_EQ(QDir(QString::fromStdString(Folder())).entryList(QDir::Files | QDir::Hidden),
-              QStringList{"OLD.BMP"});
+    EXPECT_EQ(QDir(QString::fromStdString(Folder())).entryList(QDir::Files | QDir::Hidden), QStringList{"OLD.BMP"});
     EXPECT_EQ(document->GetPathName(), before);
     EXPECT_EQ(Bitmaps()->GetDocuments().size(), 1u);
 

@@ -15,7 +15,8 @@ constexpr QRgb kUntouched = 0xFF00FF00;
 constexpr QRgb kBackground = 0xFF2040C0;
 
 // The window's erase on a canvas: which pixels it filled, and whether a hook erased.
-QImage Erase(QWidget& window, bool* handled) {
+QImage Erase(QWidget& window, bool* handled)
+{
     QImage canvas(window.size(), QImage::Format_RGB32);
     canvas.fill(kUntouched);
     QPainter painter(&canvas);
@@ -26,7 +27,8 @@ QImage Erase(QWidget& window, bool* handled) {
     return canvas;
 }
 
-TEST(FlickerHook, FillsOnlyTheStripsBesideThePicture) {
+TEST(FlickerHook, FillsOnlyTheStripsBesideThePicture)
+{
     QWidget window;
     window.resize(100, 80);
     CImageFlickerHook hook;
@@ -66,7 +68,8 @@ TEST(FlickerHook, FillsOnlyTheStripsBesideThePicture) {
 
 class ViewPaint : public imageviewtest::ViewFixture {};
 
-TEST_F(ViewPaint, TheViewPaintsThePictureZoomedAndTheHookTheRest) {
+TEST_F(ViewPaint, TheViewPaintsThePictureZoomedAndTheHookTheRest)
+{
     CDibDoc* document = Ramp(30, 20);
     CImgView* view = ViewOf(document);
     ASSERT_TRUE(Command(document, orv::res::ID_ZOOM_IN));

@@ -20,7 +20,8 @@ using namespace imageviewtest;
 namespace {
 
 // The bounding box of the dark pixels of a binary PGM file.
-QRect DarkBox(const QString& pgm) {
+QRect DarkBox(const QString& pgm)
+{
     QFile file(pgm);
     if (!file.open(QIODevice::ReadOnly)) return QRect();
     const QByteArray data = file.readAll();
@@ -28,9 +29,11 @@ QRect DarkBox(const QString& pgm) {
     QList<QByteArray> fields;
     int at = 0;
     while (fields.size() < 4 && at < data.size()) {
-        while (at < data.size() && QChar(data[at]).isSpace()) ++at;
+        while (at < data.size() && QChar(data[at]).isSpace())
+            ++at;
         const int start = at;
-        while (at < data.size() && !QChar(data[at]).isSpace()) ++at;
+        while (at < data.size() && !QChar(data[at]).isSpace())
+            ++at;
         fields.append(data.mid(start, at - start));
     }
     ++at;
@@ -46,14 +49,16 @@ QRect DarkBox(const QString& pgm) {
 
 class Printing : public ViewFixture {
 protected:
-    void TearDown() override {
+    void TearDown() override
+    {
         SetPrintDialogHandler({});
         SetPrintPreviewHandler({});
         ViewFixture::TearDown();
     }
 };
 
-TEST_F(Printing, APdfAt600DpiHoldsThePictureAtItsScreenSize) {
+TEST_F(Printing, APdfAt600DpiHoldsThePictureAtItsScreenSize)
+{
     if (QStandardPaths::findExecutable("pdftoppm").isEmpty()) GTEST_SKIP() << "pdftoppm (poppler-utils) missing";
     CDibDoc* document = Picture(Bytes(40 * 24, 0), 40, 24);
     CImgView* view = ViewOf(document);
@@ -88,7 +93,8 @@ TEST_F(Printing, APdfAt600DpiHoldsThePictureAtItsScreenSize) {
     EXPECT_FALSE(QFile::exists(dir.filePath("page-2.pgm")));  // one page
 }
 
-TEST_F(Printing, PreviewDrawsOnePageAndPrintNeedsAPicture) {
+TEST_F(Printing, PreviewDrawsOnePageAndPrintNeedsAPicture)
+{
     CDibDoc* document = Picture(Bytes(30 * 20, 50), 30, 20);
     CImgView* view = ViewOf(document);
     int pages = -1;

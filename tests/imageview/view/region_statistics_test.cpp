@@ -18,12 +18,14 @@ namespace {
 using Gray = std::vector<BYTE>;
 
 // The message text from first principles.
-std::string Expected(const Gray& g, int width, int x, int y, int w, int h) {
+std::string Expected(const Gray& g, int width, int x, int y, int w, int h)
+{
     auto p = [&](int c, int r) { return double(g[size_t(y + r) * width + (x + c)]); };
     const double n = double(w) * h;
     double sum = 0;
     for (int r = 0; r < h; ++r)
-        for (int c = 0; c < w; ++c) sum += p(c, r);
+        for (int c = 0; c < w; ++c)
+            sum += p(c, r);
     const double mean = n ? sum / n : 0;
     double s1 = 0, s2 = 0, pairs = 0;
     for (int r = 0; r < h; ++r)
@@ -34,14 +36,16 @@ std::string Expected(const Gray& g, int width, int x, int y, int w, int h) {
     const double noise = pairs ? s1 / pairs : 0, rms = pairs ? std::sqrt(s2 / pairs) : 0;
     double dev = 0;
     for (int r = 0; r < h; ++r)
-        for (int c = 0; c < w; ++c) dev += (p(c, r) - mean) * (p(c, r) - mean);
+        for (int c = 0; c < w; ++c)
+            dev += (p(c, r) - mean) * (p(c, r) - mean);
     const double sd = n > 1 ? std::sqrt(dev / (n - 1)) : 0;
     double a = 0, k = 0;
     for (int r = 5; r + 5 < h; ++r)
         for (int c = 5; c + 5 < w; ++c) {
             double block = 0;
             for (int dr = -5; dr <= 5; ++dr)
-                for (int dc = -5; dc <= 5; ++dc) block += p(c + dc, r + dr);
+                for (int dc = -5; dc <= 5; ++dc)
+                    block += p(c + dc, r + dr);
             a += std::pow(p(c, r) - block / 121, 2), ++k;
         }
     const double lfr = k > 1 ? std::sqrt(a / (k - 1)) : 0;
@@ -55,7 +59,8 @@ std::string Expected(const Gray& g, int width, int x, int y, int w, int h) {
 }
 
 // A speckled picture: a slope with pseudo-random noise.
-Gray Speckled(int width, int height) {
+Gray Speckled(int width, int height)
+{
     Gray g(size_t(width) * height);
     uint32_t seed = 12345;
     for (int y = 0; y < height; ++y)
@@ -68,7 +73,8 @@ Gray Speckled(int width, int height) {
 
 class SnrCalculator : public ViewFixture {
 protected:
-    std::string Measure(CDibDoc* document) {
+    std::string Measure(CDibDoc* document)
+    {
         const size_t before = m_boxes.Calls().size();
         EXPECT_TRUE(Command(document, orv::res::ID_SNR_CALCULATOR));
         EXPECT_EQ(m_boxes.Calls().size(), before + 1);
@@ -78,7 +84,8 @@ protected:
     }
 };
 
-TEST_F(SnrCalculator, TheWholeImageADraggedRegionAndThenTheWholeImageAgain) {
+TEST_F(SnrCalculator, TheWholeImageADraggedRegionAndThenTheWholeImageAgain)
+{
     const int width = 64, height = 48;
     const Gray gray = Speckled(width, height);
     CDibDoc* document = Picture(gray, width, height);
@@ -101,7 +108,8 @@ TEST_F(SnrCalculator, TheWholeImageADraggedRegionAndThenTheWholeImageAgain) {
     EXPECT_EQ(Measure(document), Expected(gray, width, 0, 0, width, height));
 }
 
-TEST(RegionStatisticsText, SmallAndFlatRegionsAndTheirGuardedDivisors) {
+TEST(RegionStatisticsText, SmallAndFlatRegionsAndTheirGuardedDivisors)
+{
     struct Case {
         const char* what;
         Gray gray;
@@ -119,11 +127,10 @@ TEST(RegionStatisticsText, SmallAndFlatRegionsAndTheirGuardedDivisors) {
         {"capped", nearlyFlat, 11, 1, CRect(0, 0, 11, 1), Expected(nearlyFlat, 11, 0, 0, 11, 1)},
         {"three by two", rampOfSix, 3, 2, CRect(0, 0, 3, 2), Expected(rampOfSix, 3, 0, 0, 3, 2)},
         {"ten by ten", Speckled(10, 10), 10, 10, CRect(0, 0, 10, 10), Expected(Speckled(10, 10), 10, 0, 0, 10, 10)},
-        {"one LFR pixel", Speckled(11, 11), 11, 11, CRect(0, 0, 11, 11),
-         Expected(Speckled(11, 11), 11, 0, 0, 11, 11)},
+        {"one LFR pixel", Speckled(11, 11), 11, 11, CRect(0, 0, 11, 11), Expected(Speckled(11, 11), 11, 0, 0, 11, 11)},
         {"one pixel", Speckled(5, 5), 5, 5, CRect(2, 3, 3, 4),
-         "ROI: X=2, Y=3, Width= 1, Height= 1\n Average Pixel Intensity= " +
-             std::to_string(Speckled(5, 5)[3 * 5 + 2]) + ".00\n SD=  0.00\n Average Noise Intensity= 0.00\n RMS=  0.00\n SNR=-1.00 \n LFR SD=  0.00, LFR SNR=-1.00"},
+         "ROI: X=2, Y=3, Width= 1, Height= 1\n Average Pixel Intensity= " + std::to_string(Speckled(5, 5)[3 * 5 + 2]) +
+             ".00\n SD=  0.00\n Average Noise Intensity= 0.00\n RMS=  0.00\n SNR=-1.00 \n LFR SD=  0.00, LFR SNR=-1.00"},
         {"outside the image", Speckled(5, 5), 5, 5, CRect(7, 1, 9, 4),
          "ROI: X=7, Y=1, Width= 0, Height= 3\n Average Pixel Intensity=  0.00\n SD=  0.00\n Average Noise "
          "Intensity= 0.00\n RMS=  0.00\n SNR=-1.00 \n LFR SD=  0.00, LFR SNR=-1.00"},
@@ -136,12 +143,14 @@ TEST(RegionStatisticsText, SmallAndFlatRegionsAndTheirGuardedDivisors) {
     EXPECT_NEAR(MeasureRegion(rampOfSix, 3, 2, CRect(0, 0, 3, 2)).noise, (10 + 20 + 10 + 35 + 5 + 5 + 20) / 7.0, 1e-12);
 }
 
-TEST(RegionStatisticsText, HighContrastSumsDoNotOverflow) {
+TEST(RegionStatisticsText, HighContrastSumsDoNotOverflow)
+{
     // 300 x 300 alternating 0 and 255: 179400 pairs of 255, whose squares pass 2^31.
     const int side = 300;
     Gray board(size_t(side) * side);
     for (int y = 0; y < side; ++y)
-        for (int x = 0; x < side; ++x) board[size_t(y) * side + x] = (x + y) % 2 ? 255 : 0;
+        for (int x = 0; x < side; ++x)
+            board[size_t(y) * side + x] = (x + y) % 2 ? 255 : 0;
     const RegionStatistics s = MeasureRegion(board, side, side, CRect(0, 0, side, side));
     EXPECT_DOUBLE_EQ(s.noise, 255.0);
     EXPECT_DOUBLE_EQ(s.rms, 255.0);

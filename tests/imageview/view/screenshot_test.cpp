@@ -12,7 +12,8 @@
 
 namespace {
 
-void Settle(int ms) {
+void Settle(int ms)
+{
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < ms) {
@@ -23,14 +24,16 @@ void Settle(int ms) {
 
 class ViewScreenshot : public imageviewtest::ViewFixture {};
 
-TEST_F(ViewScreenshot, AZoomedPictureWithASelectionUnderXvfb) {
+TEST_F(ViewScreenshot, AZoomedPictureWithASelectionUnderXvfb)
+{
     if (!XvfbDisplay()) GTEST_SKIP() << "no X server could be started";
     m_frame->resize(700, 540);
     // A checkerboard of 8-pixel squares in four gray levels.
     const int width = 160, height = 120;
     imagedoctest::Bytes gray(size_t(width) * height);
     for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) gray[size_t(y) * width + x] = BYTE(40 + 60 * ((x / 8 + y / 8) % 4));
+        for (int x = 0; x < width; ++x)
+            gray[size_t(y) * width + x] = BYTE(40 + 60 * ((x / 8 + y / 8) % 4));
     CDibDoc* document = Picture(gray, width, height);
     CImgView* view = ViewOf(document);
     Settle(300);

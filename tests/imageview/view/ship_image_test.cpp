@@ -23,7 +23,8 @@ namespace {
 
 class ShipImage : public ViewFixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ViewFixture::SetUp();
         InstallQtShellWindows();
         devsim::SimulatorOptions options;
@@ -36,20 +37,25 @@ protected:
         m_device.m_pSerComm = &m_port;
         App().m_pDevice = &m_device;
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         App().m_pDevice = nullptr;
         m_sim->Stop();
         ViewFixture::TearDown();
     }
     // The pictures the device has taken, once there are count of them.
-    std::vector<devsim::FrameBufferImage> Received(size_t count) {
-        for (int i = 0; i < 500 && m_receiver->Images().size() < count; ++i) usleep(10000);
+    std::vector<devsim::FrameBufferImage> Received(size_t count)
+    {
+        for (int i = 0; i < 500 && m_receiver->Images().size() < count; ++i)
+            usleep(10000);
         return m_receiver->Images();
     }
-    static Bytes Samples(const Bytes& gray, int width, CRect region, int step) {
+    static Bytes Samples(const Bytes& gray, int width, CRect region, int step)
+    {
         Bytes out;
         for (int y = region.top; y < region.bottom; y += step)
-            for (int x = region.left; x < region.right; x += step) out.push_back(gray[size_t(y) * width + x]);
+            for (int x = region.left; x < region.right; x += step)
+                out.push_back(gray[size_t(y) * width + x]);
         return out;
     }
     void Dump(const char* key, int value) { App().WriteProfileInt("ImageDump", key, value); }
@@ -60,13 +66,16 @@ protected:
     CImageDevice m_device;
 };
 
-Bytes Speckle(int width, int height) {
+Bytes Speckle(int width, int height)
+{
     Bytes gray(size_t(width) * height);
-    for (size_t i = 0; i < gray.size(); ++i) gray[i] = BYTE((i * 37 + i / width * 11) % 251);
+    for (size_t i = 0; i < gray.size(); ++i)
+        gray[i] = BYTE((i * 37 + i / width * 11) % 251);
     return gray;
 }
 
-TEST_F(ShipImage, TheWholeImageWithoutSettingsThenTheRegionAndStepTheyName) {
+TEST_F(ShipImage, TheWholeImageWithoutSettingsThenTheRegionAndStepTheyName)
+{
     const int width = 48, height = 30;
     const Bytes gray = Speckle(width, height);
     CDibDoc* document = Picture(gray, width, height);
@@ -95,7 +104,8 @@ TEST_F(ShipImage, TheWholeImageWithoutSettingsThenTheRegionAndStepTheyName) {
     EXPECT_TRUE(m_boxes.Calls().empty());
 }
 
-TEST_F(ShipImage, ARefusingDeviceAndSettingsThatNameNothingAreReported) {
+TEST_F(ShipImage, ARefusingDeviceAndSettingsThatNameNothingAreReported)
+{
     CDibDoc* document = Picture(Speckle(20, 10), 20, 10);
     m_receiver->SetRefuse(true);
     ASSERT_TRUE(Command(document, orv::res::ID_SHIP_IMAGE));
@@ -115,7 +125,8 @@ TEST_F(ShipImage, ARefusingDeviceAndSettingsThatNameNothingAreReported) {
     usleep(100000);
     EXPECT_EQ(m_sim->Received().size(), before);
     ASSERT_EQ(m_boxes.Calls().size(), 5u);
-    for (size_t i = 1; i < 5; ++i) EXPECT_EQ(m_boxes.Calls()[i].text, CImgView::kShipRegionInvalid);
+    for (size_t i = 1; i < 5; ++i)
+        EXPECT_EQ(m_boxes.Calls()[i].text, CImgView::kShipRegionInvalid);
     EXPECT_TRUE(m_receiver->Images().empty());
 
     // Without an imager there is nobody to send to.
@@ -125,7 +136,8 @@ TEST_F(ShipImage, ARefusingDeviceAndSettingsThatNameNothingAreReported) {
     EXPECT_EQ(m_boxes.Calls().back().text, "Device was not ready to receive an image");
 }
 
-TEST_F(ShipImage, ATdxDocumentShipsItsOwnPicture) {
+TEST_F(ShipImage, ATdxDocumentShipsItsOwnPicture)
+{
     const Bytes gray = Speckle(32, 16);
     auto* tdx = new CTdx;
     ASSERT_TRUE(tdx->CreateFromPixels(gray.data(), 32, 16, FALSE, FALSE));

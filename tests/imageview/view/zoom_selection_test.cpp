@@ -16,7 +16,8 @@ namespace {
 
 class ZoomAndSelection : public ViewFixture {};
 
-TEST_F(ZoomAndSelection, ZoomStepsTheirScalesAndThePaneThatShowsThem) {
+TEST_F(ZoomAndSelection, ZoomStepsTheirScalesAndThePaneThatShowsThem)
+{
     struct Step {
         int step, in, out;
         double scale;
@@ -42,7 +43,8 @@ TEST_F(ZoomAndSelection, ZoomStepsTheirScalesAndThePaneThatShowsThem) {
     EXPECT_EQ(Pane(orv::res::ID_INDICATOR_ZOOM), "");  // no view under the mouse yet
     Move(view, CPoint(1, 1));
     // Down to the smallest step and one more, then up to the largest and one more.
-    for (int i = 0; i < 5; ++i) ASSERT_TRUE(Command(document, orv::res::ID_ZOOM_OUT));
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(Command(document, orv::res::ID_ZOOM_OUT));
     EXPECT_EQ(view->m_nZoomStep, -8);
     for (int i = 0; i < 10; ++i) {
         const Step& s = steps[i];
@@ -56,7 +58,8 @@ TEST_F(ZoomAndSelection, ZoomStepsTheirScalesAndThePaneThatShowsThem) {
     EXPECT_EQ(view->m_nZoomStep, 32);
 }
 
-TEST_F(ZoomAndSelection, AZoomWhoseTestDrawFailsIsRefused) {
+TEST_F(ZoomAndSelection, AZoomWhoseTestDrawFailsIsRefused)
+{
     // A picture without pixels cannot be drawn at any scale.
     CDibDoc* document = Ramp(8, 8);
     document->SetDib(nullptr);
@@ -68,7 +71,8 @@ TEST_F(ZoomAndSelection, AZoomWhoseTestDrawFailsIsRefused) {
     EXPECT_TRUE(m_boxes.Calls().empty());
 }
 
-TEST_F(ZoomAndSelection, SensorPointsOfADeviceImageWithOriginAndStep) {
+TEST_F(ZoomAndSelection, SensorPointsOfADeviceImageWithOriginAndStep)
+{
     CDibDoc* document = Ramp(120, 80);
     document->m_nOriginX = 64, document->m_nOriginY = 48, document->m_nStep = 2;
     CImgView* view = ViewOf(document);
@@ -84,15 +88,17 @@ TEST_F(ZoomAndSelection, SensorPointsOfADeviceImageWithOriginAndStep) {
     EXPECT_EQ(view->ClientToImage(CPoint(10, 10)), CPoint(25, 15));
 }
 
-TEST_F(ZoomAndSelection, ADragGivesTheRegionCommandAndTheSelectionEitherWay) {
+TEST_F(ZoomAndSelection, ADragGivesTheRegionCommandAndTheSelectionEitherWay)
+{
     CDibDoc* document = Ramp(320, 320);
     CImgView* view = ViewOf(document);
     Show(view, 320, 320);
     ASSERT_EQ(view->GetScrollPosition(), CPoint(0, 0));
     CCommandCenterDlg* center = CommandCenter();
     ASSERT_NE(center, nullptr);
-    for (const auto& [from, to] : {std::pair{CPoint(200, 100), CPoint(40, 300)}, std::pair{CPoint(40, 300), CPoint(200, 100)},
-                                   std::pair{CPoint(40, 100), CPoint(200, 300)}}) {
+    for (const auto& [from, to] :
+         {std::pair{CPoint(200, 100), CPoint(40, 300)}, std::pair{CPoint(40, 300), CPoint(200, 100)},
+          std::pair{CPoint(40, 100), CPoint(200, 300)}}) {
         center->SetCommandText("");
         Drag(view, from, to);
         EXPECT_EQ(center->m_strCommand, "IMGSHP40L100T200R300B1S");
@@ -117,7 +123,8 @@ TEST_F(ZoomAndSelection, ADragGivesTheRegionCommandAndTheSelectionEitherWay) {
     EXPECT_EQ(dib->m_rcSelection, CRect(0, 0, 50, 40));
 }
 
-TEST_F(ZoomAndSelection, TheSelectionOfAnImageWithOriginAndStepIsInImagePixels) {
+TEST_F(ZoomAndSelection, TheSelectionOfAnImageWithOriginAndStepIsInImagePixels)
+{
     CDibDoc* document = Ramp(200, 150);
     document->m_nOriginX = 64, document->m_nOriginY = 48, document->m_nStep = 2;
     CImgView* view = ViewOf(document);
@@ -129,7 +136,8 @@ TEST_F(ZoomAndSelection, TheSelectionOfAnImageWithOriginAndStepIsInImagePixels) 
     EXPECT_EQ(document->GetDib()->m_rcSelection, CRect(10, 30, 50, 70));
 }
 
-TEST_F(ZoomAndSelection, ClicksZoomInAndOutCentredOnTheClickedPoint) {
+TEST_F(ZoomAndSelection, ClicksZoomInAndOutCentredOnTheClickedPoint)
+{
     CDibDoc* document = Ramp(400, 300);
     CImgView* view = ViewOf(document);
     Show(view, 200, 150);
@@ -166,7 +174,8 @@ TEST_F(ZoomAndSelection, ClicksZoomInAndOutCentredOnTheClickedPoint) {
     EXPECT_EQ(document->GetDib()->m_rcSelection, CRect(0, 0, 400, 300));
 }
 
-TEST_F(ZoomAndSelection, StatusPanesShowTheViewUnderTheMouseUntilItGoes) {
+TEST_F(ZoomAndSelection, StatusPanesShowTheViewUnderTheMouseUntilItGoes)
+{
     const BITMAPINFOHEADER header = DibInfoHeader(40, 30, 24);
     auto* dib = new CDib;
     ASSERT_TRUE(dib->Create(&header, nullptr));

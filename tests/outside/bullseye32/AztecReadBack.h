@@ -21,12 +21,10 @@ inline std::optional<std::string> ReadAztec(int width, int height, const std::fu
     std::vector<uint8_t> lum(static_cast<size_t>(w) * h, 255);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            if (dark(x, y))
-                lum[static_cast<size_t>(y + quiet) * w + x + quiet] = 0;
+            if (dark(x, y)) lum[static_cast<size_t>(y + quiet) * w + x + quiet] = 0;
     const auto hints = ZXing::DecodeHints().setFormats(ZXing::BarcodeFormat::Aztec).setTryHarder(true);
     const auto result = ZXing::ReadBarcode(ZXing::ImageView(lum.data(), w, h, ZXing::ImageFormat::Lum), hints);
-    if (!result.isValid())
-        return std::nullopt;
+    if (!result.isValid()) return std::nullopt;
     const auto& bytes = result.bytes();
     return std::string(bytes.begin(), bytes.end());
 }

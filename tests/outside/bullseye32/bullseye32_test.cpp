@@ -38,8 +38,7 @@ bool Encode(AztecSymbolParams p, Symbol& s)
 {
     void* bits = nullptr;
     HGLOBAL block = AztecEncode(&p, &s.height, &s.width, &bits);
-    if (!block)
-        return false;
+    if (!block) return false;
     EXPECT_EQ(GlobalUnlock(block), false) << "the block comes locked once";
     s.blockSize = GlobalSize(block);
     s.bits.assign(static_cast<char*>(bits), s.blockSize);
@@ -76,7 +75,8 @@ TEST(Bullseye32, SymbolsReadBackToExactlyTheBytes)
         EXPECT_EQ(s.width, s.height) << "an Aztec symbol is square";
         EXPECT_EQ(s.blockSize, static_cast<size_t>(s.RowBytes()) * s.height);
         // Scaled up for the reader; one pixel per module is too small to find the bull's eye.
-        const auto read = aztectest::ReadAztec(s.width * 3, s.height * 3, [&](int x, int y) { return s.Dark(x / 3, y / 3); });
+        const auto read =
+            aztectest::ReadAztec(s.width * 3, s.height * 3, [&](int x, int y) { return s.Dark(x / 3, y / 3); });
         ASSERT_TRUE(read.has_value());
         EXPECT_EQ(*read, c.data);
     }
@@ -111,8 +111,18 @@ TEST(Bullseye32, RefusedRequestsGiveNoBlock)
         AztecSymbolParams params;
     } cases[] = {
         {"length 0", Params(std::string(), 3)},
-        {"negative length", [&] { auto p = Params(data, 3); p.dataLength = -1; return p; }()},
-        {"no data", [&] { auto p = Params(data, 3); p.data = nullptr; return p; }()},
+        {"negative length",
+         [&] {
+             auto p = Params(data, 3);
+             p.dataLength = -1;
+             return p;
+         }()},
+        {"no data",
+         [&] {
+             auto p = Params(data, 3);
+             p.data = nullptr;
+             return p;
+         }()},
         {"element size 0", Params(data, 0)},
         {"element size too large", Params(data, AZTEC_MAX_ELEMENT_SIZE + 1)},
         {"more than the largest symbol holds", Params(tooLong, 1)},

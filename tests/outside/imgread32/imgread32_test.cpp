@@ -27,8 +27,7 @@ protected:
     }
     void TearDown() override
     {
-        if (library)
-            dlclose(library);
+        if (library) dlclose(library);
     }
 
     // The text of a picture, handed over as the image document does.
@@ -38,8 +37,7 @@ protected:
         std::copy(p.pixels.begin(), p.pixels.end(), block.begin() + 1000);
         char result[kQzResultBytes] = {};
         const int n = decode(p.width, p.height, block.data() + 1000, 8, result);
-        if (count)
-            *count = n;
+        if (count) *count = n;
         EXPECT_GE(n, 0);
         EXPECT_LT(n, kQzResultBytes);
         EXPECT_EQ(result[n], '\0');
@@ -104,8 +102,7 @@ TEST_F(Decoder, TextLongerThanTheBufferIsCut)
         text += "ORVANE 0123456789 ";
     text.resize(4200);
     int n = 0;
-    const std::string read =
-        Decode(symboltest::Draw(ZXing::BarcodeFormat::QRCode, text, 800, 800), &n);
+    const std::string read = Decode(symboltest::Draw(ZXing::BarcodeFormat::QRCode, text, 800, 800), &n);
     EXPECT_EQ(n, kQzResultBytes - 1);
     EXPECT_EQ(read, text.substr(0, kQzResultBytes - 1));
 }
@@ -132,8 +129,7 @@ TEST_F(Decoder, OnlyTheContractIsExported)
     char line[512];
     while (fgets(line, sizeof line, pipe))
         listing += line;
-    if (pclose(pipe) != 0 || listing.empty())
-        GTEST_SKIP() << "nm is not installed";
+    if (pclose(pipe) != 0 || listing.empty()) GTEST_SKIP() << "nm is not installed";
     std::vector<std::string> names;
     for (size_t at = 0; at < listing.size();) {
         const size_t end = listing.find('\n', at);

@@ -5,7 +5,8 @@
 #include <cstdlib>
 #include <string>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
     std::u16string text(data, data + size);
     HWSTRING source(text.data(), unsigned(text.size()), true, false);
     HSCRIPT_COMPILER compiler;

@@ -8,7 +8,8 @@
 #include <cstdlib>
 #include <vector>
 
-static void ReadAndRewrite(const uint8_t* data, size_t size) {
+static void ReadAndRewrite(const uint8_t* data, size_t size)
+{
     HSCRIPT_PROGRAM program;
     if (program.ReadImage(data, unsigned(size)) > IMG_UNKNOWN_SECTION) return;
     HSTRING image(20, true);
@@ -17,11 +18,13 @@ static void ReadAndRewrite(const uint8_t* data, size_t size) {
     if (again.ReadImage(image) != 0) std::abort();
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
     ReadAndRewrite(data, size);
     if (size < 6) return 0;
     std::vector<uint8_t> sealed(data, data + size);
-    for (int i = 0; i < 4; ++i) sealed[2 + i] = uint8_t(size >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        sealed[2 + i] = uint8_t(size >> (8 * i));
     const unsigned crc = CalculateCrc16(sealed.data() + 2, int(size - 2));
     sealed[0] = uint8_t(crc);
     sealed[1] = uint8_t(crc >> 8);

@@ -6,7 +6,8 @@
 namespace statements_test {
 namespace conversion_rows {
 
-inline std::vector<Row> ConversionRows() {
+inline std::vector<Row> ConversionRows()
+{
     return {
         Ok("BooleanOfNumber", "p = Boolean(a)", Cat({SetBool(P), {98}, GetInt(A)})),
         Ok("BooleanOfString", "p = Boolean(s)", Cat({SetBool(P), {110, 0}, GetStr(S)})),
@@ -27,8 +28,7 @@ inline std::vector<Row> ConversionRows() {
         Err("IntParen", "x = Int(p", "Missing ')' after integer conversion\r\n"),
 
         // The Boolean kind is tried first: a comparison is a Boolean.
-        Ok("StringOfComparison", "s = String(a = 1)",
-           Cat({SetStr(S), {101, 208, 0}, GetInt(A), I32(1)})),
+        Ok("StringOfComparison", "s = String(a = 1)", Cat({SetStr(S), {101, 208, 0}, GetInt(A), I32(1)})),
         Ok("StringOfNumber", "s = String(a)", Cat({SetStr(S), {99}, GetInt(A)})),
         Ok("StringOfBoolean", "s = String(TRUE)", Cat({SetStr(S), {101, 211, 0}})),
         Err("StringOfString", "s = String(s)", "Missing boolean or number for string conversion\r\n"),
@@ -44,12 +44,10 @@ inline std::vector<Row> ConversionRows() {
         Err("LengthMissing", "x = Length()", "Missing string command in length string statement\r\n"),
         Err("LengthParen", "x = Length(s", "Missing ')' after length string operation\r\n"),
         Ok("UpperCase", "s = UpperCase(t)", Cat({SetStr(S), {163, 2}, GetStr(T)})),
-        Err("UpperCaseMissing", "s = UpperCase()",
-            "Missing string command for upper case string conversion\r\n"),
+        Err("UpperCaseMissing", "s = UpperCase()", "Missing string command for upper case string conversion\r\n"),
         Err("UpperCaseParen", "s = UpperCase(t", "Missing ')' after upper case string conversion\r\n"),
         Ok("LowerCase", "s = LowerCase(\"A\")", Cat({SetStr(S), {163, 3}, Wide("A")})),
-        Err("LowerCaseMissing", "s = LowerCase(1)",
-            "Missing string command for lower case string conversion\r\n"),
+        Err("LowerCaseMissing", "s = LowerCase(1)", "Missing string command for lower case string conversion\r\n"),
         Err("LowerCaseParen", "s = LowerCase(t", "Missing ')' after lower case string conversion\r\n"),
 
         Ok("LeftJustifyFill", "s = LeftJustify(\"ab\", 10, \"*\")",
@@ -60,8 +58,7 @@ inline std::vector<Row> ConversionRows() {
            Cat({SetBool(P), {103, 82, ' ', 0, 0}, GetStr(T)})),
         Err("LeftJustifyRange", "s = LeftJustify(t, 32001)",
             "Total character count in Left Justify must be in range of 0 to 32000"),
-        Err("LeftJustifyNoString", "s = LeftJustify(, 3)",
-            "Missing string command in Left Justify statement\r\n"),
+        Err("LeftJustifyNoString", "s = LeftJustify(, 3)", "Missing string command in Left Justify statement\r\n"),
         Err("LeftJustifyNoComma", "s = LeftJustify(t 3)", "Missing comma after string in Left Justify"),
         Err("LeftJustifyNoTotal", "s = LeftJustify(t, a)", "Missing total character count in Left Justify"),
         Err("LeftJustifyNoFill", "s = LeftJustify(t, 3, Fill = )", "Missing fill character in Left Justify"),
@@ -71,8 +68,7 @@ inline std::vector<Row> ConversionRows() {
             "Missing right parenthesis at end of Left Justify statement\r\n"),
         Err("RightJustifyRange", "s = RightJustify(t, -1)",
             "Total character count in Right Justify must be in range of 0 to 32000"),
-        Err("RightJustifyNoString", "s = RightJustify(1, 3)",
-            "Missing string command in Right Justify statement\r\n"),
+        Err("RightJustifyNoString", "s = RightJustify(1, 3)", "Missing string command in Right Justify statement\r\n"),
         Err("RightJustifyNoComma", "s = RightJustify(t)", "Missing comma after string in Right Justify"),
         Err("RightJustifyNoTotal", "s = RightJustify(t, )", "Missing total character count in Right Justify"),
         Err("RightJustifyNoFill", "s = RightJustify(t, 3, )", "Missing fill character in Right Justify"),

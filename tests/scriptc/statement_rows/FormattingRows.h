@@ -7,9 +7,11 @@
 namespace statements_test {
 namespace formatting_rows {
 
-inline std::vector<Row> FormattingRows() {
+inline std::vector<Row> FormattingRows()
+{
     std::string sixteen = "SuppressCharacters('a'";
-    for (int i = 1; i < 16; ++i) sixteen += ", 'b'";
+    for (int i = 1; i < 16; ++i)
+        sixteen += ", 'b'";
     sixteen += ")";
     std::string fifteenPairs = "ReplaceCharacters('a' With 'b'";
     Bytes fifteenPairsCode = {228, 0x15, 'a', 'b'};
@@ -19,8 +21,9 @@ inline std::vector<Row> FormattingRows() {
     }
     return {
         Ok("AllButLast", "WriteAllButLastCharactersStartingAtCursor(12)", {233, 0x12}),
-        Ok("AllButLastAsValues", "p = WriteAllButLastCharactersStartingAtCursor(0)\r\n"
-                                 "s = WriteAllButLastCharactersStartingAtCursor(1)",
+        Ok("AllButLastAsValues",
+           "p = WriteAllButLastCharactersStartingAtCursor(0)\r\n"
+           "s = WriteAllButLastCharactersStartingAtCursor(1)",
            Cat({SetBool(P), {233, 0x00}, SetStr(S), {233, 0x01}})),
         Err("AllButLastMissing", "WriteAllButLastCharactersStartingAtCursor()",
             "Missing character count in Write All But Last Characters Starting At Cursor"),
@@ -45,8 +48,9 @@ inline std::vector<Row> FormattingRows() {
 
         Ok("ToEndAlone", "WriteCharactersFromCursorToEnd", {241, 0}),
         Ok("ToEndEmpty", "WriteCharactersFromCursorToEnd ()", {241, 0}),
-        Ok("ToEndTrailer", "WriteCharactersFromCursorToEnd (End = ';')\r\n"
-                           "s = WriteCharactersFromCursorToEnd(',')",
+        Ok("ToEndTrailer",
+           "WriteCharactersFromCursorToEnd (End = ';')\r\n"
+           "s = WriteCharactersFromCursorToEnd(',')",
            Cat({{241, ';'}, SetStr(S), {241, ','}})),
         Err("ToEndLabelOnly", "WriteCharactersFromCursorToEnd (End = )",
             "Missing trailer character in Write Characters From Cursor To End"),
@@ -57,8 +61,9 @@ inline std::vector<Row> FormattingRows() {
             "Missing right parenthesis at end of Write Characters From Cursor To End "
             "statement\r\n"),
 
-        Ok("ToChar", "WriteCharactersFromCursorToChar(',')\r\n"
-                     "WriteCharactersFromCursorToChar(',', End = ';')",
+        Ok("ToChar",
+           "WriteCharactersFromCursorToChar(',')\r\n"
+           "WriteCharactersFromCursorToChar(',', End = ';')",
            {243, ',', 0, 243, ',', ';'}),
         Err("ToCharMissing", "WriteCharactersFromCursorToChar()",
             "Missing delimiter character in Write Characters From Cursor To Char"),
@@ -90,8 +95,7 @@ inline std::vector<Row> FormattingRows() {
         Err("CharTimesParen", "WriteCharMultipleTimes ('a', 2 Times",
             "Missing right parenthesis at end of Write Character Multiple Times statement\r\n"),
 
-        Ok("Delay", "Delay (7)\r\nDelay (1234)\r\nDelay (9999)",
-           {239, 0x00, 0x07, 239, 0x12, 0x34, 239, 0x99, 0x99}),
+        Ok("Delay", "Delay (7)\r\nDelay (1234)\r\nDelay (9999)", {239, 0x00, 0x07, 239, 0x12, 0x34, 239, 0x99, 0x99}),
         Err("DelayRange", "Delay (10000)", "Delay count in Delay n must be in range of 0 to 9999"),
         Err("DelayMissing", "Delay ()", "Missing delay count in Delay n"),
         Err("DelayParen", "Delay (1", "Missing right parenthesis at end of Delay\r\n"),
@@ -99,8 +103,9 @@ inline std::vector<Row> FormattingRows() {
         Ok("Suppress", "SuppressCharacters('a', 'b', \"c\")\r\nTurnOffCharacterSuppression",
            {251, 3, 'a', 'b', 'c', 252}),
         // Counts of ten and more are packed BCD as well: 12 is 0x12.
-        Ok("SuppressTwelve", "SuppressCharacters('a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', "
-                             "'k', 'l')",
+        Ok("SuppressTwelve",
+           "SuppressCharacters('a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', "
+           "'k', 'l')",
            {251, 0x12, 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 'l'}),
         Err("SuppressSixteen", sixteen, "Missing right parenthesis at end of Suppress Characters\r\n"),
         Err("SuppressFirstMissing", "SuppressCharacters()",

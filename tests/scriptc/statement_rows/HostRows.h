@@ -7,19 +7,17 @@
 namespace statements_test {
 namespace host_rows {
 
-inline Bytes Wait(int subOp, int mode, uint32_t count) {
-    return Cat({{87, uint8_t(subOp)}, I8(mode), I32(count)});
-}
+inline Bytes Wait(int subOp, int mode, uint32_t count) { return Cat({{87, uint8_t(subOp)}, I8(mode), I32(count)}); }
 
-inline std::vector<Row> HostRows() {
+inline std::vector<Row> HostRows()
+{
     std::string eight = "TestRoutine(1, 7";
-    for (int i = 0; i < 8; ++i) eight += ", GetInt 1";
+    for (int i = 0; i < 8; ++i)
+        eight += ", GetInt 1";
     eight += ")";
     return {
-        Ok("TextQueries",
-           "s = DisplayLanguage + DSPLNG + InterpreterVersion + VERIN + ScannerID + SCNID",
-           Cat({SetStr(S), {162, 1, 48, 1, 162, 1, 48, 1, 162, 1, 48, 2, 162, 1, 48, 2, 162, 1, 48,
-                            3, 48, 3}})),
+        Ok("TextQueries", "s = DisplayLanguage + DSPLNG + InterpreterVersion + VERIN + ScannerID + SCNID",
+           Cat({SetStr(S), {162, 1, 48, 1, 162, 1, 48, 1, 162, 1, 48, 2, 162, 1, 48, 2, 162, 1, 48, 3, 48, 3}})),
         Ok("NumberQueries",
            "x = Workgroup\r\nx = GRP\r\nx = TerminalID\r\nx = TID\r\nx = LastOperation\r\n"
            "x = RadioStrength\r\nx = RADSIG\r\nx = TxSuccess\r\nx = RADTXS\r\n"
@@ -29,19 +27,18 @@ inline std::vector<Row> HostRows() {
                 SetInt(X), {21, 2}, SetInt(X), {23, 0}, SetInt(X), {23, 0}})),
 
         Ok("WaitAlone", "WaitForCommand", Wait(0, 1, 0)),
-        Ok("WaitModes", "WaitForCommand (ANY)\r\nWaitForCommand (HostRoutines = NONE)\r\n"
-                        "WaitForCommand (HOST)",
+        Ok("WaitModes",
+           "WaitForCommand (ANY)\r\nWaitForCommand (HostRoutines = NONE)\r\n"
+           "WaitForCommand (HOST)",
            Cat({Wait(0, 2, 0), Wait(0, 0, 0), Wait(0, 1, 0)})),
         Ok("WaitList", "WaitForCommand ((HOST, \"a\", s))", Cat({Wait(0, 1, 2), Wide("a"), GetStr(S)})),
-        Ok("WaitListWithoutHost", "WaitForMultipleCommands (HostRoutines = (\"r\"))",
-           Cat({Wait(1, 0, 1), Wide("r")})),
+        Ok("WaitListWithoutHost", "WaitForMultipleCommands (HostRoutines = (\"r\"))", Cat({Wait(1, 0, 1), Wide("r")})),
         Ok("CheckAsString", "s = CheckForCommand", Cat({SetStr(S), Wait(2, 1, 0)})),
         Err("WaitNeedsDelimiter", "WaitForCommands", "Unrecognized command encountered\r\n"),
         Err("WaitEmptyList", "WaitForCommand (())", "Missing routine name in WaitForCommand statement\r\n"),
         Err("WaitNoComma", "WaitForCommand ((\"a\" \"b\"))",
             "Missing comma between routine names in WaitForCommand statement\r\n"),
-        Err("WaitOnlyHostInList", "WaitForCommand ((HOST))",
-            "Missing routine names in WaitForCommand statement\r\n"),
+        Err("WaitOnlyHostInList", "WaitForCommand ((HOST))", "Missing routine names in WaitForCommand statement\r\n"),
         Err("WaitNoParameter", "WaitForCommand (5)", "Missing parameter in WaitForCommand statement\r\n"),
         Err("WaitParen", "WaitForCommand (ANY", "Missing right parenthesis at end of WaitForCommand statement\r\n"),
         Err("MultipleName", "WaitForMultipleCommands ((\"a\", ))",
@@ -59,13 +56,24 @@ inline std::vector<Row> HostRows() {
             "Missing comma between routine names in CheckForCommand statement\r\n"),
         Err("CheckNames", "CheckForCommand ((HOST))", "Missing routine names in CheckForCommand statement\r\n"),
         Err("CheckParameter", "CheckForCommand (ALL)", "Missing parameter in CheckForCommand statement\r\n"),
-        Err("CheckParen", "CheckForCommand ((\"a\")", "Missing right parenthesis at end of CheckForCommand statement\r\n"),
+        Err("CheckParen", "CheckForCommand ((\"a\")",
+            "Missing right parenthesis at end of CheckForCommand statement\r\n"),
 
         Ok("TestRoutineEveryKind",
            "TestRoutine(3, 6, GetBool TRUE, SetBool p, GetInt a, SetInt EditCursor, GetString \"x\", "
            "SetString s)",
-           Cat({{86}, I32(3), I32(6), {211, 0}, SetBool(P), {137, 0}, GetInt(A), {130}, kIntRegister,
-                Wide("x"), SetStr(S), kStrRegister})),
+           Cat({{86},
+                I32(3),
+                I32(6),
+                {211, 0},
+                SetBool(P),
+                {137, 0},
+                GetInt(A),
+                {130},
+                kIntRegister,
+                Wide("x"),
+                SetStr(S),
+                kStrRegister})),
         Ok("TestRoutineNoParameters", "TestRoutine(a, 0)", Cat({{86}, GetInt(A), I32(0)})),
         Err("TestRoutineTooFew", "TestRoutine(3, 2, GetInt 1)", "Missing parameters in TestRoutine statement\r\n"),
         Err("TestRoutineEighth", eight, "Missing right parenthesis at end of TestRoutine statement\r\n"),
@@ -94,13 +102,11 @@ inline std::vector<Row> HostRows() {
         Err("TestRoutineParen", "TestRoutine(1, 0", "Missing right parenthesis at end of TestRoutine statement\r\n"),
 
         Ok("MenuCommand", "MenuCommand(\"BEPLVL3.\")\r\np = MNU(s)\r\ns = MNU(t)",
-           Cat({{48, 0}, Wide("BEPLVL3."), SetBool(P), {48, 0}, GetStr(S), SetStr(S), {48, 0},
-                GetStr(T)})),
+           Cat({{48, 0}, Wide("BEPLVL3."), SetBool(P), {48, 0}, GetStr(S), SetStr(S), {48, 0}, GetStr(T)})),
         Err("MenuCommandNoText", "MNU()", "Missing string in Menu Command statement\r\n"),
         Err("MenuCommandParen", "MNU(s", "Missing right parenthesis at end of Menu Command statement\r\n"),
 
-        Ok("HostRead", "s = Host\r\ns = Host(0, -1)",
-           Cat({SetStr(S), {136}, SetStr(S), {126, 134}, I32(0), I32(-1)})),
+        Ok("HostRead", "s = Host\r\ns = Host(0, -1)", Cat({SetStr(S), {136}, SetStr(S), {126, 134}, I32(0), I32(-1)})),
         Err("HostRangeParen", "s = Host(0, 1", "Missing ')' after Host range specifier\r\n"),
         Ok("HostWrite", "Host = s + \"!\"", Cat({{135, 162, 1}, GetStr(S), Wide("!")})),
         Err("HostWriteNoText", "Host = ", "Missing string command in Set Host statement\r\n"),

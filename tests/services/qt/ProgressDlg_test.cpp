@@ -18,13 +18,15 @@
 
 namespace {
 
-CProgressWindow* Window(const CProgressDlg& progress) {
+CProgressWindow* Window(const CProgressDlg& progress)
+{
     return progress.GetWindow() ? dynamic_cast<CProgressWindow*>(progress.GetWindow()->GetWidget()) : nullptr;
 }
 
 }  // namespace
 
-TEST(PercentGaugeControl, DrawsTheBarAndSplitsTheTextColourWhereTheBarEnds) {
+TEST(PercentGaugeControl, DrawsTheBarAndSplitsTheTextColourWhereTheBarEnds)
+{
     CPercentGauge gauge(0, 100);
     CPercentGaugeControl control(gauge);
     const QRect item(0, 0, 200, 24);
@@ -39,7 +41,8 @@ TEST(PercentGaugeControl, DrawsTheBarAndSplitsTheTextColourWhereTheBarEnds) {
     auto colours = [](const QImage& image, int x0, int x1) {
         QSet<QRgb> seen;
         for (int x = x0; x < x1; ++x)
-            for (int y = 0; y < image.height(); ++y) seen.insert(image.pixel(x, y));
+            for (int y = 0; y < image.height(); ++y)
+                seen.insert(image.pixel(x, y));
         return seen;
     };
     const QRgb bar = control.BarColour().rgb(), background = control.BackgroundColour().rgb();
@@ -65,7 +68,8 @@ TEST(PercentGaugeControl, DrawsTheBarAndSplitsTheTextColourWhereTheBarEnds) {
     EXPECT_TRUE(colours(half, 100, 200).size() > 1);
 }
 
-TEST(ProgressDlg, WindowWithCaptionAndTheGaugeOnControl2001) {
+TEST(ProgressDlg, WindowWithCaptionAndTheGaugeOnControl2001)
+{
     CProgressDlg progress("Uploading Image", TRUE, nullptr);
     ASSERT_TRUE(progress.IsCreated());
     CProgressWindow* window = Window(progress);
@@ -97,7 +101,8 @@ TEST(ProgressDlg, WindowWithCaptionAndTheGaugeOnControl2001) {
     EXPECT_FALSE(window->isVisible());
 }
 
-TEST(ProgressDlg, InvisibleWindowStaysHiddenAndSteps) {
+TEST(ProgressDlg, InvisibleWindowStaysHiddenAndSteps)
+{
     CProgressDlg progress;
     EXPECT_FALSE(progress.IsCreated());
     progress.m_Gauge.SetPos(40, TRUE);  // no window: still counts
@@ -107,7 +112,8 @@ TEST(ProgressDlg, InvisibleWindowStaysHiddenAndSteps) {
     EXPECT_FALSE(progress.Create("Again", FALSE, nullptr));
 }
 
-TEST(ProgressDlg, EscapeRecordsCancelAndTheWindowStays) {
+TEST(ProgressDlg, EscapeRecordsCancelAndTheWindowStays)
+{
     InstallQtMessagePump();
     g_bEscapeAbort = 0;
     CProgressDlg progress("Downloading", TRUE, nullptr);
@@ -124,7 +130,8 @@ TEST(ProgressDlg, EscapeRecordsCancelAndTheWindowStays) {
     g_bEscapeAbort = 0;
 }
 
-TEST(ProgressDlg, WindowGoneWithItsParentLeavesAnObjectThatSteps) {
+TEST(ProgressDlg, WindowGoneWithItsParentLeavesAnObjectThatSteps)
+{
     auto parent = std::make_unique<QWidget>();
     CProgressDlg progress("Compacting Image Data", TRUE, parent.get());
     ASSERT_NE(Window(progress), nullptr);

@@ -21,17 +21,20 @@ protected:
     void keyPressEvent(QKeyEvent* event) override { (event->key() == Qt::Key_Escape ? escapes : others) += 1; }
 };
 
-void PostKey(QWidget* target, int key) {
+void PostKey(QWidget* target, int key)
+{
     QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier));
 }
 
 class QtMessagePumpTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         InstallQtMessagePump();
         g_bEscapeAbort = 0;
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         SetMessagePump({});
         g_bEscapeAbort = 0;
     }
@@ -39,7 +42,8 @@ protected:
 
 }  // namespace
 
-TEST_F(QtMessagePumpTest, EscapeForAnyWidgetSetsTheAbortByteAndStillReachesIt) {
+TEST_F(QtMessagePumpTest, EscapeForAnyWidgetSetsTheAbortByteAndStillReachesIt)
+{
     KeyCounter widget;
     PostKey(&widget, Qt::Key_A);
     PumpPendingMessages();
@@ -53,7 +57,8 @@ TEST_F(QtMessagePumpTest, EscapeForAnyWidgetSetsTheAbortByteAndStillReachesIt) {
     EXPECT_EQ(widget.escapes, 1);
 }
 
-TEST_F(QtMessagePumpTest, EscapeOutsideAPumpIsNoAbort) {
+TEST_F(QtMessagePumpTest, EscapeOutsideAPumpIsNoAbort)
+{
     KeyCounter widget;
     PostKey(&widget, Qt::Key_Escape);
     QCoreApplication::processEvents();  // some other loop delivers it
@@ -61,12 +66,14 @@ TEST_F(QtMessagePumpTest, EscapeOutsideAPumpIsNoAbort) {
     EXPECT_EQ(g_bEscapeAbort, 0);
 }
 
-TEST_F(QtMessagePumpTest, PumpsNestAndTheOuterOneStillWatches) {
+TEST_F(QtMessagePumpTest, PumpsNestAndTheOuterOneStillWatches)
+{
     KeyCounter widget;
     // A handler that pumps again, as a wait inside a dispatched command does.
     class Nester : public QObject {
     public:
-        bool event(QEvent* e) override {
+        bool event(QEvent* e) override
+        {
             if (e->type() != QEvent::User) return QObject::event(e);
             PumpPendingMessages();
             return true;
@@ -79,7 +86,9 @@ TEST_F(QtMessagePumpTest, PumpsNestAndTheOuterOneStillWatches) {
     EXPECT_EQ(g_bEscapeAbort, 1);
 }
 
-TEST_F(QtMessagePumpTest, AnEmptyQueueReturnsAtOnce) {
-    for (int i = 0; i < 100; ++i) PumpPendingMessagesAndPause();
+TEST_F(QtMessagePumpTest, AnEmptyQueueReturnsAtOnce)
+{
+    for (int i = 0; i < 100; ++i)
+        PumpPendingMessagesAndPause();
     EXPECT_EQ(g_bEscapeAbort, 0);
 }

@@ -10,18 +10,21 @@
 
 namespace {
 
-void Press(QWidget* target, int key) {
+void Press(QWidget* target, int key)
+{
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
     QApplication::sendEvent(target, &press);
 }
 
-CStatusBoxWindow* Window(const CStatusBoxDlg& box) {
+CStatusBoxWindow* Window(const CStatusBoxDlg& box)
+{
     return box.GetWindow() ? dynamic_cast<CStatusBoxWindow*>(box.GetWindow()->GetWidget()) : nullptr;
 }
 
 }  // namespace
 
-TEST(StatusBoxDlg, HiddenTwoCentredLinesUntilShown) {
+TEST(StatusBoxDlg, HiddenTwoCentredLinesUntilShown)
+{
     CStatusBoxDlg box(nullptr);
     ASSERT_TRUE(box.IsCreated());
     CStatusBoxWindow* window = Window(box);
@@ -48,7 +51,8 @@ TEST(StatusBoxDlg, HiddenTwoCentredLinesUntilShown) {
     EXPECT_FALSE(window->isVisible());
 }
 
-TEST(StatusBoxDlg, TrapsRecordRequestsAndNeverClose) {
+TEST(StatusBoxDlg, TrapsRecordRequestsAndNeverClose)
+{
     CStatusBoxDlg box(nullptr);
     box.m_bTrapOk = box.m_bTrapCancel = box.m_bTrapKeys = TRUE;
     box.ShowWindow(TRUE);
@@ -64,7 +68,8 @@ TEST(StatusBoxDlg, TrapsRecordRequestsAndNeverClose) {
     EXPECT_TRUE(window->isVisible());
 }
 
-TEST(StatusBoxDlg, CancelTrapWithoutKeyTrapTakesEscape) {
+TEST(StatusBoxDlg, CancelTrapWithoutKeyTrapTakesEscape)
+{
     CStatusBoxDlg box(nullptr);
     box.m_bTrapCancel = TRUE;
     box.ShowWindow(TRUE);
@@ -74,7 +79,8 @@ TEST(StatusBoxDlg, CancelTrapWithoutKeyTrapTakesEscape) {
     EXPECT_TRUE(box.IsWindowVisible());
 }
 
-TEST(StatusBoxDlg, WithoutTrapsOkAndCancelEndTheDialog) {
+TEST(StatusBoxDlg, WithoutTrapsOkAndCancelEndTheDialog)
+{
     CStatusBoxDlg box(nullptr);
     CStatusBoxWindow* window = Window(box);
     box.ShowWindow(TRUE);
@@ -88,7 +94,8 @@ TEST(StatusBoxDlg, WithoutTrapsOkAndCancelEndTheDialog) {
     EXPECT_FALSE(box.m_bOkRequested || box.m_bCancelRequested || box.m_bKeyPressed);
 }
 
-TEST(StatusBoxDlg, CaptionKeepsPlaceAndSize) {
+TEST(StatusBoxDlg, CaptionKeepsPlaceAndSize)
+{
     CStatusBoxDlg box(nullptr);
     CStatusBoxWindow* window = Window(box);
     box.ShowWindow(TRUE);

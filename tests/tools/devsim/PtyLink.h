@@ -42,22 +42,19 @@ public:
     }
     ~PtyLink() override
     {
-        if (Fd >= 0)
-            close(Fd);
+        if (Fd >= 0) close(Fd);
     }
     bool Ok() const { return Fd >= 0; }
 
     void ZeroElapsedTime() override { Zero = Clock::now(); }
     unsigned ElapsedTime() override
     {
-        return static_cast<unsigned>(
-            std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - Zero).count());
+        return static_cast<unsigned>(std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - Zero).count());
     }
     bool FlushReadBuffer() override { return tcflush(Fd, TCIFLUSH) == 0; }
     bool Read(HSTRING* buffer, unsigned count, unsigned timeoutMs) override
     {
-        if (buffer->MaximumSize() < count)
-            buffer->Reallocate(count, false);
+        if (buffer->MaximumSize() < count) buffer->Reallocate(count, false);
         buffer->Length = 0;
         auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
         while (buffer->Length < count) {
@@ -67,8 +64,7 @@ public:
                 continue;
             }
             auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
-            if (left <= std::chrono::milliseconds(0))
-                break;
+            if (left <= std::chrono::milliseconds(0)) break;
             pollfd p{Fd, POLLIN, 0};
             poll(&p, 1, static_cast<int>(left.count()));
         }
@@ -90,8 +86,7 @@ public:
                 poll(&p, 1, 50);
             }
         }
-        if (waitUntilSent)
-            FlushWriteBuffer();
+        if (waitUntilSent) FlushWriteBuffer();
         return left == 0;
     }
     bool IsPortAssigned() override { return true; }
@@ -120,8 +115,7 @@ public:
         std::string got;
         while (got.size() < want) {
             Read(&piece, static_cast<unsigned>(std::min<size_t>(4096, want - got.size())), quietMs);
-            if (piece.Length == 0)
-                break;
+            if (piece.Length == 0) break;
             got.append(reinterpret_cast<char*>(piece.Buffer), piece.Length);
         }
         return got;

@@ -32,8 +32,8 @@ std::string Bytes(const HSTRING& s) { return {reinterpret_cast<const char*>(s.Bu
 
 HSTRING Text(const std::string& s)
 {
-    return HSTRING(reinterpret_cast<const unsigned char*>(s.data()), static_cast<unsigned>(s.size()),
-                   true, false, false);
+    return HSTRING(reinterpret_cast<const unsigned char*>(s.data()), static_cast<unsigned>(s.size()), true, false,
+                   false);
 }
 
 std::string Sample(size_t length, uint32_t seed)
@@ -55,8 +55,7 @@ struct Waker : HCOMMAND_HANDLER {
     {
         ++Wakeups;
         const char frame[] = {char(wire::SYN), char(wire::frame::Wakeup), char(wire::CR)};
-        if (!Link->Write(frame, 3))
-            return false;
+        if (!Link->Write(frame, 3)) return false;
         HSTRING answer(8, true);
         Link->Read(&answer, 4, 1000);
         return answer.Length == 4 && answer.Buffer[0] == wire::ACK;
@@ -70,16 +69,10 @@ struct Sinks : HREADER_MESSAGE_SINK, HREADER_EVENT_SINK, HCODE_TRANSFER_SINK {
     std::string bootCode;
     std::string flashImage;
     int triggers = 0;
-    void DecodeResultReceived(int*, std::span<char>, HTAG_DECODE_RESULT* c) override
-    {
-        decoded = Bytes(c->Data);
-    }
+    void DecodeResultReceived(int*, std::span<char>, HTAG_DECODE_RESULT* c) override { decoded = Bytes(c->Data); }
     void TriggerEvent(int) override { ++triggers; }
     void BootCodeReceived(int*, std::span<char>, HTAG_CODE_IMAGE* c) override { bootCode = Bytes(c->Data); }
-    void FlashImageReceived(int*, std::span<char>, HTAG_CODE_IMAGE* c) override
-    {
-        flashImage = Bytes(c->Data);
-    }
+    void FlashImageReceived(int*, std::span<char>, HTAG_CODE_IMAGE* c) override { flashImage = Bytes(c->Data); }
 };
 
 struct Bench {
@@ -89,8 +82,8 @@ struct Bench {
     PtyLink link{(sim.Start(), sim.HostPath())};
     Waker waker{&link};
     Sinks sinks;
-    HTAG_COMMAND_DISPATCHER dispatcher{&link, &link, &waker, nullptr, &sinks, nullptr, nullptr,
-                                       nullptr, &sinks, nullptr, &sinks};
+    HTAG_COMMAND_DISPATCHER dispatcher{&link,   &link,   &waker, nullptr, &sinks, nullptr,
+                                       nullptr, nullptr, &sinks, nullptr, &sinks};
     char text[128] = {};
 
     // What the application's parser does: wait for SYN 0xFE, then dispatch.
@@ -101,8 +94,7 @@ struct Bench {
         while (std::chrono::steady_clock::now() < end) {
             HSTRING one(4, true);
             link.Read(&one, 1, 100);
-            if (one.Length == 0)
-                continue;
+            if (one.Length == 0) continue;
             if (previous == wire::SYN && one.Buffer[0] == wire::frame::Tagged)
                 return dispatcher.DispatchString(text, "\x16\xFE");
             previous = one.Buffer[0];
@@ -156,8 +148,7 @@ TEST(DispatcherPty, AFlashImageWrittenAndReadBackIsTheSame)
     const std::string flash = Sample(20000, 9);
     HSTRING image = Text(flash);
     ASSERT_TRUE(bench.dispatcher.WriteFlashImage(&image, bench.text, 4, 0, false, true, 0, "FLSSTO",
-                                                 wire::agreed::FlashImageGuard, false, false, false,
-                                                 false, false))
+                                                 wire::agreed::FlashImageGuard, false, false, false, false, false))
         << bench.text;
     ASSERT_TRUE(bench.device.WaitForHost("FLSSTO", 10s));
     EXPECT_EQ(bench.device.Flash(), flash);
@@ -220,4 +211,4 @@ TEST(DispatcherPty, TheDevicePlaysTheBootCodeHandshake)
     EXPECT_EQ(bench.sinks.bootCode, code);
 }
 
-} // namespace
+}  // namespace

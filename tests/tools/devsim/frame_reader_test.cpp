@@ -9,87 +9,107 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::vector<Frame> Read(const std::string& bytes, bool thenIdle = false) {
-  FrameReader r(50ms);
-  auto t = FrameReader::Clock::time_point{} + 1s;
-  r.Feed(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), t);
-  if (thenIdle) r.Idle(t + 51ms);
-  return r.Take();
+std::vector<Frame> Read(const std::string& bytes, bool thenIdle = false)
+{
+    FrameReader r(50ms);
+    auto t = FrameReader::Clock::time_point{} + 1s;
+    r.Feed(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), t);
+    if (thenIdle) r.Idle(t + 51ms);
+    return r.Take();
 }
 
-std::string Summary(const std::vector<Frame>& frames) {
-  std::string s;
-  for (const auto& f : frames) s += std::string(devsim::FrameKindName(f.kind)) + "[" + f.text + "] ";
-  return s;
+std::string Summary(const std::vector<Frame>& frames)
+{
+    std::string s;
+    for (const auto& f : frames)
+        s += std::string(devsim::FrameKindName(f.kind)) + "[" + f.text + "] ";
+    return s;
 }
 
 }  // namespace
 
-TEST(FrameReader, EachFrameKind) {
-  struct Case {
-    std::string bytes;
-    bool idle;
-    std::string frames;
-  } cases[] = {
-      {"\x16M\r232BAD?.", false, "menu[232BAD?.] "},
-      {"\x16M\rC39ENA1;C12ENA0!", false, "menu[C39ENA1;C12ENA0!] "},
-      {"\x16M\rIMGMXX@", false, "menu[IMGMXX@] "},
-      {"\x16M\rPAPWAV&", false, "menu[PAPWAV&] "},
-      {"\x16M\rREV_QZ", false, ""},                      // a bare tag waits for silence
-      {"\x16M\rREV_QZ", true, "menu[REV_QZ] "},
-      {"\x16N,DEVICETYPE\r", false, "non-menu[,DEVICETYPE] "},
-      {"\x16Y\rTABRIN?.", false, "Y[TABRIN?.] "},
-      {"\x16Y\rTABRIN@&!", false, "Y[TABRIN@&!] "},      // only . and ! end a Y frame
-      {"\x16""C\r", false, "status[] "},
-      {"\x16T\r\x16U\r", false, "trigger on[] trigger off[] "},
-      {std::string("\x16\xFE\x08\x00\x00\x00\rDECACK1P", 15), false, "tagged[DECACK1P] "},
-      {"hello", true, "raw[hello] "},
-      {"hi\x16""C\r", false, "raw[hi] status[] "},
-      // broken frames
-      {"\x16Q", false, "garbled[] "},
-      {"\x16""Cx", false, "garbled[] "},
-      {"\x16M\r\x16""C\r", false, "garbled[] status[] "},
-      {"\x16M\rABC\x16""C\r", false, "menu[ABC] status[] "},  // a new frame ends a bare tag
-      {"\x16N,DEVICE", true, "garbled[] "},
-      {std::string("\x16\xFE\x05\x00\x00\x00\r", 7), false, "garbled[] "},          // count below a name
-      {std::string("\x16\xFE\x00\x00\x00\x7F\rXXXXXX", 13), true, "garbled[] raw[XXXXXX] "},  // count past any host's limit
-      {std::string("\x16\xFE\x08\x00\x00\x00X", 7), false, "garbled[] "},           // no CR after the count
-  };
-  for (const auto& c : cases) EXPECT_EQ(Summary(Read(c.bytes, c.idle)), c.frames) << c.bytes;
+TEST(FrameReader, EachFrameKind)
+{
+    struct Case {
+        std::string bytes;
+        bool idle;
+        std::string frames;
+    } cases[] = {
+        {"\x16M\r232BAD?.", false, "menu[232BAD?.] "},
+        {"\x16M\rC39ENA1;C12ENA0!", false, "menu[C39ENA1;C12ENA0!] "},
+        {"\x16M\rIMGMXX@", false, "menu[IMGMXX@] "},
+        {"\x16M\rPAPWAV&", false, "menu[PAPWAV&] "},
+        {"\x16M\rREV_QZ", false, ""},  // a bare tag waits for silence
+        {"\x16M\rREV_QZ", true, "menu[REV_QZ] "},
+        {"\x16N,DEVICETYPE\r", false, "non-menu[,DEVICETYPE] "},
+        {"\x16Y\rTABRIN?.", false, "Y[TABRIN?.] "},
+        {"\x16Y\rTABRIN@&!", false, "Y[TABRIN@&!] "},  // only . and ! end a Y frame
+        {"\x16"
+         "C\r",
+         false, "status[] "},
+        {"\x16T\r\x16U\r", false, "trigger on[] trigger off[] "},
+        {std::string("\x16\xFE\x08\x00\x00\x00\rDECACK1P", 15), false, "tagged[DECACK1P] "},
+        {"hello", true, "raw[hello] "},
+        {"hi\x16"
+         "C\r",
+         false, "raw[hi] status[] "},
+        // broken frames
+        {"\x16Q", false, "garbled[] "},
+        {"\x16"
+         "Cx",
+         false, "garbled[] "},
+        {"\x16M\r\x16"
+         "C\r",
+         false, "garbled[] status[] "},
+        {"\x16M\rABC\x16"
+         "C\r",
+         false, "menu[ABC] status[] "},  // a new frame ends a bare tag
+        {"\x16N,DEVICE", true, "garbled[] "},
+        {std::string("\x16\xFE\x05\x00\x00\x00\r", 7), false, "garbled[] "},  // count below a name
+        {std::string("\x16\xFE\x00\x00\x00\x7F\rXXXXXX", 13), true,
+         "garbled[] raw[XXXXXX] "},                                          // count past any host's limit
+        {std::string("\x16\xFE\x08\x00\x00\x00X", 7), false, "garbled[] "},  // no CR after the count
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Summary(Read(c.bytes, c.idle)), c.frames) << c.bytes;
 }
 
-TEST(FrameReader, FramesSplitAcrossReadsAndGaps) {
-  FrameReader r(50ms);
-  auto t = FrameReader::Clock::time_point{} + 1s;
-  const std::string a = "\x16M\r", b = "232BAD?.";
-  r.Feed(reinterpret_cast<const uint8_t*>(a.data()), a.size(), t);
-  // The device object writes the frame head and the command separately; a short
-  // pause between them does not break the frame.
-  r.Idle(t + 20ms);
-  r.Feed(reinterpret_cast<const uint8_t*>(b.data()), b.size(), t + 30ms);
-  auto frames = r.Take();
-  ASSERT_EQ(frames.size(), 1u);
-  EXPECT_EQ(frames[0].text, "232BAD?.");
-  EXPECT_EQ(frames[0].bytes, "\x16M\r232BAD?.");
-  EXPECT_EQ(r.Deadline(), FrameReader::Clock::time_point::max());
+TEST(FrameReader, FramesSplitAcrossReadsAndGaps)
+{
+    FrameReader r(50ms);
+    auto t = FrameReader::Clock::time_point{} + 1s;
+    const std::string a = "\x16M\r", b = "232BAD?.";
+    r.Feed(reinterpret_cast<const uint8_t*>(a.data()), a.size(), t);
+    // The device object writes the frame head and the command separately; a short
+    // pause between them does not break the frame.
+    r.Idle(t + 20ms);
+    r.Feed(reinterpret_cast<const uint8_t*>(b.data()), b.size(), t + 30ms);
+    auto frames = r.Take();
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0].text, "232BAD?.");
+    EXPECT_EQ(frames[0].bytes, "\x16M\r232BAD?.");
+    EXPECT_EQ(r.Deadline(), FrameReader::Clock::time_point::max());
 
-  // A tagged body fed byte by byte.
-  std::string tagged("\x16\xFE\x07\x00\x00\x00\rIMGSHPx", 14);
-  for (char c : tagged) r.Feed(reinterpret_cast<const uint8_t*>(&c), 1, t + 100ms);
-  frames = r.Take();
-  ASSERT_EQ(frames.size(), 1u);
-  EXPECT_EQ(frames[0].kind, FrameKind::Tagged);
-  EXPECT_EQ(frames[0].text, "IMGSHPx");
+    // A tagged body fed byte by byte.
+    std::string tagged("\x16\xFE\x07\x00\x00\x00\rIMGSHPx", 14);
+    for (char c : tagged)
+        r.Feed(reinterpret_cast<const uint8_t*>(&c), 1, t + 100ms);
+    frames = r.Take();
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0].kind, FrameKind::Tagged);
+    EXPECT_EQ(frames[0].text, "IMGSHPx");
 }
 
-TEST(FrameReader, TextBeyondTheLimitIsGarbledNotKept) {
-  FrameReader r(50ms, 100);
-  auto t = FrameReader::Clock::time_point{} + 1s;
-  std::string flood = "\x16M\r" + std::string(500, 'A') + ".";
-  r.Feed(reinterpret_cast<const uint8_t*>(flood.data()), flood.size(), t);
-  r.Idle(t + 1s);
-  auto frames = r.Take();
-  ASSERT_FALSE(frames.empty());
-  EXPECT_EQ(frames[0].kind, FrameKind::Garbled);
-  for (const auto& f : frames) EXPECT_LE(f.text.size(), 101u);
+TEST(FrameReader, TextBeyondTheLimitIsGarbledNotKept)
+{
+    FrameReader r(50ms, 100);
+    auto t = FrameReader::Clock::time_point{} + 1s;
+    std::string flood = "\x16M\r" + std::string(500, 'A') + ".";
+    r.Feed(reinterpret_cast<const uint8_t*>(flood.data()), flood.size(), t);
+    r.Idle(t + 1s);
+    auto frames = r.Take();
+    ASSERT_FALSE(frames.empty());
+    EXPECT_EQ(frames[0].kind, FrameKind::Garbled);
+    for (const auto& f : frames)
+        EXPECT_LE(f.text.size(), 101u);
 }

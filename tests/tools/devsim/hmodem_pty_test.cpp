@@ -49,8 +49,7 @@ std::string ImageLike(size_t length, uint32_t seed)
 
 unsigned Crc(const std::string& bytes)
 {
-    return CalculateCrc16(reinterpret_cast<const unsigned char*>(bytes.data()),
-                          static_cast<int>(bytes.size()));
+    return CalculateCrc16(reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
 }
 
 struct Bench {
@@ -65,14 +64,13 @@ struct Bench {
     }
 
     // The host sends a file command; the simulator's copy of its body.
-    bool HostSends(int protocol, const std::string& payload, devsim::TaggedCommand* arrived,
-                   std::string* text, std::string* body)
+    bool HostSends(int protocol, const std::string& payload, devsim::TaggedCommand* arrived, std::string* text,
+                   std::string* body)
     {
         HTAG_FILE file(wire::command::FILSTO, link.get(), link.get(), nullptr);
         file.FILE.Copy("IMAGE.RAW");
         file.SetParameter(wire::param::P, protocol);
-        file.Data.Copy(reinterpret_cast<const unsigned char*>(payload.data()),
-                       static_cast<unsigned>(payload.size()));
+        file.Data.Copy(reinterpret_cast<const unsigned char*>(payload.data()), static_cast<unsigned>(payload.size()));
         HSTRING header(64, true), formatted(256, true);
         file.FormatWithPayload(&header, &formatted, true);
         *body = Bytes(formatted);
@@ -80,8 +78,7 @@ struct Bench {
         size_t before = tagged.Received().size();
         int status = file.SendCommand(result, false);
         *text = result;
-        if (!tagged.WaitForCommands(before + 1, 10s))
-            return false;
+        if (!tagged.WaitForCommands(before + 1, 10s)) return false;
         *arrived = tagged.Received().back();
         return status == wire::status::Success;
     }
@@ -253,4 +250,4 @@ TEST(HModemOverPty, DeviceThatStopsOrEndsTheTransferIsReported)
     }
 }
 
-} // namespace
+}  // namespace

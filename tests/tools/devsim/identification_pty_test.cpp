@@ -38,14 +38,12 @@ Frames HostFrames(const DeviceSimulator& sim)
         for (const auto& [prefix, shortName] : kinds)
             if (line.rfind(prefix, 0) == 0) {
                 std::string rest = line.substr(prefix.size());
-                if (shortName == "N:" && rest.size() >= 4 && rest.ends_with("<CR>"))
-                    rest.resize(rest.size() - 4);
+                if (shortName == "N:" && rest.size() >= 4 && rest.ends_with("<CR>")) rest.resize(rest.size() - 4);
                 out.push_back(shortName == "C" ? "C" : shortName + rest);
             }
-        if (line.rfind("host ", 0) == 0 && line.find(": ") != std::string::npos &&
-            line.rfind("host line", 0) != 0 && std::none_of(std::begin(kinds), std::end(kinds), [&](const auto& k) {
-                return line.rfind(k.first, 0) == 0;
-            }))
+        if (line.rfind("host ", 0) == 0 && line.find(": ") != std::string::npos && line.rfind("host line", 0) != 0 &&
+            std::none_of(std::begin(kinds), std::end(kinds),
+                         [&](const auto& k) { return line.rfind(k.first, 0) == 0; }))
             out.push_back("other:" + line);
     }
     return out;
@@ -62,8 +60,7 @@ struct Identified : ::testing::Test {
         Profile p = Profile::LoadNamed(profile);
         long rate = static_cast<long>(p.line.rate);
         sim = std::make_unique<DeviceSimulator>(std::move(p));
-        if (adjust)
-            adjust(*sim);
+        if (adjust) adjust(*sim);
         sim->Start();
         ASSERT_EQ(link.Open(sim->HostPath(), rate), 0);
         handler = std::make_unique<HDEVICE_COMMAND_HANDLER>(&link, &link);
@@ -73,15 +70,14 @@ struct Identified : ::testing::Test {
     {
         handler.reset();
         link.Close();
-        if (sim)
-            sim->Stop();
+        if (sim) sim->Stop();
     }
 };
 
-const Frames AppMatrixSeries = {"C",          "M:MNUBEP0!", "M:MATCMD?.",   "M:REV_QZ?.", "M:P_NAME?.",
-                                "M:IMGSHP?.", "M:AZTENA?.", "M:PDFENA?.",   "N:,DEVICETYPE", "Y:TABRIN?.",
-                                "Y:SCRIPT?.", "Y:P_NAME?.", "M:CURTBL*.",   "M:LSTSCN.",  "M:SIZROM?.",
-                                "M:SIZRAM?.", "M:MSZAPP?.", "M:MSZBOT?.",   "M:MNUBEP1!"};
+const Frames AppMatrixSeries = {"C",          "M:MNUBEP0!", "M:MATCMD?.", "M:REV_QZ?.",    "M:P_NAME?.",
+                                "M:IMGSHP?.", "M:AZTENA?.", "M:PDFENA?.", "N:,DEVICETYPE", "Y:TABRIN?.",
+                                "Y:SCRIPT?.", "Y:P_NAME?.", "M:CURTBL*.", "M:LSTSCN.",     "M:SIZROM?.",
+                                "M:SIZRAM?.", "M:MSZAPP?.", "M:MSZBOT?.", "M:MNUBEP1!"};
 
 TEST_F(Identified, ApplicationMatrixImager)
 {
@@ -153,8 +149,7 @@ TEST_F(Identified, AFailedMandatoryStepFailsIt)
 {
     Start("matrix-app", [](DeviceSimulator& s) {
         s.On(FrameKind::Menu, [](DeviceSimulator& d, const Frame& f) {
-            if (f.text != "AZTENA?.")
-                d.Send(devsim::AnswerMenuCommand(d.Device(), f.text));
+            if (f.text != "AZTENA?.") d.Send(devsim::AnswerMenuCommand(d.Device(), f.text));
         });
     });
     handler->ReplyTimeLimitMs = 1000;  // the unanswered question costs one to two seconds
@@ -173,8 +168,7 @@ std::string RunCommand(const std::string& command)
 {
     std::string out;
     FILE* p = popen(command.c_str(), "r");
-    if (!p)
-        return out;
+    if (!p) return out;
     std::array<char, 512> buf{};
     while (size_t n = fread(buf.data(), 1, buf.size(), p))
         out.append(buf.data(), n);
@@ -204,4 +198,4 @@ TEST(IdentifyTool, PrintsTheIdentity)
     sim.Stop();
 }
 
-} // namespace
+}  // namespace
