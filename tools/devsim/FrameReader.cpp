@@ -1,5 +1,7 @@
 #include "tools/devsim/FrameReader.h"
 
+#include <algorithm>
+
 #include "devcomm/WireConstants.h"
 
 namespace devsim {
@@ -44,8 +46,8 @@ const char* FrameKindName(FrameKind kind)
     return "?";
 }
 
-FrameReader::FrameReader(std::chrono::milliseconds idleGap, size_t maxTextLength)
-    : m_idleGap(idleGap), m_maxText(maxTextLength)
+FrameReader::FrameReader(std::chrono::milliseconds idleGap, size_t maxTextLength, std::chrono::milliseconds textWait)
+    : m_idleGap(idleGap), m_textWait(std::max(textWait, idleGap)), m_maxText(maxTextLength)
 {}
 
 void FrameReader::Feed(const uint8_t* data, size_t length, Clock::time_point now)
@@ -60,7 +62,12 @@ void FrameReader::Feed(const uint8_t* data, size_t length, Clock::time_point now
 FrameReader::Clock::time_point FrameReader::Deadline() const
 {
     if (m_state == State::Raw && m_raw.empty()) return Clock::time_point::max();
-    return m_last + m_idleGap;
+    return m_last + (AwaitsText() ? m_textWait : m_idleGap);
+}
+
+bool FrameReader::AwaitsText() const
+{
+    return (m_state == State::MenuText || m_state == State::YText) && m_text.empty();
 }
 
 void FrameReader::Idle(Clock::time_point now)

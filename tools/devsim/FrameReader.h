@@ -10,7 +10,10 @@
 //                        or only the name and an announcement of 3P, 4P or 5P
 //   anything else        raw bytes, cut at the next SYN or an idle gap
 // A frame that breaks off (a wrong byte, an idle gap in the middle, a count no
-// host would send) comes out as Garbled with the bytes it had.
+// host would send) comes out as Garbled with the bytes it had. A menu or Y head
+// waits longer for its text than bytes wait for each other: a host may write the
+// head and the text apart, and a device waits for the text as long as the host
+// waits for the reply.
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -38,11 +41,16 @@ class FrameReader {
 public:
     using Clock = std::chrono::steady_clock;
 
+    // How long a menu or Y head waits for its text: the reply limit of a host's
+    // menu command for a single setting or query.
+    static constexpr std::chrono::milliseconds kTextWait{1000};
+
     explicit FrameReader(std::chrono::milliseconds idleGap = std::chrono::milliseconds(60),
-                         size_t maxTextLength = 65536);
+                         size_t maxTextLength = 65536, std::chrono::milliseconds textWait = kTextWait);
 
     void Feed(const uint8_t* data, size_t length, Clock::time_point now);
-    // Ends a frame that has waited longer than the idle gap for its next byte.
+    // Ends a frame that has waited longer than the idle gap for its next byte
+    // (a menu or Y head: the text wait for its text).
     void Idle(Clock::time_point now);
     // When Idle next has something to end; max() when nothing is pending.
     Clock::time_point Deadline() const;
@@ -66,8 +74,10 @@ private:
     void Emit(FrameKind kind);
     void EmitRaw();
     void Garble();
+    bool AwaitsText() const;
 
     std::chrono::milliseconds m_idleGap;
+    std::chrono::milliseconds m_textWait;
     size_t m_maxText;
     State m_state = State::Raw;
     FrameKind m_pending = FrameKind::Raw;  // the kind a CR completes in ExpectCr

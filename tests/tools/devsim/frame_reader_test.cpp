@@ -100,6 +100,39 @@ TEST(FrameReader, FramesSplitAcrossReadsAndGaps)
     EXPECT_EQ(frames[0].text, "IMGSHPx");
 }
 
+TEST(FrameReader, AHeadWaitsForItsTextAsLongAsTheHostWaitsForTheReply)
+{
+    // A host thread kept from running between the head and the text must not
+    // lose its frame; only a head left alone past the reply limit is broken off.
+    struct Case {
+        std::string head, text;
+        std::chrono::milliseconds pause;
+        std::string frames;
+    } cases[] = {
+        {"\x16M\r", "232BAD?.", 70ms, "menu[232BAD?.] "},
+        {"\x16M\r", "232BAD?.", 400ms, "menu[232BAD?.] "},
+        {"\x16M\r", "REV_QZ?.", FrameReader::kTextWait - 1ms, "menu[REV_QZ?.] "},
+        {"\x16Y\r", "TABRIN?.", 400ms, "Y[TABRIN?.] "},
+        {"\x16M\r", "232BAD?.", FrameReader::kTextWait + 1ms, "garbled[] raw[232BAD?.] "},
+    };
+    for (const Case& c : cases) {
+        FrameReader r(50ms);
+        auto t = FrameReader::Clock::time_point{} + 1s;
+        r.Feed(reinterpret_cast<const uint8_t*>(c.head.data()), c.head.size(), t);
+        EXPECT_EQ(r.Deadline(), t + FrameReader::kTextWait);
+        r.Idle(t + c.pause);
+        r.Feed(reinterpret_cast<const uint8_t*>(c.text.data()), c.text.size(), t + c.pause);
+        r.Idle(t + c.pause + 51ms);
+        EXPECT_EQ(Summary(r.Take()), c.frames) << c.head << c.text << " after " << c.pause.count() << " ms";
+    }
+    // Once the text has begun, silence ends it as before: a bare tag.
+    FrameReader r(50ms);
+    auto t = FrameReader::Clock::time_point{} + 1s;
+    const std::string bare = "\x16M\rREV_QZ";
+    r.Feed(reinterpret_cast<const uint8_t*>(bare.data()), bare.size(), t);
+    EXPECT_EQ(r.Deadline(), t + 50ms);
+}
+
 TEST(FrameReader, TextBeyondTheLimitIsGarbledNotKept)
 {
     FrameReader r(50ms, 100);

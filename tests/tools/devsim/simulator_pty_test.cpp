@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <sys/wait.h>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 
 #include "tools/devsim/DeviceSimulator.h"
@@ -104,6 +105,24 @@ TEST(SimulatorOnPty, SilentAtAWrongRateAnsweringAtItsOwn)
     EXPECT_EQ(host.Read(9), "232BAD5\x06.");
     EXPECT_TRUE(sim.Log().Contains("host menu: <SYN>M<CR>232BAD?."));
     EXPECT_TRUE(sim.Log().Contains("host line 9600,N,8,1"));
+}
+
+TEST(SimulatorOnPty, AMenuHeadAndItsTextWrittenApartAreOneFrame)
+{
+    // The device object writes the head and the text in two writes; a host
+    // thread kept from running between them still gets its answer.
+    DeviceSimulator sim(Profile::LoadNamed("corded-9600"));
+    sim.Start();
+    Host host(sim.HostPath());
+    ASSERT_TRUE(host.Ok());
+    host.Set(B9600);
+    for (auto pause : {70ms, 400ms}) {
+        host.Write("\x16M\r");
+        std::this_thread::sleep_for(pause);
+        host.Write("232BAD?.");
+        EXPECT_EQ(host.Read(9), "232BAD5\x06.") << pause.count() << " ms";
+    }
+    EXPECT_FALSE(sim.Log().Contains("garbled"));
 }
 
 TEST(SimulatorOnPty, ReadsTheHostsFramingThroughThePseudoTerminal)
