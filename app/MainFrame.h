@@ -159,6 +159,8 @@ private:
     void OnPreferences();
     void OnAdvancedPreferences();
     void OnCloseAllWindows();
+    // The clipboard's picture in a new bitmap window under a fresh temporary name.
+    void OnPasteImage();
     void OnStopReader();
     void OnSelectAll();
     void OnResolution(UINT id);

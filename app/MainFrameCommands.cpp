@@ -10,8 +10,13 @@
 #include "framework/qt/QtText.h"
 #include "services/MessagePump.h"
 #include "device/CommPortDlg.h"
+#include "framework/GlobalMemory.h"
+#include "framework/qt/Clipboard.h"
 #include "framework/qt/DocTemplate.h"
+#include "framework/qt/MessageBox.h"
 #include "framework/qt/WinApp.h"
+#include "imageview/DibDoc.h"
+#include "imaging/Dib.h"
 #include "workbench/ScriptDeveloperDlg.h"
 
 using namespace orv::res;
@@ -41,7 +46,7 @@ const CMainFrame::MessageMapEntry* CMainFrame::FindEntry(UINT id)
         {ID_FILE_PREFERENCES, [](Frame& f, UINT) { f.OnPreferences(); }, kNoRule, kHere},
         {ID_ADVANCED_PREFERENCES, [](Frame& f, UINT) { f.OnAdvancedPreferences(); }, kRule, kHere},
         {ID_CLOSE_ALL_WINDOWS, [](Frame& f, UINT) { f.OnCloseAllWindows(); }, kNoRule, kHere},
-        {ID_PASTE_IMAGE, nullptr, kRule, kLater},  // the bitmap document
+        {ID_PASTE_IMAGE, [](Frame& f, UINT) { f.OnPasteImage(); }, kRule, kHere},
         {ID_STOP_READER, [](Frame& f, UINT) { f.OnStopReader(); }, kNoRule, kHere},
         {ID_ALT_STOP_READER, [](Frame& f, UINT) { f.OnStopReader(); }, kNoRule, kHere},
         {ID_SELECT_ALL, [](Frame& f, UINT) { f.OnSelectAll(); }, kRule, kHere},
@@ -139,6 +144,32 @@ void CMainFrame::OnCloseAllWindows()
         for (CDocument* document : documents)
             document->OnCloseDocument();
     }
+}
+
+void CMainFrame::OnPasteImage()
+{
+    CClipboard clipboard;
+    if (!clipboard.Open()) {
+        AfxMessageBox("Failed to open Clipboard");
+        return;
+    }
+    HGLOBAL packed = ClipboardDib(clipboard.Data());
+    if (!packed) return;
+    auto dib = std::make_unique<CDib>(packed);
+    GlobalFree(packed);
+    CCaptureApp* app = GetCaptureApp();
+    CDocTemplate* bitmaps = app ? app->m_pBitmapTemplate : nullptr;
+    // A picture the bitmap reader refuses opens no empty window.
+    if (!bitmaps || dib->IsEmpty()) return;
+    auto* document = new CDibDoc(dib.release());
+    CString name;
+    MakeTempFileName(name, "BMP");
+    document->SetPathName(name, FALSE);
+    document->SetTitle(name);
+    document->SetModifiedFlag(FALSE);
+    bitmaps->AddDocument(document);
+    CMDIChildWnd* frame = bitmaps->CreateNewFrame(document);
+    bitmaps->InitialUpdateFrame(frame, document, TRUE);
 }
 
 void CMainFrame::OnStopReader() { g_bEscapeAbort = 1; }

@@ -1,13 +1,12 @@
 // The frame's update rules: what each item shows, read from the settings and
 // the command handler's cached answers, never from the device itself.
-#include <QClipboard>
 #include <QFileInfo>
-#include <QGuiApplication>
-#include <QMimeData>
 
 #include "app/MainFrame.h"
+#include "framework/qt/Clipboard.h"
 #include "framework/qt/QtText.h"
 #include "imageview/ImgView.h"
+#include "imaging/Dib.h"
 #include "services/MessagePump.h"
 
 using namespace orv::res;
@@ -18,9 +17,8 @@ bool ExecutableExists(const CString& path) { return !path.IsEmpty() && QFileInfo
 
 bool ClipboardHoldsBitmap()
 {
-    const QClipboard* clipboard = QGuiApplication::clipboard();
-    const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;
-    return data && data->hasImage();
+    CClipboard clipboard;
+    return clipboard.Open() && ClipboardHoldsDib(clipboard.Data());
 }
 
 }  // namespace

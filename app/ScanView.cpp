@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QClipboard>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -13,8 +12,10 @@
 #include "app/CaptureApp.h"
 #include "app/ScanDataDoc.h"
 #include "app/ScanViewFontDlg.h"
+#include "framework/qt/Clipboard.h"
 #include "framework/qt/CmdUI.h"
 #include "framework/qt/FileDialog.h"
+#include "framework/qt/MessageBox.h"
 #include "framework/qt/QtText.h"
 #include "framework/qt/WinApp.h"
 #include "resources/ResourceIds.h"
@@ -112,31 +113,44 @@ void CScanView::OnTextUpdate()
 
 bool CScanView::CanCopy() const { return m_pEdit->textCursor().hasSelection(); }
 
-void CScanView::OnEditCopy()
+void CScanView::OnEditCopy() { CopySelection(); }
+
+bool CScanView::CopySelection()
 {
     const QTextCursor cursor = m_pEdit->textCursor();
-    if (!cursor.hasSelection()) return;
-    const CString bytes = EditTextToScanText(cursor.selectedText());
-    QApplication::clipboard()->setText(ToQString(bytes));
+    if (!cursor.hasSelection()) return false;
+    CClipboard clipboard;
+    if (!clipboard.Open()) {
+        AfxMessageBox("Failed to Open Clipboard");
+        return false;
+    }
+    auto* data = new QMimeData;
+    data->setText(ToQString(EditTextToScanText(cursor.selectedText())));
+    return clipboard.SetData(data);
 }
 
 void CScanView::OnEditCut()
 {
-    if (!CanCopy()) return;
-    OnEditCopy();
-    m_pEdit->textCursor().removeSelectedText();
+    // A selection that did not reach the clipboard stays.
+    if (CopySelection()) m_pEdit->textCursor().removeSelectedText();
 }
 
 bool CScanView::CanPaste()
 {
-    const QMimeData* data = QApplication::clipboard()->mimeData();
+    CClipboard clipboard;
+    const QMimeData* data = clipboard.Open() ? clipboard.Data() : nullptr;
     return data && data->hasText();
 }
 
 void CScanView::OnEditPaste()
 {
-    if (!CanPaste()) return;
-    m_pEdit->insertPlainText(QApplication::clipboard()->text());
+    CClipboard clipboard;
+    if (!clipboard.Open()) {
+        AfxMessageBox("Failed to open Clipboard");
+        return;
+    }
+    const QMimeData* data = clipboard.Data();
+    if (data && data->hasText()) m_pEdit->insertPlainText(data->text());
 }
 
 void CScanView::OnFont()

@@ -39,7 +39,9 @@ public:
     // The whole text into the edit box, the caret after its last character.
     void OnUpdate(CView* sender) override;
 
-    // Edit > Copy: the selected characters onto the clipboard as text.
+    // Edit > Copy: the selected characters onto the clipboard as text; Cut
+    // also takes them out. A clipboard that cannot be opened is reported and
+    // changes nothing.
     void OnEditCopy();
     void OnEditCut();
     // The clipboard's text in place of the selection; nothing without text.
@@ -70,6 +72,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // True once the selection is on the clipboard.
+    bool CopySelection();
     // The document takes what the user typed.
     void OnTextUpdate();
     void ApplyFont();

@@ -25,6 +25,7 @@
 class CBitmap;
 class CFile;
 class QImage;
+class QMimeData;
 class QPainter;
 
 // Red, green and blue masks of a 16- or 32-bit pixel.
@@ -75,8 +76,9 @@ public:
     virtual COLORREF GetPixel(CPoint point) const;
     virtual CSize GetSize() const;
     // A packed DIB of the image onto the clipboard, as a picture other programs
-    // read and as a BMP file ("image/bmp"). FALSE for an empty image or without
-    // a GUI application.
+    // read and as a BMP file ("image/bmp"). FALSE for an empty image, without
+    // a GUI application, or when the clipboard cannot be opened or emptied
+    // (the user is told; the clipboard keeps what it held).
     virtual BOOL CopyToClipboard();
     virtual void SetPixel(CPoint point, COLORREF colour);
     virtual void OnBitsChanged() {}
@@ -151,7 +153,9 @@ private:
     std::unique_ptr<QImage, DrawImageDeleter> m_drawImage;
 };
 
-// The clipboard's picture as a packed DIB in a new block that the caller frees:
-// a BMP file ("image/bmp") as it is, any other picture as 24 bits. Null when the
-// clipboard holds no picture or there is no GUI application.
-HGLOBAL ClipboardDib();
+// data: what an open clipboard holds (CClipboard::Data).
+// Whether it holds a picture: a BMP file ("image/bmp") or another program's image.
+bool ClipboardHoldsDib(const QMimeData* data);
+// The picture as a packed DIB in a new block that the caller frees: a BMP
+// file as it is, any other picture as 24 bits. Null when there is none.
+HGLOBAL ClipboardDib(const QMimeData* data);

@@ -1,11 +1,12 @@
 // Packed DIBs: the clipboard's form of a picture, in and out of a CDib.
-#include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
 
 #include <cstring>
 
+#include "framework/qt/Clipboard.h"
+#include "framework/qt/MessageBox.h"
 #include "imaging/Dib.h"
 
 namespace {
@@ -60,8 +61,15 @@ std::vector<BYTE> CDib::GetPackedDib() const
 BOOL CDib::CopyToClipboard()
 {
     if (IsEmpty() || !qGuiApp) return FALSE;
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    if (!clipboard) return FALSE;
+    CClipboard clipboard;
+    if (!clipboard.Open()) {
+        AfxMessageBox("Failed to Open Clipboard");
+        return FALSE;
+    }
+    if (!clipboard.Empty()) {
+        AfxMessageBox("Failed to Empty Clipboard");
+        return FALSE;
+    }
     const std::vector<BYTE> packed = GetPackedDib();
     const BITMAPFILEHEADER fileHeader = DibFileHeader(
         DibColorTableSize(&m_header), UINT(packed.size() - sizeof(BITMAPINFOHEADER) - DibColorTableSize(&m_header)));
@@ -74,18 +82,28 @@ BOOL CDib::CopyToClipboard()
     picture.loadFromData(bmp, "BMP");
     data->setImageData(picture);
     data->setData(kBmpMime, bmp);
-    clipboard->setMimeData(data);
-    return TRUE;
+    return clipboard.SetData(data) ? TRUE : FALSE;
 }
 
-HGLOBAL ClipboardDib()
+namespace {
+
+bool HoldsBmpFile(const QByteArray& bmp)
 {
-    if (!qGuiApp) return nullptr;
-    const QClipboard* clipboard = QGuiApplication::clipboard();
-    const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;
+    return bmp.size() > qsizetype(sizeof(BITMAPFILEHEADER)) && bmp.startsWith("BM");
+}
+
+}  // namespace
+
+bool ClipboardHoldsDib(const QMimeData* data)
+{
+    return data && (HoldsBmpFile(data->data(kBmpMime)) || data->hasImage());
+}
+
+HGLOBAL ClipboardDib(const QMimeData* data)
+{
     if (!data) return nullptr;
     const QByteArray bmp = data->data(kBmpMime);
-    if (bmp.size() > qsizetype(sizeof(BITMAPFILEHEADER)) && bmp.startsWith("BM"))
+    if (HoldsBmpFile(bmp))
         return BlockOf(reinterpret_cast<const BYTE*>(bmp.constData()) + sizeof(BITMAPFILEHEADER),
                        size_t(bmp.size()) - sizeof(BITMAPFILEHEADER));
     if (!data->hasImage()) return nullptr;

@@ -16,6 +16,7 @@
 #include "framework/CArchive.h"
 #include "framework/CFile.h"
 #include "framework/Exceptions.h"
+#include "framework/qt/Clipboard.h"
 #include "framework/qt/MessageBox.h"
 #include "imaging/Bitmap.h"
 #include "imaging/Dib.h"
@@ -150,7 +151,8 @@ TEST(DibClipboard, CopyAndPasteKeepDepthAndColours)
     CDib empty;
     EXPECT_FALSE(empty.CopyToClipboard());
     EXPECT_EQ(clipboard->text(), "before");
-    EXPECT_EQ(ClipboardDib(), nullptr);  // text is no picture
+    EXPECT_EQ(ClipboardDib(clipboard->mimeData()), nullptr);  // text is no picture
+    EXPECT_FALSE(ClipboardHoldsDib(clipboard->mimeData()));
 
     for (int bits : {1, 4, 8, 24}) {
         SCOPED_TRACE(bits);
@@ -161,12 +163,33 @@ TEST(DibClipboard, CopyAndPasteKeepDepthAndColours)
         ASSERT_EQ(seen.size(), QSize(13, 6));
         EXPECT_EQ(seen.pixel(12, 5), AsRgb(dib.GetPixel(CPoint(12, 5))));
 
-        HGLOBAL block = ClipboardDib();
+        HGLOBAL block = ClipboardDib(QGuiApplication::clipboard()->mimeData());
         ASSERT_NE(block, nullptr);
         CDib pasted(block);
         GlobalFree(block);
         EXPECT_EQ(pasted.BitCount(), bits);
         ExpectSamePixels(pasted, dib);
+    }
+}
+
+TEST(DibClipboard, AClipboardThatCannotBeOpenedOrEmptiedKeepsWhatItHeld)
+{
+    struct Case {
+        ClipboardStep failing;
+        const char* text;
+    };
+    for (const Case& c : {Case{ClipboardStep::Open, "Failed to Open Clipboard"},
+                          Case{ClipboardStep::Empty, "Failed to Empty Clipboard"}}) {
+        SCOPED_TRACE(c.text);
+        QGuiApplication::clipboard()->setText("before");
+        MessageBoxRecorder boxes;
+        SetClipboardHook([&](ClipboardStep step) { return step != c.failing; });
+        CDib dib = Pattern(4, 4, 8);
+        EXPECT_FALSE(dib.CopyToClipboard());
+        SetClipboardHook({});
+        EXPECT_EQ(boxes.Texts(), std::vector<CString>{c.text});
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), "before");
+        EXPECT_FALSE(ClipboardHoldsDib(QGuiApplication::clipboard()->mimeData()));
     }
 }
 
@@ -177,7 +200,7 @@ TEST(DibClipboard, AnotherProgramsPictureArrivesAsTwentyFourBits)
         for (int x = 0; x < 5; ++x)
             picture.setPixel(x, y, qRgb(x * 50, y * 100, 7));
     QGuiApplication::clipboard()->setImage(picture);
-    HGLOBAL block = ClipboardDib();
+    HGLOBAL block = ClipboardDib(QGuiApplication::clipboard()->mimeData());
     ASSERT_NE(block, nullptr);
     CDib pasted(block);
     GlobalFree(block);

@@ -29,6 +29,7 @@
 #include "app/ScanView.h"
 #include "app/ScanViewFontDlg.h"
 #include "app/StickyChildWnd.h"
+#include "framework/qt/Clipboard.h"
 #include "framework/qt/MessageBox.h"
 #include "framework/qt/QtText.h"
 #include "framework/qt/WindowMessage.h"
@@ -261,6 +262,30 @@ TEST_F(ScanWindow, CopyTakesTheSelectedBytes)
     QApplication::clipboard()->setText(QStringLiteral("<"));
     view->OnEditPaste();
     EXPECT_EQ(Bytes(document->m_strText), "fi<ond");
+}
+
+TEST_F(ScanWindow, AClipboardThatCannotBeOpenedChangesNothing)
+{
+    CScanDataDoc* document = Open();
+    ASSERT_NE(document, nullptr);
+    m_app->AppendScanText("keep");
+    CScanView* view = View(document);
+    view->Edit()->selectAll();
+    QApplication::clipboard()->setText(QStringLiteral("held"));
+    ASSERT_TRUE(CScanView::CanPaste());
+
+    MessageBoxRecorder boxes;
+    SetClipboardHook([](ClipboardStep) { return false; });
+    EXPECT_FALSE(CScanView::CanPaste());  // Paste Text is disabled
+    view->OnEditCopy();
+    view->OnEditCut();
+    view->OnEditPaste();
+    SetClipboardHook({});
+    // Copy and Cut say it one way, Paste the other.
+    EXPECT_EQ(boxes.Texts(), (std::vector<CString>{"Failed to Open Clipboard", "Failed to Open Clipboard",
+                                                   "Failed to open Clipboard"}));
+    EXPECT_EQ(Bytes(document->m_strText), "keep");
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("held"));
 }
 
 TEST_F(ScanWindow, ToggleExpandRunsTheRulesAgain)
