@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 #include "framework/CArchive.h"
 #include "framework/CFile.h"
@@ -31,7 +32,8 @@ DWORD DwordAt(const std::vector<BYTE>& bytes, size_t at)
 
 std::string TempPath(const char* name)
 {
-    return (std::filesystem::path(::testing::TempDir()) / (std::string("orv_dlgtempl_") + name)).string();
+    return (std::filesystem::path(::testing::TempDir()) / ("orv_dlgtempl_" + std::to_string(getpid()) + "_" + name))
+        .string();
 }
 
 void Store(CDlgTempl& templ, const std::string& path)

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -62,7 +63,7 @@ TEST(CompatibilityTable, BadFileIsReported)
     CCompatibilityTable table;
     EXPECT_FALSE(table.Load("/nonexistent/QZCompat.dat"));
     EXPECT_FALSE(table.Contains("31205370", "31205390"));
-    const std::string path = ::testing::TempDir() + "compat_bad.dat";
+    const std::string path = ::testing::TempDir() + "compat_bad_" + std::to_string(getpid()) + ".dat";
     {
         std::ofstream out(path);
         out << "31205370,31205390\n31205370\n";  // second line is no pair

@@ -7,12 +7,14 @@
 #include <iterator>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 #include "framework/CFile.h"
 
 inline std::string TestPath(const std::string& name)
 {
-    return (std::filesystem::path(::testing::TempDir()) / ("orv_imaging_" + name)).string();
+    return (std::filesystem::path(::testing::TempDir()) / ("orv_imaging_" + std::to_string(getpid()) + "_" + name))
+        .string();
 }
 
 inline void WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes)

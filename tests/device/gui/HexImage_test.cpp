@@ -13,6 +13,7 @@
 #include <map>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 #include "tests/services/qt/ShellTestMain.h"
 
@@ -22,7 +23,8 @@ using Bytes = std::vector<unsigned char>;
 
 std::string TempPath(const std::string& name)
 {
-    return (std::filesystem::path(::testing::TempDir()) / ("orv_hex_" + name)).string();
+    return (std::filesystem::path(::testing::TempDir()) / ("orv_hex_" + std::to_string(getpid()) + "_" + name))
+        .string();
 }
 
 std::string WriteText(const std::string& name, const std::string& text)

@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
+#include <unistd.h>
 
 #include "device/FlashDocFile.h"
 #include "framework/qt/CDialog.h"
@@ -25,7 +26,7 @@ namespace fs = std::filesystem;
 
 fs::path Folder(const std::string& name)
 {
-    const fs::path folder = fs::path(::testing::TempDir()) / ("orv_flashdlg_" + name);
+    const fs::path folder = fs::path(::testing::TempDir()) / ("orv_flashdlg_" + std::to_string(getpid()) + "_" + name);
     fs::remove_all(folder);
     fs::create_directories(folder);
     return folder;
