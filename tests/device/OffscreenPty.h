@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "services/qt/QtShellServices.h"
+#include "tests/framework/qt/ModalWatchdog.h"
 
 namespace offscreen_pty {
 
@@ -20,7 +21,10 @@ inline void StartApplication()
     static char name[] = "offscreen_pty_test";
     static char* argv[] = {name, nullptr};
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (!QCoreApplication::instance()) new QApplication(argc, argv);
+    if (!QCoreApplication::instance()) {
+        new QApplication(argc, argv);
+        modal_watchdog::Install();
+    }
     InstallQtShellWindows();
 }
 

@@ -19,6 +19,7 @@
 #include "framework/qt/MessageBox.h"
 #include "framework/qt/WinApp.h"
 #include "scriptvm/VLTL.h"
+#include "tests/framework/qt/ModalWatchdog.h"
 #include "workbench/ScriptDeveloperDlg.h"
 #include "workbench/ScriptTestCallbacks.h"
 
@@ -30,7 +31,10 @@ inline void StartApplication()
     static char name[] = "workbench_test";
     static char* argv[] = {name, nullptr};
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (!QCoreApplication::instance()) new QApplication(argc, argv);
+    if (!QCoreApplication::instance()) {
+        new QApplication(argc, argv);
+        modal_watchdog::Install();
+    }
 }
 
 inline std::string Text(const CString& s) { return std::string(s, static_cast<size_t>(s.GetLength())); }

@@ -28,6 +28,7 @@
 #include "framework/qt/WindowMessage.h"
 #include "services/MessagePump.h"
 #include "services/qt/QtShellServices.h"
+#include "tests/framework/qt/ModalWatchdog.h"
 #include "tests/device/VirtualClock.h"
 #include "tools/devsim/DeviceSimulator.h"
 
@@ -91,7 +92,10 @@ inline void StartDeviceApplication()
     static char name[] = "device_pty_test";
     static char* argv[] = {name, nullptr};
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (!QCoreApplication::instance()) new QApplication(argc, argv);
+    if (!QCoreApplication::instance()) {
+        new QApplication(argc, argv);
+        modal_watchdog::Install();
+    }
     InstallQtShellWindows();
     ASSERT_TRUE(CDeviceName::LoadDeviceDataFile(ORV_SOURCE_DIR "/data/QZDevFil.dat"));
     ASSERT_TRUE(DeviceCompatibilityTable().Load(ORV_SOURCE_DIR "/data/QZCompat.dat"));

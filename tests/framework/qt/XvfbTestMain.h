@@ -16,6 +16,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/framework/qt/ModalWatchdog.h"
+
 namespace xvfb_test {
 
 inline pid_t g_server = -1;
@@ -75,6 +77,7 @@ int main(int argc, char** argv)
     int result;
     {
         QApplication app(argc, argv);
+        modal_watchdog::Install();
         result = RUN_ALL_TESTS();
     }
     xvfb_test::StopServer();

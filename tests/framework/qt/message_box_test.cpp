@@ -1,3 +1,4 @@
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -7,6 +8,7 @@
 
 #include "framework/qt/MessageBox.h"
 #include "framework/qt/WinApp.h"
+#include "tests/framework/qt/ModalWatchdog.h"
 
 namespace {
 
@@ -94,4 +96,14 @@ TEST(MessageBox, TheRealDialogShowsTheTextAndAnswersTheButtonClicked)
     ClickWhenShown("No", &text, &title);
     EXPECT_EQ(AfxMessageBox("Save?", MB_YESNO, "Caption"), IDNO);
     EXPECT_EQ(title, "Caption");
+}
+
+TEST(MessageBox, ABoxNobodyAnswersFailsItsTestAndIsClosed)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    modal_watchdog::Install(std::chrono::milliseconds(300));
+    // Without the watchdog the box would wait for a click until the test's time-out.
+    EXPECT_NONFATAL_FAILURE(AfxMessageBox("Nobody answers this", MB_OKCANCEL), "Nobody answers this");
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
