@@ -6,8 +6,12 @@
 // what the port wrote and read against what the simulator read and wrote.
 // Bytes still travel over the real terminal, and a device at work (answering,
 // pacing its output) is waited for in real time; a device that restarts has
-// its restart skipped along with the host's wait. With no simulator only the
-// line is watched: silence is a settling time with no byte either way.
+// its restart skipped along with the host's wait. A real device takes each
+// byte off the line as it comes, but the simulator's thread may wait to be
+// scheduled on a busy machine: while the host's bytes sit unread at its
+// terminal the clock stands still, so a short reply limit does not run out on
+// a device that has not yet had the chance to answer. With no simulator only
+// the line is watched: silence is a settling time with no byte either way.
 //
 // Installed for its lifetime; the real clock comes back when it goes.
 #include <algorithm>
@@ -33,6 +37,9 @@ public:
     // will be (the host's end was closed or purged under them). A loaded
     // machine may keep a thread from running for a good part of it.
     static constexpr auto kLostAfter = std::chrono::milliseconds(1000);
+    // The most the clock stands still for one stretch of unread bytes: a
+    // simulator that stopped reading is then waited for in real time again.
+    static constexpr auto kHoldLimit = std::chrono::seconds(10);
 
     // sim points to the simulator the host talks to (empty while there is none).
     explicit VirtualClock(const std::unique_ptr<devsim::DeviceSimulator>* sim = nullptr) : m_sim(sim)
@@ -108,12 +115,31 @@ private:
             }
             const int slice = static_cast<int>(
                 std::clamp<long long>(std::chrono::ceil<std::chrono::milliseconds>(left).count(), 0, 2));
+            const auto sliceStart = Real::now();
             if (fd >= 0) {
-                if (sercomm_os::WaitInput(fd, slice) != sercomm_os::Wait::TimedOut) continue;
+                const bool arrived = sercomm_os::WaitInput(fd, slice) != sercomm_os::Wait::TimedOut;
+                Hold(sliceStart);
+                if (arrived) continue;
             } else {
                 std::this_thread::sleep_for(std::chrono::milliseconds(slice));
+                Hold(sliceStart);
             }
         }
+    }
+
+    // Takes back the real time since start while the simulator has the host's
+    // bytes waiting unread at its terminal.
+    void Hold(Real::time_point start)
+    {
+        const devsim::DeviceSimulator* sim = Sim();
+        if (!sim || !sim->IsRunning() || sim->PendingFromHost() == 0) {
+            m_held = {};
+            return;
+        }
+        const auto stood = Real::now() - start;
+        if (m_held + stood > kHoldLimit) return;
+        m_held += stood;
+        m_skipped -= stood;
     }
 
     bool Silent()
@@ -150,6 +176,7 @@ private:
     const std::unique_ptr<devsim::DeviceSimulator>* m_sim;
     CDeviceClock* m_previous = nullptr;
     Real::duration m_skipped{};
+    Real::duration m_held{};  // the clock's stand-still for the bytes now unread
     Real::time_point m_quietSince = Real::now();
     uint64_t m_activity = 0;
     int m_fd = -1;  // the port's descriptor at its last wait

@@ -169,7 +169,12 @@ size_t DeviceSimulator::PendingFromHost() const
 {
     std::lock_guard lock(m_pathMutex);
     int n = 0;
-    if (!m_pty || m_pty->IsHungUp() || ioctl(m_pty->MasterFd(), FIONREAD, &n) != 0 || n < 0) return 0;
+    if (!m_pty || m_pty->IsHungUp()) return 0;
+    // A poll first has the kernel hand over what the host wrote and it still
+    // holds in its own buffer, which FIONREAD does not count.
+    pollfd p{m_pty->MasterFd(), POLLIN, 0};
+    poll(&p, 1, 0);
+    if (ioctl(m_pty->MasterFd(), FIONREAD, &n) != 0 || n < 0) return 0;
     return static_cast<size_t>(n);
 }
 

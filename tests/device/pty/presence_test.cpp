@@ -3,6 +3,10 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <chrono>
+#include <future>
+#include <thread>
+
 #include "services/qt/StatusBoxWindow.h"
 #include "tests/device/pty/DeviceOnPty.h"
 #include "tools/devsim/PseudoTerminal.h"
@@ -68,6 +72,28 @@ TEST_F(PresenceOnPty, TheKnownIdentityOrOneOfItsFamilyIsPresent)
         // The check leaves the known identity alone.
         EXPECT_EQ(device.m_DeviceName.m_BaseNumber, CString(c.base));
     }
+}
+
+TEST_F(PresenceOnPty, ADeviceWhoseThreadWaitsToRunStillAnswersWithinTheShortWait)
+{
+    // The simulator's thread held for longer than the status reply's 100 ms, as
+    // a busy machine may hold it: the host's frame waits unread at its terminal.
+    Simulate(devsim::Profile::LoadNamed("matrix-app"));
+    ASSERT_EQ(port.Open("COM3:115200,N,8,1"), 0);
+    ASSERT_EQ(device.m_nStatusReplyWaitMs, 100u);
+    device.m_DeviceName.m_BaseNumber = "40101150";
+    device.m_DeviceName.m_ProdID = "IT4600";
+    std::promise<void> held;
+    std::thread holder([&] {
+        sim->Call([&] {
+            held.set_value();
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        });
+    });
+    held.get_future().wait();
+    EXPECT_TRUE(device.VerifyDevicePresent());
+    holder.join();
+    EXPECT_EQ(device.m_nDeviceStatusCode, 0xCE02);
 }
 
 TEST_F(PresenceOnPty, WhatCountsAsNotPresent)
