@@ -85,6 +85,8 @@ protected:
         const CString line = ("COM3:" + sim->Device().line.ToText()).c_str();
         ASSERT_EQ(port.Open(line), 0);
         device.m_pSerComm = &port;
+        // The presence checks wait on real time here: room for a busy machine.
+        device.m_nStatusReplyWaitMs = device_pty::kAnswerWaitMs;
         ASSERT_TRUE(device.IdentifyDevice());
         // What the program's callers send after identifying a device.
         CString reply;
