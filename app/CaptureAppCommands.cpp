@@ -1,5 +1,5 @@
 // The application's own commands, at the end of the frame's command route:
-// File Open, Help > About and the View toggles of the scan data window and the
+// File Open, Print Setup, Help > About and the View toggles of the scan data window and the
 // Command Center.
 #include "app/AppUtilities.h"
 #include "app/CaptureApp.h"
@@ -15,6 +15,7 @@ bool CCaptureApp::HasCommandHandler(UINT id) const
 {
     switch (id) {
     case ID_FILE_OPEN:
+    case ID_FILE_PRINT_SETUP:
     case ID_VIEW_SCAN_DATA:
     case ID_VIEW_COMMAND_CENTER:
     case ID_APP_ABOUT: return true;
@@ -26,6 +27,7 @@ bool CCaptureApp::OnCmdMsg(UINT id)
 {
     switch (id) {
     case ID_FILE_OPEN: OnFileOpen(); return true;
+    case ID_FILE_PRINT_SETUP: OnFilePrintSetup(); return true;
     case ID_VIEW_SCAN_DATA: OnViewScanData(); return true;
     case ID_VIEW_COMMAND_CENTER: OnViewCommandCenter(); return true;
     case ID_APP_ABOUT: OnAppAbout(); return true;

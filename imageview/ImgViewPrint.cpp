@@ -1,5 +1,5 @@
 // File > Print and Print Preview of the image view: one page, the picture at
-// its on-screen size.
+// its on-screen size, on the application's printer as Print Setup left it.
 #include "imageview/ImgViewPrint.h"
 
 #include <QPainter>
@@ -7,8 +7,11 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 
+#include <memory>
+
 #include "framework/qt/CmdUI.h"
 #include "framework/qt/MessageBox.h"
+#include "framework/qt/WinApp.h"
 #include "imageview/ImgView.h"
 #include "imaging/Dib.h"
 
@@ -32,6 +35,14 @@ int MulDiv(int a, int b, int c)
     if (c == 0) return 0;
     const long long product = static_cast<long long>(a) * b;
     return static_cast<int>((product + (product >= 0 ? c / 2 : -c / 2)) / c);
+}
+
+// The application's printer, with what Print Setup chose; a local one without an application.
+QPrinter& Printer(std::unique_ptr<QPrinter>& local)
+{
+    if (CWinApp* app = AfxGetApp()) return app->GetPrinter();
+    local = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    return *local;
 }
 
 }  // namespace
@@ -71,7 +82,8 @@ void CImgView::PrintPage(QPrinter* printer)
 void CImgView::OnFilePrint()
 {
     if (!GetImage()) return;
-    QPrinter printer(QPrinter::HighResolution);
+    std::unique_ptr<QPrinter> local;
+    QPrinter& printer = Printer(local);
     // One page: the dialog offers no page numbers.
     int answer;
     if (PrintHandler()) {
@@ -88,8 +100,8 @@ void CImgView::OnFilePrint()
 void CImgView::OnFilePrintPreview()
 {
     if (!GetImage()) return;
-    QPrinter printer(QPrinter::HighResolution);
-    QPrintPreviewDialog preview(&printer, this);
+    std::unique_ptr<QPrinter> local;
+    QPrintPreviewDialog preview(&Printer(local), this);
     QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
                      [this](QPrinter* target) { PrintPage(target); });
     if (PreviewHandler())

@@ -18,6 +18,7 @@
 #include "framework/CStringArray.h"
 #include "framework/Types.h"
 
+class QPrinter;
 class QSettings;
 class CDocTemplate;
 class CDocument;
@@ -90,6 +91,12 @@ public:
     // Closes every document of every template.
     void CloseAllDocuments();
 
+    // The program's one printer settings, made on first use: File > Print
+    // Setup changes them, printing and print preview use them (PrintSetup.cpp).
+    QPrinter& GetPrinter();
+    // File > Print Setup: the page setup dialog on those settings.
+    void OnFilePrintSetup();
+
     CString m_pszAppName;
     CString m_pszRegistryKey;
     // The command line after the program's name: the arguments joined by blanks.
@@ -107,6 +114,10 @@ private:
     UINT m_maxRecentFiles = 0;
     CStringArray m_recentFiles;
     std::vector<std::unique_ptr<CDocTemplate>> m_templates;
+    struct PrinterDeleter {
+        void operator()(QPrinter* printer) const;
+    };
+    std::unique_ptr<QPrinter, PrinterDeleter> m_printer;
 };
 
 // The one application object; null before it is made and after it is gone.

@@ -6,11 +6,14 @@
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QPageLayout>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include "framework/qt/CmdUI.h"
+#include "framework/qt/PrintSetup.h"
 #include "imageview/ImgViewPrint.h"
 #include "tests/framework/qt/QtTestMain.h"
 #include "tests/imageview/view/ViewFixture.h"
@@ -47,10 +50,22 @@ QRect DarkBox(const QString& pgm)
     return box;
 }
 
+// The first page's size in points, as poppler's pdfinfo reads it.
+QSizeF PdfPageSize(const QString& pdf)
+{
+    QProcess info;
+    info.start("pdfinfo", {pdf});
+    if (!info.waitForFinished(30000) || info.exitCode() != 0) return QSizeF();
+    const QRegularExpressionMatch size = QRegularExpression(R"(Page size:\s+([\d.]+) x ([\d.]+) pts)")
+                                             .match(QString::fromUtf8(info.readAllStandardOutput()));
+    return size.hasMatch() ? QSizeF(size.captured(1).toDouble(), size.captured(2).toDouble()) : QSizeF();
+}
+
 class Printing : public ViewFixture {
 protected:
     void TearDown() override
     {
+        SetPageSetupHandler({});
         SetPrintDialogHandler({});
         SetPrintPreviewHandler({});
         ViewFixture::TearDown();
@@ -116,6 +131,47 @@ TEST_F(Printing, PreviewDrawsOnePageAndPrintNeedsAPicture)
     empty.m_nID = orv::res::ID_FILE_PRINT;
     ASSERT_TRUE(view->OnUpdateCmdUI(&empty));
     EXPECT_FALSE(empty.Enabled());
+}
+
+TEST_F(Printing, PrintSetupsChoiceReachesThePrintedPageAndThePreview)
+{
+    if (QStandardPaths::findExecutable("pdfinfo").isEmpty()) GTEST_SKIP() << "pdfinfo (poppler-utils) missing";
+    CDibDoc* document = Picture(Bytes(20 * 10, 0), 20, 10);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("page.pdf");
+    SetPrintDialogHandler([&](QPrinter& printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        return IDOK;
+    });
+    // Without a choice: the printer's own page, upright.
+    ASSERT_TRUE(Command(document, orv::res::ID_FILE_PRINT));
+    const QSizeF before = PdfPageSize(pdf);
+    ASSERT_TRUE(before.isValid());
+    EXPECT_LT(before.width(), before.height());
+    ASSERT_TRUE(QFile::remove(pdf));
+
+    // File > Print Setup, the application's command: A5 landscape, 595 x 420 points.
+    int setups = 0;
+    SetPageSetupHandler([&](QPrinter& printer) {
+        ++setups;
+        printer.setPageSize(QPageSize(QPageSize::A5));
+        printer.setPageOrientation(QPageLayout::Landscape);
+        return IDOK;
+    });
+    ASSERT_TRUE(Command(document, orv::res::ID_FILE_PRINT_SETUP));
+    EXPECT_EQ(setups, 1);
+    ASSERT_TRUE(Command(document, orv::res::ID_FILE_PRINT));
+    const QSizeF page = PdfPageSize(pdf);
+    EXPECT_NEAR(page.width(), 595.3, 1.0);
+    EXPECT_NEAR(page.height(), 419.5, 1.0);
+
+    // The preview lays the page out the same way.
+    QPageLayout previewed;
+    SetPrintPreviewHandler([&](QPrintPreviewDialog& preview) { previewed = preview.printer()->pageLayout(); });
+    ASSERT_TRUE(Command(document, orv::res::ID_FILE_PRINT_PREVIEW));
+    EXPECT_EQ(previewed.pageSize().id(), QPageSize::A5);
+    EXPECT_EQ(previewed.orientation(), QPageLayout::Landscape);
 }
 
 }  // namespace
