@@ -373,7 +373,8 @@ DWORD CSerComm::Read(void* buffer, DWORD count, DWORD timeoutMs)
     DWORD got = 0;
     // A byte 0xFF arrives doubled (and an errored byte as three) under PARMRK, so
     // the bytes taken from the driver may decode to fewer than were asked for:
-    // then the read goes on for the rest within the same time-out.
+    // then the read goes on for the rest within the same time-out. A hang-up on
+    // the way keeps what was decoded before it.
     while (got < count) {
         const DWORD want = count - got;
         long queued = 0;
@@ -381,7 +382,7 @@ DWORD CSerComm::Read(void* buffer, DWORD count, DWORD timeoutMs)
             long q = sercomm_os::QueuedInput(m_fd);
             if (q < 0) {
                 LosePort();
-                return 0;
+                return got;
             }
             queued = q + static_cast<long>(m_raw.size());
             if (queued >= static_cast<long>(want)) break;
@@ -390,7 +391,7 @@ DWORD CSerComm::Read(void* buffer, DWORD count, DWORD timeoutMs)
             if (queued == 0) {
                 if (DeviceClock().WaitInput(m_fd, static_cast<int>(std::min(left, 10L))) == sercomm_os::Wait::Lost) {
                     LosePort();
-                    return 0;
+                    return got;
                 }
             } else {
                 DeviceClock().Sleep(1);
@@ -409,7 +410,7 @@ DWORD CSerComm::Read(void* buffer, DWORD count, DWORD timeoutMs)
             m_raw.resize(had + io.count);
             if (io.lost) {
                 LosePort();
-                return 0;
+                return got;
             }
         }
         const DWORD decoded = DecodeMarks(out + got, want);
@@ -421,7 +422,7 @@ DWORD CSerComm::Read(void* buffer, DWORD count, DWORD timeoutMs)
         if (decoded == 0 && fromPort <= 0 &&
             DeviceClock().WaitInput(m_fd, static_cast<int>(std::min(left, 10L))) == sercomm_os::Wait::Lost) {
             LosePort();
-            return 0;
+            return got;
         }
     }
     return got;

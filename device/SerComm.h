@@ -42,7 +42,7 @@ int ParseSettingsText(const CString& text, SerCommSettingsText* out);
 // before the rate (some /dev names hold a ':'); -1 when there is none.
 int FindPortColon(const CString& text);
 
-// The Part-form name matching of the removal and arrival reports: the name
+// Whether a port removal or arrival report names the kept port: the name
 // reduced to what stands between its first '(' and last ')', with "\\.\" put in
 // front when the kept text has it, equals the kept text's port part.
 bool PortNameMatches(const CString& reportedName, const CString& keptSettings);

@@ -11,11 +11,13 @@
 #include <thread>
 #include <unistd.h>
 
+#include "device/DeviceClock.h"
 #include "device/SerComm.h"
 #include "framework/qt/MessageBox.h"
 #include "framework/qt/WindowMessage.h"
 #include "tests/device/SerialOnPty.h"
 #include "tools/devsim/DeviceSimulator.h"
+#include "tools/devsim/PseudoTerminal.h"
 
 using namespace std::chrono_literals;
 using devsim::DeviceSimulator;
@@ -470,6 +472,43 @@ TEST_F(SerCommOnPty, HangUpIsReportedAsARemovedPortAndReplugReopens)
     sim->Replug();
     EXPECT_TRUE(port.OnPortArrival(path.c_str()));
     EXPECT_TRUE(port.IsOpen());
+}
+
+// Pulls the plug as soon as the port has delivered bytes, so that the hang-up
+// falls inside the read that still waits for the rest of its count.
+class HangUpOnFirstBytes : public CDeviceClock {
+public:
+    explicit HangUpOnFirstBytes(devsim::PseudoTerminal& pty) : m_pty(pty) { m_previous = SetDeviceClock(this); }
+    ~HangUpOnFirstBytes() override { SetDeviceClock(m_previous); }
+    void BytesReceived(unsigned long) override
+    {
+        if (!m_pty.IsHungUp()) m_pty.HangUp();
+    }
+
+private:
+    devsim::PseudoTerminal& m_pty;
+    CDeviceClock* m_previous = nullptr;
+};
+
+TEST_F(SerCommOnPty, AHangUpInsideAReadKeepsTheBytesDecodedBeforeIt)
+{
+    devsim::PseudoTerminal pty;
+    CSerComm port;
+    const CString settings = Settings(pty.TerminalPath(), "9600,N,8,1");
+    ASSERT_EQ(port.Open(settings), 0);
+    // The 0xFF arrives doubled: four bytes in the driver decode to three, so the
+    // read's first pass ends one byte short and it waits for the fourth.
+    ASSERT_EQ(write(pty.MasterFd(), "AB\xFF", 3), 3);
+    char buf[8] = {};
+    {
+        HangUpOnFirstBytes clock(pty);
+        EXPECT_EQ(port.Read(buf, 4, 600), 3u);
+    }
+    EXPECT_EQ(std::string(buf, 3), "AB\xFF");
+    // The hang-up itself is reported as before: a removed port, kept for the re-plug.
+    EXPECT_FALSE(port.IsOpen());
+    EXPECT_EQ(port.GetReplugSettings(), settings);
+    EXPECT_EQ(port.Read(buf, 4, 100), 0u);
 }
 
 TEST_F(SerCommOnPty, MarkedGoneThenRemoved)
