@@ -40,6 +40,8 @@ class CStepProgressDlg;
 class QProgressBar;
 class HDEVICE_COMMAND_HANDLER;
 class QWidget;
+struct DeviceFraming;
+struct SerCommSettingsText;
 
 // The data callbacks (HREADER_DATA_SINK) keep their do-nothing defaults.
 class CDevice : public CObject, public HCOMM, public HTRANSFER_STATUS, public HREADER_DATA_SINK {
@@ -221,6 +223,9 @@ public:
     // 900 - rate ms), and the loader's answer to a rate query.
     DWORD m_nStatusReplyWaitMs = 100;
     DWORD m_nLoaderAnswerWaitMs = 100;
+    // The wait when a device told apart at space parity is asked once more at no
+    // parity: longer, for a device whose first answer there came too late.
+    DWORD m_nStatusRecheckWaitMs = 1000;
     HDEVICE_COMMAND_HANDLER* GetCommandHandler() const { return m_pCommandHandler.get(); }
 
     // Owned entries of the settings model. Their classes come with the settings
@@ -357,8 +362,12 @@ private:
     BOOL Probe(char* parity);
     BOOL CheckPresence();
     // The status exchange at the port's settings: wake-up byte, SYN 'C' CR, four
-    // bytes; false when fewer came. Stores the status code.
-    bool ExchangeStatus(uint8_t reply[4]);
+    // bytes within waitMs (0: the wait for the port's rate); false when fewer
+    // came. Stores the status code.
+    bool ExchangeStatus(uint8_t reply[4], DWORD waitMs = 0);
+    // A framing read at space parity, checked by asking once more at no parity
+    // (DeviceConnect.cpp).
+    DeviceFraming ConfirmAtNoParity(const SerCommSettingsText& probe, const DeviceFraming& found);
     // A menu setting's value ("rev_qz."), answered with ACK.
     bool QuerySetting(const char* tag, CString& value);
 

@@ -5,12 +5,14 @@
 #include <QProgressBar>
 #include <QWidget>
 
+#include <algorithm>
 #include <array>
 #include <optional>
 
 #include "devcomm/DeviceCommandHandler.h"
 #include "devcomm/WireConstants.h"
 #include "device/Device.h"
+#include "device/DeviceClock.h"
 #include "device/FramingDecision.h"
 #include "device/SerComm.h"
 #include "device/StatusText.h"
@@ -185,16 +187,25 @@ int CDevice::Search(CString* settings, QWidget* statusText, QWidget* progressBar
     return result;
 }
 
-bool CDevice::ExchangeStatus(uint8_t reply[4])
+bool CDevice::ExchangeStatus(uint8_t reply[4], DWORD waitMs)
 {
     CString text;
     SerCommSettingsText parsed;
     if (!m_pSerComm || !m_pSerComm->GetSettings(text) || ParseSettingsText(text, &parsed) == -2) return false;
-    m_pSerComm->WriteByte(static_cast<BYTE>(HexTextToInt(m_WakeupByteText)));
-    m_pSerComm->WaitAndPurgeInput(kSettleMs);
+    CSerComm& port = *m_pSerComm;
+    port.WriteByte(static_cast<BYTE>(HexTextToInt(m_WakeupByteText)));
+    port.WaitAndPurgeInput(kSettleMs);
     const CString frame = Frame(static_cast<char>(wire::frame::Wakeup));
-    m_pSerComm->WriteString(frame);
-    if (m_pSerComm->Read(reply, 4, StatusReplyWait(parsed.rate, m_nStatusReplyWaitMs)) < 4) return false;
+    port.WriteString(frame);
+    const long long wait = waitMs ? waitMs : StatusReplyWait(parsed.rate, m_nStatusReplyWaitMs);
+    // A wait longer than the port's longest read is made of several reads.
+    const auto start = DeviceClock().Now();
+    DWORD got = 0;
+    do {
+        const long long left = std::max(wait - DeviceClock().ElapsedMs(start), 0LL);
+        got += port.Read(reply + got, 4 - got, static_cast<DWORD>(left));
+    } while (got < 4 && port.IsOpen() && DeviceClock().ElapsedMs(start) < wait);
+    if (got < 4) return false;
     m_nDeviceStatusCode = reply[2] * 256 + reply[3];
     return true;
 }
@@ -221,6 +232,7 @@ BOOL CDevice::Probe(char* parity)
         port.WaitAndPurgeInput(kSettleMs);
         return FALSE;
     }
+    if (parsed.dataBits == 8 && parsed.parity != 'N') framing = ConfirmAtNoParity(parsed, framing);
     if (parity) *parity = framing.parity;
 
     CString deviceSettings;
@@ -234,6 +246,28 @@ BOOL CDevice::Probe(char* parity)
     port.WaitAndPurgeInput(kSettleMs);
     if (identified) m_pCommandHandler->IdentifyDevice();
     return identified;
+}
+
+// At space parity the parity place of every character of a device with ten
+// bits to a character (8 data bits, or 7 and parity) falls on its stop bit, so
+// its reply reads as four errors, as a mark-parity device's does; the search
+// only gets here with such a device when its answer at no parity came too late.
+// Asked once more at no parity with a longer wait, it answers cleanly there,
+// and that reading names its framing. A device that still gives no clean answer
+// keeps the framing read at space parity, and the status code read there.
+DeviceFraming CDevice::ConfirmAtNoParity(const SerCommSettingsText& probe, const DeviceFraming& found)
+{
+    CSerComm& port = *m_pSerComm;
+    const int statusCode = m_nDeviceStatusCode;
+    CString noParity;
+    port.FormatSettings(noParity, probe.rate, 'N', 8, probe.stopBits, port.GetPortNumber());
+    std::array<uint8_t, 4> reply{};
+    DeviceFraming clean{};
+    if (OpenToProbe(port, noParity) && ExchangeStatus(reply.data(), m_nStatusRecheckWaitMs) &&
+        DecideFraming(reply, 'N', 8, clean))
+        return clean;
+    m_nDeviceStatusCode = statusCode;
+    return found;
 }
 
 BOOL CDevice::GetFlashLinkSettings(CString& switchCommand, CString& portSettings, CString& endCommand)

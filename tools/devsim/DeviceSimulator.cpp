@@ -226,7 +226,7 @@ void DeviceSimulator::Send(const std::string& bytes)
 {
     if (m_pty->IsHungUp() || bytes.empty() || IsQuiet()) return;
     m_log.Add("device: " + Readable(bytes));
-    m_faults.Apply(OnTheWire(bytes), Clock::now(), m_output);
+    m_faults.Apply(OnTheWire(bytes), Clock::now() + m_answerLateBy, m_output);
 }
 
 void DeviceSimulator::SendNow(const std::string& bytes)
@@ -275,7 +275,13 @@ void DeviceSimulator::Dispatch(const Frame& frame)
         return;
     }
     if (m_firmware->Take(frame)) return;
+    m_answerLateBy = m_faults.LatenessOfAnswer(frame.kind);
+    if (m_answerLateBy > Clock::duration::zero())
+        m_log.Add("answer held back " +
+                  std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(m_answerLateBy).count()) +
+                  " ms");
     if (const Handler& h = m_handlers[static_cast<size_t>(frame.kind)]) h(*this, frame);
+    m_answerLateBy = Clock::duration::zero();
     // Serial settings take effect once their answer is on its way (already coded
     // at the old rate and framing).
     if (ApplyAcceptedSerialSettings(m_profile.settings, m_profile.line))
@@ -293,11 +299,17 @@ std::string DeviceSimulator::Understand(const uint8_t* buf, size_t n, Clock::tim
         return {};
     }
     std::string understood;
-    for (size_t i = 0; i < n; ++i)
-        // A device's firmware takes a character whatever its parity; that is how it
-        // still answers a host probing at another framing.
-        if (auto b = DeliverCharacter(buf[i], *host, m_profile.line, ErrorHandling::Pass))
-            understood += static_cast<char>(*b);
+    // A device's firmware takes a character whatever its parity or stop bit; that
+    // is how it still answers a host probing at another framing.
+    if (m_options.uartWaitsForIdle) {
+        // What one read brings was sent back to back.
+        for (const UartCharacter& c : ReceiveBackToBack(buf, n, *host, m_profile.line))
+            understood += static_cast<char>(c.value);
+    } else {
+        for (size_t i = 0; i < n; ++i)
+            if (auto b = DeliverCharacter(buf[i], *host, m_profile.line, ErrorHandling::Pass))
+                understood += static_cast<char>(*b);
+    }
     m_receivedCount += understood.size();
     {
         std::lock_guard lock(m_receivedMutex);

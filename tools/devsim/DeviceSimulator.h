@@ -42,6 +42,10 @@ struct SimulatorOptions {
     WrongRate wrongRate = WrongRate::Silent;
     uint32_t seed = 1;        // for faults and garbage
     FILE* echoLog = nullptr;  // also write the log here
+    // The device's UART waits for the idle line after a framing error instead of
+    // taking that error for the next start bit: characters that the host sends
+    // back to back, shorter than the device's own, are misread after the first.
+    bool uartWaitsForIdle = false;
 };
 
 class DeviceSimulator {
@@ -147,6 +151,7 @@ private:
     std::vector<InputFilter> m_inputFilters;
     std::deque<TimedByte> m_output;
     std::optional<LineSettings> m_lastHostLine;
+    Clock::duration m_answerLateBy{};  // while a handler answers a frame that the faults hold back
     uint32_t m_garbageState;
     std::atomic<Clock::rep> m_quietUntil{0};
     std::atomic<bool> m_waitingForHost{true};

@@ -1,12 +1,15 @@
 #pragma once
 // Spoils what the device sends, on request: each byte may be dropped, corrupted
 // or held back, at chosen rates, from a seeded generator so a test can repeat a
-// run. Held-back bytes keep their order (a slow device, not a reordering one).
+// run; the answers to the next frames of one kind may go out late as a whole.
+// Held-back bytes keep their order (a slow device, not a reordering one).
 #include <chrono>
 #include <cstdint>
 #include <deque>
 #include <random>
 #include <string>
+
+#include "tools/devsim/FrameReader.h"
 
 namespace devsim {
 
@@ -16,6 +19,11 @@ struct FaultSettings {
     double delayRate = 0;    // 0..1, per byte
     std::chrono::milliseconds delay{0};
     bool silent = false;  // stop answering: frames are still logged, nothing is sent
+    // The answers to the next lateAnswers frames of lateKind go out lateBy late
+    // (a device slow to wake, a slow adapter): a host that waits less misses them.
+    FrameKind lateKind = FrameKind::Status;
+    unsigned lateAnswers = 0;
+    std::chrono::milliseconds lateBy{0};
 };
 
 struct TimedByte {
@@ -32,6 +40,8 @@ public:
 
     // Appends the bytes as they will go out to the queue; the count of bytes spoilt.
     size_t Apply(const std::string& bytes, std::chrono::steady_clock::time_point now, std::deque<TimedByte>& queue);
+    // How late the answer to a frame of this kind goes out; a late one is counted off.
+    std::chrono::milliseconds LatenessOfAnswer(FrameKind kind);
 
 private:
     bool Chance(double rate);

@@ -3,8 +3,10 @@
 // perhaps another framing: the sender's bits (start, data LSB first, parity,
 // stop, then idle line) sampled with the receiver's framing. This is how a real
 // device at E,7 answers ACK NAK and a host at N,8 reads ACK 0x95.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "tools/devsim/LineSettings.h"
 
@@ -22,5 +24,12 @@ UartCharacter TransmitCharacter(uint8_t byte, const LineSettings& sender, const 
 // mark, or nothing when errors are ignored. Rates must already match.
 std::optional<uint8_t> DeliverCharacter(uint8_t byte, const LineSettings& sender, const LineSettings& receiver,
                                         ErrorHandling handling);
+
+// What a receiver that waits for the idle line after a framing error makes of
+// bytes sent back to back, with no idle line between them. A receiver whose
+// characters are longer than the sender's takes the next start bit for its stop
+// bit, then starts again inside that character: all but the first are misread.
+std::vector<UartCharacter> ReceiveBackToBack(const uint8_t* bytes, size_t n, const LineSettings& sender,
+                                             const LineSettings& receiver);
 
 }  // namespace devsim

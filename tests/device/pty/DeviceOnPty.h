@@ -129,9 +129,9 @@ protected:
         return (std::filesystem::temp_directory_path() / ("orv-device-pty-" + std::to_string(getpid()))).string();
     }
     // A simulator for the profile on COM3; before registers extra handlers.
-    void Simulate(devsim::Profile profile, const std::function<void(devsim::DeviceSimulator&)>& before = {})
+    void Simulate(devsim::Profile profile, const std::function<void(devsim::DeviceSimulator&)>& before = {},
+                  devsim::SimulatorOptions options = {})
     {
-        devsim::SimulatorOptions options;
         options.linkPath = LinkPath();
         sim = std::make_unique<devsim::DeviceSimulator>(std::move(profile), options);
         if (before) before(*sim);

@@ -1,5 +1,6 @@
 // Finding the device on a pseudo-terminal: the rate and framing search, the
 // loader's flash link, and the refusals, against the device simulator.
+#include <chrono>
 #include <memory>
 
 #include "tests/device/pty/DeviceOnPty.h"
@@ -69,6 +70,59 @@ TEST_F(ConnectOnPty, EightBitOddParityDeviceIsFoundOnlyAtSpaceParityFromTheMaxim
     EXPECT_FALSE(nestedPresence);
     EXPECT_EQ(device.m_DeviceName.m_BaseNumber, CString("31205380"));
     EXPECT_EQ(device.m_nDeviceStatusCode, 0x1FEF);  // x erred at space parity
+    EXPECT_EQ(DetectedNotices(), 1);
+}
+
+// A device whose first status answer comes after the host's wait (a busy host,
+// a slow adapter, a device slow to wake) is missed at no parity. At space parity
+// every device with ten bits to a character reads as four errors, as a device at
+// M,8 does; the connection must still end at the device's own framing.
+TEST_F(ConnectOnPty, ADeviceWhoseFirstAnswerComesLateIsStillTakenAtItsOwnFraming)
+{
+    for (const char* line : {"9600,N,8,1", "9600,E,7,1", "9600,O,7,1", "9600,M,7,1"}) {
+        SCOPED_TRACE(line);
+        port.Close();
+        status.texts.clear();
+        Simulate(ProfileText(line, "CE01", "31205370-012"));
+        // Past the first wait (100 ms), and within the settling of the next probe,
+        // which throws the late answer away.
+        devsim::FaultSettings late;
+        late.lateAnswers = 1;
+        late.lateBy = std::chrono::milliseconds(250);
+        sim->SetFaults(late);
+        port.SetRateLimits(-1, 9600);
+        device.m_nStatusRecheckWaitMs = kAnswerWaitMs;
+
+        CString settings;
+        EXPECT_EQ(device.Connect(&settings, &status, &bar), 2);
+        const CString expected = CString("COM3:") + line;
+        EXPECT_EQ(settings, expected);
+        EXPECT_EQ(Settings(), expected);
+        EXPECT_EQ(status.texts.back(), "Connected at " + std::string(expected));
+        EXPECT_EQ(device.m_DeviceName.m_BaseNumber, CString("31205370"));
+    }
+}
+
+// A device at M,8 whose UART cannot follow a host's shorter characters sent back
+// to back does not answer at no parity at all; at space parity it reads as four
+// errors and, asked again at no parity, still gives no answer: it is taken at M,8.
+TEST_F(ConnectOnPty, AMarkParityDeviceThatNeverAnswersAtNoParityIsTakenAtMarkParity)
+{
+    devsim::SimulatorOptions options;
+    options.uartWaitsForIdle = true;
+    Simulate(devsim::Profile::Parse(ProfileText("9600,M,8,1", "CE01", "31205370-012"), "test profile"), {}, options);
+    port.SetRateLimits(-1, 9600);
+    device.m_nStatusReplyWaitMs = kAnswerWaitMs;
+    device.m_nStatusRecheckWaitMs = kAnswerWaitMs;
+    CString settings;
+    EXPECT_EQ(device.Connect(&settings, &status, &bar), 2);
+    EXPECT_EQ(settings, CString("COM3:9600,M,8,1"));
+    EXPECT_EQ(port.GetParity(), 'M');
+    std::vector<std::string> expected = Checking({9600});
+    expected.push_back("Connected at COM3:9600,M,8,1");
+    EXPECT_EQ(status.texts, expected);
+    // The status as space parity read it, not what the last ask brought.
+    EXPECT_EQ(device.m_nDeviceStatusCode, 0x1F1F);
     EXPECT_EQ(DetectedNotices(), 1);
 }
 

@@ -83,3 +83,41 @@ TEST(UartModel, ErrorHandlingOfTheReceiver)
     EXPECT_EQ(c.value, 0x41);
     EXPECT_TRUE(c.framingError);
 }
+
+// Characters sent back to back, read by a UART that waits for the idle line after
+// a framing error: a receiver with shorter or equal characters reads every one
+// (a low bit where it expects its stop bit is an error, and the sender's stop
+// bit then lets it find the next start), one with longer characters takes the
+// next start bit for its stop bit and misreads the rest.
+TEST(UartModel, BackToBackCharactersOfAShorterSenderAreMisreadAfterTheFirst)
+{
+    const uint8_t frame[] = {0x16, 'C', '\r'};
+    struct Burst {
+        const char* sender;
+        const char* receiver;
+        bool wholeFrame;
+        bool firstFramingError;
+    };
+    for (const Burst& b :
+         {Burst{"9600,N,8,1", "9600,N,8,1", true, false}, Burst{"9600,M,8,1", "9600,M,8,1", true, false},
+          Burst{"9600,S,8,1", "9600,N,8,1", true, true}, Burst{"9600,S,8,1", "9600,E,7,1", true, true},
+          Burst{"9600,N,8,1", "9600,M,8,1", false, true}, Burst{"9600,N,8,1", "9600,E,8,1", false, true}}) {
+        const auto got = devsim::ReceiveBackToBack(frame, sizeof frame, L(b.sender), L(b.receiver));
+        std::string text;
+        for (const devsim::UartCharacter& c : got)
+            text += static_cast<char>(c.value);
+        ASSERT_FALSE(got.empty()) << b.sender << " -> " << b.receiver;
+        EXPECT_EQ(text == "\x16"
+                          "C\r",
+                  b.wholeFrame)
+            << b.sender << " -> " << b.receiver << ": " << text.size() << " characters";
+        EXPECT_EQ(got[0].value, 0x16) << b.sender << " -> " << b.receiver;
+        EXPECT_EQ(got[0].framingError, b.firstFramingError) << b.sender << " -> " << b.receiver;
+    }
+    // A character alone is followed by idle line, which reads as its stop bit.
+    const uint8_t cr = '\r';
+    const auto alone = devsim::ReceiveBackToBack(&cr, 1, L("9600,N,8,1"), L("9600,M,8,1"));
+    ASSERT_EQ(alone.size(), 1u);
+    EXPECT_EQ(alone[0].value, '\r');
+    EXPECT_FALSE(alone[0].framingError);
+}
