@@ -118,7 +118,8 @@ bool HDEVICE_COMMAND_HANDLER::Exchange(FrameKind kind, const char* command, cons
         HSTRING piece(ReadChunk, true);
         while (true) {
             piece.Copy("");
-            LinkInterface->Read(&piece, ReadChunk, PollReadMs);
+            // A link that went away answers nothing more.
+            if (!LinkInterface->Read(&piece, ReadChunk, PollReadMs)) break;
             bool full = false;
             if (piece.Length > 0) {
                 const unsigned room = MaximumReplyLength > gathered->Length ? MaximumReplyLength - gathered->Length : 0;

@@ -211,7 +211,12 @@ bool HDEVICE_COMMAND_HANDLER::AwaitStorage(int acknowledgements, std::span<char>
             return false;
         }
         one.Copy("");
-        if (!LinkInterface->Read(&one, 1, LinkInterface->ReadTimeout) || one.Length == 0) continue;
+        if (!LinkInterface->Read(&one, 1, LinkInterface->ReadTimeout)) {
+            // The device went away: it will report nothing more.
+            WriteResultText(message, "HModem Download - Timeout waiting for device to complete storage");
+            return false;
+        }
+        if (one.Length == 0) continue;
         const unsigned char byte = one.Buffer[0];
         if (byte == wire::ACK) {
             --acknowledgements;

@@ -29,6 +29,8 @@ public:
     // Reads into caller memory of count bytes; *received is set to what came.
     virtual bool Read(char* buffer, unsigned int* received, unsigned int count, unsigned int timeoutMs);
     // Replaces buffer's contents with up to count bytes, waiting at most timeoutMs.
+    // False when there is no line to read from (none, or its device went away):
+    // a wait for the device then ends at once.
     virtual bool Read(HSTRING* buffer, unsigned int count, unsigned int timeoutMs);
     virtual bool Write(int byte);
     virtual bool Write(const char* data, int length);

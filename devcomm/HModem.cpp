@@ -141,7 +141,10 @@ unsigned int HMODEM::PaddedTotal(unsigned int length, bool smallBlocksOnly)
 bool HMODEM::ReadBytes(HSTRING* into, unsigned int count, unsigned int timeoutMs)
 {
     into->Length = 0;
-    if (!Link->Read(into, count, timeoutMs)) into->Length = 0;
+    if (!Link->Read(into, count, timeoutMs)) {
+        into->Length = 0;
+        LinkLost = true;
+    }
     if (into->Length > count) into->Length = count;
     if (into->Length > 0 && Status) Status->ReceivedProtocolCharacters(into);
     return into->Length > 0;
@@ -221,8 +224,8 @@ int HMODEM::WaitForResponse(unsigned int seconds, unsigned int total)
             Abort();
             code = hm::ResultStopped;
         }
-    } while (code == 0 && Link->ElapsedTime() < seconds);
-    if (Link->ElapsedTime() >= seconds) code = hm::ResponseTimeout;
+    } while (code == 0 && !LinkLost && Link->ElapsedTime() < seconds);
+    if (Link->ElapsedTime() >= seconds || (code == 0 && LinkLost)) code = hm::ResponseTimeout;
     return code;
 }
 
@@ -246,6 +249,7 @@ int HMODEM::TransmitBlocks(const unsigned char* data, unsigned int length, const
     if (!data) return hm::ResultNoData;
     if (method > hm::MaximumMethod) return hm::ResultBadMethod;
     if (!Link) return hm::ResultNoData;
+    LinkLost = false;
 
     // What goes into the blocks: the caller's bytes, or a shorter compressed copy.
     HSTRING copy(kWorkBytes, true);
@@ -273,7 +277,7 @@ int HMODEM::TransmitBlocks(const unsigned char* data, unsigned int length, const
     // The receiver's start byte.
     Link->ZeroElapsedTime();
     bool started = false;
-    while (Link->ElapsedTime() < StartWaitSeconds) {
+    while (!LinkLost && Link->ElapsedTime() < StartWaitSeconds) {
         unsigned char byte;
         if (ReadByte(ByteTimeoutMs, &byte)) {
             if (byte == hm::Start) {
@@ -430,6 +434,11 @@ int HMODEM::TransmitBlocks(const unsigned char* data, unsigned int length, const
             result = hm::ResultStopped;
             stopped = true;
             break;
+        } else if (LinkLost) {
+            // No line to retry on: given up as after a silent receiver, at once.
+            result = hm::ResultTimeout;
+            stopped = true;
+            break;
         } else {
             ++retries;
             text.Set("Receiver is unresponsive; retry #%d\r\n", retries);
@@ -509,6 +518,7 @@ int HMODEM::Receive(HSTRING* data, unsigned int maximum)
 int HMODEM::ReceiveBlocks(HSTRING* data, unsigned int maximum)
 {
     AnnouncedLength = 0;
+    LinkLost = false;
     HeaderItems items;
     bool lengthKnown = false;  // a header was accepted far enough to read its items
     data->Length = 0;

@@ -81,7 +81,8 @@ private:
                        unsigned int leadInLength, bool waitForCompletion, bool useHeader, int method);
     int ReceiveBlocks(HSTRING* data, unsigned int maximum);
 
-    // One protocol read, reported to the status interface.
+    // One protocol read, reported to the status interface. A read the link
+    // refuses marks it lost: every wait then ends at once.
     bool ReadBytes(HSTRING* into, unsigned int count, unsigned int timeoutMs);
     bool ReadByte(unsigned int timeoutMs, unsigned char* byte);
     bool WriteByte(unsigned char byte);
@@ -90,4 +91,6 @@ private:
     void Drain(unsigned int pieceBytes, unsigned int timeoutMs);
     void Warn(const char* text);
     void GiveUp();  // ESC, one read, ESC
+
+    bool LinkLost = false;
 };

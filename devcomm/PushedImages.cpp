@@ -99,11 +99,11 @@ bool HDEVICE_COMMAND_HANDLER::ReceivePushedImage(int depth, bool coded)
         HSTRING chunk(RawChunk, true);
         while (bytes.Length < expected) {
             const unsigned left = expected - bytes.Length;
-            ReadPushed(&chunk, left < RawChunk ? left : RawChunk, ChunkReadMs);
+            const bool linked = ReadPushed(&chunk, left < RawChunk ? left : RawChunk, ChunkReadMs);
             if (chunk.Length > 0) {
                 LinkInterface->ZeroElapsedTime();
                 bytes.Append(&chunk);
-            } else if (LinkInterface->ElapsedTime() > SilenceSeconds) {
+            } else if (!linked || LinkInterface->ElapsedTime() > SilenceSeconds) {
                 break;
             }
             if (StatusInterface && !StatusInterface->MayContinue(chunk.Length, expected)) {
@@ -121,20 +121,20 @@ bool HDEVICE_COMMAND_HANDLER::ReceivePushedImage(int depth, bool coded)
         // Waits for the next byte while the device is not silent too long.
         auto next = [&]() {
             while (true) {
-                ReadPushed(&one, 1, ChunkReadMs);
+                const bool linked = ReadPushed(&one, 1, ChunkReadMs);
                 if (one.Length == 1) {
                     LinkInterface->ZeroElapsedTime();
                     return true;
                 }
-                if (LinkInterface->ElapsedTime() >= SilenceSeconds) return false;
+                if (!linked || LinkInterface->ElapsedTime() >= SilenceSeconds) return false;
             }
         };
         uint64_t pixels = 0;
         unsigned sinceReport = 0;
         while (pixels < expected && !failed) {
-            ReadPushed(&one, 1, ChunkReadMs);
+            const bool linked = ReadPushed(&one, 1, ChunkReadMs);
             if (one.Length == 0) {
-                if (LinkInterface->ElapsedTime() >= SilenceSeconds) break;
+                if (!linked || LinkInterface->ElapsedTime() >= SilenceSeconds) break;
                 continue;
             }
             LinkInterface->ZeroElapsedTime();

@@ -45,11 +45,14 @@ bool CDevice::Read(HSTRING* buffer, unsigned int count, unsigned int timeoutMs)
     do {
         const DWORD got = m_pSerComm->Read(buffer->Buffer + buffer->Length, count - buffer->Length, kReadSliceMs);
         buffer->Length += got;
-        // A hung-up port brings nothing more: no spinning out the rest of the limit.
-        if (m_pSerComm->IsPortGone() || !m_pSerComm->IsOpen()) break;
+        if (m_pSerComm->IsPortLost()) break;
+        // A closed port reads nothing at once: its time-out passes asleep.
+        if (!m_pSerComm->IsOpen()) DeviceClock().Sleep(kReadSliceMs);
         PumpPendingMessages();
     } while (buffer->Length < count && ElapsedMs(start) < static_cast<long long>(timeoutMs) && !g_bEscapeAbort);
-    return true;
+    // A device that went away brings nothing more: the link says so, and no
+    // caller waits out its limit on it.
+    return buffer->Length > 0 || !m_pSerComm->IsPortLost();
 }
 
 bool CDevice::Write(HSTRING* data, int offset, int length, bool waitUntilSent)

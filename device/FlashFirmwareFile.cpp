@@ -60,7 +60,11 @@ BOOL CDevice::WriteHexRecords(const CHexImage& image, QProgressBar* bar, const C
                 m_pSerComm->WriteByte(record[i]);
             if (last) SetBar(bar, total / 100);
             answer.Length = 0;
-            Read(&answer, 1, kRecordAnswerMs);
+            if (!Read(&answer, 1, kRecordAnswerMs)) {
+                // The device went away: no retry can reach it.
+                message = failurePrefix + "Error communicating with device";
+                return FALSE;
+            }
             if (answer.Length == 1 && (answer.Buffer[0] == wire::ACK || answer.Buffer[0] == kLoaderAccepts)) break;
             if (++attempts < kSendsBeforeAsking) continue;
             if (AfxMessageBox(kFlashRetryText, MB_RETRYCANCEL | MB_ICONEXCLAMATION) != IDRETRY) {

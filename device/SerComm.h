@@ -106,6 +106,9 @@ public:
     BOOL OnPortArrival(LPCSTR name);
     BOOL OnDevNodesChanged();
     BOOL IsPortGone() const { return m_portGone; }
+    // The device went away (hung up, or reported gone or removed) and the port
+    // has not been opened since: nothing more will arrive.
+    BOOL IsPortLost() const { return m_portGone || (m_fd < 0 && !m_replugText.IsEmpty()); }
     // The settings kept for re-opening after the port went away; empty when none.
     const CString& GetReplugSettings() const { return m_replugText; }
     // The device file the port part named at the last open (kept after Close),
