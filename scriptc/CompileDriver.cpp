@@ -113,15 +113,6 @@ std::span<const C::RoutineSlot> C::StatementSlots()
     return slots;
 }
 
-bool C::TrySlots(std::span<const RoutineSlot> slots, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
-{
-    for (const RoutineSlot& slot : slots) {
-        if (s.failed) return false;
-        if (slot.routine && (this->*slot.routine)(s, cursor)) return true;
-    }
-    return false;
-}
-
 bool C::GetVersion(HWSTRING* version) const { return version->Copy(&m_version); }
 
 bool C::PatchBlockPlace(HCOMPILE_STATE& s, const HSOURCE_CURSOR& cursor, uint32_t at)

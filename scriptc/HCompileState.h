@@ -3,6 +3,8 @@
 // The cursor travels beside it, since every attempt works on a copy of its own.
 #pragma once
 
+#include <cstdint>
+
 class HWSTRING;
 class HSCRIPT_PROGRAM;
 class HLINE_MAP;
@@ -14,4 +16,9 @@ struct HCOMPILE_STATE {
     // The first report sets it; from then on no keyword matches and every
     // routine unwinds.
     bool failed = false;
+    // The last white space skip (SkipSpace from skipFrom ends at skipTo and
+    // counts skipLines): every routine of a dispatch starts at the same place.
+    uint32_t skipFrom = UINT32_MAX;
+    uint32_t skipTo = 0;
+    uint32_t skipLines = 0;
 };

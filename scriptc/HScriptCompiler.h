@@ -15,6 +15,8 @@
 #include "scriptc/StatementForms.h"
 #include "wstrings/HWString.h"
 
+#include <atomic>
+#include <bitset>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -321,10 +323,33 @@ public:
     static std::span<const RoutineSlot> BoolBuiltinSlots();
     static std::span<const RoutineSlot> NumberBuiltinSlots();
     static std::span<const RoutineSlot> StringBuiltinSlots();
-    // The first slot whose routine finds its form.
+    // The first slot whose routine finds its form. Only the slots whose
+    // routine can begin at the next letter are tried (KeywordDispatch.cpp).
     bool TrySlots(std::span<const RoutineSlot> slots, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
 
+    // What running a routine on empty text shows: the first letters of the
+    // keywords it tries before giving up, and whether it does anything else
+    // (reads a name, number or text, reports, emits), which makes it a
+    // candidate at every letter.
+    struct LeadProbe {
+        std::bitset<128> leads;
+        bool opaque = false;
+    };
+    static LeadProbe ProbeRoutine(Routine routine);
+
 private:
+    // The empty text of the probe running now, if any.
+    static std::atomic<const HWSTRING*> s_probeText;
+    static LeadProbe s_probe;
+    static bool Probing(const HWSTRING& source) { return &source == s_probeText.load(std::memory_order_relaxed); }
+    static void NoteOpaqueStep(const HWSTRING& source)
+    {
+        if (Probing(source)) s_probe.opaque = true;
+    }
+    // SkipSpace from position through the state's one-entry cache: where it
+    // ends, and the lines it counts in *lines.
+    static uint32_t SkipCached(HCOMPILE_STATE& s, uint32_t position, uint32_t* lines);
+
     // Nested expressions and statements recurse: hostile source must meet a
     // message, not the end of the stack.
     static constexpr int kMaxNesting = 200;

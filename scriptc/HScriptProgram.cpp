@@ -45,6 +45,7 @@ void HSCRIPT_PROGRAM::Clear()
     m_initializers.clear();
     m_initializerBytes.clear();
     m_referencesOrdered = true;
+    m_codeSymbolBound = 0;
     m_dataSize = 0;
     m_mainLocation = 0;
     m_code.Length = 0;
@@ -57,18 +58,26 @@ void HSCRIPT_PROGRAM::AddInitializer(const unsigned char* bytes, unsigned length
     m_initializerBytes.insert(m_initializerBytes.end(), bytes, bytes + length);
 }
 
+void HSCRIPT_PROGRAM::NoteCodeSymbol(uint32_t location)
+{
+    m_codeSymbolBound = std::max(m_codeSymbolBound, uint64_t(location) + 1);
+}
+
 bool HSCRIPT_PROGRAM::AddRoutine(std::u16string_view name, uint32_t location, std::u16string_view scope)
 {
+    NoteCodeSymbol(location);
     return m_symbols.Add(name, SYM_ROUTINE, location, 0, 0, nullptr, scope);
 }
 
 bool HSCRIPT_PROGRAM::AddHostRoutine(std::u16string_view name, uint32_t location, std::u16string_view scope)
 {
+    NoteCodeSymbol(location);
     return m_symbols.Add(name, SYM_HOST_ROUTINE, location, 0, 0, nullptr, scope);
 }
 
 bool HSCRIPT_PROGRAM::AddLabel(std::u16string_view name, uint32_t location, std::u16string_view scope)
 {
+    NoteCodeSymbol(location);
     return m_symbols.Add(name, SYM_LABEL, location, 0, 0, nullptr, scope);
 }
 
@@ -174,7 +183,9 @@ bool HSCRIPT_PROGRAM::Link()
     bool linked = true;
     for (const HSYMBOL& ref : m_references.Entries()) {
         const HSYMBOL* target = nullptr;
-        for (const HSYMBOL& s : m_symbols.Entries()) {
+        const HSYMBOL_TABLE& symbols = m_symbols;
+        for (const uint32_t i : symbols.Named(ref.name)) {
+            const HSYMBOL& s = symbols[i];
             if ((s.kind & SYM_KIND_BITS) != (ref.kind & SYM_KIND_BITS)) continue;
             if (!EqualsIgnoringCase(s.name, ref.name)) continue;
             if ((ref.kind & SYM_LABEL) && !EqualsIgnoringCase(s.scope, ref.scope)) continue;
@@ -209,8 +220,11 @@ bool HSCRIPT_PROGRAM::InsertCode(const unsigned char* bytes, uint32_t count, uin
     m_code.Insert(bytes, count, position);
     if (m_code.Length != before + count) return false;
     if (m_mainLocation >= position) m_mainLocation += count;
-    for (HSYMBOL& s : m_symbols.Entries())
-        if (IsCodeSymbol(s) && s.location >= position) s.location += count;
+    if (position < m_codeSymbolBound) {
+        for (HSYMBOL& s : m_symbols.Entries())
+            if (IsCodeSymbol(s) && s.location >= position) s.location += count;
+        m_codeSymbolBound += count;
+    }
     auto& references = m_references.Entries();
     if (m_referencesOrdered) {
         for (auto r = references.rbegin(); r != references.rend() && r->location >= position; ++r)
@@ -238,7 +252,9 @@ bool HSCRIPT_PROGRAM::DeleteCode(uint32_t position, uint32_t count)
         // A truncation: the references it covers are the last ones.
         while (!references.empty() && references.back().location >= position)
             references.pop_back();
-        std::erase_if(m_symbols.Entries(), [&](const HSYMBOL& s) { return IsCodeSymbol(s) && s.location >= position; });
+        if (position < m_codeSymbolBound)
+            std::erase_if(m_symbols.Entries(),
+                          [&](const HSYMBOL& s) { return IsCodeSymbol(s) && s.location >= position; });
         return true;
     }
     auto relocate = [&](std::vector<HSYMBOL>& entries, bool codeSymbolsOnly) {

@@ -135,6 +135,7 @@ private:
     // keep their order, so they are in code order unless an image said
     // otherwise; relocation then walks back only over those it moves.
     void NoteReferenceOrder(uint32_t location);
+    void NoteCodeSymbol(uint32_t location);
 
     std::u16string m_errorText;
     HSYMBOL_TABLE m_symbols;
@@ -142,6 +143,9 @@ private:
     std::vector<HINITIALIZER> m_initializers;
     std::vector<uint8_t> m_initializerBytes;
     bool m_referencesOrdered = true;
+    // Above every code symbol's location (an upper bound): code inserted or
+    // cut at or past it moves no routine or label.
+    uint64_t m_codeSymbolBound = 0;
     uint32_t m_mainLocation = 0;
     HSTRING m_code;
     uint32_t m_dataSize = 0;

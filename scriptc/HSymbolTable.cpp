@@ -5,10 +5,19 @@
 #include <algorithm>
 
 using korvo::EqualsIgnoringCase;
+using korvo::FoldUpper;
 
 namespace {
 
 const std::u16string_view kGlobalScope = u"GLOBAL$";
+
+std::u16string Folded(std::u16string_view name)
+{
+    std::u16string folded(name);
+    for (char16_t& c : folded)
+        c = FoldUpper(c);
+    return folded;
+}
 
 bool Conflict(const HSYMBOL& a, const HSYMBOL& b)
 {
@@ -42,18 +51,34 @@ bool HSYMBOL_TABLE::Add(std::u16string_view name, uint32_t kind, uint32_t locati
     return true;
 }
 
+void HSYMBOL_TABLE::Index() const
+{
+    for (; m_indexed < m_entries.size(); ++m_indexed)
+        m_byName[Folded(m_entries[m_indexed].name)].push_back(uint32_t(m_indexed));
+}
+
+std::span<const uint32_t> HSYMBOL_TABLE::Named(std::u16string_view name) const
+{
+    Index();
+    const auto found = m_byName.find(Folded(name));
+    if (found == m_byName.end()) return {};
+    return found->second;
+}
+
 int HSYMBOL_TABLE::Find(std::u16string_view name, uint32_t kindMask) const
 {
-    for (size_t i = 0; i < m_entries.size(); ++i)
-        if ((m_entries[i].kind & kindMask) && EqualsIgnoringCase(m_entries[i].name, name)) return int(i);
+    for (const uint32_t i : Named(name))
+        if (m_entries[i].kind & kindMask) return int(i);
     return -1;
 }
 
 bool HSYMBOL_TABLE::CheckDuplicates()
 {
     m_errorText.clear();
+    // Only entries of one name can conflict.
     for (size_t i = 0; i < m_entries.size(); ++i) {
-        for (size_t j = i + 1; j < m_entries.size(); ++j) {
+        for (const uint32_t j : Named(m_entries[i].name)) {
+            if (j <= i) continue;
             if (Conflict(m_entries[i], m_entries[j])) {
                 m_errorText += u"Duplicate of ";
                 m_errorText += m_entries[j].name;
@@ -67,22 +92,25 @@ bool HSYMBOL_TABLE::CheckDuplicates()
 
 void HSYMBOL_TABLE::CopyFrom(const HSYMBOL_TABLE& other)
 {
-    if (&other != this) m_entries = other.m_entries;
+    if (&other == this) return;
+    m_entries = other.m_entries;
+    m_indexed = 0;
+    m_byName.clear();
 }
 
 void HSYMBOL_TABLE::RemoveKinds(uint32_t mask)
 {
     const uint32_t bits = mask & SYM_KIND_BITS;
-    std::erase_if(m_entries, [bits](const HSYMBOL& s) { return (s.kind & bits) != 0; });
+    std::erase_if(Entries(), [bits](const HSYMBOL& s) { return (s.kind & bits) != 0; });
 }
 
 void HSYMBOL_TABLE::KeepHostKinds(uint32_t mask)
 {
     const uint32_t bits = mask & SYM_KIND_BITS;
-    std::erase_if(m_entries, [bits](const HSYMBOL& s) { return (s.kind & bits) != 0 || !(s.kind & SYM_HOST); });
+    std::erase_if(Entries(), [bits](const HSYMBOL& s) { return (s.kind & bits) != 0 || !(s.kind & SYM_HOST); });
 }
 
 void HSYMBOL_TABLE::RemoveAt(unsigned index)
 {
-    if (index < m_entries.size()) m_entries.erase(m_entries.begin() + index);
+    if (index < m_entries.size()) Entries().erase(m_entries.begin() + index);
 }

@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <string>
+#include <span>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 // Kind bits of a symbol or reference.
@@ -41,6 +43,8 @@ public:
              const int32_t* dimensions, std::u16string_view scope);
     // First entry of that name (case-insensitive) whose kind shares a bit with mask; -1 if none.
     int Find(std::u16string_view name, uint32_t kindMask) const;
+    // The indices of the entries of that name (case-insensitive), in order.
+    std::span<const uint32_t> Named(std::u16string_view name) const;
     // Lists every conflicting later entry as "Duplicate of <name>\r\n"; true when none.
     bool CheckDuplicates();
     void CopyFrom(const HSYMBOL_TABLE& other);
@@ -49,16 +53,34 @@ public:
     // Keeps the host entries whose kind has no bit of mask & 0x3F.
     void KeepHostKinds(uint32_t mask);
     void RemoveAt(unsigned index);
-    void Clear() { m_entries.clear(); }
+    void Clear()
+    {
+        m_entries.clear();
+        m_indexed = 0;
+        m_byName.clear();
+    }
 
     unsigned Count() const { return unsigned(m_entries.size()); }
-    HSYMBOL& operator[](unsigned index) { return m_entries[index]; }
+    HSYMBOL& operator[](unsigned index) { return Entries()[index]; }
     const HSYMBOL& operator[](unsigned index) const { return m_entries[index]; }
-    std::vector<HSYMBOL>& Entries() { return m_entries; }
+    // Whoever changes the entries through this may change names and order:
+    // the name index is built again before its next use.
+    std::vector<HSYMBOL>& Entries()
+    {
+        m_indexed = 0;
+        m_byName.clear();
+        return m_entries;
+    }
     const std::vector<HSYMBOL>& Entries() const { return m_entries; }
     const std::u16string& ErrorText() const { return m_errorText; }
 
 private:
+    // Brings the name index up to the entries (those from m_indexed on are new).
+    void Index() const;
+
     std::u16string m_errorText;
     std::vector<HSYMBOL> m_entries;
+    // Folded name to the indices of its entries, for entries below m_indexed.
+    mutable std::unordered_map<std::u16string, std::vector<uint32_t>> m_byName;
+    mutable size_t m_indexed = 0;
 };

@@ -51,41 +51,67 @@ bool HSCRIPT_COMPILER::IsDelimiter(const HWSTRING& source, uint32_t index)
     }
 }
 
-void HSCRIPT_COMPILER::SkipSpace(const HWSTRING& source, HSOURCE_CURSOR& cursor)
+namespace {
+
+// White space, line ends and comments from position: where they end and how
+// many lines they count. A CR or LF that directly follows the other one of
+// the pair, which itself counted a line in the step just before, ends the
+// same line.
+uint32_t SkipFrom(const HWSTRING& source, uint32_t position, uint32_t* lines)
 {
-    // A CR or LF that directly follows the other one of the pair, which itself
-    // counted a line in the step just before, ends the same line.
     bool lastCounted = false;
     char16_t lastEnd = 0;
-    while (cursor.position < source.Length) {
-        const char16_t c = source.Buffer[cursor.position];
+    while (position < source.Length) {
+        const char16_t c = source.Buffer[position];
         if (c == u' ' || c == u'\t' || c == u'\f') {
-            ++cursor.position;
+            ++position;
             lastCounted = false;
         } else if (c == u'\n' || c == u'\r') {
             const bool pairsWithLast = lastCounted && lastEnd != c;
-            ++cursor.position;
+            ++position;
             if (pairsWithLast) {
                 lastCounted = false;
             } else {
-                ++cursor.line;
+                ++*lines;
                 lastCounted = true;
                 lastEnd = c;
             }
-        } else if (MatchesFolded(source, cursor.position, u"COMMENT") ||
-                   MatchesFolded(source, cursor.position, u"REM")) {
-            while (cursor.position < source.Length && source.Buffer[cursor.position] != u'\r' &&
-                   source.Buffer[cursor.position] != u'\n')
-                ++cursor.position;
+        } else if ((FoldUpper(c) == u'C' && MatchesFolded(source, position, u"COMMENT")) ||
+                   (FoldUpper(c) == u'R' && MatchesFolded(source, position, u"REM"))) {
+            while (position < source.Length && source.Buffer[position] != u'\r' && source.Buffer[position] != u'\n')
+                ++position;
             lastCounted = false;
         } else {
             break;
         }
     }
+    return position;
+}
+
+}  // namespace
+
+void HSCRIPT_COMPILER::SkipSpace(const HWSTRING& source, HSOURCE_CURSOR& cursor)
+{
+    NoteOpaqueStep(source);
+    cursor.position = SkipFrom(source, cursor.position, &cursor.line);
+}
+
+uint32_t HSCRIPT_COMPILER::SkipCached(HCOMPILE_STATE& s, uint32_t position, uint32_t* lines)
+{
+    // Every routine of a dispatch tries its keywords from the same place.
+    if (position != s.skipFrom) {
+        uint32_t counted = 0;
+        s.skipTo = SkipFrom(s.source, position, &counted);
+        s.skipLines = counted;
+        s.skipFrom = position;
+    }
+    *lines = s.skipLines;
+    return s.skipTo;
 }
 
 void HSCRIPT_COMPILER::Report(HCOMPILE_STATE& s, const HSOURCE_CURSOR& cursor, std::u16string_view message)
 {
+    NoteOpaqueStep(s.source);
     s.failed = true;
     char prefix[32];
     std::snprintf(prefix, sizeof prefix, "Line %u:  ", unsigned(cursor.line));
@@ -98,11 +124,20 @@ bool HSCRIPT_COMPILER::MatchKeyword(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, b
                                     std::u16string_view keyword)
 {
     if (s.failed) return false;
-    const HWSTRING& source = s.source;
     if (keyword.empty()) return true;
-    HSOURCE_CURSOR copy = cursor;
-    SkipSpace(source, copy);
-    if (!MatchesFolded(source, copy.position, keyword)) {
+    if (Probing(s.source)) {
+        // A keyword that is reported when missing makes the routine act on
+        // any text; otherwise only its first letter can start the routine.
+        if (report || keyword[0] >= 128)
+            s_probe.opaque = true;
+        else
+            s_probe.leads.set(FoldUpper(keyword[0]));
+        return false;
+    }
+    const HWSTRING& source = s.source;
+    uint32_t lines = 0;
+    const uint32_t at = SkipCached(s, cursor.position, &lines);
+    if (!MatchesFolded(source, at, keyword)) {
         if (report) {
             std::u16string message = u"Keyword ";
             message += keyword;
@@ -111,7 +146,7 @@ bool HSCRIPT_COMPILER::MatchKeyword(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, b
         }
         return false;
     }
-    const uint32_t after = copy.position + uint32_t(keyword.size());
+    const uint32_t after = at + uint32_t(keyword.size());
     if (requireDelimiter && !IsDelimiter(source, after)) {
         if (report) {
             std::u16string message = u"Missing space after keyword ";
@@ -121,9 +156,9 @@ bool HSCRIPT_COMPILER::MatchKeyword(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, b
         }
         return false;
     }
-    copy.position = after;
-    copy.keyword = keyword;
-    cursor = std::move(copy);
+    cursor.position = after;
+    cursor.line += lines;
+    cursor.keyword = keyword;
     return true;
 }
 
@@ -133,15 +168,23 @@ bool HSCRIPT_COMPILER::MatchSequence(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, 
                                      std::u16string_view k7, std::u16string_view k8)
 {
     if (s.failed) return false;
-    HSOURCE_CURSOR copy = cursor;
-    for (std::u16string_view k : {k1, k2, k3, k4, k5, k6, k7, k8})
-        if (!MatchKeyword(s, copy, report, requireDelimiter, k)) return false;
-    cursor = std::move(copy);
+    // A keyword match moves only these three; a sequence cut short puts them back.
+    const uint32_t position = cursor.position, line = cursor.line;
+    const std::u16string_view keyword = cursor.keyword;
+    for (std::u16string_view k : {k1, k2, k3, k4, k5, k6, k7, k8}) {
+        if (!MatchKeyword(s, cursor, report, requireDelimiter, k)) {
+            cursor.position = position;
+            cursor.line = line;
+            cursor.keyword = keyword;
+            return false;
+        }
+    }
     return true;
 }
 
 bool HSCRIPT_COMPILER::ReadIdentifier(const HWSTRING& source, HSOURCE_CURSOR& cursor, std::u16string* name)
 {
+    NoteOpaqueStep(source);
     name->clear();
     SkipSpace(source, cursor);
     if (cursor.position >= source.Length || !IsIdentifierStart(source.Buffer[cursor.position])) return false;
@@ -154,6 +197,7 @@ bool HSCRIPT_COMPILER::ReadIdentifier(const HWSTRING& source, HSOURCE_CURSOR& cu
 
 bool HSCRIPT_COMPILER::ReadInteger(const HWSTRING& source, HSOURCE_CURSOR& cursor, int* value)
 {
+    NoteOpaqueStep(source);
     HSOURCE_CURSOR copy = cursor;
     SkipSpace(source, copy);
     bool negative = false;
@@ -179,6 +223,7 @@ bool HSCRIPT_COMPILER::ReadInteger(const HWSTRING& source, HSOURCE_CURSOR& curso
 
 bool HSCRIPT_COMPILER::ReadString(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, std::u16string* text)
 {
+    NoteOpaqueStep(s.source);
     const HWSTRING& source = s.source;
     text->clear();
     SkipSpace(source, cursor);
@@ -204,6 +249,7 @@ bool HSCRIPT_COMPILER::ReadString(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, std
 
 bool HSCRIPT_COMPILER::ReadByteString(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, HSTRING* bytes)
 {
+    NoteOpaqueStep(s.source);
     const HWSTRING& source = s.source;
     bytes->Length = 0;
     if (bytes->Buffer) bytes->Buffer[0] = 0;

@@ -5,7 +5,7 @@
 #include "scriptc/KorvoText.h"
 #include "wstrings/HWString.h"
 
-#include <cstdio>
+#include <charconv>
 
 using korvo::AppendAscii;
 
@@ -13,11 +13,24 @@ namespace {
 
 constexpr size_t kFlushSize = 16384;
 
-void AppendFormat(std::u16string& out, const char* format, unsigned value)
+// "%08X" written by hand: the symbol tables and the initializers are full of them.
+void AppendHex8(std::u16string& out, uint32_t value)
 {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, format, value);
-    AppendAscii(out, buffer);
+    static const char16_t hex[] = u"0123456789ABCDEF";
+    char16_t digits[8];
+    for (int i = 0; i < 8; ++i)
+        digits[i] = hex[(value >> (28 - 4 * i)) & 0xF];
+    out.append(digits, 8);
+}
+
+// "%4d".
+void AppendDecimal4(std::u16string& out, int value)
+{
+    char digits[16];
+    const auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
+    for (std::ptrdiff_t pad = 4 - (end - digits); pad > 0; --pad)
+        out.push_back(u' ');
+    AppendAscii(out, std::string_view(digits, size_t(end - digits)));
 }
 
 // "\t\t\t%08X\t%02X\t%c\r\n": one row per code byte, the character column
@@ -53,7 +66,9 @@ void AppendStretch(std::u16string& out, std::u16string_view text)
 void AppendSymbolLine(std::u16string& out, const HSYMBOL& s, const char* typeWord)
 {
     std::u16string line;
-    AppendFormat(line, "    %08X    ", s.location);
+    line += u"    ";
+    AppendHex8(line, s.location);
+    line += u"    ";
     AppendAscii(line, typeWord);
     line += s.name;
     if (line.size() >= 60) {
@@ -98,9 +113,9 @@ void HLINE_MAP::BuildListing(const HSCRIPT_PROGRAM& program, const HWSTRING& sou
             AppendCodeRow(out, offset, code.Buffer[offset]);
             flush(false);
         }
-        char header[32];
-        std::snprintf(header, sizeof header, "\r\n\r\nLine %4d\t", int(e.line));
-        AppendAscii(out, header);
+        out += u"\r\n\r\nLine ";
+        AppendDecimal4(out, int(e.line));
+        out += u"\t";
         AppendStretch(out, text.substr(e.textStart, e.textLength));
         out += u"\r\n";
         flush(false);
@@ -147,15 +162,23 @@ void HLINE_MAP::BuildListing(const HSCRIPT_PROGRAM& program, const HWSTRING& sou
     out += u"    Data Space Location       Value\r\n";
     const std::vector<uint8_t>& bytes = program.InitializerBytes();
     for (const HINITIALIZER& init : program.Initializers()) {
-        AppendFormat(out, "        %08X              ", init.location);
-        for (uint32_t i = 0; i < init.length && init.offset + i < bytes.size(); ++i)
-            AppendFormat(out, "%08X\r\n                              ", bytes[init.offset + i]);
+        out += u"        ";
+        AppendHex8(out, init.location);
+        out += u"              ";
+        for (uint32_t i = 0; i < init.length && init.offset + i < bytes.size(); ++i) {
+            AppendHex8(out, bytes[init.offset + i]);
+            out += u"\r\n                              ";
+        }
         out += u"\r\n";
         flush(false);
     }
     out += u"\r\n\r\n\r\n";
-    AppendFormat(out, "Total size of code space: %08X\r\n", code.Length);
-    AppendFormat(out, "Total size of data space: %08X\r\n", program.DataSize());
-    AppendFormat(out, "Main program location:    %08X\r\n", program.MainLocation());
+    out += u"Total size of code space: ";
+    AppendHex8(out, code.Length);
+    out += u"\r\nTotal size of data space: ";
+    AppendHex8(out, program.DataSize());
+    out += u"\r\nMain program location:    ";
+    AppendHex8(out, program.MainLocation());
+    out += u"\r\n";
     flush(true);
 }

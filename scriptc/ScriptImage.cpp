@@ -442,6 +442,7 @@ uint32_t HSCRIPT_PROGRAM::ReadUncompressed(const unsigned char* image, unsigned 
                 dimensions[d] = int32_t(v);
             }
             if (!dimsOk || !scopes.Wide(&scope)) break;
+            if (kind & (SYM_ROUTINE | SYM_LABEL)) NoteCodeSymbol(location);
             m_symbols.Add(name, kind, location, int32_t(elementSize), dimensionCount, dimensions, scope);
         }
         if (!names.Clean()) result |= IMG_SYMBOL_NAMES;
