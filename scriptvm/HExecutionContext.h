@@ -115,6 +115,7 @@ inline bool HSCRIPT_PROCESSOR::ExecuteInstruction(HEXECUTION_CONTEXT& ctx)
         PastTheEnd(ctx);
         return false;
     }
+    if (!m_decoding) return ExecuteFromBytes(ctx, depth);
     const HDECODED& decoded = ctx.decoded.At(ctx, ctx.ip);
     if (decoded.kind == HDECODED::FROM_BYTES) return ExecuteFromBytes(ctx, depth);
     // Most trees neither reach the nesting limit nor the next idle call: they run

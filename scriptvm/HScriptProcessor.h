@@ -164,6 +164,9 @@ protected:
     ~HSCRIPT_PROCESSOR();
     // Instructions between two idle calls (at least 1); takes effect at the next run.
     void SetIdleInterval(unsigned instructions) { m_idleInterval = instructions ? instructions : 1; }
+    // Off: every instruction runs from its bytes, none from its decoded form
+    // (the two must agree; tests hold them to each other).
+    void SetDecoding(bool on) { m_decoding = on; }
 
 private:
     using Ctx = HEXECUTION_CONTEXT;
@@ -260,6 +263,7 @@ private:
     bool m_stop = false;
     bool m_running = false;
     bool m_suppressStores = false;
+    bool m_decoding = true;
     unsigned m_idleInterval = kDefaultIdleInterval;
     unsigned m_idleCountdown = kDefaultIdleInterval;
     bool m_boolRegisters[16] = {};

@@ -66,9 +66,11 @@ std::string Narrow(const char* text, size_t length)
 class TracingProcessor : public HSCRIPT_PROCESSOR {
 public:
     // With one idle call per instruction the records count instructions.
-    TracingProcessor(uint32_t seed, uint64_t limit, unsigned idleInterval) : m_seed(seed), m_limit(limit)
+    TracingProcessor(uint32_t seed, uint64_t limit, unsigned idleInterval, bool decoding = true)
+        : m_seed(seed), m_limit(limit)
     {
         SetIdleInterval(idleInterval);
+        SetDecoding(decoding);
     }
     ~TracingProcessor() = default;
 
@@ -374,11 +376,11 @@ struct Recorded {
     bool stopped;
 };
 
-Recorded Record(const Input& in, unsigned idleInterval = 1)
+Recorded Record(const Input& in, unsigned idleInterval = 1, bool decoding = true)
 {
     // The limit counts idle calls: with a longer interval a run may go on further.
     TracingProcessor p(uint32_t(Digest(in.name)), idleInterval == 1 ? in.limit : in.limit / idleInterval + 1,
-                       idleInterval);
+                       idleInterval, decoding);
     p.Run(in.image, in.message, u"SRC", in.editFlags);
     return {p.trace, p.stopped};
 }
@@ -432,6 +434,32 @@ TEST(RecordedRuns, EveryRunAsRecorded)
     }
     EXPECT_EQ(differing, 0);
     EXPECT_EQ(spaced, 0);
+}
+
+// The decoded executor against the byte interpreter alone, over the same runs:
+// registers, device records, log and error texts, and (one idle call per
+// instruction) the instruction counts at every point must be the same; with
+// the usual interval the decoded runs count whole trees at once, so there
+// the records are compared without the counts.
+TEST(RecordedRuns, DecodedRunsMatchTheByteInterpreter)
+{
+    int differing = 0;
+    for (const Input& in : Inputs()) {
+        const Recorded bytes = Record(in, 1, false);
+        const Recorded decoded = Record(in, 1, true);
+        if (decoded.trace != bytes.trace && ++differing <= 5)
+            ADD_FAILURE() << in.name << " runs differently decoded:\n"
+                          << decoded.trace << "\nthan from its bytes:\n"
+                          << bytes.trace;
+        if (bytes.stopped) continue;
+        const Recorded usualBytes = Record(in, HSCRIPT_PROCESSOR::kDefaultIdleInterval, false);
+        const Recorded usualDecoded = Record(in, HSCRIPT_PROCESSOR::kDefaultIdleInterval, true);
+        if (Uncounted(usualDecoded.trace) != Uncounted(usualBytes.trace) && ++differing <= 5)
+            ADD_FAILURE() << in.name << " runs differently decoded between idle calls:\n"
+                          << usualDecoded.trace << "\nthan from its bytes:\n"
+                          << usualBytes.trace;
+    }
+    EXPECT_EQ(differing, 0);
 }
 
 }  // namespace
