@@ -3,20 +3,24 @@
 // compiler (luaL_loadbuffer) on a generated program of 10,000 lines using
 // declarations, array and range references, assignments, every expression
 // form, comparisons, Find, If/While/Do/Forever, Execute, GoTo and labels.
-// Prints the ratio of the two rates.
+// Prints the ratio of the two rates. Before any timing both programs run once
+// (the Korvo one on the processor) and must end with the same values.
 
 #include <benchmark/benchmark.h>
 
 #include "bench/BenchRun.h"
 #include "scriptc/HScriptCompiler.h"
+#include "scriptvm/HScriptProcessor.h"
 
 extern "C" {
 #include <lauxlib.h>
 #include <lua.h>
+#include <lualib.h>
 }
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -28,7 +32,10 @@ struct Programs {
 };
 
 // Korvo and Lua line for line; the structured statements stand in the first
-// part, since block locations are 16-bit.
+// part, since block locations are 16-bit. Both languages give each line the
+// same meaning: no operand goes negative where division rounds differently,
+// ranges stay inside their texts, Find's 0-based position (-1 when missing) is
+// Lua's less one, and every GoTo jumps forward to the next label.
 Programs Generate()
 {
     Programs p;
@@ -36,8 +43,10 @@ Programs Generate()
     std::string& l = p.lua;
     k += "Int a, b, c, n [10], m [4] [5]\r\nBoolean ok, done, f [8]\r\n"
          "String s * 40, t * 40, names * 16 [6]\r\nProgram\r\n";
-    l += "a, b, c, n, m = 0, 0, 0, {}, {}\nok, done, f = false, false, {}\n"
-         "s, t, names = '', '', {}\nlocal function main()\n";
+    l += "a, b, c, n, m = 0, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {}\n"
+         "for i = 1, 4 do m[i] = {0, 0, 0, 0, 0} end ok, done, f = false, false, {}\n"
+         "s, t, names = '', '', {'', '', '', '', '', ''} for i = 1, 8 do f[i] = false end\n"
+         "function main()\n";
     int lines = 4;
     int group = 0;
     auto line = [&](const std::string& korvo, const std::string& lua) {
@@ -45,13 +54,32 @@ Programs Generate()
         l += lua + "\n";
         ++lines;
     };
-    while (lines < kLines - 20) {
+    line("b = 1", "b = 1");
+    line("ok = TRUE", "ok = true");
+    line("t = \"abcdefgh\"", "t = 'abcdefgh'");
+    line("names[1] = \"abcdefghijklmnop\"", "names[2] = 'abcdefghijklmnop'");
+    // The values both programs end with, as text.
+    const std::pair<const char*, const char*> results[] = {
+        {"String(a)", "tostring(a)"},
+        {"String(b)", "tostring(b)"},
+        {"String(c)", "tostring(c)"},
+        {"String(ok)", "ok and 'TRUE' or 'FALSE'"},
+        {"String(done)", "done and 'TRUE' or 'FALSE'"},
+        {"s", "s"},
+        {"t", "t"},
+        {"names[1]", "names[2]"},
+        {"String(n[2])", "tostring(n[3])"},
+        {"String(m[1][2])", "tostring(m[2][3])"},
+        {"String(m[3][4])", "tostring(m[4][5])"},
+    };
+    const int tail = int(std::size(results)) + 6;
+    while (lines < kLines - tail) {
         const std::string g = std::to_string(group);
         if (group < 150) {
             line("If ((a < " + g + ") AND ok) Then (", "if (a < " + g + ") and ok then");
             line("  a = a * 2 + b - c / 3", "  a = a * 2 + b - c // 3");
             line(") Else (", "else");
-            line("  s = \"text \" + t(1, 4)", "  s = 'text ' .. t:sub(1, 4)");
+            line("  s = \"text \" + t(1, 4)", "  s = 'text ' .. t:sub(2, 5)");
             line(")", "end");
             line("While (n[2] <> " + g + ") Do {", "while n[3] ~= " + g + " do");
             line("  n[2] = n[2] + 1", "  n[3] = n[3] + 1");
@@ -60,20 +88,26 @@ Programs Generate()
                  "repeat m[2][3] = m[2][3] - 1 until not (m[2][3] > 0)");
             line("Forever ( Exit )", "while true do break end");
         } else {
+            const std::string next = std::to_string(group + 1);
             line("L" + g + ": NOP", "::L" + g + "::");
-            line("b = Find(\"ab\", s, 0, CaseSensitive, Forward, c)", "b = string.find(s, 'ab', 1, true) or -1 c = b");
+            line("b = Find(\"ab\", s, 0, CaseSensitive, Forward, c)",
+                 "b = (string.find(s, 'ab', 1, true) or 0) - 1 c = b");
             line("ok = WildcardCompare(\"a*\", names[2]) OR (s = t)",
-                 "ok = string.match(names[3] or '', '^a') ~= nil or (s == t)");
+                 "ok = string.match(names[3], '^a') ~= nil or (s == t)");
             line("done = NOT CaseInsensitiveCompare(s <= \"zz\") AND f[3]", "done = not (s:lower() <= 'zz' and f[4])");
-            line("SetLength(names[1], a & 15)", "names[2] = string.sub(names[2] or '', 1, a & 15)");
-            line("t = s + \"-\" + names[0](0, 3)", "t = s .. '-' .. string.sub(names[1] or '', 1, 4)");
+            line("SetLength(names[1], a & 15)", "names[2] = string.sub(names[2], 1, a & 15)");
+            line("t = s + \"-\" + names[1](0, 3)", "t = s .. '-' .. string.sub(names[2], 1, 4)");
             line("Execute(Handler, t)", "handler(t)");
-            line("GoTo L" + g, "goto L" + g);
             line("m[3][4] = (a + b) * (c - -5) ^ ~a | 7", "m[4][5] = (a + b) * (c - -5) ~ ~a | 7");
             line("StringComparisonsAreCaseSensitiveByDefault", "-- default case");
+            line("GoTo L" + next, "goto L" + next);
         }
         ++group;
     }
+    const std::string last = std::to_string(group);
+    line("L" + last + ": NOP", "::L" + last + "::");
+    for (const auto& [korvo, lua] : results)
+        line("OutputString(" + std::string(korvo) + ")", "results[#results + 1] = " + std::string(lua));
     line("End", "end");
     line("Routine Handler", "function handler(text)");
     line("  s = \"handled\"", "  s = 'handled'");
@@ -129,10 +163,83 @@ void BM_Lua(benchmark::State& state)
     state.counters["lines/s"] = benchmark::Counter(double(kLines), benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// Both programs once: the values they end with, as text.
+class Outputs : public HSCRIPT_PROCESSOR {
+public:
+    std::vector<std::string> texts;
+    std::string errors;
+    void LogError(const char* text) override { errors += text; }
+    bool OutputString(int, int, int, const HSTRING* text) override
+    {
+        texts.emplace_back(reinterpret_cast<const char*>(text->Buffer), text->Length);
+        return true;
+    }
+};
+
+std::vector<std::string> KorvoResults()
+{
+    const std::string& text = Sources().korvo;
+    std::u16string wide(text.begin(), text.end());
+    HWSTRING source(wide.data(), unsigned(wide.size()), true, false);
+    HSCRIPT_COMPILER compiler;
+    HSTRING image(20, true);
+    HWSTRING listing(20, true);
+    unsigned codeSize = 0, dataSize = 0;
+    if (!compiler.Compile(source, &image, &codeSize, &dataSize, &listing)) {
+        std::string error;
+        for (unsigned i = 0; i < compiler.ErrorText().Length; ++i)
+            error.push_back(char(compiler.ErrorText().Buffer[i]));
+        return {"error: " + error};
+    }
+    Outputs processor;
+    processor.Run(image.Buffer, image.Length, u"", 0, u"", 0, 0);
+    if (!processor.errors.empty()) processor.texts.push_back("error: " + processor.errors);
+    return processor.texts;
+}
+
+std::vector<std::string> LuaResults()
+{
+    const std::string& text = Sources().lua;
+    lua_State* L = luaL_newstate();
+    luaL_openlibs(L);
+    std::vector<std::string> results;
+    lua_newtable(L);
+    lua_setglobal(L, "results");
+    if (luaL_loadbuffer(L, text.data(), text.size(), "bench") != LUA_OK || lua_pcall(L, 0, 0, 0) != LUA_OK ||
+        lua_getglobal(L, "main") != LUA_TFUNCTION || lua_pcall(L, 0, 0, 0) != LUA_OK) {
+        results.push_back(std::string("error: ") + (lua_isstring(L, -1) ? lua_tostring(L, -1) : "no main"));
+    } else {
+        lua_getglobal(L, "results");
+        const lua_Integer count = luaL_len(L, -1);
+        for (lua_Integer i = 1; i <= count; ++i) {
+            lua_rawgeti(L, -1, i);
+            results.push_back(lua_tostring(L, -1));
+            lua_pop(L, 1);
+        }
+    }
+    lua_close(L);
+    return results;
+}
+
+std::string Joined(const std::vector<std::string>& texts)
+{
+    std::string out;
+    for (const std::string& t : texts)
+        out += (out.empty() ? "\"" : " \"") + t + "\"";
+    return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    const auto korvo = KorvoResults(), lua = LuaResults();
+    if (korvo != lua || korvo.size() != 11) {
+        std::fprintf(stderr, "the two programs disagree: Korvo %s, Lua %s\n", Joined(korvo).c_str(),
+                     Joined(lua).c_str());
+        return 1;
+    }
+    std::printf("both programs end with %s\n", Joined(korvo).c_str());
     benchmark::RegisterBenchmark("korvo/compile", BM_Korvo)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("lua/load", BM_Lua)->Unit(benchmark::kMillisecond);
     return benchrun::Run(
