@@ -176,7 +176,7 @@ struct HDECODED_RUNNER {
     // keeps itself.
     enum Form : uint8_t { BY_NODE, LITERAL, VARIABLE };
     template <uint8_t Form, bool Exact>
-    static Number OperandOf(P& p, Ctx& ctx, const D& d, unsigned i, unsigned depth)
+    [[gnu::always_inline]] static Number OperandOf(P& p, Ctx& ctx, const D& d, unsigned i, unsigned depth)
     {
         if constexpr (Form == LITERAL) {
             ctx.number = d.leaves[i];
