@@ -14,6 +14,7 @@
 
 #include "app/AppUtilities.h"
 #include "app/MainFrame.h"
+#include "app/ShellRegistration.h"
 #include "app/SplashDlg.h"
 #include "devcomm/WireConstants.h"
 #include "services/MessagePump.h"
@@ -140,6 +141,7 @@ BOOL CCaptureApp::InitInstance()
     LoadCompatibilityFile();
     PrepareSplash();
     LoadDecoderLibrary();
+    RegisterDisplayControl(m_strInstallDir);
 
     // The main frame from frame resource 2, shown further down.
     auto* frame = new CMainFrame;
@@ -319,6 +321,8 @@ void CCaptureApp::RegisterDocTemplates()
             [] { return new CMDIChildWnd; }, [] { return new CImgView; });
         AddDocTemplate(m_pTdxTemplate);
     }
+    // These two types, and not the scan data text, open from the desktop.
+    RegisterShellFileTypes(m_strInstallDir, FromQString(QCoreApplication::applicationFilePath()));
     ScanDataTemplate();
 }
 

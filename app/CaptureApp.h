@@ -182,6 +182,9 @@ public:
     void OnFileOpen();
     // Help > About: the About form of the splash window, modal.
     void OnAppAbout();
+    // Help > Help Topics and F1: the user guide's contents page in the
+    // desktop's browser (HelpTopics.cpp); a missing guide says so.
+    void OnHelpTopics();
     // View > Scan Data Window: the scan window shown or hidden; checked while shown.
     void OnViewScanData();
     void OnUpdateViewScanData(CCmdUI* ui);

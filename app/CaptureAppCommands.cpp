@@ -1,6 +1,6 @@
 // The application's own commands, at the end of the frame's command route:
-// File Open, Print Setup, Help > About and the View toggles of the scan data window and the
-// Command Center.
+// File Open, Print Setup, Help > About, Help > Help Topics and the View toggles of the scan
+// data window and the Command Center.
 #include "app/AppUtilities.h"
 #include "app/CaptureApp.h"
 #include "app/CommandCenterDlg.h"
@@ -18,7 +18,8 @@ bool CCaptureApp::HasCommandHandler(UINT id) const
     case ID_FILE_PRINT_SETUP:
     case ID_VIEW_SCAN_DATA:
     case ID_VIEW_COMMAND_CENTER:
-    case ID_APP_ABOUT: return true;
+    case ID_APP_ABOUT:
+    case ID_HELP_TOPICS: return true;
     default: return false;
     }
 }
@@ -31,6 +32,7 @@ bool CCaptureApp::OnCmdMsg(UINT id)
     case ID_VIEW_SCAN_DATA: OnViewScanData(); return true;
     case ID_VIEW_COMMAND_CENTER: OnViewCommandCenter(); return true;
     case ID_APP_ABOUT: OnAppAbout(); return true;
+    case ID_HELP_TOPICS: OnHelpTopics(); return true;
     default: return false;
     }
 }

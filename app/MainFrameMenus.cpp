@@ -139,6 +139,11 @@ void CMainFrame::CreateAccelerators(UINT resourceId)
         PrepareAction(id);
         QObject::connect(shortcut, &QShortcut::activated, this, [this, id] { SendCommand(id); });
     }
+    // F1 is the framework's own help key, outside the table.
+    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    help->setObjectName(QString::number(ID_HELP_TOPICS));
+    help->setContext(Qt::WindowShortcut);
+    QObject::connect(help, &QShortcut::activated, this, [this] { SendCommand(ID_HELP_TOPICS); });
 }
 
 bool CMainFrame::CreateToolBar(UINT resourceId, const MainFrameValues& values)

@@ -11,9 +11,9 @@
 # The build is a folder of its own ($ORV_RUN_BUILD_DIR, default build-run),
 # optimised and without sanitizers, and holds only the program, the simulator,
 # the data files and the libraries, plugin and decoder the program loads; the tests keep
-# their sanitizer build (scripts/test.sh). The run keeps its own user settings in
-# <build>/run-home (not the user's own), where "Com1Device" names the port that
-# COM1 stands for. The simulator's terminal is reached through the fixed link
+# their sanitizer build (scripts/test.sh). The run keeps its own user settings and
+# desktop registrations in <build>/run-home (not the user's own), where
+# "Com1Device" names the port that COM1 stands for. The simulator's terminal is reached through the fixed link
 # <build>/orv-scanner, so that after a "replug" it is found under the same name;
 # its commands ("scan TEXT", "hangup", "replug", ...; orv-devsim --help) are read
 # from the pipe <build>/simulator-commands:
@@ -37,6 +37,9 @@ for program in orv32 orv-devsim orv-regsvr; do
 done
 
 export XDG_CONFIG_HOME=$build/run-home
+# The program registers its file types with the desktop for the user at its
+# first start; the run's registration stays in the run's folder too.
+export XDG_DATA_HOME=$build/run-home/share
 # The display control of the JPEG viewer, registered as an installer does.
 "$bin/orv-regsvr" "$bin/libImgPaneCtrl.so" >/dev/null
 # The settings store that the vendor settings file's registry key names.

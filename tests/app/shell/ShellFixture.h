@@ -1,7 +1,7 @@
 #pragma once
-// A shell application with everything it reads in a temporary folder: the
-// user's configuration (XDG_CONFIG_HOME), the profile file and a data folder
-// named as the program's install folder.
+// A shell application with everything it reads and writes in a temporary
+// folder: the user's configuration (XDG_CONFIG_HOME) and data (XDG_DATA_HOME),
+// the profile file and a data folder named as the program's install folder.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -36,6 +36,8 @@ protected:
         ASSERT_TRUE(m_root.isValid());
         m_savedConfig = qgetenv("XDG_CONFIG_HOME");
         qputenv("XDG_CONFIG_HOME", (m_root.path() + "/config").toLocal8Bit());
+        m_savedData = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", UserDataDir().toLocal8Bit());
         QDir().mkpath(DataDir());
     }
     void TearDown() override
@@ -45,10 +47,15 @@ protected:
             qunsetenv("XDG_CONFIG_HOME");
         else
             qputenv("XDG_CONFIG_HOME", m_savedConfig);
+        if (m_savedData.isEmpty())
+            qunsetenv("XDG_DATA_HOME");
+        else
+            qputenv("XDG_DATA_HOME", m_savedData);
     }
 
     QString DataDir() const { return m_root.path() + "/data"; }
     QString ProfilePath() const { return m_root.path() + "/profile.ini"; }
+    QString UserDataDir() const { return m_root.path() + "/share"; }
 
     // The application, its profile in the temporary file, its install folder the
     // data folder.
@@ -71,5 +78,6 @@ protected:
 
     QTemporaryDir m_root;
     QByteArray m_savedConfig;
+    QByteArray m_savedData;
     std::unique_ptr<ScriptedConnectApp> m_app;
 };
