@@ -11,6 +11,9 @@ packages=(
   zlib1g-dev libjpeg62-turbo-dev liblzo2-dev libtiff-dev qt6-base-dev libzxing-dev
   # outside tools the tests check our output with
   python3 xvfb imagemagick libtiff-tools poppler-utils
+  desktop-file-utils libxml2-utils shared-mime-info
+  # the Debian package of the install (cpack -G DEB reads the libraries' dependencies)
+  dpkg-dev
   # peers the benchmarks compare with
   libzint-dev liblua5.4-dev lrzsz
 )

@@ -14,6 +14,7 @@
 #include <zlib.h>
 
 #include "devcomm/WireConstants.h"
+#include "tools/devsim/Profile.h"
 
 namespace devsim {
 namespace {
@@ -238,7 +239,7 @@ Picture LoadPicture(const std::string& path)
 std::string PictureFolder()
 {
     if (const char* dir = std::getenv("ORV_DEVSIM_PICTURE_DIR")) return dir;
-    return ORV_DEVSIM_PICTURE_DIR;
+    return DataFolder("pictures", ORV_DEVSIM_PICTURE_DIR);
 }
 
 Picture LoadNamedPicture(const std::string& nameOrPath)

@@ -59,6 +59,11 @@ struct Profile {
     static std::string ProfileFolder();
 };
 
+// One of the simulator's data folders ("profiles", "pictures"): the folder
+// devsim/<name> beside the running program where it is installed, else the
+// tree's folder that the build names.
+std::string DataFolder(const std::string& name, const std::string& treeFolder);
+
 // "\r\n" -> CR LF; "\x1D" -> GS; "\\" -> backslash. Throws std::invalid_argument on a bad escape.
 std::string UnescapeText(const std::string& text);
 

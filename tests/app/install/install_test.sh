@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# The install a user runs: cmake --install of the built tree into a temporary
+# prefix; the installed programs carry no path of the build; the installed
+# orv32, started offscreen from another folder against the installed
+# simulator, finds its data, connects and registers its file types and display
+# control for the user; the desktop's own tools accept what went into share/.
+#
+#   install_test.sh <build folder>
+set -euo pipefail
+build=$(cd "$1" && pwd)
+work=$(mktemp -d)
+sim= program=
+cleanup() {
+  for pid in $program $sim; do
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+# Waits up to $1 seconds for the command after it to succeed.
+until_true() {
+  local seconds=$1
+  shift
+  for _ in $(seq $((seconds * 10))); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+tool() { command -v "$1" >/dev/null || { echo "$1 is not installed: its check is skipped"; return 1; }; }
+
+prefix=$work/prefix
+cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 || { cat "$work/install.log"; fail "cmake --install"; }
+programs=$prefix/lib/orvane
+for file in orv32 orv-devsim orv-regsvr libVLTL.so libstackbar32.so libbullseye32.so libimgread32.so \
+  libImgPaneCtrl.so Orvane.INI QZDevFil.dat QZCompat.dat 173.bmp orv32.desktop orv32.xml orv32.png \
+  guide/index.html devsim/profiles/matrix-app.ini devsim/pictures/card-64x48.pgm; do
+  [ -f "$programs/$file" ] || fail "$programs/$file is not installed"
+done
+for file in share/applications/orv32.desktop share/mime/packages/orv32.xml share/icons/hicolor/48x48/apps/orv32.png; do
+  [ -f "$prefix/$file" ] || fail "$prefix/$file is not installed"
+done
+for program in orv32 orv-devsim; do
+  [ "$(readlink -f "$prefix/bin/$program")" = "$(readlink -f "$programs/$program")" ] || fail "bin/$program leads elsewhere"
+done
+
+# Every program and library finds what it links beside itself, never in the build.
+for elf in "$programs"/orv32 "$programs"/orv-devsim "$programs"/orv-regsvr "$programs"/*.so; do
+  paths=$(readelf -d "$elf" | sed -n 's/.*(\(RUN\)\{0,1\}PATH).*\[\(.*\)\]/\2/p' | sort -u | tr '\n' ' ')
+  [ "$paths" = '$ORIGIN ' ] || fail "$elf: run path '$paths'"
+done
+for library in libVLTL.so libstackbar32.so libbullseye32.so; do
+  ldd "$programs/orv32" | grep -q " => $programs/$library " || fail "orv32 does not load $programs/$library"
+done
+if ldd "$programs/orv32" | grep -F "$build"; then fail "orv32 loads a library of the build"; fi
+# The simulator reads the profiles installed beside it.
+"$prefix/bin/orv-devsim" --help 2>"$work/help" || true
+grep -qF "Profiles are read from $programs/devsim/profiles." "$work/help" || fail "orv-devsim: $(cat "$work/help")"
+
+# The desktop's tools read the installed entry and package.
+if tool desktop-file-validate; then
+  desktop-file-validate "$prefix/share/applications/orv32.desktop" || fail "desktop-file-validate"
+fi
+if tool xmllint; then
+  xmllint --noout "$prefix/share/mime/packages/orv32.xml" || fail "xmllint"
+fi
+if tool update-mime-database; then
+  update-mime-database "$prefix/share/mime" >"$work/mime.log" 2>&1 || { cat "$work/mime.log"; fail "update-mime-database"; }
+  grep -q '^50:image/x-orvane-tdx:\*\.tdx$' "$prefix/share/mime/globs2" || fail "globs2: $(cat "$prefix/share/mime/globs2")"
+fi
+
+# The simulated matrix imager, and a user whose settings put COM1 on it.
+elsewhere=$work/elsewhere
+mkdir -p "$elsewhere" "$work/config/Veltrane Systems, Inc."
+cd "$elsewhere"
+"$prefix/bin/orv-devsim" --profile matrix-app --link "$work/scanner" >"$work/sim.out" 2>"$work/sim.log" </dev/null &
+sim=$!
+until_true 30 test -s "$work/sim.out" || { cat "$work/sim.log"; fail "the simulator did not start"; }
+printf '[Settings]\nCom%%20Port=1\nCom1Device=%s\nSkipAutoDetect=0\n' "$work/scanner" \
+  >"$work/config/Veltrane Systems, Inc./Orvane.ini"
+
+export XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/share XDG_RUNTIME_DIR=$work/runtime QT_QPA_PLATFORM=offscreen
+mkdir -m 700 -p "$XDG_RUNTIME_DIR"
+"$prefix/bin/orv32" >"$work/orv32.log" 2>&1 &
+program=$!
+# After a connection the program switches the device's menu beep back on.
+connected() { grep -qi 'mnubep1!' "$work/sim.log"; }
+alive() { kill -0 "$program" 2>/dev/null || { cat "$work/orv32.log" >&2; fail "orv32 ended"; }; }
+until_true 240 eval 'alive && connected' || {
+  tail -n 40 "$work/sim.log" >&2
+  cat "$work/orv32.log" >&2
+  fail "orv32 did not connect to the simulator"
+}
+# Start-up registered the file types and the display control from its own folder.
+grep -qx "Exec=$programs/orv32 %f" "$XDG_DATA_HOME/applications/orv32.desktop" || fail "the user's desktop entry"
+cmp -s "$programs/orv32.xml" "$XDG_DATA_HOME/mime/packages/orv32.xml" || fail "the user's MIME package"
+grep -q "InprocServer32=$programs/libImgPaneCtrl.so" "$XDG_CONFIG_HOME/Classes.ini" || fail "the display control: $(cat "$XDG_CONFIG_HOME/Classes.ini")"
+echo "orv32 installed in $prefix found its data and connected to the installed simulator"
