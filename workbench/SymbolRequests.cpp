@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "framework/GlobalMemory.h"
 #include "framework/qt/MessageBox.h"
@@ -19,6 +20,25 @@ SymbolDocumentOpener& Opener()
     return opener;
 }
 
+// The image of a monochrome bitmap runs to the end of its 16-bit rows; the
+// picture is the symbol alone, as wide as the encoder said.
+std::unique_ptr<CDib> TrimmedToWidth(std::unique_ptr<CDib> wide, int width)
+{
+    const CSize size = wide->GetSize();
+    if (size.cx <= width) return wide;
+    std::vector<BYTE> header = wide->GetPackedHeader();
+    auto* info = reinterpret_cast<BITMAPINFOHEADER*>(header.data());
+    info->biWidth = width;
+    info->biSizeImage = 0;
+    const size_t fromRow = DibRowBytes(size.cx, 1), toRow = DibRowBytes(width, 1);
+    std::vector<BYTE> bits(toRow * size_t(size.cy));
+    for (int r = 0; r < size.cy; ++r)
+        std::memcpy(bits.data() + toRow * size_t(r), wide->Bits() + fromRow * size_t(r), toRow);
+    auto trimmed = std::make_unique<CDib>();
+    if (!trimmed->Create(info, bits.data())) return nullptr;
+    return trimmed;
+}
+
 // Copies the encoder's bitmap out, then unlocks and frees its block; from here the
 // encoder's bits are not touched.
 std::unique_ptr<CDib> TakeBitmap(HGLOBAL block, const void* bits, int width, int height)
@@ -28,7 +48,10 @@ std::unique_ptr<CDib> TakeBitmap(HGLOBAL block, const void* bits, int width, int
     if (bits && width > 0 && height > 0 && GlobalSize(block) >= size_t(2 * ((width + 15) / 16)) * size_t(height) &&
         bitmap.CreateBitmap(width, height, 1, 1, bits)) {
         dib = std::make_unique<CDib>();
-        if (!dib->CreateFromMonoBitmap(&bitmap)) dib.reset();
+        if (dib->CreateFromMonoBitmap(&bitmap))
+            dib = TrimmedToWidth(std::move(dib), width);
+        else
+            dib.reset();
     }
     GlobalUnlock(block);
     GlobalFree(block);

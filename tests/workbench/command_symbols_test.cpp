@@ -14,7 +14,9 @@
 
 #include "devcomm/TagCommands.h"
 #include "devcomm/WireConstants.h"
+#include "framework/GlobalMemory.h"
 #include "imaging/Dib.h"
+#include "pdf417/Stackbar32.h"
 #include "tests/outside/bullseye32/AztecReadBack.h"
 #include "tests/workbench/WorkbenchFixture.h"
 #include "workbench/CommandSymbols.h"
@@ -112,6 +114,41 @@ TEST_F(CommandSymbols, BothEncodersSymbolsReadBackToExactlyTheBytes)
     EXPECT_TRUE(boxes.Texts().empty());
 }
 
+// The width and height the encoder itself reports for the data.
+CSize EncoderSize(bool aztec, const std::string& data, int elementSize)
+{
+    if (aztec) {
+        const auto [width, height] = aztectest::EncodedAztecSize(data, elementSize);
+        return CSize(width, height);
+    }
+    PDF417EncodeParams params{reinterpret_cast<const unsigned char*>(data.data()), int(data.size()), 4, 4, 1, 1, 0, 0};
+    int height = 0, width = 0;
+    void* bits = nullptr;
+    HGLOBAL block = PDF417Encode(&params, &height, &width, &bits);
+    if (!block) return CSize(0, 0);
+    GlobalUnlock(block);
+    GlobalFree(block);
+    return CSize(width, height);
+}
+
+TEST_F(CommandSymbols, ThePictureIsAsLargeAsTheEncodersSymbol)
+{
+    // The bitmaps' rows run to whole 16-bit words; what lies past the symbol's
+    // width is no part of the picture. Widths that are no multiple of 16 show it.
+    bool unevenWidth = false;
+    for (bool aztec : {true, false})
+        for (const std::string data : {"KSLESNABC.", "BEPLVL3.", "DEFALT;SUFCA200D;PRECA200D."}) {
+            SCOPED_TRACE(std::string(aztec ? "Aztec " : "PDF417 ") + data);
+            const auto dib = Make(aztec, data);
+            ASSERT_NE(dib, nullptr);
+            const CSize encoded = EncoderSize(aztec, data, 3);
+            EXPECT_EQ(dib->GetSize(), encoded);
+            unevenWidth = unevenWidth || encoded.cx % 16 != 0;
+            EXPECT_EQ(ReadSymbol(*dib, aztec), data);
+        }
+    EXPECT_TRUE(unevenWidth);
+}
+
 TEST_F(CommandSymbols, TheAztecModuleIsTheUsersBarcodeSize)
 {
     const std::string data = "KSLESNABC.";
@@ -120,16 +157,11 @@ TEST_F(CommandSymbols, TheAztecModuleIsTheUsersBarcodeSize)
     const auto small = Make(true, data);
     ASSERT_NE(standard, nullptr);
     ASSERT_NE(small, nullptr);
-    // Rows are padded to 16 pixels with white, so the widths agree only up to that.
-    EXPECT_EQ(standard->GetSize().cx % 16, 0);
-    EXPECT_EQ(small->GetSize().cx % 16, 0);
-    EXPECT_EQ(standard->GetSize().cy, small->GetSize().cy * 3);
+    EXPECT_EQ(small->GetSize(), EncoderSize(true, data, 1));
+    EXPECT_EQ(standard->GetSize(), CSize(small->GetSize().cx * 3, small->GetSize().cy * 3));
     for (int y = 0; y < standard->GetSize().cy; ++y)
         for (int x = 0; x < standard->GetSize().cx; ++x)
-            if (x / 3 < small->GetSize().cx)
-                ASSERT_EQ(Dark(*standard, x, y), Dark(*small, x / 3, y / 3)) << x << "," << y;
-            else
-                ASSERT_FALSE(Dark(*standard, x, y)) << x << "," << y;
+            ASSERT_EQ(Dark(*standard, x, y), Dark(*small, x / 3, y / 3)) << x << "," << y;
 }
 
 TEST_F(CommandSymbols, FailuresShowTheEncodersMessageAndNothingElse)

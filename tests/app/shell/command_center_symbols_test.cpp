@@ -1,5 +1,6 @@
-// The Command Center's symbol buttons: the typed command as an Aztec symbol that
-// zxing-cpp reads back, and a clone request that the device does not answer.
+// The Command Center's symbol buttons: the typed command as an Aztec symbol, as
+// large as the encoder made it, that zxing-cpp reads back, and a clone request
+// that the device does not answer.
 #include <QComboBox>
 #include <QPushButton>
 
@@ -72,6 +73,9 @@ TEST_F(CommandCenterSymbols, TheCommandsSymbolHoldsItWithTheTerminatorRule)
         dialog.CommandBox()->setEditText(QString::fromLatin1(c.typed));
         Click(dialog, CCommandCenterDlg::IDC_COMMAND_BARCODE);
         EXPECT_EQ(ReadLast(), c.encoded);
+        // The picture is the encoder's symbol, no wider.
+        const auto [width, height] = aztectest::EncodedAztecSize(c.encoded, 3);
+        EXPECT_EQ(shown.back()->GetSize(), CSize(width, height));
         EXPECT_EQ(std::string(dialog.m_strCommand), c.encoded);
     }
     EXPECT_EQ(shown.size(), 4u);
