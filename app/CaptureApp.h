@@ -85,6 +85,10 @@ public:
     // window, then re-arms the monitor and clears m_bParsingInput, whatever
     // happened in between. The length of the last piece echoed.
     int ProcessSerialInput();
+    // The same for what the device goes on sending after an exchange that did not
+    // wait for its answers: parsed until the line has been quiet for quietMs (at
+    // most a few seconds), so that no exchange started next takes part of it.
+    void ParseInputUntilQuiet(unsigned quietMs);
     // Appends text to the scan data window; dropped while there is none.
     void AppendScanText(const CString& text) override;
     // The scan data window's template (resource 5), made once into m_pScanTemplate.

@@ -3,6 +3,7 @@
 #include <QMdiArea>
 
 #include <array>
+#include <chrono>
 
 #include "app/AppUtilities.h"
 #include "app/CaptureApp.h"
@@ -25,12 +26,21 @@ namespace {
 CInputRecogniser g_SerialInputRecogniser;
 
 constexpr UINT kScanTemplateResource = 5;
+// A device that never falls quiet cannot hold the program for longer.
+constexpr auto kQuietParseLimit = std::chrono::seconds(3);
 
 class PortInput final : public CInputParserHost {
 public:
-    explicit PortInput(CCaptureApp& app) : m_app(app) {}
+    // Each read waits up to waitMs for its byte.
+    explicit PortInput(CCaptureApp& app, unsigned waitMs = 0) : m_app(app), m_waitMs(waitMs) {}
 
-    bool ReadInputByte(BYTE& b) override { return m_app.m_serComm.Read(&b, 1, 0) == 1; }
+    bool ReadInputByte(BYTE& b) override
+    {
+        if (m_app.m_serComm.Read(&b, 1, m_waitMs) != 1) return false;
+        ++m_taken;
+        return true;
+    }
+    size_t Taken() const { return m_taken; }
     bool DemoModeEnabled() override { return m_app.m_bDemoModeEnable != FALSE; }
 
     void RunReceiver(CInputRecogniser::Action action, int pushedImageType) override
@@ -69,6 +79,8 @@ public:
 
 private:
     CCaptureApp& m_app;
+    unsigned m_waitMs;
+    size_t m_taken = 0;
 };
 
 // Re-arms the monitor and clears the busy flag on every way out of a parse.
@@ -102,6 +114,20 @@ int CCaptureApp::ProcessSerialInput()
     const int length = ParseWaitingInput(g_SerialInputRecogniser, input);
     PumpPendingMessages();
     return length;
+}
+
+void CCaptureApp::ParseInputUntilQuiet(unsigned quietMs)
+{
+    if (!m_serComm.IsOpen() || m_bParsingInput) return;
+    if (m_pDevice && (m_pDevice->ActivityCode != 0 || m_pDevice->IsBusy())) return;
+    ParseScope scope(*this);
+    PortInput input(*this, quietMs);
+    const auto start = std::chrono::steady_clock::now();
+    // A piece ends at the echo limit or at the quiet; only the quiet ends the wait.
+    while (std::chrono::steady_clock::now() - start < kQuietParseLimit) {
+        const size_t before = input.Taken();
+        if (ParseWaitingInput(g_SerialInputRecogniser, input) != 0 || input.Taken() == before) break;
+    }
 }
 
 HDEVICE_COMMAND_HANDLER* CCaptureApp::InputCommandHandler()

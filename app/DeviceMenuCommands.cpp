@@ -71,6 +71,8 @@ constexpr int kSendImageBlockTransfer = 3;  // block transfer, compression metho
 constexpr int kBlockTransfer = 4;           // block transfer, no compression
 constexpr int kRawPixels = 5;
 constexpr int kJpegFile = 6;
+// The device has answered a command once it has been silent this long.
+constexpr unsigned kPostedReplyQuietMs = 100;
 
 void StoreRegion(CCaptureApp& app, const ImageRegion& region)
 {
@@ -207,6 +209,9 @@ void CMainFrame::OnLoadFirmware(UINT id)
     // The device object finds the device, clears the abort byte and shows the load's progress.
     const BOOL loaded = app->m_pDevice->LoadFirmware(message, app->m_nCodeCompression, &deviceAsked,
                                                      toRom && setting == kReconnectAlways, toRom);
+    // The settings the load put back without waiting are still being answered:
+    // the answers go to the scan data window whole before a reconnection takes the port.
+    app->ParseInputUntilQuiet(kPostedReplyQuietMs);
     const FirmwareLoadOutcome outcome = AfterFirmwareLoad(loaded != FALSE, setting, deviceAsked, message);
     if (outcome.showMessage) AfxMessageBox(message);
     if (outcome.reconnect) OnAutoBaudDetect();

@@ -82,8 +82,11 @@ public:
     // The serial link (HCOMM). Without a port every operation fails (FALSE or 0).
     void ZeroElapsedTime() override;
     unsigned int ElapsedTime() override;
-    using HCOMM::FlushReadBuffer;
     bool FlushReadBuffer() override;
+    // Drops what is waiting and what follows it until the line has been quiet for
+    // quietMs (at most a few seconds): a message the caller has already read into
+    // is dropped whole, not left for the next reader to take as half a one.
+    bool FlushReadBuffer(int quietMs) override;
     using HCOMM::Read;
     // Always true with a port; the caller looks at the length.
     bool Read(HSTRING* buffer, unsigned int count, unsigned int timeoutMs) override;

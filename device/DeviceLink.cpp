@@ -12,6 +12,8 @@ namespace {
 
 constexpr unsigned kReadSliceMs = 10;
 constexpr unsigned kSentPollMs = 50;
+// A device that never falls quiet cannot hold a flush for longer.
+constexpr long long kQuietFlushLimitMs = 2000;
 
 long long ElapsedMs(CDeviceClock::TimePoint since) { return DeviceClock().ElapsedMs(since); }
 
@@ -30,6 +32,20 @@ unsigned int CDevice::ElapsedTime()
 bool CDevice::FlushReadBuffer()
 {
     if (!m_pSerComm) return false;
+    m_pSerComm->WaitAndPurgeInput(0);
+    return true;
+}
+
+bool CDevice::FlushReadBuffer(int quietMs)
+{
+    if (!m_pSerComm) return false;
+    if (quietMs > 0) {
+        const auto start = DeviceClock().Now();
+        BYTE dropped[256];
+        while (m_pSerComm->Read(dropped, sizeof dropped, static_cast<DWORD>(quietMs)) > 0 &&
+               ElapsedMs(start) < kQuietFlushLimitMs && !m_pSerComm->IsPortGone()) {
+        }
+    }
     m_pSerComm->WaitAndPurgeInput(0);
     return true;
 }

@@ -6,16 +6,24 @@
 // while a connection runs.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTimer>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <memory>
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include <unistd.h>
 
@@ -32,10 +40,13 @@
 #include "framework/qt/WindowMessage.h"
 #include "services/MessagePump.h"
 #include "services/qt/QtMessagePump.h"
+#include "resources/ResourceIds.h"
 #include "tests/app/shell/ShellFixture.h"
+#include "tests/devcomm/FirmwareImages.h"
 #include "tests/device/OffscreenPty.h"
 #include "tests/framework/qt/QtTestMain.h"
 #include "tools/devsim/DeviceSimulator.h"
+#include "tools/devsim/SimFirmware.h"
 #include "tools/devsim/SimTagCommands.h"
 #include "tools/devsim/SimTaggedTransfer.h"
 
@@ -200,6 +211,92 @@ TEST_F(ProgramOnPty, NothingElseTalksToTheDeviceWhileAConnectionRuns)
     // Once it is over, the monitor announces again.
     m_sim->SendScan("later");
     EXPECT_TRUE(Until([&] { return ScanText().find("later[ CR][ LF]") != std::string::npos; })) << ScanText();
+}
+
+// The scan data window's text after `from`, cut where the window breaks its lines.
+std::vector<std::string> Lines(const std::string& text, size_t from)
+{
+    std::vector<std::string> lines;
+    for (size_t at = from; at < text.size();) {
+        const size_t end = text.find("\r\n", at);
+        lines.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
+        at = end == std::string::npos ? text.size() : end + 2;
+    }
+    return lines;
+}
+
+// A firmware load into RAM puts the device's settings back without waiting for
+// the answers, and the device scans as soon as the image is in. Before the
+// reconnection takes the port, every answer and every scan reaches the scan
+// data window whole, and only once. With a wake-up before every command, the
+// wake-up drops what it reads into whole: nothing shows cut.
+TEST_F(ProgramOnPty, AfterAFirmwareLoadEachAnswerAndScanReachesOneReaderWhole)
+{
+    StartUp();
+    CMainFrame* frame = Frame();
+    ASSERT_NE(frame, nullptr);
+    const std::string path = (std::filesystem::path(m_root.path().toStdString()) / "ram.moc").string();
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << fwimage::Build({.keywords = {"CORDED"}, .body = 20000});
+    App().m_nReconnectionAction = 1;
+    const std::vector<std::string> answers = {"ASYSTA0[ACK]!", "232WRD2[ACK]!"};
+    constexpr int kScans = 12;
+
+    for (bool wakeEveryCommand : {false, true}) {
+        SCOPED_TRACE(wakeEveryCommand ? "wake-up before every command" : "no wake-up");
+        App().m_pDevice->GetCommandHandler()->WakeupOnEveryCommand = wakeEveryCommand;
+        QObject context;
+        std::function<void()> choose = [&] {
+            if (auto* dialog = dynamic_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+                dialog->selectFile(QString::fromStdString(path));
+                static_cast<QDialog*>(dialog)->done(QDialog::Accepted);
+                return;
+            }
+            QTimer::singleShot(5, &context, choose);
+        };
+        QTimer::singleShot(5, &context, choose);
+        const size_t loads = m_sim->Firmware().Loads().size();
+        const size_t from = ScanText().size(), sent = m_sim->Received().size();
+        std::vector<std::string> scans;  // as the window spells them
+        for (int i = 0; i < kScans; ++i)
+            scans.push_back("SCAN-" + std::to_string(i) + "-0123456789[ CR][ LF]");
+        std::thread device([&] {
+            if (!m_sim->Firmware().WaitForLoads(loads + 1, std::chrono::seconds(60))) return;
+            // From here the device's bytes trickle, so a reader that starts among
+            // them finds a message half come.
+            devsim::FaultSettings trickle;
+            trickle.delayRate = 1;
+            trickle.delay = std::chrono::milliseconds(2);
+            m_sim->SetFaults(trickle);
+            for (int i = 0; i < kScans; ++i)
+                m_sim->SendScan("SCAN-" + std::to_string(i) + "-0123456789");
+        });
+        MessageBoxRecorder boxes;
+        frame->SendCommand(orv::res::ID_LOAD_FIRMWARE_RAM);
+        device.join();
+        m_sim->SetFaults({});
+        ASSERT_EQ(m_sim->Firmware().Loads().size(), loads + 1);
+        EXPECT_EQ(m_sim->Firmware().Loads().back().target, "NEWAPPRAM");
+        EXPECT_EQ(boxes.Texts(), (std::vector<CString>{"Successfully flashed "}));
+        // The command has reconnected: the answers and the scans were taken before.
+        EXPECT_NE(m_sim->Received().find("mnubep1!", sent), std::string::npos);
+        QCoreApplication::processEvents();
+
+        // Without a wake-up every one reaches the window; a wake-up may drop some, whole.
+        const std::vector<std::string> lines = Lines(ScanText(), from);
+        for (const std::vector<std::string>* messages : {&std::as_const(scans), &answers})
+            for (const std::string& message : *messages) {
+                const auto seen = std::count(lines.begin(), lines.end(), message);
+                if (wakeEveryCommand)
+                    EXPECT_LE(seen, 1) << message << "\n" << ScanText().substr(from);
+                else
+                    EXPECT_EQ(seen, 1) << message << "\n" << ScanText().substr(from);
+            }
+        for (const std::string& line : lines) {
+            const bool whole = std::find(scans.begin(), scans.end(), line) != scans.end() ||
+                               std::find(answers.begin(), answers.end(), line) != answers.end();
+            EXPECT_TRUE(whole) << "[" << line << "] in\n" << ScanText().substr(from);
+        }
+    }
 }
 
 }  // namespace
