@@ -23,6 +23,7 @@
 #include "framework/qt/ControlContainer.h"
 #include "framework/qt/MainWindow.h"
 #include "framework/qt/QtText.h"
+#include "framework/qt/StaticText.h"
 
 namespace {
 
@@ -183,7 +184,7 @@ QWidget* CDialog::MakeControl(const DialogTemplateItem& item)
         return edit;
     }
     case kStaticAtom: {
-        auto* label = new QLabel(title, this);
+        auto* label = new CStaticText(title, this);
         label->setTextFormat(Qt::PlainText);
         Qt::Alignment horizontal = Qt::AlignLeft;
         if ((style & 0x1F) == SS_CENTER) horizontal = Qt::AlignHCenter;

@@ -5,14 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/DemoScreens.h"
+#include "framework/qt/StaticText.h"
 #include "tests/app/shell/MainFrameOnPty.h"
 #include "tests/framework/qt/QtTestMain.h"
 #include "tools/devsim/DeviceSimulator.h"
@@ -99,6 +103,45 @@ TEST_F(DemoScreensOnPty, AMedicalRecordFillsItsScreen)
     EXPECT_FALSE(strip->pixmap().isNull());
     // Nothing of the message reached the scan text.
     EXPECT_TRUE(App().m_pTransportDemo == nullptr);
+}
+
+// The terminal screens' function-key legend is written with tabs: its parts
+// stand apart at their stops, and the last ends inside the legend's line.
+TEST_F(DemoScreensOnPty, TheTerminalLegendsPartsStandApartInsideTheWindow)
+{
+    struct Screen {
+        const char* message;
+        CDialog*& screen;
+    } screens[] = {{"]!!)mfg(PN-1", App().m_pManufacturingDemo}, {"]!!)bil(ACME", App().m_pShipmentDemo}};
+    for (const Screen& s : screens) {
+        SCOPED_TRACE(s.message);
+        ASSERT_TRUE(Scan(s.message, s.screen));
+        QLabel* legend = nullptr;
+        for (auto* label : s.screen->findChildren<QLabel*>())
+            if (label->text().startsWith(QStringLiteral("F3 = Exit"))) legend = label;
+        ASSERT_NE(legend, nullptr);
+        const QString text = legend->text();
+        const QFontMetrics metrics(legend->font());
+        const QStringList pieces = text.split(QLatin1Char('\t'));
+        const std::vector<int> offsets = CStaticText::PieceOffsets(text, metrics);
+        int end = 0;
+        for (qsizetype i = 0; i < pieces.size(); ++i) {
+            if (pieces[i].isEmpty()) continue;
+            if (i > 0) {
+                EXPECT_GE(offsets[size_t(i)], end + metrics.averageCharWidth()) << pieces[i].toStdString();
+            }
+            end = offsets[size_t(i)] + metrics.horizontalAdvance(pieces[i]);
+        }
+        EXPECT_LE(end, legend->contentsRect().width());
+        EXPECT_LE(legend->geometry().right(), s.screen->width());
+        // And drawn so: nothing between "F3 = Exit" and the stop of "F6 = ...".
+        const QImage drawn = legend->grab().toImage();
+        const QRgb background = drawn.pixel(drawn.width() - 1, drawn.height() - 1);
+        const int left = legend->contentsRect().left();
+        for (int x = left + metrics.horizontalAdvance(pieces[0]) + 1; x < left + offsets[1] - 1; ++x)
+            for (int y = 0; y < drawn.height(); ++y)
+                ASSERT_EQ(drawn.pixel(x, y), background) << x << "," << y;
+    }
 }
 
 TEST_F(DemoScreensOnPty, OneScreenAtATimeAndAClosedOneComesBackFresh)

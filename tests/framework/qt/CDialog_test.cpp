@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -9,11 +11,13 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <algorithm>
 #include <vector>
 
 #include "C_MFX/DlgTempl.h"
 #include "framework/qt/CDialog.h"
 #include "framework/qt/MainWindow.h"
+#include "framework/qt/StaticText.h"
 #include "tests/framework/qt/QtTestMain.h"
 
 namespace {
@@ -221,4 +225,50 @@ TEST(CDialog, ModifyStyleAddsACaptionInPlace)
     EXPECT_TRUE(dialog.windowFlags() & Qt::WindowTitleHint);
     EXPECT_EQ(dialog.geometry(), before);
     EXPECT_TRUE(dialog.isVisible());
+}
+
+// A static text's tabs move on to stops eight average characters apart, as the
+// system's static control draws them: the parts of a legend keep their columns
+// and never run together.
+TEST(CDialog, AStaticTextsTabsMoveToStopsEightCharactersApart)
+{
+    const QString text = QStringLiteral("F3 = Exit\tF6 = Inquiry\t\tF7");
+    CDlgTempl templ;
+    templ.SetHeader(WS_POPUP | WS_CAPTION | DS_SETFONT | WS_VISIBLE, 0, 0, 0, 300, 40);
+    templ.SetFont(8, u"MS Sans Serif");
+    templ.AddItem(4, 10, 290, 10, 20, WS_CHILD | WS_VISIBLE | SS_LEFT, kStaticAtom, text.toLatin1().constData());
+    CDialog dialog;
+    ASSERT_TRUE(dialog.CreateIndirect(templ.CreateTemplate(), nullptr, templ.GetTemplateSize()));
+    auto* label = qobject_cast<QLabel*>(dialog.GetDlgItem(20));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), text);
+
+    const QFontMetrics metrics(label->font());
+    const int stop = 8 * metrics.averageCharWidth();
+    const QStringList pieces = text.split(QLatin1Char('\t'));
+    const std::vector<int> offsets = CStaticText::PieceOffsets(text, metrics);
+    ASSERT_EQ(offsets.size(), size_t(pieces.size()));
+    for (size_t i = 1; i < offsets.size(); ++i) {
+        const int end = offsets[i - 1] + metrics.horizontalAdvance(pieces[qsizetype(i - 1)]);
+        EXPECT_EQ(offsets[i], (end / stop + 1) * stop) << i;
+    }
+    EXPECT_GE(label->sizeHint().width(), CStaticText::ExpandedWidth(text, metrics));
+
+    // Drawn so: no ink between the end of "F3 = Exit" and the stop of the next part.
+    const QImage drawn = label->grab().toImage();
+    const QRgb background = drawn.pixel(drawn.width() - 1, drawn.height() - 1);
+    auto inked = [&](int x) {
+        for (int y = 0; y < drawn.height(); ++y)
+            if (drawn.pixel(x, y) != background) return true;
+        return false;
+    };
+    const int left = label->contentsRect().left();
+    const int gapFrom = left + metrics.horizontalAdvance(pieces[0]) + 1, gapTo = left + offsets[1] - 1;
+    ASSERT_LT(gapFrom, gapTo);
+    for (int x = gapFrom; x < gapTo; ++x)
+        EXPECT_FALSE(inked(x)) << x;
+    bool secondPart = false;
+    for (int x = gapTo + 1; x < std::min(drawn.width(), gapTo + stop) && !secondPart; ++x)
+        secondPart = inked(x);
+    EXPECT_TRUE(secondPart);
 }
