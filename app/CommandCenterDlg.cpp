@@ -1,13 +1,16 @@
 #include "app/CommandCenterDlg.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMoveEvent>
 #include <QRadioButton>
 #include <QStandardPaths>
+#include <QStyle>
 #include <QCheckBox>
 
 #include <cstring>
@@ -46,6 +49,8 @@ struct Item {
 };
 
 constexpr DWORD kChild = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
+// A title bar's icon, buttons and the gaps between them, in title-bar heights.
+constexpr int kTitleBarBoxes = 6;
 
 // Dialog 127, in template order; the list panel is what lies right of x = 123.
 const Item kItems[] = {
@@ -583,11 +588,24 @@ void CCommandCenterDlg::OnCopyToCommand()
 
 int CCommandCenterDlg::PanelWidth() const { return MapDialogRect(QRect(0, 0, kPanelUnits, 1)).width(); }
 
+int CCommandCenterDlg::TitleWidth() const
+{
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    const int bar = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+    return QFontMetrics(bold).horizontalAdvance(windowTitle()) + kTitleBarBoxes * bar;
+}
+
 void CCommandCenterDlg::OnShrink()
 {
     const QPoint place = pos();
     m_bShrunk = !m_bShrunk;
-    setFixedWidth(std::max(1, width() + (m_bShrunk ? -PanelWidth() : PanelWidth())));
+    if (m_bShrunk) {
+        m_nExpandedWidth = width();
+        setFixedWidth(std::max(width() - PanelWidth(), TitleWidth()));
+    } else {
+        setFixedWidth(m_nExpandedWidth > 0 ? m_nExpandedWidth : width() + PanelWidth());
+    }
     move(place);
     SetDlgItemText(IDC_SHRINK, m_bShrunk ? "Expand =>" : "Shrink <=");
 }

@@ -170,6 +170,9 @@ public:
     bool IsShrunk() const { return m_bShrunk; }
     // The list panel's width in this dialog's pixels.
     int PanelWidth() const;
+    // The narrowest the window gets: its whole title in the bold face of title
+    // bars, with room for the title bar's icon and buttons.
+    int TitleWidth() const;
 
     CString m_strCommand;
     int m_nInsertMode = 0;
@@ -209,6 +212,7 @@ private:
 
     CCommandList m_list;
     bool m_bShrunk = false;
+    int m_nExpandedWidth = 0;  // the width before the last Shrink
     bool m_bRefreshing = false;
     bool m_bListMode = false;
     QListView* m_pOpenList = nullptr;

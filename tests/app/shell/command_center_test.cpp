@@ -1,15 +1,18 @@
 // The Command Center: what it sends reaches the simulated device and the
 // answer shows in the scan data window; the history and its stored length;
 // the command list panel with its files and Send All.
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 
 #include "app/CommandCenterDlg.h"
 #include "framework/qt/FileDialog.h"
@@ -158,8 +161,16 @@ TEST_F(CommandCenter, ListPanelFilesEditsAndSendAll)
     EXPECT_TRUE(dialog.IsShrunk());
     const QPoint place = dialog.pos();
     const int narrow = dialog.width();
+    // Narrowed by the panel, but never below what shows its whole title: the
+    // title in a bold face and at least four title-bar boxes (icon and buttons).
+    const int full = dialog.MapDialogRect(QRect(0, 0, 430, 1)).width();
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    const int bar = dialog.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &dialog);
+    EXPECT_EQ(dialog.windowTitle(), "Command Center");
+    EXPECT_GE(narrow, QFontMetrics(bold).horizontalAdvance(dialog.windowTitle()) + 4 * bar);
     Click(dialog, CCommandCenterDlg::IDC_SHRINK);
-    EXPECT_EQ(dialog.width(), narrow + dialog.PanelWidth());
+    EXPECT_EQ(dialog.width(), full);
     EXPECT_EQ(dialog.pos(), place);
     EXPECT_EQ(dialog.GetDlgItemText(CCommandCenterDlg::IDC_SHRINK), "Shrink <=");
 
