@@ -92,8 +92,9 @@ constexpr auto kMainFrame = std::to_array<MenuEntry>({
 });
 
 // Bitmap and TDX documents differ only in the SNR Calculator of the bitmap's Tools menu.
+// Their Copy has no key: Ctrl+C is the scan data's Copy.
 #define ORV_IMAGE_MENU(...)                                                                                            \
-    ORV_DOCUMENT_FILE, Popup("&Edit"), Item(ID_EDIT_COPY, "&Copy\tCtrl+C"), Item(ID_EDIT_PASTE, "&Paste\tCtrl+V"),     \
+    ORV_DOCUMENT_FILE, Popup("&Edit"), Item(ID_EDIT_COPY, "&Copy"), Item(ID_EDIT_PASTE, "&Paste\tCtrl+V"),             \
         ORV_EDIT_STOP, End(), Popup("&View"), ORV_VIEW_ITEMS, Separator(), Item(ID_ZOOM_IN, "Zoom &In"),               \
         Item(ID_ZOOM_OUT, "Zoom &Out"), End(), Popup("&Device"), ORV_DEVICE_ITEMS, ORV_SHIP_ITEMS, End(),              \
         Popup("&Tools"), ORV_DOCUMENT_TOOLS __VA_ARGS__, End(), ORV_WINDOW, ORV_HELP
