@@ -606,6 +606,20 @@ void CCommandCenterDlg::OnShrink()
     } else {
         setFixedWidth(m_nExpandedWidth > 0 ? m_nExpandedWidth : width() + PanelWidth());
     }
+    // A window kept wider for its title shows none of the hidden panel.
+    const int panelLeft = MapDialogRect(QRect(kPanelLeftUnits, 0, 1, 1)).left();
+    for (QWidget* control : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (control->x() < panelLeft) continue;
+        if (m_bShrunk && !control->isHidden()) {
+            control->hide();
+            m_hiddenPanel.push_back(control);
+        }
+    }
+    if (!m_bShrunk) {
+        for (QWidget* control : m_hiddenPanel)
+            if (control) control->show();
+        m_hiddenPanel.clear();
+    }
     move(place);
     SetDlgItemText(IDC_SHRINK, m_bShrunk ? "Expand =>" : "Shrink <=");
 }

@@ -24,6 +24,8 @@
 #include <QPointer>
 #include <QRect>
 
+#include <vector>
+
 #include "app/CommandList.h"
 #include "framework/CString.h"
 #include "framework/qt/CDialog.h"
@@ -80,6 +82,7 @@ public:
     // Shrink and Expand move the right edge by 463 pixels of the dialog's own
     // font (base units 6 x 13): 309 dialog units, just the list panel.
     static constexpr int kPanelUnits = 309;
+    static constexpr int kPanelLeftUnits = 123;  // the list panel lies right of it
     static constexpr int kMaxCommand = 2000;
     static constexpr const char* kLoadFirst = "Load commands from file first.";
     static constexpr const char* kEndOfList = "End of the List. Move to the first item.";
@@ -212,7 +215,8 @@ private:
 
     CCommandList m_list;
     bool m_bShrunk = false;
-    int m_nExpandedWidth = 0;  // the width before the last Shrink
+    int m_nExpandedWidth = 0;                      // the width before the last Shrink
+    std::vector<QPointer<QWidget>> m_hiddenPanel;  // the panel's controls that Shrink hid
     bool m_bRefreshing = false;
     bool m_bListMode = false;
     QListView* m_pOpenList = nullptr;

@@ -121,7 +121,13 @@ TEST_F(ListMode, TheNarrowWindowShowsAllOfTheLeftSideAndNoneOfThePanel)
     CCommandCenterDlg& dialog = Open();
     ASSERT_TRUE(dialog.IsShrunk());
     EXPECT_GT(dialog.width(), dialog.GetDlgItem(CCommandCenterDlg::IDC_SEND_COMMAND)->geometry().right());
-    EXPECT_LE(dialog.width(), dialog.GetDlgItem(CCommandCenterDlg::IDC_EDIT_GROUP)->x());
+    // Whatever width its title needs, nothing of the panel shows.
+    const int panel = dialog.GetDlgItem(CCommandCenterDlg::IDC_EDIT_GROUP)->x();
+    for (QWidget* control : dialog.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (!control->isHidden()) {
+            EXPECT_LT(control->x(), panel) << control->objectName().toStdString();
+        }
+    }
 }
 
 TEST(ListHitTest, PointsOfTheBoxGiveTheirEntries)

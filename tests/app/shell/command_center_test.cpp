@@ -169,8 +169,13 @@ TEST_F(CommandCenter, ListPanelFilesEditsAndSendAll)
     const int bar = dialog.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &dialog);
     EXPECT_EQ(dialog.windowTitle(), "Command Center");
     EXPECT_GE(narrow, QFontMetrics(bold).horizontalAdvance(dialog.windowTitle()) + 4 * bar);
+    // Kept wider, it still shows nothing of the panel.
+    QWidget* list = dialog.ScriptList();
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(list->isHidden());
     Click(dialog, CCommandCenterDlg::IDC_SHRINK);
     EXPECT_EQ(dialog.width(), full);
+    EXPECT_FALSE(list->isHidden());
     EXPECT_EQ(dialog.pos(), place);
     EXPECT_EQ(dialog.GetDlgItemText(CCommandCenterDlg::IDC_SHRINK), "Shrink <=");
 
