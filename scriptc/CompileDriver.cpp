@@ -137,7 +137,8 @@ bool C::Compile(const HWSTRING& source, HSTRING* image, unsigned* codeSize, unsi
     // Code is seldom longer than its source: one room for it saves the
     // growth steps of a long program.
     program.Code().Reallocate(source.Length + 64, false);
-    listing->Copy(u"");
+    // A null output is not wanted: it is not written.
+    if (listing) listing->Copy(u"");
     m_errorText.Copy(u"");
     cursor.scope = kGlobalScope;
     cursor.blockDepth = 0;
@@ -152,10 +153,10 @@ bool C::Compile(const HWSTRING& source, HSTRING* image, unsigned* codeSize, unsi
             }
             linked = program.Link();
             if (linked) {
-                *codeSize = program.CodeLength();
-                *dataSize = program.DataSize();
-                program.WriteImage(image, m_flags);
-                lineMap.BuildListing(program, source, listing);
+                if (codeSize) *codeSize = program.CodeLength();
+                if (dataSize) *dataSize = program.DataSize();
+                if (image) program.WriteImage(image, m_flags);
+                if (listing) lineMap.BuildListing(program, source, listing);
             } else {
                 const std::u16string& text = program.ErrorText();
                 m_errorText.Append(text.data(), unsigned(text.size()));

@@ -421,4 +421,31 @@ TEST(Structure, BlockLocationsPast16BitsAreAnError)
     EXPECT_EQ(r.error, "Line 6604:  Code space exceeds 65535 bytes of block locations\r\n");
 }
 
+TEST(Structure, NullOutputsAreNotWritten)
+{
+    const std::string source = "Int x\r\nProgram\r\nx = 1\r\nEnd\r\n";
+    const Compiled whole = Compile(source);
+    ASSERT_TRUE(whole.ok);
+    const std::u16string wide = Widen(source);
+    HWSTRING text(wide.data(), unsigned(wide.size()), true, false);
+    HSCRIPT_COMPILER compiler;
+    compiler.SetFlags(IMAGE_HOST_ROUTINES);
+    EXPECT_TRUE(compiler.Compile(text, nullptr, nullptr, nullptr, nullptr));
+    // Each output alone is written as in a call that asks for all of them.
+    HSTRING image(20, true);
+    EXPECT_TRUE(compiler.Compile(text, &image, nullptr, nullptr, nullptr));
+    EXPECT_EQ(Bytes(image.Buffer, image.Buffer + image.Length),
+              Bytes(whole.image.Buffer, whole.image.Buffer + whole.image.Length));
+    HWSTRING listing(20, true);
+    unsigned dataSize = 99;
+    EXPECT_TRUE(compiler.Compile(text, nullptr, nullptr, &dataSize, &listing));
+    EXPECT_EQ(Narrow(listing), whole.listing);
+    EXPECT_EQ(dataSize, whole.dataSize);
+
+    const std::u16string bad = Widen("Int x\r\n");
+    HWSTRING badText(bad.data(), unsigned(bad.size()), true, false);
+    EXPECT_FALSE(compiler.Compile(badText, nullptr, nullptr, nullptr, nullptr));
+    EXPECT_EQ(Narrow(compiler.ErrorText()), "No main program found\r\n");
+}
+
 }  // namespace
