@@ -13,6 +13,8 @@
 #include <climits>
 
 #include "framework/qt/DocTemplate.h"
+#include "framework/qt/MessageBox.h"
+#include "framework/qt/ProfileStore.h"
 #include "framework/qt/QtText.h"
 
 namespace {
@@ -132,19 +134,29 @@ CString CWinApp::GetProfileFile() const
     return FromQString(UserRegistryFile("Software\\" + m_pszRegistryKey + "\\" + m_pszAppName + "\\"));
 }
 
-QSettings& CWinApp::Profile() const
+CProfileStore& CWinApp::Profile() const
 {
-    const CString file = GetProfileFile();
-    if (!m_profile || file != m_profileOpenedAs) {
-        m_profile = std::make_unique<QSettings>(ToQString(file), QSettings::IniFormat);
-        m_profileOpenedAs = file;
-    }
+    const QString file = ToQString(GetProfileFile());
+    if (!m_profile || file != m_profile->Path()) m_profile = std::make_unique<CProfileStore>(file);
     return *m_profile;
+}
+
+BOOL CWinApp::Written(bool result)
+{
+    if (!result && !m_bProfileFailureShown) {
+        // Once a session: every setting written after a full disk fails the same way.
+        m_bProfileFailureShown = true;
+        AfxMessageBox("Unable to save the settings in " + GetProfileFile() +
+                          ".\r\nThe disk may be full. The file keeps the settings it held; settings changed "
+                          "now may not be kept.",
+                      MB_OK | MB_ICONEXCLAMATION);
+    }
+    return result ? TRUE : FALSE;
 }
 
 int CWinApp::GetProfileInt(const char* section, const char* entry, int defaultValue) const
 {
-    const QVariant value = Profile().value(Key(section, entry));
+    const QVariant value = Profile().Values().value(Key(section, entry));
     if (!value.isValid()) return defaultValue;
     bool ok = false;
     const int number = value.toString().trimmed().toInt(&ok);
@@ -153,36 +165,32 @@ int CWinApp::GetProfileInt(const char* section, const char* entry, int defaultVa
 
 BOOL CWinApp::WriteProfileInt(const char* section, const char* entry, int value)
 {
-    QSettings& store = Profile();
-    store.setValue(Key(section, entry), value);
-    store.sync();
-    return store.status() == QSettings::NoError;
+    return Written(Profile().Change([&](QSettings& store) { store.setValue(Key(section, entry), value); }));
 }
 
 CString CWinApp::GetProfileString(const char* section, const char* entry, const char* defaultValue) const
 {
-    const QVariant value = Profile().value(Key(section, entry));
+    const QVariant value = Profile().Values().value(Key(section, entry));
     if (!value.isValid()) return CString(defaultValue);
     return FromQString(value.toString());
 }
 
 BOOL CWinApp::WriteProfileString(const char* section, const char* entry, const char* value)
 {
-    QSettings& store = Profile();
-    if (!entry)
-        store.remove(QString::fromLatin1(section));
-    else if (!value)
-        store.remove(Key(section, entry));
-    else
-        store.setValue(Key(section, entry), ToQString(value));
-    store.sync();
-    return store.status() == QSettings::NoError;
+    return Written(Profile().Change([&](QSettings& store) {
+        if (!entry)
+            store.remove(QString::fromLatin1(section));
+        else if (!value)
+            store.remove(Key(section, entry));
+        else
+            store.setValue(Key(section, entry), ToQString(value));
+    }));
 }
 
 BOOL CWinApp::GetProfileBinary(const char* section, const char* entry, std::vector<BYTE>& data) const
 {
     data.clear();
-    const QVariant value = Profile().value(Key(section, entry));
+    const QVariant value = Profile().Values().value(Key(section, entry));
     if (value.typeId() != QMetaType::QByteArray) return FALSE;
     const QByteArray bytes = value.toByteArray();
     data.assign(bytes.begin(), bytes.end());
@@ -191,15 +199,13 @@ BOOL CWinApp::GetProfileBinary(const char* section, const char* entry, std::vect
 
 BOOL CWinApp::WriteProfileBinary(const char* section, const char* entry, const BYTE* data, UINT bytes)
 {
-    QSettings& store = Profile();
-    store.setValue(Key(section, entry), QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(bytes)));
-    store.sync();
-    return store.status() == QSettings::NoError;
+    const QByteArray value(reinterpret_cast<const char*>(data), static_cast<qsizetype>(bytes));
+    return Written(Profile().Change([&](QSettings& store) { store.setValue(Key(section, entry), value); }));
 }
 
 CStringArray CWinApp::GetProfileEntries(const char* section) const
 {
-    QSettings& store = Profile();
+    QSettings& store = Profile().Values();
     store.beginGroup(QString::fromLatin1(section));
     const QStringList keys = store.childKeys();
     store.endGroup();

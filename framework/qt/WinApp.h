@@ -8,6 +8,9 @@
 // registry path "Software\A\B\" maps the same way to "<config>/A/B.ini", which
 // is where other per-user values (the install folder) live. SetProfileFile puts
 // the profile in a file of the caller's choice instead (tests use a temporary one).
+// The file is written whole or not at all (CProfileStore): a write that fails
+// returns FALSE, leaves the file and the values read as they were, and the first
+// such failure of the session is shown in a message box.
 #include <QString>
 #include <QStringList>
 
@@ -18,8 +21,8 @@
 #include "framework/CStringArray.h"
 #include "framework/Types.h"
 
+class CProfileStore;
 class QPrinter;
-class QSettings;
 class CDocTemplate;
 class CDocument;
 
@@ -102,15 +105,15 @@ public:
     // The command line after the program's name: the arguments joined by blanks.
     CString m_lpCmdLine;
 
-protected:
-    QSettings& Profile() const;
-
 private:
+    CProfileStore& Profile() const;
+    // result, after the first failure has been shown.
+    BOOL Written(bool result);
     void SaveRecentFiles();
 
     CString m_profileFile;
-    mutable std::unique_ptr<QSettings> m_profile;
-    mutable CString m_profileOpenedAs;
+    mutable std::unique_ptr<CProfileStore> m_profile;
+    bool m_bProfileFailureShown = false;
     UINT m_maxRecentFiles = 0;
     CStringArray m_recentFiles;
     std::vector<std::unique_ptr<CDocTemplate>> m_templates;

@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include "framework/qt/MessageBox.h"
 #include "framework/qt/QtText.h"
+#include "tests/framework/FileSizeLimit.h"
 #include "tests/framework/qt/QtTestMain.h"
 
 namespace {
@@ -91,6 +94,85 @@ TEST_F(Profile, RecentFilesKeepTheNewestFirstAndSurviveARestart)
     again.LoadStdProfileSettings(8);
     ASSERT_EQ(again.GetRecentFiles().GetSize(), 3);
     EXPECT_STREQ(again.GetRecentFiles()[0], "/d.bmp");
+}
+
+QByteArray Bytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+TEST_F(Profile, TheFileIsByteForByteTheOneQSettingsWrites)
+{
+    // A file of its own order and spelling, as a user or an older program left it.
+    {
+        QFile file(File());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[Settings]\nCom%20Port=2\n\n[Recent%20File%20List]\nFile1=/a.bmp\n\n[ImageDump]\nX=1\n");
+    }
+    const QString plain = m_root.path() + "/plain.ini";
+    ASSERT_TRUE(QFile::copy(File(), plain));
+    const BYTE bytes[] = {0, '@', 0xFF};
+    m_app.WriteProfileString("Settings", "Last Path", "@home, \"x\"; y=z");
+    m_app.WriteProfileInt("Recent File List", "Count", -3);
+    m_app.WriteProfileBinary("Settings", "Font", bytes, sizeof bytes);
+    m_app.WriteProfileString("ImageDump", nullptr, nullptr);
+    {
+        QSettings store(plain, QSettings::IniFormat);
+        store.setValue("Settings/Last Path", QString("@home, \"x\"; y=z"));
+        store.setValue("Recent File List/Count", -3);
+        store.setValue("Settings/Font", QByteArray(reinterpret_cast<const char*>(bytes), sizeof bytes));
+        store.remove("ImageDump");
+    }
+    EXPECT_EQ(Bytes(File()), Bytes(plain));
+    // Nothing is left beside the file.
+    EXPECT_EQ(QDir(m_root.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+}
+
+TEST_F(Profile, AFullDiskKeepsTheFileWholeAndIsShownOnce)
+{
+    // A profile of some 11 KB, more than the disk has room for.
+    {
+        QSettings store(File(), QSettings::IniFormat);
+        for (int i = 1; i <= 350; ++i)
+            store.setValue(QString("Settings/Key%1").arg(i, 3, 10, QChar('0')), "a value of some length");
+    }
+    m_app.LoadStdProfileSettings(4);
+    m_app.AddToRecentFileList("/data/first.bmp");
+    const QByteArray before = Bytes(File());
+    ASSERT_GT(before.size(), 8192);
+
+    MessageBoxRecorder boxes;
+    {
+        FileSizeLimit full(8192);
+        if (!full.Active()) GTEST_SKIP() << FileSizeLimit::Why();
+        EXPECT_FALSE(m_app.WriteProfileString("Settings", "Com Port", "COM3:9600,N,8,1"));
+        EXPECT_FALSE(m_app.WriteProfileInt("Settings", "Key001", 5));
+        EXPECT_FALSE(m_app.WriteProfileString("Settings", nullptr, nullptr));
+        m_app.AddToRecentFileList("/data/second.bmp");
+    }
+    EXPECT_TRUE(Bytes(File()) == before);
+    ASSERT_EQ(boxes.Texts().size(), 1u);
+    EXPECT_TRUE(boxes.Texts()[0].Find("Unable to save the settings in " + FromQString(File())) == 0);
+    // What is read is what the file holds.
+    EXPECT_STREQ(m_app.GetProfileString("Settings", "Com Port", "none"), "none");
+    EXPECT_STREQ(m_app.GetProfileString("Settings", "Key001"), "a value of some length");
+    EXPECT_EQ(QDir(m_root.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+
+    // With room again, writing goes on from the file as it was.
+    EXPECT_TRUE(m_app.WriteProfileInt("Settings", "Key001", 5));
+    CWinApp again("Orvane");
+    again.SetProfileFile(FromQString(File()));
+    EXPECT_EQ(again.GetProfileInt("Settings", "Key001", 0), 5);
+    EXPECT_STREQ(again.GetProfileString("Settings", "Key350"), "a value of some length");
+    again.LoadStdProfileSettings(4);
+    EXPECT_EQ(again.GetRecentFiles().GetSize(), 1);
+    // A second full disk fails as quietly.
+    {
+        FileSizeLimit full(8192);
+        EXPECT_FALSE(m_app.WriteProfileInt("Settings", "Key002", 5));
+    }
+    EXPECT_EQ(boxes.Texts().size(), 1u);
 }
 
 TEST(CommandLine, FirstNonOptionIsTheFileAndTheWholeRestIsKept)
