@@ -453,7 +453,11 @@ bool CCommandCenterDlg::PromptForList(CString& path, bool open)
 
 BOOL CCommandCenterDlg::ReadScriptFile(const CString& path)
 {
-    if (!m_list.Read(path)) return FALSE;
+    CString refusal;
+    if (!m_list.Read(path, &refusal)) {
+        if (!refusal.IsEmpty()) AfxMessageBox(refusal, MB_OK | MB_ICONEXCLAMATION);
+        return FALSE;
+    }
     ShowList();
     return TRUE;
 }

@@ -1,12 +1,10 @@
 #include "app/CommandList.h"
 
-#include <cstdio>
-#include <fstream>
-#include <iterator>
+#include <algorithm>
 #include <string>
 
-#include <QSaveFile>
-#include <QString>
+#include "framework/AtomicFile.h"
+#include "framework/CFile.h"
 
 CString WithMenuTerminator(const CString& text)
 {
@@ -41,12 +39,37 @@ CString CCommandList::JoinLines(const std::vector<CString>& lines)
     return bytes;
 }
 
-BOOL CCommandList::Read(const char* path)
+CString CCommandList::TooLargeText(const char* path)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return FALSE;
-    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (file.bad()) return FALSE;
+    return CString(path) + " is too large for a command list: a list file holds at most 16 MB.";
+}
+
+BOOL CCommandList::Read(const char* path, CString* refusal)
+{
+    if (refusal) refusal->Empty();
+    CFile file;
+    if (!file.Open(path, CFile::modeRead)) return FALSE;
+    std::string bytes;
+    try {
+        // In pieces, and never past the bound: a device or a growing file may
+        // say it is shorter than it is.
+        bool tooLarge = file.GetLength() > kMaxFileBytes;
+        static constexpr UINT kPiece = 1u << 16;
+        while (!tooLarge) {
+            const size_t had = bytes.size();
+            bytes.resize(had + kPiece);
+            const UINT got = file.Read(bytes.data() + had, kPiece);
+            bytes.resize(had + got);
+            if (got == 0) break;
+            tooLarge = bytes.size() > kMaxFileBytes;
+        }
+        if (tooLarge) {
+            if (refusal) *refusal = TooLargeText(path);
+            return FALSE;
+        }
+    } catch (const CFileException&) {
+        return FALSE;
+    }
     m_lines = SplitLines(CString(bytes.data(), static_cast<int>(bytes.size())));
     m_nCurrent = m_lines.empty() ? -1 : 0;
     return TRUE;
@@ -56,9 +79,7 @@ BOOL CCommandList::Write(const char* path) const
 {
     if (m_lines.empty()) return FALSE;
     const CString bytes = JoinLines(m_lines);
-    QSaveFile file(QString::fromLocal8Bit(path));
-    return file.open(QIODevice::WriteOnly) &&
-           file.write(static_cast<const char*>(bytes), bytes.GetLength()) == bytes.GetLength() && file.commit();
+    return WriteWholeFile(path, static_cast<const char*>(bytes), static_cast<size_t>(bytes.GetLength())) ? TRUE : FALSE;
 }
 
 CString CCommandList::SendAllCommand() const

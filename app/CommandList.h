@@ -6,7 +6,8 @@
 // Command list files are 8-bit text, one command per line. Lines are written
 // with CR LF; reading takes CR LF, a lone CR and a lone LF as line ends, so
 // files from any editor load line for line, and the whole file is read
-// whatever its size and whatever bytes it holds (a zero byte stays in its line).
+// whatever bytes it holds (a zero byte stays in its line), up to a size that no
+// list reaches.
 #include <vector>
 
 #include "framework/CString.h"
@@ -24,9 +25,16 @@ public:
     // The file form: each line and CR LF.
     static CString JoinLines(const std::vector<CString>& lines);
 
-    // FALSE, with the list unchanged, when the file cannot be read. The first
-    // line becomes current.
-    BOOL Read(const char* path);
+    // A list is commands typed into a box of at most 2000 characters; 16 MiB
+    // holds thousands of the longest, so a larger file is no list picked on purpose.
+    static constexpr unsigned kMaxFileBytes = 16u << 20;
+
+    // FALSE, with the list unchanged, when the file cannot be read (a folder,
+    // a read error) or is larger than kMaxFileBytes; refusal, when given, then
+    // receives the message for the user (empty for a file that cannot be
+    // read). The first line becomes current.
+    BOOL Read(const char* path, CString* refusal = nullptr);
+    static CString TooLargeText(const char* path);
     // FALSE for an empty list (nothing written) or a file that cannot be
     // written; the file is replaced whole or not at all.
     BOOL Write(const char* path) const;

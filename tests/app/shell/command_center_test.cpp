@@ -18,6 +18,7 @@
 #include "framework/qt/FileDialog.h"
 #include "framework/qt/MessageBox.h"
 #include "tests/app/shell/InputOnPty.h"
+#include "tests/framework/FileSizeLimit.h"
 #include "tests/framework/qt/QtTestMain.h"
 
 namespace {
@@ -226,6 +227,59 @@ TEST_F(CommandCenter, ListPanelFilesEditsAndSendAll)
     ASSERT_EQ(boxes.Texts().size(), 2u);
     EXPECT_EQ(boxes.Texts()[1], CCommandCenterDlg::kEndOfList);
     EXPECT_EQ(dialog.ScriptList()->currentRow(), 0);
+    SetFileDialogHandler(previous);
+}
+
+TEST_F(CommandCenter, AListThatCannotBeReadOrSavedChangesNothing)
+{
+    Start();
+    CCommandCenterDlg& dialog = Open();
+    const QString path = m_root.path() + "/list.txt";
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        for (int i = 0; i < 2000; ++i)
+            file.write("BEPLVL3.\r\n");
+    }
+    QString chosen = path;
+    FileDialogHandler previous = SetFileDialogHandler([&](CFileDialog& d) {
+        d.m_fileName = FromQString(chosen);
+        return IDOK;
+    });
+    MessageBoxRecorder boxes;
+    Click(dialog, CCommandCenterDlg::IDC_LOAD);
+    ASSERT_EQ(dialog.ScriptList()->count(), 2000);
+
+    // A folder fails as a file that cannot be opened does: nothing is said.
+    chosen = m_root.path();
+    Click(dialog, CCommandCenterDlg::IDC_LOAD);
+    EXPECT_TRUE(boxes.Texts().empty());
+    // A file far too large is refused before it is read.
+    chosen = m_root.path() + "/disk.img";
+    {
+        QFile file(chosen);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(qint64(3) << 30));
+    }
+    Click(dialog, CCommandCenterDlg::IDC_LOAD);
+    ASSERT_EQ(boxes.Texts().size(), 1u);
+    EXPECT_EQ(boxes.Texts()[0], CCommandList::TooLargeText(FromQString(chosen)));
+    EXPECT_EQ(dialog.ScriptList()->count(), 2000);
+    EXPECT_EQ(dialog.m_strScriptFile, FromQString(path));
+
+    // A save that does not fit says so, and the file keeps every line.
+    Type(dialog, "REV_QZ?.");
+    Click(dialog, CCommandCenterDlg::IDC_INSERT);
+    {
+        FileSizeLimit full(8192);
+        if (!full.Active()) GTEST_SKIP() << FileSizeLimit::Why();
+        Click(dialog, CCommandCenterDlg::IDC_SAVE);
+    }
+    ASSERT_EQ(boxes.Texts().size(), 2u);
+    EXPECT_EQ(boxes.Texts()[1], CCommandCenterDlg::kCannotSave);
+    QFile saved(path);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.size(), 2000 * 10);
     SetFileDialogHandler(previous);
 }
 

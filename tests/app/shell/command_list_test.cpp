@@ -2,13 +2,17 @@
 // form, the edits of the panel, Send All's joined command and the history order.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <unistd.h>
 
 #include <string>
 #include <vector>
 
 #include "app/CommandList.h"
+#include "tests/framework/FileSizeLimit.h"
 
 namespace {
 
@@ -80,6 +84,75 @@ TEST(CommandList, FileRoundTripKeepsShortAndEmptyLinesAndLargeFilesWhole)
     EXPECT_FALSE(loaded.Read((dir.path() + "/missing.txt").toLocal8Bit()));
     EXPECT_EQ(loaded.GetCount(), static_cast<int>(lines.size())) << "a failed read leaves the list";
     EXPECT_FALSE(list.Write((dir.path() + "/no-folder/list.txt").toLocal8Bit()));
+}
+
+// A sparse file of the size: no disk is used.
+std::string Sparse(const QTemporaryDir& dir, const char* name, off_t size)
+{
+    const std::string path = (dir.path() + "/" + name).toStdString();
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::WriteOnly) || truncate(path.c_str(), size) != 0) ADD_FAILURE() << path;
+    return path;
+}
+
+TEST(CommandList, WhatIsNoListLeavesTheListAsItWas)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const off_t bound = CCommandList::kMaxFileBytes;
+    struct Case {
+        std::string path;
+        bool refused;  // told as too large, not merely unreadable
+    };
+    const std::vector<Case> cases = {
+        {dir.path().toStdString(), false},  // a folder
+        {"/proc/self/mem", false},          // opens, then fails to read
+        {(dir.path() + "/missing.txt").toStdString(), false},
+        {Sparse(dir, "picked-by-mistake.iso", off_t(5) << 30), true},
+        {Sparse(dir, "just-too-large.txt", bound + 1), true},
+        {"/dev/zero", true},  // says it is empty, never ends
+    };
+    CCommandList list;
+    list.SetLines(Lines({"A.", "B."}));
+    list.m_nCurrent = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        CString refusal = "stale";
+        EXPECT_FALSE(list.Read(c.path.c_str(), &refusal));
+        EXPECT_EQ(std::string(refusal), c.refused ? std::string(CCommandList::TooLargeText(c.path.c_str())) : "");
+        EXPECT_EQ(Strings(list.Lines()), (std::vector<std::string>{"A.", "B."}));
+        EXPECT_EQ(list.m_nCurrent, 1);
+    }
+    // At the bound a file is still read.
+    ASSERT_TRUE(list.Read(Sparse(dir, "largest.txt", bound).c_str()));
+    ASSERT_EQ(list.GetCount(), 1);
+    EXPECT_EQ(list.GetLine(0).GetLength(), bound);
+}
+
+TEST(CommandList, ASaveThatDoesNotFitLeavesTheOldFileWhole)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray path = (dir.path() + "/list.txt").toLocal8Bit();
+    CCommandList list;
+    std::vector<std::string> lines(2000, "BEPLVL3.");
+    list.SetLines(Lines(lines));
+    ASSERT_TRUE(list.Write(path));
+    QFile file(QString::fromLocal8Bit(path));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+
+    lines.resize(3000, "REV_QZ?.");
+    list.SetLines(Lines(lines));
+    {
+        FileSizeLimit full(8192);
+        if (!full.Active()) GTEST_SKIP() << FileSizeLimit::Why();
+        EXPECT_FALSE(list.Write(path));
+    }
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll() == before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
 
 TEST(CommandList, SendAllJoinsTheLines)
