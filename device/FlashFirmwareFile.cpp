@@ -114,7 +114,8 @@ BOOL CDevice::FlashFirmwareFile(CString path, CString& message)
     window.SetStep(1);
     CHexImage image(path);
     if (!image.Load(window.m_pProgress)) {
-        message = prefix + "The selected file is corrupt";
+        message = prefix + (image.IsTooLarge() ? "The selected file is too large for a firmware file"
+                                               : "The selected file is corrupt");
         return FALSE;
     }
     CString switchCommand, portSettings, endCommand;

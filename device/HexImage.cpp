@@ -45,12 +45,16 @@ void CHexImage::Release()
 BOOL CHexImage::Load(QProgressBar* bar)
 {
     Release();
+    m_bTooLarge = false;
     std::vector<char> text;
     try {
         CFile file;
         if (!file.Open(m_strPath, CFile::modeRead)) return FALSE;
         const uint64_t length = file.GetLength();
-        if (length > UINT_MAX) return FALSE;
+        if (length > kMaxFileBytes) {
+            m_bTooLarge = true;
+            return FALSE;
+        }
         text.resize(size_t(length));
         if (file.Read(text.data(), UINT(length)) != length) return FALSE;
     } catch (const std::bad_alloc&) {

@@ -10,6 +10,7 @@
 //   for (size_t at = 0; at < image.ByteCount(); at += CHexImage::RecordLength(image.Data() + at)) ...
 
 #include <cstddef>
+#include <cstdint>
 
 #include "framework/CString.h"
 #include "framework/GlobalMemory.h"
@@ -23,6 +24,9 @@ public:
     // The bytes of a converted record besides its data: ':', count, address (2),
     // type and checksum.
     static constexpr unsigned kRecordOverhead = 6;
+    // No flash image comes near 8 MiB (the largest command the device link
+    // takes); in hex, at some 2.8 characters a byte, that is under 24 MiB of text.
+    static constexpr uint64_t kMaxFileBytes = uint64_t(64) << 20;
 
     explicit CHexImage(CString path);
     virtual ~CHexImage();
@@ -30,10 +34,12 @@ public:
     CHexImage& operator=(const CHexImage&) = delete;
 
     // Reads and converts the file; bar (may be null) counts hundreds of bytes
-    // of the file. False when the file cannot be read, a record's checksum is
-    // wrong, a record runs past the text or the buffer, or no end-of-file record
-    // was converted.
+    // of the file. False when the file cannot be read, is larger than
+    // kMaxFileBytes (refused before it is read: IsTooLarge), a record's checksum
+    // is wrong, a record runs past the text or the buffer, or no end-of-file
+    // record was converted.
     BOOL Load(QProgressBar* bar);
+    bool IsTooLarge() const { return m_bTooLarge; }
 
     const BYTE* Data() const { return m_pData; }
     unsigned ByteCount() const { return m_nByteCount; }
@@ -50,4 +56,5 @@ private:
     CString m_strPath;
     HGLOBAL m_hMemory = nullptr;
     unsigned m_nByteCount = 0;
+    bool m_bTooLarge = false;
 };

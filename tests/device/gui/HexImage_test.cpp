@@ -138,6 +138,29 @@ TEST(HexImage, CorruptFilesFailTheLoad)
     }
     CHexImage missing(TempPath("no_such_file.hex").c_str());
     EXPECT_FALSE(missing.Load(nullptr));
+    EXPECT_FALSE(missing.IsTooLarge());
+}
+
+// Sparse files: the size costs no disk.
+TEST(HexImage, AFileFarLargerThanAnyFirmwareIsRefusedUnread)
+{
+    const std::string text = Record(0, 0x100, {1, 2, 3, 4}) + "\r\n" + kEnd + "\r\n";
+    const uint64_t bound = CHexImage::kMaxFileBytes;
+    for (const uint64_t size : {uint64_t(5) << 30, bound + 1}) {
+        const std::string path = WriteText("large.hex", text);
+        std::filesystem::resize_file(path, size);
+        CHexImage image(path.c_str());
+        EXPECT_FALSE(image.Load(nullptr)) << size;
+        EXPECT_TRUE(image.IsTooLarge()) << size;
+        EXPECT_EQ(image.Data(), nullptr);
+    }
+    // At the bound the file is read; what follows the end record is no record.
+    const std::string path = WriteText("largest.hex", text);
+    std::filesystem::resize_file(path, bound);
+    CHexImage image(path.c_str());
+    EXPECT_TRUE(image.Load(nullptr));
+    EXPECT_FALSE(image.IsTooLarge());
+    EXPECT_EQ(image.ByteCount(), 10u + 6u);
 }
 
 TEST(HexImage, ProgressBarCountsHundredsOfBytes)

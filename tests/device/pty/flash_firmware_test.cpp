@@ -69,9 +69,12 @@ TEST_F(FlashFirmwareOnPty, NothingIsSentForAFileThatCannotBeFlashed)
         {"35370013.hex", Firmware(1), "The selected file is corrupt"},
         {"35370014.hex", Firmware().substr(0, Firmware().size() - 13), "The selected file is corrupt"},
         {"45370013.hex", Firmware(), "The selected file is incompatible with the connected device"},
+        // A file far larger than any firmware (sparse: no disk used) is refused before it is read.
+        {"35370015.hex", Firmware(), "The selected file is too large for a firmware file"},
     };
     for (const Case& c : cases) {
         const std::string path = WriteHexFile(c.name, c.text);
+        if (c.name == "35370015.hex") std::filesystem::resize_file(path, uintmax_t(5) << 30);
         CString message;
         EXPECT_FALSE(device.FlashFirmwareFile(path.c_str(), message)) << c.name;
         EXPECT_EQ(message, CString(("Failed to flash " + path + " into device\r\n" + c.failure).c_str())) << c.name;
