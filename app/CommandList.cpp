@@ -41,34 +41,19 @@ CString CCommandList::JoinLines(const std::vector<CString>& lines)
 
 CString CCommandList::TooLargeText(const char* path)
 {
-    return CString(path) + " is too large for a command list: a list file holds at most 16 MB.";
+    return CString(path) + " is too large for a command list (more than 16 MB).";
 }
 
 BOOL CCommandList::Read(const char* path, CString* refusal)
 {
     if (refusal) refusal->Empty();
-    CFile file;
-    if (!file.Open(path, CFile::modeRead)) return FALSE;
     std::string bytes;
-    try {
-        // In pieces, and never past the bound: a device or a growing file may
-        // say it is shorter than it is.
-        bool tooLarge = file.GetLength() > kMaxFileBytes;
-        static constexpr UINT kPiece = 1u << 16;
-        while (!tooLarge) {
-            const size_t had = bytes.size();
-            bytes.resize(had + kPiece);
-            const UINT got = file.Read(bytes.data() + had, kPiece);
-            bytes.resize(had + got);
-            if (got == 0) break;
-            tooLarge = bytes.size() > kMaxFileBytes;
-        }
-        if (tooLarge) {
-            if (refusal) *refusal = TooLargeText(path);
-            return FALSE;
-        }
-    } catch (const CFileException&) {
+    switch (ReadWholeFile(path, kMaxFileBytes, bytes)) {
+    case WholeFileRead::read: break;
+    case WholeFileRead::tooLarge:
+        if (refusal) *refusal = TooLargeText(path);
         return FALSE;
+    case WholeFileRead::unreadable: return FALSE;
     }
     m_lines = SplitLines(CString(bytes.data(), static_cast<int>(bytes.size())));
     m_nCurrent = m_lines.empty() ? -1 : 0;

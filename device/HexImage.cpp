@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <climits>
-#include <vector>
+#include <string>
 
 #include "framework/CFile.h"
 
@@ -46,20 +46,12 @@ BOOL CHexImage::Load(QProgressBar* bar)
 {
     Release();
     m_bTooLarge = false;
-    std::vector<char> text;
+    std::string text;
     try {
-        CFile file;
-        if (!file.Open(m_strPath, CFile::modeRead)) return FALSE;
-        const uint64_t length = file.GetLength();
-        if (length > kMaxFileBytes) {
-            m_bTooLarge = true;
-            return FALSE;
-        }
-        text.resize(size_t(length));
-        if (file.Read(text.data(), UINT(length)) != length) return FALSE;
+        const WholeFileRead read = ReadWholeFile(m_strPath, kMaxFileBytes, text);
+        m_bTooLarge = read == WholeFileRead::tooLarge;
+        if (read != WholeFileRead::read) return FALSE;
     } catch (const std::bad_alloc&) {
-        return FALSE;
-    } catch (const CFrameworkException&) {
         return FALSE;
     }
     if (bar) {

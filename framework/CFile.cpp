@@ -143,3 +143,33 @@ void CFile::Flush()
     // Writes go straight to the descriptor; nothing waits in this object.
     if (!IsOpen()) ThrowError(EBADF);
 }
+
+WholeFileRead ReadWholeFile(const char* path, uint64_t maxBytes, std::string& bytes)
+{
+    bytes.clear();
+    CFile file;
+    if (!file.Open(path, CFile::modeRead)) return WholeFileRead::unreadable;
+    try {
+        const uint64_t length = file.GetLength();
+        bool tooLarge = length > maxBytes;
+        static constexpr UINT kPiece = 1u << 16;
+        if (!tooLarge) bytes.reserve(size_t(length) + kPiece);
+        while (!tooLarge) {
+            const size_t had = bytes.size();
+            bytes.resize(had + kPiece);
+            const UINT got = file.Read(bytes.data() + had, kPiece);
+            bytes.resize(had + got);
+            if (got == 0) break;
+            tooLarge = bytes.size() > maxBytes;
+        }
+        if (tooLarge) {
+            bytes.clear();
+            bytes.shrink_to_fit();
+            return WholeFileRead::tooLarge;
+        }
+    } catch (const CFileException&) {
+        bytes.clear();
+        return WholeFileRead::unreadable;
+    }
+    return WholeFileRead::read;
+}

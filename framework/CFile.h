@@ -8,6 +8,7 @@
 #include "framework/Types.h"
 
 #include <cstdint>
+#include <string>
 
 class CFile {
 public:
@@ -54,3 +55,9 @@ protected:
     UINT m_nOpenFlags = 0;
     CString m_strFileName;
 };
+
+// A whole file into memory, never more than maxBytes of it: the size is asked
+// first, and the reading in pieces stops at the bound too (a device or a
+// growing file may say it is shorter than it is). tooLarge leaves bytes empty.
+enum class WholeFileRead { read, unreadable, tooLarge };
+WholeFileRead ReadWholeFile(const char* path, uint64_t maxBytes, std::string& bytes);

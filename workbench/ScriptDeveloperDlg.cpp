@@ -327,8 +327,11 @@ void CScriptDeveloperDlg::OnLoadSource()
 {
     const CString path = PromptScriptFile(true, "KO", kSourceFileFilter);
     if (path.IsEmpty()) return;
-    CString text;
-    if (!ReadWholeFile(path, text)) return;
+    CString text, refusal;
+    if (!ReadScriptFile(path, text, refusal)) {
+        if (!refusal.IsEmpty()) AfxMessageBox(refusal, MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
     if (m_editSource.GetLimitText() < text.GetLength() + kSourceGrowth)
         m_editSource.LimitText(text.GetLength() + kSourceGrowth);
     m_editSource.SetWindowText(text);
@@ -339,5 +342,6 @@ void CScriptDeveloperDlg::OnSaveSource()
     const CString path = PromptScriptFile(false, "KO", kSourceFileFilter);
     if (path.IsEmpty()) return;
     const CString text = m_editSource.GetWindowText();
-    if (!WriteWholeFile(path, text)) AfxMessageBox(CannotWriteText(path), MB_OK | MB_ICONEXCLAMATION);
+    if (!WriteWholeFile(path, static_cast<const char*>(text), static_cast<size_t>(text.GetLength())))
+        AfxMessageBox(CannotWriteText(path), MB_OK | MB_ICONEXCLAMATION);
 }

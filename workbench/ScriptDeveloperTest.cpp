@@ -105,8 +105,11 @@ void CScriptDeveloperDlg::OnTestFromFile()
 {
     const CString path = PromptScriptFile(true, "KOX", kTestImageFileFilter);
     if (path.IsEmpty()) return;
-    CString bytes;
-    if (!ReadWholeFile(path, bytes)) return;
+    CString bytes, refusal;
+    if (!ReadScriptFile(path, bytes, refusal)) {
+        if (!refusal.IsEmpty()) AfxMessageBox(refusal, MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
     // The image with a zero byte after it, as the library reads images.
     HSTRING image(static_cast<unsigned>(bytes.GetLength()) + 1, true);
     image.Copy(bytes, static_cast<unsigned>(bytes.GetLength()));
@@ -120,7 +123,6 @@ void CScriptDeveloperDlg::OnSaveBinary()
     HSTRING image(1024, true);
     if (!CompileForCommand(image)) return;
     const CString path = PromptScriptFile(false, "KOX", kSaveImageFileFilter);
-    if (!path.IsEmpty() &&
-        !WriteWholeFile(path, reinterpret_cast<const char*>(image.Buffer), static_cast<int>(image.Length)))
+    if (!path.IsEmpty() && !WriteWholeFile(path, image.Buffer, image.Length))
         AfxMessageBox(CannotWriteText(path), MB_OK | MB_ICONEXCLAMATION);
 }

@@ -1,9 +1,8 @@
 #include "workbench/ScriptWorkbenchFiles.h"
 
-#include <QFile>
-#include <QSaveFile>
+#include <string>
 
-#include "framework/qt/QtText.h"
+#include "framework/CFile.h"
 
 std::vector<FileDialogFilter> ScriptFileFilters(const char* filter)
 {
@@ -27,25 +26,16 @@ CString FolderOf(const CString& path)
     return slash < 0 ? CString() : path.Left(slash);
 }
 
-bool ReadWholeFile(const CString& path, CString& bytes)
+bool ReadScriptFile(const CString& path, CString& bytes, CString& refusal)
 {
-    QFile file(ToQString(path));
-    if (!file.open(QIODevice::ReadOnly)) return false;
-    const QByteArray all = file.readAll();
-    if (file.error() != QFileDevice::NoError) return false;
-    bytes = CString(all.constData(), static_cast<int>(all.size()));
-    return true;
-}
-
-bool WriteWholeFile(const CString& path, const char* bytes, int length)
-{
-    QSaveFile file(ToQString(path));
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    if (length > 0 && file.write(bytes, length) != length) {
-        file.cancelWriting();
-        return false;
+    refusal.Empty();
+    std::string all;
+    switch (ReadWholeFile(path, kMaxScriptFileBytes, all)) {
+    case WholeFileRead::read: bytes = CString(all.data(), static_cast<int>(all.size())); return true;
+    case WholeFileRead::tooLarge: refusal = path + " is too large for a script file (more than 16 MB)."; return false;
+    case WholeFileRead::unreadable: return false;
     }
-    return file.commit();
+    return false;
 }
 
 CString CannotWriteText(const CString& path) { return "Unable to write the file " + path; }

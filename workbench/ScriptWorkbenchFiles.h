@@ -2,9 +2,10 @@
 // The workbench's files: Korvo sources (".KO") and compiled images (".KOX"),
 // read whole and written whole. A write goes to a temporary file first and
 // replaces the named one only when all of it is there, so a failed save
-// leaves the old file as it was.
+// leaves the old file as it was. A file larger than any script is not read.
 #include <vector>
 
+#include "framework/AtomicFile.h"
 #include "framework/CString.h"
 #include "framework/qt/FileDialog.h"
 
@@ -16,11 +17,12 @@ inline constexpr const char* kSaveImageFileFilter = "KO Files (*.KOX)|*.KOX|All 
 std::vector<FileDialogFilter> ScriptFileFilters(const char* filter);
 // The path less its file name (no trailing '/'); empty for a bare name.
 CString FolderOf(const CString& path);
-bool ReadWholeFile(const CString& path, CString& bytes);
-bool WriteWholeFile(const CString& path, const char* bytes, int length);
-inline bool WriteWholeFile(const CString& path, const CString& bytes)
-{
-    return WriteWholeFile(path, bytes, bytes.GetLength());
-}
+// A script's code is addressed in 16 bits (64 KiB) and its image reaches the
+// device in one command of at most 8 MiB: no source or image comes near 16 MiB.
+inline constexpr unsigned kMaxScriptFileBytes = 16u << 20;
+// False when the file cannot be read or is larger than kMaxScriptFileBytes;
+// refusal then receives the message for the user (empty for a file that
+// cannot be read, whose failure is not shown).
+bool ReadScriptFile(const CString& path, CString& bytes, CString& refusal);
 // The message of a save that failed.
 CString CannotWriteText(const CString& path);

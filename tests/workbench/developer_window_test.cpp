@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QTest>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -273,6 +274,37 @@ TEST_F(DeveloperWindow, ASaveThatCannotBeWrittenSaysSo)
     Click(*dlg, D::IDC_SAVE_SOURCE);
     EXPECT_EQ(boxes.Texts().size(), 2u);
     EXPECT_TRUE(QFileInfo(QString::fromStdString(Path("taken.KO"))).isDir());
+}
+
+TEST_F(DeveloperWindow, AFileFarLargerThanAnyScriptIsRefusedUnread)
+{
+    auto dlg = Open(1);
+    SetSource(*dlg, kEcho);
+    dlg->m_editResult.SetWindowText("kept");
+    for (const char* name : {"huge.KO", "huge.KOX"}) {
+        // Sparse: the size costs no disk.
+        {
+            std::ofstream(Path(name), std::ios::binary) << kEcho;
+        }
+        std::filesystem::resize_file(Path(name), uintmax_t(4) << 30);
+    }
+    answers = {Path("huge.KO")};
+    Click(*dlg, D::IDC_LOAD_SOURCE);
+    answers = {Path("huge.KOX")};
+    Click(*dlg, D::IDC_TEST_FROM_FILE);
+    EXPECT_EQ(boxes.Texts(),
+              (std::vector<CString>{
+                  CString((Path("huge.KO") + " is too large for a script file (more than 16 MB).").c_str()),
+                  CString((Path("huge.KOX") + " is too large for a script file (more than 16 MB).").c_str())}));
+    EXPECT_EQ(Text(dlg->m_editSource.GetWindowText()), kEcho);
+    EXPECT_EQ(Result(*dlg), "kept");
+
+    // A folder picked as a file is a file that cannot be read: nothing changes, nothing is said.
+    QDir(folder.path()).mkdir("folder.KO");
+    answers = {Path("folder.KO")};
+    Click(*dlg, D::IDC_LOAD_SOURCE);
+    EXPECT_EQ(boxes.Texts().size(), 2u);
+    EXPECT_EQ(Text(dlg->m_editSource.GetWindowText()), kEcho);
 }
 
 TEST_F(DeveloperWindow, ExitDestroysTheWindowAndTheNextOneOpensWhereItWas)
