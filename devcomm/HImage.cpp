@@ -7,6 +7,7 @@
 #include "devcomm/TiffImage.h"
 #include "devcomm/WireConstants.h"
 #include "strings/Compression.h"
+#include "strings/JpegCodec.h"
 
 namespace {
 
@@ -120,7 +121,9 @@ bool HIMAGE::DecodeData(HIMAGE* image, bool fastDct, bool smoothing)
     case imageship::OneBytePerPixel: ok = true; break;
     case imageship::Jpeg: {
         int width = 0, height = 0;
-        ok = DecompressString(&pixels, JpegMethod(fastDct), &width, &height, smoothing, 0) &&
+        // A stream that ended early is no picture: the library fills the rows that did not come.
+        bool endedEarly = false;
+        ok = JpegDecompress(&pixels, JpegMethod(fastDct), &width, &height, smoothing, &endedEarly) && !endedEarly &&
              im.AdoptFileSize(&pixels, width, height);
         if (ok) im.D = 8;
         break;

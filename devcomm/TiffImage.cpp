@@ -1,6 +1,8 @@
 #include "devcomm/TiffImage.h"
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -86,9 +88,20 @@ int MemoryClose(thandle_t) { return 0; }
 
 toff_t MemorySize(thandle_t handle) { return static_cast<MemoryFile*>(handle)->size; }
 
+// libtiff's fax decoder goes on after the strip's end, filling the rows that
+// did not come; it warns, and the warning tells us the rows are not there.
+int NoteEndOfStrip(TIFF*, void* endedEarly, const char*, const char* format, va_list args)
+{
+    char text[256];
+    std::vsnprintf(text, sizeof text, format, args);
+    if (std::strstr(text, "Premature EOF") != nullptr) *static_cast<bool*>(endedEarly) = true;
+    return 0;  // libtiff's own handler reports it as well
+}
+
 // Decodes a Group 4 strip into height rows of (width + 7) / 8 bytes, 1 bits for
 // black runs, through libtiff's fax decoder. The strip is wrapped in a minimal
 // file of our own, so that only its width, height and bytes reach libtiff.
+// False also when the strip ends before the last row.
 bool DecodeGroup4(const unsigned char* strip, uint32_t stripLength, uint32_t width, uint32_t height,
                   std::vector<unsigned char>* rows)
 {
@@ -106,14 +119,19 @@ bool DecodeGroup4(const unsigned char* strip, uint32_t stripLength, uint32_t wid
     if (!ok) return false;
 
     MemoryFile memory{file.Buffer, file.Length, 0};
-    TIFF* tif = TIFFClientOpen("group 4 strip", "rm", &memory, MemoryRead, MemoryWrite, MemorySeek, MemoryClose,
-                               MemorySize, nullptr, nullptr);
+    bool endedEarly = false;
+    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+    if (options == nullptr) return false;
+    TIFFOpenOptionsSetWarningHandlerExtR(options, NoteEndOfStrip, &endedEarly);
+    TIFF* tif = TIFFClientOpenExt("group 4 strip", "rm", &memory, MemoryRead, MemoryWrite, MemorySeek, MemoryClose,
+                                  MemorySize, nullptr, nullptr, options);
+    TIFFOpenOptionsFree(options);
     if (tif == nullptr) return false;
     const size_t rowBytes = (size_t(width) + 7) / 8;
     rows->assign(rowBytes * height, 0);
     const tmsize_t got = TIFFReadEncodedStrip(tif, 0, rows->data(), tmsize_t(rows->size()));
     TIFFClose(tif);
-    return got >= 0;
+    return got >= 0 && !endedEarly;
 }
 
 struct Directory {
@@ -355,5 +373,5 @@ bool ReadTiffImage(HSTRING* data, HSTRING* out, int* width, int* height, int* bi
         if (!DecodeGroup4(f + stripOffset, length - stripOffset, w, h, &rows)) return false;
         return imgcodec::UnpackBits(rows.data(), uint32_t(rows.size()), 0, int(w), int(h), one, zero, 1, out);
     }
-    return imgcodec::UnpackBits(f, length, stripOffset, int(w), int(h), one, zero, 1, out);
+    return imgcodec::UnpackBits(f, length, stripOffset, int(w), int(h), one, zero, -1, out);
 }

@@ -32,6 +32,9 @@ bool EncodeTiff(HSTRING* out, HSTRING* pixels, int width, int height, bool grey,
 
 // Reads a file of the subset into one byte per pixel (1-bit pixels as 0x00 and
 // 0xFF). The four numbers are set to -1 first and then to what the file says;
-// description, when not null, receives the file's description text.
+// description, when not null, receives the file's description text. A strip
+// that ends before the last row (cut in transfer) fails the read: rows that did
+// not come are not made up. Bad Group 4 code words are reported by libtiff and
+// decoded past, as its fax decoder does.
 bool ReadTiffImage(HSTRING* data, HSTRING* out, int* width, int* height, int* bitsPerSample, int* compression,
                    HSTRING* description);

@@ -49,6 +49,7 @@ struct MemorySource {
     size_t position;
     JOCTET* buffer;  // kChunkSize bytes from the permanent pool
     bool startOfInput;
+    bool endedEarly;  // the premature-end warning was given
 };
 
 enum class GreyConversion { None, Cmyk, InvertedCmyk };
@@ -147,6 +148,7 @@ boolean fill_input_buffer(j_decompress_ptr cinfo)
     if (n == 0) {
         if (src->startOfInput) ERREXIT(cinfo, JERR_INPUT_EMPTY);
         WARNMS(cinfo, JWRN_JPEG_EOF);
+        src->endedEarly = true;
         // An end-of-image marker in place of the missing data.
         src->buffer[0] = 0xFF;
         src->buffer[1] = JPEG_EOI;
@@ -197,6 +199,7 @@ void jpeg_memory_src(j_decompress_ptr cinfo, const JOCTET* data, size_t length)
     src->size = length;
     src->position = 0;
     src->startOfInput = true;
+    src->endedEarly = false;
 }
 
 // --- the library calls, each under its own setjmp ---------------------------
@@ -280,7 +283,8 @@ void CmykRowToGrey(const JOCTET* cmyk, JOCTET* grey, JDIMENSION width, bool inve
 
 // Decodes every row into out (output_width x output_height bytes) and destroys the
 // object, also on failure.
-bool ReadPixelsCore(ErrorManager* err, jpeg_decompress_struct* cinfo, JOCTET* out, GreyConversion conversion)
+bool ReadPixelsCore(ErrorManager* err, jpeg_decompress_struct* cinfo, JOCTET* out, GreyConversion conversion,
+                    bool* endedEarly)
 {
     if (setjmp(err->jump)) {
         jpeg_destroy_decompress(cinfo);
@@ -299,6 +303,7 @@ bool ReadPixelsCore(ErrorManager* err, jpeg_decompress_struct* cinfo, JOCTET* ou
         if (cmykRow != nullptr) CmykRowToGrey(cmykRow[0], target, width, conversion == GreyConversion::InvertedCmyk);
     }
     jpeg_finish_decompress(cinfo);
+    *endedEarly = reinterpret_cast<const MemorySource*>(cinfo->src)->endedEarly;
     jpeg_destroy_decompress(cinfo);
     return true;
 }
@@ -333,8 +338,10 @@ bool JpegCompress(HSTRING* pixels, int width, int height, int quality, int metho
     return true;
 }
 
-bool JpegDecompress(HSTRING* data, int method, int* width, int* height, bool blockSmoothing)
+bool JpegDecompress(HSTRING* data, int method, int* width, int* height, bool blockSmoothing, bool* endedEarly)
 {
+    bool ended = false;
+    if (endedEarly) *endedEarly = false;
     method = JpegMethod(method);
     if (method != COMPRESSION_JPEG_SLOW_DCT && method != COMPRESSION_JPEG_FAST_DCT) return false;
     const std::vector<JOCTET> stream(data->Buffer, data->Buffer + data->Length);
@@ -356,7 +363,8 @@ bool JpegDecompress(HSTRING* data, int method, int* width, int* height, bool blo
         return false;
     }
     const int imageWidth = int(cinfo.output_width), imageHeight = int(cinfo.output_height);
-    if (!ReadPixelsCore(&err, &cinfo, data->Buffer, conversion)) return false;
+    if (!ReadPixelsCore(&err, &cinfo, data->Buffer, conversion, &ended)) return false;
+    if (endedEarly) *endedEarly = ended;
     data->Length = uint32_t(size);
     data->Buffer[data->Length] = 0;
     *width = imageWidth;

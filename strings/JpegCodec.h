@@ -14,6 +14,8 @@ class HSTRING;
 bool JpegCompress(HSTRING* pixels, int width, int height, int quality, int method, int smoothing);
 // Replaces a JPEG stream by its pixels, converted to grey whatever the stream's
 // colour space, and reports the size. A stream that ends early decodes with the
-// library's premature-end warning; an image larger than
+// library's premature-end warning (endedEarly, when given, is then set: the rows
+// past the end are the library's filling); an image larger than
 // COMPRESSION_MAXIMUM_RESTORED_SIZE pixels is refused before anything is allocated.
-bool JpegDecompress(HSTRING* data, int method, int* width, int* height, bool blockSmoothing);
+bool JpegDecompress(HSTRING* data, int method, int* width, int* height, bool blockSmoothing,
+                    bool* endedEarly = nullptr);

@@ -114,22 +114,16 @@ TEST(ImageObject, FailedEncodingLeavesPixelsAndFormat)
 
 TEST(ImageObject, ADecodedImageHoldsExactlyItsPixels)
 {
-    // Every encoding cut to half its bytes: either no image or a whole one
-    // (a cut JPEG decodes grey below the cut). Raw pixels cut or in excess
-    // are never an image.
+    // Every encoding cut to half its bytes is no image. Raw pixels in excess
+    // are never an image either.
     const int width = 64, height = 48;
     const Bytes picture = Gradient(width, height);
     for (const Encoding& e : kEncodings) {
         HIMAGE image(picture.data(), width, height);
         ASSERT_TRUE(image.Encode(e.format)) << e.name;
         image.Pixels.Length /= 2;
-        const bool decoded = image.Decode();
-        if (decoded) {
-            EXPECT_EQ(image.Pixels.Length, uint32_t(image.OutputWidth * image.OutputHeight)) << e.name;
-        }
-        if (e.format == 4 || e.format == 5) {
-            EXPECT_FALSE(decoded) << e.name;
-        }
+        EXPECT_FALSE(image.Decode()) << e.name;
+        EXPECT_EQ(image.F, e.format) << e.name;
     }
     HIMAGE longer(picture.data(), width, height - 1);
     longer.Pixels.Copy(picture.data(), unsigned(picture.size()));

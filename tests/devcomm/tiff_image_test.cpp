@@ -191,14 +191,8 @@ TEST(TiffImage, UncompressedOneBitFollowsPhotometric)
     EXPECT_EQ(ReadBytes(file).pixels, (Bytes{0x00, 0xFF, 0xFF, 0x00}));
     file[EntryValueAt(file, 262)] = 1;  // now 1 is white
     EXPECT_EQ(ReadBytes(file).pixels, (Bytes{0xFF, 0x00, 0x00, 0xFF}));
-    // A missing strip byte counts as set bits: black under photometric 0.
+    // A strip cut short is no picture: the rows that did not come are not made up.
     Bytes cut = Encode(Bytes(16, 0xFF), 8, 2, false, false);
     cut.pop_back();
-    const Read r = ReadBytes(cut);
-    ASSERT_TRUE(r.ok);
-    EXPECT_EQ(r.pixels, [] {
-        Bytes p(16, 0xFF);
-        std::fill(p.begin() + 8, p.end(), 0x00);
-        return p;
-    }());
+    EXPECT_FALSE(ReadBytes(cut).ok);
 }
