@@ -54,10 +54,12 @@ for elf in "$programs"/orv32 "$programs"/orv-devsim "$programs"/orv-regsvr "$pro
   paths=$(readelf -d "$elf" | sed -n 's/.*(\(RUN\)\{0,1\}PATH).*\[\(.*\)\]/\2/p' | sort -u | tr '\n' ' ')
   [ "$paths" = '$ORIGIN ' ] || fail "$elf: run path '$paths'"
 done
+# (Read whole first: grep -q ending the pipe early would fail it under pipefail.)
+loads=$(ldd "$programs/orv32")
 for library in libVLTL.so libstackbar32.so libbullseye32.so; do
-  ldd "$programs/orv32" | grep -q " => $programs/$library " || fail "orv32 does not load $programs/$library"
+  grep -q " => $programs/$library " <<<"$loads" || fail "orv32 does not load $programs/$library: $loads"
 done
-if ldd "$programs/orv32" | grep -F "$build"; then fail "orv32 loads a library of the build"; fi
+if grep -F "$build" <<<"$loads"; then fail "orv32 loads a library of the build"; fi
 # The simulator reads the profiles installed beside it.
 "$prefix/bin/orv-devsim" --help 2>"$work/help" || true
 grep -qF "Profiles are read from $programs/devsim/profiles." "$work/help" || fail "orv-devsim: $(cat "$work/help")"
