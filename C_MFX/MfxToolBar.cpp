@@ -1,12 +1,17 @@
 #include "C_MFX/MfxToolBar.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
+#include <QRadioButton>
 #include <QToolButton>
 
 #include "C_MFX/ToolbarImages.h"
 #include "framework/qt/MDIFrameWnd.h"
+#include "framework/qt/QtText.h"
 #include "resources/BitmapResources.h"
 #include "resources/ToolbarResources.h"
 
@@ -178,6 +183,55 @@ void CMfxToolBar::OnUpdateCmdUI(CMDIFrameWnd* target, bool disableIfNoHandler)
         if (m_buttons[static_cast<size_t>(index)].id == 0) continue;
         CMfxToolCmdUI ui(this, index);
         target->DoUpdate(&ui, disableIfNoHandler);
+    }
+    UpdateDialogControls(target, disableIfNoHandler);
+}
+
+namespace {
+
+// The state of one control of the bar in its update pass.
+class ControlCmdUI : public CCmdUI {
+public:
+    ControlCmdUI(UINT id, QWidget* control) : m_pControl(control) { m_nID = id; }
+    void Enable(bool on = true) override
+    {
+        NoteEnabled(on);
+        m_pControl->setEnabled(on);
+    }
+    void SetCheck(int check = 1) override
+    {
+        if (auto* button = qobject_cast<QAbstractButton*>(m_pControl); button && button->isCheckable())
+            button->setChecked(check != 0);
+    }
+    void SetText(const CString& text) override
+    {
+        if (auto* button = qobject_cast<QAbstractButton*>(m_pControl))
+            button->setText(ToQString(text));
+        else if (auto* label = qobject_cast<QLabel*>(m_pControl))
+            label->setText(ToQString(text));
+        else if (auto* edit = qobject_cast<QLineEdit*>(m_pControl))
+            edit->setText(ToQString(text));
+    }
+
+private:
+    QWidget* m_pControl;
+};
+
+}  // namespace
+
+void CMfxToolBar::UpdateDialogControls(CMDIFrameWnd* target, bool disableIfNoHandler)
+{
+    if (!target) return;
+    for (QWidget* control : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        bool isId = false;
+        const UINT id = control->objectName().toUInt(&isId);
+        if (!isId || id == 0) continue;
+        // Only a push button goes disabled for want of a handler.
+        const auto* button = qobject_cast<QAbstractButton*>(control);
+        const bool push = button && !button->isCheckable() && !qobject_cast<const QCheckBox*>(button) &&
+                          !qobject_cast<const QRadioButton*>(button);
+        ControlCmdUI ui(id, control);
+        target->DoUpdate(&ui, disableIfNoHandler && push);
     }
 }
 

@@ -48,8 +48,14 @@ public:
     virtual BOOL SetFlatLook(BOOL flat);
     BOOL IsFlat() const { return m_bFlat; }
 
-    // The bar's update pass (CMfxToolCmdUI for each button).
+    // The bar's update pass: CMfxToolCmdUI for each button, then the
+    // dialog-style controls.
     void OnUpdateCmdUI(CMDIFrameWnd* target, bool disableIfNoHandler) override;
+    // The controls placed on the bar whose object name is a command id, each
+    // through the frame's rules; without a rule only a push button is
+    // disabled for want of a handler (check boxes, radio buttons and other
+    // controls keep their state).
+    void UpdateDialogControls(CMDIFrameWnd* target, bool disableIfNoHandler);
 
     int GetCount() const { return static_cast<int>(m_buttons.size()); }
     // 0 for a separator.
@@ -99,7 +105,7 @@ public:
 
     // Off also releases a pressed button.
     void Enable(bool on = true) override;
-    // 1 pressed, 2 indeterminate, 0 neither.
+    // 1 pressed, 2 indeterminate, 0 neither; SetRadio presses or releases.
     void SetCheck(int check = 1) override;
     // A button shows no text.
     void SetText(const CString&) override {}

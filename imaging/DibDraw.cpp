@@ -8,27 +8,6 @@
 #include "imaging/Dib.h"
 #include "imaging/DibDC.h"
 
-CDibDC::CDibDC(QPainter* target)
-    : m_pDC(target), m_bSmoothBefore(target->testRenderHint(QPainter::SmoothPixmapTransform))
-{}
-
-CDibDC::~CDibDC() { m_pDC->setRenderHint(QPainter::SmoothPixmapTransform, m_bSmoothBefore); }
-
-int CDibDC::SetStretchBltMode(int mode)
-{
-    const int previous = m_pDC->testRenderHint(QPainter::SmoothPixmapTransform) ? HALFTONE : COLORONCOLOR;
-    m_pDC->setRenderHint(QPainter::SmoothPixmapTransform, mode == HALFTONE);
-    return previous;
-}
-
-BOOL CDibDC::StretchBlt(const CRect& dest, const QImage& image, const CRect& source)
-{
-    if (!m_pDC->isActive() || image.isNull()) return FALSE;
-    m_pDC->drawImage(QRect(dest.left, dest.top, dest.Width(), dest.Height()), image,
-                     QRect(source.left, source.top, source.Width(), source.Height()));
-    return TRUE;
-}
-
 void CDib::DrawImageDeleter::operator()(QImage* image) const { delete image; }
 
 const QImage& CDib::DrawImage()

@@ -255,6 +255,8 @@ BOOL CTdx::Read(CFile* file)
     return TRUE;
 }
 
+UINT CTdx::ReservedSlot(int /*ignored*/) const { return 1024; }
+
 BOOL CTdx::Write(CFile* file)
 {
     CProgressDlg progress("Saving to Disk", TRUE, nullptr);

@@ -25,6 +25,8 @@ public:
 
     BOOL Read(CFile* file) override;
     BOOL Write(CFile* file) override;
+    // A slot of the class's own that nothing calls: 1024 whatever it is given.
+    virtual UINT ReservedSlot(int ignored) const;
 
     // Coded body of a region sampled every step pixels, into out (at least
     // 2 x its width x its height bytes); the length. progress may be null.

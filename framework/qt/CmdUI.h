@@ -22,6 +22,8 @@ public:
     virtual void Enable(bool on = true);
     // 0 clear, 1 checked.
     virtual void SetCheck(int check = 1);
+    // One of a group of exclusive choices: shown as a check.
+    virtual void SetRadio(bool on = true) { SetCheck(on ? 1 : 0); }
     virtual void SetText(const CString& text);
 
     // Takes the item out of the popup being opened; nothing for a toolbar button

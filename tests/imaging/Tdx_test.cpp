@@ -231,6 +231,13 @@ TEST(Tdx, ConversionOfAnyImage)
     EXPECT_EQ(Coded(gray), Coded(*GrayImage({{207, 45, 9}})));
 }
 
+TEST(Tdx, TheSlotNothingCallsAnswers1024)
+{
+    CTdx tdx;
+    for (int argument : {0, -1, 4096})
+        EXPECT_EQ(tdx.ReservedSlot(argument), 1024u);
+}
+
 TEST(Tdx, EncodeIsBoundedAndDecodesBack)
 {
     for (unsigned seed = 1; seed <= 4; ++seed) {

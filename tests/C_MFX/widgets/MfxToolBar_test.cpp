@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+#include <QPushButton>
 #include <QToolButton>
 
 #include <map>
@@ -25,6 +27,7 @@ namespace {
 class RuleFrame : public CMDIFrameWnd {
 public:
     std::map<UINT, int> checks;
+    std::map<UINT, bool> radios;
     std::set<UINT> disabled;
     std::set<UINT> handled;
 
@@ -33,6 +36,10 @@ public:
         bool ruled = false;
         if (auto it = checks.find(ui->m_nID); it != checks.end()) {
             ui->SetCheck(it->second);
+            ruled = true;
+        }
+        if (auto it = radios.find(ui->m_nID); it != radios.end()) {
+            ui->SetRadio(it->second);
             ruled = true;
         }
         if (disabled.count(ui->m_nID)) {
@@ -159,6 +166,58 @@ TEST(MfxToolBar, TheUpdatePassPressesReleasesAndMarksButtons)
     frame.checks[ID_USE_AIMER] = 1;
     frame.OnIdleUpdate();
     EXPECT_EQ(bar->GetButtonStyle(aimer), TBBS_BUTTON);
+}
+
+TEST(MfxToolBar, ARadioRulePressesItsButtonAndControlsOnTheBarFollowTheirRules)
+{
+    RuleFrame frame;
+    auto* bar = new CMfxToolBar(&frame);
+    ASSERT_TRUE(bar->CreateToolBar(&frame, IDR_MAINFRAME, nullptr, 0));
+    int full = -1, half = -1;
+    for (int i = 0; i < bar->GetCount(); ++i) {
+        if (bar->GetItemID(i) == ID_FULL_RESOLUTION) full = i;
+        if (bar->GetItemID(i) == ID_HALF_RESOLUTION) half = i;
+    }
+    ASSERT_GE(full, 0);
+    ASSERT_GE(half, 0);
+    frame.radios = {{ID_FULL_RESOLUTION, true}, {ID_HALF_RESOLUTION, false}};
+    frame.handled = {ID_FULL_RESOLUTION, ID_HALF_RESOLUTION};
+    frame.OnIdleUpdate();
+    EXPECT_EQ(bar->GetButtonStyle(full) & TBBS_PRESSED, TBBS_PRESSED);
+    EXPECT_EQ(bar->GetButtonStyle(half) & TBBS_PRESSED, 0u);
+    frame.radios = {{ID_FULL_RESOLUTION, false}, {ID_HALF_RESOLUTION, true}};
+    frame.OnIdleUpdate();
+    EXPECT_EQ(bar->GetButtonStyle(full) & TBBS_PRESSED, 0u);
+    EXPECT_EQ(bar->GetButtonStyle(half) & TBBS_PRESSED, TBBS_PRESSED);
+
+    // Controls named by their command id.
+    auto control = [&](QWidget* widget, UINT id) {
+        widget->setObjectName(QString::number(id));
+        bar->addWidget(widget);
+        return widget;
+    };
+    QWidget* handled = control(new QPushButton("open"), ID_FILE_OPEN);
+    QWidget* unhandled = control(new QPushButton("save"), ID_FILE_SAVE);
+    QWidget* ruledOff = control(new QPushButton("snap"), ID_SNAPSHOT);
+    auto* unhandledBox = static_cast<QCheckBox*>(control(new QCheckBox("trigger"), ID_TRIGGER_ON));
+    auto* checkedBox = static_cast<QCheckBox*>(control(new QCheckBox("aimer"), ID_USE_AIMER));
+    auto* unnamed = new QPushButton("other");
+    bar->addWidget(unnamed);
+    frame.handled.insert(ID_FILE_OPEN);
+    frame.disabled = {ID_SNAPSHOT};
+    frame.checks = {{ID_USE_AIMER, 1}};
+    frame.OnIdleUpdate();
+    EXPECT_TRUE(handled->isEnabled());
+    EXPECT_FALSE(unhandled->isEnabled());  // a push button without a handler
+    EXPECT_FALSE(ruledOff->isEnabled());
+    EXPECT_TRUE(unhandledBox->isEnabled());  // a check box keeps its state
+    EXPECT_TRUE(checkedBox->isChecked());
+    EXPECT_TRUE(unnamed->isEnabled());
+    frame.checks = {{ID_USE_AIMER, 0}};
+    frame.disabled = {};
+    frame.OnIdleUpdate();
+    EXPECT_FALSE(checkedBox->isChecked());
+    EXPECT_FALSE(ruledOff->isEnabled());  // no rule now and no handler: a push button goes off
 }
 
 TEST(MfxToolBar, FlatLookAndPicturesInTheNewColours)

@@ -168,6 +168,44 @@ TEST_F(PreferencesTest, ABarcodeSizeOutOfRangeKeepsTheDialogOpenAndStoresNothing
     EXPECT_EQ(Setting("CodeCompression"), 6);
 }
 
+TEST_F(PreferencesTest, TheHiddenPortGroupCarriesThePortIndex)
+{
+    struct Case {
+        int stored;   // "Com Port"
+        int checked;  // the group's button, -1 none
+    };
+    for (const Case& c : {Case{3, 2}, Case{1, 0}, Case{7, -1}}) {
+        SCOPED_TRACE(c.stored);
+        App().WriteProfileInt("Settings", "Com Port", c.stored);
+        if (!m_frame) MakeFrame();
+        ASSERT_TRUE(WithDialog<CPreferencesDlg>(ID_FILE_PREFERENCES, [&](CPreferencesDlg& d) {
+            EXPECT_EQ(d.m_nComPort, c.stored - 1);
+            for (int i = 0; i < 4; ++i) {
+                QAbstractButton* radio = Button(d, CPreferencesDlg::IDC_COM_PORT_1 + i);
+                ASSERT_NE(radio, nullptr);
+                EXPECT_EQ(radio->text(), QStringLiteral("Com Port %1").arg(i + 1));
+                EXPECT_FALSE(radio->isVisible());
+                EXPECT_FALSE(radio->isEnabled());
+                EXPECT_EQ(radio->isChecked(), i == c.checked) << i;
+            }
+            // Read back: the checked button's index, -1 with none; the
+            // group's buttons exclude each other only.
+            ASSERT_TRUE(d.DoDataExchange(true));
+            EXPECT_EQ(d.m_nComPort, c.checked);
+            Button(d, CPreferencesDlg::IDC_COM_PORT_1 + 3)->setChecked(true);
+            ASSERT_TRUE(d.DoDataExchange(true));
+            EXPECT_EQ(d.m_nComPort, 3);
+            if (c.checked >= 0) {
+                EXPECT_FALSE(Button(d, CPreferencesDlg::IDC_COM_PORT_1 + c.checked)->isChecked());
+            }
+            EXPECT_TRUE(Button(d, CPreferencesDlg::IDC_DTR_DISABLED)->isChecked() ||
+                        Button(d, CPreferencesDlg::IDC_DTR_ENABLED)->isChecked() ||
+                        Button(d, CPreferencesDlg::IDC_DTR_FLOW_CONTROL)->isChecked());
+            d.OnCancel();
+        }));
+    }
+}
+
 TEST_F(PreferencesTest, AnotherPortIsConnectedToAtOnceWithItsOwnLimits)
 {
     m_sim = std::make_unique<devsim::DeviceSimulator>(devsim::Profile::LoadNamed("corded-9600"));
