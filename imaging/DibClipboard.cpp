@@ -103,11 +103,17 @@ HGLOBAL ClipboardDib(const QMimeData* data)
 {
     if (!data) return nullptr;
     const QByteArray bmp = data->data(kBmpMime);
-    if (HoldsBmpFile(bmp))
-        return BlockOf(reinterpret_cast<const BYTE*>(bmp.constData()) + sizeof(BITMAPFILEHEADER),
-                       size_t(bmp.size()) - sizeof(BITMAPFILEHEADER));
-    if (!data->hasImage()) return nullptr;
-    const QImage picture = qvariant_cast<QImage>(data->imageData());
+    QImage picture;
+    if (HoldsBmpFile(bmp)) {
+        const auto* packed = reinterpret_cast<const BYTE*>(bmp.constData()) + sizeof(BITMAPFILEHEADER);
+        const size_t size = size_t(bmp.size()) - sizeof(BITMAPFILEHEADER);
+        std::vector<BYTE> header;
+        size_t bitsOffset = 0;
+        if (CDib::UnpackDib(packed, size, header, bitsOffset)) return BlockOf(packed, size);
+        // A form the bitmap class does not hold (run-length coded, say): the picture as Qt reads it.
+        picture = QImage::fromData(bmp, "BMP");
+    }
+    if (picture.isNull() && data->hasImage()) picture = qvariant_cast<QImage>(data->imageData());
     if (picture.isNull()) return nullptr;
     const std::vector<BYTE> packed = PackedFromImage(picture);
     return BlockOf(packed.data(), packed.size());

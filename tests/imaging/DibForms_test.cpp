@@ -211,6 +211,37 @@ TEST(DibClipboard, AnotherProgramsPictureArrivesAsTwentyFourBits)
             EXPECT_EQ(pasted.GetPixel(CPoint(x, y)), RGB(BYTE(x * 50), BYTE(y * 100), 7));
 }
 
+TEST(DibClipboard, ARunLengthCodedBmpOfAnotherProgramArrivesAsItsPicture)
+{
+    // 4 x 2 at 8 bits, run-length coded: bottom row 2 x red, 2 x blue; top row 4 x black.
+    const std::vector<BYTE> runs = {2, 1, 2, 3, 0, 0, 4, 0, 0, 0, 0, 1};
+    BITMAPINFOHEADER info = DibInfoHeader(4, 2, 8);
+    info.biCompression = 1;  // BI_RLE8
+    info.biSizeImage = UINT(runs.size());
+    info.biClrUsed = 4;
+    const RGBQUAD table[4] = {{0, 0, 0, 0}, {0, 0, 255, 0}, {0, 255, 0, 0}, {255, 0, 0, 0}};
+    const BITMAPFILEHEADER file = DibFileHeader(sizeof table, UINT(runs.size()));
+    QByteArray bmp(reinterpret_cast<const char*>(&file), sizeof file);
+    bmp.append(reinterpret_cast<const char*>(&info), sizeof info);
+    bmp.append(reinterpret_cast<const char*>(table), sizeof table);
+    bmp.append(reinterpret_cast<const char*>(runs.data()), qsizetype(runs.size()));
+    auto* data = new QMimeData;
+    data->setData("image/bmp", bmp);
+    QGuiApplication::clipboard()->setMimeData(data);
+
+    const QMimeData* held = QGuiApplication::clipboard()->mimeData();
+    EXPECT_TRUE(ClipboardHoldsDib(held));
+    HGLOBAL block = ClipboardDib(held);
+    ASSERT_NE(block, nullptr);
+    CDib pasted(block);
+    GlobalFree(block);
+    ASSERT_EQ(pasted.GetSize(), CSize(4, 2));
+    const COLORREF expected[2][4] = {{0, 0, 0, 0}, {RGB(255, 0, 0), RGB(255, 0, 0), RGB(0, 0, 255), RGB(0, 0, 255)}};
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 4; ++x)
+            EXPECT_EQ(pasted.GetPixel(CPoint(x, y)), expected[y][x]) << x << "," << y;
+}
+
 TEST(DibClipboard, APackedDibShorterThanItsHeaderSaysStaysEmpty)
 {
     CDib dib = Pattern(16, 16, 8);
