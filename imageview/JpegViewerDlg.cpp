@@ -73,6 +73,8 @@ bool CJpegViewerDlg::OnInitDialog()
     m_ctlImage.Attach(GetDlgItem(IDC_IMAGE));
     m_bInitialized = TRUE;
     FitControl();
+    // No place of its own is kept: over the main window, not the screen's corner.
+    CenterWindow();
     return true;
 }
 

@@ -24,6 +24,7 @@
 #include "framework/qt/MainWindow.h"
 #include "framework/qt/QtText.h"
 #include "framework/qt/StaticText.h"
+#include "framework/qt/WindowPlace.h"
 
 namespace {
 
@@ -275,18 +276,7 @@ CString CDialog::GetWindowText() const { return FromQString(windowTitle()); }
 
 void CDialog::EndDialog(int result) { done(result); }
 
-void CDialog::CenterWindow()
-{
-    QRect area;
-    if (QWidget* owner = parentWidget())
-        area = owner->window()->frameGeometry();
-    else if (QScreen* screen = QGuiApplication::primaryScreen())
-        area = screen->availableGeometry();
-    if (!area.isValid()) return;
-    QRect place = geometry();
-    place.moveCenter(area.center());
-    move(place.topLeft());
-}
+void CDialog::CenterWindow() { CenterOnOwner(this); }
 
 bool CDialog::eventFilter(QObject* watched, QEvent* event)
 {

@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "framework/qt/MainWindow.h"
 #include "framework/qt/QtText.h"
 #include "framework/qt/WinApp.h"
 
@@ -31,7 +32,8 @@ QMessageBox::StandardButton ToQt(int id)
 
 int Show(const MessageBoxCall& call, QWidget* parent)
 {
-    QMessageBox box(parent);
+    // Owned by the main window unless told otherwise, so it opens over it.
+    QMessageBox box(parent ? parent : AfxGetMainWnd());
     box.setText(QString::fromLatin1(static_cast<const char*>(call.text), call.text.GetLength()));
     box.setWindowTitle(ToQString(call.caption.IsEmpty() ? MessageBoxTitle() : call.caption));
     switch (call.type & 0xF0) {

@@ -13,6 +13,7 @@
 
 #include <functional>
 
+#include "framework/qt/MainWindow.h"
 #include "framework/qt/MessageBox.h"
 #include "framework/qt/QtText.h"
 #include "imageview/JpegViewerDlg.h"
@@ -114,6 +115,21 @@ TEST_F(JpegViewerTest, TwoFilesGiveTwoIndependentViewers)
     ASSERT_FALSE(second.isNull());
     EXPECT_TRUE(second->isVisible());
     EXPECT_TRUE(PixelIs(Grab(second), second->rect().center(), Qt::blue));
+}
+
+// With no place of its own it opens over the main window, not in the screen's corner.
+TEST_F(JpegViewerTest, AViewerOpensCentredOnTheMainWindow)
+{
+    QWidget main;
+    main.setGeometry(QRect(150, 100, 700, 520));
+    main.show();
+    AfxSetMainWnd(&main);
+    QPointer<CJpegViewerDlg> viewer = CJpegViewerDlg::Open(FromQString(TempPath("quadrants.jpg")));
+    AfxSetMainWnd(nullptr);
+    ASSERT_FALSE(viewer.isNull());
+    QApplication::processEvents();
+    EXPECT_EQ(viewer->frameGeometry().center(), main.frameGeometry().center());
+    EXPECT_NE(viewer->pos(), QPoint(0, 0));
 }
 
 TEST_F(JpegViewerTest, EveryWayOfClosingDestroysTheWindowAndDeletesTheViewer)
