@@ -135,7 +135,8 @@ public:
     // The whole framed command written to a ".FMG" file the user names.
     void FlashImageReceived(int* status, std::span<char> text, HTAG_CODE_IMAGE* command) override;
     // Saves the document as the next "Image_NNNN.<extension>" of the Command
-    // Center's folder, never over a file that is there.
+    // Center's folder, made when missing, never over a file that is there. A
+    // folder that takes no picture is reported once, until a save succeeds.
     void AutoSaveImage(CDibDoc* document, const CString& extension);
     // --- end of the library's callbacks ---
 
@@ -297,6 +298,8 @@ private:
 
     QPointer<QMainWindow> m_pMainFrame;
     std::unique_ptr<CSplashDlg> m_pSplash;
+    // The auto-save folder whose refusal the user was last told of.
+    CString m_strAutoSaveRefusedFolder;
 };
 
 // The one application object, or null.

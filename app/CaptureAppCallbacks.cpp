@@ -2,6 +2,7 @@
 // tagged command (or pushed and read by the library), decode results and
 // flash images, and the auto-save of received images.
 #include <QCheckBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
 
@@ -108,17 +109,22 @@ void CCaptureApp::ImageReceived(int* /*status*/, std::span<char> /*text*/, HTAG_
 void CCaptureApp::AutoSaveImage(CDibDoc* document, const CString& extension)
 {
     const CString folder = m_pCommandCenter ? m_pCommandCenter->m_strAutoSaveFolder : CString();
+    // The default folder does not exist on a new machine: it is made on first use.
+    if (!folder.IsEmpty()) QDir().mkpath(ToQString(folder));
     CString path;
-    switch (ReserveAutoSaveName(folder, extension, path)) {
-    case AutoSaveReservation::Reserved: break;
-    case AutoSaveReservation::NumbersUsedUp:
-        AfxMessageBox("The auto-save folder " + folder + " already holds Image_9999; the image was not saved.",
-                      MB_OK | MB_ICONEXCLAMATION);
-        return;
-    case AutoSaveReservation::Failed:
-        AfxMessageBox("Unable to save the image in the auto-save folder " + folder, MB_OK | MB_ICONEXCLAMATION);
+    const AutoSaveReservation reservation = ReserveAutoSaveName(folder, extension, path);
+    if (reservation != AutoSaveReservation::Reserved) {
+        // Told once per folder, not for every picture (a preview brings several a second).
+        if (m_strAutoSaveRefusedFolder == folder) return;
+        m_strAutoSaveRefusedFolder = folder;
+        if (reservation == AutoSaveReservation::NumbersUsedUp)
+            AfxMessageBox("The auto-save folder " + folder + " already holds Image_9999; the image was not saved.",
+                          MB_OK | MB_ICONEXCLAMATION);
+        else
+            AfxMessageBox("Unable to save the image in the auto-save folder " + folder, MB_OK | MB_ICONEXCLAMATION);
         return;
     }
+    m_strAutoSaveRefusedFolder.Empty();
     // The reserved empty file is replaced whole by the saved one; a failed save
     // (already reported) leaves nothing behind.
     if (!document->DoSave(path, TRUE)) ReleaseAutoSaveName(path);

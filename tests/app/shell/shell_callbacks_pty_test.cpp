@@ -304,4 +304,62 @@ TEST_F(ShellCallbacks, AutoSaveNumbersOnFromTheHighestNameInTheFolder)
     EXPECT_EQ(QDir(Folder()).entryList(QDir::Files).size(), 8);
 }
 
+// On a new machine the pictures folder and its "SnapImages" are not there yet:
+// the first picture makes them. A folder that cannot be made is reported once,
+// not once per picture.
+TEST_F(ShellCallbacks, AutoSaveMakesAMissingFolderAndReportsAnUnusableOneOnce)
+{
+    const QByteArray home = qgetenv("HOME"), config = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", (m_root.path() + "/home").toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (m_root.path() + "/home/.config").toLocal8Bit());
+    struct Restore {
+        QByteArray home, config;
+        ~Restore()
+        {
+            qputenv("HOME", home);
+            if (config.isEmpty())
+                qunsetenv("XDG_CONFIG_HOME");
+            else
+                qputenv("XDG_CONFIG_HOME", config);
+        }
+    } restore{home, config};
+
+    Start();
+    MessageBoxRecorder boxes;
+    m_app->m_bNewWindow = TRUE;
+    m_app->OpenCommandCenter(nullptr);
+    m_app->m_pCommandCenter->show();
+    const QString snaps = m_root.path() + "/home/Pictures/SnapImages";
+    ASSERT_EQ(ToQString(m_app->m_pCommandCenter->m_strAutoSaveFolder), snaps);
+    ASSERT_FALSE(QFileInfo::exists(m_root.path() + "/home"));
+    auto* box = qobject_cast<QCheckBox*>(m_app->m_pCommandCenter->GetDlgItem(CCommandCenterDlg::IDC_AUTO_SAVE));
+    ASSERT_NE(box, nullptr);
+    box->setChecked(true);
+
+    const devsim::Picture picture = Pattern(16, 12);
+    Ship(picture, 8);
+    ASSERT_TRUE(Until([&] { return Bitmaps() == 1 && QFileInfo::exists(snaps + "/Image_0001.BMP"); }));
+    Ship(picture, 8);
+    ASSERT_TRUE(Until([&] { return Bitmaps() == 2 && QFileInfo::exists(snaps + "/Image_0002.BMP"); }));
+    EXPECT_TRUE(boxes.Calls().empty());
+
+    // Under a plain file no folder can be made.
+    imagetest::WriteFile((m_root.path() + "/plain").toStdString(), {'x'});
+    const QString unusable = m_root.path() + "/plain/SnapImages";
+    m_app->m_pCommandCenter->m_strAutoSaveFolder = FromQString(unusable);
+    for (size_t n = 3; n <= 5; ++n) {
+        Ship(picture, 8);
+        ASSERT_TRUE(Until([&] { return Bitmaps() == n; }));
+    }
+    ASSERT_EQ(boxes.Calls().size(), 1u);
+    EXPECT_EQ(std::string(boxes.Calls()[0].text),
+              "Unable to save the image in the auto-save folder " + unusable.toStdString());
+
+    // A usable folder again saves at once.
+    m_app->m_pCommandCenter->m_strAutoSaveFolder = FromQString(snaps);
+    Ship(picture, 8);
+    ASSERT_TRUE(Until([&] { return QFileInfo::exists(snaps + "/Image_0003.BMP"); }));
+    EXPECT_EQ(boxes.Calls().size(), 1u);
+}
+
 }  // namespace
