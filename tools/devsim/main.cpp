@@ -5,16 +5,22 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
 
 #include "devcomm/WireConstants.h"
 #include "tools/devsim/DeviceSimulator.h"
-#include "tools/devsim/SimFirmware.h"
-#include "tools/devsim/SimCapture.h"
-#include "tools/devsim/SimScripts.h"
 #include "tools/devsim/ShellPushes.h"
+#include "tools/devsim/SimCapture.h"
+#include "tools/devsim/SimConnection.h"
+#include "tools/devsim/SimFirmware.h"
+#include "tools/devsim/SimHexLoader.h"
+#include "tools/devsim/SimImageReceive.h"
+#include "tools/devsim/SimRadio.h"
+#include "tools/devsim/SimScripts.h"
+#include "tools/devsim/SimTagCommands.h"
 #include "tools/devsim/SimTaggedTransfer.h"
 
 namespace {
@@ -46,6 +52,33 @@ void Usage()
                  "  quit\n",
                  devsim::Profile::ProfileFolder().c_str());
 }
+
+// The device sides beyond the core exchanges that the profile's product has, so
+// that every command the program can give it is answered as by the product.
+struct DeviceSides {
+    DeviceSides(devsim::DeviceSimulator& sim, devsim::SimTaggedTransfer& tagged)
+    {
+        const devsim::Profile& device = sim.Device();
+        // A matrix device serves the host's tagged stores (boot code, flash images)
+        // and takes the acknowledgement of its decode results.
+        if (device.matrix) tagCommands = std::make_unique<devsim::SimTagCommands>(sim, tagged);
+        // An imager's frame buffers take what Ship Image sends.
+        if (device.Find("IMGSHP")) frameBuffers = std::make_unique<devsim::SimImageReceive>(sim);
+        // The other products are flashed with hex records over a link they agree.
+        if (!device.matrix) {
+            link = std::make_unique<devsim::SimConnection>(sim, kLoaderMaxRate);
+            loader = std::make_unique<devsim::SimHexLoader>(sim);
+            if (device.radio.present) radio = std::make_unique<devsim::SimRadio>(sim, *loader);
+        }
+    }
+
+    static constexpr long kLoaderMaxRate = 115200;
+    std::unique_ptr<devsim::SimTagCommands> tagCommands;
+    std::unique_ptr<devsim::SimImageReceive> frameBuffers;
+    std::unique_ptr<devsim::SimConnection> link;
+    std::unique_ptr<devsim::SimHexLoader> loader;
+    std::unique_ptr<devsim::SimRadio> radio;
+};
 
 // Block-transfer faults by name; false for a name that is none.
 bool AddHModemFault(devsim::HModemFaults& f, const std::string& name, unsigned n)
@@ -233,6 +266,7 @@ int main(int argc, char** argv)
         const devsim::Picture picture = devsim::LoadNamedPicture(pictureName);
         devsim::SimCapture capture(sim, picture);
         devsim::SimScripts scripts(sim, tagged);
+        const DeviceSides sides(sim, tagged);
         sim.Start();
         std::thread(Commands, std::ref(sim), std::ref(tagged), std::ref(capture), std::cref(picture)).detach();
         int sig = 0;

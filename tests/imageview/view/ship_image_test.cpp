@@ -2,8 +2,15 @@
 // pseudo-terminal: the region and step of the "ImageDump" settings (the whole
 // image at step 1 into buffer 0 without any), the gray samples the device
 // decodes, a device that refuses the picture, and settings that name no part
-// of the image, which send nothing.
+// of the image, which send nothing; and the orv-devsim program as a user
+// starts it, which takes the picture into its frame buffer.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <QElapsedTimer>
+#include <QFile>
 
 #include <filesystem>
 
@@ -149,6 +156,73 @@ TEST_F(ShipImage, ATdxDocumentShipsItsOwnPicture)
     ASSERT_EQ(images.size(), 1u);
     EXPECT_TRUE(images[0].valid);
     EXPECT_EQ(images[0].pixels, gray);
+}
+
+// The simulator program with the README's profile, a child process whose
+// terminal the port opens: its frame buffer takes what the command sends.
+class SimulatorProgram : public ViewFixture {};
+
+TEST_F(SimulatorProgram, ShipImageReachesItsFrameBuffer)
+{
+    InstallQtShellWindows();
+    const std::string stem = std::filesystem::temp_directory_path() / ("orv-shipprogram-" + std::to_string(getpid()));
+    const std::string link = stem + ".link", log = stem + ".log";
+    int out[2], in[2];
+    ASSERT_EQ(pipe(out), 0);
+    ASSERT_EQ(pipe(in), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(out[1], 1);
+        dup2(in[0], 0);
+        const int err = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(err, 2);
+        close(out[0]);
+        close(in[1]);
+        const std::string program = std::string(ORV_BINARY_DIR) + "/orv-devsim";
+        execl(program.c_str(), "orv-devsim", "--profile", "matrix-app", "--link", link.c_str(), nullptr);
+        _exit(127);
+    }
+    close(out[1]);
+    close(in[0]);
+    struct Child {
+        pid_t pid;
+        int input, output;
+        ~Child()
+        {
+            if (write(input, "quit\n", 5) != 5) kill(pid, SIGTERM);
+            close(input);
+            close(output);
+            int status = 0;
+            waitpid(pid, &status, 0);
+        }
+    } child{pid, in[1], out[0]};
+    std::string path;
+    for (char c; read(child.output, &c, 1) == 1 && c != '\n';)
+        path += c;
+    ASSERT_EQ(path, link);
+
+    CSerComm port;
+    CImageDevice device;
+    ASSERT_EQ(port.Open(CString((link + ":115200,N,8,1").c_str())), 0);
+    device.m_pSerComm = &port;
+    App().m_pDevice = &device;
+    const Bytes gray = Speckle(20, 10);
+    CDibDoc* document = Picture(gray, 20, 10);
+    ASSERT_TRUE(Command(document, orv::res::ID_SHIP_IMAGE));
+    EXPECT_TRUE(m_boxes.Calls().empty());
+    App().m_pDevice = nullptr;
+    port.Close();
+
+    auto logged = [&] {
+        QFile file(QString::fromStdString(log));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    QElapsedTimer clock;
+    clock.start();
+    while (!logged().contains("image receive: 20 x 10 decoded") && clock.elapsed() < 10000)
+        usleep(20000);
+    EXPECT_TRUE(logged().contains("image receive: 20 x 10 decoded")) << logged().toStdString();
+    std::filesystem::remove(log);
 }
 
 }  // namespace
