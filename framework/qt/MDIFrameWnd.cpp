@@ -11,6 +11,8 @@
 #include "framework/qt/MainWindow.h"
 #include "framework/qt/MenuEvent.h"
 #include "framework/qt/QtText.h"
+#include "framework/qt/RecentFileMenu.h"
+#include "framework/qt/WinApp.h"
 
 namespace {
 
@@ -192,7 +194,10 @@ bool CMDIFrameWnd::HasCommandHandler(UINT id) const
     case ID_WINDOW_TILE_HORZ:
     case ID_VIEW_TOOLBAR:
     case ID_VIEW_STATUS_BAR: return true;
-    default: return false;
+    case ID_FILE_CLOSE: return m_pMdiArea->activeSubWindow() != nullptr;
+    default:
+        return IsRecentFileCommand(id) && AfxGetApp() &&
+               int(id - kFirstRecentFileCommand) < AfxGetApp()->GetRecentFiles().GetSize();
     }
 }
 
@@ -211,7 +216,15 @@ bool CMDIFrameWnd::OnCmdMsg(UINT id)
         return true;
     }
     case ID_VIEW_STATUS_BAR: statusBar()->setVisible(statusBar()->isHidden()); return true;
-    default: return false;
+    case ID_FILE_CLOSE:
+        // The window's own close: a document goes with its last window, a
+        // window that only hides itself hides.
+        if (QMdiSubWindow* child = m_pMdiArea->activeSubWindow()) child->close();
+        return true;
+    default:
+        if (!IsRecentFileCommand(id)) return false;
+        if (CWinApp* app = AfxGetApp()) app->OpenRecentFile(int(id - kFirstRecentFileCommand));
+        return true;
     }
 }
 
@@ -228,7 +241,10 @@ bool CMDIFrameWnd::OnUpdateCmdUI(CCmdUI* ui)
         ui->Enable(true);
         ui->SetCheck(!statusBar()->isHidden());
         return true;
-    default: return false;
+    default:
+        if (!IsRecentFileCommand(ui->m_nID)) return false;
+        UpdateRecentFileItem(*this, ui);
+        return true;
     }
 }
 

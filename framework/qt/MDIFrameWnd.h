@@ -25,6 +25,7 @@ class CMDIFrameWnd : public QMainWindow, public CCmdTarget {
 public:
     static constexpr int kIdleUpdateMs = 250;
     // The framework's own frame commands, which every MDI frame handles.
+    static constexpr UINT ID_FILE_CLOSE = 57602;
     static constexpr UINT ID_APP_EXIT = 57665;
     static constexpr UINT ID_WINDOW_ARRANGE = 57649;
     static constexpr UINT ID_WINDOW_CASCADE = 57650;
@@ -61,8 +62,9 @@ public:
     // is enabled exactly when some target handles the command.
     void DoUpdate(CCmdUI* ui, bool disableIfNoHandler);
 
-    // The framework's commands: Exit, the window arrangement and the two View
-    // toggles (checked while their bar shows).
+    // The framework's commands: File > Close (the active child window's
+    // close), the recent files (RecentFileMenu.h), Exit, the window
+    // arrangement and the two View toggles (checked while their bar shows).
     bool OnCmdMsg(UINT id) override;
     bool OnUpdateCmdUI(CCmdUI* cmdUI) override;
     bool HasCommandHandler(UINT id) const override;

@@ -227,9 +227,11 @@ void CWinApp::LoadStdProfileSettings(UINT maxRecentFiles)
     }
 }
 
-void CWinApp::AddToRecentFileList(const CString& path)
+void CWinApp::AddToRecentFileList(const CString& name)
 {
-    if (m_maxRecentFiles == 0 || path.IsEmpty()) return;
+    if (m_maxRecentFiles == 0 || name.IsEmpty()) return;
+    // The list outlives the folder the program was started in.
+    const CString path = FromQString(QFileInfo(ToQString(name)).absoluteFilePath());
     for (int i = 0; i < m_recentFiles.GetSize(); ++i)
         if (m_recentFiles[i] == path) {
             m_recentFiles.RemoveAt(i);
@@ -239,6 +241,23 @@ void CWinApp::AddToRecentFileList(const CString& path)
     while (m_recentFiles.GetSize() > static_cast<int>(m_maxRecentFiles))
         m_recentFiles.RemoveAt(m_recentFiles.GetSize() - 1);
     SaveRecentFiles();
+}
+
+CDocument* CWinApp::OpenRecentFile(int index)
+{
+    if (index < 0 || index >= m_recentFiles.GetSize()) return nullptr;
+    const CString path = m_recentFiles[index];
+    CDocument* document = OpenDocumentFile(path);
+    if (!document) {
+        // The list may have changed while the document reported its failure.
+        for (int i = 0; i < m_recentFiles.GetSize(); ++i)
+            if (m_recentFiles[i] == path) {
+                m_recentFiles.RemoveAt(i);
+                break;
+            }
+        SaveRecentFiles();
+    }
+    return document;
 }
 
 void CWinApp::SaveRecentFiles()

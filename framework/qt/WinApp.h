@@ -80,9 +80,13 @@ public:
     // The recent-file list of maxRecentFiles entries (at most kMaxRecentFiles),
     // read from section "Recent File List" ("File1", ...); written back at each change.
     void LoadStdProfileSettings(UINT maxRecentFiles = 4);
-    // The path goes first; a path already listed (case-sensitive) moves there.
+    // The path (made absolute) goes first; a path already listed
+    // (case-sensitive) moves there.
     void AddToRecentFileList(const CString& path);
     const CStringArray& GetRecentFiles() const { return m_recentFiles; }
+    // Opens entry index of the list as File > Open would; an entry that no
+    // longer opens (its document has said why) leaves the list. Null then.
+    CDocument* OpenRecentFile(int index);
 
     // The application owns the templates it is given, in the order added.
     void AddDocTemplate(CDocTemplate* docTemplate);
