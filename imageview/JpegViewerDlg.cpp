@@ -7,6 +7,7 @@
 #include "framework/qt/ControlContainer.h"
 #include "framework/qt/MessageBox.h"
 #include "framework/qt/QtText.h"
+#include "framework/qt/WindowPlace.h"
 #include "imgpane/ImgPaneCtrlIds.h"
 
 namespace {
@@ -74,7 +75,7 @@ bool CJpegViewerDlg::OnInitDialog()
     m_bInitialized = TRUE;
     FitControl();
     // No place of its own is kept: over the main window, not the screen's corner.
-    CenterWindow();
+    CenterOnOwner(this);
     return true;
 }
 

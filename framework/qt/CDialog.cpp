@@ -5,7 +5,6 @@
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,7 +13,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -276,7 +274,7 @@ CString CDialog::GetWindowText() const { return FromQString(windowTitle()); }
 
 void CDialog::EndDialog(int result) { done(result); }
 
-void CDialog::CenterWindow() { CenterOnOwner(this); }
+void CDialog::CenterWindow() { CenterOnOwner(this, CenterFallback::Screen); }
 
 bool CDialog::eventFilter(QObject* watched, QEvent* event)
 {

@@ -54,7 +54,7 @@ public:
     CString GetWindowText() const;
 
     void EndDialog(int result);
-    // Centres on the owner (else the main window, else the screen), keeping the size.
+    // Centres on the owner (else on the screen), keeping the size.
     void CenterWindow();
 
     DWORD GetStyle() const { return m_style; }

@@ -10,19 +10,22 @@
 
 namespace {
 
-QWidget* OwnerOf(QWidget* window)
+bool Placeable(const QWidget* owner) { return owner && owner->isVisible() && !owner->isMinimized(); }
+
+QWidget* OwnerOf(QWidget* window, CenterFallback fallback)
 {
-    if (QWidget* parent = window->parentWidget()) return parent->window();
+    if (QWidget* parent = window->parentWidget(); parent && Placeable(parent->window())) return parent->window();
+    if (fallback == CenterFallback::Screen) return nullptr;
     QWidget* main = AfxGetMainWnd();
-    return main && main != window ? main : nullptr;
+    return main && main != window && Placeable(main) ? main : nullptr;
 }
 
 }  // namespace
 
-void CenterOnOwner(QWidget* window)
+void CenterOnOwner(QWidget* window, CenterFallback fallback)
 {
     if (!window) return;
-    QWidget* owner = OwnerOf(window);
+    QWidget* owner = OwnerOf(window, fallback);
     QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
     const QRect available = screen ? screen->availableGeometry() : QRect();
     const QRect area = owner ? owner->frameGeometry() : available;
@@ -31,7 +34,7 @@ void CenterOnOwner(QWidget* window)
     // Before the first show the window's frame is not known yet: the owner's,
     // drawn by the same window manager, stands in for it.
     QMargins frame;
-    if (owner && owner->isVisible()) {
+    if (owner) {
         const QRect inner = owner->geometry(), outer = owner->frameGeometry();
         frame = QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
                          outer.bottom() - inner.bottom());

@@ -47,6 +47,20 @@ TEST(CenterOnOwner, AWindowOpensOverItsOwnerElseTheMainWindowElseTheScreen)
     CenterOnOwner(&loose);
     EXPECT_EQ(loose.frameGeometry().center(), main.frameGeometry().center());
 
+    // Asked for the screen, a window without an owner of its own skips the main window.
+    QWidget screenward;
+    screenward.resize(100, 60);
+    CenterOnOwner(&screenward, CenterFallback::Screen);
+    EXPECT_EQ(screenward.geometry().center(), Available().center());
+
+    // A hidden owner does not count.
+    owner.hide();
+    QWidget orphaned(&owner, Qt::Window);
+    orphaned.resize(100, 50);
+    CenterOnOwner(&orphaned);
+    orphaned.show();
+    EXPECT_EQ(orphaned.frameGeometry().center(), main.frameGeometry().center());
+
     AfxSetMainWnd(nullptr);
     QWidget alone;
     alone.resize(100, 60);
@@ -64,6 +78,7 @@ TEST(CenterOnOwner, AWindowStaysOnTheScreenAndItsTopLeftWinsWhenItIsTooLarge)
     const QRect screen = Available();
     QWidget main;
     main.setGeometry(QRect(screen.right() - 100, screen.bottom() - 80, 200, 160));
+    main.show();
     const MainWindowSet set(&main);
 
     QWidget near;
