@@ -1,5 +1,6 @@
 #include "imageview/ImgView.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QImage>
@@ -9,6 +10,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
 
 #include <algorithm>
 #include <new>
@@ -196,14 +199,13 @@ void CImgView::ShowPalette()
 void CImgView::FitFrameToImage()
 {
     auto* frame = qobject_cast<QMdiSubWindow*>(GetParentFrame());
-    if (!frame || frame->isMaximized()) return;
-    const CSize zoomed = GetZoomedSize();
-    const CSize wanted = CalcWindowSize(zoomed);
-    // The frame's own border and title around the view: measured once it is laid
-    // out, else from the sizes the two would take.
-    const QSize border = frame->isVisible() ? frame->size() - size() : frame->sizeHint() - sizeHint();
-    int frameWidth = wanted.cx + std::max(border.width(), 0);
-    int frameHeight = wanted.cy + std::max(border.height(), 0);
+    if (!frame || frame->isMaximized() || frame->isMinimized()) return;
+    // The sub-window's border and title bar around its widget, this view.
+    const QMargins border = frame->contentsMargins();
+    const CSize wanted = CalcWindowSize(GetZoomedSize());
+    // Never so narrow that the title bar cuts the file's name.
+    int frameWidth = std::max(wanted.cx + border.left() + border.right(), TitleFrameWidth(frame));
+    int frameHeight = wanted.cy + border.top() + border.bottom();
     if (QMdiArea* area = frame->mdiArea()) {
         const QSize client = area->viewport()->size();
         const QPoint at = frame->pos();
@@ -214,6 +216,25 @@ void CImgView::FitFrameToImage()
                   std::max(frameHeight, frame->minimumSizeHint().height()));
     // The view takes its new size now, so that a centring that follows sees it.
     if (QLayout* layout = frame->layout()) layout->activate();
+}
+
+int CImgView::TitleFrameWidth(const QMdiSubWindow* frame)
+{
+    // What the title bar keeps for its icon and buttons, measured on a wide bar.
+    constexpr int kProbe = 2000;
+    QStyleOptionTitleBar option;
+    option.initFrom(frame);
+    option.subControls = QStyle::SC_All;
+    option.titleBarFlags = frame->windowFlags();
+    option.titleBarState = int(frame->windowState());
+    option.text = frame->windowTitle();
+    option.rect = QRect(0, 0, kProbe, std::max(frame->contentsMargins().top(), 1));
+    const QRect label = frame->style()->subControlRect(QStyle::CC_TitleBar, &option, QStyle::SC_TitleBarLabel, frame);
+    // An active title may be drawn bold.
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    return kProbe - label.width() + metrics.horizontalAdvance(frame->windowTitle()) + 2 * metrics.averageCharWidth();
 }
 
 void CImgView::OnPaintBackground(QPainter* painter)

@@ -22,6 +22,7 @@
 #include "imageview/ImageFlickerHook.h"
 
 class CCmdUI;
+class QMdiSubWindow;
 class CDib;
 class CDibDoc;
 class QPrinter;
@@ -57,8 +58,11 @@ public:
     static int ZoomInStep(int step);
     static int ZoomOutStep(int step);
     static double ZoomScale(int step) { return step >= 0 ? step : 1.0 / (1.0 - step); }
-    // The child frame just large enough for the zoomed picture, within the MDI area.
+    // The child frame just large enough for the zoomed picture, and wide enough
+    // to show its whole title, within the MDI area.
     void FitFrameToImage();
+    // The width of a frame whose title bar shows all of its title.
+    static int TitleFrameWidth(const QMdiSubWindow* frame);
 
     void OnZoomIn();
     void OnZoomOut();
