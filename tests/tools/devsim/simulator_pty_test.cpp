@@ -311,6 +311,9 @@ TEST(DevsimCommand, PrintsItsPathAndMakesTheLink)
         EXPECT_EQ(host.Read(4), kStatusReply);
         ASSERT_EQ(write(in[1], "scan 42\n", 8), 8);
         EXPECT_EQ(host.Read(3), "42\r");
+        // A hex-flashed product agrees its loader's link rate, as a firmware load asks.
+        host.Write("\x16G115200\r");
+        EXPECT_EQ(host.Read(1), "\x06");
     }
     ASSERT_EQ(write(in[1], "quit\n", 5), 5);
     int status = 0;
