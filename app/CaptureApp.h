@@ -119,6 +119,10 @@ public:
     // the template's documents when reuse is asked and there is one, else a new
     // one in its own window. Null when none can be made.
     CDibDoc* ReceivedImageDocument(bool tdx, bool reuse, const CString& extension);
+    // Whether the document's window shows a picture yet (a new window does not).
+    static bool ShowsPicture(CDibDoc* document);
+    // A received picture in a window of its own: zoomed up when it is small.
+    static void ZoomUpFreshPicture(CDibDoc* document);
     // A received picture goes into the first open window of its kind.
     bool ReuseImageWindow(bool evenWithNewWindow) const;
     // A word for the user in the main window's status bar.

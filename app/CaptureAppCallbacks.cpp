@@ -98,7 +98,9 @@ void CCaptureApp::ImageReceived(int* /*status*/, std::span<char> /*text*/, HTAG_
     CDibDoc* document = ReceivedImageDocument(false, ReuseImageWindow(preview), extension);
     if (!document) return;
     document->SetRawImageData(kept, TextBytes(formatName), message);
+    const bool fresh = !ShowsPicture(document);
     document->SetDib(dib.release());
+    if (fresh) ZoomUpFreshPicture(document);
     document->m_nOriginX = image.L + image.M;
     document->m_nOriginY = image.T + image.M;
     document->m_nStep = image.S;

@@ -23,6 +23,7 @@
 #include "framework/qt/QtText.h"
 #include "framework/qt/WaitCursor.h"
 #include "imageview/DibDoc.h"
+#include "imageview/ImgView.h"
 #include "imageview/TdxDoc.h"
 #include "imaging/Dib.h"
 #include "imaging/Tdx.h"
@@ -128,6 +129,17 @@ CDibDoc* CCaptureApp::ReceivedImageDocument(bool tdx, bool reuse, const CString&
     return document;
 }
 
+bool CCaptureApp::ShowsPicture(CDibDoc* document)
+{
+    CDib* dib = document ? document->GetDib() : nullptr;
+    return dib && !dib->IsEmpty();
+}
+
+void CCaptureApp::ZoomUpFreshPicture(CDibDoc* document)
+{
+    if (auto* view = document ? dynamic_cast<CImgView*>(document->GetFirstView()) : nullptr) view->ZoomUpSmallPicture();
+}
+
 void CCaptureApp::ShowStatusText(const CString& text)
 {
     if (auto* frame = dynamic_cast<CMDIFrameWnd*>(AfxGetMainWnd())) frame->SetMessageText(text);
@@ -169,7 +181,11 @@ BOOL CCaptureApp::ReceiveRawImagePush(int type)
         }
         if (tdx) {
             auto* tdxDocument = dynamic_cast<CTdxDoc*>(ReceivedImageDocument(true, ReuseImageWindow(false), "TDX"));
-            if (tdxDocument) tdxDocument->SetTdx(tdx.release());
+            if (tdxDocument) {
+                const bool fresh = !ShowsPicture(tdxDocument);
+                tdxDocument->SetTdx(tdx.release());
+                if (fresh) ZoomUpFreshPicture(tdxDocument);
+            }
             document = tdxDocument;
         }
     } else {
@@ -178,7 +194,11 @@ BOOL CCaptureApp::ReceiveRawImagePush(int type)
         pixels = nullptr;
         if (dib->CreateFromPixelHandle(block.get(), width, height, progress)) {
             document = ReceivedImageDocument(false, ReuseImageWindow(false), "BMP");
-            if (document) document->SetDib(dib.release());
+            if (document) {
+                const bool fresh = !ShowsPicture(document);
+                document->SetDib(dib.release());
+                if (fresh) ZoomUpFreshPicture(document);
+            }
         }
     }
     if (pixels) GlobalUnlock(block.get());
@@ -267,7 +287,9 @@ BOOL CCaptureApp::ReceiveJpegPush()
     CDibDoc* document = ReceivedImageDocument(false, ReuseImageWindow(preview), "JPG");
     if (!document) return TRUE;
     document->SetRawImageData(received, TextBytes(DeviceFormatName(imageship::Jpeg)), message);
+    const bool fresh = !ShowsPicture(document);
     document->SetDib(dib.release());
+    if (fresh) ZoomUpFreshPicture(document);
     document->m_nOriginX = 0;
     document->m_nOriginY = 0;
     document->m_nStep = 1;

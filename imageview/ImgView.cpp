@@ -218,6 +218,20 @@ void CImgView::FitFrameToImage()
     if (QLayout* layout = frame->layout()) layout->activate();
 }
 
+void CImgView::ZoomUpSmallPicture()
+{
+    CDib* dib = GetImage();
+    auto* frame = qobject_cast<QMdiSubWindow*>(GetParentFrame());
+    QMdiArea* area = frame ? frame->mdiArea() : nullptr;
+    if (!dib || !area) return;
+    const QSize room = area->viewport()->size() / 2;
+    const CSize size = dib->GetSize();
+    int step = m_nZoomStep;
+    while (step >= 1 && step < 32 && size.cx * step * 2 <= room.width() && size.cy * step * 2 <= room.height())
+        step *= 2;
+    if (step != m_nZoomStep) SetZoom(step);
+}
+
 int CImgView::TitleFrameWidth(const QMdiSubWindow* frame)
 {
     // What the title bar keeps for its icon and buttons, measured on a wide bar.

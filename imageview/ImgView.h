@@ -61,6 +61,10 @@ public:
     // The child frame just large enough for the zoomed picture, and wide enough
     // to show its whole title, within the MDI area.
     void FitFrameToImage();
+    // A picture that takes less than a quarter of the MDI area is zoomed in to
+    // the largest step at which it still takes no more than that (a new window
+    // for a small picture from the device, not a window the user has zoomed).
+    void ZoomUpSmallPicture();
     // The width of a frame whose title bar shows all of its title.
     static int TitleFrameWidth(const QMdiSubWindow* frame);
 

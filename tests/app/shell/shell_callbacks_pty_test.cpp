@@ -2,6 +2,7 @@
 // dispatcher to the application's callbacks: images shipped in every encoding
 // (with the Command Center's auto-save), decode results with and without the
 // acknowledgement, and flash images written to ".FMG" files.
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -13,6 +14,7 @@
 #include "devcomm/WireConstants.h"
 #include "framework/qt/FileDialog.h"
 #include "framework/qt/MessageBox.h"
+#include "imageview/ImgView.h"
 #include "imaging/Tdx.h"
 #include "tests/app/shell/ShellImagesOnPty.h"
 #include "tests/devcomm/ImageTestSupport.h"
@@ -360,6 +362,44 @@ TEST_F(ShellCallbacks, AutoSaveMakesAMissingFolderAndReportsAnUnusableOneOnce)
     Ship(picture, 8);
     ASSERT_TRUE(Until([&] { return QFileInfo::exists(snaps + "/Image_0003.BMP"); }));
     EXPECT_EQ(boxes.Calls().size(), 1u);
+}
+
+// A small picture from the device opens zoomed up to take up to a quarter of
+// the MDI area; a large one opens at zoom 1, and a window that takes the next
+// picture keeps the zoom its user chose.
+TEST_F(ShellCallbacks, ASmallReceivedPictureOpensZoomedUpAndAReusedWindowKeepsItsZoom)
+{
+    Start();
+    MessageBoxRecorder boxes;
+    m_frame->resize(1000, 760);
+    m_frame->show();
+    QApplication::processEvents();
+    const QSize room = m_frame->MDIClient()->viewport()->size() / 2;
+    m_app->m_bNewWindow = TRUE;
+    Ship(Pattern(16, 12), 8);
+    ASSERT_TRUE(Until([&] { return Bitmaps() == 1; }));
+    auto* view = dynamic_cast<CImgView*>(Bitmap(0)->GetFirstView());
+    ASSERT_NE(view, nullptr);
+    const int step = view->m_nZoomStep;
+    EXPECT_GT(step, 1);
+    EXPECT_LE(16 * step, room.width());
+    EXPECT_LE(12 * step, room.height());
+    EXPECT_TRUE(step == 32 || 32 * step > room.width() || 24 * step > room.height()) << step;
+    // The whole zoomed picture shows.
+    EXPECT_GE(view->GetClientSize().cx, 16 * step);
+    EXPECT_GE(view->GetClientSize().cy, 12 * step);
+
+    Ship(Pattern(300, 200), 8);
+    ASSERT_TRUE(Until([&] { return Bitmaps() == 2; }));
+    EXPECT_EQ(dynamic_cast<CImgView*>(Bitmap(1)->GetFirstView())->m_nZoomStep, 1);
+
+    m_app->m_bNewWindow = FALSE;
+    view->SetZoom(2);
+    Ship(Pattern(8, 6), 8);
+    ASSERT_TRUE(Until([&] { return Bitmap(0)->GetDib()->GetSize().cx == 8; }));
+    EXPECT_EQ(Bitmaps(), 2u);
+    EXPECT_EQ(view->m_nZoomStep, 2);
+    EXPECT_TRUE(boxes.Calls().empty());
 }
 
 }  // namespace
