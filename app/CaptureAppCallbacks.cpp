@@ -4,7 +4,6 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include "app/AppUtilities.h"
 #include "app/AutoSaveName.h"
@@ -15,6 +14,7 @@
 #include "devcomm/TagCommands.h"
 #include "devcomm/TagDispatcher.h"
 #include "devcomm/WireConstants.h"
+#include "framework/AtomicFile.h"
 #include "framework/qt/FileDialog.h"
 #include "framework/qt/MessageBox.h"
 #include "framework/qt/QtText.h"
@@ -171,11 +171,7 @@ void CCaptureApp::FlashImageReceived(int* /*status*/, std::span<char> /*text*/, 
     bool written = command->SerializeWithPayload(&serialized, true);
     if (written) {
         // Whole or not at all: a failed write keeps what the file held before.
-        QSaveFile file(ToQString(path));
-        written = file.open(QIODevice::WriteOnly) &&
-                  file.write(reinterpret_cast<const char*>(serialized.Buffer), qint64(serialized.Length)) ==
-                      qint64(serialized.Length) &&
-                  file.commit();
+        written = WriteWholeFile(path, serialized.Buffer, serialized.Length);
     }
     if (!written) AfxMessageBox("Unable to write the flash image file " + path, MB_OK | MB_ICONEXCLAMATION);
 }

@@ -2,7 +2,6 @@
 // image behind a short ASCII header, or a JPEG file followed by the device's
 // "IMGSHP" trailer. The input parser has consumed the start of each; these
 // receivers read the rest from the port and show it in an image window.
-#include <QSaveFile>
 #include <QThread>
 
 #include <cstdlib>
@@ -14,6 +13,7 @@
 #include "devcomm/DeviceCommandHandler.h"
 #include "devcomm/HImage.h"
 #include "device/ImageDevice.h"
+#include "framework/AtomicFile.h"
 #include "framework/Exceptions.h"
 #include "framework/GlobalMemory.h"
 #include "framework/qt/DocTemplate.h"
@@ -259,12 +259,7 @@ BOOL CCaptureApp::ReceiveJpegPush()
     }
     // The bytes as they came, whether or not they decode.
     const CString path = m_strInstallDir + kPushedJpegFile;
-    QSaveFile file(ToQString(path));
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(reinterpret_cast<const char*>(received.Buffer), qint64(received.Length)) !=
-            qint64(received.Length) ||
-        !file.commit())
-        ShowStatusText("Unable to write " + path);
+    if (!WriteWholeFile(path, received.Buffer, received.Length)) ShowStatusText("Unable to write " + path);
 
     // A stream cut short still decodes, grey below the cut: without its end
     // marker it is no picture.

@@ -2,10 +2,10 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include "app/CaptureApp.h"
 #include "services/MessagePump.h"
+#include "framework/AtomicFile.h"
 #include "framework/CArchive.h"
 #include "framework/CFile.h"
 #include "framework/qt/MessageBox.h"
@@ -115,9 +115,7 @@ BOOL CScanDataDoc::OnSaveDocument(const char* path)
         Serialize(archive);
         archive.Close();
     }
-    QSaveFile file(QString::fromLocal8Bit(path));
-    const bool written =
-        file.open(QIODevice::WriteOnly) && file.write(buffer.bytes) == buffer.bytes.size() && file.commit();
+    const bool written = WriteWholeFile(path, buffer.bytes.constData(), static_cast<size_t>(buffer.bytes.size()));
     if (!written) {
         AfxMessageBox(CString("Unable to save ") + path, MB_OK | MB_ICONEXCLAMATION);
         return FALSE;

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "framework/AtomicFile.h"
 #include "framework/CArchive.h"
 #include "framework/CFile.h"
 #include "framework/Exceptions.h"
@@ -79,43 +80,16 @@ BOOL CDocument::OnOpenDocument(const char* path)
 BOOL CDocument::OnSaveDocument(const char* path)
 {
     const CString target(path);
-    const int slash = target.ReverseFind('/');
-    CString temporary = (slash >= 0 ? target.Left(slash + 1) : CString()) + ".orv-save-XXXXXX";
-    std::vector<char> pattern(static_cast<const char*>(temporary),
-                              static_cast<const char*>(temporary) + temporary.GetLength() + 1);
-    const int fd = mkstemp(pattern.data());
-    if (fd < 0) {
-        AfxMessageBox("Unable to save " + target, MB_OK | MB_ICONEXCLAMATION);
-        return FALSE;
-    }
-    temporary = pattern.data();
-    // The new file keeps the old one's permissions, else the usual ones.
-    struct stat existing {};
-    mode_t mode;
-    if (stat(target, &existing) == 0) {
-        mode = existing.st_mode & 07777;
-    } else {
-        const mode_t mask = umask(0);
-        umask(mask);
-        mode = 0666 & ~mask;
-    }
-    fchmod(fd, mode);
-    close(fd);
-
     bool reported = false;
     bool written = false;
-    CFile file;
+    CAtomicFile file;
     try {
-        if (file.Open(temporary, CFile::modeWrite)) {
+        if (file.Open(target)) {
             CArchive archive(&file, CArchive::store);
             Serialize(archive);
             archive.Close();
-            file.Close();
-            // On the disk before it takes the old file's place.
-            const int check = open(temporary, O_RDONLY | O_CLOEXEC);
-            written = check >= 0 && fsync(check) == 0;
-            if (check >= 0) close(check);
-            written = written && rename(temporary, target) == 0;
+            file.Commit();
+            written = true;
         }
     } catch (const CUserException&) {
         reported = true;
@@ -123,7 +97,6 @@ BOOL CDocument::OnSaveDocument(const char* path)
     }
     if (!written) {
         file.Abort();
-        unlink(temporary);
         if (!reported) AfxMessageBox("Unable to save " + target, MB_OK | MB_ICONEXCLAMATION);
         return FALSE;
     }

@@ -26,6 +26,7 @@
 
 #include "app/CaptureApp.h"
 #include "app/ScanDataDoc.h"
+#include "tests/framework/FileSizeLimit.h"
 #include "app/ScanView.h"
 #include "app/ScanViewFontDlg.h"
 #include "app/StickyChildWnd.h"
@@ -185,6 +186,34 @@ TEST_F(ScanWindow, ASavedFileOpensWithItsTextAndIsNotReplacedByLessUnasked)
     // Saved elsewhere no question is asked.
     EXPECT_TRUE(opened->OnSaveDocument((m_root.path() + "/other.txt").toLocal8Bit().constData()));
     EXPECT_EQ(boxes.Calls().size(), 2u);
+}
+
+TEST_F(ScanWindow, ASaveThatDoesNotFitLeavesTheOldFileWhole)
+{
+    CScanDataDoc* live = Open();
+    ASSERT_NE(live, nullptr);
+    for (int i = 0; i < 600; ++i)
+        m_app->AppendScanText(CString("0123456789[ CR][ LF]"));
+    const QString path = m_root.path() + "/scans.txt";
+    const QByteArray name = path.toLocal8Bit();
+    ASSERT_TRUE(live->OnSaveDocument(name.constData()));
+    auto contents = [&] {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray before = contents();
+    ASSERT_GT(before.size(), 8192);
+
+    m_app->AppendScanText(CString("one more scan"));
+    MessageBoxRecorder boxes;
+    {
+        FileSizeLimit full(8192);
+        if (!full.Active()) GTEST_SKIP() << FileSizeLimit::Why();
+        EXPECT_FALSE(live->OnSaveDocument(name.constData()));
+    }
+    ASSERT_EQ(boxes.Texts().size(), 1u);
+    EXPECT_EQ(boxes.Texts()[0], CString("Unable to save ") + name.constData());
+    EXPECT_TRUE(contents() == before);
 }
 
 TEST_F(ScanWindow, AFileThatIsNoSavedScanTextDoesNotOpen)

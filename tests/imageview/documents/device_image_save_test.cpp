@@ -1,6 +1,7 @@
 // File > Save and File > Save As of images that came from the device: the
 // received bytes unchanged, and every conversion the Save As list offers,
 // checked by libtiff's tiffinfo, ImageMagick and Python's zlib.
+#include <QDir>
 #include <QFileInfo>
 
 #include <cstdlib>
@@ -8,6 +9,7 @@
 
 #include "imaging/Tdx.h"
 #include "resources/ResourceIds.h"
+#include "tests/framework/FileSizeLimit.h"
 #include "tests/framework/qt/QtTestMain.h"
 #include "tests/imageview/documents/ImageDocFixture.h"
 
@@ -328,6 +330,33 @@ TEST_F(DeviceImageSave, AnotherFileOfTheCapitalNameIsReplacedOnlyWhenTheUserSays
     Type(existing, 2);
     ASSERT_TRUE(Command(document, ID_FILE_SAVE_AS));
     EXPECT_EQ(m_boxes.Texts().size(), boxes);
+}
+
+TEST_F(DeviceImageSave, ASaveAsThatDoesNotFitLeavesTheOldFileWhole)
+{
+    // Noise: every conversion below is larger than the room left.
+    const int width = 200, height = 100;
+    CDibDoc* document = DeviceImage(3, Noise(width, height, 7), width, height);
+    const CString path = document->GetPathName();
+    const Bytes old(30000, 'o');
+    for (const auto& [index, name] :
+         std::vector<std::pair<int, std::string>>{{1, "SHOT.JPG"}, {2, "SHOT.BMP"}, {4, "SHOT.TIF"}}) {
+        SCOPED_TRACE(name);
+        const std::string existing = InFolder(name);
+        WriteFile(existing, old);
+        Type(existing, index);
+        {
+            FileSizeLimit full(8192);
+            if (!full.Active()) GTEST_SKIP() << FileSizeLimit::Why();
+            ASSERT_TRUE(Command(document, ID_FILE_SAVE_AS));
+        }
+        EXPECT_EQ(m_boxes.Texts().back(), CString("Unable to save ") + existing.c_str());
+        EXPECT_TRUE(ReadFile(existing) == old);
+        EXPECT_EQ(document->GetPathName(), path);
+        EXPECT_EQ(Text(document->m_pRawFormatName.get()), "Tagged Image File Format");
+    }
+    EXPECT_TRUE(
+        QDir(QString::fromStdString(Folder())).entryList({".orv-save-*"}, QDir::Files | QDir::Hidden).isEmpty());
 }
 
 }  // namespace
