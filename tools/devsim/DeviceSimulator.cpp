@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <future>
 #include <poll.h>
+#include <stdexcept>
 #include <sys/ioctl.h>
 #include <sys/eventfd.h>
 #include <system_error>
@@ -107,16 +108,35 @@ void DeviceSimulator::Call(const std::function<void()>& fn)
     }
     std::promise<void> done;
     auto finished = done.get_future();
+    uint64_t id = 0;
     {
         std::lock_guard lock(m_taskMutex);
-        m_tasks.push_back([&] {
+        id = ++m_lastTask;
+        m_tasks.emplace_back(id, [&] {
             fn();
             done.set_value();
         });
     }
     uint64_t one = 1;
     (void)!write(m_wake, &one, sizeof one);
-    finished.wait();
+    const auto limit = Clock::now() + m_options.callLimit;
+    while (finished.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+        const bool ended = !m_running;
+        if (!ended && Clock::now() < limit) continue;
+        std::function<void()> task;
+        {
+            std::lock_guard lock(m_taskMutex);
+            auto it = std::find_if(m_tasks.begin(), m_tasks.end(), [id](const auto& t) { return t.first == id; });
+            // Taken already: the simulator's thread is running it.
+            if (it == m_tasks.end()) continue;
+            task = std::move(it->second);
+            m_tasks.erase(it);
+        }
+        if (!ended)
+            throw std::runtime_error("device simulator: its thread took no call for " +
+                                     std::to_string(m_options.callLimit.count()) + " ms");
+        task();
+    }
 }
 
 void DeviceSimulator::SendScan(const std::string& text)
@@ -355,13 +375,13 @@ void DeviceSimulator::RunTasks()
 {
     uint64_t count;
     (void)!read(m_wake, &count, sizeof count);
-    std::vector<std::function<void()>> tasks;
+    std::vector<std::pair<uint64_t, std::function<void()>>> tasks;
     {
         std::lock_guard lock(m_taskMutex);
         tasks.swap(m_tasks);
     }
     for (auto& t : tasks)
-        t();
+        t.second();
 }
 
 void DeviceSimulator::Run()

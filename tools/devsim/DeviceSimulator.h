@@ -46,6 +46,8 @@ struct SimulatorOptions {
     // taking that error for the next start bit: characters that the host sends
     // back to back, shorter than the device's own, are misread after the first.
     bool uartWaitsForIdle = false;
+    // How long Call waits for the simulator's thread to take a call.
+    std::chrono::milliseconds callLimit{60000};
 };
 
 class DeviceSimulator {
@@ -72,7 +74,10 @@ public:
     void SetFaults(const FaultSettings& faults);
     void HangUp();
     void Replug();  // a fresh pseudo-terminal at the same link path
-    // Runs fn on the simulator's thread and waits for it.
+    // Runs fn on the simulator's thread and waits for it; on the caller's own
+    // thread once the simulator's has ended. A thread that takes no call within
+    // the options' call limit (stuck in a frame's handler) fails the call with
+    // std::runtime_error, fn not run, rather than holding the caller for ever.
     void Call(const std::function<void()>& fn);
 
     // Register before Start, or from a handler.
@@ -162,7 +167,8 @@ private:
 
     int m_wake = -1;  // eventfd: a task or stop is waiting
     std::mutex m_taskMutex;
-    std::vector<std::function<void()>> m_tasks;
+    std::vector<std::pair<uint64_t, std::function<void()>>> m_tasks;  // each with its call's number
+    uint64_t m_lastTask = 0;
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
 

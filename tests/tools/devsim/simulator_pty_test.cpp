@@ -1,11 +1,13 @@
 // The simulator on a real pseudo-terminal, driven by a plain termios host.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
+#include <future>
 #include <poll.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -123,6 +125,34 @@ TEST(SimulatorOnPty, AMenuHeadAndItsTextWrittenApartAreOneFrame)
         EXPECT_EQ(host.Read(9), "232BAD5\x06.") << pause.count() << " ms";
     }
     EXPECT_FALSE(sim.Log().Contains("garbled"));
+}
+
+TEST(SimulatorOnPty, ACallItsStuckThreadCannotTakeFailsInsteadOfWaitingForEver)
+{
+    devsim::SimulatorOptions o;
+    o.callLimit = 300ms;
+    DeviceSimulator sim(Profile::LoadNamed("corded-9600"), o);
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> stuck{false};
+    sim.On(devsim::FrameKind::Status, [&](DeviceSimulator&, const devsim::Frame&) {
+        stuck = true;
+        released.wait();
+    });
+    sim.Start();
+    Host host(sim.HostPath());
+    host.Set(B9600);
+    host.Write("\x16"
+               "C\r");
+    for (int i = 0; i < 1000 && !stuck; ++i)
+        std::this_thread::sleep_for(5ms);
+    ASSERT_TRUE(stuck);
+    bool ran = false;
+    EXPECT_THROW(sim.Call([&] { ran = true; }), std::runtime_error);
+    release.set_value();
+    EXPECT_FALSE(ran);  // withdrawn, not run late
+    sim.Call([&] { ran = true; });
+    EXPECT_TRUE(ran);
 }
 
 TEST(SimulatorOnPty, ReadsTheHostsFramingThroughThePseudoTerminal)
