@@ -62,6 +62,7 @@ protected:
         AfxSetMainWnd(nullptr);
         m_frame.reset();
         m_app.reset();
+        m_clock.reset();
         m_capture.reset();
         m_tags.reset();
         if (m_sim) m_sim->Stop();
@@ -82,6 +83,8 @@ protected:
         m_tags = std::make_unique<devsim::SimTagCommands>(*m_sim, *m_tagged);
         m_capture = std::make_unique<devsim::SimCapture>(*m_sim, devsim::LoadNamedPicture("card-64x48.pgm"));
         m_sim->Start();
+        // Short reply limits (the status reply's 100 ms) on a busy machine.
+        m_clock = std::make_unique<device_test::VirtualClock>(&m_sim);
         CopyDeviceDataFile();
         App().WriteProfileString("Settings", "Com1Device", m_sim->HostPath().c_str());
         App().ReadAppPaths();
@@ -96,7 +99,7 @@ protected:
         MessageBoxRecorder boxes;
         m_frame->OnAutoBaudDetect();
         ASSERT_TRUE(App().m_serComm.IsOpen());
-        ASSERT_TRUE(boxes.Calls().empty());
+        ASSERT_TRUE(boxes.Calls().empty()) << boxes.Texts()[0];
         ASSERT_TRUE(Sent("mnubep1!"));
     }
     HDEVICE_COMMAND_HANDLER& Handler() { return *App().m_pDevice->GetCommandHandler(); }
@@ -141,6 +144,7 @@ protected:
     std::unique_ptr<devsim::SimTagCommands> m_tags;
     std::unique_ptr<devsim::SimCapture> m_capture;
     std::unique_ptr<CMainFrame> m_frame;
+    std::unique_ptr<device_test::VirtualClock> m_clock;
     size_t m_mark = 0;
     std::vector<std::string> m_prompts, m_promptFolders;
     QObject m_context;

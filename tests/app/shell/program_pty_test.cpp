@@ -44,6 +44,7 @@
 #include "tests/app/shell/ShellFixture.h"
 #include "tests/devcomm/FirmwareImages.h"
 #include "tests/device/OffscreenPty.h"
+#include "tests/device/VirtualClock.h"
 #include "tests/framework/qt/QtTestMain.h"
 #include "tools/devsim/DeviceSimulator.h"
 #include "tools/devsim/SimFirmware.h"
@@ -63,6 +64,7 @@ protected:
     {
         if (m_started) App().ExitInstance();
         m_app.reset();
+        m_clock.reset();
         m_commands.reset();
         m_transfer.reset();
         m_sim.reset();
@@ -82,11 +84,15 @@ protected:
         m_transfer = std::make_unique<devsim::SimTaggedTransfer>(*m_sim);
         m_commands = std::make_unique<devsim::SimTagCommands>(*m_sim, *m_transfer);
         m_sim->Start();
+        // The connection's short reply limits (the status reply's 100 ms) on a busy machine.
+        m_clock = std::make_unique<device_test::VirtualClock>(&m_sim);
         CopyDeviceDataFile();
         ASSERT_TRUE(QFile::copy(QStringLiteral(ORV_SOURCE_DIR "/data/QZCompat.dat"), DataDir() + "/QZCompat.dat"));
         App().WriteProfileString("Settings", "Com1Device", m_sim->HostPath().c_str());
         App().answers = {-1};
         MessageBoxRecorder boxes;
+        // A failed connection is not retried (the next would be a scripted failure, and so on for ever).
+        boxes.Answer(IDCANCEL);
         ASSERT_TRUE(App().InitInstance());
         m_started = true;
         ASSERT_TRUE(boxes.Calls().empty()) << boxes.Texts()[0];
@@ -107,6 +113,7 @@ protected:
     std::unique_ptr<devsim::DeviceSimulator> m_sim;
     std::unique_ptr<devsim::SimTaggedTransfer> m_transfer;
     std::unique_ptr<devsim::SimTagCommands> m_commands;
+    std::unique_ptr<device_test::VirtualClock> m_clock;
     bool m_started = false;
 };
 

@@ -12,6 +12,7 @@
 #include "framework/qt/MessageBox.h"
 #include "resources/ResourceIds.h"
 #include "tests/app/shell/ShellImagesOnPty.h"
+#include "tests/device/VirtualClock.h"
 #include "tests/framework/qt/QtTestMain.h"
 #include "tools/devsim/SimCapture.h"
 
@@ -32,6 +33,8 @@ protected:
 TEST_F(SnapshotRoad, MenuTriggerShipAndTheWindowShowsTheDevicesPixels)
 {
     Start("matrix-115200");
+    // The connection's short reply limits (the status reply's 100 ms) on a busy machine.
+    device_test::VirtualClock clock(&m_sim);
     const devsim::Picture picture = Pattern(64, 48);
     // The capture side answers menu commands: it is taken on where the device runs.
     m_sim->Call([&] { m_capture = std::make_unique<devsim::SimCapture>(*m_sim, picture); });

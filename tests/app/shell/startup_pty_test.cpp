@@ -93,8 +93,9 @@ TEST_F(StartupOnPty, StartsConnectsAtTheDevicesRateAndBeeps)
     App().WriteProfileInt("Settings", "LastBaudRate", 9600);  // the device runs at 115200
     App().answers = {-1};                                     // the real connection
     MessageBoxRecorder boxes;
+    boxes.Answer(IDCANCEL);  // a failed connection is not retried for ever
     ASSERT_TRUE(App().InitInstance());
-    EXPECT_TRUE(boxes.Calls().empty());
+    ASSERT_TRUE(boxes.Calls().empty()) << boxes.Texts()[0];
     EXPECT_EQ(App().connectCalls, 1);
     ASSERT_TRUE(App().m_serComm.IsOpen());
     EXPECT_EQ(App().m_serComm.GetBaudRate(), 115200);
