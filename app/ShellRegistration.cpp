@@ -115,7 +115,7 @@ bool RegisterDisplayControl(const CString& folder)
     QLibrary library(QFileInfo(server).absoluteFilePath());
     using RegisterFn = HRESULT (*)();
     auto registerServer = reinterpret_cast<RegisterFn>(library.resolve("DllRegisterServer"));
-    const bool registeredNow = registerServer && SUCCEEDED(registerServer());
-    library.unload();
-    return registeredNow;
+    // The server stays loaded: what it wrote may still sit in Qt's settings cache,
+    // and strings of its own data would dangle there once it was unloaded.
+    return registerServer && SUCCEEDED(registerServer());
 }

@@ -51,7 +51,8 @@ extern "C" Q_DECL_EXPORT HRESULT DllRegisterServer()
     QSettings store(ole::ClassStoreFile(), QSettings::IniFormat);
     const QString clsid = Text(kImgPaneClassId);
     // The class.
-    store.setValue(ole::ClassKey(clsid, "Default"), QStringLiteral("ImgPaneCtrl Control"));
+    // Values are copied off this file's data: the settings cache outlives an unloaded server.
+    store.setValue(ole::ClassKey(clsid, "Default"), Text("ImgPaneCtrl Control"));
     store.setValue(ole::ClassKey(clsid, ole::kInprocServer), path);
     store.setValue(ole::ClassKey(clsid, "ProgID"), Text(kImgPaneProgId));
     store.setValue(ole::ClassKey(clsid, "TypeLib"), Text(kImgPaneLibId));
