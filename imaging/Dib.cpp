@@ -213,6 +213,7 @@ BOOL CDib::Create(const BITMAPINFOHEADER* header, const void* bits)
 BOOL CDib::CreatePalette(const BITMAPINFOHEADER* header)
 {
     if (!header) return FALSE;
+    m_drawImage.reset();  // its colours are the old table's
     m_palette.clear();
     if (header->biBitCount > 8) return !IsEmpty();  // direct colour: pixels carry their own colours
     const UINT entries = DibColorTableSize(header) / 4;

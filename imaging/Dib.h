@@ -145,7 +145,8 @@ protected:
     std::vector<RGBQUAD> m_palette;
 
 private:
-    // The pixels as Draw hands them to Qt, top row first; made again after the bits change.
+    // The pixels as Draw hands them to Qt, top row first, in the screen's format;
+    // made again after the bits or the colour table change.
     const QImage& DrawImage();
     struct DrawImageDeleter {
         void operator()(QImage* image) const;

@@ -45,6 +45,9 @@ const QImage& CDib::DrawImage()
         }
         image.setColorTable(table);
     }
+    // Kept in the screen's format: Qt would otherwise map the whole picture
+    // through its colour table again on every draw.
+    image.convertTo(QImage::Format_RGB32);
     m_drawImage.reset(new QImage(std::move(image)));
     return *m_drawImage;
 }

@@ -3,7 +3,8 @@
 // steps from 1/9 to 32 times; beside it the same visible part blitted by Qt
 // from an image already in the screen's format, the least a viewer can do.
 // The table gives each zoom's paint time and its ratio to the blit; a frame
-// within 16 ms shows no delay at 60 Hz.
+// within 16 ms shows no delay at 60 Hz. Before any timing the two are checked
+// to paint the same pixels.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -61,9 +62,15 @@ CPoint PanPosition(int64_t i, CSize total)
     return CPoint(int((i * 97) % spanX), int((i * 61) % spanY));
 }
 
-void BM_ViewPaint(benchmark::State& state)
+Viewer& TheViewer()
 {
     static Viewer viewer;
+    return viewer;
+}
+
+void BM_ViewPaint(benchmark::State& state)
+{
+    Viewer& viewer = TheViewer();
     const int step = int(state.range(0));
     viewer.view->SetZoom(step);
     if (viewer.view->m_nZoomStep != step) {
@@ -80,7 +87,7 @@ void BM_ViewPaint(benchmark::State& state)
     state.SetLabel("1600x1200 at step " + std::to_string(step));
 }
 
-void BM_QtBlit(benchmark::State& state)
+const QImage& ScreenFormatPicture()
 {
     static const QImage source = [] {
         const std::vector<BYTE> gray = DeviceImage();
@@ -89,20 +96,68 @@ void BM_QtBlit(benchmark::State& state)
             std::memcpy(image.scanLine(y), gray.data() + size_t(y) * kWidth, kWidth);
         return image.convertToFormat(QImage::Format_RGB32);
     }();
-    const int step = int(state.range(0));
+    return source;
+}
+
+CSize BlitTotal(int step)
+{
     const double zoom = CImgView::ZoomScale(step);
-    const CSize total(int(kWidth * zoom), int(kHeight * zoom));
+    return CSize(int(kWidth * zoom), int(kHeight * zoom));
+}
+
+void Blit(QImage& screen, CSize total, CPoint at)
+{
+    QPainter painter(&screen);
+    painter.fillRect(screen.rect(), Qt::white);
+    painter.translate(-at.x, -at.y);
+    painter.drawImage(QRectF(0, 0, total.cx, total.cy), ScreenFormatPicture());
+    painter.end();
+}
+
+void BM_QtBlit(benchmark::State& state)
+{
+    const CSize total = BlitTotal(int(state.range(0)));
     QImage screen(kClient, QImage::Format_RGB32);
     int64_t i = 0;
     for (auto _ : state) {
-        const CPoint at = PanPosition(i++, total);
-        QPainter painter(&screen);
-        painter.fillRect(screen.rect(), Qt::white);
-        painter.translate(-at.x, -at.y);
-        painter.drawImage(QRectF(0, 0, total.cx, total.cy), source);
-        painter.end();
+        Blit(screen, total, PanPosition(i++, total));
         benchmark::DoNotOptimize(screen.bits());
     }
+}
+
+// Before any timing: at every zoom and a few pan positions the view must
+// paint, beside its scroll bars, exactly the pixels of the blit, or the two
+// would not be doing the same work. The first difference is named.
+bool ViewPaintsWhatTheBlitPaints()
+{
+    Viewer& viewer = TheViewer();
+    QImage painted(kClient, QImage::Format_RGB32), blitted(kClient, QImage::Format_RGB32);
+    for (int step : CImgView::kZoomSteps) {
+        viewer.view->SetZoom(step);
+        if (viewer.view->m_nZoomStep != step) {
+            std::fprintf(stderr, "imageview_bench: the view refused zoom step %d\n", step);
+            return false;
+        }
+        for (int64_t i : {0, 7, 31}) {
+            const CPoint want = PanPosition(i, viewer.view->GetTotalSize());
+            viewer.view->ScrollToPosition(want);
+            const CPoint at = viewer.view->GetScrollPosition();
+            viewer.view->render(&painted);
+            Blit(blitted, BlitTotal(step), at);
+            const CSize client = viewer.view->GetClientSize();
+            for (int y = 0; y < client.cy; ++y)
+                for (int x = 0; x < client.cx; ++x)
+                    if (painted.pixel(x, y) != blitted.pixel(x, y)) {
+                        std::fprintf(stderr,
+                                     "imageview_bench: at zoom step %d, scrolled to %d,%d, the view paints %08x at "
+                                     "%d,%d where the blit paints %08x; no timing\n",
+                                     step, at.x, at.y, unsigned(painted.pixel(x, y)), x, y,
+                                     unsigned(blitted.pixel(x, y)));
+                        return false;
+                    }
+        }
+    }
+    return true;
 }
 
 void Steps(benchmark::internal::Benchmark* b)
@@ -138,6 +193,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    if (!ViewPaintsWhatTheBlitPaints()) return 1;
     TableReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\n| zoom step | view repaint (ms) | Qt blit (ms) | view / blit |\n|---|---|---|---|\n");
