@@ -6,6 +6,8 @@
 #include <cctype>
 #include <climits>
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "devcomm/DeviceCommandHandler.h"
@@ -184,6 +186,14 @@ BOOL CDevice::ReadSettings(CDataFileReader* settingsTable, QWidget* progressBar,
     std::vector<CReplyItems> replies;
     for (const CString& reply : tableReplies)
         replies.emplace_back(reply);
+    // Looked up once per setting: a search of the replies for each would grow
+    // with the square of the count.
+    const auto defaultValues = CReplyItems::ValuesByTag(defaults);
+    const auto rangeTexts = CReplyItems::ValuesByTag(ranges);
+    auto valueOf = [](const std::unordered_map<std::string, CString>& values, const CString& tag) {
+        const auto found = values.find(std::string(static_cast<const char*>(tag), size_t(tag.GetLength())));
+        return found == values.end() ? CString() : found->second;
+    };
     EntryList settings;
     while (!replies.empty() && !replies[0].AtEnd()) {
         PumpPendingMessages();
@@ -194,9 +204,8 @@ BOOL CDevice::ReadSettings(CDataFileReader* settingsTable, QWidget* progressBar,
             setting->m_CurrentValues[t] = item.IsAcknowledged() ? item.value : CString();
         }
         if (Skipped(setting->m_Tag, skipPrefixes)) continue;
-        CReplyItems::FindValue(defaults, setting->m_Tag, setting->m_DefaultValue);
-        CString range;
-        CReplyItems::FindValue(ranges, setting->m_Tag, range);
+        setting->m_DefaultValue = valueOf(defaultValues, setting->m_Tag);
+        const CString range = valueOf(rangeTexts, setting->m_Tag);
         ParseSettingRange(range, &setting->m_AllowedValues, &setting->m_nMinimum, &setting->m_nMaximum);
         settings.push_back(std::move(setting));
     }

@@ -12,32 +12,32 @@ bool CReplyItems::IsStatusByte(char c)
 CReplyItem CReplyItems::Next()
 {
     CReplyItem item;
-    const int n = m_rest.GetLength();
-    if (n == 0) return item;
+    const int n = m_reply.GetLength() - m_pos;
+    if (n <= 0) return item;
     int status = -1;
     for (int i = 0; i < n && status < 0; ++i)
-        if (IsStatusByte(m_rest[i])) status = i;
+        if (IsStatusByte(At(i))) status = i;
 
     int length;  // of the whole item
     int valueEnd;
     if (status >= 0) {
-        item.status = m_rest[status];
-        item.separator = m_rest[status + 1];  // 0 past the end
+        item.status = At(status);
+        item.separator = status + 1 < n ? At(status + 1) : 0;
         length = status + 2 <= n ? status + 2 : n;
         valueEnd = status;
     } else {
         int separator = -1;
         for (int i = 0; i < n && separator < 0; ++i)
-            if (m_rest[i] == ';' || m_rest[i] == '.') separator = i;
-        item.separator = separator >= 0 ? m_rest[separator] : 0;
+            if (At(i) == ';' || At(i) == '.') separator = i;
+        item.separator = separator >= 0 ? At(separator) : 0;
         length = separator >= 0 ? separator + 1 : n;
         valueEnd = separator >= 0 ? separator : n;
     }
-    item.text = m_rest.Left(length);
+    item.text = m_reply.Mid(m_pos, length);
     const int tagLength = valueEnd < kTagLength ? valueEnd : kTagLength;
-    item.tag = m_rest.Left(tagLength);
-    item.value = m_rest.Mid(tagLength, valueEnd - tagLength);
-    m_rest = m_rest.Mid(length);
+    item.tag = m_reply.Mid(m_pos, tagLength);
+    item.value = m_reply.Mid(m_pos + tagLength, valueEnd - tagLength);
+    m_pos += length;
     return item;
 }
 
@@ -53,4 +53,15 @@ bool CReplyItems::FindValue(const CString& reply, const CString& tag, CString& v
         }
     }
     return false;
+}
+
+std::unordered_map<std::string, CString> CReplyItems::ValuesByTag(const CString& reply)
+{
+    std::unordered_map<std::string, CString> values;
+    CReplyItems items(reply);
+    while (!items.AtEnd()) {
+        CReplyItem item = items.Next();
+        values.try_emplace(std::string(static_cast<const char*>(item.tag), size_t(item.tag.GetLength())), item.value);
+    }
+    return values;
 }

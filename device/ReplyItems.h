@@ -13,6 +13,9 @@
 //
 // Every reader of settings replies takes its items through this walker, so the
 // item arithmetic lives in one place.
+#include <string>
+#include <unordered_map>
+
 #include "framework/CString.h"
 
 struct CReplyItem {
@@ -29,11 +32,11 @@ class CReplyItems {
 public:
     static constexpr int kTagLength = 6;
 
-    explicit CReplyItems(const CString& reply) : m_rest(reply) {}
+    explicit CReplyItems(const CString& reply) : m_reply(reply) {}
 
-    bool AtEnd() const { return m_rest.IsEmpty(); }
+    bool AtEnd() const { return m_pos >= m_reply.GetLength(); }
     // What has not been taken yet.
-    const CString& Rest() const { return m_rest; }
+    CString Rest() const { return m_reply.Mid(m_pos); }
     // Takes the next item off the front; an empty item at the end.
     CReplyItem Next();
 
@@ -41,9 +44,16 @@ public:
     // matched at item starts only, so a tag inside another item's value is no
     // match). False, with value empty, when there is none.
     static bool FindValue(const CString& reply, const CString& tag, CString& value);
+    // Every tag of reply with the value of its first item, for looking up many
+    // tags in one long reply.
+    static std::unordered_map<std::string, CString> ValuesByTag(const CString& reply);
 
     static bool IsStatusByte(char c);
 
 private:
-    CString m_rest;
+    char At(int i) const { return m_reply[m_pos + i]; }
+
+    // The reply and how far it has been taken: a walk copies each item once.
+    CString m_reply;
+    int m_pos = 0;
 };
