@@ -115,6 +115,9 @@ protected:
     void TearDown() override
     {
         clock.reset();
+        // The simulator's thread runs handlers over the fixture's members: it
+        // ends before they go.
+        if (sim) sim->Stop();
         SetMessagePump({});
         AfxSetMainWnd(nullptr);
         g_bEscapeAbort = 0;

@@ -212,6 +212,7 @@ TEST_F(ConnectOnPty, FlashLinkIsTheFastestRateTheLoaderTakes)
     port.SetPortNumber(12);
     ASSERT_TRUE(device.GetFlashLinkSettings(switchCommand, portSettings, endCommand));
     EXPECT_EQ(portSettings, CString("\\\\.\\COM12:115200,N,8,1"));
+    sim->Stop();  // its thread calls the loader's handler: it ends before the loader goes
 }
 
 TEST_F(ConnectOnPty, FlashLinkOfTheFixedLinkLoadersAndOfNone)
@@ -242,4 +243,5 @@ TEST_F(ConnectOnPty, FlashLinkOfTheFixedLinkLoadersAndOfNone)
     EXPECT_FALSE(device.GetFlashLinkSettings(switchCommand, portSettings, endCommand));
     // SYN 'G' rate CR for each of the 13 rates: 39 framing bytes and 61 digits.
     EXPECT_EQ(sim->ReceivedCount(), 100u);
+    sim->Stop();  // its thread calls the loader's handler: it ends before the loader goes
 }
