@@ -56,6 +56,7 @@ protected:
     }
     void TearDown() override
     {
+        sim->Stop();  // its thread writes commands, which goes first
         EXPECT_EQ(device.GetProcessReceivedDataLockSemaphore(), 0);
         EXPECT_TRUE(boxes.Texts().empty());
     }
@@ -67,7 +68,7 @@ protected:
 
     MessageBoxRecorder boxes;
     std::unique_ptr<DeviceSimulator> sim;
-    std::vector<std::string> commands;  // written by the simulator's thread, read after the exchanges
+    std::vector<std::string> commands;  // written by the simulator's thread, read once it has stopped
     CSerComm port;
     CDevice device;
 };
@@ -87,6 +88,9 @@ TEST_F(SettingsWriteOnPty, GroupsWrittenAndRefusalsListedByTag)
     for (int g = 0; g < groups.GetSize(); ++g)
         all = device.SendOneSetting(groups[g], replies) && all;
     EXPECT_TRUE(all);
+    // The pty orders its answers, not its memory: what the simulator's thread
+    // wrote is read after it has been joined.
+    sim->Stop();
     ASSERT_EQ(commands.size(), 2u);
     EXPECT_EQ(commands[0], "BEPLVL0;PDFENA0;C39ENA7;C39SSX1;XYZABC1;C12ENA0;UPAENA0;MNUBEP0;232STP1;232PAR3.");
     EXPECT_EQ(commands[1], "232WRD0;BEPLVL2.");
