@@ -251,6 +251,9 @@ BOOL CCaptureApp::ReceiveJpegPush()
         while (position < kJpegGaugeEnd)
             gauge->m_Gauge.SetPos(++position, TRUE);
     m_serComm.WaitAndPurgeInput(0);
+    // The upload is over: its window goes before any report of what came.
+    if (gauge) gauge->ReleaseCapture();
+    gauge.reset();
 
     CWaitCursor wait;
     if (stopped || tooLong) {

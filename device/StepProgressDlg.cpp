@@ -56,4 +56,11 @@ void CStepProgressDlg::SetStep(int step)
     PumpPendingMessages();
 }
 
+bool CStepProgressDlg::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    CenterWindow();
+    return true;
+}
+
 void CStepProgressDlg::OnCancel() { m_bCancelled = true; }

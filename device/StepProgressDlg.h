@@ -34,6 +34,8 @@ public:
     // That step in bold, the others normal (all normal for a step outside the
     // list); the status line emptied, the bar at 0; messages pumped.
     void SetStep(int step);
+    // Opens over the middle of its owner, or of the main window.
+    bool OnInitDialog() override;
     void OnCancel() override;
 
     bool m_bCancelled = false;

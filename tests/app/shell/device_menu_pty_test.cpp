@@ -10,6 +10,8 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
+#include <QRect>
+#include <QScreen>
 #include <QTimer>
 
 #include <chrono>
@@ -18,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/CustomerDefaultsDlg.h"
 #include "app/DeviceMenuCommands.h"
@@ -32,6 +35,7 @@
 #include "services/qt/QtShellServices.h"
 #include "strings/HString.h"
 #include "tests/app/shell/MainFrameOnPty.h"
+#include "tests/app/shell/OpenShellWindows.h"
 #include "tests/devcomm/FirmwareImages.h"
 #include "tests/framework/qt/QtTestMain.h"
 #include "tools/devsim/DeviceSimulator.h"
@@ -390,6 +394,59 @@ TEST_F(DeviceMenuOnPty, FirmwareLoadFromTheMenuThenTheReconnection)
             EXPECT_EQ(m_sim->Received().find("mnubep1!", m_mark), std::string::npos);
         }
         EXPECT_TRUE(App().m_serComm.IsOpen());
+    }
+}
+
+// The load's step progress window opens over the middle of the main window,
+// not in the screen's corner (it has no owner of its own), and is gone before
+// the program reports the outcome, a refused image as much as a stored one.
+TEST_F(DeviceMenuOnPty, TheLoadsProgressWindowOpensOverTheMainWindowAndGoesBeforeTheOutcome)
+{
+    Start("matrix-115200");
+    Connect();
+    // The main window over the whole screen, as users keep it.
+    m_frame->setGeometry(m_frame->screen()->availableGeometry());
+    m_frame->show();
+    const std::string path = File("it4600.moc", fwimage::Build({.keywords = {"CORDED"}, .body = 20000}));
+    App().m_nReconnectionAction = 1;
+    for (bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "refused" : "stored");
+        if (refused) {
+            devsim::FirmwareFaults faults;
+            faults.nakStoring = true;
+            m_sim->Firmware().SetFaults(faults);
+        }
+        WhenModal<QFileDialog>([path](QFileDialog* dialog) {
+            dialog->selectFile(QString::fromStdString(path));
+            static_cast<QDialog*>(dialog)->done(QDialog::Accepted);
+        });
+        // Where the window stands while the load runs.
+        std::vector<QRect> seen;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, &m_context, [&] {
+            for (QWidget* window : OpenShellWindows())
+                if (dynamic_cast<CStepProgressDlg*>(window)) seen.push_back(window->frameGeometry());
+        });
+        watch.start(2);
+        std::vector<CString> texts;
+        std::vector<size_t> openAtBox;
+        const MessageBoxHandler previous = SetMessageBoxHandler([&](const MessageBoxCall& call) {
+            texts.push_back(call.text);
+            openAtBox.push_back(OpenShellWindows().size());
+            return IDOK;
+        });
+        EXPECT_TRUE(m_frame->SendCommand(ID_LOAD_FIRMWARE_ROM));
+        SetMessageBoxHandler(previous);
+        watch.stop();
+
+        ASSERT_FALSE(seen.empty());
+        const QPoint middle = m_frame->frameGeometry().center();
+        EXPECT_LE((seen.front().center() - middle).manhattanLength(), 2)
+            << seen.front().x() << "," << seen.front().y() << " over " << middle.x() << "," << middle.y();
+        ASSERT_FALSE(texts.empty());
+        EXPECT_EQ(texts[0], refused ? "Application storage failed" : "Successfully flashed ");
+        EXPECT_EQ(openAtBox, std::vector<size_t>(texts.size(), 0));
+        EXPECT_TRUE(OpenShellWindows().empty());
     }
 }
 

@@ -3,12 +3,19 @@
 // sensor origin and step, and JPEG pushes written to temp.jpg and shown.
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
+
+#include <vector>
 
 #include "devcomm/DeviceCommandHandler.h"
 #include "device/Device.h"
 #include "framework/qt/MessageBox.h"
 #include "imageview/TdxDoc.h"
 #include "imaging/Tdx.h"
+#include "services/MessagePump.h"
+#include "services/ShellWindows.h"
+#include "services/qt/QtShellServices.h"
+#include "tests/app/shell/OpenShellWindows.h"
 #include "tests/app/shell/ShellImagesOnPty.h"
 #include "tests/devcomm/ImageTestSupport.h"
 #include "tests/framework/qt/QtTestMain.h"
@@ -167,15 +174,35 @@ TEST_F(ShellPushes, JpegPushIsWrittenToTempJpgAndShown)
 }
 
 // A JPEG that stops halfway, without its trailer, ends 600 ms after its last
-// byte; it is no picture, and temp.jpg keeps what came.
+// byte; it is no picture, and temp.jpg keeps what came. The upload's progress
+// window is gone by the time the box says so.
 TEST_F(ShellPushes, JpegPushCutShortIsACorruptImage)
 {
     Start();
+    // The program's windows and message pump, as it installs them at start-up.
+    InstallQtShellServices();
     MessageBoxRecorder boxes;
+    std::vector<size_t> openAtBox;
+    MessageBoxHandler recorder;
+    recorder = SetMessageBoxHandler([&](const MessageBoxCall& call) {
+        openAtBox.push_back(OpenShellWindows().size());
+        return recorder(call);
+    });
     const devsim::Picture picture = devsim::LoadNamedPicture("page-100x40.pgm");
     const std::string cut = devsim::ShellJpegPush(picture, false);
+    bool uploadShown = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] { uploadShown = uploadShown || !OpenShellWindows().empty(); });
+    watch.start(2);
     m_sim->SendBytes(cut);
     ASSERT_TRUE(Until([&] { return !boxes.Calls().empty(); }));
+    watch.stop();
+    SetMessageBoxHandler(recorder);
+    SetShellWindows(nullptr);
+    SetMessagePump({});
+    EXPECT_TRUE(uploadShown);
+    EXPECT_EQ(openAtBox, std::vector<size_t>{0});
+    EXPECT_TRUE(OpenShellWindows().empty());
     EXPECT_EQ(boxes.Calls()[0].text, "Corrupt JPEG image");
     EXPECT_EQ(boxes.Calls()[0].type, MB_OK | MB_ICONSTOP);
     EXPECT_EQ(StatusText(), "The pushed JPEG image did not arrive whole; nothing is shown.");
