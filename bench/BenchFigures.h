@@ -1,13 +1,16 @@
 // The figures a benchmark program's closing table reads: one per benchmark,
-// the median of its repetitions when it was repeated, else its run. With
-// --benchmark_repetitions the library reports every repetition, then the
-// mean, median, standard deviation and coefficient of variation as rows of
-// the same name; only the median row is the benchmark's figure.
+// the median of its repetitions when it was repeated, else its run. Where the
+// library repeats a benchmark it reports every repetition, then the mean,
+// median, standard deviation and coefficient of variation as rows of the
+// same name; only the median row is the benchmark's figure. Where the
+// program repeats the whole run itself (BenchRun.h) each pass gives one row
+// per benchmark, and the figure is the repetition of median time.
 #pragma once
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -31,7 +34,9 @@ public:
         const std::string name = run.run_name.str();
         if (run.error_occurred) {
             // One failed repetition makes the benchmark's figure no fact.
-            m_failed.insert(name);
+            Failure& failure = m_failed[name];
+            ++failure.count;
+            if (failure.why.empty()) failure.why = run.error_message;
             m_figures.erase(name);
             return;
         }
@@ -39,14 +44,24 @@ public:
         const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
         if (run.run_type == Run::RT_Aggregate && !median) return;
         if (!median && m_medians.count(name)) return;
-        if (median) m_medians.insert(name);
-        Figure& f = m_figures[name];
+        Figure f;
         f.seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-        f.counters.clear();
         for (const auto& [counter, value] : run.counters)
             f.counters[counter] = value.value;
-        // Aggregate rows carry no label; a repetition's stays.
-        if (!run.report_label.empty()) f.label = run.report_label;
+        f.label = run.report_label;
+        if (median) {
+            m_medians.insert(name);
+            // Aggregate rows carry no label; a repetition's stays.
+            if (f.label.empty()) f.label = m_figures[name].label;
+            m_figures[name] = f;
+            return;
+        }
+        std::vector<Figure>& repetitions = m_repetitions[name];
+        repetitions.push_back(f);
+        std::vector<Figure> sorted = repetitions;
+        std::nth_element(sorted.begin(), sorted.begin() + (sorted.size() - 1) / 2, sorted.end(),
+                         [](const Figure& a, const Figure& b) { return a.seconds < b.seconds; });
+        m_figures[name] = sorted[(sorted.size() - 1) / 2];
     }
 
     // By run name, as the console prints it ("hmodem/4096/manual_time");
@@ -72,16 +87,30 @@ public:
     bool Failed(const std::string& name) const { return m_failed.count(name) != 0; }
     const std::map<std::string, Figure>& All() const { return m_figures; }
 
+    struct Failure {
+        int count = 0;    // failed repetitions
+        std::string why;  // the first one's message
+    };
+    const std::map<std::string, Failure>& Failures() const { return m_failed; }
+
 private:
     std::map<std::string, Figure> m_figures;
+    std::map<std::string, std::vector<Figure>> m_repetitions;
     std::set<std::string> m_medians;
-    std::set<std::string> m_failed;
+    std::map<std::string, Failure> m_failed;
 };
 
 // The console output, in colour only on a terminal, and the figures.
 class Reporter : public benchmark::ConsoleReporter {
 public:
     Reporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
+    // The machine's description once, not before every pass of a repeated run.
+    bool ReportContext(const Context& context) override
+    {
+        if (m_contextShown) return true;
+        m_contextShown = true;
+        return ConsoleReporter::ReportContext(context);
+    }
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs)
@@ -89,6 +118,9 @@ public:
         ConsoleReporter::ReportRuns(runs);
     }
     Figures figures;
+
+private:
+    bool m_contextShown = false;
 };
 
 // Which side a time ratio favours, for a table cell: "Lua 19.4x" when Lua's

@@ -5,34 +5,61 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "bench/BenchFigures.h"
 
 namespace benchrun {
 
-// With medianOfFive each benchmark runs five times and only the aggregates
-// are reported, unless the command line says otherwise: the machine is shared.
+// How many times to repeat the run: --benchmark_repetitions=N taken off the
+// command line (with --benchmark_report_aggregates_only, which then has no
+// aggregates to choose), else `fallback`.
+inline int TakeRepetitions(std::vector<char*>& args, int fallback)
+{
+    static const char kRepetitions[] = "--benchmark_repetitions=";
+    static const char kAggregates[] = "--benchmark_report_aggregates_only";
+    int repetitions = fallback;
+    for (auto it = args.begin() + 1; it != args.end();) {
+        if (std::strncmp(*it, kRepetitions, sizeof kRepetitions - 1) == 0) {
+            repetitions = std::max(1, std::atoi(*it + sizeof kRepetitions - 1));
+            it = args.erase(it);
+        } else if (std::strncmp(*it, kAggregates, sizeof kAggregates - 1) == 0) {
+            it = args.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    return repetitions;
+}
+
+// The program repeats the whole run rather than letting the library repeat
+// each benchmark: the library (1.7.1) crashes computing a benchmark's
+// aggregates when one repetition failed and two others passed. A pass also
+// spreads each side's repetitions over the run, so a burst of load on the
+// shared machine falls on both. With medianOfFive the run is repeated five
+// times unless the command line says otherwise.
 inline int Run(int argc, char** argv, const std::function<void(const Figures&)>& closingTable,
                bool medianOfFive = false)
 {
-    std::vector<char*> args{argv[0]};
-    char repetitions[] = "--benchmark_repetitions=5";
-    char aggregates[] = "--benchmark_report_aggregates_only=true";
-    if (medianOfFive) {
-        args.push_back(repetitions);
-        args.push_back(aggregates);
-    }
-    args.insert(args.end(), argv + 1, argv + argc);
+    std::vector<char*> args(argv, argv + argc);
+    const int repetitions = TakeRepetitions(args, medianOfFive ? 5 : 1);
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());
     if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
     Reporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    for (int pass = 0; pass < repetitions; ++pass)
+        benchmark::RunSpecifiedBenchmarks(&reporter);
     if (closingTable) closingTable(reporter.figures);
+    for (const auto& [name, failure] : reporter.figures.Failures())
+        std::printf("%s failed in %d of %d repetitions (%s): it has no figure\n", name.c_str(), failure.count,
+                    repetitions, failure.why.c_str());
     benchmark::Shutdown();
-    return 0;
+    return reporter.figures.Failures().empty() ? 0 : 1;
 }
 
 }  // namespace benchrun

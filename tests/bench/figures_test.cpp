@@ -10,10 +10,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
 #include "bench/BenchFigures.h"
+#include "bench/BenchRun.h"
 
 namespace {
 
@@ -168,8 +170,65 @@ TEST(BenchFigures, FailedRepetitionLeavesNoFigure)
     }
     EXPECT_EQ(figures.Find("BM_Korvo"), nullptr);
     EXPECT_TRUE(figures.Failed("BM_Korvo"));
+    ASSERT_EQ(figures.Failures().size(), 1u);
+    EXPECT_EQ(figures.Failures().at("BM_Korvo").count, 1);
     EXPECT_DOUBLE_EQ(figures.Seconds("BM_Lua"), Seconds(Row(rows, "BM_Lua_median")));
     EXPECT_FALSE(figures.Failed("BM_Lua"));
+}
+
+TEST(BenchFigures, PassesOfARepeatedRunGiveTheMedianRepetition)
+{
+    // A run repeated by the program reports one row per benchmark and pass,
+    // with no aggregate rows; the repetitions here come in no time order.
+    const auto rows = Recorded();
+    const benchrun::Figures figures =
+        Take(rows, [](const QJsonObject& r) { return r["run_type"].toString() == "iteration"; });
+    for (const QString name : {"BM_Korvo", "BM_Lua"}) {
+        std::vector<QJsonObject> repetitions;
+        for (int i = 0; i < 3; ++i)
+            repetitions.push_back(Repetition(rows, name, i));
+        std::sort(repetitions.begin(), repetitions.end(),
+                  [](const QJsonObject& a, const QJsonObject& b) { return Seconds(a) < Seconds(b); });
+        EXPECT_DOUBLE_EQ(figures.Seconds(name.toStdString()), Seconds(repetitions[1])) << name.toStdString();
+        EXPECT_DOUBLE_EQ(figures.Counter(name.toStdString(), "items_per_second"),
+                         repetitions[1]["items_per_second"].toDouble());
+    }
+}
+
+TEST(BenchRun, FailedFirstRepetitionIsReportedNotACrash)
+{
+    // The library's own repetitions abort when the first one fails and two
+    // later ones pass; the shared main must record the failure instead.
+    static int calls = 0;
+    benchmark::RegisterBenchmark("BM_FailsFirst", [](benchmark::State& state) {
+        const bool fail = calls++ == 0;
+        for (auto _ : state) {
+            if (fail) {
+                state.SkipWithError("first repetition fails");
+                break;
+            }
+            benchmark::DoNotOptimize(calls);
+        }
+    });
+    benchmark::RegisterBenchmark("BM_Passes", [](benchmark::State& state) {
+        for (auto _ : state)
+            benchmark::DoNotOptimize(calls);
+    });
+    char name[] = "bench", repetitions[] = "--benchmark_repetitions=3",
+         aggregates[] = "--benchmark_report_aggregates_only=true", minTime[] = "--benchmark_min_time=0.001";
+    char* argv[] = {name, repetitions, aggregates, minTime};
+    bool tableShown = false;
+    const int status = benchrun::Run(4, argv, [&](const benchrun::Figures& figures) {
+        tableShown = true;
+        EXPECT_TRUE(figures.Failed("BM_FailsFirst"));
+        EXPECT_EQ(figures.Find("BM_FailsFirst"), nullptr);
+        ASSERT_EQ(figures.Failures().count("BM_FailsFirst"), 1u);
+        EXPECT_EQ(figures.Failures().at("BM_FailsFirst").count, 1);
+        EXPECT_EQ(figures.Failures().at("BM_FailsFirst").why, "first repetition fails");
+        EXPECT_NE(figures.Find("BM_Passes"), nullptr);
+    });
+    EXPECT_TRUE(tableShown);
+    EXPECT_EQ(status, 1);  // a run with a failure is no success
 }
 
 TEST(BenchFigures, FasterNamesTheSideWithTheShorterTime)
