@@ -40,6 +40,24 @@ TEST(LzssCodec, WorkedStreams)
     }
 }
 
+TEST(LzssCodec, StreamsStayAsRecorded)
+{
+    // The streams the encoder made when these digests were taken: a faster
+    // match finder must find the same matches.
+    const uint64_t recorded[] = {
+        0xd7e4fcfa299d713dull, 0xce5e798b0529d757ull, 0x0b64e3fbac40fd65ull, 0x84acc363422aa7c5ull,
+        0xb9f02da15fdacd76ull, 0x6485458424ee8fbfull, 0x99803a5e0d65aa5aull, 0x1faca3b9577198ceull,
+        0x6733ff471a9b1d68ull, 0x2f2cae6951da94d0ull, 0x5486784b7f20006eull, 0xb41c4e606d981e65ull,
+        0xb5a1df6ba25ecdb9ull, 0x9820ecb3fb272e5cull, 0x8bfb2cd3bf87b6bfull,
+    };
+    const auto corpus = codec_bytes::StreamCorpus();
+    ASSERT_EQ(corpus.size(), std::size(recorded));
+    for (size_t i = 0; i < corpus.size(); ++i) {
+        const Bytes stream = Compressed(corpus[i].bytes);
+        EXPECT_EQ(codec_bytes::Digest(stream), recorded[i]) << corpus[i].name << " of " << corpus[i].bytes.size();
+    }
+}
+
 TEST(LzssCodec, FirstTokenMatchCopiesTheZeroWindow)
 {
     // match at position 5, length 3; then the end token.
