@@ -72,7 +72,7 @@ void LzssInitTree(LZSS_STATE* state, int position)
 {
     std::memset(state->Tree, 0, sizeof state->Tree);
     state->Tree[LZSS_TREE_ROOT].LargerChild = position;
-    state->Tree[position] = {LZSS_TREE_ROOT, 0, 0};
+    state->Tree[position] = {uint16_t(LZSS_TREE_ROOT), 0, 0};
 }
 
 int LzssInsertPosition(LZSS_STATE* state, int position, int* matchPosition)
@@ -82,7 +82,7 @@ int LzssInsertPosition(LZSS_STATE* state, int position, int* matchPosition)
     int test = tree[LZSS_TREE_ROOT].LargerChild;
     if (test == 0) {  // an empty tree: the position becomes its top
         tree[LZSS_TREE_ROOT].LargerChild = position;
-        tree[position] = {LZSS_TREE_ROOT, 0, 0};
+        tree[position] = {uint16_t(LZSS_TREE_ROOT), 0, 0};
         return 0;
     }
     const uint8_t* key = state->Window + position;
@@ -104,7 +104,7 @@ int LzssInsertPosition(LZSS_STATE* state, int position, int* matchPosition)
         const int next = notSmaller ? larger : smaller;
         if (next == 0) {
             (notSmaller ? tree[test].LargerChild : tree[test].SmallerChild) = position;
-            tree[position] = {test, 0, 0};
+            tree[position] = {uint16_t(test), 0, 0};
             return best;
         }
         test = next;

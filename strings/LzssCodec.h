@@ -23,10 +23,12 @@ constexpr int LZSS_WINDOW_SIZE = 4096;
 constexpr int LZSS_LOOK_AHEAD = 17;
 constexpr int LZSS_TREE_ROOT = LZSS_WINDOW_SIZE;  // its larger child is the top of the tree
 
+// Positions fit in 16 bits: the tree and the window then stay in the first-level
+// cache together.
 struct LZSS_TREE_NODE {
-    int Parent;  // 0: the position is not in the tree
-    int SmallerChild;
-    int LargerChild;  // 0: none
+    uint16_t Parent;  // 0: the position is not in the tree
+    uint16_t SmallerChild;
+    uint16_t LargerChild;  // 0: none
 };
 
 // The state of one compression (each call has its own). The window carries a copy
