@@ -16,8 +16,10 @@
 // before it acknowledges it; the 4 KiB rows show that fixed part. Every transfer's bytes are
 // compared with what was sent (XMODEM's padding of a last short block
 // aside). HModem runs uncompressed (method 0), as lrzsz does, and with
-// deflate (method 6, what the device uses for pictures) on image-like bytes;
-// its time runs from the sender's start, its compression included.
+// deflate (method 6, what the device uses for pictures) on image-like bytes,
+// which deflate barely shrinks, and on text, which it shrinks several times:
+// the row that shows what compression gives on a held line. Its time runs
+// from the sender's start, its compression included.
 
 #include <benchmark/benchmark.h>
 
@@ -38,6 +40,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "bench/BenchRun.h"
@@ -64,11 +67,29 @@ std::string Payload(size_t length)
     return out;
 }
 
-const std::string& Sample(size_t length)
+// Words and numbers of a scanner's log: bytes deflate shrinks several times.
+std::string TextPayload(size_t length)
 {
-    static std::map<size_t, std::string> samples;
-    auto found = samples.find(length);
-    if (found == samples.end()) found = samples.emplace(length, Payload(length)).first;
+    static const char* const words[] = {"scanner", "image",  "decode",  "symbol", "firmware", "the",
+                                        "of",      "and",    "Code128", "PDF417", "menu",     "setting",
+                                        "baud",    "115200", "trigger", "result", "device",   "frame"};
+    std::string out;
+    uint32_t state = 11;
+    while (out.size() < length) {
+        state = state * 1664525u + 1013904223u;
+        out += words[(state >> 16) % std::size(words)];
+        out += (state >> 8) % 11 == 0 ? ".\r\n" : " ";
+    }
+    out.resize(length);
+    return out;
+}
+
+const std::string& Sample(size_t length, bool text = false)
+{
+    static std::map<std::pair<size_t, bool>, std::string> samples;
+    auto found = samples.find({length, text});
+    if (found == samples.end())
+        found = samples.emplace(std::pair(length, text), text ? TextPayload(length) : Payload(length)).first;
     return found->second;
 }
 
@@ -131,9 +152,9 @@ public:
 
 // Our sender and receiver, timed from the sender's start (a compressing
 // sender compresses first).
-void OurTransfer(benchmark::State& state, long rate, size_t length, int method)
+void OurTransfer(benchmark::State& state, long rate, size_t length, int method, bool text)
 {
-    const std::string& data = Sample(length);
+    const std::string& data = Sample(length, text);
     for (auto _ : state) {
         Ends ends(rate, true);
         if (!ends.Ok()) {
@@ -287,7 +308,7 @@ void LrzszTransfer(benchmark::State& state, long rate, size_t length, const Lrzs
 const long kHeldRates[] = {115200, 921600};
 const size_t kHeldSizes[] = {4096, 65536};
 const size_t kBareSizes[] = {4096, 262144, 1048576};
-const char* const kProtocols[] = {"hmodem", "hmodem-deflate", "zmodem", "xmodem-1k"};
+const char* const kProtocols[] = {"hmodem", "hmodem-deflate", "hmodem-deflate-text", "zmodem", "xmodem-1k"};
 
 std::string LineName(long rate) { return rate == 0 ? "pty" : std::to_string(rate); }
 
@@ -303,8 +324,8 @@ void PrintTable(const benchrun::Figures& figures)
     };
     std::printf("\nA line held to its rate: each transfer's bytes per second as a percentage of the line's\n"
                 "(rate / 10 bytes per second)\n");
-    std::printf("%-8s %-8s %9s %9s %9s %10s %18s %18s\n", "rate", "bytes", "hmodem", "hmodem-z", "zmodem", "xmodem-1k",
-                "hmodem vs xmodem", "hmodem vs zmodem");
+    std::printf("%-8s %-8s %9s %9s %9s %9s %10s %18s %18s\n", "rate", "bytes", "hmodem", "hmodem-z", "z text", "zmodem",
+                "xmodem-1k", "hmodem vs xmodem", "hmodem vs zmodem");
     for (long rate : kHeldRates)
         for (size_t size : kHeldSizes) {
             const double line = double(rate) / benchline::HeldLine::kBitsPerByte;
@@ -321,13 +342,14 @@ void PrintTable(const benchrun::Figures& figures)
                         benchrun::Faster("hmodem", hmodem, "xmodem", seconds(rate, "xmodem-1k", size)).c_str(),
                         benchrun::Faster("hmodem", hmodem, "zmodem", seconds(rate, "zmodem", size)).c_str());
         }
-    std::printf("(hmodem-z: with deflate, so above 100%% is possible; \"vs\": the faster side and by how much)\n");
+    std::printf("(hmodem-z: with deflate on the image-like bytes, z text: with deflate on text, so above 100%% is\n"
+                "possible; \"vs\": the faster side and by how much)\n");
 
     std::printf("\nA bare pseudo-terminal pair (no line rate, no XMODEM): MB/s\n");
-    std::printf("%-8s %9s %9s %9s %18s\n", "bytes", "hmodem", "hmodem-z", "zmodem", "hmodem vs zmodem");
+    std::printf("%-8s %9s %9s %9s %9s %18s\n", "bytes", "hmodem", "hmodem-z", "z text", "zmodem", "hmodem vs zmodem");
     for (size_t size : kBareSizes) {
         std::printf("%-8zu", size);
-        for (const char* protocol : {"hmodem", "hmodem-deflate", "zmodem"}) {
+        for (const char* protocol : {"hmodem", "hmodem-deflate", "hmodem-deflate-text", "zmodem"}) {
             const double s = seconds(0, protocol, size);
             if (s > 0)
                 std::printf(" %9.2f", double(size) / 1e6 / s);
@@ -344,10 +366,13 @@ void RegisterLine(long rate, const size_t* sizes, size_t count, bool haveLrzsz)
 {
     for (size_t i = 0; i < count; ++i) {
         const size_t size = sizes[i];
-        benchmark::RegisterBenchmark(Name(rate, "hmodem", size).c_str(), OurTransfer, rate, size, 0)
+        benchmark::RegisterBenchmark(Name(rate, "hmodem", size).c_str(), OurTransfer, rate, size, 0, false)
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(Name(rate, "hmodem-deflate", size).c_str(), OurTransfer, rate, size, 6)
+        benchmark::RegisterBenchmark(Name(rate, "hmodem-deflate", size).c_str(), OurTransfer, rate, size, 6, false)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(Name(rate, "hmodem-deflate-text", size).c_str(), OurTransfer, rate, size, 6, true)
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond);
         if (!haveLrzsz) continue;
