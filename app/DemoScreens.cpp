@@ -12,6 +12,7 @@
 #include "app/CaptureApp.h"
 #include "app/VendorSettings.h"
 #include "framework/qt/QtText.h"
+#include "framework/qt/WindowPlace.h"
 
 namespace {
 
@@ -158,7 +159,7 @@ void CDemoScreenDlg::LoadPicture()
 bool CDemoScreenDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
-    CenterWindow();
+    CenterOnOwner(this);
     if (m_kind.terminal)
         Paint(this, Qt::black, kTerminalGreen);
     else

@@ -10,12 +10,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScreen>
 
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/DemoScreens.h"
+#include "framework/qt/MainWindow.h"
 #include "framework/qt/StaticText.h"
 #include "tests/app/shell/MainFrameOnPty.h"
 #include "tests/framework/qt/QtTestMain.h"
@@ -207,3 +209,23 @@ TEST_F(DemoScreensOnPty, WithDemoScreensOffTheMessageIsScanText)
 }
 
 }  // namespace
+
+// A screen has no parent: it opens over the main window, not the screen's middle.
+TEST_F(DemoScreensOnPty, AScreenOpensCentredOnTheMainWindow)
+{
+    QWidget main;
+    // Off the screen's middle, but with room for the screen on every side.
+    main.setGeometry(QRect(150, 40, 500, 400));
+    main.show();
+    AfxSetMainWnd(&main);
+    const bool shown = Scan("]!!)med(John\tDoe", App().m_pMedicalDemo);
+    AfxSetMainWnd(nullptr);
+    ASSERT_TRUE(shown);
+    CDialog* screen = App().m_pMedicalDemo;
+    const QRect area = screen->screen()->availableGeometry();
+    // Where the screen fits, its middle is the main window's; else it keeps to the screen.
+    if (screen->frameGeometry().width() < area.width() - 40 && screen->frameGeometry().height() < area.height() - 60) {
+        EXPECT_EQ(screen->frameGeometry().center(), main.frameGeometry().center());
+    }
+    EXPECT_TRUE(area.contains(screen->frameGeometry().topLeft()));
+}
