@@ -236,10 +236,13 @@ TEST(SimulatorOnPty, ScanDataFaultsAndSilence)
     slow.delayRate = 1;
     slow.delay = 100ms;
     sim.SetFaults(slow);
+    // Each byte comes no sooner than its delay (a lower bound holds on a busy machine, where
+    // the host may first look long after a byte has come).
     auto start = std::chrono::steady_clock::now();
     sim.SendBytes("xy");
-    EXPECT_EQ(host.Read(1, 50ms), "");
-    EXPECT_EQ(host.Read(2, 1000ms), "xy");
+    EXPECT_EQ(host.Read(1, 2000ms), "x");
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 100ms);
+    EXPECT_EQ(host.Read(1, 2000ms), "y");
     EXPECT_GE(std::chrono::steady_clock::now() - start, 200ms);
 
     devsim::FaultSettings silent;
