@@ -228,65 +228,135 @@ enum Opcode : uint8_t {
 
 // ---------------------------------------------------------------------------
 // Sub-operations of the opcodes whose mask is VT_SUBTABLE: name, number, mask.
-#define KORVO_SUB_TIMER(X) X(TIMER_RESET, 0, 0) X(TIMER_GET, 1, VT_NUMBER) X(TIMER_WAIT, 2, 0)
+// One sub-operation a row: the formatter would fold these rows into a staircase.
+// clang-format off
+#define KORVO_SUB_TIMER(X)                                                                                             \
+    X(TIMER_RESET, 0, 0)                                                                                               \
+    X(TIMER_GET, 1, VT_NUMBER)                                                                                         \
+    X(TIMER_WAIT, 2, 0)
 #define KORVO_SUB_DISPLAY(X)                                                                                           \
     X(DSP_BACKLIGHT_ON, 0, 0)                                                                                          \
-    X(DSP_BACKLIGHT_OFF, 1, 0) X(DSP_ON, 2, 0) X(DSP_OFF, 3, 0) X(DSP_ERASE, 4, 0) X(DSP_SET_FONT, 5, 0)               \
-        X(DSP_RESTORE, 6, VT_BOOL) X(DSP_PRESERVE, 7, 0) X(DSP_MOVE_CURSOR, 8, VT_BOOL) X(DSP_HEIGHT, 9, VT_NUMBER)    \
-            X(DSP_WIDTH, 10, VT_NUMBER) X(DSP_CHAR_HEIGHT, 11, VT_NUMBER) X(DSP_CHAR_WIDTH, 12, VT_NUMBER)             \
-                X(DSP_SCROLL, 13, VT_BOOL) X(DSP_TEMP_BACKLIGHT, 14, 0) X(DSP_TEMP_DISPLAY, 15, 0)                     \
-                    X(DSP_ERASE_LINE, 16, 0) X(DSP_GET_FONT, 17, VT_NUMBER) X(DSP_CURSOR, 18, VT_NUMBER)
-#define KORVO_SUB_DISPLAY_OUTPUT(X) X(OUT_LOAD_IMAGE, 0, VT_BOOL) X(OUT_STRING, 1, VT_BOOL)
+    X(DSP_BACKLIGHT_OFF, 1, 0)                                                                                         \
+    X(DSP_ON, 2, 0)                                                                                                    \
+    X(DSP_OFF, 3, 0)                                                                                                   \
+    X(DSP_ERASE, 4, 0)                                                                                                 \
+    X(DSP_SET_FONT, 5, 0)                                                                                              \
+    X(DSP_RESTORE, 6, VT_BOOL)                                                                                         \
+    X(DSP_PRESERVE, 7, 0)                                                                                              \
+    X(DSP_MOVE_CURSOR, 8, VT_BOOL)                                                                                     \
+    X(DSP_HEIGHT, 9, VT_NUMBER)                                                                                        \
+    X(DSP_WIDTH, 10, VT_NUMBER)                                                                                        \
+    X(DSP_CHAR_HEIGHT, 11, VT_NUMBER)                                                                                  \
+    X(DSP_CHAR_WIDTH, 12, VT_NUMBER)                                                                                   \
+    X(DSP_SCROLL, 13, VT_BOOL)                                                                                         \
+    X(DSP_TEMP_BACKLIGHT, 14, 0)                                                                                       \
+    X(DSP_TEMP_DISPLAY, 15, 0)                                                                                         \
+    X(DSP_ERASE_LINE, 16, 0)                                                                                           \
+    X(DSP_GET_FONT, 17, VT_NUMBER)                                                                                     \
+    X(DSP_CURSOR, 18, VT_NUMBER)
+#define KORVO_SUB_DISPLAY_OUTPUT(X)                                                                                    \
+    X(OUT_LOAD_IMAGE, 0, VT_BOOL)                                                                                      \
+    X(OUT_STRING, 1, VT_BOOL)
 #define KORVO_SUB_SIGNAL(X)                                                                                            \
-    X(SIG_BEEP, 0, 0) X(SIG_INDICATOR, 1, 0) X(SIG_WARNING, 2, 0) X(SIG_ERROR, 3, 0) X(SIG_TERMINATE, 4, 0)
+    X(SIG_BEEP, 0, 0)                                                                                                  \
+    X(SIG_INDICATOR, 1, 0)                                                                                             \
+    X(SIG_WARNING, 2, 0)                                                                                               \
+    X(SIG_ERROR, 3, 0)                                                                                                 \
+    X(SIG_TERMINATE, 4, 0)
 #define KORVO_SUB_INPUT(X)                                                                                             \
     X(IN_GET_KEY, 0, VT_NUMBER | VT_WIDE)                                                                              \
-    X(IN_TRIGGER_HIT, 1, VT_BOOL) X(IN_NUMBER, 2, VT_BOOL | VT_NUMBER) X(IN_STRING, 3, VT_NUMBER)                      \
-        X(IN_KEY_HIT, 4, VT_NUMBER) X(IN_KEY_CONFIG, 5, 0) X(IN_STRING_EX, 6, VT_NUMBER)
+    X(IN_TRIGGER_HIT, 1, VT_BOOL)                                                                                      \
+    X(IN_NUMBER, 2, VT_BOOL | VT_NUMBER)                                                                               \
+    X(IN_STRING, 3, VT_NUMBER)                                                                                         \
+    X(IN_KEY_HIT, 4, VT_NUMBER)                                                                                        \
+    X(IN_KEY_CONFIG, 5, 0)                                                                                             \
+    X(IN_STRING_EX, 6, VT_NUMBER)
 #define KORVO_SUB_COMM(X)                                                                                              \
     X(COMM_SEND, 0, VT_BOOL)                                                                                           \
-    X(COMM_RADIO_STRENGTH, 1, VT_NUMBER) X(COMM_TX_SUCCESS, 2, VT_NUMBER) X(COMM_SEND_EX, 3, VT_BOOL)
+    X(COMM_RADIO_STRENGTH, 1, VT_NUMBER)                                                                               \
+    X(COMM_TX_SUCCESS, 2, VT_NUMBER)                                                                                   \
+    X(COMM_SEND_EX, 3, VT_BOOL)
 #define KORVO_SUB_SPECIAL(X) X(SPC_DISPLAY_MENU, 0, VT_NUMBER | VT_WIDE)
 #define KORVO_SUB_POWER(X) X(PWR_BATTERY, 0, VT_NUMBER)
 #define KORVO_SUB_OS_CONFIG(X)                                                                                         \
     X(OS_MENU_COMMAND, 0, VT_BOOL | VT_WIDE)                                                                           \
-    X(OS_LANGUAGE, 1, VT_WIDE) X(OS_VERSION, 2, VT_WIDE) X(OS_SCANNER_ID, 3, VT_WIDE) X(OS_WORKGROUP, 4, VT_NUMBER)    \
-        X(OS_TERMINAL_ID, 5, VT_NUMBER) X(OS_GET_EDIT_FLAGS, 6, VT_NUMBER)                                             \
-            X(OS_SET_EDIT_FLAGS, 7, VT_BOOL | VT_NUMBER | VT_NUMBER_VAR)
+    X(OS_LANGUAGE, 1, VT_WIDE)                                                                                         \
+    X(OS_VERSION, 2, VT_WIDE)                                                                                          \
+    X(OS_SCANNER_ID, 3, VT_WIDE)                                                                                       \
+    X(OS_WORKGROUP, 4, VT_NUMBER)                                                                                      \
+    X(OS_TERMINAL_ID, 5, VT_NUMBER)                                                                                    \
+    X(OS_GET_EDIT_FLAGS, 6, VT_NUMBER)                                                                                 \
+    X(OS_SET_EDIT_FLAGS, 7, VT_BOOL | VT_NUMBER | VT_NUMBER_VAR)
 #define KORVO_SUB_OS_STATUS(X) X(OS_LAST_OPERATION, 0, VT_NUMBER)
 #define KORVO_SUB_HOST_WAIT(X)                                                                                         \
-    X(HOST_WAIT_COMMAND, 0, VT_WIDE) X(HOST_WAIT_MULTIPLE, 1, VT_WIDE) X(HOST_CHECK_COMMAND, 2, VT_WIDE)
+    X(HOST_WAIT_COMMAND, 0, VT_WIDE)                                                                                   \
+    X(HOST_WAIT_MULTIPLE, 1, VT_WIDE)                                                                                  \
+    X(HOST_CHECK_COMMAND, 2, VT_WIDE)
 #define KORVO_SUB_WIDE(X)                                                                                              \
     X(W_TO_BOOL, 0, VT_BOOL)                                                                                           \
-    X(W_TO_INT, 1, VT_NUMBER) X(W_TO_STR, 2, VT_STRING) X(W_FROM_INT, 3, VT_WIDE) X(W_FROM_BOOL, 4, VT_WIDE)           \
-        X(W_FROM_STR, 5, VT_WIDE) X(W_LENGTH, 6, VT_NUMBER) X(W_SET_LENGTH, 7, 0) X(W_SET_ARRAY_LENGTH, 8, 0)          \
-            X(W_CHAR_TO_INT, 9, VT_NUMBER) X(W_INT_TO_CHAR, 10, VT_WIDE) X(W_CHAR_TO_NARROW, 11, VT_STRING)            \
-                X(W_CHAR_FROM_NARROW, 12, VT_WIDE)
+    X(W_TO_INT, 1, VT_NUMBER)                                                                                          \
+    X(W_TO_STR, 2, VT_STRING)                                                                                          \
+    X(W_FROM_INT, 3, VT_WIDE)                                                                                          \
+    X(W_FROM_BOOL, 4, VT_WIDE)                                                                                         \
+    X(W_FROM_STR, 5, VT_WIDE)                                                                                          \
+    X(W_LENGTH, 6, VT_NUMBER)                                                                                          \
+    X(W_SET_LENGTH, 7, 0)                                                                                              \
+    X(W_SET_ARRAY_LENGTH, 8, 0)                                                                                        \
+    X(W_CHAR_TO_INT, 9, VT_NUMBER)                                                                                     \
+    X(W_INT_TO_CHAR, 10, VT_WIDE)                                                                                      \
+    X(W_CHAR_TO_NARROW, 11, VT_STRING)                                                                                 \
+    X(W_CHAR_FROM_NARROW, 12, VT_WIDE)
 #define KORVO_SUB_WIDE_VAR(X)                                                                                          \
     X(WV_SET, 0, VT_WIDE_VAR)                                                                                          \
-    X(WV_SET_ARRAY, 1, VT_WIDE_VAR) X(WV_GET, 2, VT_WIDE) X(WV_GET_ARRAY, 3, VT_WIDE)                                  \
-        X(WV_RANGE, 4, VT_BOOL | VT_WIDE) X(WV_SET_ARRAY_RANGE, 5, VT_WIDE_VAR)                                        \
-            X(WV_ARRAY_RANGE, 6, VT_BOOL | VT_WIDE) X(WV_SET_RANGE, 7, VT_WIDE_VAR) X(WV_REGISTER, 8, VT_WIDE)
+    X(WV_SET_ARRAY, 1, VT_WIDE_VAR)                                                                                    \
+    X(WV_GET, 2, VT_WIDE)                                                                                              \
+    X(WV_GET_ARRAY, 3, VT_WIDE)                                                                                        \
+    X(WV_RANGE, 4, VT_BOOL | VT_WIDE)                                                                                  \
+    X(WV_SET_ARRAY_RANGE, 5, VT_WIDE_VAR)                                                                              \
+    X(WV_ARRAY_RANGE, 6, VT_BOOL | VT_WIDE)                                                                            \
+    X(WV_SET_RANGE, 7, VT_WIDE_VAR)                                                                                    \
+    X(WV_REGISTER, 8, VT_WIDE)
 #define KORVO_SUB_DEFAULT_AFFIX(X)                                                                                     \
     X(DEF_PREFIX_ALWAYS, 0, 0)                                                                                         \
-    X(DEF_PREFIX_IF_DATA, 1, 0) X(DEF_PREFIX_IF_NO_DATA, 2, 0) X(DEF_SUFFIX_ALWAYS, 3, 0) X(DEF_SUFFIX_IF_DATA, 4, 0)  \
-        X(DEF_SUFFIX_IF_NO_DATA, 5, 0)
+    X(DEF_PREFIX_IF_DATA, 1, 0)                                                                                        \
+    X(DEF_PREFIX_IF_NO_DATA, 2, 0)                                                                                     \
+    X(DEF_SUFFIX_ALWAYS, 3, 0)                                                                                         \
+    X(DEF_SUFFIX_IF_DATA, 4, 0)                                                                                        \
+    X(DEF_SUFFIX_IF_NO_DATA, 5, 0)
 #define KORVO_SUB_AFFIX(X)                                                                                             \
     X(AFX_DEFAULT_PREFIX, 0, VT_PREFIX)                                                                                \
-    X(AFX_DEFAULT_SUFFIX, 1, VT_SUFFIX) X(AFX_PREFIX_ALWAYS, 2, VT_PREFIX) X(AFX_PREFIX_IF_DATA, 3, VT_PREFIX)         \
-        X(AFX_PREFIX_IF_NO_DATA, 4, VT_PREFIX) X(AFX_SUFFIX_ALWAYS, 5, VT_SUFFIX) X(AFX_SUFFIX_IF_DATA, 6, VT_SUFFIX)  \
-            X(AFX_SUFFIX_IF_NO_DATA, 7, VT_SUFFIX)
-#define KORVO_SUB_CONCAT(X) X(CAT_STR, 0, VT_STRING) X(CAT_WIDE, 1, VT_WIDE)
+    X(AFX_DEFAULT_SUFFIX, 1, VT_SUFFIX)                                                                                \
+    X(AFX_PREFIX_ALWAYS, 2, VT_PREFIX)                                                                                 \
+    X(AFX_PREFIX_IF_DATA, 3, VT_PREFIX)                                                                                \
+    X(AFX_PREFIX_IF_NO_DATA, 4, VT_PREFIX)                                                                             \
+    X(AFX_SUFFIX_ALWAYS, 5, VT_SUFFIX)                                                                                 \
+    X(AFX_SUFFIX_IF_DATA, 6, VT_SUFFIX)                                                                                \
+    X(AFX_SUFFIX_IF_NO_DATA, 7, VT_SUFFIX)
+#define KORVO_SUB_CONCAT(X)                                                                                            \
+    X(CAT_STR, 0, VT_STRING)                                                                                           \
+    X(CAT_WIDE, 1, VT_WIDE)
 #define KORVO_SUB_CASE(X)                                                                                              \
     X(CASE_UPPER_STR, 0, VT_STRING)                                                                                    \
-    X(CASE_LOWER_STR, 1, VT_STRING) X(CASE_UPPER_WIDE, 2, VT_WIDE) X(CASE_LOWER_WIDE, 3, VT_WIDE)
+    X(CASE_LOWER_STR, 1, VT_STRING)                                                                                    \
+    X(CASE_UPPER_WIDE, 2, VT_WIDE)                                                                                     \
+    X(CASE_LOWER_WIDE, 3, VT_WIDE)
 #define KORVO_SUB_STR_COMPARE(X)                                                                                       \
     X(SC_STR_SENSITIVE, 0, VT_BOOL)                                                                                    \
-    X(SC_STR_INSENSITIVE, 1, VT_BOOL) X(SC_STR_DEFAULT, 2, VT_BOOL) X(SC_WILD_STR_SENSITIVE, 3, VT_BOOL)               \
-        X(SC_WILD_STR_INSENSITIVE, 4, VT_BOOL) X(SC_WILD_STR_DEFAULT, 5, VT_BOOL) X(SC_WIDE_SENSITIVE, 6, VT_BOOL)     \
-            X(SC_WIDE_INSENSITIVE, 7, VT_BOOL) X(SC_WIDE_DEFAULT, 8, VT_BOOL) X(SC_WILD_WIDE_SENSITIVE, 9, VT_BOOL)    \
-                X(SC_WILD_WIDE_INSENSITIVE, 10, VT_BOOL) X(SC_WILD_WIDE_DEFAULT, 11, VT_BOOL)
-#define KORVO_SUB_COMPARE_DEFAULT(X) X(CDEF_SENSITIVE, 0, 0) X(CDEF_INSENSITIVE, 1, 0)
+    X(SC_STR_INSENSITIVE, 1, VT_BOOL)                                                                                  \
+    X(SC_STR_DEFAULT, 2, VT_BOOL)                                                                                      \
+    X(SC_WILD_STR_SENSITIVE, 3, VT_BOOL)                                                                               \
+    X(SC_WILD_STR_INSENSITIVE, 4, VT_BOOL)                                                                             \
+    X(SC_WILD_STR_DEFAULT, 5, VT_BOOL)                                                                                 \
+    X(SC_WIDE_SENSITIVE, 6, VT_BOOL)                                                                                   \
+    X(SC_WIDE_INSENSITIVE, 7, VT_BOOL)                                                                                 \
+    X(SC_WIDE_DEFAULT, 8, VT_BOOL)                                                                                     \
+    X(SC_WILD_WIDE_SENSITIVE, 9, VT_BOOL)                                                                              \
+    X(SC_WILD_WIDE_INSENSITIVE, 10, VT_BOOL)                                                                           \
+    X(SC_WILD_WIDE_DEFAULT, 11, VT_BOOL)
+#define KORVO_SUB_COMPARE_DEFAULT(X)                                                                                   \
+    X(CDEF_SENSITIVE, 0, 0)                                                                                            \
+    X(CDEF_INSENSITIVE, 1, 0)
+// clang-format on
 
 // The opcodes with a sub-instruction table, in the order of their tables.
 #define KORVO_SUBTABLES(X)                                                                                             \

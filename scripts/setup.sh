@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   # toolchain
-  g++ cmake ninja-build pkg-config
+  g++ cmake ninja-build pkg-config clang-format
   libgtest-dev libgmock-dev libbenchmark-dev
   # libraries the system links
   zlib1g-dev libjpeg62-turbo-dev liblzo2-dev libtiff-dev qt6-base-dev libzxing-dev
