@@ -1,6 +1,6 @@
 #include "tools/orv-identify/SerialLink.h"
 
-#include <thread>
+#include <chrono>
 #include <vector>
 
 #include "strings/ControlChars.h"
@@ -25,13 +25,9 @@ void CSerialLink::Close()
     Port.Close();
 }
 
-void CSerialLink::ZeroElapsedTime() { Zero = std::chrono::steady_clock::now(); }
+void CSerialLink::ZeroElapsedTime() { Zero = DeviceClock().Now(); }
 
-unsigned int CSerialLink::ElapsedTime()
-{
-    return static_cast<unsigned>(
-        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - Zero).count());
-}
+unsigned int CSerialLink::ElapsedTime() { return static_cast<unsigned>(DeviceClock().ElapsedMs(Zero) / 1000); }
 
 bool CSerialLink::FlushReadBuffer() { return FlushReadBuffer(0); }
 
@@ -70,7 +66,7 @@ bool CSerialLink::FlushWriteBuffer() { return Port.FlushOutput(); }
 
 unsigned int CSerialLink::BytesInWriteBuffer() { return Port.GetOutputQueueCount(); }
 
-void CSerialLink::HCommSleep(unsigned int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void CSerialLink::HCommSleep(unsigned int ms) { DeviceClock().Sleep(ms); }
 
 int CSerialLink::BaudRate() { return Port.GetBaudRate(); }
 
@@ -82,7 +78,7 @@ void CSerialLink::DeviceDetected()
     ++DetectionCount;
     if (Log)
         std::fprintf(Log, "%8.3f  device detected\n",
-                     std::chrono::duration<double>(std::chrono::steady_clock::now() - Started).count());
+                     std::chrono::duration<double>(DeviceClock().Now() - Started).count());
 }
 
 void CSerialLink::FlushLog()
@@ -96,7 +92,7 @@ void CSerialLink::LogLine(const char* who, const std::string& bytes)
     if (!Log) return;
     CString text =
         ControlCharsToText(reinterpret_cast<const BYTE*>(bytes.data()), static_cast<UINT>(bytes.size()), "[", "]");
-    double at = std::chrono::duration<double>(std::chrono::steady_clock::now() - Started).count();
+    double at = std::chrono::duration<double>(DeviceClock().Now() - Started).count();
     std::fprintf(Log, "%8.3f  %s  %s\n", at, who, static_cast<const char*>(text));
     std::fflush(Log);
 }

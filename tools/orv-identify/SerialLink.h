@@ -3,10 +3,10 @@
 // and an HTRANSFER_STATUS that counts detections, with a readable log of every
 // frame that goes out and every reply that comes back. The monitor thread of
 // the port stays paused: the tool reads the port itself.
-#include <chrono>
 #include <cstdio>
 #include <string>
 
+#include "device/DeviceClock.h"
 #include "device/SerComm.h"
 #include "devcomm/HComm.h"
 #include "devcomm/HTransferStatus.h"
@@ -57,7 +57,7 @@ private:
     CSerComm Port;
     FILE* Log;
     std::string Incoming;
-    std::chrono::steady_clock::time_point Zero = std::chrono::steady_clock::now();
-    std::chrono::steady_clock::time_point Started = std::chrono::steady_clock::now();
+    CDeviceClock::TimePoint Zero = DeviceClock().Now();
+    CDeviceClock::TimePoint Started = DeviceClock().Now();
     int DetectionCount = 0;
 };
