@@ -448,6 +448,16 @@ inline constexpr uint32_t FlashImageGuard = 0x464C5348u;
 inline constexpr std::string_view RadioUnlockCommand = "UNLKRF.";
 }  // namespace agreed
 
+// ---------------------------------------------------------------------------
+// The radio identity of cordless devices. A device takes a new Base ID or radio
+// country code only right after the unlock command, whose reply carries nothing
+// the host uses.
+namespace radio {
+inline constexpr const char* kUnlockCommand = agreed::RadioUnlockCommand.data();
+inline constexpr const char* kBaseIdTag = "BASEID";       // the base station's Base ID
+inline constexpr const char* kCountryCodeTag = "RADCOD";  // the radio country code, base and scanner
+}  // namespace radio
+
 namespace detail {
 constexpr bool UpperLetters(std::string_view s)
 {

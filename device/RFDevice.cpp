@@ -1,6 +1,6 @@
 #include "device/RFDevice.h"
 
-#include "devcomm/RadioCommands.h"
+#include "devcomm/WireConstants.h"
 #include "device/DeviceSetting.h"
 
 ORV_IMPLEMENT_SERIAL_CLASS(CRFDevice, CDevice, 0)

@@ -5,7 +5,6 @@
 #include <QProgressBar>
 
 #include "devcomm/HTransferStatus.h"
-#include "devcomm/RadioCommands.h"
 #include "devcomm/WireConstants.h"
 #include "device/DeviceClock.h"
 #include "device/RFBaseDevice.h"

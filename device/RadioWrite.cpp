@@ -7,7 +7,7 @@
 #include <iterator>
 
 #include "devcomm/HTransferStatus.h"
-#include "devcomm/RadioCommands.h"
+#include "devcomm/WireConstants.h"
 #include "device/RFDevice.h"
 #include "device/ReplyItems.h"
 #include "device/SerComm.h"

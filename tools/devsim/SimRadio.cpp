@@ -2,7 +2,6 @@
 
 #include <strings.h>
 
-#include "devcomm/RadioCommands.h"
 #include "devcomm/WireConstants.h"
 #include "tools/devsim/MenuResponder.h"
 #include "tools/devsim/SimHexLoader.h"

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <mutex>
 
-#include "devcomm/RadioCommands.h"
+#include "devcomm/WireConstants.h"
 #include "tests/device/pty/DeviceOnPty.h"
 #include "tools/devsim/SimConnection.h"
 #include "tools/devsim/SimHexLoader.h"

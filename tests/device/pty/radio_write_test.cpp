@@ -5,7 +5,7 @@
 #include <mutex>
 #include <set>
 
-#include "devcomm/RadioCommands.h"
+#include "devcomm/WireConstants.h"
 #include "device/RFBaseDevice.h"
 #include "tests/device/pty/DeviceOnPty.h"
 #include "tools/devsim/MenuResponder.h"
