@@ -15,7 +15,7 @@
 #include "device/ImageDevice.h"
 #include "framework/AtomicFile.h"
 #include "framework/Exceptions.h"
-#include "framework/GlobalMemory.h"
+#include "memblock/GlobalMemory.h"
 #include "framework/qt/DocTemplate.h"
 #include "framework/qt/MDIFrameWnd.h"
 #include "framework/qt/MainWindow.h"

@@ -10,7 +10,7 @@
 #include "framework/qt/QtText.h"
 #include "services/MessagePump.h"
 #include "device/CommPortDlg.h"
-#include "framework/GlobalMemory.h"
+#include "memblock/GlobalMemory.h"
 #include "framework/qt/Clipboard.h"
 #include "framework/qt/DocTemplate.h"
 #include "framework/qt/MessageBox.h"

@@ -13,7 +13,7 @@
 #include <cstdint>
 
 #include "framework/CString.h"
-#include "framework/GlobalMemory.h"
+#include "memblock/GlobalMemory.h"
 #include "framework/Types.h"
 
 class QProgressBar;

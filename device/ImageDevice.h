@@ -12,7 +12,7 @@
 //   HGLOBAL pixels = device.ReceiveImage("06400480", 0, &w, &h, TRUE);  // the caller frees it
 #include "device/Device.h"
 #include "framework/CRect.h"
-#include "framework/GlobalMemory.h"
+#include "memblock/GlobalMemory.h"
 
 class CDib;
 class CProgressDlg;

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "framework/CArchive.h"
-#include "framework/GlobalMemory.h"
+#include "memblock/GlobalMemory.h"
 #include "framework/qt/CmdUI.h"
 #include "framework/qt/WaitCursor.h"
 #include "imageview/ImageDocHost.h"

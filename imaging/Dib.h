@@ -20,7 +20,7 @@
 #include "framework/CRect.h"
 #include "framework/CString.h"
 #include "framework/Color.h"
-#include "framework/GlobalMemory.h"
+#include "memblock/GlobalMemory.h"
 
 class CBitmap;
 class CFile;

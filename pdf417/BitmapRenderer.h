@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-#include "framework/GlobalMemory.h"
+#include "memblock/GlobalMemory.h"
 #include "pdf417/SymbolLayout.h"
 
 namespace pdf417 {

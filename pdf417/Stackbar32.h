@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "framework/GlobalMemory.h"
+#include "memblock/GlobalMemory.h"
 
 #define STACKBAR32_API __attribute__((visibility("default")))
 

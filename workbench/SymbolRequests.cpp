@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "framework/GlobalMemory.h"
+#include "memblock/GlobalMemory.h"
 #include "framework/qt/MessageBox.h"
 #include "framework/qt/WinApp.h"
 #include "imaging/Bitmap.h"

@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "framework/GlobalMemory.h"
+#include "memblock/GlobalMemory.h"
 
 #define BULLSEYE32_API __attribute__((visibility("default")))
 

@@ -14,7 +14,7 @@
 
 #include "devcomm/TagCommands.h"
 #include "devcomm/WireConstants.h"
-#include "framework/GlobalMemory.h"
+#include "memblock/GlobalMemory.h"
 #include "imaging/Dib.h"
 #include "pdf417/Stackbar32.h"
 #include "tests/outside/bullseye32/AztecReadBack.h"

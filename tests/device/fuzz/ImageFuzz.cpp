@@ -10,7 +10,7 @@
 
 #include "device/ImageDevice.h"
 #include "device/SerComm.h"
-#include "framework/GlobalMemory.h"
+#include "memblock/GlobalMemory.h"
 #include "services/MessagePump.h"
 #include "tests/device/fuzz/ScriptedPort.h"
 

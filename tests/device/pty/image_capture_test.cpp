@@ -19,7 +19,7 @@
 #include "devcomm/WireConstants.h"
 #include "device/ImageDevice.h"
 #include "device/SerComm.h"
-#include "framework/GlobalMemory.h"
+#include "memblock/GlobalMemory.h"
 #include "framework/qt/MessageBox.h"
 #include "services/MessagePump.h"
 #include "services/qt/ProgressWindow.h"
