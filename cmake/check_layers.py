@@ -1,11 +1,11 @@
 #!/usr/bin/env python3
-"""Holds every #include of the product folders to the layers table.
+"""Holds every #include and every target link of the product folders to the layers table.
 
     check_layers.py [--root DIR] [--table FILE] [--qt-include-dir DIR]
 
-Prints one line per forbidden include, naming file and line, and exits 1 when
-there is one; the table's own faults (an unknown folder, a "pure" row over a
-folder with Qt) exit 2.
+Prints one line per forbidden include or link, naming file and line, and exits
+1 when there is one; the table's own faults (an unknown folder, a "pure" row
+over a folder with Qt) exit 2.
 """
 import argparse
 import fnmatch
@@ -16,6 +16,9 @@ import sys
 SOURCE_SUFFIXES = (".h", ".hpp", ".c", ".cc", ".cpp")
 QT_MODULES = ("QtCore", "QtGui", "QtWidgets", "QtPrintSupport", "QtTest", "QtConcurrent", "QtNetwork")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
+COMMAND = re.compile(r"\b(add_library|add_executable|target_link_libraries)\s*\(([^)]*)\)", re.S)
+LINK_KEYWORDS = {"PUBLIC", "PRIVATE", "INTERFACE", "LINK_PUBLIC", "LINK_PRIVATE", "LINK_INTERFACE_LIBRARIES"}
+QT_TARGET = re.compile(r"Qt\d*::(\w+)")
 
 
 class TableError(Exception):
@@ -113,44 +116,94 @@ def check(root, rows, unchecked, qt_dir):
             for below in closure[folder]:
                 if rows[below][1]:
                     raise TableError(f"{folder} is pure but builds on {below}, which includes Qt")
+    for relative_dir, directory, files in product_folders(root, unchecked):
+        sources = sorted(f for f in files if f.endswith(SOURCE_SUFFIXES))
+        if not sources:
+            continue
+        folder = owner(relative_dir, rows)
+        if folder is None:
+            faults.append(f"{relative_dir}/{sources[0]}:1: folder {relative_dir} has no row in the layers table")
+            continue
+        allowed = closure[folder]
+        modules = rows[folder][1]
+        for name in sources:
+            relative = f"{relative_dir}/{name}"
+            with open(os.path.join(directory, name), encoding="utf-8", errors="replace") as source:
+                for number, line in enumerate(source, 1):
+                    match = INCLUDE.match(line)
+                    if not match:
+                        continue
+                    kind, header = match.groups()
+                    where = f"{relative}:{number}: #include {kind}{header}{'>' if kind == '<' else kind}"
+                    if kind == "<":
+                        module = qt_module(header, qt_dir)
+                        if module and "Qt" not in modules and module not in modules:
+                            faults.append(f"{where}: {folder} may not include {module}")
+                        continue
+                    if "/" not in header:
+                        faults.append(f"{where}: an include names its folder")
+                        continue
+                    target = owner(header.rsplit("/", 1)[0], rows)
+                    if target is None:
+                        faults.append(f"{where}: {header.rsplit('/', 1)[0]} is no folder of the layers table")
+                    elif target not in allowed:
+                        faults.append(f"{where}: {folder} may not include {target}")
+    return faults
+
+
+def product_folders(root, unchecked):
+    """(relative folder, absolute path) of every folder outside the unchecked ones."""
     for top in sorted(os.listdir(root)):
         path = os.path.join(root, top)
         if top.startswith(".") or any(fnmatch.fnmatch(top, u) for u in unchecked) or not os.path.isdir(path):
             continue
         for directory, subdirs, files in os.walk(path):
             subdirs.sort()
-            relative_dir = os.path.relpath(directory, root).replace(os.sep, "/")
-            sources = sorted(f for f in files if f.endswith(SOURCE_SUFFIXES))
-            if not sources:
+            yield os.path.relpath(directory, root).replace(os.sep, "/"), directory, files
+
+
+def cmake_commands(path):
+    """(line, command, words) of the target commands of one CMakeLists.txt, comments left out."""
+    with open(path, encoding="utf-8", errors="replace") as listing:
+        text = "".join(line.rstrip("\n").split("#", 1)[0] + "\n" for line in listing)
+    for match in COMMAND.finditer(text):
+        yield text.count("\n", 0, match.start()) + 1, match.group(1), match.group(2).split()
+
+
+def check_links(root, rows, unchecked):
+    """Each target_link_libraries of a product folder against the table: a Qt
+    module only where the row names it, a product target only from a folder the
+    linking folder builds on. Other names are outside packages, not held here."""
+    closure = reachable(rows)
+    homes, links = {}, []
+    for relative_dir, directory, files in product_folders(root, unchecked):
+        if "CMakeLists.txt" not in files:
+            continue
+        folder = owner(relative_dir, rows)
+        if folder is None:
+            continue
+        listing = f"{relative_dir}/CMakeLists.txt"
+        for number, command, words in cmake_commands(os.path.join(directory, "CMakeLists.txt")):
+            if not words:
                 continue
-            folder = owner(relative_dir, rows)
-            if folder is None:
-                faults.append(f"{relative_dir}/{sources[0]}:1: folder {relative_dir} has no row in the layers table")
+            if command == "target_link_libraries":
+                links.append((listing, number, folder, words[0], words[1:]))
+            else:
+                homes[words[0]] = folder
+    faults = []
+    for listing, number, folder, target, items in links:
+        modules = rows[folder][1]
+        for item in items:
+            if item in LINK_KEYWORDS or item.startswith("$") or item.startswith("-"):
                 continue
-            allowed = closure[folder]
-            modules = rows[folder][1]
-            for name in sources:
-                relative = f"{relative_dir}/{name}"
-                with open(os.path.join(directory, name), encoding="utf-8", errors="replace") as source:
-                    for number, line in enumerate(source, 1):
-                        match = INCLUDE.match(line)
-                        if not match:
-                            continue
-                        kind, header = match.groups()
-                        where = f"{relative}:{number}: #include {kind}{header}{'>' if kind == '<' else kind}"
-                        if kind == "<":
-                            module = qt_module(header, qt_dir)
-                            if module and "Qt" not in modules and module not in modules:
-                                faults.append(f"{where}: {folder} may not include {module}")
-                            continue
-                        if "/" not in header:
-                            faults.append(f"{where}: an include names its folder")
-                            continue
-                        target = owner(header.rsplit("/", 1)[0], rows)
-                        if target is None:
-                            faults.append(f"{where}: {header.rsplit('/', 1)[0]} is no folder of the layers table")
-                        elif target not in allowed:
-                            faults.append(f"{where}: {folder} may not include {target}")
+            where = f"{listing}:{number}: target_link_libraries({target} ... {item})"
+            qt = QT_TARGET.fullmatch(item)
+            if qt:
+                module = "Qt" + qt.group(1)
+                if "Qt" not in modules and module not in modules:
+                    faults.append(f"{where}: {folder} may not link {module}")
+            elif item in homes and homes[item] not in closure[folder]:
+                faults.append(f"{where}: {folder} may not link {homes[item]}")
     return faults
 
 
@@ -163,14 +216,14 @@ def main():
     args = parser.parse_args()
     try:
         rows, unchecked = read_table(args.table, args.root)
-        faults = check(args.root, rows, unchecked, args.qt_include_dir)
+        faults = check(args.root, rows, unchecked, args.qt_include_dir) + check_links(args.root, rows, unchecked)
     except TableError as error:
         print(error, file=sys.stderr)
         return 2
     for fault in faults:
         print(fault)
     if faults:
-        print(f"{len(faults)} include(s) against {os.path.relpath(args.table, args.root)}", file=sys.stderr)
+        print(f"{len(faults)} include(s) or link(s) against {os.path.relpath(args.table, args.root)}", file=sys.stderr)
         return 1
     return 0
 
