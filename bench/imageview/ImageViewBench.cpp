@@ -5,6 +5,13 @@
 // The table gives each zoom's paint time and its ratio to the blit; a frame
 // within 16 ms shows no delay at 60 Hz. Before any timing the two are checked
 // to paint the same pixels.
+//
+// The view's repaint is its own paint (the picture, its erase and the corner
+// between the bars), which is what the blit does. The scroll bars, shown from
+// zoom 1 up, are Qt's own child widgets drawn by the style: their paint costs
+// about as much as a whole repaint of the picture at zoom 1 and would be the
+// same under any viewer, so it is timed apart, as the view's whole window
+// (the "with bars" column), and left out of the ratio.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -53,7 +60,11 @@ struct Viewer {
     ~Viewer() { delete view; }
 };
 
-std::map<int, double> g_view, g_blit;
+// Real and CPU milliseconds of a paint, by zoom step.
+struct PaintTime {
+    double real = 0, cpu = 0;
+};
+std::map<int, PaintTime> g_view, g_window, g_blit;
 
 // The scroll positions of a pan across the whole picture.
 CPoint PanPosition(int64_t i, CSize total)
@@ -68,7 +79,16 @@ Viewer& TheViewer()
     return viewer;
 }
 
-void BM_ViewPaint(benchmark::State& state)
+// The view's own paint, or with its children (the scroll bars) as well.
+void RenderView(CImgView* view, QImage& screen, bool withBars)
+{
+    if (withBars)
+        view->render(&screen);
+    else
+        view->render(&screen, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+}
+
+void ViewPaint(benchmark::State& state, bool withBars)
 {
     Viewer& viewer = TheViewer();
     const int step = int(state.range(0));
@@ -81,11 +101,14 @@ void BM_ViewPaint(benchmark::State& state)
     int64_t i = 0;
     for (auto _ : state) {
         viewer.view->ScrollToPosition(PanPosition(i++, viewer.view->GetTotalSize()));
-        viewer.view->render(&screen);
+        RenderView(viewer.view, screen, withBars);
         benchmark::DoNotOptimize(screen.bits());
     }
     state.SetLabel("1600x1200 at step " + std::to_string(step));
 }
+
+void BM_ViewPaint(benchmark::State& state) { ViewPaint(state, false); }
+void BM_ViewWindowPaint(benchmark::State& state) { ViewPaint(state, true); }
 
 const QImage& ScreenFormatPicture()
 {
@@ -125,9 +148,10 @@ void BM_QtBlit(benchmark::State& state)
     }
 }
 
-// Before any timing: at every zoom and a few pan positions the view must
-// paint, beside its scroll bars, exactly the pixels of the blit, or the two
-// would not be doing the same work. The first difference is named.
+// Before any timing: at every zoom and a few pan positions the view's own
+// paint must give, in the client area beside the scroll bars, exactly the
+// pixels of the blit, or the two would not be doing the same work. The first
+// difference is named.
 bool ViewPaintsWhatTheBlitPaints()
 {
     Viewer& viewer = TheViewer();
@@ -142,7 +166,7 @@ bool ViewPaintsWhatTheBlitPaints()
             const CPoint want = PanPosition(i, viewer.view->GetTotalSize());
             viewer.view->ScrollToPosition(want);
             const CPoint at = viewer.view->GetScrollPosition();
-            viewer.view->render(&painted);
+            RenderView(viewer.view, painted, false);
             Blit(blitted, BlitTotal(step), at);
             const CSize client = viewer.view->GetClientSize();
             for (int y = 0; y < client.cy; ++y)
@@ -167,6 +191,7 @@ void Steps(benchmark::internal::Benchmark* b)
 }
 
 BENCHMARK(BM_ViewPaint)->Apply(Steps)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ViewWindowPaint)->Apply(Steps)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_QtBlit)->Apply(Steps)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 class TableReporter : public benchmark::ConsoleReporter {
@@ -180,8 +205,8 @@ public:
             if (aggregate && run.aggregate_name != "median") continue;
             const std::string name = run.run_name.function_name;
             const int step = std::stoi(run.run_name.args);
-            const double ms = run.GetAdjustedRealTime();
-            (name == "BM_ViewPaint" ? g_view : g_blit)[step] = ms;
+            const PaintTime time{run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
+            (name == "BM_ViewPaint" ? g_view : name == "BM_ViewWindowPaint" ? g_window : g_blit)[step] = time;
         }
     }
 };
@@ -196,11 +221,15 @@ int main(int argc, char** argv)
     if (!ViewPaintsWhatTheBlitPaints()) return 1;
     TableReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\n| zoom step | view repaint (ms) | Qt blit (ms) | view / blit |\n|---|---|---|---|\n");
-    for (const auto& [step, ms] : g_view) {
+    std::printf("\n| zoom step | view repaint (ms, real / CPU) | with bars (ms, real / CPU) | Qt blit (ms, real / CPU) "
+                "| view / blit (real / CPU) |\n|---|---|---|---|---|\n");
+    for (const auto& [step, view] : g_view) {
         const auto blit = g_blit.find(step);
         if (blit == g_blit.end()) continue;
-        std::printf("| %d | %.2f | %.2f | %.2f |\n", step, ms, blit->second, ms / blit->second);
+        const PaintTime window = g_window.count(step) ? g_window[step] : PaintTime{};
+        const PaintTime& b = blit->second;
+        std::printf("| %d | %.2f / %.2f | %.2f / %.2f | %.2f / %.2f | %.2f / %.2f |\n", step, view.real, view.cpu,
+                    window.real, window.cpu, b.real, b.cpu, view.real / b.real, view.cpu / b.cpu);
     }
     benchmark::Shutdown();
     return 0;
