@@ -55,15 +55,20 @@ void ComputePdf417CheckCodewords(Pdf417Plan& plan)
     const uint32_t* a = Generators().data() + (2 << level) - 2;
 
     // The remainder of data(x) * x^k divided by the generator, by the shift register.
-    // A register entry gathers at most k terms below 929^2 before it reaches the top
+    // The register slides down a buffer instead of its entries moving up: at data
+    // codeword i it is buffer[n - i .. n - i + k), lowest order first, so each step
+    // adds one term to every entry in place, with no dependence between entries.
+    // An entry gathers at most k terms below 929^2 before it reaches the top
     // (512 x 863041 < 2^32), so only the feedback needs reducing on the way.
-    std::vector<uint32_t> c(static_cast<size_t>(k), 0);
-    for (int i = 0; i < plan.dataCodewords; ++i) {
-        const uint32_t t = (static_cast<uint32_t>(plan.codewords[i]) + c[k - 1]) % kPrime;
-        for (int j = k - 1; j > 0; --j)
-            c[j] = c[j - 1] + kPrime * kPrime - t * a[j];
-        c[0] = kPrime * kPrime - t * a[0];
+    const int n = plan.dataCodewords;
+    std::vector<uint32_t> buffer(static_cast<size_t>(n + k), 0);
+    for (int i = 0; i < n; ++i) {
+        uint32_t* c = buffer.data() + (n - i - 1);
+        const uint32_t t = (static_cast<uint32_t>(plan.codewords[i]) + c[k]) % kPrime;
+        for (int j = 0; j < k; ++j)
+            c[j] += kPrime * kPrime - t * a[j];
     }
+    const uint32_t* c = buffer.data();
     for (int j = k - 1; j >= 0; --j)
         plan.codewords.push_back(static_cast<int32_t>((kPrime - c[j] % kPrime) % kPrime));
 }

@@ -45,6 +45,8 @@ class PlanTrail {
 public:
     static constexpr int kEmpty = -1;
 
+    explicit PlanTrail(size_t length) { nodes_.reserve(2 * length + 16); }
+
     int Append(int plan, int run, const char* text)
     {
         nodes_.push_back({plan, run, text});
@@ -101,7 +103,7 @@ struct ModeState {
         return {cost, 0, kPending, parent, parentRun, text};
     }
 
-    int Node(PlanTrail& trail)
+    [[gnu::always_inline]] int Node(PlanTrail& trail)
     {
         if (node == kPending) node = trail.Append(pieceParent, pieceRun, pieceText);
         return node;
@@ -145,7 +147,7 @@ void LatchAll(ModeState* state, PlanTrail& trail, std::integer_sequence<int, Fro
 
 void PlanPdf417Modes(const uint8_t* data, size_t length, Pdf417Plan& plan)
 {
-    PlanTrail trail;
+    PlanTrail trail(length);
     ModeState state[kModeCount];
     for (int m = 0; m < kModeCount; ++m)
         state[m] = ModeState::Start(m == kAlpha ? 0.0 : kUnreached);
