@@ -1,6 +1,7 @@
 // Blocks, routines, GoTo and TestRoutine. Block locations are absolute u16
 // code offsets; every one is checked against the code before it is used.
 #include "scriptvm/HExecutionContext.h"
+#include "scriptvm/HFlatLoop.h"
 #include "scriptvm/HScriptProcessor.h"
 
 namespace {
@@ -48,6 +49,7 @@ void HSCRIPT_PROCESSOR::If(Ctx& ctx)
 void HSCRIPT_PROCESSOR::While(Ctx& ctx)
 {
     Nesting nesting(ctx.whileCount);
+    const uint32_t position = ctx.ip - 1;
     if (!RequireBytes(ctx, kLocationBytes<OP_WHILE>)) return;
     const uint32_t end = ctx.Code16(ctx.ip);
     ctx.ip += kLocationBytes<OP_WHILE>;
@@ -58,6 +60,16 @@ void HSCRIPT_PROCESSOR::While(Ctx& ctx)
     if (!RequireBytes(ctx, 1)) return;
     if (!CheckOperandType(ctx, kConditionMask<OP_WHILE>))
         return Fail(ctx, "Illegal While conditional instruction: IP = %08X", ctx.ip);
+    // Stores suppressed or a nesting that could reach the limit: left to the
+    // statements' own runs, which handle both.
+    if (m_decoding && !m_suppressStores) {
+        const HFLAT_LOOP* loop = ctx.decoded.Loop(ctx, position, condition, end);
+        if (loop && ctx.depth + 1 + loop->height <= kMaximumDepth) {
+            RunFlatLoop(*this, ctx, *loop);
+            ctx.ip = end;
+            return;
+        }
+    }
     for (;;) {
         ctx.ip = condition;
         if (!ExecuteInstruction(ctx) || !ctx.boolean) break;

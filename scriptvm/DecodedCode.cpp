@@ -7,7 +7,9 @@
 #include "scriptvm/HDecodedCode.h"
 
 #include "scriptvm/HExecutionContext.h"
+#include "scriptvm/HFlatLoop.h"
 #include "scriptvm/HScriptProcessor.h"
+#include "scriptvm/NumberOperations.h"
 
 #include <bit>
 #include <cstdlib>
@@ -198,25 +200,13 @@ struct HDECODED_RUNNER {
         if (!a.ok) return NumberFailed<Exact>(p, ctx);
         const Number b = OperandOf<FormB, Exact>(p, ctx, d, 1, depth);
         if (!b.ok) return NumberFailed<Exact>(p, ctx);
-        const uint32_t x = uint32_t(a.value), y = uint32_t(b.value);
-        uint32_t r;
-        switch (Sub) {
-        case ARITH_ADD: r = x + y; break;
-        case ARITH_SUB: r = x - y; break;
-        case ARITH_MUL: r = x * y; break;
-        case ARITH_DIV:
-            if (y == 0) {
-                ctx.ip = d.end;
-                p.Fail(ctx, "Division by zero: IP = %08X", ctx.ip);
-                return NumberFailed<Exact>(p, ctx);
-            }
-            r = int32_t(y) == -1 ? 0u - x : uint32_t(int32_t(x) / int32_t(y));
-            break;
-        case ARITH_AND: r = x & y; break;
-        case ARITH_OR: r = x | y; break;
-        default: r = x ^ y; break;
+        if (Sub == ARITH_DIV && b.value == 0) {
+            ctx.ip = d.end;
+            p.Fail(ctx, "Division by zero: IP = %08X", ctx.ip);
+            return NumberFailed<Exact>(p, ctx);
         }
-        return NumberDone<Exact>(p, ctx, int32_t(r));
+        const int32_t r = KorvoArithmetic(Sub, a.value, b.value);
+        return NumberDone<Exact>(p, ctx, r);
     }
     template <uint8_t Sub, bool Exact>
     static Number Unary(P& p, Ctx& ctx, const D& d, unsigned depth)
@@ -224,9 +214,7 @@ struct HDECODED_RUNNER {
         if (!Enter<Exact>(p, ctx, d, depth)) return {0, false};
         const Number a = NumberOf<Exact>(p, ctx, d.operands[0], depth + 1);
         if (!a.ok) return NumberFailed<Exact>(p, ctx);
-        const uint32_t x = uint32_t(a.value);
-        const uint32_t r = Sub == UN_PLUS ? x : Sub == UN_NEGATE ? 0u - x : ~x;
-        return NumberDone<Exact>(p, ctx, int32_t(r));
+        return NumberDone<Exact>(p, ctx, KorvoUnary(Sub, a.value));
     }
     template <uint8_t Relation, uint8_t FormA, uint8_t FormB, bool Exact>
     static Flag Compare(P& p, Ctx& ctx, const D& d, unsigned depth)
@@ -236,15 +224,7 @@ struct HDECODED_RUNNER {
         if (!a.ok) return FlagFailed<Exact>(p, ctx);
         const Number b = OperandOf<FormB, Exact>(p, ctx, d, 1, depth);
         if (!b.ok) return FlagFailed<Exact>(p, ctx);
-        bool r;
-        switch (Relation) {
-        case CMP_EQ: r = a.value == b.value; break;
-        case CMP_LE: r = a.value <= b.value; break;
-        case CMP_GE: r = a.value >= b.value; break;
-        case CMP_LT: r = a.value < b.value; break;
-        case CMP_GT: r = a.value > b.value; break;
-        default: r = a.value != b.value; break;
-        }
+        const bool r = KorvoCompare(Relation, a.value, b.value);
         return FlagDone<Exact>(p, ctx, r);
     }
     // Both operands are evaluated, whatever the first gives.
@@ -646,6 +626,7 @@ HDECODED& HDECODED_CODE::Decode(const HEXECUTION_CONTEXT& ctx, uint32_t p, unsig
     auto wide = [&](uint32_t at) { return Operand(ctx, at, VT_WIDE, HDECODED::WIDE, below); };
 
     const uint8_t opcode = code[p];
+    d.opcode = opcode;
     switch (opcode) {
     case OP_NOP:
         KORVO_RUNS(d, Nothing);
@@ -693,6 +674,7 @@ HDECODED& HDECODED_CODE::Decode(const HEXECUTION_CONTEXT& ctx, uint32_t p, unsig
         const HDECODED* a = number(p + 2);
         const HDECODED* b = a ? number(a->end) : nullptr;
         if (!b) break;
+        d.sub = sub;
         done(opcode == OP_ARITH ? HDECODED::NUMBER : HDECODED::FLAG, b->end, {a, b});
         if (opcode == OP_ARITH)
             Arithmetic(d, sub);
@@ -704,6 +686,7 @@ HDECODED& HDECODED_CODE::Decode(const HEXECUTION_CONTEXT& ctx, uint32_t p, unsig
         if (!has(p + 1, 1) || code[p + 1] > UN_COMPLEMENT) break;
         const HDECODED* a = number(p + 2);
         if (!a) break;
+        d.sub = code[p + 1];
         Unary(d, code[p + 1]);
         done(HDECODED::NUMBER, a->end, {a});
         break;

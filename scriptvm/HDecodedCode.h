@@ -11,9 +11,12 @@
 // check is not decoded: it runs from its bytes and reports what it reports.
 #pragma once
 
+#include "scriptvm/HFlatLoop.h"
+
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <vector>
 
 class HSCRIPT_PROCESSOR;
 class HWSTRING;
@@ -46,6 +49,7 @@ struct HDECODED {
     };
 
     Kind kind = FROM_BYTES;
+    uint8_t opcode = 0, sub = 0;  // the instruction and, of an operation, its sub-operation
     uint32_t start = 0, end = 0;  // the instruction's bytes, operands included
     uint32_t size = 0;            // instructions in the tree
     uint32_t height = 0;          // operand levels below the node
@@ -65,6 +69,9 @@ struct HDECODED {
     int32_t leaves[2] = {};
     const char* name = "";           // the instruction's word in messages
     std::unique_ptr<HWSTRING> text;  // a wide literal's text; a concatenation's first part
+    // Of a While: its flat form (HFlatLoop.h), once tried.
+    const HFLAT_LOOP* loop = nullptr;
+    bool loopTried = false;
 };
 
 // Decoded instructions by code position, built as runs reach them.
@@ -82,6 +89,10 @@ public:
         return d ? *d : Decode(ctx, position, 0);
     }
 
+    // The flat form of the While at position (its condition at condition, its
+    // body ending at end), built at its first run; null when it has none.
+    const HFLAT_LOOP* Loop(const HEXECUTION_CONTEXT& ctx, uint32_t position, uint32_t condition, uint32_t end);
+
 private:
     HDECODED& Decode(const HEXECUTION_CONTEXT& ctx, uint32_t position, unsigned level);
     const HDECODED* Operand(const HEXECUTION_CONTEXT& ctx, uint32_t position, uint32_t mask, HDECODED::Kind kind,
@@ -91,4 +102,5 @@ private:
     // that decoded positions touch.
     HDECODED** m_index = nullptr;
     std::deque<HDECODED> m_nodes;
+    std::vector<std::unique_ptr<HFLAT_LOOP>> m_loops;
 };

@@ -173,6 +173,7 @@ private:
     using Ops = HOPERANDS;
 
     friend struct HDECODED_RUNNER;
+    friend struct HFLAT_RUNNER;
 
     // Run model (Interpreter.cpp) ----------------------------------------------------
     void RunBlock(Ctx& ctx);
