@@ -9,14 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/BenchRun.h"
-#include "scriptc/HScriptCompiler.h"
-#include "scriptvm/HScriptProcessor.h"
-
-extern "C" {
-#include <lauxlib.h>
-#include <lua.h>
-#include <lualib.h>
-}
+#include "bench/ScriptResults.h"
 
 #include <cstdio>
 #include <string>
@@ -163,83 +156,15 @@ void BM_Lua(benchmark::State& state)
     state.counters["lines/s"] = benchmark::Counter(double(kLines), benchmark::Counter::kIsIterationInvariantRate);
 }
 
-// Both programs once: the values they end with, as text.
-class Outputs : public HSCRIPT_PROCESSOR {
-public:
-    std::vector<std::string> texts;
-    std::string errors;
-    void LogError(const char* text) override { errors += text; }
-    bool OutputString(int, int, int, const HSTRING* text) override
-    {
-        texts.emplace_back(reinterpret_cast<const char*>(text->Buffer), text->Length);
-        return true;
-    }
-};
-
-std::vector<std::string> KorvoResults()
-{
-    const std::string& text = Sources().korvo;
-    std::u16string wide(text.begin(), text.end());
-    HWSTRING source(wide.data(), unsigned(wide.size()), true, false);
-    HSCRIPT_COMPILER compiler;
-    HSTRING image(20, true);
-    HWSTRING listing(20, true);
-    unsigned codeSize = 0, dataSize = 0;
-    if (!compiler.Compile(source, &image, &codeSize, &dataSize, &listing)) {
-        std::string error;
-        for (unsigned i = 0; i < compiler.ErrorText().Length; ++i)
-            error.push_back(char(compiler.ErrorText().Buffer[i]));
-        return {"error: " + error};
-    }
-    Outputs processor;
-    processor.Run(image.Buffer, image.Length, u"", 0, u"", 0, 0);
-    if (!processor.errors.empty()) processor.texts.push_back("error: " + processor.errors);
-    return processor.texts;
-}
-
-std::vector<std::string> LuaResults()
-{
-    const std::string& text = Sources().lua;
-    lua_State* L = luaL_newstate();
-    luaL_openlibs(L);
-    std::vector<std::string> results;
-    lua_newtable(L);
-    lua_setglobal(L, "results");
-    if (luaL_loadbuffer(L, text.data(), text.size(), "bench") != LUA_OK || lua_pcall(L, 0, 0, 0) != LUA_OK ||
-        lua_getglobal(L, "main") != LUA_TFUNCTION || lua_pcall(L, 0, 0, 0) != LUA_OK) {
-        results.push_back(std::string("error: ") + (lua_isstring(L, -1) ? lua_tostring(L, -1) : "no main"));
-    } else {
-        lua_getglobal(L, "results");
-        const lua_Integer count = luaL_len(L, -1);
-        for (lua_Integer i = 1; i <= count; ++i) {
-            lua_rawgeti(L, -1, i);
-            results.push_back(lua_tostring(L, -1));
-            lua_pop(L, 1);
-        }
-    }
-    lua_close(L);
-    return results;
-}
-
-std::string Joined(const std::vector<std::string>& texts)
-{
-    std::string out;
-    for (const std::string& t : texts)
-        out += (out.empty() ? "\"" : " \"") + t + "\"";
-    return out;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    const auto korvo = KorvoResults(), lua = LuaResults();
-    if (korvo != lua || korvo.size() != 11) {
-        std::fprintf(stderr, "the two programs disagree: Korvo %s, Lua %s\n", Joined(korvo).c_str(),
-                     Joined(lua).c_str());
-        return 1;
-    }
-    std::printf("both programs end with %s\n", Joined(korvo).c_str());
+    // The Lua program's main appends its values to the table results.
+    const auto korvo = scriptresults::KorvoResults(Sources().korvo),
+               lua = scriptresults::LuaResults(Sources().lua, "results = {} main() return table.unpack(results)");
+    if (!scriptresults::Agree(korvo, lua, 11)) return 1;
+    std::printf("both programs end with %s\n", scriptresults::Joined(korvo).c_str());
     benchmark::RegisterBenchmark("korvo/compile", BM_Korvo)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("lua/load", BM_Lua)->Unit(benchmark::kMillisecond);
     return benchrun::Run(

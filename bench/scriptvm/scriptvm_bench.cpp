@@ -7,16 +7,10 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/BenchRun.h"
-#include "scriptc/HScriptCompiler.h"
-#include "scriptvm/HScriptProcessor.h"
-
-extern "C" {
-#include <lauxlib.h>
-#include <lua.h>
-#include <lualib.h>
-}
+#include "bench/ScriptResults.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -54,31 +48,19 @@ const std::string kLua = "local i, acc, s = 0, 0, ''\n"
                          "return acc, s\n";
 
 // Counts its idle calls: with an interval of 1, the instructions run.
-class CountingProcessor : public HSCRIPT_PROCESSOR {
+class CountingProcessor : public scriptresults::OutputProcessor {
 public:
     explicit CountingProcessor(unsigned idleInterval = kDefaultIdleInterval) { SetIdleInterval(idleInterval); }
     uint64_t idleCalls = 0;
-    std::string errors;
-    std::vector<std::string> output;
     void Idle() override { ++idleCalls; }
-    void LogError(const char* text) override { errors += text; }
-    bool OutputString(int, int, int, const HSTRING* text) override
-    {
-        output.emplace_back(reinterpret_cast<const char*>(text->Buffer), text->Length);
-        return true;
-    }
 };
 
 HSTRING CompileKorvo()
 {
-    HSCRIPT_COMPILER compiler;
-    const std::u16string wide(kKorvo.begin(), kKorvo.end());
-    HWSTRING source(wide.data(), unsigned(wide.size()), true, false);
     HSTRING image(20, true);
-    HWSTRING listing(20, true);
-    unsigned code = 0, data = 0;
-    if (!compiler.Compile(source, &image, &code, &data, &listing)) {
-        std::fprintf(stderr, "Korvo program does not compile\n");
+    std::string error;
+    if (!scriptresults::CompileKorvo(kKorvo, &image, &error)) {
+        std::fprintf(stderr, "Korvo program does not compile: %s\n", error.c_str());
         std::abort();
     }
     return image;
@@ -120,49 +102,12 @@ void BM_Lua(benchmark::State& state)
 }
 BENCHMARK(BM_Lua)->Unit(benchmark::kMillisecond);
 
-// Both programs once: the sum and the final string, as each language prints them.
-std::vector<std::string> KorvoResults()
-{
-    const HSTRING image = CompileKorvo();
-    CountingProcessor processor;
-    processor.Run(image.Buffer, image.Length, u"", 0, u"", 0, 0);
-    if (!processor.errors.empty()) processor.output.push_back("error: " + processor.errors);
-    return processor.output;
-}
-
-std::vector<std::string> LuaResults()
-{
-    lua_State* L = luaL_newstate();
-    luaL_openlibs(L);
-    std::vector<std::string> results;
-    if (luaL_loadbuffer(L, kLua.data(), kLua.size(), "bench") != LUA_OK || lua_pcall(L, 0, 2, 0) != LUA_OK) {
-        results.push_back(std::string("error: ") + lua_tostring(L, -1));
-    } else {
-        results.push_back(std::to_string(lua_tointeger(L, -2)));
-        results.push_back(lua_tostring(L, -1));
-    }
-    lua_close(L);
-    return results;
-}
-
-std::string Joined(const std::vector<std::string>& texts)
-{
-    std::string out;
-    for (const std::string& t : texts)
-        out += (out.empty() ? "\"" : " \"") + t + "\"";
-    return out;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    const auto korvo = KorvoResults(), lua = LuaResults();
-    if (korvo != lua || korvo.size() != 2) {
-        std::fprintf(stderr, "the two programs disagree: Korvo %s, Lua %s\n", Joined(korvo).c_str(),
-                     Joined(lua).c_str());
-        return 1;
-    }
+    const auto korvo = scriptresults::KorvoResults(kKorvo), lua = scriptresults::LuaResults(kLua);
+    if (!scriptresults::Agree(korvo, lua, 2)) return 1;
     return benchrun::Run(argc, argv, [sum = korvo[0]](const benchrun::Figures& figures) {
         const double korvo = figures.Seconds("BM_Korvo"), lua = figures.Seconds("BM_Lua");
         std::printf("\n%-16s %10s %10s %14s %12s\n", "program", "Korvo ms", "Lua ms", "Korvo/Lua t", "faster");
