@@ -52,6 +52,28 @@ void SetUnits(HWSTRING& s, const uint8_t* bytes, unsigned count)
 
 HDECODED_CODE::~HDECODED_CODE() { std::free(m_index); }
 
+// Walks top's operands in the order they run, counting each instruction as the
+// byte interpreter does: when it returns, whether it failed or not.
+static bool CountUpTo(const HDECODED& node, const HDECODED* failed, unsigned& count)
+{
+    for (const HDECODED* operand : node.operands) {
+        if (!operand) break;
+        if (CountUpTo(*operand, failed, count)) {
+            ++count;
+            return true;
+        }
+    }
+    ++count;
+    return &node == failed;
+}
+
+unsigned CountedUpTo(const HDECODED& top, const HDECODED* failed)
+{
+    unsigned count = 0;
+    CountUpTo(top, failed, count);
+    return count;
+}
+
 // The executors, with the processor's own state in reach.
 struct HDECODED_RUNNER {
     using P = HSCRIPT_PROCESSOR;
@@ -139,6 +161,7 @@ struct HDECODED_RUNNER {
     static void OutsideData(P& p, Ctx& ctx, const D& d, int64_t at)
     {
         ctx.ip = d.end;
+        ctx.failed = &d;
         p.Fail(ctx,
                "Data variable location is beyond end of data space: instruction %s:  "
                "IP = %08X  Address = %08X",
@@ -202,6 +225,7 @@ struct HDECODED_RUNNER {
         if (!b.ok) return NumberFailed<Exact>(p, ctx);
         if (Sub == ARITH_DIV && b.value == 0) {
             ctx.ip = d.end;
+            ctx.failed = &d;
             p.Fail(ctx, "Division by zero: IP = %08X", ctx.ip);
             return NumberFailed<Exact>(p, ctx);
         }
@@ -341,6 +365,7 @@ struct HDECODED_RUNNER {
         const uint16_t length = ctx.Data16(at + 2);
         if (!ctx.DataHas(int64_t(at), 4 + 2 * uint64_t(length))) {
             ctx.ip = d.end;
+            ctx.failed = &d;
             p.Fail(ctx, "Wide string variable (%d bytes) extends past end of data space: IP = %08X", int(length),
                    ctx.ip);
             return false;
@@ -355,6 +380,7 @@ struct HDECODED_RUNNER {
         const uint16_t capacity = ctx.Data16(at);
         if (!ctx.DataHas(int64_t(at), 4 + 2 * uint64_t(capacity))) {
             ctx.ip = d.end;
+            ctx.failed = &d;
             p.Fail(ctx, "Wide string variable (%d max bytes) is outside data space: IP = %08X", int(capacity), ctx.ip);
             return false;
         }
@@ -368,6 +394,7 @@ struct HDECODED_RUNNER {
                    int(capacity), int(ctx.wide.Length), ctx.ip);
             n = capacity;
             ok = !p.Flagged(ctx);
+            if (!ok) ctx.failed = &d;
         }
         std::memcpy(&ctx.data[at + 4], ctx.wide.Buffer, 2 * size_t(n));  // little-endian units
         ctx.PutData16(at + 2, uint16_t(n));
@@ -388,6 +415,7 @@ struct HDECODED_RUNNER {
         const int64_t at = int64_t(d.location) + offset.value;
         if (!ctx.DataHas(at, 4)) {
             ctx.ip = d.end;
+            ctx.failed = &d;
             p.Fail(ctx, "Wide string variable location is beyond end of data space: IP = %08X", ctx.ip);
             return Leave<Exact>(p, ctx, false);
         }
@@ -412,6 +440,7 @@ struct HDECODED_RUNNER {
         const int64_t at = int64_t(d.location) + offset.value;
         if (!ctx.DataHas(at, 4)) {
             ctx.ip = d.end;
+            ctx.failed = &d;
             p.Fail(ctx, "Wide string variable (%d max bytes) is outside data space: IP = %08X", 0, ctx.ip);
             return Leave<Exact>(p, ctx, false);
         }
@@ -426,7 +455,10 @@ struct HDECODED_RUNNER {
         first.Copy(&ctx.wide);
         if (!Step<Exact>(p, ctx, d.operands[1], depth + 1)) return Leave<Exact>(p, ctx, false);
         ctx.ip = d.end;
-        if (!p.ConcatenationFits(ctx, first.Length, ctx.wide.Length)) return Leave<Exact>(p, ctx, false);
+        if (!p.ConcatenationFits(ctx, first.Length, ctx.wide.Length)) {
+            ctx.failed = &d;
+            return Leave<Exact>(p, ctx, false);
+        }
         first.Append(&ctx.wide);
         ctx.wide.Copy(&first);
         return Leave<Exact>(p, ctx, true);

@@ -53,19 +53,25 @@ public:
             }
             segment.last = --i;
             Emit(HFLAT_OP::SEGMENT, nullptr).count = count;
-            for (size_t k = segment.first; k <= segment.last; ++k)
+            for (size_t k = segment.first; k <= segment.last; ++k) {
+                Counting(*items[k].tree, count);
                 Fast(*items[k].tree, k == 0);
+                count -= items[k].tree->size;
+            }
             segment.rest = m_loop.ops.size();
             segments.push_back(segment);
         }
         Emit(HFLAT_OP::JUMP, nullptr).jump = 0;
         for (const Segment& segment : segments) {
             m_loop.ops[segment.op].jump = uint32_t(m_loop.ops.size());
-            for (size_t k = segment.first; k <= segment.last; ++k)
+            for (size_t k = segment.first; k <= segment.last; ++k) {
+                Counting(*items[k].tree, items[k].tree->size);
                 Guarded(*items[k].tree, k == 0);
+            }
             Emit(HFLAT_OP::JUMP, nullptr).jump = uint32_t(segment.rest);
         }
         const uint32_t fix = uint32_t(m_loop.ops.size());
+        Counting(*items[0].tree, 0);
         Emit(HFLAT_OP::FIX, nullptr).count = m_loop.ops[0].count - items[0].tree->size;
         const uint32_t end = uint32_t(m_loop.ops.size());
         Emit(HFLAT_OP::END, nullptr);
@@ -80,6 +86,13 @@ public:
     }
 
 private:
+    // The statement the operations that follow belong to, and what was counted from it on.
+    void Counting(const HDECODED& statement, uint32_t counted)
+    {
+        m_statement = &statement;
+        m_counted = counted;
+    }
+
     // A statement counted with its segment; a false condition gives back the
     // rest of the segment.
     void Fast(const HDECODED& d, bool condition)
@@ -160,6 +173,8 @@ private:
         HFLAT_OP& op = m_loop.ops.emplace_back();
         op.code = code;
         op.tree = tree;
+        op.statement = m_statement;
+        op.counted = m_counted;
         return op;
     }
     uint8_t* Data(uint32_t location) const { return m_ctx.data.get() + location; }
@@ -200,6 +215,8 @@ private:
 
     HFLAT_LOOP& m_loop;
     const HEXECUTION_CONTEXT& m_ctx;
+    const HDECODED* m_statement = nullptr;
+    uint32_t m_counted = 0;
 };
 
 int32_t Load(const uint8_t* p)
@@ -349,7 +366,11 @@ struct HFLAT_RUNNER {
         const bool ok = d.quickTop(p, ctx, d, depth);
         countdown = p.m_idleCountdown;
         ctx.ip = d.end;
-        if (!ok || p.Flagged(ctx)) goto end;
+        if (!ok) {
+            countdown += op->counted - CountedUpTo(d, ctx.failed);
+            goto end;
+        }
+        if (p.Flagged(ctx)) goto end;
         ++op;
         KORVO_NEXT;
     }
@@ -383,8 +404,9 @@ struct HFLAT_RUNNER {
         if (Load(op->b) == 0) {
             p.m_idleCountdown = countdown;
             ctx.ip = op->tree->end;
+            ctx.failed = op->tree;
             p.Fail(ctx, "Division by zero: IP = %08X", ctx.ip);
-            countdown = p.m_idleCountdown;
+            countdown = p.m_idleCountdown + op->counted - CountedUpTo(*op->statement, ctx.failed);
             goto end;
         }
         Arithmetic<ARITH_DIV>(ctx, *op++);

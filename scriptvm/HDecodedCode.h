@@ -74,6 +74,11 @@ struct HDECODED {
     bool loopTried = false;
 };
 
+// The instructions of the tree top that the byte interpreter counts when failed
+// ends the run in it: those run before failed, failed itself and the ones it
+// stands in. All of them when failed is not in the tree.
+unsigned CountedUpTo(const HDECODED& top, const HDECODED* failed);
+
 // Decoded instructions by code position, built as runs reach them.
 class HDECODED_CODE {
 public:

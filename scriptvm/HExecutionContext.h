@@ -72,8 +72,10 @@ struct HEXECUTION_CONTEXT {
     uint8_t replacementCount = 0;
     uint8_t replacement[15][2] = {};
 
-    // The instructions decoded so far, by position.
+    // The instructions decoded so far, by position, and the one whose own check
+    // ended the run.
     HDECODED_CODE decoded;
+    const HDECODED* failed = nullptr;
 
     bool CodeHas(uint64_t position, uint64_t count) const { return position + count <= codeSize; }
     bool DataHas(int64_t location, uint64_t count) const
@@ -119,12 +121,13 @@ inline bool HSCRIPT_PROCESSOR::ExecuteInstruction(HEXECUTION_CONTEXT& ctx)
     const HDECODED& decoded = ctx.decoded.At(ctx, ctx.ip);
     if (decoded.kind == HDECODED::FROM_BYTES) return ExecuteFromBytes(ctx, depth);
     // Most trees neither reach the nesting limit nor the next idle call: they run
-    // without counting, and count all their instructions at once. Should one end
-    // the run, the count no longer matters.
+    // without counting, and count their instructions at once: all of them, or
+    // those the byte interpreter counts when one ends the run (blocks count on
+    // as they close, and may reach an idle call).
     bool ok;
     if (m_idleCountdown > decoded.size && depth + decoded.height <= kMaximumDepth) {
         ok = decoded.quickTop(*this, ctx, decoded, depth);
-        m_idleCountdown -= decoded.size;
+        m_idleCountdown -= ok ? decoded.size : CountedUpTo(decoded, ctx.failed);
     } else {
         ok = decoded.exactTop(*this, ctx, decoded, depth);
     }

@@ -25,7 +25,8 @@
 //
 // Statements run as ExecuteInstruction would run them, in the same order, with
 // the same results in the same registers and the same errors at the same
-// positions. A statement fails only by ending the run, which ends the loop.
+// positions. A statement fails only by ending the run, which ends the loop;
+// blocks still count as they close, so the count is put right first.
 #pragma once
 
 #include <cstdint>
@@ -58,6 +59,11 @@ struct HFLAT_OP {
     const uint8_t* b = nullptr;
     uint8_t* out = nullptr;
     const HDECODED* tree = nullptr;  // the statement or operation, for its runs and its error position
+    // Should the statement end the run: the statement, and what its SEGMENT or
+    // GUARD counted from it on, of which the byte interpreter counts only the
+    // instructions up to the one that failed.
+    const HDECODED* statement = nullptr;
+    uint32_t counted = 0;
 };
 
 struct HFLAT_LOOP {

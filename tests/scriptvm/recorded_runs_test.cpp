@@ -436,28 +436,79 @@ TEST(RecordedRuns, EveryRunAsRecorded)
     EXPECT_EQ(spaced, 0);
 }
 
-// The decoded executor against the byte interpreter alone, over the same runs:
+// The decoded executors against the byte interpreter alone, over the same runs:
 // registers, device records, log and error texts, and (one idle call per
-// instruction) the instruction counts at every point must be the same; with
-// the usual interval the decoded runs count whole trees at once, so there
-// the records are compared without the counts.
+// instruction) the instruction counts at every point must be the same. Idle
+// intervals of a few instructions put the idle calls, and the stops, inside
+// loops and statements, where the decoded runs count a whole segment or tree
+// at once only when no call falls inside it: the idle counts at every point
+// must still be the same. With the usual interval the records are compared
+// without the counts.
 TEST(RecordedRuns, DecodedRunsMatchTheByteInterpreter)
 {
     int differing = 0;
     for (const Input& in : Inputs()) {
-        const Recorded bytes = Record(in, 1, false);
-        const Recorded decoded = Record(in, 1, true);
-        if (decoded.trace != bytes.trace && ++differing <= 5)
-            ADD_FAILURE() << in.name << " runs differently decoded:\n"
-                          << decoded.trace << "\nthan from its bytes:\n"
-                          << bytes.trace;
-        if (bytes.stopped) continue;
+        bool stopped = false;  // by its limit, with one idle call per instruction
+        for (const unsigned interval : {1u, 7u}) {
+            const Recorded bytes = Record(in, interval, false);
+            const Recorded decoded = Record(in, interval, true);
+            if (decoded.trace != bytes.trace && ++differing <= 5)
+                ADD_FAILURE() << in.name << " runs differently decoded (idle interval " << interval << "):\n"
+                              << decoded.trace << "\nthan from its bytes:\n"
+                              << bytes.trace;
+            if (interval == 1) stopped = bytes.stopped;
+        }
+        if (stopped) continue;
         const Recorded usualBytes = Record(in, HSCRIPT_PROCESSOR::kDefaultIdleInterval, false);
         const Recorded usualDecoded = Record(in, HSCRIPT_PROCESSOR::kDefaultIdleInterval, true);
         if (Uncounted(usualDecoded.trace) != Uncounted(usualBytes.trace) && ++differing <= 5)
             ADD_FAILURE() << in.name << " runs differently decoded between idle calls:\n"
                           << usualDecoded.trace << "\nthan from its bytes:\n"
                           << usualBytes.trace;
+    }
+    EXPECT_EQ(differing, 0);
+}
+
+// Loops of every shape the flat code takes (each number operation and relation,
+// conditions that are operations or trees, statements it runs as trees, blocks
+// inside, an error in the body and in the condition, a GoTo out of a block),
+// with the idle calls and the stops swept across their passes: each run the
+// same as from its bytes, idle counts included.
+TEST(RecordedRuns, LoopsRunAsFromTheirBytesWhereverIdleCallsFall)
+{
+    const std::string head = "Int i, j, a, b, c, n [8]\r\nString s * 16\r\nProgram\r\n";
+    const std::string tail = "OutputString(String(i) + \" \" + String(j) + \" \" + String(a) + \" \" + String(b) + "
+                             "\" \" + String(c) + \" \" + String(n[3]) + \" \" + s)\r\nEnd\r\n";
+    const char* const loops[] = {
+        "a = 5\r\nWhile (i < 12) {\r\n a = a * 3 + i - b / 2\r\n b = (a & 255) | (i ^ 6)\r\n c = -a + ~b - (-i)\r\n"
+        " i = i + 1\r\n}\r\n",
+        "i = 9\r\nWhile (i > 0) { i = i - 2 }\r\nWhile (i <= 4) { i = i + 1 }\r\nWhile (i >= 2) { i = i - 1 }\r\n"
+        "While (i <> 6) { i = i + 1 }\r\nWhile (j = 0) { j = 7 }\r\nWhile (i < 0) { i = 99 }\r\n",
+        "While ((i < 10) AND (j < 30)) { j = j + i\r\n i = i + 1 }\r\n",
+        "While (i < 8) { n[i] = i * 2\r\n a = a + n[i]\r\n s = s + \"x\"\r\n i = i + 1 }\r\n",
+        "While (i < 10) {\r\n a = a + 100 / (6 - i)\r\n i = i + 1 }\r\n",
+        "i = 1\r\nWhile (10 / (4 - i) > 0) { i = i + 1\r\n a = a + i }\r\n",
+        "While (i < 6) {\r\n j = 0\r\n While (j < 4) { a = a + j * 3 - i / 7\r\n j = j + 1 }\r\n"
+        " If ((i / 2) * 2 = i) ( OutputString(String(a)) ) Else ( b = b + 1 )\r\n i = i + 1\r\n}\r\n",
+        "While (i < 9) { i = i + 1\r\n If (i = 5) ( GoTo Out )\r\n a = a + i }\r\nOut: NOP\r\n",
+    };
+    int differing = 0;
+    for (const char* loop : loops) {
+        const korvo_test::Compiled c = korvo_test::Compile(head + loop + tail);
+        ASSERT_TRUE(c.ok) << loop << "\n" << c.error;
+        const Bytes image(c.image.Buffer, c.image.Buffer + c.image.Length);
+        for (const unsigned interval : {1u, 2u, 3u, 5u, 7u, 11u, 13u, 29u, 1024u}) {
+            for (const uint64_t limit : {1u, 2u, 3u, 5u, 8u, 13u, 21u, 55u, 1000000u}) {
+                TracingProcessor bytes(1, limit, interval, false), decoded(1, limit, interval, true);
+                bytes.Run(image, u"", u"SRC", 0);
+                decoded.Run(image, u"", u"SRC", 0);
+                if (decoded.trace != bytes.trace && ++differing <= 5)
+                    ADD_FAILURE() << loop << "runs differently decoded (idle interval " << interval << ", stopped at "
+                                  << limit << "):\n"
+                                  << decoded.trace << "\nthan from its bytes:\n"
+                                  << bytes.trace;
+            }
+        }
     }
     EXPECT_EQ(differing, 0);
 }
