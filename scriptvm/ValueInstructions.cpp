@@ -5,6 +5,7 @@
 // checked in 64-bit arithmetic before it is made.
 #include "scriptvm/HExecutionContext.h"
 #include "scriptvm/HScriptProcessor.h"
+#include "scriptvm/NumberOperations.h"
 
 #include <cstdio>
 #include <cstring>
@@ -103,36 +104,18 @@ void HSCRIPT_PROCESSOR::Arithmetic(Ctx& ctx)
 {
     Ops ops;
     if (!DecodeOperands(ctx, ops, "numeric operation", HINSTRUCTION_TYPES::Layout(OP_ARITH))) return;
-    const uint32_t a = uint32_t(ops.numbers[0]), b = uint32_t(ops.numbers[1]);
-    uint32_t r = 0;
-    switch (ops.subOp) {
-    case ARITH_ADD: r = a + b; break;
-    case ARITH_SUB: r = a - b; break;
-    case ARITH_MUL: r = a * b; break;
-    case ARITH_DIV:
-        if (b == 0) return Fail(ctx, "Division by zero: IP = %08X", ctx.ip);
-        // The most negative number divided by -1 wraps to itself.
-        r = int32_t(b) == -1 ? 0u - a : uint32_t(int32_t(a) / int32_t(b));
-        break;
-    case ARITH_AND: r = a & b; break;
-    case ARITH_OR: r = a | b; break;
-    case ARITH_XOR: r = a ^ b; break;
-    default: return Fail(ctx, "Unrecognized number operation sub-instruction: IP = %08X", ctx.ip);
-    }
-    ctx.number = int32_t(r);
+    if (ops.subOp > ARITH_XOR) return Fail(ctx, "Unrecognized number operation sub-instruction: IP = %08X", ctx.ip);
+    if (ops.subOp == ARITH_DIV && ops.numbers[1] == 0) return Fail(ctx, "Division by zero: IP = %08X", ctx.ip);
+    ctx.number = KorvoArithmetic(ops.subOp, ops.numbers[0], ops.numbers[1]);
 }
 
 void HSCRIPT_PROCESSOR::Unary(Ctx& ctx)
 {
     Ops ops;
     if (!DecodeOperands(ctx, ops, "numeric operation", HINSTRUCTION_TYPES::Layout(OP_UNARY))) return;
-    const uint32_t a = uint32_t(ops.numbers[0]);
-    switch (ops.subOp) {
-    case UN_PLUS: ctx.number = int32_t(a); return;
-    case UN_NEGATE: ctx.number = int32_t(0u - a); return;
-    case UN_COMPLEMENT: ctx.number = int32_t(~a); return;
-    default: Fail(ctx, "Unrecognized numeric operation sub-instruction: IP = %08X", ctx.ip);
-    }
+    if (ops.subOp > UN_COMPLEMENT)
+        return Fail(ctx, "Unrecognized numeric operation sub-instruction: IP = %08X", ctx.ip);
+    ctx.number = KorvoUnary(ops.subOp, ops.numbers[0]);
 }
 
 void HSCRIPT_PROCESSOR::NumberCompare(Ctx& ctx)
@@ -141,8 +124,7 @@ void HSCRIPT_PROCESSOR::NumberCompare(Ctx& ctx)
     if (!DecodeOperands(ctx, ops, "numeric compare operation", HINSTRUCTION_TYPES::Layout(OP_COMPARE))) return;
     if (ops.subOp > CMP_NE)
         return Fail(ctx, "Unrecognized numeric comparison operation sub-instruction: IP = %08X", ctx.ip);
-    const int32_t a = ops.numbers[0], b = ops.numbers[1];
-    ctx.boolean = Relation(ops.subOp, a < b ? -1 : a > b ? 1 : 0);
+    ctx.boolean = KorvoCompare(ops.subOp, ops.numbers[0], ops.numbers[1]);
 }
 
 void HSCRIPT_PROCESSOR::Logic(Ctx& ctx, uint8_t opcode)
