@@ -12,7 +12,8 @@
 
 #include <cstring>
 
-#include "app/AppUtilities.h"
+#include "app/FilePrompt.h"
+#include "app/TemplateDocuments.h"
 #include "app/MainFrame.h"
 #include "app/ShellRegistration.h"
 #include "app/SplashDlg.h"

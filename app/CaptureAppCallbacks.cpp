@@ -5,10 +5,10 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "app/AppUtilities.h"
 #include "app/AutoSaveName.h"
 #include "app/CaptureApp.h"
 #include "app/CommandCenterDlg.h"
+#include "app/FilePrompt.h"
 #include "devcomm/DeviceCommandHandler.h"
 #include "devcomm/HImage.h"
 #include "devcomm/TagCommands.h"

@@ -1,10 +1,10 @@
 // The application's own commands, at the end of the frame's command route:
 // File Open, Print Setup, Help > About, Help > Help Topics and the View toggles of the scan
 // data window and the Command Center.
-#include "app/AppUtilities.h"
 #include "app/CaptureApp.h"
 #include "app/CommandCenterDlg.h"
 #include "app/StickyChildWnd.h"
+#include "app/TemplateDocuments.h"
 #include "device/Device.h"
 #include "framework/qt/CmdUI.h"
 #include "resources/ResourceIds.h"

@@ -5,7 +5,7 @@
 #include <array>
 #include <chrono>
 
-#include "app/AppUtilities.h"
+#include "app/TemplateDocuments.h"
 #include "app/CaptureApp.h"
 #include "strings/ControlChars.h"
 #include "app/InputParser.h"

@@ -8,8 +8,9 @@
 #include <cstring>
 #include <memory>
 
-#include "app/AppUtilities.h"
 #include "app/CaptureApp.h"
+#include "app/TempFileNames.h"
+#include "app/TemplateDocuments.h"
 #include "devcomm/DeviceCommandHandler.h"
 #include "devcomm/HImage.h"
 #include "device/ImageDevice.h"

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "C_MFX/DlgTempl.h"
-#include "app/AppUtilities.h"
+#include "app/SettingsInts.h"
 #include "app/CaptureApp.h"
 #include "devcomm/WireConstants.h"
 #include "services/MessagePump.h"

@@ -13,9 +13,9 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 
-#include "app/AppUtilities.h"
 #include "app/CaptureApp.h"
 #include "app/CommandCenterDlg.h"
+#include "app/SettingsInts.h"
 #include "framework/qt/MDIFrameWnd.h"
 #include "framework/qt/MainWindow.h"
 #include "resources/ResourceIds.h"

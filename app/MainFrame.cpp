@@ -4,7 +4,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
-#include "app/AppUtilities.h"
+#include "app/TemplateDocuments.h"
 #include "app/CaptureApp.h"
 #include "app/DeviceWatcher.h"
 #include "framework/qt/WinApp.h"

@@ -4,7 +4,8 @@
 #include <QProcess>
 
 #include "app/CaptureApp.h"
-#include "app/AppUtilities.h"
+#include "app/TempFileNames.h"
+#include "app/SettingsInts.h"
 #include "app/MainFrame.h"
 #include "app/PreferencesDlg.h"
 #include "framework/qt/QtText.h"

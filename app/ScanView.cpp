@@ -8,10 +8,11 @@
 #include <QScrollBar>
 #include <QTextCursor>
 
-#include "app/AppUtilities.h"
 #include "app/CaptureApp.h"
+#include "app/FilePrompt.h"
 #include "app/ScanDataDoc.h"
 #include "app/ScanViewFontDlg.h"
+#include "app/SettingsInts.h"
 #include "framework/qt/Clipboard.h"
 #include "framework/qt/CmdUI.h"
 #include "framework/qt/FileDialog.h"

@@ -16,8 +16,8 @@
 #include <memory>
 #include <vector>
 
-#include "app/AppUtilities.h"
 #include "app/MainFrame.h"
+#include "app/TempFileNames.h"
 #include "framework/qt/Clipboard.h"
 #include "framework/qt/DocTemplate.h"
 #include "framework/qt/MainWindow.h"

@@ -27,7 +27,7 @@
 
 #include <unistd.h>
 
-#include "app/AppUtilities.h"
+#include "app/TemplateDocuments.h"
 #include "app/CommandCenterDlg.h"
 #include "app/MainFrame.h"
 #include "app/ScanDataDoc.h"

@@ -10,11 +10,11 @@
 
 #include <memory>
 
-#include "app/AppUtilities.h"
 #include "app/CaptureApp.h"
 #include "app/CommandCenterDlg.h"
 #include "app/MainFrame.h"
 #include "app/StickyChildWnd.h"
+#include "app/TemplateDocuments.h"
 #include "framework/qt/DocTemplate.h"
 #include "framework/qt/MessageBox.h"
 #include "framework/qt/QtText.h"

@@ -14,9 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "app/AppUtilities.h"
 #include "app/CaptureApp.h"
 #include "app/MainFrame.h"
+#include "app/TempFileNames.h"
+#include "app/TemplateDocuments.h"
 #include "devcomm/HImage.h"
 #include "devcomm/WireConstants.h"
 #include "framework/qt/DocTemplate.h"

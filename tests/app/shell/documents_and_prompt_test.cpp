@@ -14,7 +14,9 @@
 
 #include <set>
 
-#include "app/AppUtilities.h"
+#include "app/FilePrompt.h"
+#include "app/TempFileNames.h"
+#include "app/TemplateDocuments.h"
 #include "framework/qt/DocTemplate.h"
 #include "framework/qt/FileDialog.h"
 #include "framework/qt/MainWindow.h"
