@@ -5,7 +5,7 @@
 # simulator, finds its data, connects and registers its file types and display
 # control for the user; the desktop's own tools accept what went into share/.
 #
-#   install_test.sh <build folder>
+#   prefix_test.sh <build folder>
 set -euo pipefail
 build=$(cd "$1" && pwd)
 work=$(mktemp -d)
