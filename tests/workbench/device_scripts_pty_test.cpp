@@ -14,6 +14,7 @@
 #include "device/Device.h"
 #include "device/SerComm.h"
 #include "framework/qt/MainWindow.h"
+#include "tests/support/SimulatorOnLink.h"
 #include "tests/workbench/WorkbenchFixture.h"
 #include "tools/devsim/DeviceSimulator.h"
 #include "tools/devsim/SimScripts.h"
@@ -58,10 +59,7 @@ protected:
     // A matrix imager at 115200, with or without its script engine, and the port open on it.
     void Simulate(bool engine = true)
     {
-        devsim::SimulatorOptions options;
-        options.linkPath =
-            (std::filesystem::temp_directory_path() / ("orv-workbench-pty-" + std::to_string(getpid()))).string();
-        sim = std::make_unique<devsim::DeviceSimulator>(devsim::Profile::LoadNamed("matrix-115200"), options);
+        sim = test_support::SimulatorOnLink(devsim::Profile::LoadNamed("matrix-115200"), "workbench-pty");
         transfer = std::make_unique<devsim::SimTaggedTransfer>(*sim);
         if (engine) scripts = std::make_unique<devsim::SimScripts>(*sim, *transfer);
         sim->Start();

@@ -29,6 +29,7 @@
 #include "framework/qt/WindowMessage.h"
 #include "services/MessagePump.h"
 #include "tests/device/OffscreenPty.h"
+#include "tests/support/SimulatorOnLink.h"
 #include "tools/devsim/DeviceSimulator.h"
 #include "tools/devsim/SimTagCommands.h"
 #include "tools/devsim/SimTaggedTransfer.h"
@@ -110,10 +111,7 @@ protected:
         devsim::Profile profile = devsim::Profile::LoadNamed("matrix-115200");
         profile.suffix = suffix;
         const long rate = profile.line.rate;
-        devsim::SimulatorOptions options;
-        options.linkPath =
-            (std::filesystem::temp_directory_path() / ("orv-input-" + std::to_string(getpid()))).string();
-        m_sim = std::make_unique<devsim::DeviceSimulator>(profile, options);
+        m_sim = test_support::SimulatorOnLink(profile, "input");
         m_transfer = std::make_unique<devsim::SimTaggedTransfer>(*m_sim);
         m_commands = std::make_unique<devsim::SimTagCommands>(*m_sim, *m_transfer);
         m_sim->Start();

@@ -20,6 +20,7 @@
 #include "framework/qt/MainWindow.h"
 #include "tests/app/shell/ShellFixture.h"
 #include "tests/device/VirtualClock.h"
+#include "tests/support/SimulatorOnLink.h"
 #include "tools/devsim/DeviceSimulator.h"
 
 // Runs the event loop until done() holds or limitMs have passed.
@@ -39,10 +40,7 @@ class MainFrameOnPtyFixture : public ShellFixture {
 protected:
     void Start(const char* profile)
     {
-        devsim::SimulatorOptions options;
-        options.linkPath =
-            (std::filesystem::temp_directory_path() / ("orv-frame-" + std::to_string(getpid()))).string();
-        m_sim = std::make_unique<devsim::DeviceSimulator>(devsim::Profile::LoadNamed(profile), options);
+        m_sim = test_support::SimulatorOnLink(devsim::Profile::LoadNamed(profile), "frame");
         m_sim->Start();
         m_clock = std::make_unique<device_test::VirtualClock>(&m_sim);
         CopyDeviceDataFile();

@@ -25,6 +25,7 @@
 #include "imageview/DibDoc.h"
 #include "imaging/Dib.h"
 #include "tests/app/shell/ShellFixture.h"
+#include "tests/support/SimulatorOnLink.h"
 #include "tools/devsim/DeviceSimulator.h"
 #include "tools/devsim/ImageShipper.h"
 #include "tools/devsim/SimTagCommands.h"
@@ -36,10 +37,7 @@ protected:
     {
         devsim::Profile profile = devsim::Profile::LoadNamed(profileName);
         const long rate = profile.line.rate;
-        devsim::SimulatorOptions options;
-        options.linkPath =
-            (std::filesystem::temp_directory_path() / ("orv-shellimages-" + std::to_string(getpid()))).string();
-        m_sim = std::make_unique<devsim::DeviceSimulator>(profile, options);
+        m_sim = test_support::SimulatorOnLink(profile, "shellimages");
         m_transfer = std::make_unique<devsim::SimTaggedTransfer>(*m_sim);
         m_commands = std::make_unique<devsim::SimTagCommands>(*m_sim, *m_transfer);
         m_sim->Start();

@@ -38,6 +38,7 @@
 #include "tests/app/shell/OpenShellWindows.h"
 #include "tests/devcomm/FirmwareImages.h"
 #include "tests/framework/qt/QtTestMain.h"
+#include "tests/support/SimulatorOnLink.h"
 #include "tools/devsim/DeviceSimulator.h"
 #include "tools/devsim/ImageShipper.h"
 #include "tools/devsim/SimCapture.h"
@@ -80,9 +81,7 @@ protected:
     void Start(const char* profile) { Start(devsim::Profile::LoadNamed(profile)); }
     void Start(devsim::Profile profile)
     {
-        devsim::SimulatorOptions options;
-        options.linkPath = (fs::temp_directory_path() / ("orv-devmenu-" + std::to_string(getpid()))).string();
-        m_sim = std::make_unique<devsim::DeviceSimulator>(std::move(profile), options);
+        m_sim = test_support::SimulatorOnLink(std::move(profile), "devmenu");
         m_tagged = std::make_unique<devsim::SimTaggedTransfer>(*m_sim);
         m_tags = std::make_unique<devsim::SimTagCommands>(*m_sim, *m_tagged);
         m_capture = std::make_unique<devsim::SimCapture>(*m_sim, devsim::LoadNamedPicture("card-64x48.pgm"));

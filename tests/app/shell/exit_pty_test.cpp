@@ -25,6 +25,7 @@
 #include "services/qt/QtMessagePump.h"
 #include "tests/app/shell/ShellFixture.h"
 #include "tests/framework/qt/QtTestMain.h"
+#include "tests/support/SimulatorOnLink.h"
 #include "tools/devsim/DeviceSimulator.h"
 
 namespace {
@@ -49,9 +50,7 @@ protected:
         ShellFixture::SetUp();
         InstallQtMessagePump();
         devsim::Profile profile = devsim::Profile::LoadNamed("matrix-app");
-        devsim::SimulatorOptions options;
-        options.linkPath = (std::filesystem::temp_directory_path() / ("orv-exit-" + std::to_string(getpid()))).string();
-        m_sim = std::make_unique<devsim::DeviceSimulator>(profile, options);
+        m_sim = test_support::SimulatorOnLink(profile, "exit");
         m_sim->Start();
         CopyDeviceDataFile();
     }

@@ -46,6 +46,7 @@
 #include "tests/device/OffscreenPty.h"
 #include "tests/device/VirtualClock.h"
 #include "tests/framework/qt/QtTestMain.h"
+#include "tests/support/SimulatorOnLink.h"
 #include "tools/devsim/DeviceSimulator.h"
 #include "tools/devsim/SimFirmware.h"
 #include "tools/devsim/SimTagCommands.h"
@@ -77,10 +78,7 @@ protected:
     void StartUp()
     {
         devsim::Profile profile = devsim::Profile::LoadNamed("matrix-app");
-        devsim::SimulatorOptions options;
-        options.linkPath =
-            (std::filesystem::temp_directory_path() / ("orv-program-" + std::to_string(getpid()))).string();
-        m_sim = std::make_unique<devsim::DeviceSimulator>(profile, options);
+        m_sim = test_support::SimulatorOnLink(profile, "program");
         m_transfer = std::make_unique<devsim::SimTaggedTransfer>(*m_sim);
         m_commands = std::make_unique<devsim::SimTagCommands>(*m_sim, *m_transfer);
         m_sim->Start();

@@ -17,6 +17,7 @@
 #include "tests/app/shell/ShellFixture.h"
 #include "tests/framework/qt/QtTestMain.h"
 #include "tests/device/VirtualClock.h"
+#include "tests/support/SimulatorOnLink.h"
 #include "tools/devsim/DeviceSimulator.h"
 
 namespace {
@@ -29,10 +30,7 @@ protected:
         // The imager's largest picture, asked for after a connection.
         profile.settings.Add("IMGMXX", "659");
         profile.settings.Add("IMGMXY", "494");
-        devsim::SimulatorOptions options;
-        options.linkPath =
-            (std::filesystem::temp_directory_path() / ("orv-shell-" + std::to_string(getpid()))).string();
-        m_sim = std::make_unique<devsim::DeviceSimulator>(profile, options);
+        m_sim = test_support::SimulatorOnLink(profile, "shell");
         m_sim->Start();
         m_clock = std::make_unique<device_test::VirtualClock>(&m_sim);
         CopyDeviceDataFile();

@@ -21,6 +21,7 @@
 #include "services/qt/QtShellServices.h"
 #include "tests/framework/qt/QtTestMain.h"
 #include "tests/imageview/view/ViewFixture.h"
+#include "tests/support/SimulatorOnLink.h"
 #include "tools/devsim/DeviceSimulator.h"
 #include "tools/devsim/SimImageReceive.h"
 
@@ -34,10 +35,7 @@ protected:
     {
         ViewFixture::SetUp();
         InstallQtShellWindows();
-        devsim::SimulatorOptions options;
-        options.linkPath =
-            (std::filesystem::temp_directory_path() / ("orv-shipimage-" + std::to_string(getpid()))).string();
-        m_sim = std::make_unique<devsim::DeviceSimulator>(devsim::Profile::LoadNamed("matrix-115200"), options);
+        m_sim = test_support::SimulatorOnLink(devsim::Profile::LoadNamed("matrix-115200"), "shipimage");
         m_receiver = std::make_unique<devsim::SimImageReceive>(*m_sim);
         m_sim->Start();
         ASSERT_EQ(m_port.Open(CString((m_sim->HostPath() + ":115200,N,8,1").c_str())), 0);
