@@ -1,8 +1,7 @@
 // Comparisons (numeric, string, wildcard), the default case sensitivity of
 // string comparisons, and the Find and WildcardFind built-ins.
 #include "scriptc/HScriptCompiler.h"
-
-using C = HSCRIPT_COMPILER;
+#include "scriptc/RoutineTable.h"
 
 namespace {
 
@@ -17,12 +16,14 @@ const Relation kRelations[] = {
 
 }  // namespace
 
-static bool CompileComparison(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, bool numeric, uint8_t mode)
+static bool CompileComparison(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, bool numeric,
+                              uint8_t mode)
 {
     if (s.failed || cursor.keyword != u"(") return false;
     const uint32_t start = s.program.CodeLength();
     HSOURCE_CURSOR copy = cursor;
-    const C::Routine operand = numeric ? &C::CompileNumericExpression : &C::CompileStringExpression;
+    bool (HSCRIPT_COMPILER::*const operand)(HCOMPILE_STATE&, HSOURCE_CURSOR&) =
+        numeric ? &HSCRIPT_COMPILER::CompileNumericExpression : &HSCRIPT_COMPILER::CompileStringExpression;
     if (!(c.*operand)(s, copy)) return false;
     if (s.failed) return true;
     const Relation* relation = nullptr;
@@ -56,18 +57,19 @@ static bool CompileComparison(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, b
     return true;
 }
 
-bool C::CompileNumberComparison(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+bool HSCRIPT_COMPILER::CompileNumberComparison(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
     return CompileComparison(*this, s, cursor, true, 0);
 }
 
-bool C::CompileStringComparison(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, uint8_t mode)
+bool HSCRIPT_COMPILER::CompileStringComparison(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, uint8_t mode)
 {
     return CompileComparison(*this, s, cursor, false, mode);
 }
 
-static bool CompileExplicitCompare(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, std::u16string_view keyword,
-                                   uint8_t mode, std::u16string_view missingParen, std::u16string_view missingString)
+static bool CompileExplicitCompare(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor,
+                                   std::u16string_view keyword, uint8_t mode, std::u16string_view missingParen,
+                                   std::u16string_view missingString)
 {
     if (!c.MatchSequence(s, cursor, false, false, keyword, u"(")) return false;
     if (!c.CompileStringComparison(s, cursor, mode)) {
@@ -83,24 +85,24 @@ static bool CompileExplicitCompare(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& curs
     return true;
 }
 
-bool C::CompileCaseSensitiveCompare(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+static bool CompileCaseSensitiveCompare(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
-    return CompileExplicitCompare(*this, s, cursor, u"CaseSensitiveCompare", SC_WIDE_SENSITIVE,
+    return CompileExplicitCompare(c, s, cursor, u"CaseSensitiveCompare", SC_WIDE_SENSITIVE,
                                   u"Missing ')' after case sensitive string comparison\r\n",
                                   u"Missing string command for case sensitive string "
                                   u"comparison\r\n");
 }
 
-bool C::CompileCaseInsensitiveCompare(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+static bool CompileCaseInsensitiveCompare(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
-    return CompileExplicitCompare(*this, s, cursor, u"CaseInsensitiveCompare", SC_WIDE_INSENSITIVE,
+    return CompileExplicitCompare(c, s, cursor, u"CaseInsensitiveCompare", SC_WIDE_INSENSITIVE,
                                   u"Missing ')' after case insensitive string comparison\r\n",
                                   u"Missing string command for case insensitive string "
                                   u"comparison\r\n");
 }
 
-static bool CompileWildcard(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, std::u16string_view keyword, uint8_t mode,
-                            const char16_t* const messages[4])
+static bool CompileWildcard(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, std::u16string_view keyword,
+                            uint8_t mode, const char16_t* const messages[4])
 {
     if (!c.MatchSequence(s, cursor, false, false, keyword, u"(")) return false;
     c.MarkLine(s, cursor);
@@ -125,7 +127,7 @@ static bool CompileWildcard(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, std
     return true;
 }
 
-bool C::CompileWildcardCompare(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+static bool CompileWildcardCompare(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
     static const char16_t* const messages[4] = {
         u"Missing first string for wildcard string comparison\r\n",
@@ -133,10 +135,10 @@ bool C::CompileWildcardCompare(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
         u"Missing second string for wildcard string comparison\r\n",
         u"Missing ')' after wildcard string comparison\r\n",
     };
-    return CompileWildcard(*this, s, cursor, u"WildcardCompare", SC_WILD_WIDE_DEFAULT, messages);
+    return CompileWildcard(c, s, cursor, u"WildcardCompare", SC_WILD_WIDE_DEFAULT, messages);
 }
 
-bool C::CompileCaseSensitiveWildcardCompare(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+static bool CompileCaseSensitiveWildcardCompare(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
     static const char16_t* const messages[4] = {
         u"Missing first string for case sensitive wildcard string comparison\r\n",
@@ -144,10 +146,10 @@ bool C::CompileCaseSensitiveWildcardCompare(HCOMPILE_STATE& s, HSOURCE_CURSOR& c
         u"Missing second string for case sensitive wildcard string comparison\r\n",
         u"Missing ')' after case sensitive wildcard string comparison\r\n",
     };
-    return CompileWildcard(*this, s, cursor, u"CaseSensitiveWildcardCompare", SC_WILD_WIDE_SENSITIVE, messages);
+    return CompileWildcard(c, s, cursor, u"CaseSensitiveWildcardCompare", SC_WILD_WIDE_SENSITIVE, messages);
 }
 
-bool C::CompileCaseInsensitiveWildcardCompare(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+static bool CompileCaseInsensitiveWildcardCompare(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
     static const char16_t* const messages[4] = {
         u"Missing first string for case insensitive wildcard string comparison\r\n",
@@ -155,57 +157,59 @@ bool C::CompileCaseInsensitiveWildcardCompare(HCOMPILE_STATE& s, HSOURCE_CURSOR&
         u"Missing second string for case insensitive wildcard string comparison\r\n",
         u"Missing ')' after case insensitive wildcard string comparison\r\n",
     };
-    return CompileWildcard(*this, s, cursor, u"CaseInsensitiveWildcardCompare", SC_WILD_WIDE_INSENSITIVE, messages);
+    return CompileWildcard(c, s, cursor, u"CaseInsensitiveWildcardCompare", SC_WILD_WIDE_INSENSITIVE, messages);
 }
 
-bool C::CompileStringComparisonsAreCaseSensitiveByDefault(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+static bool CompileStringComparisonsAreCaseSensitiveByDefault(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s,
+                                                              HSOURCE_CURSOR& cursor)
 {
-    if (!DelimitedKeyword(s, cursor, u"StringComparisonsAreCaseSensitiveByDefault")) return false;
-    MarkLine(s, cursor);
-    Emit(s, OP_COMPARE_DEFAULT, CDEF_SENSITIVE);
+    if (!c.DelimitedKeyword(s, cursor, u"StringComparisonsAreCaseSensitiveByDefault")) return false;
+    c.MarkLine(s, cursor);
+    c.Emit(s, OP_COMPARE_DEFAULT, CDEF_SENSITIVE);
     return true;
 }
 
-bool C::CompileStringComparisonsAreCaseInsensitiveByDefault(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+static bool CompileStringComparisonsAreCaseInsensitiveByDefault(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s,
+                                                                HSOURCE_CURSOR& cursor)
 {
-    if (!DelimitedKeyword(s, cursor, u"StringComparisonsAreCaseInsensitiveByDefault")) return false;
-    MarkLine(s, cursor);
-    Emit(s, OP_COMPARE_DEFAULT, CDEF_INSENSITIVE);
+    if (!c.DelimitedKeyword(s, cursor, u"StringComparisonsAreCaseInsensitiveByDefault")) return false;
+    c.MarkLine(s, cursor);
+    c.Emit(s, OP_COMPARE_DEFAULT, CDEF_INSENSITIVE);
     return true;
 }
 
-bool C::CompileFind(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+static bool CompileFind(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
     enum : uint8_t { WILDCARD = 1, CASE_SENSITIVE = 2, DEFAULT_CASE = 4, FORWARD = 8 };
     uint8_t flags = 0;
-    if (MatchSequence(s, cursor, false, false, u"Find", u"(")) {
-    } else if (MatchSequence(s, cursor, false, false, u"WildcardFind", u"(")) {
+    if (c.MatchSequence(s, cursor, false, false, u"Find", u"(")) {
+    } else if (c.MatchSequence(s, cursor, false, false, u"WildcardFind", u"(")) {
         flags |= WILDCARD;
     } else {
         return false;
     }
-    auto label = [&](std::u16string_view word) { return MatchSequence(s, cursor, false, false, word, u"="); };
-    auto comma = [&] { return Keyword(s, cursor, u","); };
-    MarkLine(s, cursor);
-    Emit(s, OP_FIND);
+    auto label = [&](std::u16string_view word) { return c.MatchSequence(s, cursor, false, false, word, u"="); };
+    auto comma = [&] { return c.Keyword(s, cursor, u","); };
+    c.MarkLine(s, cursor);
+    c.Emit(s, OP_FIND);
     const uint32_t flagsAt = s.program.CodeLength();
-    Emit(s, 0);
+    c.Emit(s, 0);
 
     label(u"SearchString");
-    if (!CompileStringExpression(s, cursor)) {
-        if (!s.failed) Report(s, cursor, u"Missing search string in Find String statement\r\n");
+    if (!c.CompileStringExpression(s, cursor)) {
+        if (!s.failed) c.Report(s, cursor, u"Missing search string in Find String statement\r\n");
         return true;
     }
     if (!comma()) {
         if (!s.failed)
-            Report(s, cursor,
-                   u"Missing comma between search string and string to search in Find String "
-                   u"statement\r\n");
+            c.Report(s, cursor,
+                     u"Missing comma between search string and string to search in Find String "
+                     u"statement\r\n");
         return true;
     }
     label(u"StringToSearch");
-    if (!CompileStringExpression(s, cursor)) {
-        if (!s.failed) Report(s, cursor, u"Missing string to search in Find String statement\r\n");
+    if (!c.CompileStringExpression(s, cursor)) {
+        if (!s.failed) c.Report(s, cursor, u"Missing string to search in Find String statement\r\n");
         return true;
     }
 
@@ -213,23 +217,23 @@ bool C::CompileFind(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
     bool startGiven = false;
     if (pending) {
         const bool labelled = label(u"SearchStartPosition");
-        if (CompileNumericExpression(s, cursor)) {
+        if (c.CompileNumericExpression(s, cursor)) {
             startGiven = true;
             pending = comma();
         } else if (labelled && !s.failed) {
-            Report(s, cursor, u"Missing search start position in Find String statement\r\n");
+            c.Report(s, cursor, u"Missing search start position in Find String statement\r\n");
         }
     }
     if (s.failed) return true;
-    if (!startGiven) Emit(s, OP_ZERO);
+    if (!startGiven) c.Emit(s, OP_ZERO);
 
     bool caseGiven = false, backward = false;
     if (pending) {
-        if (Keyword(s, cursor, u"CaseSensitive")) {
+        if (c.Keyword(s, cursor, u"CaseSensitive")) {
             flags |= CASE_SENSITIVE;
             caseGiven = true;
             pending = comma();
-        } else if (Keyword(s, cursor, u"CaseInsensitive")) {
+        } else if (c.Keyword(s, cursor, u"CaseInsensitive")) {
             caseGiven = true;
             pending = comma();
         } else {
@@ -237,9 +241,9 @@ bool C::CompileFind(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
         }
     }
     if (pending) {
-        if (Keyword(s, cursor, u"Forward")) {
+        if (c.Keyword(s, cursor, u"Forward")) {
             pending = comma();
-        } else if (Keyword(s, cursor, u"Backward")) {
+        } else if (c.Keyword(s, cursor, u"Backward")) {
             backward = true;
             pending = comma();
         } else {
@@ -249,26 +253,45 @@ bool C::CompileFind(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
     bool targetGiven = false;
     if (pending) {
         const bool labelled = label(u"StringPosition");
-        if (CompileNumberTarget(s, cursor)) {
+        if (c.CompileNumberTarget(s, cursor)) {
             targetGiven = true;
             pending = comma();
         } else if (labelled && !s.failed) {
-            Report(s, cursor, u"Missing string position variable in Find String statement\r\n");
+            c.Report(s, cursor, u"Missing string position variable in Find String statement\r\n");
         }
     }
     if (s.failed) return true;
-    if (!targetGiven) Emit(s, OP_NOP);
+    if (!targetGiven) c.Emit(s, OP_NOP);
     if (pending) {
-        Report(s, cursor, u"Extraneous comma after end of argument list in Find String statement\r\n");
+        c.Report(s, cursor, u"Extraneous comma after end of argument list in Find String statement\r\n");
         return true;
     }
-    if (!Keyword(s, cursor, u")")) {
-        if (!s.failed) Report(s, cursor, u"Missing right parenthesis at end of Find String statement\r\n");
+    if (!c.Keyword(s, cursor, u")")) {
+        if (!s.failed) c.Report(s, cursor, u"Missing right parenthesis at end of Find String statement\r\n");
         return true;
     }
-    MarkLine(s, cursor);
+    c.MarkLine(s, cursor);
     if (!backward) flags |= FORWARD;
     if (!caseGiven) flags |= DEFAULT_CASE;
     s.program.Code().Buffer[flagsAt] = flags;
     return true;
+}
+
+std::span<const HROUTINE_ENTRY> ComparisonRoutines()
+{
+    static constexpr HROUTINE_ENTRY routines[] = {
+        {"CaseSensitiveCompare", CompileCaseSensitiveCompare, {.boolean = 200}},
+        {"CaseInsensitiveCompare", CompileCaseInsensitiveCompare, {.boolean = 210}},
+        {"WildcardCompare", CompileWildcardCompare, {.boolean = 240}},
+        {"CaseSensitiveWildcardCompare", CompileCaseSensitiveWildcardCompare, {.boolean = 220}},
+        {"CaseInsensitiveWildcardCompare", CompileCaseInsensitiveWildcardCompare, {.boolean = 230}},
+        {"StringComparisonsAreCaseSensitiveByDefault",
+         CompileStringComparisonsAreCaseSensitiveByDefault,
+         {.statement = 210}},
+        {"StringComparisonsAreCaseInsensitiveByDefault",
+         CompileStringComparisonsAreCaseInsensitiveByDefault,
+         {.statement = 220}},
+        {"Find", CompileFind, {.number = 150}},
+    };
+    return routines;
 }

@@ -1,13 +1,12 @@
 // The top of the compiler: the compile driver, globals, program, routine and
 // host routine blocks, statement blocks, labels and the statement dispatcher.
 #include "scriptc/HScriptCompiler.h"
+#include "scriptc/RoutineTable.h"
 
 #include <iterator>
 
-using C = HSCRIPT_COMPILER;
-
-static bool CloseProgramBlock(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-static bool CompileGlobals(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+static bool CloseProgramBlock(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+static bool CompileGlobals(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
 
 namespace {
 
@@ -16,106 +15,9 @@ const char16_t kMainScope[] = u"MAIN$";
 
 }  // namespace
 
-// The statement dispatcher's order. Slots without a routine belong to
-// statements this build does not have yet; they are skipped where they stand,
-// so adding one is filling its slot.
-std::span<const C::RoutineSlot> C::StatementSlots()
-{
-    static const RoutineSlot slots[] = {
-        {"Send", &C::CompileSend},
-        {"NOP", &C::CompileNOP},
-        {"DefaultPrefix", &C::CompileDefaultPrefix},
-        {"DefaultSuffix", &C::CompileDefaultSuffix},
-        {"EditCursor =", &C::CompileSetEditCursor},
-        {"LastDecodedMessageControlFlags =", &C::CompileSetLastDecodedMessageControlFlags},
-        {"LastDecodedMessage =", &C::CompileSetLastDecodedMessage},
-        {"DataSourceID =", &C::CompileSetDataSourceID},
-        {"Host =", &C::CompileSetHost},
-        {"Warning", &C::CompileWarning},
-        {"Error", &C::CompileError},
-        {"Terminate", &C::CompileTerminate},
-        {"Wait", &C::CompileWait},
-        {"If", &C::CompileIf},
-        {"While", &C::CompileWhile},
-        {"Do", &C::CompileDoWhile},
-        {"Execute", &C::CompileExecute},
-        {"Exit", &C::CompileExit},
-        {"Forever", &C::CompileForever},
-        {"GoTo", &C::CompileGoTo},
-        {"StringComparisonsAreCaseSensitiveByDefault", &C::CompileStringComparisonsAreCaseSensitiveByDefault},
-        {"StringComparisonsAreCaseInsensitiveByDefault", &C::CompileStringComparisonsAreCaseInsensitiveByDefault},
-        {"WriteCharactersFromCursorToEnd", &C::CompileWriteCharactersFromCursorToEnd},
-        {"WriteCharactersFromCursor", &C::CompileWriteCharactersFromCursor},
-        {"WriteCharactersFromCursorToChar", &C::CompileWriteCharactersFromCursorToChar},
-        {"WriteAllButLastCharactersStartingAtCursor", &C::CompileWriteAllButLastCharactersStartingAtCursor},
-        {"WriteCharMultipleTimes", &C::CompileWriteCharMultipleTimes},
-        {"MoveCursorAheadBy", &C::CompileMoveCursorAheadBy},
-        {"MoveCursorBackBy", &C::CompileMoveCursorBackBy},
-        {"MoveCursorToBeginning", &C::CompileMoveCursorToBeginning},
-        {"MoveCursorToEnd", &C::CompileMoveCursorToEnd},
-        {"MoveCursorAheadToNonChar", &C::CompileMoveCursorAheadToNonChar},
-        {"MoveCursorBackToNonChar", &C::CompileMoveCursorBackToNonChar},
-        {"MoveCursorAheadToChar", &C::CompileMoveCursorAheadToChar},
-        {"MoveCursorBackToChar", &C::CompileMoveCursorBackToChar},
-        {"SuppressCharacters", &C::CompileSuppressCharacters},
-        {"TurnOffCharacterSuppression", &C::CompileTurnOffCharacterSuppression},
-        {"ReplaceCharacters", &C::CompileReplaceCharacters},
-        {"TurnOffCharacterReplacement", &C::CompileTurnOffCharacterReplacement},
-        {"CompareNextCharacterTo", &C::CompileCompareNextCharacterTo},
-        {"IsNextCharacterNumeric", &C::CompileIsNextCharacterNumeric},
-        {"IsNextCharacterNonNumeric", &C::CompileIsNextCharacterNonNumeric},
-        {"ToggleAuxiliaryPort", &C::CompileToggleAuxiliaryPort},
-        {"Delay", &C::CompileDelay},
-        {"Boolean", &C::CompileBooleanDeclaration},
-        {"Int", &C::CompileIntDeclaration},
-        {"String", &C::CompileStringDeclaration},
-        {"boolean assignment", &C::CompileBooleanAssignment},
-        {"integer assignment", &C::CompileIntAssignment},
-        {"string assignment", &C::CompileStringAssignment},
-        {"ResetTimer0", &C::CompileResetTimer0},
-        {"DisplayBacklightOn", &C::CompileDisplayBacklightOn},
-        {"DisplayBacklightOff", &C::CompileDisplayBacklightOff},
-        {"DisplayOn", &C::CompileDisplayOn},
-        {"DisplayOff", &C::CompileDisplayOff},
-        {"TemporarilyEnableBacklight", &C::CompileTemporarilyEnableBacklight},
-        {"TemporarilyEnableDisplay", &C::CompileTemporarilyEnableDisplay},
-        {"Beep", &C::CompileBeep},
-        {"EraseDisplay", &C::CompileEraseDisplay},
-        {"EraseLine", &C::CompileEraseLine},
-        {"SetFont", &C::CompileSetFont},
-        {"LoadImage", &C::CompileLoadImage},
-        {"RestorePreservedDisplay", &C::CompileRestorePreservedDisplay},
-        {"PreserveCurrentDisplay", &C::CompilePreserveCurrentDisplay},
-        {"MenuCommand", &C::CompileMenuCommand},
-        {"MoveDisplayCursorTo", &C::CompileMoveDisplayCursorTo},
-        {"OutputString", &C::CompileOutputString},
-        {"InputNumber", &C::CompileInputNumber},
-        {"InputString", &C::CompileInputString},
-        {"CheckForCommand", &C::CompileCheckForCommand},
-        {"WaitForCommand", &C::CompileWaitForCommand},
-        {"WaitForMultipleCommands", &C::CompileWaitForMultipleCommands},
-        {"ScrollDisplay", &C::CompileScrollDisplay},
-        {"DisplayMenu", &C::CompileDisplayMenu},
-        {"TestRoutine", &C::CompileTestRoutine},
-        {"SetLength", &C::CompileSetLength},
-        {"KeyClickOff", &C::CompileKeyClickOff},
-        {"KeyClickOn", &C::CompileKeyClickOn},
-        {"DisplayCursorOff", &C::CompileDisplayCursorOff},
-        {"DisplayCursorOnSteady", &C::CompileDisplayCursorOnSteady},
-        {"DisplayCursorOnBlink", &C::CompileDisplayCursorOnBlink},
-        {"IndicatorGood", &C::CompileIndicatorGood},
-        {"IndicatorBad", &C::CompileIndicatorBad},
-        {"IndicatorLightOn", &C::CompileIndicatorLightOn},
-        {"IndicatorLightOff", &C::CompileIndicatorLightOff},
-        {"KeyFlush", &C::CompileKeyFlush},
-        {"statement label", &C::CompileLabel},
-    };
-    return slots;
-}
+bool HSCRIPT_COMPILER::GetVersion(HWSTRING* version) const { return version->Copy(&m_version); }
 
-bool C::GetVersion(HWSTRING* version) const { return version->Copy(&m_version); }
-
-bool C::PatchBlockPlace(HCOMPILE_STATE& s, const HSOURCE_CURSOR& cursor, uint32_t at)
+bool HSCRIPT_COMPILER::PatchBlockPlace(HCOMPILE_STATE& s, const HSOURCE_CURSOR& cursor, uint32_t at)
 {
     // Block locations are 16-bit: a longer program cannot be encoded.
     if (s.program.CodeLength() > 0xFFFF) {
@@ -126,7 +28,8 @@ bool C::PatchBlockPlace(HCOMPILE_STATE& s, const HSOURCE_CURSOR& cursor, uint32_
     return true;
 }
 
-bool C::Compile(const HWSTRING& source, HSTRING* image, unsigned* codeSize, unsigned* dataSize, HWSTRING* listing)
+bool HSCRIPT_COMPILER::Compile(const HWSTRING& source, HSTRING* image, unsigned* codeSize, unsigned* dataSize,
+                               HWSTRING* listing)
 {
     HSOURCE_CURSOR cursor;
     HSCRIPT_PROGRAM program(std::u16string_view(m_version.Buffer, m_version.Length));
@@ -225,26 +128,24 @@ bool C::Compile(const HWSTRING& source, HSTRING* image, unsigned* codeSize, unsi
     return !s.failed && linked;
 }
 
-static bool CloseProgramBlock(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+static bool CloseProgramBlock(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
     s.lineMap.AddNote(u"(End Of Program)", s.program.CodeLength(), cursor.line);
     c.Emit(s, OP_EXIT);
     return true;
 }
 
-static bool CompileGlobals(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+static bool CompileGlobals(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
     c.SkipSpace(s.source, cursor);
     while (cursor.position < s.source.Length && !s.failed) {
-        if (!c.CompileBooleanDeclaration(s, cursor) && !c.CompileIntDeclaration(s, cursor) &&
-            !c.CompileStringDeclaration(s, cursor))
-            break;
+        if (!c.CompileDeclaration(s, cursor)) break;
         c.SkipSpace(s.source, cursor);
     }
     return true;
 }
 
-bool C::CompileBlock(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, bool stopAtUnmatched)
+bool HSCRIPT_COMPILER::CompileBlock(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, bool stopAtUnmatched)
 {
     const HNESTING_GUARD nesting(*this, s, cursor);
     if (!nesting.Entered()) return true;
@@ -277,7 +178,7 @@ bool C::CompileBlock(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, bool stopAtUnmat
     return true;
 }
 
-bool C::CompileStatement(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+bool HSCRIPT_COMPILER::CompileStatement(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
     SkipSpace(s.source, cursor);
     if (!TrySlots(StatementSlots(), s, cursor) && !s.failed) Report(s, cursor, u"Unrecognized command encountered\r\n");
@@ -285,19 +186,27 @@ bool C::CompileStatement(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
     return true;
 }
 
-bool C::CompileLabel(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+static bool CompileLabel(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
     HSOURCE_CURSOR copy = cursor;
     std::u16string name;
-    if (s.failed || !ReadIdentifier(s.source, copy, &name)) return false;
+    if (s.failed || !c.ReadIdentifier(s.source, copy, &name)) return false;
     if (copy.position >= s.source.Length || s.source.Buffer[copy.position] != u':') return false;
     if (cursor.InsideStructuredStatement()) {
-        Report(s, copy, u"Statement label is not valid inside an IF, WHILE, DO WHILE, or FOREVER\r\n");
+        c.Report(s, copy, u"Statement label is not valid inside an IF, WHILE, DO WHILE, or FOREVER\r\n");
         return true;
     }
     ++copy.position;
     cursor = std::move(copy);
-    MarkLine(s, cursor);
+    c.MarkLine(s, cursor);
     s.program.AddLabel(name, s.program.CodeLength(), cursor.scope);
     return true;
+}
+
+std::span<const HROUTINE_ENTRY> ProgramStructureRoutines()
+{
+    static constexpr HROUTINE_ENTRY routines[] = {
+        {"Label", CompileLabel, {.statement = 870}},
+    };
+    return routines;
 }

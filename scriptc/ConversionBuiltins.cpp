@@ -2,8 +2,7 @@
 // their opcode from the kind of operand that compiles, and the one-operand
 // built-ins and justification.
 #include "scriptc/HScriptCompiler.h"
-
-using C = HSCRIPT_COMPILER;
+#include "scriptc/RoutineTable.h"
 
 namespace {
 
@@ -89,7 +88,7 @@ void InsertSubOp(HCOMPILE_STATE& s, uint32_t opcodeAt, uint8_t sub)
     s.lineMap.Shift(opcodeAt + 1, 1);
 }
 
-bool CloseConversion(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, std::u16string_view missingParen)
+bool CloseConversion(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, std::u16string_view missingParen)
 {
     if (!c.Keyword(s, cursor, u")")) {
         if (!s.failed) c.Report(s, cursor, missingParen);
@@ -99,7 +98,7 @@ bool CloseConversion(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, std::u16st
     return true;
 }
 
-bool CompileJustify(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, const JustifyForm& form)
+bool CompileJustify(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, const JustifyForm& form)
 {
     if (!c.MatchSequence(s, cursor, false, false, form.keyword, u"(")) return false;
     c.MarkLine(s, cursor);
@@ -118,21 +117,21 @@ bool CompileJustify(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, const Justi
     }
     c.Label(s, cursor, u"Total");
     int total = 0;
-    switch (C::ReadCount(s.source, cursor, kMaxJustifiedLength, &total)) {
-    case C::CountResult::Missing: c.Report(s, cursor, form.missingTotal); return true;
-    case C::CountResult::OutOfRange: c.Report(s, cursor, form.totalRange); return true;
-    case C::CountResult::Found: break;
+    switch (HSCRIPT_COMPILER::ReadCount(s.source, cursor, kMaxJustifiedLength, &total)) {
+    case HSCRIPT_COMPILER::CountResult::Missing: c.Report(s, cursor, form.missingTotal); return true;
+    case HSCRIPT_COMPILER::CountResult::OutOfRange: c.Report(s, cursor, form.totalRange); return true;
+    case HSCRIPT_COMPILER::CountResult::Found: break;
     }
     s.program.Code().WriteShortAt(int(placeholders + 1), uint16_t(total), 2);
     if (c.Keyword(s, cursor, u",")) {
         c.Label(s, cursor, u"Fill");
         uint8_t fill = 0;
         switch (c.ReadCharacter(s, cursor, &fill)) {
-        case C::LiteralResult::Missing:
+        case HSCRIPT_COMPILER::LiteralResult::Missing:
             if (!s.failed) c.Report(s, cursor, form.missingFill);
             return true;
-        case C::LiteralResult::NotOneCharacter: c.Report(s, cursor, form.fillNotOne); return true;
-        case C::LiteralResult::Found: break;
+        case HSCRIPT_COMPILER::LiteralResult::NotOneCharacter: c.Report(s, cursor, form.fillNotOne); return true;
+        case HSCRIPT_COMPILER::LiteralResult::Found: break;
         }
         s.program.Code().Buffer[placeholders] = fill;
     }
@@ -141,80 +140,91 @@ bool CompileJustify(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, const Justi
 
 }  // namespace
 
-KORVO_DEFINE_CALL_FORM(CompileCharToInt, kCharToInt)
-KORVO_DEFINE_CALL_FORM(CompileIntToChar, kIntToChar)
-KORVO_DEFINE_CALL_FORM(CompileLength, kLength)
-KORVO_DEFINE_CALL_FORM(CompileUpperCase, kUpperCase)
-KORVO_DEFINE_CALL_FORM(CompileLowerCase, kLowerCase)
-
-bool C::CompileBooleanConversion(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+static bool CompileBooleanConversion(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
-    if (!MatchSequence(s, cursor, false, false, u"Boolean", u"(")) return false;
-    MarkLine(s, cursor);
+    if (!c.MatchSequence(s, cursor, false, false, u"Boolean", u"(")) return false;
+    c.MarkLine(s, cursor);
     const uint32_t at = s.program.CodeLength();
-    Emit(s, kOpcodePlaceholder);
-    if (CompileNumericExpression(s, cursor)) {
+    c.Emit(s, kOpcodePlaceholder);
+    if (c.CompileNumericExpression(s, cursor)) {
         s.program.Code().Buffer[at] = OP_INT_TO_BOOL;
-    } else if (CompileStringExpression(s, cursor)) {
+    } else if (c.CompileStringExpression(s, cursor)) {
         s.program.Code().Buffer[at] = OP_WIDE;
         InsertSubOp(s, at, W_TO_BOOL);
     } else {
-        if (!s.failed) Report(s, cursor, u"Missing number or string for boolean conversion\r\n");
+        if (!s.failed) c.Report(s, cursor, u"Missing number or string for boolean conversion\r\n");
         return true;
     }
-    return CloseConversion(*this, s, cursor, u"Missing ')' after boolean conversion\r\n");
+    return CloseConversion(c, s, cursor, u"Missing ')' after boolean conversion\r\n");
 }
 
-bool C::CompileIntConversion(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+static bool CompileIntConversion(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
-    if (!MatchSequence(s, cursor, false, false, u"Int", u"(")) return false;
-    MarkLine(s, cursor);
+    if (!c.MatchSequence(s, cursor, false, false, u"Int", u"(")) return false;
+    c.MarkLine(s, cursor);
     const uint32_t at = s.program.CodeLength();
-    Emit(s, kOpcodePlaceholder);
-    if (CompileBoolExpression(s, cursor)) {
+    c.Emit(s, kOpcodePlaceholder);
+    if (c.CompileBoolExpression(s, cursor)) {
         s.program.Code().Buffer[at] = OP_BOOL_TO_INT;
-    } else if (CompileStringExpression(s, cursor)) {
+    } else if (c.CompileStringExpression(s, cursor)) {
         s.program.Code().Buffer[at] = OP_WIDE;
         InsertSubOp(s, at, W_TO_INT);
         // The optional target receives how many characters the number took.
-        if (Keyword(s, cursor, u",")) {
-            if (!CompileNumberTarget(s, cursor)) {
-                if (!s.failed) Report(s, cursor, u"Optional character conversion parameter is incorrect\r\n");
+        if (c.Keyword(s, cursor, u",")) {
+            if (!c.CompileNumberTarget(s, cursor)) {
+                if (!s.failed) c.Report(s, cursor, u"Optional character conversion parameter is incorrect\r\n");
                 return true;
             }
         } else {
-            Emit(s, OP_NOP);
+            c.Emit(s, OP_NOP);
         }
     } else {
-        if (!s.failed) Report(s, cursor, u"Missing boolean or string for integer conversion\r\n");
+        if (!s.failed) c.Report(s, cursor, u"Missing boolean or string for integer conversion\r\n");
         return true;
     }
-    return CloseConversion(*this, s, cursor, u"Missing ')' after integer conversion\r\n");
+    return CloseConversion(c, s, cursor, u"Missing ')' after integer conversion\r\n");
 }
 
-bool C::CompileStringConversion(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+static bool CompileStringConversion(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
-    if (!MatchSequence(s, cursor, false, false, u"String", u"(")) return false;
-    MarkLine(s, cursor);
+    if (!c.MatchSequence(s, cursor, false, false, u"String", u"(")) return false;
+    c.MarkLine(s, cursor);
     const uint32_t at = s.program.CodeLength();
-    Emit(s, kOpcodePlaceholder);
-    if (CompileBoolExpression(s, cursor)) {
+    c.Emit(s, kOpcodePlaceholder);
+    if (c.CompileBoolExpression(s, cursor)) {
         s.program.Code().Buffer[at] = OP_BOOL_TO_STR;
-    } else if (CompileNumericExpression(s, cursor)) {
+    } else if (c.CompileNumericExpression(s, cursor)) {
         s.program.Code().Buffer[at] = OP_INT_TO_STR;
     } else {
-        if (!s.failed) Report(s, cursor, u"Missing boolean or number for string conversion\r\n");
+        if (!s.failed) c.Report(s, cursor, u"Missing boolean or number for string conversion\r\n");
         return true;
     }
-    return CloseConversion(*this, s, cursor, u"Missing ')' after string conversion\r\n");
+    return CloseConversion(c, s, cursor, u"Missing ')' after string conversion\r\n");
 }
 
-bool C::CompileLeftJustify(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+static bool CompileLeftJustify(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
-    return CompileJustify(*this, s, cursor, kLeftJustify);
+    return CompileJustify(c, s, cursor, kLeftJustify);
 }
 
-bool C::CompileRightJustify(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+static bool CompileRightJustify(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
-    return CompileJustify(*this, s, cursor, kRightJustify);
+    return CompileJustify(c, s, cursor, kRightJustify);
+}
+
+std::span<const HROUTINE_ENTRY> ConversionRoutines()
+{
+    static constexpr HROUTINE_ENTRY routines[] = {
+        {"CharToInt", CompileCall<kCharToInt>, {.number = 280}},
+        {"IntToChar", CompileCall<kIntToChar>, {.string = 150}},
+        {"Length", CompileCall<kLength>, {.number = 120}},
+        {"UpperCase", CompileCall<kUpperCase>, {.string = 120}},
+        {"LowerCase", CompileCall<kLowerCase>, {.string = 130}},
+        {"BooleanConversion", CompileBooleanConversion, {.boolean = 10}},
+        {"IntConversion", CompileIntConversion, {.number = 10}},
+        {"StringConversion", CompileStringConversion, {.string = 10}},
+        {"LeftJustify", CompileLeftJustify, {.boolean = 180, .string = 90}},
+        {"RightJustify", CompileRightJustify, {.boolean = 190, .string = 100}},
+    };
+    return routines;
 }

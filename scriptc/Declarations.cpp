@@ -1,12 +1,11 @@
 // Declarations, variable references (scalars, array elements, string ranges),
 // assignments, SetLength, ranges, and the store targets of input and search.
 #include "scriptc/HScriptCompiler.h"
+#include "scriptc/RoutineTable.h"
 
 #include "scriptc/KorvoText.h"
 
-using C = HSCRIPT_COMPILER;
-
-static bool DeclareVariables(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, uint32_t kind);
+static bool DeclareVariables(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, uint32_t kind);
 
 namespace {
 
@@ -14,25 +13,31 @@ const char16_t kGlobalScope[] = u"GLOBAL$";
 
 }  // namespace
 
-bool C::CompileBooleanDeclaration(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+static bool CompileBooleanDeclaration(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
-    if (!DelimitedKeyword(s, cursor, u"Boolean")) return false;
-    return DeclareVariables(*this, s, cursor, SYM_BOOL);
+    if (!c.DelimitedKeyword(s, cursor, u"Boolean")) return false;
+    return DeclareVariables(c, s, cursor, SYM_BOOL);
 }
 
-bool C::CompileIntDeclaration(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+static bool CompileIntDeclaration(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
-    if (!DelimitedKeyword(s, cursor, u"Int")) return false;
-    return DeclareVariables(*this, s, cursor, SYM_INT);
+    if (!c.DelimitedKeyword(s, cursor, u"Int")) return false;
+    return DeclareVariables(c, s, cursor, SYM_INT);
 }
 
-bool C::CompileStringDeclaration(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+static bool CompileStringDeclaration(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
-    if (!DelimitedKeyword(s, cursor, u"String")) return false;
-    return DeclareVariables(*this, s, cursor, SYM_STRING);
+    if (!c.DelimitedKeyword(s, cursor, u"String")) return false;
+    return DeclareVariables(c, s, cursor, SYM_STRING);
 }
 
-static bool DeclareVariables(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, uint32_t kind)
+bool HSCRIPT_COMPILER::CompileDeclaration(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+{
+    return CompileBooleanDeclaration(*this, s, cursor) || CompileIntDeclaration(*this, s, cursor) ||
+           CompileStringDeclaration(*this, s, cursor);
+}
+
+static bool DeclareVariables(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, uint32_t kind)
 {
     do {
         std::u16string name;
@@ -100,9 +105,9 @@ static bool DeclareVariables(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, ui
     return true;
 }
 
-bool C::CompileVariableReference(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, uint32_t kind, bool store,
-                                 bool expectEquals, bool explicitOpcodes, uint8_t scalarCode, uint8_t elementCode,
-                                 bool codesAreSubOps, uint8_t opcode)
+bool HSCRIPT_COMPILER::CompileVariableReference(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, uint32_t kind, bool store,
+                                                bool expectEquals, bool explicitOpcodes, uint8_t scalarCode,
+                                                uint8_t elementCode, bool codesAreSubOps, uint8_t opcode)
 {
     if (s.failed) return false;
     HSOURCE_CURSOR copy = cursor;
@@ -210,7 +215,7 @@ using ExpressionRoutine = bool (HSCRIPT_COMPILER::*)(HCOMPILE_STATE& s, HSOURCE_
 
 }  // namespace
 
-static bool CompileAssignment(C& compiler, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, uint32_t kind,
+static bool CompileAssignment(HSCRIPT_COMPILER& compiler, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, uint32_t kind,
                               ExpressionRoutine expression, std::u16string_view missing)
 {
     if (!compiler.CompileVariableReference(s, cursor, kind, true, true, false, 0, 0, false, 0)) return false;
@@ -219,50 +224,50 @@ static bool CompileAssignment(C& compiler, HCOMPILE_STATE& s, HSOURCE_CURSOR& cu
     return true;
 }
 
-bool C::CompileBooleanAssignment(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+static bool CompileBooleanAssignment(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
-    return CompileAssignment(*this, s, cursor, SYM_BOOL, &C::CompileBoolExpression,
+    return CompileAssignment(c, s, cursor, SYM_BOOL, &HSCRIPT_COMPILER::CompileBoolExpression,
                              u"Missing boolean expression after assignment\r\n");
 }
 
-bool C::CompileIntAssignment(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+static bool CompileIntAssignment(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
-    return CompileAssignment(*this, s, cursor, SYM_INT, &C::CompileNumericExpression,
+    return CompileAssignment(c, s, cursor, SYM_INT, &HSCRIPT_COMPILER::CompileNumericExpression,
                              u"Missing numeric expression after assignment\r\n");
 }
 
-bool C::CompileStringAssignment(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+static bool CompileStringAssignment(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
-    return CompileAssignment(*this, s, cursor, SYM_STRING, &C::CompileStringExpression,
+    return CompileAssignment(c, s, cursor, SYM_STRING, &HSCRIPT_COMPILER::CompileStringExpression,
                              u"Missing string expression after assignment\r\n");
 }
 
-bool C::CompileSetLength(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+static bool CompileSetLength(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
-    if (!MatchSequence(s, cursor, false, false, u"SetLength", u"(")) return false;
-    MarkLine(s, cursor);
-    if (!CompileVariableReference(s, cursor, SYM_STRING, true, false, true, W_SET_LENGTH, W_SET_ARRAY_LENGTH, true,
-                                  OP_WIDE)) {
-        if (!s.failed) Report(s, cursor, u"Missing string variable name in set length statement\r\n");
+    if (!c.MatchSequence(s, cursor, false, false, u"SetLength", u"(")) return false;
+    c.MarkLine(s, cursor);
+    if (!c.CompileVariableReference(s, cursor, SYM_STRING, true, false, true, W_SET_LENGTH, W_SET_ARRAY_LENGTH, true,
+                                    OP_WIDE)) {
+        if (!s.failed) c.Report(s, cursor, u"Missing string variable name in set length statement\r\n");
         return true;
     }
-    if (!Keyword(s, cursor, u",")) {
-        if (!s.failed) Report(s, cursor, u"Missing comma after string name in set length statement\r\n");
+    if (!c.Keyword(s, cursor, u",")) {
+        if (!s.failed) c.Report(s, cursor, u"Missing comma after string name in set length statement\r\n");
         return true;
     }
-    if (!CompileNumericExpression(s, cursor)) {
-        if (!s.failed) Report(s, cursor, u"Missing new string length set length statement\r\n");
+    if (!c.CompileNumericExpression(s, cursor)) {
+        if (!s.failed) c.Report(s, cursor, u"Missing new string length set length statement\r\n");
         return true;
     }
-    if (!Keyword(s, cursor, u")")) {
-        if (!s.failed) Report(s, cursor, u"Missing ')' after new string length value\r\n");
+    if (!c.Keyword(s, cursor, u")")) {
+        if (!s.failed) c.Report(s, cursor, u"Missing ')' after new string length value\r\n");
         return true;
     }
-    MarkLine(s, cursor);
+    c.MarkLine(s, cursor);
     return true;
 }
 
-bool C::CompileRange(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+bool HSCRIPT_COMPILER::CompileRange(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
     MarkLine(s, cursor);
     Emit(s, OP_RANGE);
@@ -295,14 +300,14 @@ static bool MatchTargetWord(const HWSTRING& source, HSOURCE_CURSOR& cursor, std:
     return true;
 }
 
-bool C::CompileBooleanTarget(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+bool HSCRIPT_COMPILER::CompileBooleanTarget(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
     if (!CompileVariableReference(s, cursor, SYM_BOOL, true, false, false, 0, 0, false, 0)) return false;
     Emit(s, OP_BOOL_REGISTER, 0);
     return true;
 }
 
-bool C::CompileNumberTarget(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, uint32_t* valuePosition)
+bool HSCRIPT_COMPILER::CompileNumberTarget(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, uint32_t* valuePosition)
 {
     if (s.failed) return false;
     if (!CompileVariableReference(s, cursor, SYM_INT, true, false, false, 0, 0, false, 0)) {
@@ -321,7 +326,7 @@ bool C::CompileNumberTarget(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, uint32_t*
     return true;
 }
 
-bool C::CompileStringTarget(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+bool HSCRIPT_COMPILER::CompileStringTarget(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
     if (s.failed) return false;
     if (!CompileVariableReference(s, cursor, SYM_STRING, true, false, false, 0, 0, false, 0)) {
@@ -341,4 +346,18 @@ bool C::CompileStringTarget(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
     Emit(s, OP_WIDE_VAR, WV_REGISTER);
     Emit(s, 0);
     return true;
+}
+
+std::span<const HROUTINE_ENTRY> DeclarationRoutines()
+{
+    static constexpr HROUTINE_ENTRY routines[] = {
+        {"BooleanDeclaration", CompileBooleanDeclaration, {.statement = 450}},
+        {"IntDeclaration", CompileIntDeclaration, {.statement = 460}},
+        {"StringDeclaration", CompileStringDeclaration, {.statement = 470}},
+        {"BooleanAssignment", CompileBooleanAssignment, {.statement = 480}},
+        {"IntAssignment", CompileIntAssignment, {.statement = 490}},
+        {"StringAssignment", CompileStringAssignment, {.statement = 500}},
+        {"SetLength", CompileSetLength, {.statement = 760}},
+    };
+    return routines;
 }

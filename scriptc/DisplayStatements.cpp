@@ -1,27 +1,23 @@
 // Display statements and queries: every one is opcode 17 with a sub-operation.
 #include "scriptc/HScriptCompiler.h"
-
-using C = HSCRIPT_COMPILER;
-
-// long spelling, short spelling, delimiter required, bytes
-#define KORVO_DISPLAY_KEYWORDS(X)                                                                                      \
-    X(DisplayBacklightOn, u"BKE", false, OP_DISPLAY, DSP_BACKLIGHT_ON)                                                 \
-    X(DisplayBacklightOff, u"BKD", false, OP_DISPLAY, DSP_BACKLIGHT_OFF)                                               \
-    X(DisplayOn, u"DSPE", false, OP_DISPLAY, DSP_ON)                                                                   \
-    X(DisplayOff, u"DSPD", false, OP_DISPLAY, DSP_OFF)                                                                 \
-    X(EraseDisplay, u"EDSP", false, OP_DISPLAY, DSP_ERASE)                                                             \
-    X(RestorePreservedDisplay, u"DRST", false, OP_DISPLAY, DSP_RESTORE)                                                \
-    X(PreserveCurrentDisplay, u"DSAV", false, OP_DISPLAY, DSP_PRESERVE)                                                \
-    X(DisplayHeight, u"DSPH", false, OP_DISPLAY, DSP_HEIGHT)                                                           \
-    X(DisplayWidth, u"DSPW", false, OP_DISPLAY, DSP_WIDTH)                                                             \
-    X(GetFont, u"GFNT", false, OP_DISPLAY, DSP_GET_FONT)                                                               \
-    X(DisplayCursorOff, u"CURD", true, OP_DISPLAY, DSP_CURSOR, 0)                                                      \
-    X(DisplayCursorOnSteady, u"CURS", true, OP_DISPLAY, DSP_CURSOR, 1)                                                 \
-    X(DisplayCursorOnBlink, u"CURB", true, OP_DISPLAY, DSP_CURSOR, 2)
-
-KORVO_DISPLAY_KEYWORDS(KORVO_DEFINE_FIXED_KEYWORD)
+#include "scriptc/RoutineTable.h"
 
 namespace {
+
+constexpr HFIXED_KEYWORD kDisplayBacklightOn{u"DisplayBacklightOn", u"BKE", false, {OP_DISPLAY, DSP_BACKLIGHT_ON}};
+constexpr HFIXED_KEYWORD kDisplayBacklightOff{u"DisplayBacklightOff", u"BKD", false, {OP_DISPLAY, DSP_BACKLIGHT_OFF}};
+constexpr HFIXED_KEYWORD kDisplayOn{u"DisplayOn", u"DSPE", false, {OP_DISPLAY, DSP_ON}};
+constexpr HFIXED_KEYWORD kDisplayOff{u"DisplayOff", u"DSPD", false, {OP_DISPLAY, DSP_OFF}};
+constexpr HFIXED_KEYWORD kEraseDisplay{u"EraseDisplay", u"EDSP", false, {OP_DISPLAY, DSP_ERASE}};
+constexpr HFIXED_KEYWORD kRestorePreservedDisplay{
+    u"RestorePreservedDisplay", u"DRST", false, {OP_DISPLAY, DSP_RESTORE}};
+constexpr HFIXED_KEYWORD kPreserveCurrentDisplay{u"PreserveCurrentDisplay", u"DSAV", false, {OP_DISPLAY, DSP_PRESERVE}};
+constexpr HFIXED_KEYWORD kDisplayHeight{u"DisplayHeight", u"DSPH", false, {OP_DISPLAY, DSP_HEIGHT}};
+constexpr HFIXED_KEYWORD kDisplayWidth{u"DisplayWidth", u"DSPW", false, {OP_DISPLAY, DSP_WIDTH}};
+constexpr HFIXED_KEYWORD kGetFont{u"GetFont", u"GFNT", false, {OP_DISPLAY, DSP_GET_FONT}};
+constexpr HFIXED_KEYWORD kDisplayCursorOff{u"DisplayCursorOff", u"CURD", true, {OP_DISPLAY, DSP_CURSOR, 0}};
+constexpr HFIXED_KEYWORD kDisplayCursorOnSteady{u"DisplayCursorOnSteady", u"CURS", true, {OP_DISPLAY, DSP_CURSOR, 1}};
+constexpr HFIXED_KEYWORD kDisplayCursorOnBlink{u"DisplayCursorOnBlink", u"CURB", true, {OP_DISPLAY, DSP_CURSOR, 2}};
 
 constexpr HARGUMENT kFont(std::u16string_view missing)
 {
@@ -75,95 +71,117 @@ constexpr HCALL_FORM kTemporarilyEnableDisplay{
 
 }  // namespace
 
-KORVO_DEFINE_CALL_FORM(CompileSetFont, kSetFont)
-KORVO_DEFINE_CALL_FORM(CompileMoveDisplayCursorTo, kMoveDisplayCursorTo)
-KORVO_DEFINE_CALL_FORM(CompileScrollDisplay, kScrollDisplay)
-KORVO_DEFINE_CALL_FORM(CompileTemporarilyEnableBacklight, kTemporarilyEnableBacklight)
-KORVO_DEFINE_CALL_FORM(CompileTemporarilyEnableDisplay, kTemporarilyEnableDisplay)
-
-bool C::CompileCharacterHeight(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+static bool CompileCharacterHeight(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
-    if (!MatchSpelling(s, cursor, false, u"CharacterHeight", u"CHH")) return false;
-    MarkLine(s, cursor);
-    Emit(s, OP_DISPLAY, DSP_CHAR_HEIGHT);
-    if (!Keyword(s, cursor, u"(")) {
-        EmitInt8(s, KORVO_DEFAULT_CONSTANT);
+    if (!c.MatchSpelling(s, cursor, false, u"CharacterHeight", u"CHH")) return false;
+    c.MarkLine(s, cursor);
+    c.Emit(s, OP_DISPLAY, DSP_CHAR_HEIGHT);
+    if (!c.Keyword(s, cursor, u"(")) {
+        c.EmitInt8(s, KORVO_DEFAULT_CONSTANT);
         return true;
     }
     // An empty pair of parentheses is the current font.
-    if (!CompileArgument(s, cursor, kFont({})) && !s.failed) EmitInt8(s, KORVO_DEFAULT_CONSTANT);
-    if (!Keyword(s, cursor, u")")) {
-        if (!s.failed) Report(s, cursor, u"Missing right parenthesis at end of CharacterHeight statement\r\n");
+    if (!c.CompileArgument(s, cursor, kFont({})) && !s.failed) c.EmitInt8(s, KORVO_DEFAULT_CONSTANT);
+    if (!c.Keyword(s, cursor, u")")) {
+        if (!s.failed) c.Report(s, cursor, u"Missing right parenthesis at end of CharacterHeight statement\r\n");
         return true;
     }
-    MarkLine(s, cursor);
+    c.MarkLine(s, cursor);
     return true;
 }
 
-bool C::CompileCharacterWidth(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+static bool CompileCharacterWidth(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
-    if (!MatchSpelling(s, cursor, false, u"CharacterWidth", u"CHW", u"(")) return false;
-    MarkLine(s, cursor);
-    Emit(s, OP_DISPLAY, DSP_CHAR_WIDTH);
+    if (!c.MatchSpelling(s, cursor, false, u"CharacterWidth", u"CHW", u"(")) return false;
+    c.MarkLine(s, cursor);
+    c.Emit(s, OP_DISPLAY, DSP_CHAR_WIDTH);
     uint8_t font = 0;
-    if (CompileNumericExpression(s, cursor)) {
-        if (!Keyword(s, cursor, u",")) {
-            if (!s.failed) Report(s, cursor, u"Missing comma after font type in CharacterWidth statement\r\n");
+    if (c.CompileNumericExpression(s, cursor)) {
+        if (!c.Keyword(s, cursor, u",")) {
+            if (!s.failed) c.Report(s, cursor, u"Missing comma after font type in CharacterWidth statement\r\n");
             return true;
         }
-    } else if (MatchNamedValue(s, cursor, g_FontNames, &font, u",")) {
+    } else if (c.MatchNamedValue(s, cursor, g_FontNames, &font, u",")) {
         // A font name counts only together with its comma; alone it is left
         // for the text.
-        EmitInt8(s, int8_t(font));
+        c.EmitInt8(s, int8_t(font));
     } else if (!s.failed) {
-        EmitInt8(s, KORVO_DEFAULT_CONSTANT);
+        c.EmitInt8(s, KORVO_DEFAULT_CONSTANT);
     }
-    if (!CompileStringExpression(s, cursor)) {
-        if (!s.failed) Report(s, cursor, u"Missing string in CharacterWidth statement\r\n");
+    if (!c.CompileStringExpression(s, cursor)) {
+        if (!s.failed) c.Report(s, cursor, u"Missing string in CharacterWidth statement\r\n");
         return true;
     }
-    if (!Keyword(s, cursor, u")")) {
-        if (!s.failed) Report(s, cursor, u"Missing right parenthesis at end of CharacterWidth statement\r\n");
+    if (!c.Keyword(s, cursor, u")")) {
+        if (!s.failed) c.Report(s, cursor, u"Missing right parenthesis at end of CharacterWidth statement\r\n");
         return true;
     }
-    MarkLine(s, cursor);
+    c.MarkLine(s, cursor);
     return true;
 }
 
-bool C::CompileEraseLine(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+static bool CompileEraseLine(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
-    if (!MatchSpelling(s, cursor, false, u"EraseLine", u"ELN")) return false;
-    MarkLine(s, cursor);
-    Emit(s, OP_DISPLAY, DSP_ERASE_LINE);
+    if (!c.MatchSpelling(s, cursor, false, u"EraseLine", u"ELN")) return false;
+    c.MarkLine(s, cursor);
+    c.Emit(s, OP_DISPLAY, DSP_ERASE_LINE);
     // The closing mark stands even after an error.
     auto body = [&] {
-        if (!Keyword(s, cursor, u"(")) {
-            EmitInt8(s, KORVO_DEFAULT_CONSTANT);
-            EmitInt8(s, KORVO_DEFAULT_CONSTANT);
+        if (!c.Keyword(s, cursor, u"(")) {
+            c.EmitInt8(s, KORVO_DEFAULT_CONSTANT);
+            c.EmitInt8(s, KORVO_DEFAULT_CONSTANT);
             return;
         }
-        const bool labelled = Label(s, cursor, u"X");
-        if (CompileNumericExpression(s, cursor)) {
-            if (!Keyword(s, cursor, u",")) {
-                if (!s.failed) Report(s, cursor, u"Missing comma between coordinates in Erase Line statement\r\n");
+        const bool labelled = c.Label(s, cursor, u"X");
+        if (c.CompileNumericExpression(s, cursor)) {
+            if (!c.Keyword(s, cursor, u",")) {
+                if (!s.failed) c.Report(s, cursor, u"Missing comma between coordinates in Erase Line statement\r\n");
                 return;
             }
-            Label(s, cursor, u"Y");
-            if (!CompileNumericExpression(s, cursor)) {
-                if (!s.failed) Report(s, cursor, u"Missing Y-coordinate in Erase Line statement\r\n");
+            c.Label(s, cursor, u"Y");
+            if (!c.CompileNumericExpression(s, cursor)) {
+                if (!s.failed) c.Report(s, cursor, u"Missing Y-coordinate in Erase Line statement\r\n");
                 return;
             }
         } else if (labelled) {
-            if (!s.failed) Report(s, cursor, u"Missing X-coordinate in Erase Line statement\r\n");
+            if (!s.failed) c.Report(s, cursor, u"Missing X-coordinate in Erase Line statement\r\n");
             return;
         } else if (!s.failed) {
-            EmitInt8(s, KORVO_DEFAULT_CONSTANT);
-            EmitInt8(s, KORVO_DEFAULT_CONSTANT);
+            c.EmitInt8(s, KORVO_DEFAULT_CONSTANT);
+            c.EmitInt8(s, KORVO_DEFAULT_CONSTANT);
         }
-        if (!Keyword(s, cursor, u")") && !s.failed)
-            Report(s, cursor, u"Missing right parenthesis at end of Erase Line statement\r\n");
+        if (!c.Keyword(s, cursor, u")") && !s.failed)
+            c.Report(s, cursor, u"Missing right parenthesis at end of Erase Line statement\r\n");
     };
     body();
-    MarkLine(s, cursor);
+    c.MarkLine(s, cursor);
     return true;
+}
+
+std::span<const HROUTINE_ENTRY> DisplayRoutines()
+{
+    static constexpr HROUTINE_ENTRY routines[] = {
+        {"DisplayBacklightOn", CompileFixed<kDisplayBacklightOn>, {.statement = 520}},
+        {"DisplayBacklightOff", CompileFixed<kDisplayBacklightOff>, {.statement = 530}},
+        {"DisplayOn", CompileFixed<kDisplayOn>, {.statement = 540}},
+        {"DisplayOff", CompileFixed<kDisplayOff>, {.statement = 550}},
+        {"EraseDisplay", CompileFixed<kEraseDisplay>, {.statement = 590}},
+        {"RestorePreservedDisplay", CompileFixed<kRestorePreservedDisplay>, {.statement = 630, .boolean = 260}},
+        {"PreserveCurrentDisplay", CompileFixed<kPreserveCurrentDisplay>, {.statement = 640}},
+        {"DisplayHeight", CompileFixed<kDisplayHeight>, {.number = 210}},
+        {"DisplayWidth", CompileFixed<kDisplayWidth>, {.number = 220}},
+        {"GetFont", CompileFixed<kGetFont>, {.number = 290}},
+        {"DisplayCursorOff", CompileFixed<kDisplayCursorOff>, {.statement = 790}},
+        {"DisplayCursorOnSteady", CompileFixed<kDisplayCursorOnSteady>, {.statement = 800}},
+        {"DisplayCursorOnBlink", CompileFixed<kDisplayCursorOnBlink>, {.statement = 810}},
+        {"SetFont", CompileCall<kSetFont>, {.statement = 610}},
+        {"MoveDisplayCursorTo", CompileCall<kMoveDisplayCursorTo>, {.statement = 660, .boolean = 290}},
+        {"ScrollDisplay", CompileCall<kScrollDisplay>, {.statement = 730, .boolean = 320}},
+        {"TemporarilyEnableBacklight", CompileCall<kTemporarilyEnableBacklight>, {.statement = 560}},
+        {"TemporarilyEnableDisplay", CompileCall<kTemporarilyEnableDisplay>, {.statement = 570}},
+        {"CharacterHeight", CompileCharacterHeight, {.number = 230}},
+        {"CharacterWidth", CompileCharacterWidth, {.number = 240}},
+        {"EraseLine", CompileEraseLine, {.statement = 600}},
+    };
+    return routines;
 }

@@ -2,20 +2,15 @@
 // cursor: reads and writes, moves by a count or to a character, and tests of
 // the character at the cursor.
 #include "scriptc/HScriptCompiler.h"
-
-using C = HSCRIPT_COMPILER;
-
-// long spelling, short spelling, delimiter required, bytes
-#define KORVO_EDIT_BUFFER_KEYWORDS(X)                                                                                  \
-    X(GetCursor, {}, true, OP_GET_CURSOR)                                                                              \
-    X(MoveCursorToBeginning, {}, false, OP_CURSOR_TO_START)                                                            \
-    X(MoveCursorToEnd, {}, false, OP_CURSOR_TO_END)                                                                    \
-    X(IsNextCharacterNumeric, {}, false, OP_IS_NUMERIC)                                                                \
-    X(IsNextCharacterNonNumeric, {}, false, OP_IS_NON_NUMERIC)
-
-KORVO_EDIT_BUFFER_KEYWORDS(KORVO_DEFINE_FIXED_KEYWORD)
+#include "scriptc/RoutineTable.h"
 
 namespace {
+
+constexpr HFIXED_KEYWORD kGetCursor{u"GetCursor", {}, true, {OP_GET_CURSOR}};
+constexpr HFIXED_KEYWORD kMoveCursorToBeginning{u"MoveCursorToBeginning", {}, false, {OP_CURSOR_TO_START}};
+constexpr HFIXED_KEYWORD kMoveCursorToEnd{u"MoveCursorToEnd", {}, false, {OP_CURSOR_TO_END}};
+constexpr HFIXED_KEYWORD kIsNextCharacterNumeric{u"IsNextCharacterNumeric", {}, false, {OP_IS_NUMERIC}};
+constexpr HFIXED_KEYWORD kIsNextCharacterNonNumeric{u"IsNextCharacterNonNumeric", {}, false, {OP_IS_NON_NUMERIC}};
 
 constexpr HFIXED_KEYWORD kGetControlFlags{
     u"LastDecodedMessageControlFlags", {}, true, {OP_OS_CONFIG, OS_GET_EDIT_FLAGS}};
@@ -30,7 +25,7 @@ constexpr HCALL_FORM kSetLastDecodedMessage{
     {}};
 
 // The "=" of this write needs a delimiter after it as well.
-constexpr HCALL_FORM kSetControlFlags{
+constexpr HCALL_FORM kSetLastDecodedMessageControlFlags{
     u"LastDecodedMessageControlFlags",
     {},
     u"=",
@@ -97,19 +92,19 @@ constexpr CharacterForm kCompareNextCharacterTo{u"CompareNextCharacterTo", OP_CO
                                                 u"Didn't find exactly one character in Compare Character\r\n",
                                                 u"Missing right parenthesis at end of Compare Character\r\n"};
 
-bool CompileMoveBy(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, const MoveByForm& form)
+bool CompileMoveBy(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, const MoveByForm& form)
 {
     if (!c.MatchSequence(s, cursor, false, false, form.keyword, u"(")) return false;
     c.MarkLine(s, cursor);
     c.Emit(s, form.opcode);
     int count = 0;
-    switch (C::ReadCount(s.source, cursor, 99, &count)) {
-    case C::CountResult::Missing: c.Report(s, cursor, form.missing); return true;
-    case C::CountResult::OutOfRange: c.Report(s, cursor, form.outOfRange); return true;
-    case C::CountResult::Found: break;
+    switch (HSCRIPT_COMPILER::ReadCount(s.source, cursor, 99, &count)) {
+    case HSCRIPT_COMPILER::CountResult::Missing: c.Report(s, cursor, form.missing); return true;
+    case HSCRIPT_COMPILER::CountResult::OutOfRange: c.Report(s, cursor, form.outOfRange); return true;
+    case HSCRIPT_COMPILER::CountResult::Found: break;
     }
     c.MarkLine(s, cursor);
-    c.Emit(s, C::PackBcd(count));
+    c.Emit(s, HSCRIPT_COMPILER::PackBcd(count));
     if (!c.Keyword(s, cursor, u")")) {
         if (!s.failed) c.Report(s, cursor, form.missingParen);
         return true;
@@ -118,16 +113,16 @@ bool CompileMoveBy(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, const MoveBy
     return true;
 }
 
-bool CompileCharacterForm(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, const CharacterForm& form)
+bool CompileCharacterForm(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, const CharacterForm& form)
 {
     if (!c.MatchSequence(s, cursor, false, false, form.keyword, u"(")) return false;
     uint8_t character = 0;
     switch (c.ReadCharacter(s, cursor, &character)) {
-    case C::LiteralResult::Missing:
+    case HSCRIPT_COMPILER::LiteralResult::Missing:
         if (!s.failed) c.Report(s, cursor, form.missing);
         return true;
-    case C::LiteralResult::NotOneCharacter: c.Report(s, cursor, form.notOneCharacter); return true;
-    case C::LiteralResult::Found: break;
+    case HSCRIPT_COMPILER::LiteralResult::NotOneCharacter: c.Report(s, cursor, form.notOneCharacter); return true;
+    case HSCRIPT_COMPILER::LiteralResult::Found: break;
     }
     c.MarkLine(s, cursor);
     c.Emit(s, form.opcode, character);
@@ -141,62 +136,85 @@ bool CompileCharacterForm(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, const
 
 }  // namespace
 
-bool C::CompileGetLastDecodedMessage(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+static bool CompileGetLastDecodedMessage(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
-    return CompileReadWithRange(s, cursor, u"LastDecodedMessage", OP_GET_EDIT_BUFFER, OP_EDIT_RANGE,
-                                u"Missing ')' after EditBuffer range specifier\r\n");
+    return c.CompileReadWithRange(s, cursor, u"LastDecodedMessage", OP_GET_EDIT_BUFFER, OP_EDIT_RANGE,
+                                  u"Missing ')' after EditBuffer range specifier\r\n");
 }
 
-KORVO_DEFINE_CALL_FORM(CompileSetLastDecodedMessage, kSetLastDecodedMessage)
-KORVO_DEFINE_CALL_FORM(CompileSetLastDecodedMessageControlFlags, kSetControlFlags)
-KORVO_DEFINE_CALL_FORM(CompileSetEditCursor, kSetEditCursor)
-
-bool C::CompileGetLastDecodedMessageControlFlags(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+static bool CompileGetLastDecodedMessageControlFlags(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
-    return CompileFixedKeyword(s, cursor, kGetControlFlags);
+    return c.CompileFixedKeyword(s, cursor, kGetControlFlags);
 }
 
-bool C::CompileDataIn(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+static bool CompileDataIn(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
     // Opcode 124 takes a byte-string variable before its range, and the
     // language declares no byte-string variables, so no form of Data In can
     // be written that the processor would read as meant.
-    if (!MatchSequence(s, cursor, false, true, u"Data", u"In")) return false;
-    Report(s, cursor, u"Data In statement is not supported, use a string variable range instead\r\n");
+    if (!c.MatchSequence(s, cursor, false, true, u"Data", u"In")) return false;
+    c.Report(s, cursor, u"Data In statement is not supported, use a string variable range instead\r\n");
     return true;
 }
 
-bool C::CompileMoveCursorAheadBy(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+static bool CompileMoveCursorAheadBy(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
-    return CompileMoveBy(*this, s, cursor, kMoveCursorAheadBy);
+    return CompileMoveBy(c, s, cursor, kMoveCursorAheadBy);
 }
 
-bool C::CompileMoveCursorBackBy(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+static bool CompileMoveCursorBackBy(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
-    return CompileMoveBy(*this, s, cursor, kMoveCursorBackBy);
+    return CompileMoveBy(c, s, cursor, kMoveCursorBackBy);
 }
 
-bool C::CompileMoveCursorAheadToChar(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+static bool CompileMoveCursorAheadToChar(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
-    return CompileCharacterForm(*this, s, cursor, kMoveCursorAheadToChar);
+    return CompileCharacterForm(c, s, cursor, kMoveCursorAheadToChar);
 }
 
-bool C::CompileMoveCursorBackToChar(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+static bool CompileMoveCursorBackToChar(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
-    return CompileCharacterForm(*this, s, cursor, kMoveCursorBackToChar);
+    return CompileCharacterForm(c, s, cursor, kMoveCursorBackToChar);
 }
 
-bool C::CompileMoveCursorAheadToNonChar(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+static bool CompileMoveCursorAheadToNonChar(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
-    return CompileCharacterForm(*this, s, cursor, kMoveCursorAheadToNonChar);
+    return CompileCharacterForm(c, s, cursor, kMoveCursorAheadToNonChar);
 }
 
-bool C::CompileMoveCursorBackToNonChar(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+static bool CompileMoveCursorBackToNonChar(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
-    return CompileCharacterForm(*this, s, cursor, kMoveCursorBackToNonChar);
+    return CompileCharacterForm(c, s, cursor, kMoveCursorBackToNonChar);
 }
 
-bool C::CompileCompareNextCharacterTo(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+static bool CompileCompareNextCharacterTo(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
-    return CompileCharacterForm(*this, s, cursor, kCompareNextCharacterTo);
+    return CompileCharacterForm(c, s, cursor, kCompareNextCharacterTo);
+}
+
+std::span<const HROUTINE_ENTRY> EditBufferRoutines()
+{
+    static constexpr HROUTINE_ENTRY routines[] = {
+        {"GetCursor", CompileFixed<kGetCursor>, {.number = 130}},
+        {"MoveCursorToBeginning", CompileFixed<kMoveCursorToBeginning>, {.statement = 300, .number = 60}},
+        {"MoveCursorToEnd", CompileFixed<kMoveCursorToEnd>, {.statement = 310, .number = 70}},
+        {"IsNextCharacterNumeric", CompileFixed<kIsNextCharacterNumeric>, {.statement = 410, .boolean = 150}},
+        {"IsNextCharacterNonNumeric", CompileFixed<kIsNextCharacterNonNumeric>, {.statement = 420, .boolean = 160}},
+        {"SetLastDecodedMessage", CompileCall<kSetLastDecodedMessage>, {.statement = 70}},
+        {"SetLastDecodedMessageControlFlags",
+         CompileCall<kSetLastDecodedMessageControlFlags>,
+         {.statement = 60, .number = 30}},
+        {"SetEditCursor", CompileCall<kSetEditCursor>, {.statement = 50, .boolean = 30, .number = 20}},
+        {"GetLastDecodedMessage", CompileGetLastDecodedMessage, {.string = 20}},
+        {"GetLastDecodedMessageControlFlags", CompileGetLastDecodedMessageControlFlags, {.number = 140}},
+        {"DataIn", CompileDataIn, {.boolean = 170, .string = 110}},
+        {"MoveCursorAheadBy", CompileMoveCursorAheadBy, {.statement = 280, .boolean = 80, .number = 40}},
+        {"MoveCursorBackBy", CompileMoveCursorBackBy, {.statement = 290, .boolean = 90, .number = 50}},
+        {"MoveCursorAheadToChar", CompileMoveCursorAheadToChar, {.statement = 340, .boolean = 120, .number = 100}},
+        {"MoveCursorBackToChar", CompileMoveCursorBackToChar, {.statement = 350, .boolean = 130, .number = 110}},
+        {"MoveCursorAheadToNonChar", CompileMoveCursorAheadToNonChar, {.statement = 320, .boolean = 100, .number = 80}},
+        {"MoveCursorBackToNonChar", CompileMoveCursorBackToNonChar, {.statement = 330, .boolean = 110, .number = 90}},
+        {"CompareNextCharacterTo", CompileCompareNextCharacterTo, {.statement = 400, .boolean = 140}},
+    };
+    return routines;
 }

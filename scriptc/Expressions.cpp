@@ -3,123 +3,9 @@
 // not compile is truncated away so the caller can try its next alternative.
 #include "scriptc/HScriptCompiler.h"
 
-using C = HSCRIPT_COMPILER;
+static bool CompileNumericOperand(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
 
-static bool CompileNumericOperand(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-
-// Built-ins each expression kind tries, in order. Slots without a routine are
-// statements and built-ins this build does not have yet.
-std::span<const C::RoutineSlot> C::BoolBuiltinSlots()
-{
-    static const RoutineSlot slots[] = {
-        {"Boolean(", &C::CompileBooleanConversion},
-        {"Send", &C::CompileSend},
-        {"EditCursor =", &C::CompileSetEditCursor},
-        {"WriteCharactersFromCursorToEnd", &C::CompileWriteCharactersFromCursorToEnd},
-        {"WriteCharactersFromCursor", &C::CompileWriteCharactersFromCursor},
-        {"WriteCharactersFromCursorToChar", &C::CompileWriteCharactersFromCursorToChar},
-        {"WriteAllButLastCharactersStartingAtCursor", &C::CompileWriteAllButLastCharactersStartingAtCursor},
-        {"MoveCursorAheadBy", &C::CompileMoveCursorAheadBy},
-        {"MoveCursorBackBy", &C::CompileMoveCursorBackBy},
-        {"MoveCursorAheadToNonChar", &C::CompileMoveCursorAheadToNonChar},
-        {"MoveCursorBackToNonChar", &C::CompileMoveCursorBackToNonChar},
-        {"MoveCursorAheadToChar", &C::CompileMoveCursorAheadToChar},
-        {"MoveCursorBackToChar", &C::CompileMoveCursorBackToChar},
-        {"CompareNextCharacterTo", &C::CompileCompareNextCharacterTo},
-        {"IsNextCharacterNumeric", &C::CompileIsNextCharacterNumeric},
-        {"IsNextCharacterNonNumeric", &C::CompileIsNextCharacterNonNumeric},
-        {"Data In", &C::CompileDataIn},
-        {"LeftJustify", &C::CompileLeftJustify},
-        {"RightJustify", &C::CompileRightJustify},
-        {"CaseSensitiveCompare", &C::CompileCaseSensitiveCompare},
-        {"CaseInsensitiveCompare", &C::CompileCaseInsensitiveCompare},
-        {"CaseSensitiveWildcardCompare", &C::CompileCaseSensitiveWildcardCompare},
-        {"CaseInsensitiveWildcardCompare", &C::CompileCaseInsensitiveWildcardCompare},
-        {"WildcardCompare", &C::CompileWildcardCompare},
-        {"LoadImage", &C::CompileLoadImage},
-        {"RestorePreservedDisplay", &C::CompileRestorePreservedDisplay},
-        {"TriggerHit", &C::CompileTriggerHit},
-        {"MenuCommand", &C::CompileMenuCommand},
-        {"MoveDisplayCursorTo", &C::CompileMoveDisplayCursorTo},
-        {"OutputString", &C::CompileOutputString},
-        {"InputNumber", &C::CompileInputNumber},
-        {"ScrollDisplay", &C::CompileScrollDisplay},
-    };
-    return slots;
-}
-
-std::span<const C::RoutineSlot> C::NumberBuiltinSlots()
-{
-    static const RoutineSlot slots[] = {
-        {"Int(", &C::CompileIntConversion},
-        {"EditCursor =", &C::CompileSetEditCursor},
-        {"LastDecodedMessageControlFlags =", &C::CompileSetLastDecodedMessageControlFlags},
-        {"MoveCursorAheadBy", &C::CompileMoveCursorAheadBy},
-        {"MoveCursorBackBy", &C::CompileMoveCursorBackBy},
-        {"MoveCursorToBeginning", &C::CompileMoveCursorToBeginning},
-        {"MoveCursorToEnd", &C::CompileMoveCursorToEnd},
-        {"MoveCursorAheadToNonChar", &C::CompileMoveCursorAheadToNonChar},
-        {"MoveCursorBackToNonChar", &C::CompileMoveCursorBackToNonChar},
-        {"MoveCursorAheadToChar", &C::CompileMoveCursorAheadToChar},
-        {"MoveCursorBackToChar", &C::CompileMoveCursorBackToChar},
-        {"Length(", &C::CompileLength},
-        {"GetCursor", &C::CompileGetCursor},
-        {"LastDecodedMessageControlFlags", &C::CompileGetLastDecodedMessageControlFlags},
-        {"Find, WildcardFind", &C::CompileFind},
-        {"GetTimer0", &C::CompileGetTimer0},
-        {"InputString", &C::CompileInputString},
-        {"InputNumber", &C::CompileInputNumber},
-        {"GetKey", &C::CompileGetKey},
-        {"WaitForKey", &C::CompileWaitForKey},
-        {"DisplayHeight", &C::CompileDisplayHeight},
-        {"DisplayWidth", &C::CompileDisplayWidth},
-        {"CharacterHeight", &C::CompileCharacterHeight},
-        {"CharacterWidth", &C::CompileCharacterWidth},
-        {"KeyHit", &C::CompileKeyHit},
-        {"LastOperation", &C::CompileLastOperation},
-        {"DisplayMenu", &C::CompileDisplayMenu},
-        {"CharToInt(", &C::CompileCharToInt},
-        {"GetFont", &C::CompileGetFont},
-        {"KeyLook", &C::CompileKeyLook},
-        {"BatteryStrength", &C::CompileBatteryStrength},
-        {"RadioStrength", &C::CompileRadioStrength},
-        {"TerminalID", &C::CompileTerminalID},
-        {"TxSuccess", &C::CompileTxSuccess},
-        {"Workgroup", &C::CompileWorkgroup},
-    };
-    return slots;
-}
-
-std::span<const C::RoutineSlot> C::StringBuiltinSlots()
-{
-    static const RoutineSlot slots[] = {
-        {"String(", &C::CompileStringConversion},
-        {"LastDecodedMessage", &C::CompileGetLastDecodedMessage},
-        {"DataSourceID", &C::CompileGetDataSourceID},
-        {"Host", &C::CompileGetHost},
-        {"WriteCharactersFromCursorToEnd", &C::CompileWriteCharactersFromCursorToEnd},
-        {"WriteCharactersFromCursor", &C::CompileWriteCharactersFromCursor},
-        {"WriteCharactersFromCursorToChar", &C::CompileWriteCharactersFromCursorToChar},
-        {"WriteAllButLastCharactersStartingAtCursor", &C::CompileWriteAllButLastCharactersStartingAtCursor},
-        {"LeftJustify", &C::CompileLeftJustify},
-        {"RightJustify", &C::CompileRightJustify},
-        {"Data In", &C::CompileDataIn},
-        {"UpperCase(", &C::CompileUpperCase},
-        {"LowerCase(", &C::CompileLowerCase},
-        {"DisplayMenu", &C::CompileDisplayMenu},
-        {"IntToChar(", &C::CompileIntToChar},
-        {"MenuCommand", &C::CompileMenuCommand},
-        {"DisplayLanguage", &C::CompileDisplayLanguage},
-        {"InterpreterVersion", &C::CompileInterpreterVersion},
-        {"ScannerID", &C::CompileScannerID},
-        {"CheckForCommand", &C::CompileCheckForCommand},
-        {"WaitForCommand", &C::CompileWaitForCommand},
-        {"WaitForMultipleCommands", &C::CompileWaitForMultipleCommands},
-    };
-    return slots;
-}
-
-bool C::CompileBoolExpression(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+bool HSCRIPT_COMPILER::CompileBoolExpression(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
     if (s.failed) return false;
     const HNESTING_GUARD nesting(*this, s, cursor);
@@ -168,7 +54,7 @@ bool C::CompileBoolExpression(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
     return true;
 }
 
-bool C::CompileNumericExpression(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+bool HSCRIPT_COMPILER::CompileNumericExpression(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
     if (s.failed) return false;
     const HNESTING_GUARD nesting(*this, s, cursor);
@@ -235,7 +121,7 @@ bool C::CompileNumericExpression(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
     return true;
 }
 
-static bool CompileNumericOperand(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+static bool CompileNumericOperand(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
     if (s.failed) return false;
     const uint32_t start = s.program.CodeLength();
@@ -252,7 +138,7 @@ static bool CompileNumericOperand(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& curso
         c.Emit(s, OP_UNARY, UN_NEGATE);
     else if (c.Keyword(s, copy, u"~"))
         c.Emit(s, OP_UNARY, UN_COMPLEMENT);
-    if (c.TrySlots(C::NumberBuiltinSlots(), s, copy) ||
+    if (c.TrySlots(HSCRIPT_COMPILER::NumberBuiltinSlots(), s, copy) ||
         c.CompileVariableReference(s, copy, SYM_INT, false, false, false, 0, 0, false, 0)) {
         cursor = std::move(copy);
         return true;
@@ -262,7 +148,7 @@ static bool CompileNumericOperand(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& curso
     return false;
 }
 
-bool C::CompileStringExpression(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+bool HSCRIPT_COMPILER::CompileStringExpression(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
     if (s.failed) return false;
     const HNESTING_GUARD nesting(*this, s, cursor);

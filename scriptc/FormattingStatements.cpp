@@ -3,55 +3,50 @@
 // and replacement tables. Parameters are constants: counts as packed-BCD
 // bytes, characters as the low 8 bits of one-character literals.
 #include "scriptc/HScriptCompiler.h"
+#include "scriptc/RoutineTable.h"
 
 #include <vector>
 
-using C = HSCRIPT_COMPILER;
-
-// long spelling, short spelling, delimiter required, bytes
-#define KORVO_FORMATTING_KEYWORDS(X)                                                                                   \
-    X(TurnOffCharacterReplacement, {}, false, OP_NO_REPLACE)                                                           \
-    X(TurnOffCharacterSuppression, {}, false, OP_NO_SUPPRESS)                                                          \
-    X(ToggleAuxiliaryPort, {}, false, OP_TOGGLE_AUX)
-
-KORVO_FORMATTING_KEYWORDS(KORVO_DEFINE_FIXED_KEYWORD)
-
 namespace {
+
+constexpr HFIXED_KEYWORD kTurnOffCharacterReplacement{u"TurnOffCharacterReplacement", {}, false, {OP_NO_REPLACE}};
+constexpr HFIXED_KEYWORD kTurnOffCharacterSuppression{u"TurnOffCharacterSuppression", {}, false, {OP_NO_SUPPRESS}};
+constexpr HFIXED_KEYWORD kToggleAuxiliaryPort{u"ToggleAuxiliaryPort", {}, false, {OP_TOGGLE_AUX}};
 
 constexpr int kMaxTableEntries = 15;
 
 // A count constant of 0 to 99 as one packed-BCD byte, after a line-map mark.
-bool CompileCount(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, std::u16string_view missing,
+bool CompileCount(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, std::u16string_view missing,
                   std::u16string_view outOfRange)
 {
     int count = 0;
-    switch (C::ReadCount(s.source, cursor, 99, &count)) {
-    case C::CountResult::Missing: c.Report(s, cursor, missing); return false;
-    case C::CountResult::OutOfRange: c.Report(s, cursor, outOfRange); return false;
-    case C::CountResult::Found: break;
+    switch (HSCRIPT_COMPILER::ReadCount(s.source, cursor, 99, &count)) {
+    case HSCRIPT_COMPILER::CountResult::Missing: c.Report(s, cursor, missing); return false;
+    case HSCRIPT_COMPILER::CountResult::OutOfRange: c.Report(s, cursor, outOfRange); return false;
+    case HSCRIPT_COMPILER::CountResult::Found: break;
     }
     c.MarkLine(s, cursor);
-    c.Emit(s, C::PackBcd(count));
+    c.Emit(s, HSCRIPT_COMPILER::PackBcd(count));
     return true;
 }
 
 // A one-character literal; false once a report was made.
-bool ReadCharacterOrReport(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, uint8_t* byte, std::u16string_view missing,
-                           std::u16string_view notOneCharacter)
+bool ReadCharacterOrReport(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, uint8_t* byte,
+                           std::u16string_view missing, std::u16string_view notOneCharacter)
 {
     switch (c.ReadCharacter(s, cursor, byte)) {
-    case C::LiteralResult::Missing:
+    case HSCRIPT_COMPILER::LiteralResult::Missing:
         if (!s.failed) c.Report(s, cursor, missing);
         return false;
-    case C::LiteralResult::NotOneCharacter: c.Report(s, cursor, notOneCharacter); return false;
-    case C::LiteralResult::Found: break;
+    case HSCRIPT_COMPILER::LiteralResult::NotOneCharacter: c.Report(s, cursor, notOneCharacter); return false;
+    case HSCRIPT_COMPILER::LiteralResult::Found: break;
     }
     return true;
 }
 
 // The optional ", [End =] trailer" of the writes from the cursor: the byte,
 // or 0 without a trailer.
-bool CompileTrailer(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, std::u16string_view missing,
+bool CompileTrailer(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, std::u16string_view missing,
                     std::u16string_view notOneCharacter)
 {
     uint8_t trailer = 0;
@@ -64,169 +59,160 @@ bool CompileTrailer(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, std::u16str
     return true;
 }
 
-bool CloseParenthesis(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, std::u16string_view missingParen)
-{
-    if (!c.Keyword(s, cursor, u")")) {
-        if (!s.failed) c.Report(s, cursor, missingParen);
-        return false;
-    }
-    c.MarkLine(s, cursor);
-    return true;
-}
-
 }  // namespace
 
-bool C::CompileWriteAllButLastCharactersStartingAtCursor(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+static bool CompileWriteAllButLastCharactersStartingAtCursor(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s,
+                                                             HSOURCE_CURSOR& cursor)
 {
-    if (!MatchSequence(s, cursor, false, false, u"WriteAllButLastCharactersStartingAtCursor", u"(")) return false;
-    MarkLine(s, cursor);
-    Emit(s, OP_SEND_ALL_BUT_LAST);
-    if (!CompileCount(*this, s, cursor, u"Missing character count in Write All But Last Characters Starting At Cursor",
+    if (!c.MatchSequence(s, cursor, false, false, u"WriteAllButLastCharactersStartingAtCursor", u"(")) return false;
+    c.MarkLine(s, cursor);
+    c.Emit(s, OP_SEND_ALL_BUT_LAST);
+    if (!CompileCount(c, s, cursor, u"Missing character count in Write All But Last Characters Starting At Cursor",
                       u"Character count in Write All But Last Characters Starting At Cursor must be "
                       u"in range of 0 to 99"))
         return true;
-    CloseParenthesis(*this, s, cursor,
-                     u"Missing right parenthesis at end of Write All But Last Characters Starting "
-                     u"At Cursor\r\n");
+    c.CloseParenthesis(s, cursor,
+                       u"Missing right parenthesis at end of Write All But Last Characters Starting "
+                       u"At Cursor\r\n");
     return true;
 }
 
-bool C::CompileWriteCharactersFromCursor(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+static bool CompileWriteCharactersFromCursor(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
-    if (!MatchSequence(s, cursor, false, false, u"WriteCharactersFromCursor", u"(")) return false;
-    MarkLine(s, cursor);
-    Emit(s, OP_SEND_N);
-    if (!CompileCount(*this, s, cursor, u"Missing character count in Write Next N Characters",
+    if (!c.MatchSequence(s, cursor, false, false, u"WriteCharactersFromCursor", u"(")) return false;
+    c.MarkLine(s, cursor);
+    c.Emit(s, OP_SEND_N);
+    if (!CompileCount(c, s, cursor, u"Missing character count in Write Next N Characters",
                       u"Character count in Write Next N Characters must be in range of 0 to 99") ||
-        !CompileTrailer(*this, s, cursor, u"Missing trailer character in Write Characters From Cursor",
+        !CompileTrailer(c, s, cursor, u"Missing trailer character in Write Characters From Cursor",
                         u"Exactly one trailer character should be present in Write Characters "
                         u"From Cursor"))
         return true;
-    CloseParenthesis(*this, s, cursor,
-                     u"Missing right parenthesis at end of Write Characters From Cursor "
-                     u"statement\r\n");
+    c.CloseParenthesis(s, cursor,
+                       u"Missing right parenthesis at end of Write Characters From Cursor "
+                       u"statement\r\n");
     return true;
 }
 
-bool C::CompileWriteCharactersFromCursorToEnd(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+static bool CompileWriteCharactersFromCursorToEnd(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
-    if (!Keyword(s, cursor, u"WriteCharactersFromCursorToEnd")) return false;
-    MarkLine(s, cursor);
-    Emit(s, OP_SEND_TO_END);
+    if (!c.Keyword(s, cursor, u"WriteCharactersFromCursorToEnd")) return false;
+    c.MarkLine(s, cursor);
+    c.Emit(s, OP_SEND_TO_END);
     uint8_t trailer = 0;
-    if (!Keyword(s, cursor, u"(")) {
-        MarkLine(s, cursor);
-        Emit(s, trailer);
+    if (!c.Keyword(s, cursor, u"(")) {
+        c.MarkLine(s, cursor);
+        c.Emit(s, trailer);
         return true;
     }
-    const bool labelled = Label(s, cursor, u"End");
-    switch (ReadCharacter(s, cursor, &trailer)) {
-    case LiteralResult::Missing:
+    const bool labelled = c.Label(s, cursor, u"End");
+    switch (c.ReadCharacter(s, cursor, &trailer)) {
+    case HSCRIPT_COMPILER::LiteralResult::Missing:
         // "(" followed at once by ")" is the keyword alone.
         if (labelled && !s.failed)
-            Report(s, cursor, u"Missing trailer character in Write Characters From Cursor To End");
+            c.Report(s, cursor, u"Missing trailer character in Write Characters From Cursor To End");
         if (s.failed) return true;
         break;
-    case LiteralResult::NotOneCharacter:
-        Report(s, cursor,
-               u"Exactly one trailer character should be present in Write Characters From Cursor "
-               u"To End");
+    case HSCRIPT_COMPILER::LiteralResult::NotOneCharacter:
+        c.Report(s, cursor,
+                 u"Exactly one trailer character should be present in Write Characters From Cursor "
+                 u"To End");
         return true;
-    case LiteralResult::Found: break;
+    case HSCRIPT_COMPILER::LiteralResult::Found: break;
     }
-    MarkLine(s, cursor);
-    Emit(s, trailer);
-    CloseParenthesis(*this, s, cursor,
-                     u"Missing right parenthesis at end of Write Characters From Cursor To End "
-                     u"statement\r\n");
+    c.MarkLine(s, cursor);
+    c.Emit(s, trailer);
+    c.CloseParenthesis(s, cursor,
+                       u"Missing right parenthesis at end of Write Characters From Cursor To End "
+                       u"statement\r\n");
     return true;
 }
 
-bool C::CompileWriteCharactersFromCursorToChar(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+static bool CompileWriteCharactersFromCursorToChar(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
-    if (!MatchSequence(s, cursor, false, false, u"WriteCharactersFromCursorToChar", u"(")) return false;
-    MarkLine(s, cursor);
-    Emit(s, OP_SEND_TO_CHAR);
+    if (!c.MatchSequence(s, cursor, false, false, u"WriteCharactersFromCursorToChar", u"(")) return false;
+    c.MarkLine(s, cursor);
+    c.Emit(s, OP_SEND_TO_CHAR);
     uint8_t delimiter = 0;
-    if (!ReadCharacterOrReport(*this, s, cursor, &delimiter,
+    if (!ReadCharacterOrReport(c, s, cursor, &delimiter,
                                u"Missing delimiter character in Write Characters From Cursor To "
                                u"Char",
                                u"Exactly one delimiter character should be present in Write "
                                u"Characters From Cursor To Char"))
         return true;
-    MarkLine(s, cursor);
-    Emit(s, delimiter);
-    if (!CompileTrailer(*this, s, cursor, u"Missing trailer character in Write Characters From Cursor To Char",
+    c.MarkLine(s, cursor);
+    c.Emit(s, delimiter);
+    if (!CompileTrailer(c, s, cursor, u"Missing trailer character in Write Characters From Cursor To Char",
                         u"Exactly one trailer character should be present in Write Characters "
                         u"From Cursor To Char"))
         return true;
-    CloseParenthesis(*this, s, cursor,
-                     u"Missing right parenthesis at end of Write Characters From Cursor To Char "
-                     u"statement\r\n");
+    c.CloseParenthesis(s, cursor,
+                       u"Missing right parenthesis at end of Write Characters From Cursor To Char "
+                       u"statement\r\n");
     return true;
 }
 
-bool C::CompileWriteCharMultipleTimes(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+static bool CompileWriteCharMultipleTimes(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
-    if (!MatchSequence(s, cursor, false, false, u"WriteCharMultipleTimes", u"(")) return false;
+    if (!c.MatchSequence(s, cursor, false, false, u"WriteCharMultipleTimes", u"(")) return false;
     uint8_t character = 0;
-    if (!ReadCharacterOrReport(*this, s, cursor, &character, u"Missing character in Write Character Multiple Times",
+    if (!ReadCharacterOrReport(c, s, cursor, &character, u"Missing character in Write Character Multiple Times",
                                u"Exactly one character should be present in Write Character "
                                u"Multiple Times"))
         return true;
-    MarkLine(s, cursor);
-    Emit(s, OP_SEND_CHAR_TIMES, character);
-    if (!Keyword(s, cursor, u",")) {
-        Report(s, cursor, u"Missing comma before character count in Write Char Multiple Times statement");
+    c.MarkLine(s, cursor);
+    c.Emit(s, OP_SEND_CHAR_TIMES, character);
+    if (!c.Keyword(s, cursor, u",")) {
+        c.Report(s, cursor, u"Missing comma before character count in Write Char Multiple Times statement");
         return true;
     }
-    if (!CompileCount(*this, s, cursor, u"Missing character count in Write Char Multiple Times",
+    if (!CompileCount(c, s, cursor, u"Missing character count in Write Char Multiple Times",
                       u"Character count in Write Char Multiple Times must be in range of 0 to 99"))
         return true;
-    if (!DelimitedKeyword(s, cursor, u"Times")) {
-        Report(s, cursor, u"Missing keyword at end of Write 'x' n Times");
+    if (!c.DelimitedKeyword(s, cursor, u"Times")) {
+        c.Report(s, cursor, u"Missing keyword at end of Write 'x' n Times");
         return true;
     }
-    CloseParenthesis(*this, s, cursor,
-                     u"Missing right parenthesis at end of Write Character Multiple Times "
-                     u"statement\r\n");
+    c.CloseParenthesis(s, cursor,
+                       u"Missing right parenthesis at end of Write Character Multiple Times "
+                       u"statement\r\n");
     return true;
 }
 
-bool C::CompileDelay(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+static bool CompileDelay(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
-    if (!MatchSequence(s, cursor, false, false, u"Delay", u"(")) return false;
-    MarkLine(s, cursor);
-    Emit(s, OP_FORMAT_DELAY);
+    if (!c.MatchSequence(s, cursor, false, false, u"Delay", u"(")) return false;
+    c.MarkLine(s, cursor);
+    c.Emit(s, OP_FORMAT_DELAY);
     // Units of 5 ms, four decimal digits in two bytes, thousands first.
     int count = 0;
-    switch (ReadCount(s.source, cursor, 9999, &count)) {
-    case CountResult::Missing: Report(s, cursor, u"Missing delay count in Delay n"); return true;
-    case CountResult::OutOfRange:
-        Report(s, cursor, u"Delay count in Delay n must be in range of 0 to 9999");
+    switch (c.ReadCount(s.source, cursor, 9999, &count)) {
+    case HSCRIPT_COMPILER::CountResult::Missing: c.Report(s, cursor, u"Missing delay count in Delay n"); return true;
+    case HSCRIPT_COMPILER::CountResult::OutOfRange:
+        c.Report(s, cursor, u"Delay count in Delay n must be in range of 0 to 9999");
         return true;
-    case CountResult::Found: break;
+    case HSCRIPT_COMPILER::CountResult::Found: break;
     }
-    MarkLine(s, cursor);
-    Emit(s, PackBcd(count / 100), PackBcd(count % 100));
-    CloseParenthesis(*this, s, cursor, u"Missing right parenthesis at end of Delay\r\n");
+    c.MarkLine(s, cursor);
+    c.Emit(s, c.PackBcd(count / 100), c.PackBcd(count % 100));
+    c.CloseParenthesis(s, cursor, u"Missing right parenthesis at end of Delay\r\n");
     return true;
 }
 
-bool C::CompileSuppressCharacters(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+static bool CompileSuppressCharacters(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
-    if (!MatchSequence(s, cursor, false, false, u"SuppressCharacters", u"(")) return false;
-    MarkLine(s, cursor);
-    Emit(s, OP_SUPPRESS_CHARS);
+    if (!c.MatchSequence(s, cursor, false, false, u"SuppressCharacters", u"(")) return false;
+    c.MarkLine(s, cursor);
+    c.Emit(s, OP_SUPPRESS_CHARS);
     std::vector<uint8_t> characters(1);
-    if (!ReadCharacterOrReport(*this, s, cursor, &characters[0],
+    if (!ReadCharacterOrReport(c, s, cursor, &characters[0],
                                u"Missing first suppression character in Suppress Characters",
                                u"The first suppression character in Suppress Characters should be "
                                u"exactly one character"))
         return true;
-    while (characters.size() < kMaxTableEntries && Keyword(s, cursor, u",")) {
+    while (characters.size() < kMaxTableEntries && c.Keyword(s, cursor, u",")) {
         uint8_t character = 0;
-        if (!ReadCharacterOrReport(*this, s, cursor, &character,
+        if (!ReadCharacterOrReport(c, s, cursor, &character,
                                    u"Missing suppression character after comma in Suppress "
                                    u"Characters",
                                    u"One of the suppression character in Suppress Characters is "
@@ -236,11 +222,11 @@ bool C::CompileSuppressCharacters(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
     }
     // The count in packed BCD like every count here: the processor reads a
     // nibble above 9 as no count at all.
-    MarkLine(s, cursor);
-    Emit(s, PackBcd(int(characters.size())));
+    c.MarkLine(s, cursor);
+    c.Emit(s, c.PackBcd(int(characters.size())));
     for (uint8_t character : characters)
-        Emit(s, character);
-    CloseParenthesis(*this, s, cursor, u"Missing right parenthesis at end of Suppress Characters\r\n");
+        c.Emit(s, character);
+    c.CloseParenthesis(s, cursor, u"Missing right parenthesis at end of Suppress Characters\r\n");
     return true;
 }
 
@@ -268,8 +254,8 @@ constexpr ReplacementPairMessages kLaterPair{
     u"One of the second characters in a replacement pair in Replace Characters should be exactly "
     u"one character"};
 
-bool ReadReplacementPair(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, const ReplacementPairMessages& m,
-                         std::vector<uint8_t>* pairs)
+bool ReadReplacementPair(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor,
+                         const ReplacementPairMessages& m, std::vector<uint8_t>* pairs)
 {
     uint8_t from = 0, to = 0;
     if (!ReadCharacterOrReport(c, s, cursor, &from, m.missingFirst, m.firstNotOne)) return false;
@@ -285,20 +271,46 @@ bool ReadReplacementPair(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, const 
 
 }  // namespace
 
-bool C::CompileReplaceCharacters(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+static bool CompileReplaceCharacters(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
-    if (!MatchSequence(s, cursor, false, false, u"ReplaceCharacters", u"(")) return false;
-    MarkLine(s, cursor);
-    Emit(s, OP_REPLACE_CHARS);
+    if (!c.MatchSequence(s, cursor, false, false, u"ReplaceCharacters", u"(")) return false;
+    c.MarkLine(s, cursor);
+    c.Emit(s, OP_REPLACE_CHARS);
     std::vector<uint8_t> pairs;
-    if (!ReadReplacementPair(*this, s, cursor, kFirstPair, &pairs)) return true;
-    while (pairs.size() / 2 < kMaxTableEntries && Keyword(s, cursor, u",")) {
-        if (!ReadReplacementPair(*this, s, cursor, kLaterPair, &pairs)) return true;
+    if (!ReadReplacementPair(c, s, cursor, kFirstPair, &pairs)) return true;
+    while (pairs.size() / 2 < kMaxTableEntries && c.Keyword(s, cursor, u",")) {
+        if (!ReadReplacementPair(c, s, cursor, kLaterPair, &pairs)) return true;
     }
-    MarkLine(s, cursor);
-    Emit(s, PackBcd(int(pairs.size() / 2)));
+    c.MarkLine(s, cursor);
+    c.Emit(s, c.PackBcd(int(pairs.size() / 2)));
     for (uint8_t character : pairs)
-        Emit(s, character);
-    CloseParenthesis(*this, s, cursor, u"Missing right parenthesis at end of Replace Characters\r\n");
+        c.Emit(s, character);
+    c.CloseParenthesis(s, cursor, u"Missing right parenthesis at end of Replace Characters\r\n");
     return true;
+}
+
+std::span<const HROUTINE_ENTRY> FormattingRoutines()
+{
+    static constexpr HROUTINE_ENTRY routines[] = {
+        {"TurnOffCharacterReplacement", CompileFixed<kTurnOffCharacterReplacement>, {.statement = 390}},
+        {"TurnOffCharacterSuppression", CompileFixed<kTurnOffCharacterSuppression>, {.statement = 370}},
+        {"ToggleAuxiliaryPort", CompileFixed<kToggleAuxiliaryPort>, {.statement = 430}},
+        {"WriteAllButLastCharactersStartingAtCursor",
+         CompileWriteAllButLastCharactersStartingAtCursor,
+         {.statement = 260, .boolean = 70, .string = 80}},
+        {"WriteCharactersFromCursor",
+         CompileWriteCharactersFromCursor,
+         {.statement = 240, .boolean = 50, .string = 60}},
+        {"WriteCharactersFromCursorToEnd",
+         CompileWriteCharactersFromCursorToEnd,
+         {.statement = 230, .boolean = 40, .string = 50}},
+        {"WriteCharactersFromCursorToChar",
+         CompileWriteCharactersFromCursorToChar,
+         {.statement = 250, .boolean = 60, .string = 70}},
+        {"WriteCharMultipleTimes", CompileWriteCharMultipleTimes, {.statement = 270}},
+        {"Delay", CompileDelay, {.statement = 440}},
+        {"SuppressCharacters", CompileSuppressCharacters, {.statement = 360}},
+        {"ReplaceCharacters", CompileReplaceCharacters, {.statement = 380}},
+    };
+    return routines;
 }

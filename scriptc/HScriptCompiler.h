@@ -24,7 +24,9 @@
 
 class HSCRIPT_COMPILER {
 public:
-    using Routine = bool (HSCRIPT_COMPILER::*)(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    // A statement or built-in: each family file keeps its routines to itself
+    // and lists them in its routine table (RoutineTable.h).
+    using Routine = bool (*)(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
     // Called after every compilation with the program and line map it built
     // (tests check the compiler's invariants through it).
     using Observer = std::function<void(const HSCRIPT_PROGRAM&, const HLINE_MAP&)>;
@@ -45,7 +47,6 @@ public:
 
     bool CompileStatement(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
     bool CompileBlock(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, bool stopAtUnmatched);
-    bool CompileLabel(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
 
     // Lexer (Lexer.cpp) ------------------------------------------------------------
     static bool IsDelimiter(const HWSTRING& source, uint32_t index);
@@ -118,16 +119,11 @@ public:
     bool PatchBlockPlace(HCOMPILE_STATE& s, const HSOURCE_CURSOR& cursor, uint32_t at);
 
     // Declarations and variable references (Declarations.cpp) ------------------------
-    bool CompileBooleanDeclaration(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompileIntDeclaration(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompileStringDeclaration(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+    // A Boolean, Int or String declaration (the globals take nothing else).
+    bool CompileDeclaration(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
     bool CompileVariableReference(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, uint32_t kind, bool store,
                                   bool expectEquals, bool explicitOpcodes, uint8_t scalarCode, uint8_t elementCode,
                                   bool codesAreSubOps, uint8_t opcode);
-    bool CompileBooleanAssignment(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompileIntAssignment(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompileStringAssignment(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompileSetLength(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
     bool CompileRange(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
     bool CompileBooleanTarget(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
     bool CompileNumberTarget(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, uint32_t* valuePosition = nullptr);
@@ -141,24 +137,6 @@ public:
     // Comparisons and search (Comparisons.cpp) ----------------------------------------
     bool CompileNumberComparison(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
     bool CompileStringComparison(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, uint8_t mode);
-    bool CompileCaseSensitiveCompare(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompileCaseInsensitiveCompare(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompileWildcardCompare(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompileCaseSensitiveWildcardCompare(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompileCaseInsensitiveWildcardCompare(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompileStringComparisonsAreCaseSensitiveByDefault(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompileStringComparisonsAreCaseInsensitiveByDefault(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompileFind(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-
-    // Control flow (ControlFlow.cpp) ---------------------------------------------------
-    bool CompileIf(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompileWhile(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompileDoWhile(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompileForever(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompileExecute(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompileExit(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompileGoTo(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompileNOP(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
 
     // Shared statement forms (StatementForms.cpp) -----------------------------------
     // An optional label: its word followed by "=".
@@ -169,6 +147,9 @@ public:
                        std::u16string_view shortWord, std::u16string_view follower = {});
     bool MatchNamedValue(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, std::span<const HNAMED_VALUE> names, uint8_t* value,
                          std::u16string_view follower = {});
+    // The closing ")" of a statement: reported missing (unless an error already
+    // stands), else the line is marked after it. True when it was there.
+    bool CloseParenthesis(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, std::u16string_view missing);
     bool CompileFixedKeyword(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, const HFIXED_KEYWORD& keyword);
     bool CompileCallForm(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, const HCALL_FORM& form);
     bool CompileArgument(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, const HARGUMENT& argument);
@@ -187,138 +168,13 @@ public:
     enum class TargetKind { Number, String };
     bool CompileTargetInScratch(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, TargetKind kind);
 
-    // Display statements (DisplayStatements.cpp) -------------------------------------
-    bool CompileDisplayBacklightOn(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompileDisplayBacklightOff(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompileDisplayOn(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompileDisplayOff(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompileEraseDisplay(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompileRestorePreservedDisplay(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompilePreserveCurrentDisplay(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompileDisplayHeight(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompileDisplayWidth(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompileGetFont(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompileDisplayCursorOff(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompileDisplayCursorOnSteady(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompileDisplayCursorOnBlink(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompileSetFont(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompileMoveDisplayCursorTo(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompileCharacterHeight(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompileCharacterWidth(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompileScrollDisplay(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompileTemporarilyEnableBacklight(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompileTemporarilyEnableDisplay(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompileEraseLine(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-
-    // Output, image and menu statements (OutputStatements.cpp) --------------------------
-    bool CompileOutputString(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompileLoadImage(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompileDisplayMenu(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-
-    // Signal, key and timer statements (SignalStatements.cpp) -----------------------------
-    bool CompileIndicatorGood(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompileIndicatorBad(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompileIndicatorLightOff(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompileWarning(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompileError(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompileTerminate(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompileTriggerHit(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompileKeyLook(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompileKeyClickOff(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompileKeyClickOn(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompileKeyFlush(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompileResetTimer0(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompileGetTimer0(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompileBeep(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompileIndicatorLightOn(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompileGetKey(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompileKeyHit(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompileWaitForKey(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompileWait(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-
-    // Edit buffer and cursor statements (EditBufferStatements.cpp) ------------------------
-    bool CompileGetLastDecodedMessage(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompileSetLastDecodedMessage(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompileGetLastDecodedMessageControlFlags(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompileSetLastDecodedMessageControlFlags(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompileGetCursor(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompileSetEditCursor(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompileDataIn(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompileMoveCursorToBeginning(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompileMoveCursorToEnd(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompileMoveCursorAheadBy(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompileMoveCursorBackBy(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompileMoveCursorAheadToChar(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompileMoveCursorBackToChar(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompileMoveCursorAheadToNonChar(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompileMoveCursorBackToNonChar(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompileIsNextCharacterNumeric(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompileIsNextCharacterNonNumeric(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompileCompareNextCharacterTo(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-
-    // Data formatting statements (FormattingStatements.cpp) -------------------------------
-    bool CompileWriteAllButLastCharactersStartingAtCursor(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompileWriteCharactersFromCursor(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompileWriteCharactersFromCursorToEnd(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompileWriteCharactersFromCursorToChar(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompileWriteCharMultipleTimes(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompileDelay(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompileSuppressCharacters(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompileReplaceCharacters(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompileTurnOffCharacterReplacement(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompileTurnOffCharacterSuppression(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompileToggleAuxiliaryPort(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-
-    // Conversion and string built-ins (ConversionBuiltins.cpp) ----------------------------
-    bool CompileBooleanConversion(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompileIntConversion(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompileStringConversion(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompileCharToInt(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompileIntToChar(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompileLength(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompileUpperCase(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompileLowerCase(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompileLeftJustify(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompileRightJustify(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-
-    // Send, prefix, suffix and data source (SendStatements.cpp) ---------------------------
-    bool CompileSend(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompileDefaultPrefix(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompileDefaultSuffix(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompilePrefixValue(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompileSuffixValue(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompileGetDataSourceID(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompileSetDataSourceID(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-
-    // Host commands and device queries (HostStatements.cpp) -------------------------------
-    bool CompileDisplayLanguage(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompileInterpreterVersion(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompileScannerID(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompileWorkgroup(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompileTerminalID(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompileLastOperation(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompileRadioStrength(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompileTxSuccess(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompileBatteryStrength(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompileWaitForCommand(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompileWaitForMultipleCommands(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompileCheckForCommand(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompileTestRoutine(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompileMenuCommand(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompileGetHost(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompileSetHost(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-
-    // Input statements (InputStatements.cpp) ----------------------------------------------
-    bool CompileInputNumber(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-    bool CompileInputString(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
-
-    // A named slot of an ordered list of routines; a null routine is a slot
-    // whose statement or built-in is not part of this build and is skipped.
+    // A named place of an ordered list of routines.
     struct RoutineSlot {
         const char* name;
         Routine routine;
     };
-    // The statement dispatcher's order, and the built-ins each expression kind tries.
+    // The statement dispatcher's order, and the built-ins each expression kind
+    // tries: the families' routine tables merged by place (KeywordDispatch.cpp).
     static std::span<const RoutineSlot> StatementSlots();
     static std::span<const RoutineSlot> BoolBuiltinSlots();
     static std::span<const RoutineSlot> NumberBuiltinSlots();

@@ -1,28 +1,23 @@
 // Host commands (waits for commands from the host), the device's test
 // routines, menu commands, the host data buffer, and device queries.
 #include "scriptc/HScriptCompiler.h"
+#include "scriptc/RoutineTable.h"
 
 #include "scriptc/KorvoText.h"
 
 #include <cstdio>
 
-using C = HSCRIPT_COMPILER;
-
-// long spelling, short spelling, delimiter required, bytes
-#define KORVO_HOST_QUERY_KEYWORDS(X)                                                                                   \
-    X(DisplayLanguage, u"DSPLNG", false, OP_OS_CONFIG, OS_LANGUAGE)                                                    \
-    X(InterpreterVersion, u"VERIN", false, OP_OS_CONFIG, OS_VERSION)                                                   \
-    X(ScannerID, u"SCNID", false, OP_OS_CONFIG, OS_SCANNER_ID)                                                         \
-    X(Workgroup, u"GRP", false, OP_OS_CONFIG, OS_WORKGROUP)                                                            \
-    X(TerminalID, u"TID", false, OP_OS_CONFIG, OS_TERMINAL_ID)                                                         \
-    X(LastOperation, {}, false, OP_OS_STATUS, OS_LAST_OPERATION)                                                       \
-    X(RadioStrength, u"RADSIG", false, OP_COMM, COMM_RADIO_STRENGTH)                                                   \
-    X(TxSuccess, u"RADTXS", false, OP_COMM, COMM_TX_SUCCESS)                                                           \
-    X(BatteryStrength, u"BATLEV", false, OP_POWER, PWR_BATTERY)
-
-KORVO_HOST_QUERY_KEYWORDS(KORVO_DEFINE_FIXED_KEYWORD)
-
 namespace {
+
+constexpr HFIXED_KEYWORD kDisplayLanguage{u"DisplayLanguage", u"DSPLNG", false, {OP_OS_CONFIG, OS_LANGUAGE}};
+constexpr HFIXED_KEYWORD kInterpreterVersion{u"InterpreterVersion", u"VERIN", false, {OP_OS_CONFIG, OS_VERSION}};
+constexpr HFIXED_KEYWORD kScannerID{u"ScannerID", u"SCNID", false, {OP_OS_CONFIG, OS_SCANNER_ID}};
+constexpr HFIXED_KEYWORD kWorkgroup{u"Workgroup", u"GRP", false, {OP_OS_CONFIG, OS_WORKGROUP}};
+constexpr HFIXED_KEYWORD kTerminalID{u"TerminalID", u"TID", false, {OP_OS_CONFIG, OS_TERMINAL_ID}};
+constexpr HFIXED_KEYWORD kLastOperation{u"LastOperation", {}, false, {OP_OS_STATUS, OS_LAST_OPERATION}};
+constexpr HFIXED_KEYWORD kRadioStrength{u"RadioStrength", u"RADSIG", false, {OP_COMM, COMM_RADIO_STRENGTH}};
+constexpr HFIXED_KEYWORD kTxSuccess{u"TxSuccess", u"RADTXS", false, {OP_COMM, COMM_TX_SUCCESS}};
+constexpr HFIXED_KEYWORD kBatteryStrength{u"BatteryStrength", u"BATLEV", false, {OP_POWER, PWR_BATTERY}};
 
 constexpr HCALL_FORM kMenuCommand{u"MenuCommand",
                                   u"MNU",
@@ -76,7 +71,7 @@ constexpr CommandWaitForm kCheckForCommand{u"CheckForCommand",
                                            u"Missing parameter in CheckForCommand statement\r\n",
                                            u"Missing right parenthesis at end of CheckForCommand statement\r\n"};
 
-bool CompileCommandWait(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, const CommandWaitForm& form)
+bool CompileCommandWait(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, const CommandWaitForm& form)
 {
     if (!c.DelimitedKeyword(s, cursor, form.keyword)) return false;
     auto keyword = [&](std::u16string_view word) { return c.Keyword(s, cursor, word); };
@@ -165,57 +160,56 @@ std::u16string FormatNumbered(const char* format, int number)
 
 }  // namespace
 
-KORVO_DEFINE_CALL_FORM(CompileMenuCommand, kMenuCommand)
-KORVO_DEFINE_CALL_FORM(CompileSetHost, kSetHost)
-
-bool C::CompileGetHost(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+static bool CompileGetHost(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
-    return CompileReadWithRange(s, cursor, u"Host", OP_GET_HOST, OP_HOST_RANGE,
-                                u"Missing ')' after Host range specifier\r\n");
+    return c.CompileReadWithRange(s, cursor, u"Host", OP_GET_HOST, OP_HOST_RANGE,
+                                  u"Missing ')' after Host range specifier\r\n");
 }
 
-bool C::CompileWaitForCommand(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+static bool CompileWaitForCommand(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
-    return CompileCommandWait(*this, s, cursor, kWaitForCommand);
+    return CompileCommandWait(c, s, cursor, kWaitForCommand);
 }
 
-bool C::CompileWaitForMultipleCommands(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+static bool CompileWaitForMultipleCommands(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
-    return CompileCommandWait(*this, s, cursor, kWaitForMultipleCommands);
+    return CompileCommandWait(c, s, cursor, kWaitForMultipleCommands);
 }
 
-bool C::CompileCheckForCommand(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+static bool CompileCheckForCommand(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
-    return CompileCommandWait(*this, s, cursor, kCheckForCommand);
+    return CompileCommandWait(c, s, cursor, kCheckForCommand);
 }
 
-bool C::CompileTestRoutine(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+static bool CompileTestRoutine(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
-    if (!MatchSequence(s, cursor, false, false, u"TestRoutine", u"(")) return false;
+    if (!c.MatchSequence(s, cursor, false, false, u"TestRoutine", u"(")) return false;
     auto fail = [&](std::u16string_view message) {
-        if (!s.failed) Report(s, cursor, message);
+        if (!s.failed) c.Report(s, cursor, message);
         return true;
     };
-    MarkLine(s, cursor);
-    Emit(s, OP_TEST_ROUTINE);
-    if (!CompileNumericExpression(s, cursor)) return fail(u"Missing test routine number in TestRoutine statement\r\n");
-    if (!Keyword(s, cursor, u",")) return fail(u"Missing comma after test routine number in TestRoutine statement\r\n");
+    c.MarkLine(s, cursor);
+    c.Emit(s, OP_TEST_ROUTINE);
+    if (!c.CompileNumericExpression(s, cursor))
+        return fail(u"Missing test routine number in TestRoutine statement\r\n");
+    if (!c.Keyword(s, cursor, u","))
+        return fail(u"Missing comma after test routine number in TestRoutine statement\r\n");
     int declared = 0;
-    if (!ReadInteger(s.source, cursor, &declared))
+    if (!c.ReadInteger(s.source, cursor, &declared))
         return fail(u"Missing number of parameters in TestRoutine statement\r\n");
     // The processor reads exactly this many parameter instructions (at most
     // seven): any other count would run the parameters as statements.
     if (declared < 0 || declared > kMaxTestParameters)
         return fail(u"Number of parameters in TestRoutine statement must be in range of 0 to "
                     u"7\r\n");
-    EmitInt32(s, declared);
+    c.EmitInt32(s, declared);
 
     int given = 0;
-    while (given < kMaxTestParameters && Keyword(s, cursor, u",")) {
+    while (given < kMaxTestParameters && c.Keyword(s, cursor, u",")) {
         ++given;
         const TestParameterKind* kind = nullptr;
         for (const TestParameterKind& k : kTestParameterKinds) {
-            if (Keyword(s, cursor, k.word)) {
+            if (c.Keyword(s, cursor, k.word)) {
                 kind = &k;
                 break;
             }
@@ -223,19 +217,42 @@ bool C::CompileTestRoutine(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
         if (!kind) return fail(FormatNumbered("Unrecognized parameter #%d in TestRoutine statement\r\n", given));
         bool compiled = false;
         switch (kind->operand) {
-        case ParameterOperand::BoolValue: compiled = CompileBoolExpression(s, cursor); break;
-        case ParameterOperand::BoolTarget: compiled = CompileBooleanTarget(s, cursor); break;
-        case ParameterOperand::IntValue: compiled = CompileNumericExpression(s, cursor); break;
-        case ParameterOperand::IntTarget: compiled = CompileNumberTarget(s, cursor); break;
-        case ParameterOperand::StringValue: compiled = CompileStringExpression(s, cursor); break;
-        case ParameterOperand::StringTarget: compiled = CompileStringTarget(s, cursor); break;
+        case ParameterOperand::BoolValue: compiled = c.CompileBoolExpression(s, cursor); break;
+        case ParameterOperand::BoolTarget: compiled = c.CompileBooleanTarget(s, cursor); break;
+        case ParameterOperand::IntValue: compiled = c.CompileNumericExpression(s, cursor); break;
+        case ParameterOperand::IntTarget: compiled = c.CompileNumberTarget(s, cursor); break;
+        case ParameterOperand::StringValue: compiled = c.CompileStringExpression(s, cursor); break;
+        case ParameterOperand::StringTarget: compiled = c.CompileStringTarget(s, cursor); break;
         }
         if (!compiled) return fail(FormatNumbered(kind->missing, given));
     }
     if (s.failed) return true;
     if (given < declared) return fail(u"Missing parameters in TestRoutine statement\r\n");
     if (given > declared) return fail(u"More parameters than the number of parameters in TestRoutine statement\r\n");
-    if (!Keyword(s, cursor, u")")) return fail(u"Missing right parenthesis at end of TestRoutine statement\r\n");
-    MarkLine(s, cursor);
+    if (!c.Keyword(s, cursor, u")")) return fail(u"Missing right parenthesis at end of TestRoutine statement\r\n");
+    c.MarkLine(s, cursor);
     return true;
+}
+
+std::span<const HROUTINE_ENTRY> HostRoutines()
+{
+    static constexpr HROUTINE_ENTRY routines[] = {
+        {"DisplayLanguage", CompileFixed<kDisplayLanguage>, {.string = 170}},
+        {"InterpreterVersion", CompileFixed<kInterpreterVersion>, {.string = 180}},
+        {"ScannerID", CompileFixed<kScannerID>, {.string = 190}},
+        {"Workgroup", CompileFixed<kWorkgroup>, {.number = 350}},
+        {"TerminalID", CompileFixed<kTerminalID>, {.number = 330}},
+        {"LastOperation", CompileFixed<kLastOperation>, {.number = 260}},
+        {"RadioStrength", CompileFixed<kRadioStrength>, {.number = 320}},
+        {"TxSuccess", CompileFixed<kTxSuccess>, {.number = 340}},
+        {"BatteryStrength", CompileFixed<kBatteryStrength>, {.number = 310}},
+        {"MenuCommand", CompileCall<kMenuCommand>, {.statement = 650, .boolean = 280, .string = 160}},
+        {"SetHost", CompileCall<kSetHost>, {.statement = 90}},
+        {"GetHost", CompileGetHost, {.string = 40}},
+        {"WaitForCommand", CompileWaitForCommand, {.statement = 710, .string = 210}},
+        {"WaitForMultipleCommands", CompileWaitForMultipleCommands, {.statement = 720, .string = 220}},
+        {"CheckForCommand", CompileCheckForCommand, {.statement = 700, .string = 200}},
+        {"TestRoutine", CompileTestRoutine, {.statement = 750}},
+    };
+    return routines;
 }

@@ -4,13 +4,12 @@
 // program where it stands in the parameter list, then compiled for real from
 // a saved cursor once the closing parenthesis is read.
 #include "scriptc/HScriptCompiler.h"
+#include "scriptc/RoutineTable.h"
 
 #include "scriptc/KorvoText.h"
 
 #include <cstdio>
 #include <optional>
-
-using C = HSCRIPT_COMPILER;
 
 namespace {
 
@@ -48,7 +47,7 @@ constexpr OptionStep kOptionSteps[] = {
 struct InputForm {
     std::u16string_view longWord, shortWord;
     uint8_t subOp;
-    C::TargetKind target;
+    HSCRIPT_COMPILER::TargetKind target;
     std::u16string_view targetLabel;
     bool arrowKeys;  // the number form only
     bool extended;   // the string form: control flags and intermessage delay
@@ -67,7 +66,7 @@ constexpr std::u16string_view kMissingTimeout = u"Missing timeout value in Input
 constexpr InputForm kInputNumber{u"InputNumber",
                                  u"INN",
                                  IN_NUMBER,
-                                 C::TargetKind::Number,
+                                 HSCRIPT_COMPILER::TargetKind::Number,
                                  u"Number",
                                  true,
                                  false,
@@ -88,7 +87,7 @@ constexpr InputForm kInputNumber{u"InputNumber",
 constexpr InputForm kInputString{u"InputString",
                                  u"INS",
                                  IN_STRING,
-                                 C::TargetKind::String,
+                                 HSCRIPT_COMPILER::TargetKind::String,
                                  u"String",
                                  false,
                                  true,
@@ -106,7 +105,7 @@ constexpr InputForm kInputString{u"InputString",
                                  u"Integer variable assignment for InputString",
                                  u"Data source assignment for InputString"};
 
-bool CompileInput(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, const InputForm& form)
+bool CompileInput(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, const InputForm& form)
 {
     if (!c.MatchSpelling(s, cursor, false, form.longWord, form.shortWord, u"(")) return false;
     auto comma = [&] { return c.Keyword(s, cursor, u","); };
@@ -122,7 +121,7 @@ bool CompileInput(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, const InputFo
     };
     auto number = [&] { return c.CompileNumericExpression(s, cursor); };
     // A target tried in the scratch program; the cursor where it starts is kept.
-    auto scratchTarget = [&](C::TargetKind kind) -> std::optional<HSOURCE_CURSOR> {
+    auto scratchTarget = [&](HSCRIPT_COMPILER::TargetKind kind) -> std::optional<HSOURCE_CURSOR> {
         HSOURCE_CURSOR at = cursor;
         if (!c.CompileTargetInScratch(s, cursor, kind)) return std::nullopt;
         return at;
@@ -171,7 +170,7 @@ bool CompileInput(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, const InputFo
     bool defaultGiven = false;
     if (pending) {
         const bool labelled = label(u"DefaultValue", u"DEF");
-        if (form.target == C::TargetKind::Number ? number() : c.CompileStringExpression(s, cursor)) {
+        if (form.target == HSCRIPT_COMPILER::TargetKind::Number ? number() : c.CompileStringExpression(s, cursor)) {
             defaultGiven = true;
             options |= INPUT_DEFAULT_GIVEN;
             pending = comma();
@@ -181,7 +180,7 @@ bool CompileInput(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, const InputFo
     }
     if (s.failed) return true;
     if (!defaultGiven) {
-        if (form.target == C::TargetKind::Number) {
+        if (form.target == HSCRIPT_COMPILER::TargetKind::Number) {
             c.EmitInt8(s, 0);
         } else {
             c.MarkLine(s, cursor);
@@ -237,7 +236,7 @@ bool CompileInput(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, const InputFo
     std::optional<HSOURCE_CURSOR> dataSource;
     if (pending) {
         const bool labelled = c.Label(s, cursor, u"DataSource");
-        dataSource = scratchTarget(C::TargetKind::String);
+        dataSource = scratchTarget(HSCRIPT_COMPILER::TargetKind::String);
         if (dataSource)
             pending = comma();
         else if (labelled)
@@ -282,7 +281,7 @@ bool CompileInput(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, const InputFo
     if (form.extended) {
         if (pending) {
             const bool labelled = label(u"ControlFlags", u"FLG");
-            controlFlags = scratchTarget(C::TargetKind::Number);
+            controlFlags = scratchTarget(HSCRIPT_COMPILER::TargetKind::Number);
             if (controlFlags)
                 pending = comma();
             else if (labelled)
@@ -290,7 +289,7 @@ bool CompileInput(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, const InputFo
         }
         if (pending && !s.failed) {
             const bool labelled = label(u"IntermessageDelay", u"DLY");
-            delay = scratchTarget(C::TargetKind::Number);
+            delay = scratchTarget(HSCRIPT_COMPILER::TargetKind::Number);
             if (delay)
                 pending = comma();
             else if (labelled)
@@ -304,13 +303,14 @@ bool CompileInput(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, const InputFo
 
     // The stores behind the instruction, compiled again from where their
     // targets stand.
-    auto store = [&](const std::optional<HSOURCE_CURSOR>& at, C::TargetKind kind, uint32_t* valueAt = nullptr) {
+    auto store = [&](const std::optional<HSOURCE_CURSOR>& at, HSCRIPT_COMPILER::TargetKind kind,
+                     uint32_t* valueAt = nullptr) {
         if (!at) {
             c.Emit(s, OP_NOP);
             return;
         }
         HSOURCE_CURSOR again = *at;
-        if (kind == C::TargetKind::Number)
+        if (kind == HSCRIPT_COMPILER::TargetKind::Number)
             c.CompileNumberTarget(s, again, valueAt);
         else
             c.CompileStringTarget(s, again);
@@ -318,12 +318,12 @@ bool CompileInput(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, const InputFo
     s.lineMap.AddNote(form.targetNote, s.program.CodeLength(), cursor.line);
     store(target, form.target);
     s.lineMap.AddNote(form.dataSourceNote, s.program.CodeLength(), cursor.line);
-    store(dataSource, C::TargetKind::String);
+    store(dataSource, HSCRIPT_COMPILER::TargetKind::String);
     if (s.program.Code().Buffer[subOpAt] == IN_STRING_EX) {
-        store(controlFlags, C::TargetKind::Number);
+        store(controlFlags, HSCRIPT_COMPILER::TargetKind::Number);
         // The delay arrives in milliseconds and is stored in seconds.
         uint32_t valueAt = 0;
-        store(delay, C::TargetKind::Number, &valueAt);
+        store(delay, HSCRIPT_COMPILER::TargetKind::Number, &valueAt);
         if (delay && !s.failed) {
             c.InsertBefore(s, valueAt, OP_ARITH, ARITH_DIV);
             c.Emit(s, OP_INT16);
@@ -336,12 +336,21 @@ bool CompileInput(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, const InputFo
 
 }  // namespace
 
-bool C::CompileInputNumber(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+static bool CompileInputNumber(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
-    return CompileInput(*this, s, cursor, kInputNumber);
+    return CompileInput(c, s, cursor, kInputNumber);
 }
 
-bool C::CompileInputString(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+static bool CompileInputString(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
-    return CompileInput(*this, s, cursor, kInputString);
+    return CompileInput(c, s, cursor, kInputString);
+}
+
+std::span<const HROUTINE_ENTRY> InputRoutines()
+{
+    static constexpr HROUTINE_ENTRY routines[] = {
+        {"InputNumber", CompileInputNumber, {.statement = 680, .boolean = 310, .number = 180}},
+        {"InputString", CompileInputString, {.statement = 690, .number = 170}},
+    };
+    return routines;
 }

@@ -2,12 +2,11 @@
 // parameters with defaults filled in, so the processor always finds the same
 // operand list.
 #include "scriptc/HScriptCompiler.h"
+#include "scriptc/RoutineTable.h"
 
 #include "scriptc/KorvoText.h"
 
 #include <cstdio>
-
-using C = HSCRIPT_COMPILER;
 
 namespace {
 
@@ -49,21 +48,19 @@ constexpr int kMaxMenuItems = 15;
 
 }  // namespace
 
-KORVO_DEFINE_CALL_FORM(CompileLoadImage, kLoadImage)
-
-bool C::CompileOutputString(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+static bool CompileOutputString(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
-    if (!MatchSpelling(s, cursor, false, u"OutputString", u"OUTS", u"(")) return false;
+    if (!c.MatchSpelling(s, cursor, false, u"OutputString", u"OUTS", u"(")) return false;
     auto word = [&](std::u16string_view longWord, std::u16string_view shortWord) {
-        return MatchSpelling(s, cursor, false, longWord, shortWord);
+        return c.MatchSpelling(s, cursor, false, longWord, shortWord);
     };
-    auto comma = [&] { return Keyword(s, cursor, u","); };
-    MarkLine(s, cursor);
-    Emit(s, OP_DISPLAY_OUTPUT, OUT_STRING);
+    auto comma = [&] { return c.Keyword(s, cursor, u","); };
+    c.MarkLine(s, cursor);
+    c.Emit(s, OP_DISPLAY_OUTPUT, OUT_STRING);
 
-    Label(s, cursor, u"String");
-    if (!CompileStringExpression(s, cursor)) {
-        if (!s.failed) Report(s, cursor, u"Missing string in Output String statement\r\n");
+    c.Label(s, cursor, u"String");
+    if (!c.CompileStringExpression(s, cursor)) {
+        if (!s.failed) c.Report(s, cursor, u"Missing string in Output String statement\r\n");
         return true;
     }
     bool pending = comma();
@@ -71,36 +68,36 @@ bool C::CompileOutputString(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
     // A comma not followed by a video word stays pending for the font.
     uint8_t video = 0;
     if (pending) {
-        const bool labelled = Label(s, cursor, u"Video");
+        const bool labelled = c.Label(s, cursor, u"Video");
         if (word(u"Normal", u"NRM")) {
             pending = comma();
         } else if (word(u"Inverse", u"INV")) {
             video = 1;
             pending = comma();
         } else if (labelled) {
-            if (!s.failed) Report(s, cursor, u"Missing video mode in Output String statement\r\n");
+            if (!s.failed) c.Report(s, cursor, u"Missing video mode in Output String statement\r\n");
             return true;
         }
     }
     if (s.failed) return true;
-    MarkLine(s, cursor);
-    EmitInt8(s, int8_t(video));
+    c.MarkLine(s, cursor);
+    c.EmitInt8(s, int8_t(video));
 
     bool fontGiven = false;
     if (pending) {
-        const bool labelled = Label(s, cursor, u"Font");
+        const bool labelled = c.Label(s, cursor, u"Font");
         const HARGUMENT font{HARGUMENT_KIND::IntOrName, {}, {}, {}, g_FontNames};
-        if (CompileArgument(s, cursor, font)) {
+        if (c.CompileArgument(s, cursor, font)) {
             fontGiven = true;
             pending = comma();
-            MarkLine(s, cursor);
+            c.MarkLine(s, cursor);
         } else if (labelled) {
-            if (!s.failed) Report(s, cursor, u"Missing font in Output String statement\r\n");
+            if (!s.failed) c.Report(s, cursor, u"Missing font in Output String statement\r\n");
             return true;
         }
     }
     if (s.failed) return true;
-    if (!fontGiven) EmitInt8(s, KORVO_DEFAULT_CONSTANT);
+    if (!fontGiven) c.EmitInt8(s, KORVO_DEFAULT_CONSTANT);
 
     uint8_t flags = 0;
     if (pending && word(u"SelectForHorizontalScrolling", u"SCLH")) {
@@ -116,45 +113,46 @@ bool C::CompileOutputString(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
             pending = comma();
         }
     }
-    MarkLine(s, cursor);
-    EmitInt8(s, int8_t(flags));
+    c.MarkLine(s, cursor);
+    c.EmitInt8(s, int8_t(flags));
 
     if (pending) {
-        if (!s.failed) Report(s, cursor, u"Extraneous comma after end of argument list in Output String statement\r\n");
+        if (!s.failed)
+            c.Report(s, cursor, u"Extraneous comma after end of argument list in Output String statement\r\n");
         return true;
     }
-    if (!Keyword(s, cursor, u")")) {
-        if (!s.failed) Report(s, cursor, u"Missing right parenthesis at end of Output String statement\r\n");
+    if (!c.Keyword(s, cursor, u")")) {
+        if (!s.failed) c.Report(s, cursor, u"Missing right parenthesis at end of Output String statement\r\n");
         return true;
     }
-    MarkLine(s, cursor);
+    c.MarkLine(s, cursor);
     return true;
 }
 
-bool C::CompileDisplayMenu(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+static bool CompileDisplayMenu(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
-    if (!MatchSpelling(s, cursor, false, u"DisplayMenu", u"DMN", u"(")) return false;
+    if (!c.MatchSpelling(s, cursor, false, u"DisplayMenu", u"DMN", u"(")) return false;
     auto word = [&](std::u16string_view longWord, std::u16string_view shortWord) {
-        return MatchSpelling(s, cursor, false, longWord, shortWord);
+        return c.MatchSpelling(s, cursor, false, longWord, shortWord);
     };
     auto named = [&](std::u16string_view longWord, std::u16string_view shortWord) {
-        return MatchSpelling(s, cursor, false, longWord, shortWord, u"=");
+        return c.MatchSpelling(s, cursor, false, longWord, shortWord, u"=");
     };
-    auto comma = [&] { return Keyword(s, cursor, u","); };
-    auto number = [&] { return CompileNumericExpression(s, cursor); };
-    auto text = [&] { return CompileStringExpression(s, cursor); };
+    auto comma = [&] { return c.Keyword(s, cursor, u","); };
+    auto number = [&] { return c.CompileNumericExpression(s, cursor); };
+    auto text = [&] { return c.CompileStringExpression(s, cursor); };
     auto fail = [&](std::u16string_view message) {
-        if (!s.failed) Report(s, cursor, message);
+        if (!s.failed) c.Report(s, cursor, message);
     };
-    MarkLine(s, cursor);
-    Emit(s, OP_SPECIAL, SPC_DISPLAY_MENU);
+    c.MarkLine(s, cursor);
+    c.Emit(s, OP_SPECIAL, SPC_DISPLAY_MENU);
 
     // Each parameter is looked for only while the one before it was followed
     // by a comma.
     auto body = [&] {
         bool pending = true;
-        if (MatchSequence(s, cursor, false, false, u"MenuStart", u"=", u"(") ||
-            MatchSequence(s, cursor, false, false, u"MNST", u"=", u"(")) {
+        if (c.MatchSequence(s, cursor, false, false, u"MenuStart", u"=", u"(") ||
+            c.MatchSequence(s, cursor, false, false, u"MNST", u"=", u"(")) {
             if (!number())
                 return fail(u"Missing x-coordinate in menu start position of Display Menu "
                             u"statement\r\n");
@@ -164,48 +162,48 @@ bool C::CompileDisplayMenu(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
             if (!number())
                 return fail(u"Missing y-coordinate in menu start position of Display Menu "
                             u"statement\r\n");
-            if (!Keyword(s, cursor, u")"))
+            if (!c.Keyword(s, cursor, u")"))
                 return fail(u"Missing right parenthesis in menu start position of Display "
                             u"Menu statement\r\n");
             pending = comma();
         } else {
-            EmitInt8(s, 0);
-            EmitInt8(s, 0);
+            c.EmitInt8(s, 0);
+            c.EmitInt8(s, 0);
         }
 
         if (pending && named(u"Title", u"TITL")) {
             if (!text()) return fail(u"Missing title string in Display Menu statement\r\n");
             uint8_t mode = MENU_NO_SCROLL;
-            if (Keyword(s, cursor, u"(")) {
+            if (c.Keyword(s, cursor, u"(")) {
                 if (word(u"Scroll", u"SCLY"))
                     mode = MENU_SCROLL;
                 else
                     word(u"NoScroll", u"SCLN");
-                if (!Keyword(s, cursor, u")"))
+                if (!c.Keyword(s, cursor, u")"))
                     return fail(u"Missing right parenthesis in title of Display Menu "
                                 u"statement\r\n");
             }
-            EmitInt8(s, KORVO_DEFAULT_CONSTANT);
-            EmitInt8(s, KORVO_DEFAULT_CONSTANT);
-            EmitInt8(s, int8_t(mode));
+            c.EmitInt8(s, KORVO_DEFAULT_CONSTANT);
+            c.EmitInt8(s, KORVO_DEFAULT_CONSTANT);
+            c.EmitInt8(s, int8_t(mode));
             pending = comma();
         } else {
-            Emit(s, OP_EMPTY_WIDE);
-            EmitInt8(s, KORVO_DEFAULT_CONSTANT);
-            EmitInt8(s, KORVO_DEFAULT_CONSTANT);
-            EmitInt8(s, 0);
+            c.Emit(s, OP_EMPTY_WIDE);
+            c.EmitInt8(s, KORVO_DEFAULT_CONSTANT);
+            c.EmitInt8(s, KORVO_DEFAULT_CONSTANT);
+            c.EmitInt8(s, 0);
         }
         if (s.failed) return;
 
-        Emit(s, OP_INT8);
+        c.Emit(s, OP_INT8);
         const uint32_t countAt = s.program.CodeLength();
-        Emit(s, 0);
+        c.Emit(s, 0);
         int items = 0;
         while (pending && items < kMaxMenuItems && named(u"MenuItem", u"MNIT")) {
             if (!text()) return fail(u"Missing menu item string in Display Menu statement\r\n");
             bool hotkey = false;
             uint8_t selected = 0;
-            if (Keyword(s, cursor, u"(")) {
+            if (c.Keyword(s, cursor, u"(")) {
                 bool selectionAllowed = true;
                 if (named(u"Hotkey", u"HOTK")) {
                     if (!text())
@@ -215,14 +213,14 @@ bool C::CompileDisplayMenu(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
                     selectionAllowed = comma();
                 }
                 if (selectionAllowed && word(u"DefaultSelection", u"DEF")) selected = 1;
-                if (!Keyword(s, cursor, u")"))
+                if (!c.Keyword(s, cursor, u")"))
                     return fail(u"Missing right parenthesis in menu item parameter list of "
                                 u"Display Menu statement\r\n");
             }
-            if (!hotkey) Emit(s, OP_EMPTY_WIDE);
-            EmitInt8(s, KORVO_DEFAULT_CONSTANT);
-            EmitInt8(s, KORVO_DEFAULT_CONSTANT);
-            EmitInt8(s, int8_t(selected));
+            if (!hotkey) c.Emit(s, OP_EMPTY_WIDE);
+            c.EmitInt8(s, KORVO_DEFAULT_CONSTANT);
+            c.EmitInt8(s, KORVO_DEFAULT_CONSTANT);
+            c.EmitInt8(s, int8_t(selected));
             ++items;
             pending = comma();
         }
@@ -245,23 +243,33 @@ bool C::CompileDisplayMenu(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
                             u"statement\r\n");
             pending = comma();
         } else {
-            EmitInt8(s, KORVO_DEFAULT_CONSTANT);
+            c.EmitInt8(s, KORVO_DEFAULT_CONSTANT);
         }
         if (pending && named(u"TimeoutOnNoSelection", u"TMOUT")) {
             if (!number()) return fail(u"Missing timeout value in Display Menu statement\r\n");
             pending = comma();
         } else {
-            EmitInt8(s, KORVO_DEFAULT_CONSTANT);
+            c.EmitInt8(s, KORVO_DEFAULT_CONSTANT);
         }
         if (pending && word(u"QuitOnBackspace", u"BSQ")) {
             options |= MENU_QUIT_ON_BACKSPACE;
             comma();
         }
         if (s.failed) return;
-        EmitInt8(s, int8_t(options));
-        if (!Keyword(s, cursor, u")")) fail(u"Missing right parenthesis at end of Display Menu statement\r\n");
+        c.EmitInt8(s, int8_t(options));
+        if (!c.Keyword(s, cursor, u")")) fail(u"Missing right parenthesis at end of Display Menu statement\r\n");
     };
     body();
-    MarkLine(s, cursor);
+    c.MarkLine(s, cursor);
     return true;
+}
+
+std::span<const HROUTINE_ENTRY> OutputRoutines()
+{
+    static constexpr HROUTINE_ENTRY routines[] = {
+        {"LoadImage", CompileCall<kLoadImage>, {.statement = 620, .boolean = 250}},
+        {"OutputString", CompileOutputString, {.statement = 670, .boolean = 300}},
+        {"DisplayMenu", CompileDisplayMenu, {.statement = 740, .number = 270, .string = 140}},
+    };
+    return routines;
 }

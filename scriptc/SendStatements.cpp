@@ -1,8 +1,7 @@
 // Send, the default prefix and suffix definitions, the prefix and suffix
 // operands, and the data source identifier.
 #include "scriptc/HScriptCompiler.h"
-
-using C = HSCRIPT_COMPILER;
+#include "scriptc/RoutineTable.h"
 
 namespace {
 
@@ -83,7 +82,7 @@ constexpr DefaultAffixForm kDefaultSuffix{u"DefaultSuffix", DEF_SUFFIX_ALWAYS,
                                           u"Missing condition in Default Suffix define\r\n",
                                           u"Missing right parenthesis at end of Default Suffix statement\r\n"};
 
-bool CompileDefaultAffix(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, const DefaultAffixForm& form)
+bool CompileDefaultAffix(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, const DefaultAffixForm& form)
 {
     if (!c.MatchSequence(s, cursor, false, false, form.keyword, u"(")) return false;
     c.Emit(s, OP_DEFAULT_AFFIX);
@@ -127,77 +126,76 @@ constexpr uint16_t kMillisecondsPerSecond = 1000;
 
 }  // namespace
 
-KORVO_DEFINE_CALL_FORM(CompileSetDataSourceID, kSetDataSourceID)
-
-bool C::CompileDefaultPrefix(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+static bool CompileDefaultPrefix(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
-    return CompileDefaultAffix(*this, s, cursor, kDefaultPrefix);
+    return CompileDefaultAffix(c, s, cursor, kDefaultPrefix);
 }
 
-bool C::CompileDefaultSuffix(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+static bool CompileDefaultSuffix(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
-    return CompileDefaultAffix(*this, s, cursor, kDefaultSuffix);
+    return CompileDefaultAffix(c, s, cursor, kDefaultSuffix);
 }
 
-bool C::CompilePrefixValue(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+static bool CompilePrefixValue(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
     static constexpr HFIXED_KEYWORD defaultPrefix{u"DefaultPrefix", {}, true, {OP_AFFIX, AFX_DEFAULT_PREFIX}};
-    return CompileFixedKeyword(s, cursor, defaultPrefix) || CompileCallForm(s, cursor, kPrefixAlways) ||
-           CompileCallForm(s, cursor, kPrefixWhenDataFound) || CompileCallForm(s, cursor, kPrefixWhenDataNotFound);
+    return c.CompileFixedKeyword(s, cursor, defaultPrefix) || c.CompileCallForm(s, cursor, kPrefixAlways) ||
+           c.CompileCallForm(s, cursor, kPrefixWhenDataFound) || c.CompileCallForm(s, cursor, kPrefixWhenDataNotFound);
 }
 
-bool C::CompileSuffixValue(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+static bool CompileSuffixValue(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
     static constexpr HFIXED_KEYWORD defaultSuffix{u"DefaultSuffix", {}, true, {OP_AFFIX, AFX_DEFAULT_SUFFIX}};
-    return CompileFixedKeyword(s, cursor, defaultSuffix) || CompileCallForm(s, cursor, kSuffixAlways) ||
-           CompileCallForm(s, cursor, kSuffixWhenDataFound) || CompileCallForm(s, cursor, kSuffixWhenDataNotFound);
+    return c.CompileFixedKeyword(s, cursor, defaultSuffix) || c.CompileCallForm(s, cursor, kSuffixAlways) ||
+           c.CompileCallForm(s, cursor, kSuffixWhenDataFound) || c.CompileCallForm(s, cursor, kSuffixWhenDataNotFound);
 }
 
-bool C::CompileGetDataSourceID(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+static bool CompileGetDataSourceID(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
-    return CompileReadWithRange(s, cursor, u"DataSourceID", OP_GET_SOURCE_ID, OP_SOURCE_ID_RANGE,
-                                u"Missing ')' after DataSourceID range specifier\r\n");
+    return c.CompileReadWithRange(s, cursor, u"DataSourceID", OP_GET_SOURCE_ID, OP_SOURCE_ID_RANGE,
+                                  u"Missing ')' after DataSourceID range specifier\r\n");
 }
 
-bool C::CompileSend(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+static bool CompileSend(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
-    if (!MatchSequence(s, cursor, false, false, u"Send", u"(")) return false;
-    auto comma = [&] { return Keyword(s, cursor, u","); };
-    auto word = [&](std::u16string_view keyword) { return Keyword(s, cursor, keyword); };
+    if (!c.MatchSequence(s, cursor, false, false, u"Send", u"(")) return false;
+    auto comma = [&] { return c.Keyword(s, cursor, u","); };
+    auto word = [&](std::u16string_view keyword) { return c.Keyword(s, cursor, keyword); };
     auto fail = [&](std::u16string_view message) {
-        if (!s.failed) Report(s, cursor, message);
+        if (!s.failed) c.Report(s, cursor, message);
         return true;
     };
-    MarkLine(s, cursor);
-    Emit(s, OP_COMM);
+    c.MarkLine(s, cursor);
+    c.Emit(s, OP_COMM);
     const uint32_t subOpAt = s.program.CodeLength();
-    Emit(s, COMM_SEND);
+    c.Emit(s, COMM_SEND);
 
     // Each parameter after the text is looked for only while the one before
     // it was followed by a comma; one left out gets its placeholder.
-    Label(s, cursor, u"String");
-    if (!CompileStringExpression(s, cursor)) return fail(u"Missing string in Send statement\r\n");
+    c.Label(s, cursor, u"String");
+    if (!c.CompileStringExpression(s, cursor)) return fail(u"Missing string in Send statement\r\n");
     bool pending = comma();
 
     struct Optional {
         std::u16string_view label;
-        Routine compile;
+        HSCRIPT_COMPILER::Routine compile;
         std::u16string_view missing, note;
         uint8_t placeholder;
     };
     static const Optional operands[] = {
-        {u"Prefix", &C::CompilePrefixValue, u"Missing prefix in Send statement\r\n", u"Null prefix for Send",
-         OP_NO_PREFIX},
-        {u"Suffix", &C::CompileSuffixValue, u"Missing suffix in Send statement\r\n", u"Null suffix for Send",
-         OP_NO_SUFFIX},
-        {u"DataSource", &C::CompileStringExpression, u"Missing data source identifier in Send statement\r\n",
-         u"No data source for Send", OP_GET_SOURCE_ID},
+        {u"Prefix", CompilePrefixValue, u"Missing prefix in Send statement\r\n", u"Null prefix for Send", OP_NO_PREFIX},
+        {u"Suffix", CompileSuffixValue, u"Missing suffix in Send statement\r\n", u"Null suffix for Send", OP_NO_SUFFIX},
+        {u"DataSource",
+         [](HSCRIPT_COMPILER& compiler, HCOMPILE_STATE& state, HSOURCE_CURSOR& at) {
+             return compiler.CompileStringExpression(state, at);
+         },
+         u"Missing data source identifier in Send statement\r\n", u"No data source for Send", OP_GET_SOURCE_ID},
     };
     for (const Optional& operand : operands) {
         bool given = false;
         if (pending) {
-            const bool labelled = Label(s, cursor, operand.label);
-            if ((this->*operand.compile)(s, cursor)) {
+            const bool labelled = c.Label(s, cursor, operand.label);
+            if (operand.compile(c, s, cursor)) {
                 given = true;
                 pending = comma();
             } else if (labelled) {
@@ -207,7 +205,7 @@ bool C::CompileSend(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
         if (s.failed) return true;
         if (!given) {
             s.lineMap.AddNote(operand.note, s.program.CodeLength(), cursor.line);
-            Emit(s, operand.placeholder);
+            c.Emit(s, operand.placeholder);
         }
     }
 
@@ -230,30 +228,30 @@ bool C::CompileSend(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
             pending = comma();
         }
     }
-    MarkLine(s, cursor);
-    Emit(s, OP_INT8);
+    c.MarkLine(s, cursor);
+    c.Emit(s, OP_INT8);
     const uint32_t flagsAt = s.program.CodeLength();
-    Emit(s, flags);
+    c.Emit(s, flags);
 
     // The delay is given in seconds and sent in milliseconds.
     if (pending) {
-        const bool labelled = Label(s, cursor, u"Delay");
+        const bool labelled = c.Label(s, cursor, u"Delay");
         const uint32_t delayAt = s.program.CodeLength();
-        Emit(s, OP_ARITH, ARITH_MUL);
-        Emit(s, OP_INT16);
+        c.Emit(s, OP_ARITH, ARITH_MUL);
+        c.Emit(s, OP_INT16);
         s.program.Code().AppendShort(kMillisecondsPerSecond, 2);
-        if (CompileNumericExpression(s, cursor)) {
+        if (c.CompileNumericExpression(s, cursor)) {
             s.program.Code().Buffer[flagsAt] |= SEND_DELAYED;
             pending = comma();
         } else {
-            TruncateTo(s, delayAt);
+            c.TruncateTo(s, delayAt);
             if (labelled) return fail(u"Missing delay in Send statement\r\n");
         }
     }
     if (s.failed) return true;
     if (pending) {
-        const bool labelled = Label(s, cursor, u"ControlFlags") || Label(s, cursor, u"FLG");
-        if (CompileNumericExpression(s, cursor)) {
+        const bool labelled = c.Label(s, cursor, u"ControlFlags") || c.Label(s, cursor, u"FLG");
+        if (c.CompileNumericExpression(s, cursor)) {
             s.program.Code().Buffer[subOpAt] = COMM_SEND_EX;
             pending = comma();
         } else if (labelled) {
@@ -262,7 +260,19 @@ bool C::CompileSend(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
     }
     if (s.failed) return true;
     if (pending) return fail(u"Extraneous comma after end of argument list in Send statement\r\n");
-    if (!Keyword(s, cursor, u")")) return fail(u"Missing right parenthesis at end of Send statement\r\n");
-    MarkLine(s, cursor);
+    if (!c.Keyword(s, cursor, u")")) return fail(u"Missing right parenthesis at end of Send statement\r\n");
+    c.MarkLine(s, cursor);
     return true;
+}
+
+std::span<const HROUTINE_ENTRY> SendRoutines()
+{
+    static constexpr HROUTINE_ENTRY routines[] = {
+        {"SetDataSourceID", CompileCall<kSetDataSourceID>, {.statement = 80}},
+        {"DefaultPrefix", CompileDefaultPrefix, {.statement = 30}},
+        {"DefaultSuffix", CompileDefaultSuffix, {.statement = 40}},
+        {"GetDataSourceID", CompileGetDataSourceID, {.string = 30}},
+        {"Send", CompileSend, {.statement = 10, .boolean = 20}},
+    };
+    return routines;
 }

@@ -1,28 +1,23 @@
 // Signals (beeper, indicator light, warning, error, terminate: opcode 19), key
 // and trigger input (opcode 20) and the timer (opcode 16).
 #include "scriptc/HScriptCompiler.h"
-
-using C = HSCRIPT_COMPILER;
-
-// long spelling, short spelling, delimiter required, bytes
-#define KORVO_SIGNAL_KEYWORDS(X)                                                                                       \
-    X(IndicatorGood, u"IGS", true, OP_SIGNAL, SIG_INDICATOR, 0)                                                        \
-    X(IndicatorBad, u"IBS", true, OP_SIGNAL, SIG_INDICATOR, 1)                                                         \
-    X(IndicatorLightOff, u"ILD", false, OP_SIGNAL, SIG_INDICATOR, 3)                                                   \
-    X(Warning, {}, true, OP_SIGNAL, SIG_WARNING)                                                                       \
-    X(Error, {}, true, OP_SIGNAL, SIG_ERROR)                                                                           \
-    X(Terminate, {}, true, OP_SIGNAL, SIG_TERMINATE)                                                                   \
-    X(TriggerHit, u"TRG", false, OP_INPUT, IN_TRIGGER_HIT)                                                             \
-    X(KeyLook, u"KLK", false, OP_INPUT, IN_KEY_HIT, OP_INT8, 3)                                                        \
-    X(KeyClickOff, u"KCD", false, OP_INPUT, IN_KEY_CONFIG, 0)                                                          \
-    X(KeyClickOn, u"KCE", false, OP_INPUT, IN_KEY_CONFIG, 1)                                                           \
-    X(KeyFlush, u"KFL", false, OP_INPUT, IN_KEY_CONFIG, 2)                                                             \
-    X(ResetTimer0, {}, false, OP_TIMER, TIMER_RESET)                                                                   \
-    X(GetTimer0, {}, false, OP_TIMER, TIMER_GET)
-
-KORVO_SIGNAL_KEYWORDS(KORVO_DEFINE_FIXED_KEYWORD)
+#include "scriptc/RoutineTable.h"
 
 namespace {
+
+constexpr HFIXED_KEYWORD kIndicatorGood{u"IndicatorGood", u"IGS", true, {OP_SIGNAL, SIG_INDICATOR, 0}};
+constexpr HFIXED_KEYWORD kIndicatorBad{u"IndicatorBad", u"IBS", true, {OP_SIGNAL, SIG_INDICATOR, 1}};
+constexpr HFIXED_KEYWORD kIndicatorLightOff{u"IndicatorLightOff", u"ILD", false, {OP_SIGNAL, SIG_INDICATOR, 3}};
+constexpr HFIXED_KEYWORD kWarning{u"Warning", {}, true, {OP_SIGNAL, SIG_WARNING}};
+constexpr HFIXED_KEYWORD kError{u"Error", {}, true, {OP_SIGNAL, SIG_ERROR}};
+constexpr HFIXED_KEYWORD kTerminate{u"Terminate", {}, true, {OP_SIGNAL, SIG_TERMINATE}};
+constexpr HFIXED_KEYWORD kTriggerHit{u"TriggerHit", u"TRG", false, {OP_INPUT, IN_TRIGGER_HIT}};
+constexpr HFIXED_KEYWORD kKeyLook{u"KeyLook", u"KLK", false, {OP_INPUT, IN_KEY_HIT, OP_INT8, 3}};
+constexpr HFIXED_KEYWORD kKeyClickOff{u"KeyClickOff", u"KCD", false, {OP_INPUT, IN_KEY_CONFIG, 0}};
+constexpr HFIXED_KEYWORD kKeyClickOn{u"KeyClickOn", u"KCE", false, {OP_INPUT, IN_KEY_CONFIG, 1}};
+constexpr HFIXED_KEYWORD kKeyFlush{u"KeyFlush", u"KFL", false, {OP_INPUT, IN_KEY_CONFIG, 2}};
+constexpr HFIXED_KEYWORD kResetTimer0{u"ResetTimer0", {}, false, {OP_TIMER, TIMER_RESET}};
+constexpr HFIXED_KEYWORD kGetTimer0{u"GetTimer0", {}, false, {OP_TIMER, TIMER_GET}};
 
 constexpr HNAMED_VALUE kColours[] = {{u"RED", {}, 1}, {u"GREEN", u"GRN", 2}, {u"YELLOW", u"YEL", 3}};
 
@@ -104,11 +99,7 @@ constexpr KeyInputForm kWaitForKey{u"WaitForKey",
 
 }  // namespace
 
-KORVO_DEFINE_CALL_FORM(CompileBeep, kBeep)
-KORVO_DEFINE_CALL_FORM(CompileIndicatorLightOn, kIndicatorLightOn)
-KORVO_DEFINE_CALL_FORM(CompileWait, kWait)
-
-static bool CompileKeyInput(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, const KeyInputForm& form)
+static bool CompileKeyInput(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, const KeyInputForm& form)
 {
     if (!c.MatchSpelling(s, cursor, true, form.longWord, form.shortWord)) return false;
     auto word = [&](std::u16string_view longWord, std::u16string_view shortWord) {
@@ -183,29 +174,58 @@ static bool CompileKeyInput(C& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, con
     return true;
 }
 
-bool C::CompileGetKey(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor) { return CompileKeyInput(*this, s, cursor, kGetKey); }
-
-bool C::CompileWaitForKey(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+static bool CompileGetKey(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
-    return CompileKeyInput(*this, s, cursor, kWaitForKey);
+    return CompileKeyInput(c, s, cursor, kGetKey);
 }
 
-bool C::CompileKeyHit(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+static bool CompileWaitForKey(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
-    if (!MatchSpelling(s, cursor, false, u"KeyHit", u"KHT")) return false;
-    MarkLine(s, cursor);
-    Emit(s, OP_INPUT, IN_KEY_HIT);
-    if (!Keyword(s, cursor, u"(")) {
-        EmitInt8(s, kForceKeyRelease);
+    return CompileKeyInput(c, s, cursor, kWaitForKey);
+}
+
+static bool CompileKeyHit(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
+{
+    if (!c.MatchSpelling(s, cursor, false, u"KeyHit", u"KHT")) return false;
+    c.MarkLine(s, cursor);
+    c.Emit(s, OP_INPUT, IN_KEY_HIT);
+    if (!c.Keyword(s, cursor, u"(")) {
+        c.EmitInt8(s, kForceKeyRelease);
         return true;
     }
     // An empty mode is the same as ForceKeyRelease.
     const HARGUMENT mode{HARGUMENT_KIND::IntOrName, {}, {}, {}, kKeyReleaseModes};
-    if (!CompileArgument(s, cursor, mode) && !s.failed) EmitInt8(s, kForceKeyRelease);
-    if (!Keyword(s, cursor, u")")) {
-        if (!s.failed) Report(s, cursor, u"Missing right parenthesis at end of KeyHit statement\r\n");
+    if (!c.CompileArgument(s, cursor, mode) && !s.failed) c.EmitInt8(s, kForceKeyRelease);
+    if (!c.Keyword(s, cursor, u")")) {
+        if (!s.failed) c.Report(s, cursor, u"Missing right parenthesis at end of KeyHit statement\r\n");
         return true;
     }
-    MarkLine(s, cursor);
+    c.MarkLine(s, cursor);
     return true;
+}
+
+std::span<const HROUTINE_ENTRY> SignalRoutines()
+{
+    static constexpr HROUTINE_ENTRY routines[] = {
+        {"IndicatorGood", CompileFixed<kIndicatorGood>, {.statement = 820}},
+        {"IndicatorBad", CompileFixed<kIndicatorBad>, {.statement = 830}},
+        {"IndicatorLightOff", CompileFixed<kIndicatorLightOff>, {.statement = 850}},
+        {"Warning", CompileFixed<kWarning>, {.statement = 100}},
+        {"Error", CompileFixed<kError>, {.statement = 110}},
+        {"Terminate", CompileFixed<kTerminate>, {.statement = 120}},
+        {"TriggerHit", CompileFixed<kTriggerHit>, {.boolean = 270}},
+        {"KeyLook", CompileFixed<kKeyLook>, {.number = 300}},
+        {"KeyClickOff", CompileFixed<kKeyClickOff>, {.statement = 770}},
+        {"KeyClickOn", CompileFixed<kKeyClickOn>, {.statement = 780}},
+        {"KeyFlush", CompileFixed<kKeyFlush>, {.statement = 860}},
+        {"ResetTimer0", CompileFixed<kResetTimer0>, {.statement = 510}},
+        {"GetTimer0", CompileFixed<kGetTimer0>, {.number = 160}},
+        {"Beep", CompileCall<kBeep>, {.statement = 580}},
+        {"IndicatorLightOn", CompileCall<kIndicatorLightOn>, {.statement = 840}},
+        {"Wait", CompileCall<kWait>, {.statement = 130}},
+        {"GetKey", CompileGetKey, {.number = 190}},
+        {"WaitForKey", CompileWaitForKey, {.number = 200}},
+        {"KeyHit", CompileKeyHit, {.number = 250}},
+    };
+    return routines;
 }

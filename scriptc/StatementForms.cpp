@@ -3,22 +3,21 @@
 // literals, packed-BCD counts, and store targets tried in a scratch program.
 #include "scriptc/HScriptCompiler.h"
 
-using C = HSCRIPT_COMPILER;
-
-bool C::Label(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, std::u16string_view word)
+bool HSCRIPT_COMPILER::Label(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, std::u16string_view word)
 {
     return MatchSequence(s, cursor, false, false, word, u"=");
 }
 
-bool C::MatchSpelling(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, bool requireDelimiter, std::u16string_view longWord,
-                      std::u16string_view shortWord, std::u16string_view follower)
+bool HSCRIPT_COMPILER::MatchSpelling(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, bool requireDelimiter,
+                                     std::u16string_view longWord, std::u16string_view shortWord,
+                                     std::u16string_view follower)
 {
     return MatchSequence(s, cursor, false, requireDelimiter, longWord, follower) ||
            (!shortWord.empty() && MatchSequence(s, cursor, false, requireDelimiter, shortWord, follower));
 }
 
-bool C::MatchNamedValue(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, std::span<const HNAMED_VALUE> names, uint8_t* value,
-                        std::u16string_view follower)
+bool HSCRIPT_COMPILER::MatchNamedValue(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, std::span<const HNAMED_VALUE> names,
+                                       uint8_t* value, std::u16string_view follower)
 {
     for (const HNAMED_VALUE& name : names) {
         if (MatchSpelling(s, cursor, false, name.longWord, name.shortWord, follower)) {
@@ -29,7 +28,17 @@ bool C::MatchNamedValue(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, std::span<con
     return false;
 }
 
-bool C::CompileFixedKeyword(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, const HFIXED_KEYWORD& keyword)
+bool HSCRIPT_COMPILER::CloseParenthesis(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, std::u16string_view missing)
+{
+    if (!Keyword(s, cursor, u")")) {
+        if (!s.failed) Report(s, cursor, missing);
+        return false;
+    }
+    MarkLine(s, cursor);
+    return true;
+}
+
+bool HSCRIPT_COMPILER::CompileFixedKeyword(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, const HFIXED_KEYWORD& keyword)
 {
     if (!MatchSpelling(s, cursor, keyword.delimiter, keyword.longWord, keyword.shortWord)) return false;
     MarkLine(s, cursor);
@@ -38,7 +47,7 @@ bool C::CompileFixedKeyword(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, const HFI
     return true;
 }
 
-bool C::CompileArgument(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, const HARGUMENT& argument)
+bool HSCRIPT_COMPILER::CompileArgument(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, const HARGUMENT& argument)
 {
     switch (argument.kind) {
     case HARGUMENT_KIND::Int: return CompileNumericExpression(s, cursor);
@@ -55,7 +64,7 @@ bool C::CompileArgument(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, const HARGUME
     return false;
 }
 
-bool C::CompileCallForm(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, const HCALL_FORM& form)
+bool HSCRIPT_COMPILER::CompileCallForm(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, const HCALL_FORM& form)
 {
     if (!MatchSpelling(s, cursor, form.delimiter, form.longWord, form.shortWord, form.opener)) return false;
     MarkLine(s, cursor);
@@ -83,8 +92,8 @@ bool C::CompileCallForm(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, const HCALL_F
     return true;
 }
 
-bool C::CompileReadWithRange(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, std::u16string_view keyword,
-                             uint8_t plainOpcode, uint8_t rangeOpcode, std::u16string_view missingParen)
+bool HSCRIPT_COMPILER::CompileReadWithRange(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, std::u16string_view keyword,
+                                            uint8_t plainOpcode, uint8_t rangeOpcode, std::u16string_view missingParen)
 {
     if (!DelimitedKeyword(s, cursor, keyword)) return false;
     if (!Keyword(s, cursor, u"(")) {
@@ -103,7 +112,8 @@ bool C::CompileReadWithRange(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, std::u16
     return true;
 }
 
-C::LiteralResult C::ReadCharacter(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, uint8_t* byte)
+HSCRIPT_COMPILER::LiteralResult HSCRIPT_COMPILER::ReadCharacter(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor,
+                                                                uint8_t* byte)
 {
     // Read on the cursor itself: the white space it skips counts for the line
     // of a report even when no literal follows.
@@ -114,13 +124,14 @@ C::LiteralResult C::ReadCharacter(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, uin
     return LiteralResult::Found;
 }
 
-C::CountResult C::ReadCount(const HWSTRING& source, HSOURCE_CURSOR& cursor, int maximum, int* value)
+HSCRIPT_COMPILER::CountResult HSCRIPT_COMPILER::ReadCount(const HWSTRING& source, HSOURCE_CURSOR& cursor, int maximum,
+                                                          int* value)
 {
     if (!ReadInteger(source, cursor, value)) return CountResult::Missing;
     return *value < 0 || *value > maximum ? CountResult::OutOfRange : CountResult::Found;
 }
 
-bool C::CompileTargetInScratch(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, TargetKind kind)
+bool HSCRIPT_COMPILER::CompileTargetInScratch(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, TargetKind kind)
 {
     // The target's syntax is tried against a copy of the program read back
     // from its image (every symbol kept), so the cursor moves past it while

@@ -76,19 +76,3 @@ inline constexpr HNAMED_VALUE g_FontNames[] = {
 
 // The 8-bit constant that stands for "the current font" and other defaults.
 inline constexpr int8_t KORVO_DEFAULT_CONSTANT = -1;
-
-// Defines a routine whose whole work is one fixed keyword, named after its
-// long spelling: X(DisplayOn, u"DSPE", false, OP_DISPLAY, DSP_ON).
-#define KORVO_DEFINE_FIXED_KEYWORD(name, shortWord, delimiter, ...)                                                    \
-    bool HSCRIPT_COMPILER::Compile##name(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)                                    \
-    {                                                                                                                  \
-        static constexpr HFIXED_KEYWORD keyword{u"" #name, shortWord, delimiter, HFIXED_BYTES{__VA_ARGS__}};           \
-        return CompileFixedKeyword(s, cursor, keyword);                                                                \
-    }
-
-// Defines a routine whose whole work is one call form.
-#define KORVO_DEFINE_CALL_FORM(routine, form)                                                                          \
-    bool HSCRIPT_COMPILER::routine(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)                                          \
-    {                                                                                                                  \
-        return CompileCallForm(s, cursor, form);                                                                       \
-    }

@@ -10,8 +10,6 @@ using namespace korvo_test;
 
 namespace {
 
-using C = HSCRIPT_COMPILER;
-
 // Everything one dispatch leaves behind.
 struct Outcome {
     bool found = false;
@@ -37,7 +35,16 @@ void Declare(HSCRIPT_PROGRAM& program)
     program.AddStringVariable(u"id", at + 44, 8, 1, 0, nullptr, u"GLOBAL$");
 }
 
-Outcome Dispatch(const HWSTRING& source, uint32_t position, std::span<const C::RoutineSlot> slots, bool everyRoutine)
+HSCRIPT_COMPILER::Routine StatementNamed(std::string_view name)
+{
+    for (const HSCRIPT_COMPILER::RoutineSlot& slot : HSCRIPT_COMPILER::StatementSlots())
+        if (slot.name == name) return slot.routine;
+    ADD_FAILURE() << "no statement routine " << name;
+    return [](HSCRIPT_COMPILER&, HCOMPILE_STATE&, HSOURCE_CURSOR&) { return false; };
+}
+
+Outcome Dispatch(const HWSTRING& source, uint32_t position, std::span<const HSCRIPT_COMPILER::RoutineSlot> slots,
+                 bool everyRoutine)
 {
     HSCRIPT_COMPILER compiler;
     HSCRIPT_PROGRAM program(u"1.14");
@@ -49,9 +56,9 @@ Outcome Dispatch(const HWSTRING& source, uint32_t position, std::span<const C::R
     cursor.scope = u"MAIN$";
     Outcome out;
     if (everyRoutine) {
-        for (const C::RoutineSlot& slot : slots) {
+        for (const HSCRIPT_COMPILER::RoutineSlot& slot : slots) {
             if (s.failed) break;
-            if (slot.routine && (compiler.*slot.routine)(s, cursor)) {
+            if (slot.routine(compiler, s, cursor)) {
                 out.found = true;
                 break;
             }
@@ -73,11 +80,11 @@ TEST(Dispatch, FindsWhatTryingEveryRoutineFinds)
     const std::u16string text = Widen(GoldenText("statements.ko"));
     ASSERT_GT(text.size(), 1000u);
     const HWSTRING source(text.data(), unsigned(text.size()), true, false);
-    const std::pair<const char*, std::span<const C::RoutineSlot>> lists[] = {
-        {"statements", C::StatementSlots()},
-        {"boolean built-ins", C::BoolBuiltinSlots()},
-        {"number built-ins", C::NumberBuiltinSlots()},
-        {"string built-ins", C::StringBuiltinSlots()},
+    const std::pair<const char*, std::span<const HSCRIPT_COMPILER::RoutineSlot>> lists[] = {
+        {"statements", HSCRIPT_COMPILER::StatementSlots()},
+        {"boolean built-ins", HSCRIPT_COMPILER::BoolBuiltinSlots()},
+        {"number built-ins", HSCRIPT_COMPILER::NumberBuiltinSlots()},
+        {"string built-ins", HSCRIPT_COMPILER::StringBuiltinSlots()},
     };
     for (const auto& [name, slots] : lists) {
         int found = 0;
@@ -95,19 +102,19 @@ TEST(Dispatch, ProbeLearnsTheFirstLettersOfARoutinesKeywords)
 {
     struct Row {
         const char* name;
-        C::Routine routine;
+        const char* routine;
         const char* leads;  // nullptr: any letter
     };
     const Row rows[] = {
-        {"long and short spelling", &C::CompileDisplayOn, "D"},
-        {"short spelling of another letter", &C::CompileRestorePreservedDisplay, "DR"},
-        {"two forms", &C::CompileDoWhile, "D"},
-        {"call form", &C::CompileMoveDisplayCursorTo, "CM"},
-        {"assignment reads a name", &C::CompileIntAssignment, nullptr},
-        {"label reads a name", &C::CompileLabel, nullptr},
+        {"long and short spelling", "DisplayOn", "D"},
+        {"short spelling of another letter", "RestorePreservedDisplay", "DR"},
+        {"two forms", "DoWhile", "D"},
+        {"call form", "MoveDisplayCursorTo", "CM"},
+        {"assignment reads a name", "IntAssignment", nullptr},
+        {"label reads a name", "Label", nullptr},
     };
     for (const Row& r : rows) {
-        const C::LeadProbe probe = C::ProbeRoutine(r.routine);
+        const HSCRIPT_COMPILER::LeadProbe probe = HSCRIPT_COMPILER::ProbeRoutine(StatementNamed(r.routine));
         if (!r.leads) {
             EXPECT_TRUE(probe.opaque) << r.name;
             continue;
@@ -124,11 +131,10 @@ TEST(Dispatch, EveryRoutineCanBeReached)
 {
     // A routine that shows no first letter and is not tried everywhere would
     // never run.
-    for (const auto slots :
-         {C::StatementSlots(), C::BoolBuiltinSlots(), C::NumberBuiltinSlots(), C::StringBuiltinSlots()}) {
-        for (const C::RoutineSlot& slot : slots) {
-            if (!slot.routine) continue;
-            const C::LeadProbe probe = C::ProbeRoutine(slot.routine);
+    for (const auto slots : {HSCRIPT_COMPILER::StatementSlots(), HSCRIPT_COMPILER::BoolBuiltinSlots(),
+                             HSCRIPT_COMPILER::NumberBuiltinSlots(), HSCRIPT_COMPILER::StringBuiltinSlots()}) {
+        for (const HSCRIPT_COMPILER::RoutineSlot& slot : slots) {
+            const HSCRIPT_COMPILER::LeadProbe probe = HSCRIPT_COMPILER::ProbeRoutine(slot.routine);
             EXPECT_TRUE(probe.opaque || probe.leads.any()) << slot.name;
         }
     }
