@@ -77,11 +77,7 @@ static bool CompileExplicitCompare(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOUR
         return true;
     }
     if (s.failed) return true;
-    if (!c.Keyword(s, cursor, u")")) {
-        c.Report(s, cursor, missingParen);
-        return true;
-    }
-    c.MarkLine(s, cursor);
+    if (!c.CloseParenthesis(s, cursor, missingParen)) return true;
     return true;
 }
 
@@ -119,11 +115,7 @@ static bool CompileWildcard(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURS
         if (!s.failed) c.Report(s, cursor, messages[2]);
         return true;
     }
-    if (!c.Keyword(s, cursor, u")")) {
-        if (!s.failed) c.Report(s, cursor, messages[3]);
-        return true;
-    }
-    c.MarkLine(s, cursor);
+    c.CloseParenthesis(s, cursor, messages[3]);
     return true;
 }
 
@@ -266,11 +258,7 @@ static bool CompileFind(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& 
         c.Report(s, cursor, u"Extraneous comma after end of argument list in Find String statement\r\n");
         return true;
     }
-    if (!c.Keyword(s, cursor, u")")) {
-        if (!s.failed) c.Report(s, cursor, u"Missing right parenthesis at end of Find String statement\r\n");
-        return true;
-    }
-    c.MarkLine(s, cursor);
+    if (!c.CloseParenthesis(s, cursor, u"Missing right parenthesis at end of Find String statement\r\n")) return true;
     if (!backward) flags |= FORWARD;
     if (!caseGiven) flags |= DEFAULT_CASE;
     s.program.Code().Buffer[flagsAt] = flags;

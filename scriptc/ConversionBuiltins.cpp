@@ -90,11 +90,7 @@ void InsertSubOp(HCOMPILE_STATE& s, uint32_t opcodeAt, uint8_t sub)
 
 bool CloseConversion(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, std::u16string_view missingParen)
 {
-    if (!c.Keyword(s, cursor, u")")) {
-        if (!s.failed) c.Report(s, cursor, missingParen);
-        return true;
-    }
-    c.MarkLine(s, cursor);
+    c.CloseParenthesis(s, cursor, missingParen);
     return true;
 }
 

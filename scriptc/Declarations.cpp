@@ -198,11 +198,7 @@ bool HSCRIPT_COMPILER::CompileVariableReference(HCOMPILE_STATE& s, HSOURCE_CURSO
                 store ? (array ? WV_SET_ARRAY_RANGE : WV_SET_RANGE) : (array ? WV_ARRAY_RANGE : WV_RANGE);
             MarkLine(s, cursor);
             CompileRange(s, cursor);
-            if (!Keyword(s, cursor, u")")) {
-                if (!s.failed) Report(s, cursor, u"Missing ')' after string variable range specifier\r\n");
-                return true;
-            }
-            MarkLine(s, cursor);
+            if (!CloseParenthesis(s, cursor, u"Missing ')' after string variable range specifier\r\n")) return true;
         }
     }
     if (expectEquals) MatchKeyword(s, cursor, true, false, u"=");
@@ -259,11 +255,7 @@ static bool CompileSetLength(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CUR
         if (!s.failed) c.Report(s, cursor, u"Missing new string length set length statement\r\n");
         return true;
     }
-    if (!c.Keyword(s, cursor, u")")) {
-        if (!s.failed) c.Report(s, cursor, u"Missing ')' after new string length value\r\n");
-        return true;
-    }
-    c.MarkLine(s, cursor);
+    c.CloseParenthesis(s, cursor, u"Missing ')' after new string length value\r\n");
     return true;
 }
 

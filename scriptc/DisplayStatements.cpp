@@ -82,11 +82,7 @@ static bool CompileCharacterHeight(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOUR
     }
     // An empty pair of parentheses is the current font.
     if (!c.CompileArgument(s, cursor, kFont({})) && !s.failed) c.EmitInt8(s, KORVO_DEFAULT_CONSTANT);
-    if (!c.Keyword(s, cursor, u")")) {
-        if (!s.failed) c.Report(s, cursor, u"Missing right parenthesis at end of CharacterHeight statement\r\n");
-        return true;
-    }
-    c.MarkLine(s, cursor);
+    c.CloseParenthesis(s, cursor, u"Missing right parenthesis at end of CharacterHeight statement\r\n");
     return true;
 }
 
@@ -112,11 +108,7 @@ static bool CompileCharacterWidth(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURC
         if (!s.failed) c.Report(s, cursor, u"Missing string in CharacterWidth statement\r\n");
         return true;
     }
-    if (!c.Keyword(s, cursor, u")")) {
-        if (!s.failed) c.Report(s, cursor, u"Missing right parenthesis at end of CharacterWidth statement\r\n");
-        return true;
-    }
-    c.MarkLine(s, cursor);
+    c.CloseParenthesis(s, cursor, u"Missing right parenthesis at end of CharacterWidth statement\r\n");
     return true;
 }
 

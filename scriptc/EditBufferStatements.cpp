@@ -105,11 +105,7 @@ bool CompileMoveBy(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& curso
     }
     c.MarkLine(s, cursor);
     c.Emit(s, HSCRIPT_COMPILER::PackBcd(count));
-    if (!c.Keyword(s, cursor, u")")) {
-        if (!s.failed) c.Report(s, cursor, form.missingParen);
-        return true;
-    }
-    c.MarkLine(s, cursor);
+    c.CloseParenthesis(s, cursor, form.missingParen);
     return true;
 }
 
@@ -126,11 +122,7 @@ bool CompileCharacterForm(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR
     }
     c.MarkLine(s, cursor);
     c.Emit(s, form.opcode, character);
-    if (!c.Keyword(s, cursor, u")")) {
-        if (!s.failed) c.Report(s, cursor, form.missingParen);
-        return true;
-    }
-    c.MarkLine(s, cursor);
+    c.CloseParenthesis(s, cursor, form.missingParen);
     return true;
 }
 

@@ -35,7 +35,6 @@ public:
     void BuildListing(const HSCRIPT_PROGRAM& program, const HWSTRING& source, HWSTRING* listing);
 
     const std::vector<HLINE_MAP_ENTRY>& Entries() const { return m_entries; }
-    const std::u16string& NoteText() const { return m_noteText; }
     uint32_t SourceMark() const { return m_sourceMark; }
     uint32_t CodeMark() const { return m_codeMark; }
 

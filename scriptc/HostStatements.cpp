@@ -229,8 +229,7 @@ static bool CompileTestRoutine(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_C
     if (s.failed) return true;
     if (given < declared) return fail(u"Missing parameters in TestRoutine statement\r\n");
     if (given > declared) return fail(u"More parameters than the number of parameters in TestRoutine statement\r\n");
-    if (!c.Keyword(s, cursor, u")")) return fail(u"Missing right parenthesis at end of TestRoutine statement\r\n");
-    c.MarkLine(s, cursor);
+    c.CloseParenthesis(s, cursor, u"Missing right parenthesis at end of TestRoutine statement\r\n");
     return true;
 }
 

@@ -121,11 +121,7 @@ static bool CompileOutputString(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_
             c.Report(s, cursor, u"Extraneous comma after end of argument list in Output String statement\r\n");
         return true;
     }
-    if (!c.Keyword(s, cursor, u")")) {
-        if (!s.failed) c.Report(s, cursor, u"Missing right parenthesis at end of Output String statement\r\n");
-        return true;
-    }
-    c.MarkLine(s, cursor);
+    c.CloseParenthesis(s, cursor, u"Missing right parenthesis at end of Output String statement\r\n");
     return true;
 }
 

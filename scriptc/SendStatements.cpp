@@ -107,11 +107,7 @@ bool CompileDefaultAffix(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR&
             return true;
         }
     }
-    if (!c.Keyword(s, cursor, u")")) {
-        if (!s.failed) c.Report(s, cursor, form.missingParen);
-        return true;
-    }
-    c.MarkLine(s, cursor);
+    c.CloseParenthesis(s, cursor, form.missingParen);
     return true;
 }
 
@@ -260,8 +256,7 @@ static bool CompileSend(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& 
     }
     if (s.failed) return true;
     if (pending) return fail(u"Extraneous comma after end of argument list in Send statement\r\n");
-    if (!c.Keyword(s, cursor, u")")) return fail(u"Missing right parenthesis at end of Send statement\r\n");
-    c.MarkLine(s, cursor);
+    c.CloseParenthesis(s, cursor, u"Missing right parenthesis at end of Send statement\r\n");
     return true;
 }
 

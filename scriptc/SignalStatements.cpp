@@ -166,11 +166,7 @@ static bool CompileKeyInput(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURS
         c.Report(s, cursor, form.extraneousComma);
         return true;
     }
-    if (!c.Keyword(s, cursor, u")")) {
-        if (!s.failed) c.Report(s, cursor, form.missingParen);
-        return true;
-    }
-    c.MarkLine(s, cursor);
+    c.CloseParenthesis(s, cursor, form.missingParen);
     return true;
 }
 
@@ -196,11 +192,7 @@ static bool CompileKeyHit(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR
     // An empty mode is the same as ForceKeyRelease.
     const HARGUMENT mode{HARGUMENT_KIND::IntOrName, {}, {}, {}, kKeyReleaseModes};
     if (!c.CompileArgument(s, cursor, mode) && !s.failed) c.EmitInt8(s, kForceKeyRelease);
-    if (!c.Keyword(s, cursor, u")")) {
-        if (!s.failed) c.Report(s, cursor, u"Missing right parenthesis at end of KeyHit statement\r\n");
-        return true;
-    }
-    c.MarkLine(s, cursor);
+    c.CloseParenthesis(s, cursor, u"Missing right parenthesis at end of KeyHit statement\r\n");
     return true;
 }
 

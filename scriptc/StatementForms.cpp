@@ -84,11 +84,7 @@ bool HSCRIPT_COMPILER::CompileCallForm(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor
         }
     }
     if (form.missingParen.empty()) return true;
-    if (!Keyword(s, cursor, u")")) {
-        if (!s.failed) Report(s, cursor, form.missingParen);
-        return true;
-    }
-    if (!s.failed) MarkLine(s, cursor);
+    CloseParenthesis(s, cursor, form.missingParen);
     return true;
 }
 
@@ -104,11 +100,7 @@ bool HSCRIPT_COMPILER::CompileReadWithRange(HCOMPILE_STATE& s, HSOURCE_CURSOR& c
     MarkLine(s, cursor);
     Emit(s, rangeOpcode);
     CompileRange(s, cursor);
-    if (!Keyword(s, cursor, u")")) {
-        if (!s.failed) Report(s, cursor, missingParen);
-        return true;
-    }
-    MarkLine(s, cursor);
+    CloseParenthesis(s, cursor, missingParen);
     return true;
 }
 
