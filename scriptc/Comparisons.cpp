@@ -57,11 +57,13 @@ static bool CompileComparison(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CU
     return true;
 }
 
+// comparison: int-expr relation int-expr, just inside a "(" whose ")" follows
 bool HSCRIPT_COMPILER::CompileNumberComparison(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
     return CompileComparison(*this, s, cursor, true, 0);
 }
 
+// comparison: string-expr relation string-expr, just inside a "(" whose ")" follows
 bool HSCRIPT_COMPILER::CompileStringComparison(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, uint8_t mode)
 {
     return CompileComparison(*this, s, cursor, false, mode);
@@ -81,6 +83,7 @@ static bool CompileExplicitCompare(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOUR
     return true;
 }
 
+// CaseSensitiveCompare ( string-expr relation string-expr )
 static bool CompileCaseSensitiveCompare(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
     return CompileExplicitCompare(c, s, cursor, u"CaseSensitiveCompare", SC_WIDE_SENSITIVE,
@@ -89,6 +92,7 @@ static bool CompileCaseSensitiveCompare(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, 
                                   u"comparison\r\n");
 }
 
+// CaseInsensitiveCompare ( string-expr relation string-expr )
 static bool CompileCaseInsensitiveCompare(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
     return CompileExplicitCompare(c, s, cursor, u"CaseInsensitiveCompare", SC_WIDE_INSENSITIVE,
@@ -119,6 +123,7 @@ static bool CompileWildcard(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURS
     return true;
 }
 
+// WildcardCompare ( string-expr , string-expr )
 static bool CompileWildcardCompare(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
     static const char16_t* const messages[4] = {
@@ -130,6 +135,7 @@ static bool CompileWildcardCompare(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOUR
     return CompileWildcard(c, s, cursor, u"WildcardCompare", SC_WILD_WIDE_DEFAULT, messages);
 }
 
+// CaseSensitiveWildcardCompare ( string-expr , string-expr )
 static bool CompileCaseSensitiveWildcardCompare(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
     static const char16_t* const messages[4] = {
@@ -141,6 +147,7 @@ static bool CompileCaseSensitiveWildcardCompare(HSCRIPT_COMPILER& c, HCOMPILE_ST
     return CompileWildcard(c, s, cursor, u"CaseSensitiveWildcardCompare", SC_WILD_WIDE_SENSITIVE, messages);
 }
 
+// CaseInsensitiveWildcardCompare ( string-expr , string-expr )
 static bool CompileCaseInsensitiveWildcardCompare(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
     static const char16_t* const messages[4] = {
@@ -152,6 +159,7 @@ static bool CompileCaseInsensitiveWildcardCompare(HSCRIPT_COMPILER& c, HCOMPILE_
     return CompileWildcard(c, s, cursor, u"CaseInsensitiveWildcardCompare", SC_WILD_WIDE_INSENSITIVE, messages);
 }
 
+// StringComparisonsAreCaseSensitiveByDefault
 static bool CompileStringComparisonsAreCaseSensitiveByDefault(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s,
                                                               HSOURCE_CURSOR& cursor)
 {
@@ -161,6 +169,7 @@ static bool CompileStringComparisonsAreCaseSensitiveByDefault(HSCRIPT_COMPILER& 
     return true;
 }
 
+// StringComparisonsAreCaseInsensitiveByDefault
 static bool CompileStringComparisonsAreCaseInsensitiveByDefault(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s,
                                                                 HSOURCE_CURSOR& cursor)
 {
@@ -170,6 +179,7 @@ static bool CompileStringComparisonsAreCaseInsensitiveByDefault(HSCRIPT_COMPILER
     return true;
 }
 
+// Find | WildcardFind ( string-expr , string-expr [, [int-expr]] [, [case]] [, [direction]] [, number-target] )
 static bool CompileFind(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
     enum : uint8_t { WILDCARD = 1, CASE_SENSITIVE = 2, DEFAULT_CASE = 4, FORWARD = 8 };
@@ -267,19 +277,18 @@ static bool CompileFind(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& 
 
 std::span<const HROUTINE_ENTRY> ComparisonRoutines()
 {
+    // One routine a row: the formatter would fold the rows into columns.
+    // clang-format off
     static constexpr HROUTINE_ENTRY routines[] = {
         {"CaseSensitiveCompare", CompileCaseSensitiveCompare, {.boolean = 200}},
         {"CaseInsensitiveCompare", CompileCaseInsensitiveCompare, {.boolean = 210}},
         {"WildcardCompare", CompileWildcardCompare, {.boolean = 240}},
         {"CaseSensitiveWildcardCompare", CompileCaseSensitiveWildcardCompare, {.boolean = 220}},
         {"CaseInsensitiveWildcardCompare", CompileCaseInsensitiveWildcardCompare, {.boolean = 230}},
-        {"StringComparisonsAreCaseSensitiveByDefault",
-         CompileStringComparisonsAreCaseSensitiveByDefault,
-         {.statement = 210}},
-        {"StringComparisonsAreCaseInsensitiveByDefault",
-         CompileStringComparisonsAreCaseInsensitiveByDefault,
-         {.statement = 220}},
+        {"StringComparisonsAreCaseSensitiveByDefault", CompileStringComparisonsAreCaseSensitiveByDefault, {.statement = 210}},
+        {"StringComparisonsAreCaseInsensitiveByDefault", CompileStringComparisonsAreCaseInsensitiveByDefault, {.statement = 220}},
         {"Find", CompileFind, {.number = 150}},
     };
+    // clang-format on
     return routines;
 }

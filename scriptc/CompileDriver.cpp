@@ -28,6 +28,7 @@ bool HSCRIPT_COMPILER::PatchBlockPlace(HCOMPILE_STATE& s, const HSOURCE_CURSOR& 
     return true;
 }
 
+// script: {declaration} {( Program body | [Host] Routine name body | body ) {declaration}}
 bool HSCRIPT_COMPILER::Compile(const HWSTRING& source, HSTRING* image, unsigned* codeSize, unsigned* dataSize,
                                HWSTRING* listing)
 {
@@ -135,6 +136,7 @@ static bool CloseProgramBlock(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CU
     return true;
 }
 
+// {declaration}
 static bool CompileGlobals(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
     c.SkipSpace(s.source, cursor);
@@ -145,6 +147,7 @@ static bool CompileGlobals(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSO
     return true;
 }
 
+// body: {statement | ( | { | ) | }} [End], the brackets balanced
 bool HSCRIPT_COMPILER::CompileBlock(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, bool stopAtUnmatched)
 {
     const HNESTING_GUARD nesting(*this, s, cursor);
@@ -186,6 +189,7 @@ bool HSCRIPT_COMPILER::CompileStatement(HCOMPILE_STATE& s, HSOURCE_CURSOR& curso
     return true;
 }
 
+// name :
 static bool CompileLabel(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
     HSOURCE_CURSOR copy = cursor;
@@ -205,8 +209,11 @@ static bool CompileLabel(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR&
 
 std::span<const HROUTINE_ENTRY> ProgramStructureRoutines()
 {
+    // One routine a row: the formatter would fold the rows into columns.
+    // clang-format off
     static constexpr HROUTINE_ENTRY routines[] = {
         {"Label", CompileLabel, {.statement = 870}},
     };
+    // clang-format on
     return routines;
 }

@@ -46,6 +46,7 @@ static bool CloseBlock(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& c
     return c.Keyword(s, cursor, u")") || c.Keyword(s, cursor, u"}");
 }
 
+// If ( bool-expr ) [Then] block [Else] [block]
 static bool CompileIf(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
     if (!c.MatchSequence(s, cursor, false, false, u"If", u"(")) return false;
@@ -84,6 +85,7 @@ static bool CompileIf(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cu
     return true;
 }
 
+// While ( bool-expr ) [Do] block
 static bool CompileWhile(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
     if (!c.MatchSequence(s, cursor, false, false, u"While", u"(")) return false;
@@ -113,6 +115,7 @@ static bool CompileWhile(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR&
     return true;
 }
 
+// Do block While ( bool-expr )
 static bool CompileDoWhile(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
     if (!c.MatchSequence(s, cursor, false, false, u"Do", u"(") &&
@@ -148,6 +151,7 @@ static bool CompileDoWhile(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSO
     return true;
 }
 
+// Forever block
 static bool CompileForever(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
     if (!c.DelimitedKeyword(s, cursor, u"Forever")) return false;
@@ -167,6 +171,7 @@ static bool CompileForever(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSO
     return true;
 }
 
+// Execute ( name [, string-expr] )
 static bool CompileExecute(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
     if (!c.MatchSequence(s, cursor, false, false, u"Execute", u"(")) return false;
@@ -195,6 +200,7 @@ static bool CompileExecute(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSO
     return true;
 }
 
+// Exit
 static bool CompileExit(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
     if (!c.DelimitedKeyword(s, cursor, u"Exit")) return false;
@@ -203,6 +209,7 @@ static bool CompileExit(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& 
     return true;
 }
 
+// GoTo name
 static bool CompileGoTo(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
     if (!c.DelimitedKeyword(s, cursor, u"GoTo")) return false;
@@ -223,6 +230,7 @@ static bool CompileGoTo(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& 
     return true;
 }
 
+// NOP
 static bool CompileNOP(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
     if (!c.DelimitedKeyword(s, cursor, u"NOP")) return false;
@@ -233,11 +241,18 @@ static bool CompileNOP(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& c
 
 std::span<const HROUTINE_ENTRY> ControlFlowRoutines()
 {
+    // One routine a row: the formatter would fold the rows into columns.
+    // clang-format off
     static constexpr HROUTINE_ENTRY routines[] = {
-        {"If", CompileIf, {.statement = 140}},           {"While", CompileWhile, {.statement = 150}},
-        {"DoWhile", CompileDoWhile, {.statement = 160}}, {"Forever", CompileForever, {.statement = 190}},
-        {"Execute", CompileExecute, {.statement = 170}}, {"Exit", CompileExit, {.statement = 180}},
-        {"GoTo", CompileGoTo, {.statement = 200}},       {"NOP", CompileNOP, {.statement = 20}},
+        {"If", CompileIf, {.statement = 140}},
+        {"While", CompileWhile, {.statement = 150}},
+        {"DoWhile", CompileDoWhile, {.statement = 160}},
+        {"Forever", CompileForever, {.statement = 190}},
+        {"Execute", CompileExecute, {.statement = 170}},
+        {"Exit", CompileExit, {.statement = 180}},
+        {"GoTo", CompileGoTo, {.statement = 200}},
+        {"NOP", CompileNOP, {.statement = 20}},
     };
+    // clang-format on
     return routines;
 }

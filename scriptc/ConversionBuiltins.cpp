@@ -6,6 +6,7 @@
 
 namespace {
 
+// CharToInt ( string-expr )
 constexpr HCALL_FORM kCharToInt{u"CharToInt",
                                 {},
                                 u"(",
@@ -14,6 +15,7 @@ constexpr HCALL_FORM kCharToInt{u"CharToInt",
                                 {{HARGUMENT_KIND::String, {}, u"Missing string for CharToInt conversion\r\n"}},
                                 u"Missing ')' after CharToInt conversion\r\n"};
 
+// IntToChar ( int-expr )
 constexpr HCALL_FORM kIntToChar{u"IntToChar",
                                 {},
                                 u"(",
@@ -22,6 +24,7 @@ constexpr HCALL_FORM kIntToChar{u"IntToChar",
                                 {{HARGUMENT_KIND::Int, {}, u"Missing number for IntToChar conversion\r\n"}},
                                 u"Missing ')' after IntToChar conversion\r\n"};
 
+// Length ( string-expr )
 constexpr HCALL_FORM kLength{u"Length",
                              {},
                              u"(",
@@ -30,6 +33,7 @@ constexpr HCALL_FORM kLength{u"Length",
                              {{HARGUMENT_KIND::String, {}, u"Missing string command in length string statement\r\n"}},
                              u"Missing ')' after length string operation\r\n"};
 
+// UpperCase ( string-expr )
 constexpr HCALL_FORM kUpperCase{
     u"UpperCase",
     {},
@@ -39,6 +43,7 @@ constexpr HCALL_FORM kUpperCase{
     {{HARGUMENT_KIND::String, {}, u"Missing string command for upper case string conversion\r\n"}},
     u"Missing ')' after upper case string conversion\r\n"};
 
+// LowerCase ( string-expr )
 constexpr HCALL_FORM kLowerCase{
     u"LowerCase",
     {},
@@ -136,6 +141,7 @@ bool CompileJustify(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& curs
 
 }  // namespace
 
+// Boolean ( int-expr | string-expr )
 static bool CompileBooleanConversion(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
     if (!c.MatchSequence(s, cursor, false, false, u"Boolean", u"(")) return false;
@@ -154,6 +160,7 @@ static bool CompileBooleanConversion(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSO
     return CloseConversion(c, s, cursor, u"Missing ')' after boolean conversion\r\n");
 }
 
+// Int ( bool-expr | string-expr [, number-target] )
 static bool CompileIntConversion(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
     if (!c.MatchSequence(s, cursor, false, false, u"Int", u"(")) return false;
@@ -181,6 +188,7 @@ static bool CompileIntConversion(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE
     return CloseConversion(c, s, cursor, u"Missing ')' after integer conversion\r\n");
 }
 
+// String ( bool-expr | int-expr )
 static bool CompileStringConversion(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
     if (!c.MatchSequence(s, cursor, false, false, u"String", u"(")) return false;
@@ -198,11 +206,13 @@ static bool CompileStringConversion(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOU
     return CloseConversion(c, s, cursor, u"Missing ')' after string conversion\r\n");
 }
 
+// LeftJustify ( [String =] string-expr , [Total =] integer [, [Fill =] character] )
 static bool CompileLeftJustify(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
     return CompileJustify(c, s, cursor, kLeftJustify);
 }
 
+// RightJustify ( [String =] string-expr , [Total =] integer [, [Fill =] character] )
 static bool CompileRightJustify(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
     return CompileJustify(c, s, cursor, kRightJustify);
@@ -210,6 +220,8 @@ static bool CompileRightJustify(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_
 
 std::span<const HROUTINE_ENTRY> ConversionRoutines()
 {
+    // One routine a row: the formatter would fold the rows into columns.
+    // clang-format off
     static constexpr HROUTINE_ENTRY routines[] = {
         {"CharToInt", CompileCall<kCharToInt>, {.number = 280}},
         {"IntToChar", CompileCall<kIntToChar>, {.string = 150}},
@@ -222,5 +234,6 @@ std::span<const HROUTINE_ENTRY> ConversionRoutines()
         {"LeftJustify", CompileLeftJustify, {.boolean = 180, .string = 90}},
         {"RightJustify", CompileRightJustify, {.boolean = 190, .string = 100}},
     };
+    // clang-format on
     return routines;
 }

@@ -13,24 +13,28 @@ const char16_t kGlobalScope[] = u"GLOBAL$";
 
 }  // namespace
 
+// Boolean name {[ integer ]} {, name {[ integer ]}}
 static bool CompileBooleanDeclaration(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
     if (!c.DelimitedKeyword(s, cursor, u"Boolean")) return false;
     return DeclareVariables(c, s, cursor, SYM_BOOL);
 }
 
+// Int name {[ integer ]} {, name {[ integer ]}}
 static bool CompileIntDeclaration(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
     if (!c.DelimitedKeyword(s, cursor, u"Int")) return false;
     return DeclareVariables(c, s, cursor, SYM_INT);
 }
 
+// String name * integer {[ integer ]} {, name * integer {[ integer ]}}
 static bool CompileStringDeclaration(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
     if (!c.DelimitedKeyword(s, cursor, u"String")) return false;
     return DeclareVariables(c, s, cursor, SYM_STRING);
 }
 
+// declaration: Boolean-declaration | Int-declaration | String-declaration
 bool HSCRIPT_COMPILER::CompileDeclaration(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
     return CompileBooleanDeclaration(*this, s, cursor) || CompileIntDeclaration(*this, s, cursor) ||
@@ -105,6 +109,7 @@ static bool DeclareVariables(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CUR
     return true;
 }
 
+// variable: name {[ int-expr ]} [( range )] [=]
 bool HSCRIPT_COMPILER::CompileVariableReference(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, uint32_t kind, bool store,
                                                 bool expectEquals, bool explicitOpcodes, uint8_t scalarCode,
                                                 uint8_t elementCode, bool codesAreSubOps, uint8_t opcode)
@@ -220,24 +225,28 @@ static bool CompileAssignment(HSCRIPT_COMPILER& compiler, HCOMPILE_STATE& s, HSO
     return true;
 }
 
+// bool-variable = bool-expr
 static bool CompileBooleanAssignment(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
     return CompileAssignment(c, s, cursor, SYM_BOOL, &HSCRIPT_COMPILER::CompileBoolExpression,
                              u"Missing boolean expression after assignment\r\n");
 }
 
+// int-variable = int-expr
 static bool CompileIntAssignment(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
     return CompileAssignment(c, s, cursor, SYM_INT, &HSCRIPT_COMPILER::CompileNumericExpression,
                              u"Missing numeric expression after assignment\r\n");
 }
 
+// string-variable = string-expr
 static bool CompileStringAssignment(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
     return CompileAssignment(c, s, cursor, SYM_STRING, &HSCRIPT_COMPILER::CompileStringExpression,
                              u"Missing string expression after assignment\r\n");
 }
 
+// SetLength ( string-variable , int-expr )
 static bool CompileSetLength(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
     if (!c.MatchSequence(s, cursor, false, false, u"SetLength", u"(")) return false;
@@ -259,6 +268,7 @@ static bool CompileSetLength(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CUR
     return true;
 }
 
+// range: int-expr , int-expr
 bool HSCRIPT_COMPILER::CompileRange(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
     MarkLine(s, cursor);
@@ -292,6 +302,7 @@ static bool MatchTargetWord(const HWSTRING& source, HSOURCE_CURSOR& cursor, std:
     return true;
 }
 
+// bool-target: bool-variable
 bool HSCRIPT_COMPILER::CompileBooleanTarget(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
     if (!CompileVariableReference(s, cursor, SYM_BOOL, true, false, false, 0, 0, false, 0)) return false;
@@ -299,6 +310,7 @@ bool HSCRIPT_COMPILER::CompileBooleanTarget(HCOMPILE_STATE& s, HSOURCE_CURSOR& c
     return true;
 }
 
+// number-target: int-variable | EditCursor | LastDecodedMessageControlFlags
 bool HSCRIPT_COMPILER::CompileNumberTarget(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, uint32_t* valuePosition)
 {
     if (s.failed) return false;
@@ -318,6 +330,7 @@ bool HSCRIPT_COMPILER::CompileNumberTarget(HCOMPILE_STATE& s, HSOURCE_CURSOR& cu
     return true;
 }
 
+// string-target: string-variable | LastDecodedMessage | Host | DataSourceID
 bool HSCRIPT_COMPILER::CompileStringTarget(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
     if (s.failed) return false;
@@ -342,6 +355,8 @@ bool HSCRIPT_COMPILER::CompileStringTarget(HCOMPILE_STATE& s, HSOURCE_CURSOR& cu
 
 std::span<const HROUTINE_ENTRY> DeclarationRoutines()
 {
+    // One routine a row: the formatter would fold the rows into columns.
+    // clang-format off
     static constexpr HROUTINE_ENTRY routines[] = {
         {"BooleanDeclaration", CompileBooleanDeclaration, {.statement = 450}},
         {"IntDeclaration", CompileIntDeclaration, {.statement = 460}},
@@ -351,5 +366,6 @@ std::span<const HROUTINE_ENTRY> DeclarationRoutines()
         {"StringAssignment", CompileStringAssignment, {.statement = 500}},
         {"SetLength", CompileSetLength, {.statement = 760}},
     };
+    // clang-format on
     return routines;
 }

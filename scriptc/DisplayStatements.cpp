@@ -4,6 +4,7 @@
 
 namespace {
 
+// Keywords with fixed bytes, each row its own production: long spelling | short spelling.
 constexpr HFIXED_KEYWORD kDisplayBacklightOn{u"DisplayBacklightOn", u"BKE", false, {OP_DISPLAY, DSP_BACKLIGHT_ON}};
 constexpr HFIXED_KEYWORD kDisplayBacklightOff{u"DisplayBacklightOff", u"BKD", false, {OP_DISPLAY, DSP_BACKLIGHT_OFF}};
 constexpr HFIXED_KEYWORD kDisplayOn{u"DisplayOn", u"DSPE", false, {OP_DISPLAY, DSP_ON}};
@@ -24,6 +25,7 @@ constexpr HARGUMENT kFont(std::u16string_view missing)
     return {HARGUMENT_KIND::IntOrName, {}, missing, {}, g_FontNames};
 }
 
+// SetFont | SFNT ( int-expr | font-name )
 constexpr HCALL_FORM kSetFont{u"SetFont",
                               u"SFNT",
                               u"(",
@@ -32,6 +34,7 @@ constexpr HCALL_FORM kSetFont{u"SetFont",
                               {kFont(u"Missing font in Set Font statement\r\n")},
                               u"Missing right parenthesis at end of Set Font statement\r\n"};
 
+// MoveDisplayCursorTo | CUR ( [x =] int-expr , [y =] int-expr )
 constexpr HCALL_FORM kMoveDisplayCursorTo{
     u"MoveDisplayCursorTo",
     u"CUR",
@@ -43,6 +46,7 @@ constexpr HCALL_FORM kMoveDisplayCursorTo{
      {HARGUMENT_KIND::Int, u"y", u"Missing Y-coordinate in Move Display Cursor statement\r\n"}},
     u"Missing right parenthesis at end of Move Display Cursor statement\r\n"};
 
+// ScrollDisplay | SCRL ( int-expr )
 constexpr HCALL_FORM kScrollDisplay{u"ScrollDisplay",
                                     u"SCRL",
                                     u"(",
@@ -51,6 +55,7 @@ constexpr HCALL_FORM kScrollDisplay{u"ScrollDisplay",
                                     {{HARGUMENT_KIND::Int, {}, u"Missing line count in Scroll Display statement\r\n"}},
                                     u"Missing right parenthesis at end of Scroll Display statement\r\n"};
 
+// TemporarilyEnableBacklight | TBLE ( [Time =] int-expr )
 constexpr HCALL_FORM kTemporarilyEnableBacklight{
     u"TemporarilyEnableBacklight",
     u"TBLE",
@@ -60,6 +65,7 @@ constexpr HCALL_FORM kTemporarilyEnableBacklight{
     {{HARGUMENT_KIND::Int, u"Time", u"Missing time in Temporarily Enable Backlight statement\r\n"}},
     u"Missing right parenthesis at end of Temporarily Enable Backlight statement\r\n"};
 
+// TemporarilyEnableDisplay | TDSPE ( [Time =] int-expr )
 constexpr HCALL_FORM kTemporarilyEnableDisplay{
     u"TemporarilyEnableDisplay",
     u"TDSPE",
@@ -71,6 +77,7 @@ constexpr HCALL_FORM kTemporarilyEnableDisplay{
 
 }  // namespace
 
+// CharacterHeight | CHH [( [int-expr | font-name] )]
 static bool CompileCharacterHeight(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
     if (!c.MatchSpelling(s, cursor, false, u"CharacterHeight", u"CHH")) return false;
@@ -86,6 +93,7 @@ static bool CompileCharacterHeight(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOUR
     return true;
 }
 
+// CharacterWidth | CHW ( [int-expr , | font-name ,] string-expr )
 static bool CompileCharacterWidth(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
     if (!c.MatchSpelling(s, cursor, false, u"CharacterWidth", u"CHW", u"(")) return false;
@@ -112,6 +120,7 @@ static bool CompileCharacterWidth(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURC
     return true;
 }
 
+// EraseLine | ELN [( [[X =] int-expr , [Y =] int-expr] )]
 static bool CompileEraseLine(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
     if (!c.MatchSpelling(s, cursor, false, u"EraseLine", u"ELN")) return false;
@@ -152,6 +161,8 @@ static bool CompileEraseLine(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CUR
 
 std::span<const HROUTINE_ENTRY> DisplayRoutines()
 {
+    // One routine a row: the formatter would fold the rows into columns.
+    // clang-format off
     static constexpr HROUTINE_ENTRY routines[] = {
         {"DisplayBacklightOn", CompileFixed<kDisplayBacklightOn>, {.statement = 520}},
         {"DisplayBacklightOff", CompileFixed<kDisplayBacklightOff>, {.statement = 530}},
@@ -175,5 +186,6 @@ std::span<const HROUTINE_ENTRY> DisplayRoutines()
         {"CharacterWidth", CompileCharacterWidth, {.number = 240}},
         {"EraseLine", CompileEraseLine, {.statement = 600}},
     };
+    // clang-format on
     return routines;
 }

@@ -6,6 +6,7 @@
 
 namespace {
 
+// Keywords with fixed bytes, each row its own production: long spelling | short spelling.
 constexpr HFIXED_KEYWORD kGetCursor{u"GetCursor", {}, true, {OP_GET_CURSOR}};
 constexpr HFIXED_KEYWORD kMoveCursorToBeginning{u"MoveCursorToBeginning", {}, false, {OP_CURSOR_TO_START}};
 constexpr HFIXED_KEYWORD kMoveCursorToEnd{u"MoveCursorToEnd", {}, false, {OP_CURSOR_TO_END}};
@@ -15,6 +16,7 @@ constexpr HFIXED_KEYWORD kIsNextCharacterNonNumeric{u"IsNextCharacterNonNumeric"
 constexpr HFIXED_KEYWORD kGetControlFlags{
     u"LastDecodedMessageControlFlags", {}, true, {OP_OS_CONFIG, OS_GET_EDIT_FLAGS}};
 
+// LastDecodedMessage = string-expr
 constexpr HCALL_FORM kSetLastDecodedMessage{
     u"LastDecodedMessage",
     {},
@@ -24,6 +26,7 @@ constexpr HCALL_FORM kSetLastDecodedMessage{
     {{HARGUMENT_KIND::String, {}, u"Missing string command in Set EditBuffer statement\r\n"}},
     {}};
 
+// LastDecodedMessageControlFlags = int-expr
 // The "=" of this write needs a delimiter after it as well.
 constexpr HCALL_FORM kSetLastDecodedMessageControlFlags{
     u"LastDecodedMessageControlFlags",
@@ -34,6 +37,7 @@ constexpr HCALL_FORM kSetLastDecodedMessageControlFlags{
     {{HARGUMENT_KIND::Int, {}, u"Missing number command in LastDecodedMessageControlFlags statement\r\n"}},
     {}};
 
+// EditCursor = int-expr
 constexpr HCALL_FORM kSetEditCursor{u"EditCursor",
                                     {},
                                     u"=",
@@ -128,17 +132,20 @@ bool CompileCharacterForm(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR
 
 }  // namespace
 
+// LastDecodedMessage [( range )]
 static bool CompileGetLastDecodedMessage(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
     return c.CompileReadWithRange(s, cursor, u"LastDecodedMessage", OP_GET_EDIT_BUFFER, OP_EDIT_RANGE,
                                   u"Missing ')' after EditBuffer range specifier\r\n");
 }
 
+// LastDecodedMessageControlFlags
 static bool CompileGetLastDecodedMessageControlFlags(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
     return c.CompileFixedKeyword(s, cursor, kGetControlFlags);
 }
 
+// Data In, refused
 static bool CompileDataIn(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
     // Opcode 124 takes a byte-string variable before its range, and the
@@ -149,36 +156,43 @@ static bool CompileDataIn(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR
     return true;
 }
 
+// MoveCursorAheadBy ( integer )
 static bool CompileMoveCursorAheadBy(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
     return CompileMoveBy(c, s, cursor, kMoveCursorAheadBy);
 }
 
+// MoveCursorBackBy ( integer )
 static bool CompileMoveCursorBackBy(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
     return CompileMoveBy(c, s, cursor, kMoveCursorBackBy);
 }
 
+// MoveCursorAheadToChar ( character )
 static bool CompileMoveCursorAheadToChar(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
     return CompileCharacterForm(c, s, cursor, kMoveCursorAheadToChar);
 }
 
+// MoveCursorBackToChar ( character )
 static bool CompileMoveCursorBackToChar(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
     return CompileCharacterForm(c, s, cursor, kMoveCursorBackToChar);
 }
 
+// MoveCursorAheadToNonChar ( character )
 static bool CompileMoveCursorAheadToNonChar(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
     return CompileCharacterForm(c, s, cursor, kMoveCursorAheadToNonChar);
 }
 
+// MoveCursorBackToNonChar ( character )
 static bool CompileMoveCursorBackToNonChar(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
     return CompileCharacterForm(c, s, cursor, kMoveCursorBackToNonChar);
 }
 
+// CompareNextCharacterTo ( character )
 static bool CompileCompareNextCharacterTo(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
     return CompileCharacterForm(c, s, cursor, kCompareNextCharacterTo);
@@ -186,6 +200,8 @@ static bool CompileCompareNextCharacterTo(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s
 
 std::span<const HROUTINE_ENTRY> EditBufferRoutines()
 {
+    // One routine a row: the formatter would fold the rows into columns.
+    // clang-format off
     static constexpr HROUTINE_ENTRY routines[] = {
         {"GetCursor", CompileFixed<kGetCursor>, {.number = 130}},
         {"MoveCursorToBeginning", CompileFixed<kMoveCursorToBeginning>, {.statement = 300, .number = 60}},
@@ -193,9 +209,7 @@ std::span<const HROUTINE_ENTRY> EditBufferRoutines()
         {"IsNextCharacterNumeric", CompileFixed<kIsNextCharacterNumeric>, {.statement = 410, .boolean = 150}},
         {"IsNextCharacterNonNumeric", CompileFixed<kIsNextCharacterNonNumeric>, {.statement = 420, .boolean = 160}},
         {"SetLastDecodedMessage", CompileCall<kSetLastDecodedMessage>, {.statement = 70}},
-        {"SetLastDecodedMessageControlFlags",
-         CompileCall<kSetLastDecodedMessageControlFlags>,
-         {.statement = 60, .number = 30}},
+        {"SetLastDecodedMessageControlFlags", CompileCall<kSetLastDecodedMessageControlFlags>, {.statement = 60, .number = 30}},
         {"SetEditCursor", CompileCall<kSetEditCursor>, {.statement = 50, .boolean = 30, .number = 20}},
         {"GetLastDecodedMessage", CompileGetLastDecodedMessage, {.string = 20}},
         {"GetLastDecodedMessageControlFlags", CompileGetLastDecodedMessageControlFlags, {.number = 140}},
@@ -208,5 +222,6 @@ std::span<const HROUTINE_ENTRY> EditBufferRoutines()
         {"MoveCursorBackToNonChar", CompileMoveCursorBackToNonChar, {.statement = 330, .boolean = 110, .number = 90}},
         {"CompareNextCharacterTo", CompileCompareNextCharacterTo, {.statement = 400, .boolean = 140}},
     };
+    // clang-format on
     return routines;
 }

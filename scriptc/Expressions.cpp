@@ -5,6 +5,7 @@
 
 static bool CompileNumericOperand(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
 
+// bool-expr: ( ( bool-expr ) | NOT bool-expr | TRUE | FALSE | built-in | variable | comparison ) [AND | OR bool-expr]
 bool HSCRIPT_COMPILER::CompileBoolExpression(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
     if (s.failed) return false;
@@ -54,6 +55,7 @@ bool HSCRIPT_COMPILER::CompileBoolExpression(HCOMPILE_STATE& s, HSOURCE_CURSOR& 
     return true;
 }
 
+// int-expr: ( ( int-expr ) | operand ) {+ | - | & | "|" | ^ | * | / ( ( int-expr ) | operand )}
 bool HSCRIPT_COMPILER::CompileNumericExpression(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
     if (s.failed) return false;
@@ -121,6 +123,7 @@ bool HSCRIPT_COMPILER::CompileNumericExpression(HCOMPILE_STATE& s, HSOURCE_CURSO
     return true;
 }
 
+// operand: integer | [+ | - | ~] ( built-in | int-variable )
 static bool CompileNumericOperand(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
     if (s.failed) return false;
@@ -148,6 +151,7 @@ static bool CompileNumericOperand(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURC
     return false;
 }
 
+// string-expr: ( ( string-expr ) | text | built-in | string-variable ) [+ string-expr]
 bool HSCRIPT_COMPILER::CompileStringExpression(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
     if (s.failed) return false;

@@ -9,6 +9,7 @@
 
 namespace {
 
+// Keywords with fixed bytes, each row its own production: long spelling | short spelling.
 constexpr HFIXED_KEYWORD kTurnOffCharacterReplacement{u"TurnOffCharacterReplacement", {}, false, {OP_NO_REPLACE}};
 constexpr HFIXED_KEYWORD kTurnOffCharacterSuppression{u"TurnOffCharacterSuppression", {}, false, {OP_NO_SUPPRESS}};
 constexpr HFIXED_KEYWORD kToggleAuxiliaryPort{u"ToggleAuxiliaryPort", {}, false, {OP_TOGGLE_AUX}};
@@ -61,6 +62,7 @@ bool CompileTrailer(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& curs
 
 }  // namespace
 
+// WriteAllButLastCharactersStartingAtCursor ( integer )
 static bool CompileWriteAllButLastCharactersStartingAtCursor(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s,
                                                              HSOURCE_CURSOR& cursor)
 {
@@ -77,6 +79,7 @@ static bool CompileWriteAllButLastCharactersStartingAtCursor(HSCRIPT_COMPILER& c
     return true;
 }
 
+// WriteCharactersFromCursor ( integer [, [End =] character] )
 static bool CompileWriteCharactersFromCursor(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
     if (!c.MatchSequence(s, cursor, false, false, u"WriteCharactersFromCursor", u"(")) return false;
@@ -94,6 +97,7 @@ static bool CompileWriteCharactersFromCursor(HSCRIPT_COMPILER& c, HCOMPILE_STATE
     return true;
 }
 
+// WriteCharactersFromCursorToEnd [( [[End =] character] )]
 static bool CompileWriteCharactersFromCursorToEnd(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
     if (!c.Keyword(s, cursor, u"WriteCharactersFromCursorToEnd")) return false;
@@ -128,6 +132,7 @@ static bool CompileWriteCharactersFromCursorToEnd(HSCRIPT_COMPILER& c, HCOMPILE_
     return true;
 }
 
+// WriteCharactersFromCursorToChar ( character [, [End =] character] )
 static bool CompileWriteCharactersFromCursorToChar(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
     if (!c.MatchSequence(s, cursor, false, false, u"WriteCharactersFromCursorToChar", u"(")) return false;
@@ -152,6 +157,7 @@ static bool CompileWriteCharactersFromCursorToChar(HSCRIPT_COMPILER& c, HCOMPILE
     return true;
 }
 
+// WriteCharMultipleTimes ( character , integer Times )
 static bool CompileWriteCharMultipleTimes(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
     if (!c.MatchSequence(s, cursor, false, false, u"WriteCharMultipleTimes", u"(")) return false;
@@ -179,6 +185,7 @@ static bool CompileWriteCharMultipleTimes(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s
     return true;
 }
 
+// Delay ( integer )
 static bool CompileDelay(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
     if (!c.MatchSequence(s, cursor, false, false, u"Delay", u"(")) return false;
@@ -199,6 +206,7 @@ static bool CompileDelay(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR&
     return true;
 }
 
+// SuppressCharacters ( character {, character} )
 static bool CompileSuppressCharacters(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
     if (!c.MatchSequence(s, cursor, false, false, u"SuppressCharacters", u"(")) return false;
@@ -271,6 +279,7 @@ bool ReadReplacementPair(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR&
 
 }  // namespace
 
+// ReplaceCharacters ( character With character {, character With character} )
 static bool CompileReplaceCharacters(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
     if (!c.MatchSequence(s, cursor, false, false, u"ReplaceCharacters", u"(")) return false;
@@ -291,26 +300,21 @@ static bool CompileReplaceCharacters(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSO
 
 std::span<const HROUTINE_ENTRY> FormattingRoutines()
 {
+    // One routine a row: the formatter would fold the rows into columns.
+    // clang-format off
     static constexpr HROUTINE_ENTRY routines[] = {
         {"TurnOffCharacterReplacement", CompileFixed<kTurnOffCharacterReplacement>, {.statement = 390}},
         {"TurnOffCharacterSuppression", CompileFixed<kTurnOffCharacterSuppression>, {.statement = 370}},
         {"ToggleAuxiliaryPort", CompileFixed<kToggleAuxiliaryPort>, {.statement = 430}},
-        {"WriteAllButLastCharactersStartingAtCursor",
-         CompileWriteAllButLastCharactersStartingAtCursor,
-         {.statement = 260, .boolean = 70, .string = 80}},
-        {"WriteCharactersFromCursor",
-         CompileWriteCharactersFromCursor,
-         {.statement = 240, .boolean = 50, .string = 60}},
-        {"WriteCharactersFromCursorToEnd",
-         CompileWriteCharactersFromCursorToEnd,
-         {.statement = 230, .boolean = 40, .string = 50}},
-        {"WriteCharactersFromCursorToChar",
-         CompileWriteCharactersFromCursorToChar,
-         {.statement = 250, .boolean = 60, .string = 70}},
+        {"WriteAllButLastCharactersStartingAtCursor", CompileWriteAllButLastCharactersStartingAtCursor, {.statement = 260, .boolean = 70, .string = 80}},
+        {"WriteCharactersFromCursor", CompileWriteCharactersFromCursor, {.statement = 240, .boolean = 50, .string = 60}},
+        {"WriteCharactersFromCursorToEnd", CompileWriteCharactersFromCursorToEnd, {.statement = 230, .boolean = 40, .string = 50}},
+        {"WriteCharactersFromCursorToChar", CompileWriteCharactersFromCursorToChar, {.statement = 250, .boolean = 60, .string = 70}},
         {"WriteCharMultipleTimes", CompileWriteCharMultipleTimes, {.statement = 270}},
         {"Delay", CompileDelay, {.statement = 440}},
         {"SuppressCharacters", CompileSuppressCharacters, {.statement = 360}},
         {"ReplaceCharacters", CompileReplaceCharacters, {.statement = 380}},
     };
+    // clang-format on
     return routines;
 }

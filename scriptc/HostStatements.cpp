@@ -9,6 +9,7 @@
 
 namespace {
 
+// Keywords with fixed bytes, each row its own production: long spelling | short spelling.
 constexpr HFIXED_KEYWORD kDisplayLanguage{u"DisplayLanguage", u"DSPLNG", false, {OP_OS_CONFIG, OS_LANGUAGE}};
 constexpr HFIXED_KEYWORD kInterpreterVersion{u"InterpreterVersion", u"VERIN", false, {OP_OS_CONFIG, OS_VERSION}};
 constexpr HFIXED_KEYWORD kScannerID{u"ScannerID", u"SCNID", false, {OP_OS_CONFIG, OS_SCANNER_ID}};
@@ -19,6 +20,7 @@ constexpr HFIXED_KEYWORD kRadioStrength{u"RadioStrength", u"RADSIG", false, {OP_
 constexpr HFIXED_KEYWORD kTxSuccess{u"TxSuccess", u"RADTXS", false, {OP_COMM, COMM_TX_SUCCESS}};
 constexpr HFIXED_KEYWORD kBatteryStrength{u"BatteryStrength", u"BATLEV", false, {OP_POWER, PWR_BATTERY}};
 
+// MenuCommand | MNU ( string-expr )
 constexpr HCALL_FORM kMenuCommand{u"MenuCommand",
                                   u"MNU",
                                   u"(",
@@ -27,6 +29,7 @@ constexpr HCALL_FORM kMenuCommand{u"MenuCommand",
                                   {{HARGUMENT_KIND::String, {}, u"Missing string in Menu Command statement\r\n"}},
                                   u"Missing right parenthesis at end of Menu Command statement\r\n"};
 
+// Host = string-expr
 constexpr HCALL_FORM kSetHost{u"Host",
                               {},
                               u"=",
@@ -160,27 +163,32 @@ std::u16string FormatNumbered(const char* format, int number)
 
 }  // namespace
 
+// Host [( range )]
 static bool CompileGetHost(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
     return c.CompileReadWithRange(s, cursor, u"Host", OP_GET_HOST, OP_HOST_RANGE,
                                   u"Missing ')' after Host range specifier\r\n");
 }
 
+// WaitForCommand [( [HostRoutines =] routines )]
 static bool CompileWaitForCommand(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
     return CompileCommandWait(c, s, cursor, kWaitForCommand);
 }
 
+// WaitForMultipleCommands [( [HostRoutines =] routines )]
 static bool CompileWaitForMultipleCommands(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
     return CompileCommandWait(c, s, cursor, kWaitForMultipleCommands);
 }
 
+// CheckForCommand [( [HostRoutines =] routines )]
 static bool CompileCheckForCommand(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
     return CompileCommandWait(c, s, cursor, kCheckForCommand);
 }
 
+// TestRoutine ( int-expr , integer {, GetBool | GetInt | GetString expr | SetBool | SetInt | SetString target} )
 static bool CompileTestRoutine(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
     if (!c.MatchSequence(s, cursor, false, false, u"TestRoutine", u"(")) return false;
@@ -235,6 +243,8 @@ static bool CompileTestRoutine(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_C
 
 std::span<const HROUTINE_ENTRY> HostRoutines()
 {
+    // One routine a row: the formatter would fold the rows into columns.
+    // clang-format off
     static constexpr HROUTINE_ENTRY routines[] = {
         {"DisplayLanguage", CompileFixed<kDisplayLanguage>, {.string = 170}},
         {"InterpreterVersion", CompileFixed<kInterpreterVersion>, {.string = 180}},
@@ -253,5 +263,6 @@ std::span<const HROUTINE_ENTRY> HostRoutines()
         {"CheckForCommand", CompileCheckForCommand, {.statement = 700, .string = 200}},
         {"TestRoutine", CompileTestRoutine, {.statement = 750}},
     };
+    // clang-format on
     return routines;
 }

@@ -336,11 +336,13 @@ bool CompileInput(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor
 
 }  // namespace
 
+// InputNumber | INN ( [Number =] number-target {, parameter} )
 static bool CompileInputNumber(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
     return CompileInput(c, s, cursor, kInputNumber);
 }
 
+// InputString | INS ( [String =] string-target {, parameter} )
 static bool CompileInputString(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
     return CompileInput(c, s, cursor, kInputString);
@@ -348,9 +350,12 @@ static bool CompileInputString(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_C
 
 std::span<const HROUTINE_ENTRY> InputRoutines()
 {
+    // One routine a row: the formatter would fold the rows into columns.
+    // clang-format off
     static constexpr HROUTINE_ENTRY routines[] = {
         {"InputNumber", CompileInputNumber, {.statement = 680, .boolean = 310, .number = 180}},
         {"InputString", CompileInputString, {.statement = 690, .number = 170}},
     };
+    // clang-format on
     return routines;
 }

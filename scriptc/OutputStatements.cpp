@@ -27,6 +27,7 @@ constexpr HNAMED_VALUE kImageNames[] = {
     {u"TruncationSign", u"G37", 37}, {u"Warning", u"G38", 38},
 };
 
+// LoadImage | LDG ( [Image =] int-expr | image-name , [x =] int-expr , [y =] int-expr )
 constexpr HCALL_FORM kLoadImage{u"LoadImage",
                                 u"LDG",
                                 u"(",
@@ -48,6 +49,7 @@ constexpr int kMaxMenuItems = 15;
 
 }  // namespace
 
+// OutputString | OUTS ( [String =] string-expr [, video] [, font] [, SelectForHorizontalScrolling] [, justify] )
 static bool CompileOutputString(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
     if (!c.MatchSpelling(s, cursor, false, u"OutputString", u"OUTS", u"(")) return false;
@@ -125,6 +127,7 @@ static bool CompileOutputString(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_
     return true;
 }
 
+// DisplayMenu | DMN ( [MenuStart = ( int-expr , int-expr ) ,] [title ,] {MenuItem = item ,} {option ,} )
 static bool CompileDisplayMenu(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
     if (!c.MatchSpelling(s, cursor, false, u"DisplayMenu", u"DMN", u"(")) return false;
@@ -262,10 +265,13 @@ static bool CompileDisplayMenu(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_C
 
 std::span<const HROUTINE_ENTRY> OutputRoutines()
 {
+    // One routine a row: the formatter would fold the rows into columns.
+    // clang-format off
     static constexpr HROUTINE_ENTRY routines[] = {
         {"LoadImage", CompileCall<kLoadImage>, {.statement = 620, .boolean = 250}},
         {"OutputString", CompileOutputString, {.statement = 670, .boolean = 300}},
         {"DisplayMenu", CompileDisplayMenu, {.statement = 740, .number = 270, .string = 140}},
     };
+    // clang-format on
     return routines;
 }

@@ -6,6 +6,12 @@
 // what a source compiles to: a longer spelling comes before its prefix. Places
 // are unique within a list and leave gaps, so that a new routine can go
 // between two without moving the others.
+//
+// Each routine carries the production it parses in one comment line above it,
+// keywords as written: A | B for alternatives (a long and a short spelling),
+// [x] for an optional part, {x} for one repeated any number of times; int-expr,
+// string-expr and bool-expr are the expressions, block is "(" or "{", the
+// statements, ")" or "}".
 #pragma once
 
 #include "scriptc/HScriptCompiler.h"

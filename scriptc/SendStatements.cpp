@@ -5,6 +5,7 @@
 
 namespace {
 
+// PrefixAlways ( string-expr )
 constexpr HCALL_FORM kPrefixAlways{u"PrefixAlways",
                                    {},
                                    u"(",
@@ -13,6 +14,7 @@ constexpr HCALL_FORM kPrefixAlways{u"PrefixAlways",
                                    {{HARGUMENT_KIND::String, {}, u"Missing string in PrefixAlways statement\r\n"}},
                                    u"Missing right parenthesis at end of PrefixAlways statement\r\n"};
 
+// PrefixWhenDataFound ( string-expr )
 constexpr HCALL_FORM kPrefixWhenDataFound{
     u"PrefixWhenDataFound",
     {},
@@ -22,6 +24,7 @@ constexpr HCALL_FORM kPrefixWhenDataFound{
     {{HARGUMENT_KIND::String, {}, u"Missing string in PrefixWhenDataFound statement\r\n"}},
     u"Missing right parenthesis at end of PrefixWhenDataFound statement\r\n"};
 
+// PrefixWhenDataNotFound ( string-expr )
 constexpr HCALL_FORM kPrefixWhenDataNotFound{
     u"PrefixWhenDataNotFound",
     {},
@@ -31,6 +34,7 @@ constexpr HCALL_FORM kPrefixWhenDataNotFound{
     {{HARGUMENT_KIND::String, {}, u"Missing string in PrefixWhenDataNotFound statement\r\n"}},
     u"Missing right parenthesis at end of PrefixWhenDataNotFound statement\r\n"};
 
+// SuffixAlways ( string-expr )
 constexpr HCALL_FORM kSuffixAlways{u"SuffixAlways",
                                    {},
                                    u"(",
@@ -39,6 +43,7 @@ constexpr HCALL_FORM kSuffixAlways{u"SuffixAlways",
                                    {{HARGUMENT_KIND::String, {}, u"Missing string in SuffixAlways statement\r\n"}},
                                    u"Missing right parenthesis at end of SuffixAlways statement\r\n"};
 
+// SuffixWhenDataFound ( string-expr )
 constexpr HCALL_FORM kSuffixWhenDataFound{
     u"SuffixWhenDataFound",
     {},
@@ -48,6 +53,7 @@ constexpr HCALL_FORM kSuffixWhenDataFound{
     {{HARGUMENT_KIND::String, {}, u"Missing string in SuffixWhenDataFound statement\r\n"}},
     u"Missing right parenthesis at end of SuffixWhenDataFound statement\r\n"};
 
+// SuffixWhenDataNotFound ( string-expr )
 constexpr HCALL_FORM kSuffixWhenDataNotFound{
     u"SuffixWhenDataNotFound",
     {},
@@ -57,6 +63,7 @@ constexpr HCALL_FORM kSuffixWhenDataNotFound{
     {{HARGUMENT_KIND::String, {}, u"Missing string in SuffixWhenDataNotFound statement\r\n"}},
     u"Missing right parenthesis at end of SuffixWhenDataNotFound statement\r\n"};
 
+// DataSourceID = string-expr
 constexpr HCALL_FORM kSetDataSourceID{
     u"DataSourceID",
     {},
@@ -122,16 +129,19 @@ constexpr uint16_t kMillisecondsPerSecond = 1000;
 
 }  // namespace
 
+// DefaultPrefix ( string-expr [, Always | IfData | IfNoData] )
 static bool CompileDefaultPrefix(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
     return CompileDefaultAffix(c, s, cursor, kDefaultPrefix);
 }
 
+// DefaultSuffix ( string-expr [, Always | IfData | IfNoData] )
 static bool CompileDefaultSuffix(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
     return CompileDefaultAffix(c, s, cursor, kDefaultSuffix);
 }
 
+// prefix: DefaultPrefix | PrefixAlways (...) | PrefixWhenDataFound (...) | PrefixWhenDataNotFound (...)
 static bool CompilePrefixValue(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
     static constexpr HFIXED_KEYWORD defaultPrefix{u"DefaultPrefix", {}, true, {OP_AFFIX, AFX_DEFAULT_PREFIX}};
@@ -139,6 +149,7 @@ static bool CompilePrefixValue(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_C
            c.CompileCallForm(s, cursor, kPrefixWhenDataFound) || c.CompileCallForm(s, cursor, kPrefixWhenDataNotFound);
 }
 
+// suffix: DefaultSuffix | SuffixAlways (...) | SuffixWhenDataFound (...) | SuffixWhenDataNotFound (...)
 static bool CompileSuffixValue(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
     static constexpr HFIXED_KEYWORD defaultSuffix{u"DefaultSuffix", {}, true, {OP_AFFIX, AFX_DEFAULT_SUFFIX}};
@@ -146,12 +157,14 @@ static bool CompileSuffixValue(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_C
            c.CompileCallForm(s, cursor, kSuffixWhenDataFound) || c.CompileCallForm(s, cursor, kSuffixWhenDataNotFound);
 }
 
+// DataSourceID [( range )]
 static bool CompileGetDataSourceID(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
     return c.CompileReadWithRange(s, cursor, u"DataSourceID", OP_GET_SOURCE_ID, OP_SOURCE_ID_RANGE,
                                   u"Missing ')' after DataSourceID range specifier\r\n");
 }
 
+// Send ( [String =] string-expr [, prefix] [, suffix] [, data-source] {, flag} [, delay] [, control-flags] )
 static bool CompileSend(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
     if (!c.MatchSequence(s, cursor, false, false, u"Send", u"(")) return false;
@@ -262,6 +275,8 @@ static bool CompileSend(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& 
 
 std::span<const HROUTINE_ENTRY> SendRoutines()
 {
+    // One routine a row: the formatter would fold the rows into columns.
+    // clang-format off
     static constexpr HROUTINE_ENTRY routines[] = {
         {"SetDataSourceID", CompileCall<kSetDataSourceID>, {.statement = 80}},
         {"DefaultPrefix", CompileDefaultPrefix, {.statement = 30}},
@@ -269,5 +284,6 @@ std::span<const HROUTINE_ENTRY> SendRoutines()
         {"GetDataSourceID", CompileGetDataSourceID, {.string = 30}},
         {"Send", CompileSend, {.statement = 10, .boolean = 20}},
     };
+    // clang-format on
     return routines;
 }

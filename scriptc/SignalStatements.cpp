@@ -5,6 +5,7 @@
 
 namespace {
 
+// Keywords with fixed bytes, each row its own production: long spelling | short spelling.
 constexpr HFIXED_KEYWORD kIndicatorGood{u"IndicatorGood", u"IGS", true, {OP_SIGNAL, SIG_INDICATOR, 0}};
 constexpr HFIXED_KEYWORD kIndicatorBad{u"IndicatorBad", u"IBS", true, {OP_SIGNAL, SIG_INDICATOR, 1}};
 constexpr HFIXED_KEYWORD kIndicatorLightOff{u"IndicatorLightOff", u"ILD", false, {OP_SIGNAL, SIG_INDICATOR, 3}};
@@ -29,6 +30,7 @@ constexpr HNAMED_VALUE kKeyReleaseModes[] = {
 };
 constexpr int8_t kForceKeyRelease = 2;
 
+// Beep | BEP ( [Frequency =] int-expr , [Duration =] int-expr , [Volume =] int-expr )
 constexpr HCALL_FORM kBeep{u"Beep",
                            u"BEP",
                            u"(",
@@ -41,6 +43,7 @@ constexpr HCALL_FORM kBeep{u"Beep",
                             {HARGUMENT_KIND::Int, u"Volume", u"Missing volume in Beep statement\r\n"}},
                            u"Missing right parenthesis at end of Beep statement\r\n"};
 
+// IndicatorLightOn | ILE ( int-expr | colour , [OnCycleTime =] int-expr , [NumberOfCycles =] int-expr )
 constexpr HCALL_FORM kIndicatorLightOn{
     u"IndicatorLightOn",
     u"ILE",
@@ -57,6 +60,7 @@ constexpr HCALL_FORM kIndicatorLightOn{
      {HARGUMENT_KIND::Int, u"NumberOfCycles", u"Missing number of cycles in IndicatorLightOn statement\r\n"}},
     u"Missing right parenthesis at end of IndicatorLightOn statement\r\n"};
 
+// Wait ( int-expr )
 constexpr HCALL_FORM kWait{u"Wait",
                            {},
                            u"(",
@@ -170,16 +174,19 @@ static bool CompileKeyInput(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURS
     return true;
 }
 
+// GetKey | GETKY [( [FlushBuffer | PreserveBuffer ,] [WaitForCharacter | DoNotWaitForCharacter ,] [timeout] )]
 static bool CompileGetKey(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
     return CompileKeyInput(c, s, cursor, kGetKey);
 }
 
+// WaitForKey | WAITKY [( [FlushBuffer | PreserveBuffer ,] [[Timeout =] int-expr] )]
 static bool CompileWaitForKey(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
     return CompileKeyInput(c, s, cursor, kWaitForKey);
 }
 
+// KeyHit | KHT [( [int-expr | release-mode] )]
 static bool CompileKeyHit(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
     if (!c.MatchSpelling(s, cursor, false, u"KeyHit", u"KHT")) return false;
@@ -198,6 +205,8 @@ static bool CompileKeyHit(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR
 
 std::span<const HROUTINE_ENTRY> SignalRoutines()
 {
+    // One routine a row: the formatter would fold the rows into columns.
+    // clang-format off
     static constexpr HROUTINE_ENTRY routines[] = {
         {"IndicatorGood", CompileFixed<kIndicatorGood>, {.statement = 820}},
         {"IndicatorBad", CompileFixed<kIndicatorBad>, {.statement = 830}},
@@ -219,5 +228,6 @@ std::span<const HROUTINE_ENTRY> SignalRoutines()
         {"WaitForKey", CompileWaitForKey, {.number = 200}},
         {"KeyHit", CompileKeyHit, {.number = 250}},
     };
+    // clang-format on
     return routines;
 }
