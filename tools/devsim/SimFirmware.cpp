@@ -83,6 +83,11 @@ void SimFirmware::SetFaults(const FirmwareFaults& faults)
     m_sim.Call([&] { m_faults = faults; });
 }
 
+void SimFirmware::AfterNextLoad(std::function<void()> fn)
+{
+    m_sim.Call([&] { m_afterNextLoad = std::move(fn); });
+}
+
 FirmwareFaults SimFirmware::PendingFaults()
 {
     FirmwareFaults faults;
@@ -190,9 +195,12 @@ void SimFirmware::Load(const std::string& target)
     auto record = [&] {
         m_sim.Log().Add("firmware: " + target + " " + std::to_string(load.transfer.data.size()) + " bytes, " +
                         (load.refusal.empty() ? "stored" : "refused: " + load.refusal));
-        std::lock_guard lock(m_mutex);
-        m_loads.push_back(load);
-        m_changed.notify_all();
+        {
+            std::lock_guard lock(m_mutex);
+            m_loads.push_back(load);
+            m_changed.notify_all();
+        }
+        if (auto then = std::exchange(m_afterNextLoad, {})) then();
     };
     if (!load.transfer.ok) {
         load.refusal = "transfer failed: " + load.transfer.error;

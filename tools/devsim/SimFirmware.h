@@ -22,6 +22,7 @@
 // storing, during which every frame goes unanswered.
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -63,6 +64,10 @@ public:
     std::vector<FirmwareLoad> Loads() const;
     bool WaitForLoads(size_t count, std::chrono::milliseconds timeout) const;
     bool DelayedResetAsked() const;
+    // fn runs on the simulator's thread once the next load has been recorded,
+    // before the device takes another frame: what a device does as soon as an
+    // image is in comes before anything the host sends after it.
+    void AfterNextLoad(std::function<void()> fn);
 
     // How the device takes its time; set before the load.
     std::chrono::milliseconds storingTime{600};
@@ -77,7 +82,8 @@ private:
     void Restart();
 
     DeviceSimulator& m_sim;
-    FirmwareFaults m_faults;  // simulator's thread only
+    FirmwareFaults m_faults;                // simulator's thread only
+    std::function<void()> m_afterNextLoad;  // simulator's thread only
     std::chrono::steady_clock::time_point m_deafUntil{};
 
     mutable std::mutex m_mutex;

@@ -264,8 +264,9 @@ TEST_F(ProgramOnPty, AfterAFirmwareLoadEachAnswerAndScanReachesOneReaderWhole)
         std::vector<std::string> scans;  // as the window spells them
         for (int i = 0; i < kScans; ++i)
             scans.push_back("SCAN-" + std::to_string(i) + "-0123456789[ CR][ LF]");
-        std::thread device([&] {
-            if (!m_sim->Firmware().WaitForLoads(loads + 1, std::chrono::seconds(60))) return;
+        // As soon as the image is in, on the device's own thread, so the scans are
+        // due before the host's next wait for a quiet line begins.
+        m_sim->Firmware().AfterNextLoad([&] {
             // From here the device's bytes trickle, so a reader that starts among
             // them finds a message half come.
             devsim::FaultSettings trickle;
@@ -277,7 +278,6 @@ TEST_F(ProgramOnPty, AfterAFirmwareLoadEachAnswerAndScanReachesOneReaderWhole)
         });
         MessageBoxRecorder boxes;
         frame->SendCommand(orv::res::ID_LOAD_FIRMWARE_RAM);
-        device.join();
         m_sim->SetFaults({});
         ASSERT_EQ(m_sim->Firmware().Loads().size(), loads + 1);
         EXPECT_EQ(m_sim->Firmware().Loads().back().target, "NEWAPPRAM");
