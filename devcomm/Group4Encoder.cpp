@@ -1,5 +1,6 @@
 #include "devcomm/Group4Encoder.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -107,12 +108,14 @@ class BitSink {
 public:
     explicit BitSink(HSTRING* out) : Out(out) {}
 
-    bool Put(Code code)
+    // At most 32 bits at once.
+    bool Put(uint32_t value, unsigned length)
     {
-        Bits = (Bits << code.length) | code.value;
-        Count += code.length;
-        return Count < 32 || Drain();
+        Bits = (Bits << length) | value;
+        Count += length;
+        return Count < 32 || Flush();
     }
+    bool Put(Code code) { return Put(code.value, code.length); }
 
     // Writes what is left, the last byte filled with 0 bits.
     bool Finish()
@@ -122,28 +125,36 @@ public:
             Bits <<= pad;
             Count += pad;
         }
-        if (!Drain()) return false;
+        const unsigned bytes = Count / 8;
+        if (!Room(bytes)) return false;
+        for (unsigned i = 0; i < bytes; ++i) {
+            Count -= 8;
+            Out->Buffer[Position + i] = static_cast<unsigned char>(Bits >> Count);
+        }
+        Position += bytes;
         Out->Length = Position;
         Out->Buffer[Position] = 0;
         return true;
     }
 
 private:
-    bool Drain()
+    // The 32 oldest bits, as 4 bytes at once.
+    bool Flush()
     {
-        const unsigned bytes = Count / 8;
-        if (uint64_t(Position) + bytes > Out->MaximumSize() && !Grow(bytes)) return false;
-        unsigned char* at = Out->Buffer + Position;
-        for (unsigned i = 0; i < bytes; ++i) {
-            Count -= 8;
-            at[i] = static_cast<unsigned char>(Bits >> Count);
-        }
-        Position += bytes;
+        if (!Room(4)) return false;
+        Count -= 32;
+        const uint32_t word = uint32_t(Bits >> Count);
+        const unsigned char bytes[4] = {static_cast<unsigned char>(word >> 24), static_cast<unsigned char>(word >> 16),
+                                        static_cast<unsigned char>(word >> 8), static_cast<unsigned char>(word)};
+        std::memcpy(Out->Buffer + Position, bytes, 4);
+        Position += 4;
         return true;
     }
 
-    bool Grow(unsigned bytes)
+    bool Room(unsigned bytes)
     {
+        if (uint64_t(Position) + bytes <= Out->MaximumSize()) [[likely]]
+            return true;
         const uint64_t wanted = uint64_t(Out->MaximumSize()) * 2 + bytes + 1024;
         if (wanted > UINT32_MAX) return false;
         Out->Length = Position;  // Reallocate keeps Length bytes
@@ -156,78 +167,131 @@ private:
     uint32_t Position = 0;
 };
 
-bool PutRun(BitSink& sink, uint32_t run, bool black)
-{
-    const auto& term = black ? kBlackTerm : kWhiteTerm;
-    const auto& make = black ? kBlackMake : kWhiteMake;
-    for (; run >= kLongestRun; run -= kLongestRun)
-        if (!sink.Put(kExtendedMake[12])) return false;
-    if (run >= 64) {
-        const uint32_t multiple = run / 64;  // 1 .. 39
-        const Code code = multiple <= 27 ? make[multiple - 1] : kExtendedMake[multiple - 28];
-        if (!sink.Put(code)) return false;
+// A run's make-up and terminating codes, together when they fit one Put.
+struct RunCode {
+    uint32_t value;
+    uint8_t length;
+};
+
+template <bool Black>
+struct RunCodes {
+    // Runs below kLongestRun; longer ones start with 2560 make-up codes.
+    RunCode codes[kLongestRun];
+    constexpr RunCodes() : codes{}
+    {
+        const auto& term = Black ? kBlackTerm : kWhiteTerm;
+        const auto& make = Black ? kBlackMake : kWhiteMake;
+        for (uint32_t run = 0; run < kLongestRun; ++run) {
+            const Code t = term[run % 64];
+            Code m{0, 0};
+            if (run >= 64) m = run / 64 <= 27 ? make[run / 64 - 1] : kExtendedMake[run / 64 - 28];
+            codes[run] = {uint32_t(m.value) << t.length | t.value, uint8_t(m.length + t.length)};
+        }
     }
-    return sink.Put(term[run % 64]);
+};
+
+constexpr RunCodes<false> kWhiteRuns;
+constexpr RunCodes<true> kBlackRuns;
+
+// Horizontal mode: its code, then the runs a0a1 in the current colour and a1a2 in
+// the other.
+bool PutHorizontal(BitSink& sink, uint32_t first, uint32_t second, bool black)
+{
+    const RunCode* firstCodes = black ? kBlackRuns.codes : kWhiteRuns.codes;
+    const RunCode* secondCodes = black ? kWhiteRuns.codes : kBlackRuns.codes;
+    if (first < kLongestRun && second < kLongestRun) [[likely]] {
+        const RunCode a = firstCodes[first], b = secondCodes[second];
+        return sink.Put(uint32_t(kHorizontal.value) << a.length | a.value, kHorizontal.length + a.length) &&
+               sink.Put(b.value, b.length);
+    }
+    if (!sink.Put(kHorizontal)) return false;
+    for (; first >= kLongestRun; first -= kLongestRun)
+        if (!sink.Put(kExtendedMake[12])) return false;
+    if (!sink.Put(firstCodes[first].value, firstCodes[first].length)) return false;
+    for (; second >= kLongestRun; second -= kLongestRun)
+        if (!sink.Put(kExtendedMake[12])) return false;
+    return sink.Put(secondCodes[second].value, secondCodes[second].length);
 }
 
 // Positions where the colour changes (the first change is to black), followed
 // by the end markers. list has room for width + kEndMarkers entries.
 uint32_t FindChanges(const unsigned char* row, uint32_t bytes, uint32_t width, uint32_t* list)
 {
-    uint32_t n = 0;
-    unsigned last = 0;  // colour of the previous pixel: 0 white, 1 black
-    for (uint32_t i = 0; i < bytes; ++i) {
-        const unsigned b = row[i];
-        // A set bit in d marks a pixel that differs from the one before it.
-        unsigned d = b ^ ((b >> 1) | (last << 7));
-        last = b & 1;
+    uint32_t* out = list;
+    uint64_t last = 0;  // colour of the previous pixel: 0 white, 1 black
+    // A set bit in d marks a pixel that differs from the one before it; white
+    // and black stretches go 64 pixels at a time.
+    auto changes = [&](uint64_t d, uint32_t first) {
         while (d != 0) {
-            const unsigned lead = unsigned(__builtin_clz(d)) - 24;
-            list[n++] = i * 8 + lead;
-            d &= ~(0x80u >> lead);
+            const unsigned bit = 63u ^ unsigned(__builtin_clzll(d));  // from the right
+            *out++ = first + 63 - bit;
+            d &= ~(uint64_t(1) << bit);
         }
+    };
+    uint32_t i = 0;
+    for (; i + 8 <= bytes; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, row + i, 8);
+        if constexpr (std::endian::native == std::endian::little) w = __builtin_bswap64(w);
+        const uint64_t d = w ^ ((w >> 1) | (last << 63));
+        last = w & 1;
+        changes(d, i * 8);
     }
+    if (i < bytes) {
+        const unsigned left = bytes - i;  // 1 .. 7
+        uint64_t w = 0;
+        for (unsigned k = 0; k < left; ++k)
+            w |= uint64_t(row[i + k]) << (56 - 8 * k);
+        const uint64_t d = (w ^ ((w >> 1) | (last << 63))) & ~(~uint64_t(0) >> (8 * left));
+        changes(d, i * 8);
+    }
+    const uint32_t n = uint32_t(out - list);
     for (unsigned k = 0; k < kEndMarkers; ++k)
         list[n + k] = width;
     return n;
 }
 
+// The changes of cur coded against those of ref. Both lists end in markers at
+// width, and ref[-1] is 0, so none of the searches below needs a bound of its own.
+//
+// b1 is the first change of ref right of a0 to the colour opposite a0's: a change
+// of the same kind as a1, so at an index of a1's parity (even: to black). The
+// changes of that parity before b1's index are at or left of a0, so each search
+// goes on, two at a time, from where the last one stopped.
 bool CodeLine(BitSink& sink, const uint32_t* cur, const uint32_t* ref, uint32_t width)
 {
-    int64_t a0 = -1;
-    bool black = false;  // colour of the current run
-    uint32_t ia1 = 0;    // index of a1 in cur
-    uint32_t ir = 0;     // first change of ref to the right of a0
-    while (a0 < int64_t(width)) {
-        while (int64_t(ref[ir]) <= a0 && ref[ir] < width)
-            ++ir;
-        // b1 changes to the colour opposite to the current one: to black at even
-        // indices, to white at odd ones; end markers serve either way.
-        uint32_t ib1 = ir;
-        if (ref[ib1] < width && (ib1 % 2 == 1) != black) ++ib1;
+    int32_t a0 = -1;   // the imaginary change before the line at the start
+    uint32_t ia1 = 0;  // index of a1 in cur
+    int64_t ib1 = 0;   // index of b1 in ref
+    for (;;) {
+        // Mostly zero or one step: the first without a branch.
+        ib1 += 2 * int64_t(int32_t(ref[ib1]) <= a0);
+        while (int32_t(ref[ib1]) <= a0)
+            ib1 += 2;
         const uint32_t b1 = ref[ib1];
         const uint32_t b2 = ref[ib1 + 1];
         const uint32_t a1 = cur[ia1];
         if (b2 < a1) {
             if (!sink.Put(kPass)) return false;
-            a0 = b2;
+            a0 = int32_t(b2);
+            ib1 += 2;
             continue;
         }
-        const int64_t d = int64_t(a1) - int64_t(b1);
-        if (d >= -3 && d <= 3) {
-            if (!sink.Put(kVertical[d + 3])) return false;
-            a0 = a1;
-            black = !black;
+        const uint32_t vertical = a1 - b1 + 3;  // 0 .. 6 for a1 - b1 from -3 to 3
+        if (vertical <= 6) {
+            if (!sink.Put(kVertical[vertical])) return false;
+            if (a1 >= width) return true;
+            a0 = int32_t(a1);
             ++ia1;
+            --ib1;  // the other parity: the change just before b1 may lie right of a1
             continue;
         }
         const uint32_t a2 = cur[ia1 + 1];
-        const uint32_t start = a0 < 0 ? 0 : uint32_t(a0);
-        if (!sink.Put(kHorizontal) || !PutRun(sink, a1 - start, black) || !PutRun(sink, a2 - a1, !black)) return false;
-        a0 = a2;
+        if (!PutHorizontal(sink, a1 - uint32_t(a0 < 0 ? 0 : a0), a2 - a1, ia1 & 1)) return false;
+        if (a2 >= width) return true;
+        a0 = int32_t(a2);
         ia1 += 2;
     }
-    return true;
 }
 
 }  // namespace
@@ -240,12 +304,12 @@ bool G4Encode(const unsigned char* rows, unsigned length, unsigned short width, 
     const uint32_t rowBytes = width / 8u;
     if (uint64_t(rowBytes) * height > length) return false;
 
-    // Room for every change of a line, the end markers and the index overshoot of
-    // b1/b2 past the last change.
-    const size_t entries = size_t(width) + kEndMarkers + 2;
+    // Room for every change of a line and the end markers, after a 0 that the
+    // search for b1 may step back to.
+    const size_t entries = 1 + size_t(width) + kEndMarkers;
     std::vector<uint32_t> lineA(entries), lineB(entries);
-    uint32_t* ref = lineA.data();
-    uint32_t* cur = lineB.data();
+    uint32_t* ref = lineA.data() + 1;
+    uint32_t* cur = lineB.data() + 1;
     for (unsigned k = 0; k < kEndMarkers; ++k)
         ref[k] = width;  // the imaginary all-white line before the first
 
