@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstring>
 #include <memory>
-#include <vector>
 
 #include "strings/DeltaFilter.h"
 #include "strings/HBitString.h"
@@ -77,7 +76,7 @@ void FillLookup(HUFFMAN_MODEL* model, int node, unsigned depth, unsigned code, u
         return;
     }
     unsigned target = unsigned(node);
-    if (at.ChildIsLeaf) target = kLookupLeaf | (at.Child < 256 ? kLookupByte : 0) | unsigned(at.Child);
+    if (at.ChildIsLeaf) target |= kLookupLeaf | (at.Child < 256 ? kLookupByte : 0);
     uint16_t row[HUFFMAN_LOOKUP_BITS];
     std::memcpy(row, path, sizeof row);
     for (unsigned k = depth; k < HUFFMAN_LOOKUP_BITS; ++k)
@@ -158,8 +157,9 @@ inline int ReadSymbol(HUFFMAN_MODEL* model, HUFFMAN_BIT_READER& in)
     const unsigned taken = (entry >> 10) & 0xF;
     in.Bits <<= taken;
     in.Count -= int(taken);
-    int symbol = int(entry & 0x3FF);
-    if (!(entry & kLookupLeaf)) symbol = model->Nodes[WalkToLeaf(model->Nodes, in, symbol)].Child;
+    int node = int(entry & 0x3FF);
+    if (!(entry & kLookupLeaf)) node = WalkToLeaf(model->Nodes, in, node);
+    int symbol = model->Nodes[node].Child;
     if (in.Count < 0) return -1;
     if (symbol == HUFFMAN_ESCAPE) {
         Refill(in);
@@ -221,13 +221,14 @@ inline void CountSymbol(HUFFMAN_MODEL* model, int symbol)
 }
 
 // The same update along the path of a byte's lookup entry: until a node has to
-// move, the nodes above it are known without loading each one's parent.
-inline void CountAlong(HUFFMAN_MODEL* model, int symbol, const uint16_t* path)
+// move, the nodes above it are known without loading each one's parent. True when
+// the tree may have changed (a node moved, or the weights were halved).
+inline bool CountAlong(HUFFMAN_MODEL* model, int symbol, const uint16_t* path)
 {
     HUFFMAN_NODE* nodes = model->Nodes;
     if (nodes[0].Weight == HUFFMAN_RESCALE_WEIGHT) [[unlikely]] {
         CountSymbol(model, symbol);
-        return;
+        return true;
     }
     char* base = reinterpret_cast<char*>(model);
 #pragma GCC unroll 8
@@ -236,11 +237,12 @@ inline void CountAlong(HUFFMAN_MODEL* model, int symbol, const uint16_t* path)
         const uint32_t weight = node->Weight;
         if (node[-1].Weight == weight) [[unlikely]] {
             CountFrom(model, int(node - nodes));
-            return;
+            return true;
         }
         node->Weight = weight + 1;
     }
     ++nodes[0].Weight;
+    return false;
 }
 
 }  // namespace
@@ -315,6 +317,9 @@ void HuffmanExchangeNodes(HUFFMAN_MODEL* model, int i, int j)
     std::swap(a.Child, b.Child);
     LinkNode(model, i);
     LinkNode(model, j);
+    // Two leaves of bytes that change places leave every path as it was: the lookup
+    // names positions, and reads the byte from the node.
+    if (a.ChildIsLeaf && b.ChildIsLeaf && (a.Child < 256) == (b.Child < 256)) return;
     NoteChange(model, i);
     NoteChange(model, j);
 }
@@ -380,35 +385,45 @@ bool HuffmanDecompress(HSTRING* data)
     // Every code takes at least one bit, which bounds what a stream can restore.
     uint32_t announced = 0;
     data->ReadLongAt(0, 4, &announced);
-    std::vector<uint8_t> restored(std::max<uint64_t>(std::min<uint64_t>(announced, uint64_t(streamLength) * 8), 64));
+    size_t room = std::max<uint64_t>(std::min<uint64_t>(announced, uint64_t(streamLength) * 8), 64);
+    auto restored = std::make_unique_for_overwrite<uint8_t[]>(room);
     size_t count = 0;
 
     auto model = std::make_unique<HUFFMAN_MODEL>();
     HuffmanResetTree(model.get());
     HUFFMAN_MODEL* m = model.get();
-    for (;; ++count) {
-        if (count == restored.size()) restored.resize(restored.size() * 2);
-        if (m->ChangedCount != 0) [[unlikely]]
-            UpdateLookup(m);
+    UpdateLookup(m);
+    // The lookup is brought up to date after each symbol that changed the tree, so
+    // every read starts from a current one.
+    for (;;) {
+        if (count == room) {
+            auto larger = std::make_unique_for_overwrite<uint8_t[]>(room * 2);
+            std::memcpy(larger.get(), restored.get(), room);
+            restored = std::move(larger);
+            room *= 2;
+        }
         if (input.Count < HUFFMAN_LOOKUP_BITS) Refill(input);
         // A byte that the lookup gives whole, with bits to spare: the common case.
         const unsigned index = unsigned(input.Bits >> (64 - HUFFMAN_LOOKUP_BITS));
         const unsigned entry = m->Lookup[index];
         if ((entry & kLookupByte) && input.Count >= HUFFMAN_LOOKUP_BITS) [[likely]] {
+            const int byte = m->Nodes[entry & 0x3FF].Child;
             const unsigned taken = (entry >> 10) & 0xF;
             input.Bits <<= taken;
             input.Count -= int(taken);
-            restored[count] = uint8_t(entry);
-            CountAlong(m, int(entry & 0xFF), m->LookupPath[index]);
+            restored[count++] = uint8_t(byte);
+            if (CountAlong(m, byte, m->LookupPath[index]) && m->ChangedCount != 0) [[unlikely]]
+                UpdateLookup(m);
             continue;
         }
         const int symbol = ReadSymbol(m, input);
         if (symbol < 0) return false;  // cut off before END, or corrupt
         if (symbol == HUFFMAN_END) break;
-        restored[count] = uint8_t(symbol);
+        restored[count++] = uint8_t(symbol);
         CountSymbol(m, symbol);
+        if (m->ChangedCount != 0) UpdateLookup(m);
     }
-    if (count > UINT32_MAX || !data->Copy(restored.data(), unsigned(count))) return false;
+    if (count > UINT32_MAX || !data->Copy(restored.get(), unsigned(count))) return false;
     DeltaDecode(data, int(stride));
     return true;
 }

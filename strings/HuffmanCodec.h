@@ -42,10 +42,11 @@ struct HUFFMAN_MODEL {
     HUFFMAN_NODE Nodes[HUFFMAN_NODE_COUNT];
     int NextFreeNode;
     // The decoder's first step: for the next HUFFMAN_LOOKUP_BITS bits, the bits taken
-    // (bits 10 to 13) to the leaf they reach (its symbol, with bit 15 set, and bit 14
-    // when it is a byte's) or to the node they lead to. Weights do not alter it, only a change of a node's contents,
-    // so the nodes changed since the last read are listed and their entries redone
-    // before the next one; past HUFFMAN_CHANGE_LIMIT the whole table is.
+    // (bits 10 to 13) to the node they lead to, with bit 15 set when it is a leaf and
+    // bit 14 when it is a byte's (the symbol is read from the node). Neither weights
+    // nor two byte leaves that change places alter it, only a change of the subtree
+    // at a node, so the nodes changed since the last read are listed and their
+    // entries redone before the next one; past HUFFMAN_CHANGE_LIMIT the whole table is.
     uint16_t Lookup[1 << HUFFMAN_LOOKUP_BITS];
     // With each entry the nodes its bits pass below the root, root side first, as
     // byte offsets into the model: the update after a byte read this way needs no
