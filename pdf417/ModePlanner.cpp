@@ -45,7 +45,9 @@ class PlanTrail {
 public:
     static constexpr int kEmpty = -1;
 
-    explicit PlanTrail(size_t length) { nodes_.reserve(2 * length + 16); }
+    // Room for the four to five pieces a byte that mixed data leaves, so that the
+    // trail is not copied as it grows.
+    explicit PlanTrail(size_t length) { nodes_.reserve(5 * length + 16); }
 
     int Append(int plan, int run, const char* text)
     {
