@@ -20,8 +20,10 @@ inline bool EqualsIgnoringCase(std::u16string_view a, std::u16string_view b)
 
 inline void AppendAscii(std::u16string& out, std::string_view text)
 {
-    for (char c : text)
-        out.push_back(char16_t(static_cast<unsigned char>(c)));
+    const size_t at = out.size();
+    out.resize(at + text.size());
+    for (size_t i = 0; i < text.size(); ++i)
+        out[at + i] = char16_t(static_cast<unsigned char>(text[i]));
 }
 
 inline std::u16string FromAscii(std::string_view text)
