@@ -16,6 +16,7 @@ class QWidget;
 
 class CProgressDlg;
 class CStatusBoxDlg;
+class IOperationReport;
 
 class IProgressWindow {
 public:
@@ -42,6 +43,9 @@ public:
     virtual bool IsVisible() const = 0;
     // The control of line id (IDC_STATUS_LINE1 or 2); null for another id.
     virtual QWidget* GetLineControl(int id) const = 0;
+    // A report whose status text lands on line id, for an operation that
+    // reports into the box; null for another id.
+    virtual IOperationReport* GetLineReport(int id) = 0;
     virtual QWidget* GetWidget() const = 0;
 };
 

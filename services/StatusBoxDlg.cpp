@@ -41,6 +41,11 @@ bool CStatusBoxDlg::IsWindowVisible() const { return m_pWindow && m_pWindow->IsV
 
 QWidget* CStatusBoxDlg::GetDlgItem(int id) const { return m_pWindow ? m_pWindow->GetLineControl(id) : nullptr; }
 
+IOperationReport* CStatusBoxDlg::GetLineReport(int id) const
+{
+    return m_pWindow ? m_pWindow->GetLineReport(id) : nullptr;
+}
+
 CString CStatusBoxDlg::GetDlgItemText(int id) const
 {
     // A wait may have written into the line's control itself: the window knows.

@@ -38,6 +38,8 @@ public:
     // without a window.
     QWidget* GetDlgItem(int id) const;
     CString GetDlgItemText(int id) const;
+    // A line as an operation's status report; null without a window.
+    IOperationReport* GetLineReport(int id) const;
 
     // The window, null while there is none.
     IStatusWindow* GetWindow() const { return m_pWindow.get(); }

@@ -2,10 +2,13 @@
 
 #include <QPointer>
 
+#include <optional>
+
 #include "services/ShellWindows.h"
 #include "services/qt/ProgressWindow.h"
 #include "services/qt/QtMessagePump.h"
 #include "services/qt/StatusBoxWindow.h"
+#include "services/qt/WidgetReport.h"
 
 namespace {
 
@@ -47,7 +50,13 @@ private:
 class StatusHandle : public IStatusWindow {
 public:
     explicit StatusHandle(CStatusBoxWindow* window) : m_window(window) {}
-    ~StatusHandle() override { delete m_window.data(); }
+    ~StatusHandle() override
+    {
+        // The reports first: they hold the window's line controls.
+        for (std::optional<CWidgetReport>& report : m_lineReports)
+            report.reset();
+        delete m_window.data();
+    }
 
     void SetLine(int id, const CString& text) override
     {
@@ -68,10 +77,18 @@ public:
         if (!m_window || (id != IDC_STATUS_LINE1 && id != IDC_STATUS_LINE2)) return nullptr;
         return m_window->GetDlgItem(id);
     }
+    IOperationReport* GetLineReport(int id) override
+    {
+        if (id != IDC_STATUS_LINE1 && id != IDC_STATUS_LINE2) return nullptr;
+        std::optional<CWidgetReport>& report = m_lineReports[id == IDC_STATUS_LINE1 ? 0 : 1];
+        if (!report) report.emplace(GetLineControl(id), nullptr);
+        return &*report;
+    }
     QWidget* GetWidget() const override { return m_window; }
 
 private:
     QPointer<CStatusBoxWindow> m_window;
+    std::optional<CWidgetReport> m_lineReports[2];
 };
 
 class QtShellWindows : public IShellWindows {

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 
+#include "services/OperationReport.h"
 #include "services/qt/StatusBoxWindow.h"
 #include "tests/services/qt/ShellTestMain.h"
 
@@ -45,6 +46,11 @@ TEST(StatusBoxDlg, HiddenTwoCentredLinesUntilShown)
     // A wait writes its own text into the second line; the box reads it back.
     line2->setText("Checking COM3 at 9600 Baud");
     EXPECT_EQ(box.GetDlgItemText(IDC_STATUS_LINE2), "Checking COM3 at 9600 Baud");
+    // Or reports it there.
+    ASSERT_NE(box.GetLineReport(IDC_STATUS_LINE2), nullptr);
+    box.GetLineReport(IDC_STATUS_LINE2)->SetStatusText("Checking COM3 at 19200 Baud");
+    EXPECT_EQ(box.GetDlgItemText(IDC_STATUS_LINE2), "Checking COM3 at 19200 Baud");
+    EXPECT_EQ(box.GetLineReport(IDC_STATUS_LINE2 + 1), nullptr);
     box.ShowWindow(TRUE);
     EXPECT_TRUE(window->isVisible());
     box.ShowWindow(FALSE);
