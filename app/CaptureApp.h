@@ -20,7 +20,7 @@
 #include "app/CmdLineApp.h"
 #include "app/CommandCenterDlg.h"
 #include "devcomm/Callbacks.h"
-#include "device/SerComm.h"
+#include "device/port/SerComm.h"
 #include "framework/CRect.h"
 #include "framework/CString.h"
 #include "framework/Types.h"

@@ -5,7 +5,7 @@
 #include "app/CommandCenterDlg.h"
 #include "app/StickyChildWnd.h"
 #include "app/TemplateDocuments.h"
-#include "device/Device.h"
+#include "device/object/Device.h"
 #include "framework/qt/CmdUI.h"
 #include "resources/ResourceIds.h"
 

@@ -15,7 +15,7 @@
 #include "app/StickyChildWnd.h"
 #include "devcomm/DeviceCommandHandler.h"
 #include "devcomm/TagDispatcher.h"
-#include "device/Device.h"
+#include "device/object/Device.h"
 #include "framework/qt/DocTemplate.h"
 #include "framework/qt/WaitCursor.h"
 

@@ -13,7 +13,7 @@
 #include "app/TemplateDocuments.h"
 #include "devcomm/DeviceCommandHandler.h"
 #include "devcomm/HImage.h"
-#include "device/ImageDevice.h"
+#include "device/kinds/ImageDevice.h"
 #include "framework/AtomicFile.h"
 #include "framework/Exceptions.h"
 #include "memblock/GlobalMemory.h"

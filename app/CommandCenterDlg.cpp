@@ -22,7 +22,7 @@
 #include "devcomm/WireConstants.h"
 #include "services/MessagePump.h"
 #include "devcomm/DeviceCommandHandler.h"
-#include "device/Device.h"
+#include "device/object/Device.h"
 #include "framework/qt/FileDialog.h"
 #include "framework/qt/MainWindow.h"
 #include "framework/qt/MessageBox.h"

@@ -6,7 +6,7 @@
 #include "app/CaptureApp.h"
 #include "app/DeviceMenuCommands.h"
 #include "devcomm/DeviceCommandHandler.h"
-#include "device/Device.h"
+#include "device/object/Device.h"
 #include "framework/qt/QtText.h"
 #include "services/MessagePump.h"
 

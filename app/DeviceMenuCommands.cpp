@@ -21,7 +21,7 @@
 #include "devcomm/TagCommands.h"
 #include "devcomm/TagDispatcher.h"
 #include "devcomm/WireConstants.h"
-#include "device/Device.h"
+#include "device/object/Device.h"
 #include "framework/qt/FileDialog.h"
 #include "framework/qt/MessageBox.h"
 #include "framework/qt/QtText.h"

@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "device/SerComm.h"
+#include "device/port/SerComm.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "app/PreferencesDlg.h"
 #include "framework/qt/QtText.h"
 #include "services/MessagePump.h"
-#include "device/CommPortDlg.h"
+#include "device/ui/CommPortDlg.h"
 #include "memblock/GlobalMemory.h"
 #include "framework/qt/Clipboard.h"
 #include "framework/qt/DocTemplate.h"

@@ -5,7 +5,7 @@
 #include "app/MainFrame.h"
 #include "services/MessagePump.h"
 #include "devcomm/DeviceCommandHandler.h"
-#include "device/Device.h"
+#include "device/object/Device.h"
 #include "framework/qt/MainWindow.h"
 #include "framework/qt/MessageBox.h"
 #include "resources/StringResources.h"

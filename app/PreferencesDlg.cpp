@@ -12,7 +12,7 @@
 #include "app/CaptureApp.h"
 #include "app/MainFrame.h"
 #include "devcomm/DeviceCommandHandler.h"
-#include "device/Device.h"
+#include "device/object/Device.h"
 #include "framework/qt/MainWindow.h"
 #include "framework/qt/QtText.h"
 

@@ -17,7 +17,7 @@
 #include <new>
 #include <vector>
 
-#include "device/ImageDevice.h"
+#include "device/kinds/ImageDevice.h"
 #include "framework/qt/CmdUI.h"
 #include "framework/qt/MessageBox.h"
 #include "framework/qt/WinApp.h"

@@ -11,7 +11,7 @@
 #include <QPushButton>
 #include <QWindow>
 
-#include "device/Device.h"
+#include "device/object/Device.h"
 #include "framework/qt/FileDialog.h"
 #include "framework/qt/MDIFrameWnd.h"
 #include "framework/qt/MainWindow.h"

@@ -28,9 +28,9 @@
 
 #include "bench/BenchRun.h"
 #include "bench/HeldLine.h"
-#include "device/Device.h"
-#include "device/DeviceName.h"
-#include "device/SerComm.h"
+#include "device/data/DeviceName.h"
+#include "device/object/Device.h"
+#include "device/port/SerComm.h"
 #include "framework/qt/MainWindow.h"
 #include "services/MessagePump.h"
 #include "tools/devsim/DeviceSimulator.h"

@@ -22,10 +22,10 @@
 #include <unistd.h>
 
 #include "bench/BenchRun.h"
-#include "device/Device.h"
-#include "device/DeviceName.h"
-#include "device/DeviceSetting.h"
-#include "device/SerComm.h"
+#include "device/data/DeviceName.h"
+#include "device/object/Device.h"
+#include "device/port/SerComm.h"
+#include "device/settings/DeviceSetting.h"
 #include "framework/qt/MainWindow.h"
 #include "services/MessagePump.h"
 #include "services/qt/QtShellServices.h"

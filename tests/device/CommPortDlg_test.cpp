@@ -1,6 +1,6 @@
 // Comm Port Settings offscreen, over a real pseudo-terminal: the open port's
 // settings shown, Open Port re-opens at the chosen ones, Cancel changes nothing.
-#include "device/CommPortDlg.h"
+#include "device/ui/CommPortDlg.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <QTimer>
 #include <functional>
 
-#include "device/SerComm.h"
+#include "device/port/SerComm.h"
 #include "tools/devsim/PseudoTerminal.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The product families of the compatibility file: one-way pairs, same base
 // numbers without the table, and the file shipped with the program.
-#include "device/CompatibilityTable.h"
+#include "device/data/CompatibilityTable.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "device/DataFileReader.h"
+#include "device/data/DataFileReader.h"
 
 #include <gtest/gtest.h>
 

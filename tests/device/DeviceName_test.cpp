@@ -1,4 +1,4 @@
-#include "device/DeviceName.h"
+#include "device/data/DeviceName.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <fstream>
 #include <functional>
 
-#include "device/ChooseDeviceDlg.h"
+#include "device/ui/ChooseDeviceDlg.h"
 #include "framework/CArchive.h"
 #include "framework/CFile.h"
 #include "framework/qt/MessageBox.h"

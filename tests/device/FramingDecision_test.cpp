@@ -1,7 +1,7 @@
 // The framing decision from the four status-reply bytes: every row of both
 // tables, the edge cases, and agreement with the simulator's line model for
 // every framing a device can have.
-#include "device/FramingDecision.h"
+#include "device/port/FramingDecision.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "device/StepProgressDlg.h"
+#include "device/ui/StepProgressDlg.h"
 
 #include <gtest/gtest.h>
 

@@ -20,7 +20,7 @@
 #include <memory>
 #include <thread>
 
-#include "device/DeviceClock.h"
+#include "device/port/DeviceClock.h"
 #include "tools/devsim/DeviceSimulator.h"
 
 namespace device_test {

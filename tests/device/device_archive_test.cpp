@@ -5,7 +5,7 @@
 #include <string>
 
 #include "devcomm/DeviceCommandHandler.h"
-#include "device/Device.h"
+#include "device/object/Device.h"
 #include "framework/CArchive.h"
 #include "framework/qt/MessageBox.h"
 #include "tests/device/ArchiveBytes.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <unistd.h>
 
-#include "device/Device.h"
-#include "device/SerComm.h"
+#include "device/object/Device.h"
+#include "device/port/SerComm.h"
 #include "framework/qt/MessageBox.h"
 #include "services/MessagePump.h"
 #include "strings/HString.h"

@@ -11,8 +11,8 @@
 #include <thread>
 #include <unistd.h>
 
-#include "device/Device.h"
-#include "device/SerComm.h"
+#include "device/object/Device.h"
+#include "device/port/SerComm.h"
 #include "framework/qt/MessageBox.h"
 #include "framework/qt/WaitCursor.h"
 #include "framework/qt/WindowMessage.h"

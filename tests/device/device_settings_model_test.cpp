@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "device/Device.h"
-#include "device/DeviceSetting.h"
-#include "device/ReplyItems.h"
-#include "device/SymbologyTable.h"
+#include "device/object/Device.h"
+#include "device/settings/DeviceSetting.h"
+#include "device/settings/ReplyItems.h"
+#include "device/settings/SymbologyTable.h"
 #include "framework/CArchive.h"
 #include "tests/device/ArchiveBytes.h"
 

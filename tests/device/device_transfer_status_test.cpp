@@ -6,9 +6,9 @@
 #include <QProgressBar>
 #include <QWidget>
 
-#include "device/Device.h"
-#include "device/SerComm.h"
-#include "device/StepProgressDlg.h"
+#include "device/object/Device.h"
+#include "device/port/SerComm.h"
+#include "device/ui/StepProgressDlg.h"
 #include "framework/qt/MainWindow.h"
 #include "framework/qt/QtText.h"
 #include "framework/qt/WaitCursor.h"

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <unistd.h>
 
-#include "device/PortList.h"
+#include "device/port/PortList.h"
 
 namespace fs = std::filesystem;
 

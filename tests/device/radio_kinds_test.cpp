@@ -5,10 +5,10 @@
 #include <memory>
 #include <string>
 
-#include "device/DeviceSetting.h"
-#include "device/ImageDevice.h"
-#include "device/RFBaseDevice.h"
-#include "device/RFScannerDevice.h"
+#include "device/kinds/ImageDevice.h"
+#include "device/kinds/RFBaseDevice.h"
+#include "device/kinds/RFScannerDevice.h"
+#include "device/settings/DeviceSetting.h"
 
 namespace {
 

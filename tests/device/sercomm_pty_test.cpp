@@ -11,8 +11,8 @@
 #include <thread>
 #include <unistd.h>
 
-#include "device/DeviceClock.h"
-#include "device/SerComm.h"
+#include "device/port/DeviceClock.h"
+#include "device/port/SerComm.h"
 #include "framework/qt/MessageBox.h"
 #include "framework/qt/WindowMessage.h"
 #include "tests/device/SerialOnPty.h"

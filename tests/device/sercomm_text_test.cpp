@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "device/SerComm.h"
+#include "device/port/SerComm.h"
 #include "framework/qt/MessageBox.h"
 
 TEST(SerCommSettingsText, Parsing)

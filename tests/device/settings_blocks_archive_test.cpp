@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
-#include "device/Device.h"
-#include "device/FormatKeyEntry.h"
-#include "device/PreSufEntry.h"
+#include "device/object/Device.h"
+#include "device/settings/FormatKeyEntry.h"
+#include "device/settings/PreSufEntry.h"
 #include "framework/CArchive.h"
 #include "tests/device/ArchiveBytes.h"
 

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "device/Device.h"
-#include "device/DeviceSetting.h"
-#include "device/FormatKeyEntry.h"
-#include "device/PreSufEntry.h"
-#include "device/TerminalList.h"
+#include "device/object/Device.h"
+#include "device/settings/DeviceSetting.h"
+#include "device/settings/FormatKeyEntry.h"
+#include "device/settings/PreSufEntry.h"
+#include "device/settings/TerminalList.h"
 
 namespace {
 

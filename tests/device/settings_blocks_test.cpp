@@ -11,13 +11,13 @@
 #include <unistd.h>
 #include <vector>
 
-#include "device/BlockCommands.h"
-#include "device/DataFileReader.h"
-#include "device/Device.h"
-#include "device/FormatCommandCatalog.h"
-#include "device/FormatKeyEntry.h"
-#include "device/PreSufEntry.h"
-#include "device/TerminalList.h"
+#include "device/data/DataFileReader.h"
+#include "device/object/Device.h"
+#include "device/settings/BlockCommands.h"
+#include "device/settings/FormatCommandCatalog.h"
+#include "device/settings/FormatKeyEntry.h"
+#include "device/settings/PreSufEntry.h"
+#include "device/settings/TerminalList.h"
 
 namespace {
 

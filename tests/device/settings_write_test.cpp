@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "device/Device.h"
+#include "device/object/Device.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <unistd.h>
 
 #include "devcomm/DeviceCommandHandler.h"
-#include "device/Device.h"
-#include "device/SerComm.h"
+#include "device/object/Device.h"
+#include "device/port/SerComm.h"
 #include "framework/qt/MainWindow.h"
 #include "tests/support/SimulatorOnLink.h"
 #include "tests/workbench/WorkbenchFixture.h"

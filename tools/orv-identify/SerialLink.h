@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <string>
 
-#include "device/DeviceClock.h"
-#include "device/SerComm.h"
+#include "device/port/DeviceClock.h"
+#include "device/port/SerComm.h"
 #include "devcomm/HComm.h"
 #include "devcomm/HTransferStatus.h"
 

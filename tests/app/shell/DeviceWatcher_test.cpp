@@ -13,7 +13,7 @@
 #include <unistd.h>
 
 #include "app/DeviceWatcher.h"
-#include "device/SerComm.h"
+#include "device/port/SerComm.h"
 #include "framework/qt/MessageBox.h"
 #include "tools/devsim/DeviceSimulator.h"
 

@@ -23,7 +23,7 @@
 #include "devcomm/DeviceCommandHandler.h"
 #include "devcomm/TagCommands.h"
 #include "devcomm/WireConstants.h"
-#include "device/Device.h"
+#include "device/object/Device.h"
 #include "framework/qt/DocTemplate.h"
 #include "framework/qt/QtText.h"
 #include "framework/qt/WindowMessage.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/MainFrame.h"
-#include "device/Device.h"
+#include "device/object/Device.h"
 #include "tests/app/shell/MainFrameOnPty.h"
 #include "tests/framework/qt/QtTestMain.h"
 #include "tools/devsim/DeviceSimulator.h"

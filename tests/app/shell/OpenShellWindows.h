@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "device/StepProgressDlg.h"
+#include "device/ui/StepProgressDlg.h"
 #include "services/qt/ProgressWindow.h"
 #include "services/qt/StatusBoxWindow.h"
 

@@ -26,7 +26,7 @@
 #include "app/DeviceMenuCommands.h"
 #include "app/MainFrame.h"
 #include "devcomm/DeviceCommandHandler.h"
-#include "device/Device.h"
+#include "device/object/Device.h"
 #include "framework/qt/FileDialog.h"
 #include "framework/qt/MainWindow.h"
 #include "framework/qt/MessageBox.h"

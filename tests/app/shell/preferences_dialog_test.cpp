@@ -19,7 +19,7 @@
 #include "app/MainFrame.h"
 #include "app/PreferencesDlg.h"
 #include "devcomm/DeviceCommandHandler.h"
-#include "device/Device.h"
+#include "device/object/Device.h"
 #include "framework/qt/MainWindow.h"
 #include "framework/qt/MessageBox.h"
 #include "resources/ResourceIds.h"

@@ -24,7 +24,7 @@
 #include "app/ScanDataDoc.h"
 #include "app/ScanView.h"
 #include "app/StickyChildWnd.h"
-#include "device/CompatibilityTable.h"
+#include "device/data/CompatibilityTable.h"
 #include "framework/qt/DocTemplate.h"
 #include "framework/qt/FileDialog.h"
 #include "framework/qt/MainWindow.h"

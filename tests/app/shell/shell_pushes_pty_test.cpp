@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "devcomm/DeviceCommandHandler.h"
-#include "device/Device.h"
+#include "device/object/Device.h"
 #include "framework/qt/MessageBox.h"
 #include "imageview/TdxDoc.h"
 #include "imaging/Tdx.h"

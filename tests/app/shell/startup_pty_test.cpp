@@ -10,7 +10,7 @@
 
 #include <unistd.h>
 
-#include "device/Device.h"
+#include "device/object/Device.h"
 #include "framework/qt/MainWindow.h"
 #include "framework/qt/MessageBox.h"
 #include "framework/qt/WindowMessage.h"

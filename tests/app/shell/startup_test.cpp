@@ -6,8 +6,8 @@
 #include <QMdiArea>
 
 #include "app/VendorSettings.h"
-#include "device/Device.h"
-#include "device/ImageDevice.h"
+#include "device/object/Device.h"
+#include "device/kinds/ImageDevice.h"
 #include "framework/qt/MainWindow.h"
 #include "framework/qt/MessageBox.h"
 #include "tests/app/shell/ShellFixture.h"

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "devcomm/WireConstants.h"
-#include "device/FramingDecision.h"
-#include "device/ImageDevice.h"
-#include "device/SerComm.h"
+#include "device/kinds/ImageDevice.h"
+#include "device/port/FramingDecision.h"
+#include "device/port/SerComm.h"
 #include "tests/device/fuzz/ScriptedPort.h"
 
 namespace {

@@ -10,10 +10,10 @@
 #include <memory>
 #include <string>
 
-#include "device/Device.h"
-#include "device/ImageDevice.h"
-#include "device/MatrixDevice.h"
-#include "device/SerComm.h"
+#include "device/kinds/ImageDevice.h"
+#include "device/kinds/MatrixDevice.h"
+#include "device/object/Device.h"
+#include "device/port/SerComm.h"
 #include "framework/CStringArray.h"
 #include "framework/qt/MessageBox.h"
 #include "framework/qt/WaitCursor.h"

@@ -11,8 +11,8 @@
 #include <QObject>
 #include <QWidget>
 
-#include "device/CompatibilityTable.h"
-#include "device/DeviceName.h"
+#include "device/data/CompatibilityTable.h"
+#include "device/data/DeviceName.h"
 #include "framework/qt/MainWindow.h"
 #include "services/qt/QtShellServices.h"
 

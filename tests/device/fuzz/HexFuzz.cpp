@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "device/Device.h"
-#include "device/HexImage.h"
-#include "device/SerComm.h"
+#include "device/flashing/HexImage.h"
+#include "device/object/Device.h"
+#include "device/port/SerComm.h"
 #include "framework/qt/MessageBox.h"
 #include "services/MessagePump.h"
 #include "tests/device/fuzz/ScriptedPort.h"

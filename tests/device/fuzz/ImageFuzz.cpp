@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "device/ImageDevice.h"
-#include "device/SerComm.h"
+#include "device/kinds/ImageDevice.h"
+#include "device/port/SerComm.h"
 #include "memblock/GlobalMemory.h"
 #include "services/MessagePump.h"
 #include "tests/device/fuzz/ScriptedPort.h"

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <thread>
 
-#include "device/SerCommPlatform.h"
+#include "device/port/SerCommPlatform.h"
 #include "services/MessagePump.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The serial port's operating-system half played from a script, for the fuzz
 // programs of the device object: it defines every function of
-// device/SerCommPlatform.h, so a program that links it leaves the termios half
+// device/port/SerCommPlatform.h, so a program that links it leaves the termios half
 // out of its link and runs the real CSerComm (its decoding of marked bytes, its
 // reads and time-outs) over scripted bytes.
 //

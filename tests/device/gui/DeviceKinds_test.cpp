@@ -6,12 +6,12 @@
 #include <fstream>
 #include <memory>
 
-#include "device/Device.h"
-#include "device/DeviceName.h"
-#include "device/ImageDevice.h"
-#include "device/KestrelMaskDevice.h"
-#include "device/MatrixDevice.h"
-#include "device/MatrixRFBaseDevice.h"
+#include "device/data/DeviceName.h"
+#include "device/kinds/ImageDevice.h"
+#include "device/kinds/KestrelMaskDevice.h"
+#include "device/kinds/MatrixDevice.h"
+#include "device/kinds/MatrixRFBaseDevice.h"
+#include "device/object/Device.h"
 #include "tests/framework/TempDir.h"
 #include "tests/services/qt/ShellTestMain.h"
 

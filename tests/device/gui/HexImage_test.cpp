@@ -1,7 +1,7 @@
 // Intel-hex conversion: records to ':' and their binary bytes, the checks that
 // find a corrupt file before anything is sent, and the progress bar. objcopy
 // reads the same files as an outside reader of Intel hex.
-#include "device/HexImage.h"
+#include "device/flashing/HexImage.h"
 
 #include <gtest/gtest.h>
 

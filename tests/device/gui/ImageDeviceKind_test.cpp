@@ -5,12 +5,12 @@
 
 #include <memory>
 
-#include "device/DeviceSetting.h"
-#include "device/FamilyCompatibility.h"
-#include "device/ImageDevice.h"
-#include "device/KestrelMaskDevice.h"
-#include "device/MatrixDevice.h"
-#include "device/SerComm.h"
+#include "device/kinds/FamilyCompatibility.h"
+#include "device/kinds/ImageDevice.h"
+#include "device/kinds/KestrelMaskDevice.h"
+#include "device/kinds/MatrixDevice.h"
+#include "device/port/SerComm.h"
+#include "device/settings/DeviceSetting.h"
 #include "framework/qt/MainWindow.h"
 #include "tests/services/qt/ShellTestMain.h"
 

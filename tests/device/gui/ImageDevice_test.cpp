@@ -1,6 +1,6 @@
 // The imager's run-length expansion and its status box for image transfers of
 // the library, offscreen.
-#include "device/ImageDevice.h"
+#include "device/kinds/ImageDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <QLabel>
 #include <vector>
 
-#include "device/StepProgressDlg.h"
+#include "device/ui/StepProgressDlg.h"
 #include "framework/qt/QtText.h"
 #include "services/MessagePump.h"
 #include "services/ProgressDlg.h"

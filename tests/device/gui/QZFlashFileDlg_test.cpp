@@ -1,7 +1,7 @@
 // The flash file dialog offscreen: the description panel's controls by id, the
 // description file beside the chosen file, the keys' rules, and the filter that
 // takes the extension in either case.
-#include "device/QZFlashFileDlg.h"
+#include "device/ui/QZFlashFileDlg.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 #include <fstream>
 #include <unistd.h>
 
-#include "device/FlashDocFile.h"
+#include "device/flashing/FlashDocFile.h"
 #include "framework/qt/CDialog.h"
 #include "framework/qt/QtText.h"
 #include "tests/services/qt/ShellTestMain.h"

@@ -18,18 +18,18 @@
 #include <unistd.h>
 #include <vector>
 
-#include "device/CompatibilityTable.h"
-#include "device/Device.h"
-#include "device/DeviceName.h"
-#include "device/SerComm.h"
+#include "device/data/CompatibilityTable.h"
+#include "device/data/DeviceName.h"
+#include "device/object/Device.h"
+#include "device/port/SerComm.h"
 #include "framework/qt/MainWindow.h"
 #include "framework/qt/MessageBox.h"
 #include "framework/qt/WaitCursor.h"
 #include "framework/qt/WindowMessage.h"
 #include "services/MessagePump.h"
 #include "services/qt/QtShellServices.h"
-#include "tests/framework/qt/ModalWatchdog.h"
 #include "tests/device/VirtualClock.h"
+#include "tests/framework/qt/ModalWatchdog.h"
 #include "tools/devsim/DeviceSimulator.h"
 
 namespace device_pty {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "device/ImageDevice.h"
-#include "device/MatrixDevice.h"
+#include "device/kinds/ImageDevice.h"
+#include "device/kinds/MatrixDevice.h"
 #include "tests/device/pty/DeviceOnPty.h"
 #include "tools/devsim/MenuResponder.h"
 

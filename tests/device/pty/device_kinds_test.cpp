@@ -5,7 +5,7 @@
 #include <string>
 
 #include "devcomm/DeviceCommandHandler.h"
-#include "device/MatrixRFBaseDevice.h"
+#include "device/kinds/MatrixRFBaseDevice.h"
 #include "tests/device/pty/DeviceOnPty.h"
 #include "tools/devsim/FrameLog.h"
 

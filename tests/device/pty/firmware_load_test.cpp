@@ -14,9 +14,9 @@
 #include <functional>
 #include <sstream>
 
-#include "device/ChooseDeviceDlg.h"
-#include "device/ImageDevice.h"
-#include "device/QZFlashFileDlg.h"
+#include "device/kinds/ImageDevice.h"
+#include "device/ui/ChooseDeviceDlg.h"
+#include "device/ui/QZFlashFileDlg.h"
 #include "framework/qt/WinApp.h"
 #include "services/qt/StatusBoxWindow.h"
 #include "tests/device/pty/DeviceOnPty.h"

@@ -4,7 +4,7 @@
 // loader kept, checked against objcopy.
 #include <memory>
 
-#include "device/HexImage.h"
+#include "device/flashing/HexImage.h"
 #include "tests/device/pty/HexFlashOnPty.h"
 #include "tools/devsim/SimConnection.h"
 #include "tools/devsim/SimHexLoader.h"

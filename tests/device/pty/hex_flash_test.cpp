@@ -6,8 +6,8 @@
 #include <string>
 
 #include "devcomm/WireConstants.h"
-#include "device/Device.h"
-#include "device/HexImage.h"
+#include "device/flashing/HexImage.h"
+#include "device/object/Device.h"
 #include "framework/qt/MessageBox.h"
 #include "tests/device/pty/HexFlashOnPty.h"
 #include "tools/devsim/SimHexLoader.h"

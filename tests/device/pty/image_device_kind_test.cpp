@@ -4,8 +4,8 @@
 #include <string>
 
 #include "devcomm/DeviceCommandHandler.h"
-#include "device/DeviceSetting.h"
-#include "device/ImageDevice.h"
+#include "device/kinds/ImageDevice.h"
+#include "device/settings/DeviceSetting.h"
 #include "tests/device/pty/DeviceOnPty.h"
 #include "tools/devsim/FrameLog.h"
 

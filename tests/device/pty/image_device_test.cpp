@@ -16,8 +16,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "device/ImageDevice.h"
-#include "device/SerComm.h"
+#include "device/kinds/ImageDevice.h"
+#include "device/port/SerComm.h"
 #include "framework/qt/MessageBox.h"
 #include "imaging/Dib.h"
 #include "imaging/Tdx.h"

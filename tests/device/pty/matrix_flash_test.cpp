@@ -14,9 +14,9 @@
 #include <string>
 
 #include "devcomm/DeviceCommandHandler.h"
-#include "device/MatrixDevice.h"
-#include "device/QZFlashFileDlg.h"
-#include "device/StepProgressDlg.h"
+#include "device/kinds/MatrixDevice.h"
+#include "device/ui/QZFlashFileDlg.h"
+#include "device/ui/StepProgressDlg.h"
 #include "framework/qt/WinApp.h"
 #include "tests/devcomm/FirmwareImages.h"
 #include "tests/device/pty/DeviceOnPty.h"

@@ -2,7 +2,7 @@
 // read first, the firmware loaded, the base's restart at 38400,N,8,1 with its
 // identity cleared, the search for it and the identity written back behind
 // the unlock; and the exact text of every way it can fail.
-#include "device/RFBaseDevice.h"
+#include "device/kinds/RFBaseDevice.h"
 #include "tests/device/pty/RadioOnPty.h"
 
 using namespace device_pty;

@@ -2,7 +2,7 @@
 // radio country code read first and written back behind the unlock once the
 // scanner is found again, the user asked to hold the trigger before every
 // search, and the exact text of every way it can fail.
-#include "device/RFScannerDevice.h"
+#include "device/kinds/RFScannerDevice.h"
 #include "tests/device/pty/RadioOnPty.h"
 
 using namespace device_pty;

@@ -6,7 +6,7 @@
 #include <set>
 
 #include "devcomm/WireConstants.h"
-#include "device/RFBaseDevice.h"
+#include "device/kinds/RFBaseDevice.h"
 #include "tests/device/pty/DeviceOnPty.h"
 #include "tools/devsim/MenuResponder.h"
 #include "tools/devsim/SimHexLoader.h"

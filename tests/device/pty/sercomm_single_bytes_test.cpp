@@ -6,7 +6,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "device/SerComm.h"
+#include "device/port/SerComm.h"
 #include "tools/devsim/DeviceSimulator.h"
 
 TEST(SerCommSingleBytes, EveryByteComesBackOnItsOwnRead)

@@ -13,11 +13,11 @@
 #include <unistd.h>
 #include <vector>
 
-#include "device/Device.h"
-#include "device/DeviceName.h"
-#include "device/DeviceSetting.h"
-#include "device/PreSufEntry.h"
-#include "device/SerComm.h"
+#include "device/data/DeviceName.h"
+#include "device/object/Device.h"
+#include "device/port/SerComm.h"
+#include "device/settings/DeviceSetting.h"
+#include "device/settings/PreSufEntry.h"
 #include "framework/qt/MainWindow.h"
 #include "framework/qt/WaitCursor.h"
 #include "services/MessagePump.h"

@@ -9,8 +9,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "device/Device.h"
-#include "device/SerComm.h"
+#include "device/object/Device.h"
+#include "device/port/SerComm.h"
 #include "framework/qt/MessageBox.h"
 #include "tools/devsim/DeviceSimulator.h"
 #include "tools/devsim/MenuResponder.h"

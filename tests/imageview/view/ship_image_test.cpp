@@ -14,8 +14,8 @@
 
 #include <filesystem>
 
-#include "device/ImageDevice.h"
-#include "device/SerComm.h"
+#include "device/kinds/ImageDevice.h"
+#include "device/port/SerComm.h"
 #include "imaging/Dib.h"
 #include "imaging/Tdx.h"
 #include "services/qt/QtShellServices.h"

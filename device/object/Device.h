@@ -1,0 +1,398 @@
+#pragma once
+// The connected device as the program sees it, and the base of the device class
+// family. It is the host side of the device communication library: the serial
+// link (HCOMM) over the application's CSerComm, the progress and waiting channel
+// (HTRANSFER_STATUS) with its step progress windows, and it owns the
+// library's command handler, built over those two and its data sink. It keeps the device's identity, wake-up byte,
+// status code and CTS choice, and the settings model that its archive stores.
+//
+// The received-data lock: while the library's counter is above 0 the serial
+// monitor stays paused and marked held, so the application's reader of
+// unsolicited input never competes with an exchange for the same bytes.
+//
+// Sources: Device.cpp (construction, archive), DeviceLink.cpp (HCOMM),
+// DeviceTransferStatus.cpp (HTRANSFER_STATUS), DeviceMenuTransport.cpp (the
+// object's own menu-command exchange), DeviceConnect.cpp (finding the device's
+// rate and framing, the loader's flash link), DevicePresence.cpp (presence
+// check, identification, revision, compatibility).
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "devcomm/Callbacks.h"
+#include "devcomm/HComm.h"
+#include "devcomm/HTransferStatus.h"
+#include "device/data/DeviceName.h"
+#include "framework/CObject.h"
+#include "framework/CString.h"
+#include "framework/CStringArray.h"
+#include "framework/Types.h"
+
+class QWidget;
+
+class CArchive;
+class CFormatKeyEntry;
+class CDeviceSetting;
+class CHexImage;
+class CSerComm;
+class CStepProgressDlg;
+class QProgressBar;
+class HDEVICE_COMMAND_HANDLER;
+class QWidget;
+struct DeviceFraming;
+struct SerCommSettingsText;
+
+// The data callbacks (HREADER_DATA_SINK) keep their do-nothing defaults.
+class CDevice : public CObject, public HCOMM, public HTRANSFER_STATUS, public HREADER_DATA_SINK {
+    ORV_DECLARE_RUNTIME_CLASS(CDevice)
+
+public:
+    static constexpr DWORD kArchiveVersion = 32;
+    static constexpr int kSettingsTables = 9;
+    static constexpr const char* kIncompatibleFile = "The file to be loaded is not compatible with this version.";
+    // The longest reply the menu transport collects; a device that keeps talking
+    // past it ends the exchange as a failure.
+    static constexpr unsigned kMaxMenuReply = 1u << 20;
+    // What a failed menu exchange keeps of its reply.
+    static constexpr int kFailedReplyKept = 450;
+
+    // Dynamic creation: every sink of the command handler null.
+    CDevice();
+    // The six sinks go unchanged to the command handler, which gets this
+    // object's HCOMM, HTRANSFER_STATUS and HREADER_DATA_SINK before them. None
+    // is owned; any may be null.
+    CDevice(HREADER_MESSAGE_SINK* messageSink, HSCRIPT_TRANSFER_SINK* scriptSink,
+            HSCRIPT_HANDLE_CREATE_SINK* handleCreateSink, HSCRIPT_HANDLE_DELETE_SINK* handleDeleteSink,
+            HFILE_TRANSFER_SINK* fileSink, HCODE_TRANSFER_SINK* codeSink);
+    // The list entries first, the command handler last.
+    ~CDevice() override;
+    CDevice(const CDevice&) = delete;
+    CDevice& operator=(const CDevice&) = delete;
+
+    // The archive of the device configuration, version 32. Loading anything but
+    // version 32 shows kIncompatibleFile and changes nothing; a count that the
+    // bytes left cannot hold throws CArchiveException(badFormat), also leaving the
+    // object as it was.
+    void Serialize(CArchive& archive) override;
+
+    int GetTableCount() const { return m_nTableCount; }
+    int GetCurrentTable() const { return m_nCurrentTable; }
+
+    // The serial link (HCOMM). Without a port every operation fails (FALSE or 0).
+    void ZeroElapsedTime() override;
+    unsigned int ElapsedTime() override;
+    bool FlushReadBuffer() override;
+    // Drops what is waiting and what follows it until the line has been quiet for
+    // quietMs (at most a few seconds): a message the caller has already read into
+    // is dropped whole, not left for the next reader to take as half a one.
+    bool FlushReadBuffer(int quietMs) override;
+    using HCOMM::Read;
+    // Always true with a port; the caller looks at the length.
+    bool Read(HSTRING* buffer, unsigned int count, unsigned int timeoutMs) override;
+    using HCOMM::Write;
+    // With waitUntilSent, waits for the output queue to empty, at most the port's
+    // write time-out for those bytes and not past ESC. True whatever was written.
+    bool Write(HSTRING* data, int offset, int length, bool waitUntilSent) override;
+    bool IsPortAssigned() override;
+    bool FlushWriteBuffer() override;
+    unsigned int BytesInWriteBuffer() override;
+    void HCommSleep(unsigned int ms) override;
+    bool SwitchTo8BitTransferMode() override;
+    bool RevertFrom8BitTransferMode() override;
+
+    // Progress, waiting and detection (HTRANSFER_STATUS); the windows and texts
+    // follow ActivityCode.
+    using HTRANSFER_STATUS::PrepareDownloadStatus;
+    void PrepareDownloadStatus(HWSTRING* title) override;
+    void UpdateDownloadStatus(HWSTRING* text) override;
+    void CloseDownloadStatus() override;
+    using HTRANSFER_STATUS::MayContinue;
+    bool MayContinue(unsigned int done, unsigned int total, bool pollOnly) override;
+    void DownloadStep(int step) override;
+    void WaitingForResponse() override;
+    void FinishedWaitingForResponse() override;
+    using HTRANSFER_STATUS::SetProgressLevel;
+    void SetProgressLevel(int level, int maximum) override;
+    void ReceivedDataLockSemaphoreWasChanged() override;
+    // Posts one WM_DEVICE_DETECTED (both parameters 0) to the main window.
+    void DeviceDetected() override;
+
+    // The object's own menu exchange, straight on the serial port: SYN 'M' CR and
+    // the command, then the reply until a status byte (ACK, NAK, ENQ) stands
+    // before a final ".", "&" or "!". The limit grows by 50 ms for every chunk
+    // that arrives. On failure the reply keeps at most its first 450 characters.
+    BOOL SendMenuCommand(CString command, CString& reply, DWORD timeoutMs);
+    // Writes the frame and reads nothing; FALSE only without a port.
+    BOOL SendMenuCommandNoReply(CString command);
+
+    // The terminal list (TerminalList.cpp): filled from the settings table's
+    // row for "TERMID"; without such a row it stays as it was.
+    void ReadTerminalGroups(CDataFileReader* settingsTable);
+    CString TerminalNameFromId(CString id);
+    CString TerminalIdFromName(CString name);
+
+    // Prefixes, suffixes and data formats (DeviceSettingsBlocks.cpp, over
+    // PreSufEntry.h, FormatKeyEntry.h and BlockCommands.h). The reading empties
+    // its lists, then fills them from the block settings of every table ("PREBK2",
+    // "SUFBK2", "DFMBK3") and from table 0 for the auxiliary port ("AXPBK2",
+    // "AXSBK2", "AXDBK3"). A malformed block value adds none of its entries and
+    // makes the result FALSE; the other values are still read.
+    virtual BOOL ReadPrefixSuffix();
+    virtual BOOL ReadDataFormat();
+    // One block value, appended to the list of table or, for the auxiliary
+    // port's tags, to the further list.
+    BOOL ParsePrefixSuffixBlock(CString value, int table, CString tag);
+    BOOL ParseDataFormatBlock(CString value, int table, CString tag);
+    // The display form of the commands at the front of commands, which loses
+    // them and their end mark; a text without one, or a malformed one, is
+    // converted as far as it goes and commands is left empty.
+    CString FormatCommandsToText(CString& commands);
+    // The block commands that write the current table's entries and the
+    // auxiliary port's back, then the enable settings, appended to commands.
+    // FALSE, with nothing appended, when a prefix or suffix is too long for one.
+    BOOL BuildPrefixSuffixCommands(CStringArray* commands);
+    void BuildDataFormatCommands(CStringArray* commands);
+    CString FormatTextToCommands(CFormatKeyEntry* entry);
+
+    // Intel-hex flashing (FlashFirmwareFile.cpp). The converted records, one at
+    // a time with WriteByte, each answered by ACK or 0xFE within 6 s; after three
+    // sends without one the user chooses Retry (three more) or Cancel (FALSE,
+    // message = failurePrefix + "Error communicating with device"). TRUE once the
+    // end-of-file record is accepted. bar counts hundreds of bytes sent.
+    static const char* const kFlashRetryText;
+    BOOL WriteHexRecords(const CHexImage& image, QProgressBar* bar, const CString& failurePrefix, CString& message);
+    // The whole flash of an Intel-hex file: compatibility by the file's name,
+    // the conversion (a corrupt file fails before the device is touched), the
+    // switch to the loader's link, the records. message gets "Successfully
+    // flashed <path>" or the failure; the port stays at the loader's link.
+    virtual BOOL FlashFirmwareFile(CString path, CString& message);
+
+    // --- Firmware and boot-code loading (DeviceFirmwareLoad.cpp) ---
+    // The load first makes sure a device answers (searching the rates, with a
+    // status window, when it does not), then creates a temporary object of the
+    // class the device data file names for the product, gives it the identity,
+    // status code and port, and lets its SelectAndFlash operation do the rest.
+    // message gets the text to show, which may stay empty (ESC during the
+    // search ends a firmware load without one; a boot-code load goes on).
+    // The short forms: compression 0, to flash, no waits.
+    virtual BOOL LoadFirmware(CString& message);
+    virtual BOOL LoadFirmware(CString& message, int compressionMethod, bool* reconnect, bool waitForStorage,
+                              bool toFlash);
+    virtual BOOL LoadBootCode(CString& message);
+    virtual BOOL LoadBootCode(CString& message, int compressionMethod, bool waitForCompletion);
+    // Here: an Intel-hex file chosen in the flash file dialog (starting in, and
+    // remembering, the profile's "InitFlashDir") and flashed; *reconnect TRUE
+    // once the prompt opens. Cancel: FALSE with message unchanged.
+    virtual BOOL SelectAndFlashFirmware(CString& message, int compressionMethod, bool* reconnect, bool waitForStorage,
+                                        bool toFlash);
+    // Here: no boot code, "Device does not support boot downloads".
+    virtual BOOL SelectAndFlashBootCode(CString& message, int compressionMethod, bool waitForCompletion);
+
+    // Connection and presence ------------------------------------------------
+    // While one of these runs, the pump inside its waits may dispatch another
+    // device command; such a command is refused (the shell asks IsBusy first,
+    // and these four refuse by themselves).
+    //
+    // Searches the probe rates from the fastest down, at 8 data bits with no
+    // parity and then space parity each: 2 found (the port open at the device's
+    // settings, *settings holding them, " CTS" appended when a device using CTS
+    // answered at no parity), 1 stopped with ESC (the previous settings
+    // re-opened when possible), 0 nothing found (port closed), no port, no main
+    // window, the port unavailable, or another connection running (nothing
+    // touched). statusText (label, edit or any window's title) and progressBar
+    // (a QProgressBar) may be null.
+    int Connect(CString* settings, QWidget* statusText, QWidget* progressBar);
+    // What statusText reads once a device is found, before its settings.
+    static constexpr const char* kConnectedText = "Connected at ";
+    // At the port's settings: asks for the status, re-opens the port at the
+    // device's framing, identifies it; *parity gets the parity letter found.
+    BOOL ProbeDevice(char* parity);
+    // The fastest link the device's loader takes: the command that switches to
+    // it, the port settings for it and the command that ends it.
+    virtual BOOL GetFlashLinkSettings(CString& switchCommand, CString& portSettings, CString& endCommand);
+    // Whether the device on the port is still one compatible with the known identity.
+    BOOL VerifyDevicePresent();
+    // Identity, current table and CTS choice from the device; the user picks the
+    // product when the device does not say (never with ESC pressed).
+    virtual BOOL IdentifyDevice();
+    // The "rev_sw." and "rev_qz." answers run together; connects first when the
+    // device is not present. statusText may be null.
+    virtual BOOL ReportFirmwareRevision(CString& revision, QWidget* statusText);
+    // Same base number, or a pair of the compatibility table (own, other).
+    virtual BOOL IsCompatible(CDeviceName* other);
+    BOOL IsBusy() const { return m_bBusy; }
+    // How long the status reply may take above 600 baud (slower rates get
+    // 900 - rate ms), and the loader's answer to a rate query.
+    DWORD m_nStatusReplyWaitMs = 100;
+    DWORD m_nLoaderAnswerWaitMs = 100;
+    // The wait when a device told apart at space parity is asked once more at no
+    // parity: longer, for a device whose first answer there came too late.
+    DWORD m_nStatusRecheckWaitMs = 1000;
+    HDEVICE_COMMAND_HANDLER* GetCommandHandler() const { return m_pCommandHandler.get(); }
+
+    // Owned entries of the settings model. Their classes come with the settings
+    // model; until then the lists stay empty.
+    using EntryList = std::vector<std::unique_ptr<CObject>>;
+
+    // First, so that it goes last.
+    std::unique_ptr<HDEVICE_COMMAND_HANDLER> m_pCommandHandler;
+    BYTE m_bCIDNEW = 0;
+    CStepProgressDlg* m_pProgressDlg = nullptr;
+    std::chrono::steady_clock::time_point m_ZeroTime{};
+    unsigned m_nProgressPosition = 0;
+    unsigned m_nProgressTotal = 0;
+    int m_nSavedDataBits = 0;
+    char m_cSavedParity = 0;
+    int m_nSavedStopBits = 0;
+    EntryList m_Settings;
+    EntryList m_PreSufLists[kSettingsTables];
+    EntryList m_PreSufAux;
+    EntryList m_DataFormatLists[kSettingsTables];
+    EntryList m_DataFormatAux;
+    CDeviceName m_DeviceName;
+    CString m_WakeupByteText = "0D";
+    CStringArray m_SymbologyNames;
+    CStringArray m_SymbologyCodes;
+    CStringArray m_TerminalNames;
+    CStringArray m_TerminalNumbers;
+    int m_nDeviceStatusCode = 0;
+    CSerComm* m_pSerComm = nullptr;
+    int m_bUsesCts = 0;
+    int m_nCurrentTable = 0;
+    int m_nTableCount = 1;
+    int m_bPreSufBlocks = 0;
+
+    // --- Settings model (DeviceSetting.h, DeviceSettingsRead.cpp, SymbologyTable.cpp) ---
+    // Reads every table's current values, the ranges and the defaults from the
+    // device and rebuilds the settings, the symbology and terminal lists and the
+    // block flag from them; settings whose tag begins (case ignored) with an
+    // entry of skipPrefixes are left out. settingsTable has the columns "Command"
+    // and "Group List"; progressBar (a QProgressBar) gets the range
+    // 0 .. (tables + 5) x 10 and a step of 10 after each stage. Connects first
+    // when the device is not present. FALSE when an exchange failed; the model is
+    // then as it was.
+    virtual BOOL ReadSettings(CDataFileReader* settingsTable, QWidget* progressBar, CStringArray* skipPrefixes);
+    // Sends the table selection on devices with several tables; here nothing to do.
+    virtual BOOL SelectTable(int table, BOOL rememberOnly);
+    // The table count that a "curtbl*." reply gives: its range (the echoed tag is
+    // no part of it), maximum - minimum + 1, kept within 1 .. kSettingsTables.
+    static int TableCountFromReply(const CString& reply);
+    // The command that makes another device of the family a copy of this one:
+    // "DEFALT", then ";" and each setting whose current value differs from its
+    // default (revision settings excepted), then "."; empty when the device is
+    // not present or does not answer.
+    CString BuildCloneCommand();
+    // The model's settings: m_Settings holds CDeviceSetting objects only.
+    CDeviceSetting* Setting(size_t index) const;
+    // Fills a setting's range fields from its range text: "0-255" a range, "0|1|2|"
+    // a list of allowed values, "9600" the single allowed value.
+    static void ParseSettingRange(CString rangeText, CStringArray* allowed, int* minimum, int* maximum);
+    // The prefix/suffix blocks flag: 1 when "DFMBK3", "PREBK2" and "SUFBK2" are all
+    // among the settings' tags (case counts).
+    void CheckBlockFormatSupport();
+    // The CIDNEW flag and the symbology names and codes, from the settings.
+    void BuildSymbologyList();
+    void CollectSymbologyTags(CStringArray* tags);
+    // Lookups in the symbology list, ignoring case; the first match, or empty.
+    CString SymbologyNameFromCode(CString code);
+    CString SymbologyCodeFromName(CString name);
+
+    // --- Writing a configuration (DeviceSettingsWrite.cpp) ---
+    // Writes configuration (settings "TAGvalue" separated by ";", its last
+    // character taken as the terminator) to the device, the menu beep off
+    // meanwhile: the ordinary settings in commands of up to ten, then the
+    // prefix, suffix and data-format block commands of the settings model, then
+    // the serial-port settings as one command followed by a full search for the
+    // device at whatever rate and framing it now uses, then "TERMID". The tags
+    // the device answered with NAK, with ENQ, or not at all go into the three
+    // lists (emptied first; any may be null). progressBar (a QProgressBar, may
+    // be null) runs over 0 .. n + n / 10 for the n characters left after the
+    // serial settings. TRUE when every counted command got a complete answer,
+    // the block commands could all be built and, after serial settings, the
+    // device was found again. The received-data lock is held throughout.
+    virtual BOOL WriteSettings(CString configuration, CStringArray* nakTags, CStringArray* enqTags,
+                               CStringArray* otherTags, QWidget* progressBar);
+    // Takes the first serial-port setting of each serial tag ("232BDR", "232BAD",
+    // "232WRD", "232PAR", "232STP", "232LEN") and the "TERMID" setting out of
+    // configuration: the serial ones, each followed by ";", into serialCommands in
+    // that tag order, the terminal one with "." into terminalCommand, and the port
+    // parameters they name into the four values (a code outside its table leaves
+    // them as they were). Tags match at the start of a setting only. TRUE when
+    // anything was taken out.
+    virtual BOOL SplitSerialSettings(CString* configuration, CString* serialCommands, CString* terminalCommand,
+                                     int* baudRate, char* parity, int* dataBits, int* stopBits);
+    // The menu commands that carry configuration's settings, up to ten each, every
+    // one ended by "." (a configuration without its final "." keeps its last value
+    // whole).
+    static CStringArray SplitSettingGroups(const CString& configuration);
+    // Sends command (with "." appended when it ends in neither "." nor "!") and
+    // appends its reply to replies, or the command itself when no complete,
+    // non-empty reply came within 1000 ms (then FALSE).
+    BOOL SendOneSetting(CString& command, CString& replies);
+    // Sorts the entries of the replies of a write by status byte into the three
+    // lists, which are emptied first: NAK, ENQ, and any other (a command text that
+    // stood in for a missing reply). ACK entries and the block clears "PREDFT",
+    // "SUFDFT" and "DFMDFT" are listed nowhere.
+    static void ParseWriteReplies(CString replies, CStringArray* nakTags, CStringArray* enqTags,
+                                  CStringArray* otherTags);
+
+    // --- Operations the device kinds replace (Device.cpp) ---
+    // Menu updates on the device: nothing to do here.
+    virtual void SendMenuUpdateOff();
+    virtual void SendMenuUpdateOn();
+    // The number of settings tables; here always one (the table count set to 1).
+    virtual int ReadTableCount(BOOL useDefault);
+    virtual BOOL HasSeveralTables();
+    // The command texts that return a device to its defaults and unlink it from
+    // a base, and the marker that stands for the byte 0x80 in command texts.
+    virtual void GetDefaultsText(CString* out);
+    virtual void GetUnlinkText(CString* out);
+    virtual void GetMarkerText(CString* out);
+
+protected:
+    // The body of WriteSettings; holdLock false lets the serial monitor run
+    // between the exchanges (each still pauses it for itself).
+    BOOL WriteConfiguration(CString configuration, CStringArray* nakTags, CStringArray* enqTags,
+                            CStringArray* otherTags, QWidget* progressBar, bool holdLock);
+
+private:
+    // The tables whose block values are read: the table count within 0 .. 9.
+    int BlockTableCount() const;
+
+    // The bodies of the guarded operations, for calls from inside one of them.
+    int Search(CString* settings, QWidget* statusText, QWidget* progressBar);
+    BOOL Probe(char* parity);
+    BOOL CheckPresence();
+    // The status exchange at the port's settings: wake-up byte, SYN 'C' CR, four
+    // bytes within waitMs (0: the wait for the port's rate); false when fewer
+    // came. Stores the status code.
+    bool ExchangeStatus(uint8_t reply[4], DWORD waitMs = 0);
+    // A framing read at space parity, checked by asking once more at no parity
+    // (DeviceConnect.cpp).
+    DeviceFraming ConfirmAtNoParity(const SerCommSettingsText& probe, const DeviceFraming& found);
+    // A menu setting's value ("rev_qz."), answered with ACK.
+    bool QuerySetting(const char* tag, CString& value);
+
+    // Marks the object busy for one guarded operation.
+    class BusyScope {
+    public:
+        explicit BusyScope(BOOL& flag) : m_flag(flag) { m_flag = TRUE; }
+        ~BusyScope() { m_flag = FALSE; }
+        BusyScope(const BusyScope&) = delete;
+        BusyScope& operator=(const BusyScope&) = delete;
+
+    private:
+        BOOL& m_flag;
+    };
+    BOOL m_bBusy = FALSE;
+
+    void WriteMenuFrame(const CString& command);
+    bool Windowed() const;
+    // The bar's range and position, when the window exists.
+    void SetBarRange(unsigned total);
+    void SetBarPosition(unsigned position);
+    void SetStepLabel(int step, const CString& text);
+    // The position reached the total: the last step current, the warning shown.
+    void ShowDoNotPowerCycle();
+};

@@ -1,0 +1,300 @@
+// Finding the device: its rate by trying every probe rate from the fastest down,
+// its framing from how the status reply reads at 8 data bits with no parity and
+// then with space parity (FramingDecision), and the fast link of its loader for
+// flashing.
+#include <QProgressBar>
+#include <QWidget>
+
+#include <algorithm>
+#include <array>
+#include <optional>
+
+#include "devcomm/DeviceCommandHandler.h"
+#include "devcomm/WireConstants.h"
+#include "device/object/Device.h"
+#include "device/port/DeviceClock.h"
+#include "device/port/FramingDecision.h"
+#include "device/port/SerComm.h"
+#include "device/ui/StatusText.h"
+#include "framework/qt/MainWindow.h"
+#include "framework/qt/WaitCursor.h"
+#include "services/MessagePump.h"
+#include "strings/ControlChars.h"
+
+namespace {
+
+constexpr int kBarMaximum = 200;
+// One step per framing tried, so that the whole search (two framings at each
+// rate) fits the bar.
+constexpr int kBarStep = kBarMaximum / (2 * static_cast<int>(CSerComm::kProbeRates.size()));
+constexpr DWORD kSettleMs = 200;
+constexpr long kSlowRate = 600;
+constexpr long kStatusFixedLink38400 = 0xFEFF;
+constexpr long kStatusFixedLink115200 = 0xEEEF;
+
+// The wait for the four status bytes: long enough for them at the slowest rates.
+DWORD StatusReplyWait(long rate, DWORD fastWait)
+{
+    return rate <= kSlowRate ? static_cast<DWORD>(900 - rate) : fastWait;
+}
+
+CString Frame(char letter, long rate = 0)
+{
+    CString text;
+    if (rate > 0)
+        text.Format("%c%c%ld%c", wire::SYN, letter, rate, wire::CR);
+    else
+        text.Format("%c%c%c", wire::SYN, letter, wire::CR);
+    return text;
+}
+
+// The status window's mouse capture, released at the latest when the search ends.
+class MouseCapture {
+public:
+    explicit MouseCapture(QWidget* window) : m_window(window && window->isVisible() ? window : nullptr)
+    {
+        if (m_window) m_window->grabMouse();
+    }
+    ~MouseCapture() { Release(); }
+    MouseCapture(const MouseCapture&) = delete;
+    MouseCapture& operator=(const MouseCapture&) = delete;
+    void Release()
+    {
+        if (m_window) m_window->releaseMouse();
+        m_window = nullptr;
+    }
+
+private:
+    QWidget* m_window;
+};
+
+void StepBar(QProgressBar* bar)
+{
+    if (bar) bar->setValue(std::min(bar->value() + kBarStep, bar->maximum()));
+}
+
+void FillBar(QProgressBar* bar)
+{
+    if (bar) bar->setValue(kBarMaximum);
+}
+
+// Opens a probe framing with errored bytes (parity or framing errors) delivered
+// as 0x1F: the framing tables read them so, and at no parity the stop-bit
+// errors of an 8-bit device with parity must not pass for its bytes.
+bool OpenToProbe(CSerComm& port, const CString& settings) { return port.Open(settings, TRUE, FALSE, TRUE, FALSE) == 0; }
+
+CString CheckingText(int port, long rate)
+{
+    CString text;
+    text.Format("Checking COM%d at %ld Baud", port, rate);
+    return text;
+}
+
+}  // namespace
+
+int CDevice::Connect(CString* settings, QWidget* statusText, QWidget* progressBar)
+{
+    if (m_bBusy) return 0;
+    BusyScope busy(m_bBusy);
+    CString scratch;
+    return Search(settings ? settings : &scratch, statusText, progressBar);
+}
+
+int CDevice::Search(CString* settings, QWidget* statusText, QWidget* progressBar)
+{
+    HRECEIVED_DATA_LOCK lock(this);
+    MouseCapture capture(statusText);
+    if (!m_pSerComm) return 0;
+    CSerComm& port = *m_pSerComm;
+
+    CString previous;
+    if (!port.GetSettings(previous)) previous.Empty();
+    const int portNumber = port.GetPortNumber();
+    if (!port.IsOpen() && !port.ProbePort(portNumber)) {
+        SetStatusText(statusText, "Comm port is unavailable");
+        return 0;
+    }
+    QProgressBar* bar = qobject_cast<QProgressBar*>(progressBar);
+    if (bar) {
+        bar->setRange(0, kBarMaximum);
+        bar->setValue(0);
+    }
+    capture.Release();
+
+    // Back to where the search started: the previous settings, or closed.
+    auto reopenPrevious = [&]() -> bool {
+        if (previous.IsEmpty()) {
+            port.Close();
+            return false;
+        }
+        return port.Open(previous, TRUE, FALSE, FALSE, FALSE) == 0;
+    };
+    auto found = [&](bool markCts) {
+        FillBar(bar);
+        port.GetSettings(*settings);
+        if (markCts) *settings += " CTS";
+        SetStatusText(statusText, kConnectedText + *settings);
+    };
+
+    int result = 0;
+    for (const int rate : CSerComm::kProbeRates) {
+        if (result == 2 || g_bEscapeAbort) break;
+        PumpPendingMessages();
+        std::optional<CWaitCursor> wait(std::in_place);
+        if (!AfxGetMainWnd()) return 0;
+
+        char parity = 'N';
+        port.FormatSettings(*settings, rate, 'N', 8, 1, portNumber);
+        if (OpenToProbe(port, *settings) && !g_bEscapeAbort) {
+            StepBar(bar);
+            port.WaitAndPurgeInput(0);
+            SetStatusText(statusText, CheckingText(portNumber, rate));
+            PumpPendingMessages();
+            wait.reset();
+            if (Probe(&parity)) {
+                found(m_bUsesCts != 0);
+                result = 2;
+                continue;
+            }
+        }
+        if (g_bEscapeAbort) continue;
+
+        StepBar(bar);
+        port.FormatSettings(*settings, rate, 'S', 8, 1, portNumber);
+        if (!OpenToProbe(port, *settings) || g_bEscapeAbort) continue;
+        port.WaitAndPurgeInput(0);
+        SetStatusText(statusText, CheckingText(portNumber, rate));
+        wait.reset();
+        if (Probe(&parity)) {
+            // No " CTS" on this path: the device was told apart at space parity.
+            found(false);
+            result = 2;
+            continue;
+        }
+        port.GetSettings(*settings);
+        reopenPrevious();
+    }
+
+    if (g_bEscapeAbort) {
+        if (reopenPrevious()) SetStatusText(statusText, kConnectedText + previous);
+        SetStatusText(statusText, "Ready");
+        result = 1;
+    } else if (result != 2) {
+        SetStatusText(statusText, "Failed to Connect");
+        port.Close();
+        result = 0;
+    }
+    return result;
+}
+
+bool CDevice::ExchangeStatus(uint8_t reply[4], DWORD waitMs)
+{
+    CString text;
+    SerCommSettingsText parsed;
+    if (!m_pSerComm || !m_pSerComm->GetSettings(text) || ParseSettingsText(text, &parsed) == -2) return false;
+    CSerComm& port = *m_pSerComm;
+    port.WriteByte(static_cast<BYTE>(HexTextToInt(m_WakeupByteText)));
+    port.WaitAndPurgeInput(kSettleMs);
+    const CString frame = Frame(static_cast<char>(wire::frame::Wakeup));
+    port.WriteString(frame);
+    const long long wait = waitMs ? waitMs : StatusReplyWait(parsed.rate, m_nStatusReplyWaitMs);
+    // A wait longer than the port's longest read is made of several reads.
+    const auto start = DeviceClock().Now();
+    DWORD got = 0;
+    do {
+        const long long left = std::max(wait - DeviceClock().ElapsedMs(start), 0LL);
+        got += port.Read(reply + got, 4 - got, static_cast<DWORD>(left));
+    } while (got < 4 && port.IsOpen() && DeviceClock().ElapsedMs(start) < wait);
+    if (got < 4) return false;
+    m_nDeviceStatusCode = reply[2] * 256 + reply[3];
+    return true;
+}
+
+BOOL CDevice::ProbeDevice(char* parity)
+{
+    if (m_bBusy) return FALSE;
+    BusyScope busy(m_bBusy);
+    return Probe(parity);
+}
+
+BOOL CDevice::Probe(char* parity)
+{
+    CString text;
+    SerCommSettingsText parsed;
+    if (!m_pSerComm || !m_pSerComm->GetSettings(text) || ParseSettingsText(text, &parsed) == -2) return FALSE;
+    CSerComm& port = *m_pSerComm;
+    HRECEIVED_DATA_LOCK lock(this);
+
+    std::array<uint8_t, 4> reply{};
+    if (!ExchangeStatus(reply.data())) return FALSE;
+    DeviceFraming framing{};
+    if (!DecideFraming(reply, parsed.parity, parsed.dataBits, framing)) {
+        port.WaitAndPurgeInput(kSettleMs);
+        return FALSE;
+    }
+    if (parsed.dataBits == 8 && parsed.parity != 'N') framing = ConfirmAtNoParity(parsed, framing);
+    if (parity) *parity = framing.parity;
+
+    CString deviceSettings;
+    port.FormatSettings(deviceSettings, parsed.rate, framing.parity, framing.dataBits, parsed.stopBits,
+                        port.GetPortNumber());
+    if (port.Open(deviceSettings, TRUE, FALSE, FALSE, FALSE) != 0) return FALSE;
+
+    const BOOL identified = IdentifyDevice();
+    // CTS flow only for a device that said who it is and whose row asks for it.
+    if (identified && m_DeviceName.UsesCts()) port.Open(deviceSettings, TRUE, TRUE, FALSE, FALSE);
+    port.WaitAndPurgeInput(kSettleMs);
+    if (identified) m_pCommandHandler->IdentifyDevice();
+    return identified;
+}
+
+// At space parity the parity place of every character of a device with ten
+// bits to a character (8 data bits, or 7 and parity) falls on its stop bit, so
+// its reply reads as four errors, as a mark-parity device's does; the search
+// only gets here with such a device when its answer at no parity came too late.
+// Asked once more at no parity with a longer wait, it answers cleanly there,
+// and that reading names its framing. A device that still gives no clean answer
+// keeps the framing read at space parity, and the status code read there.
+DeviceFraming CDevice::ConfirmAtNoParity(const SerCommSettingsText& probe, const DeviceFraming& found)
+{
+    CSerComm& port = *m_pSerComm;
+    const int statusCode = m_nDeviceStatusCode;
+    CString noParity;
+    port.FormatSettings(noParity, probe.rate, 'N', 8, probe.stopBits, port.GetPortNumber());
+    std::array<uint8_t, 4> reply{};
+    DeviceFraming clean{};
+    if (OpenToProbe(port, noParity) && ExchangeStatus(reply.data(), m_nStatusRecheckWaitMs) &&
+        DecideFraming(reply, 'N', 8, clean))
+        return clean;
+    m_nDeviceStatusCode = statusCode;
+    return found;
+}
+
+BOOL CDevice::GetFlashLinkSettings(CString& switchCommand, CString& portSettings, CString& endCommand)
+{
+    if (m_bBusy || !m_pSerComm) return FALSE;
+    BusyScope busy(m_bBusy);
+    HRECEIVED_DATA_LOCK lock(this);
+    CSerComm& port = *m_pSerComm;
+    const int portNumber = port.GetPortNumber();
+
+    // Loaders with a fixed fast link switch to it by themselves.
+    if (m_nDeviceStatusCode == kStatusFixedLink38400 || m_nDeviceStatusCode == kStatusFixedLink115200) {
+        switchCommand = Frame(static_cast<char>(wire::frame::LinkFixed));
+        port.FormatSettings(portSettings, m_nDeviceStatusCode == kStatusFixedLink115200 ? 115200 : 38400, 'N', 8, 1,
+                            portNumber);
+        endCommand.Empty();
+        return TRUE;
+    }
+    endCommand = Frame(static_cast<char>(wire::frame::LinkEnd));
+    for (const int rate : CSerComm::kProbeRates) {
+        port.WriteString(Frame(static_cast<char>(wire::frame::LinkQuery), rate));
+        BYTE answer = 0;
+        if (port.Read(&answer, 1, m_nLoaderAnswerWaitMs) == 1 && answer == wire::ACK) {
+            switchCommand = Frame(static_cast<char>(wire::frame::LinkSwitch), rate);
+            port.FormatSettings(portSettings, rate, 'N', 8, 1, portNumber);
+            return TRUE;
+        }
+    }
+    return FALSE;
+}

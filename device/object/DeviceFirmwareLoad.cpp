@@ -1,0 +1,114 @@
+// Firmware and boot-code loading through the product's own class. The
+// application's device object is always an imager object, but how a product
+// takes its firmware depends on the class its row of the device data file
+// names. So a load makes sure a device answers, creates a temporary object of
+// that class, hands it what it needs of this one, and lets its file-selecting
+// operation do the work.
+#include <memory>
+
+#include "devcomm/DeviceCommandHandler.h"
+#include "device/object/Device.h"
+#include "device/ui/QZFlashFileDlg.h"
+#include "framework/qt/MainWindow.h"
+#include "framework/qt/MessageBox.h"
+#include "framework/qt/WinApp.h"
+#include "services/MessagePump.h"
+#include "services/StatusBoxDlg.h"
+
+namespace {
+
+constexpr const char* kNoDevice = "No Device Detected.  Cancelling Firmware Load.";
+constexpr const char* kUnknownDevice = "Unknown Device.  Cancelling Firmware Load.";
+constexpr const char* kFlashDirSection = "Settings";
+constexpr const char* kFlashDirEntry = "InitFlashDir";
+
+// The device that answers as an object of its product's class, or null with
+// message set (or, after ESC when escapeEnds, left as it was). The status window
+// shows only while the rates are searched.
+std::unique_ptr<CDevice> ProductDevice(CDevice& current, CStatusBoxDlg& status, bool escapeEnds, CString& message)
+{
+    if (!current.VerifyDevicePresent()) {
+        status.SetMessages("Searching for Device...", "");
+        status.ShowWindow(TRUE);
+        CString scratch;
+        if (current.Connect(&scratch, status.GetDlgItem(IDC_STATUS_LINE2), nullptr) == 0 && !g_bEscapeAbort) {
+            message = kNoDevice;
+            return nullptr;
+        }
+    }
+    if (g_bEscapeAbort && escapeEnds) return nullptr;
+
+    // A class the row names that cannot be made, or that is no device class, is
+    // as unknown as none.
+    const CRuntimeClass* productClass = current.m_DeviceName.GetDeviceClass();
+    std::unique_ptr<CObject> made(productClass ? productClass->CreateObject() : nullptr);
+    if (!made || !made->IsKindOf(ORV_RUNTIME_CLASS(CDevice))) {
+        message = kUnknownDevice;
+        return nullptr;
+    }
+    std::unique_ptr<CDevice> product(static_cast<CDevice*>(made.release()));
+    product->m_DeviceName = current.m_DeviceName;
+    product->m_nDeviceStatusCode = current.m_nDeviceStatusCode;
+    product->m_pSerComm = current.m_pSerComm;
+    // The link's own waits, so the new object talks to the port as this one does.
+    product->m_nStatusReplyWaitMs = current.m_nStatusReplyWaitMs;
+    product->m_nLoaderAnswerWaitMs = current.m_nLoaderAnswerWaitMs;
+    if (product->GetCommandHandler() && current.GetCommandHandler())
+        product->GetCommandHandler()->WakeupOnEveryCommand = current.GetCommandHandler()->WakeupOnEveryCommand;
+    status.ShowWindow(FALSE);
+    return product;
+}
+
+}  // namespace
+
+BOOL CDevice::LoadFirmware(CString& message)
+{
+    bool reconnect = false;
+    return LoadFirmware(message, 0, &reconnect, false, true);
+}
+
+BOOL CDevice::LoadFirmware(CString& message, int compressionMethod, bool* reconnect, bool waitForStorage, bool toFlash)
+{
+    CStatusBoxDlg status(AfxGetMainWnd());
+    g_bEscapeAbort = 0;
+    const std::unique_ptr<CDevice> product = ProductDevice(*this, status, true, message);
+    if (!product) return FALSE;
+    return product->SelectAndFlashFirmware(message, compressionMethod, reconnect, waitForStorage, toFlash);
+}
+
+BOOL CDevice::LoadBootCode(CString& message) { return LoadBootCode(message, 0, false); }
+
+BOOL CDevice::LoadBootCode(CString& message, int compressionMethod, bool waitForCompletion)
+{
+    // The application's command cleared the abort byte before the call; ESC
+    // during the search does not end a boot-code load.
+    CStatusBoxDlg status(AfxGetMainWnd());
+    const std::unique_ptr<CDevice> product = ProductDevice(*this, status, false, message);
+    if (!product) return FALSE;
+    return product->SelectAndFlashBootCode(message, compressionMethod, waitForCompletion);
+}
+
+BOOL CDevice::SelectAndFlashFirmware(CString& message, int, bool* reconnect, bool, bool)
+{
+    if (!m_pSerComm) {
+        message = CString("Failed to flash file into device\r\n") + "Unable to open the comm port";
+        return FALSE;
+    }
+    if (reconnect) *reconnect = true;
+    CWinApp* app = AfxGetApp();
+    CQZFlashFileDlg dialog(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+                           "Intel hex files (*.hex)|*.hex||", AfxGetMainWnd());
+    dialog.SetTitle("Select File to be Flashed Into Unit");
+    if (app) dialog.SetInitialDir(app->GetProfileString(kFlashDirSection, kFlashDirEntry));
+    if (dialog.DoModal() != IDOK) return FALSE;
+    const CString path = dialog.GetPathName();
+    // The folder with its separator, where the next prompt starts.
+    if (app) app->WriteProfileString(kFlashDirSection, kFlashDirEntry, path.Left(path.ReverseFind('/') + 1));
+    return FlashFirmwareFile(path, message);
+}
+
+BOOL CDevice::SelectAndFlashBootCode(CString& message, int, bool)
+{
+    message = "Device does not support boot downloads";
+    return FALSE;
+}

@@ -1,0 +1,92 @@
+// The device object's own menu-command exchange, straight on the serial port.
+// It differs from the library's: two writes, no address prefix and no wake-up;
+// "@" does not end a reply; the caller's limit in milliseconds grows by 50 ms
+// for every chunk, but never past four times the limit, so a device that
+// trickles bytes cannot hold the exchange; on failure the reply is cut to 450
+// characters.
+#include <algorithm>
+#include <vector>
+
+#include "devcomm/MenuFrames.h"
+#include "devcomm/WireConstants.h"
+#include "device/object/Device.h"
+#include "device/port/DeviceClock.h"
+#include "device/port/SerComm.h"
+#include "framework/qt/WaitCursor.h"
+#include "services/MessagePump.h"
+
+namespace {
+
+constexpr DWORD kChunkBytes = 10000;
+constexpr long long kChunkExtensionMs = 50;
+// The extensions stop here, as a multiple of the caller's limit: replies that
+// arrive in pieces still fit, an endless trickle does not.
+constexpr long long kOverallLimitFactor = 4;
+// A pass waits at most this long for bytes, in the port's poll, so the loop
+// neither spins nor oversleeps its limit by much.
+constexpr long long kPollSliceMs = 10;
+
+long long ElapsedMs(CDeviceClock::TimePoint since) { return DeviceClock().ElapsedMs(since); }
+
+// '@' ends no reply here.
+constexpr std::string_view kReplyTerminators = ".&!";
+
+bool IsReplyComplete(const CString& reply)
+{
+    return menuframe::ReplyComplete(
+        std::string_view(static_cast<const char*>(reply), static_cast<size_t>(reply.GetLength())), kReplyTerminators,
+        false);
+}
+
+}  // namespace
+
+void CDevice::WriteMenuFrame(const CString& command)
+{
+    const std::string head = menuframe::Head(wire::frame::Menu);
+    m_pSerComm->WriteString(CString(head.data(), static_cast<int>(head.size())));
+    m_pSerComm->WriteString(command);
+}
+
+BOOL CDevice::SendMenuCommandNoReply(CString command)
+{
+    if (!m_pSerComm) return FALSE;
+    WriteMenuFrame(command);
+    return TRUE;
+}
+
+BOOL CDevice::SendMenuCommand(CString command, CString& reply, DWORD timeoutMs)
+{
+    CWaitCursor wait;
+    reply.Empty();
+    if (!m_pSerComm) return FALSE;
+    HRECEIVED_DATA_LOCK lock(this);
+    WriteMenuFrame(command);
+
+    long long limit = timeoutMs;
+    const long long overall = kOverallLimitFactor * static_cast<long long>(timeoutMs);
+    DWORD received = 0;
+    bool complete = false;
+    std::vector<char> chunk(kChunkBytes);
+    const auto start = DeviceClock().Now();
+    for (;;) {
+        const long long left = limit - ElapsedMs(start);
+        const DWORD room = std::min<DWORD>(kChunkBytes, kMaxMenuReply - received);
+        const DWORD got =
+            m_pSerComm->Read(chunk.data(), room, static_cast<DWORD>(std::clamp<long long>(left, 0, kPollSliceMs)));
+        if (got > 0) {
+            // A chunk counts as text up to its first zero byte.
+            const auto* end = std::find(chunk.data(), chunk.data() + got, '\0');
+            reply += CString(chunk.data(), static_cast<int>(end - chunk.data()));
+            received += got;
+            limit = std::min(limit + kChunkExtensionMs, overall);
+        }
+        complete = IsReplyComplete(reply);
+        if (complete || received >= kMaxMenuReply || ElapsedMs(start) >= limit) break;
+        // A hung-up port brings nothing more; ESC ends the wait as everywhere else.
+        if (m_pSerComm->IsPortGone() || !m_pSerComm->IsOpen()) break;
+        PumpPendingMessages();
+        if (g_bEscapeAbort) break;
+    }
+    if (!complete && reply.GetLength() > kFailedReplyKept) reply = reply.Left(kFailedReplyKept);
+    return complete ? TRUE : FALSE;
+}

@@ -1,0 +1,151 @@
+// Whether the known device is still the one on the port, who the device is, its
+// firmware revision, and which identities belong to its product family.
+#include <QApplication>
+
+#include <memory>
+
+#include "devcomm/DeviceCommandHandler.h"
+#include "devcomm/WireConstants.h"
+#include "device/data/CompatibilityTable.h"
+#include "device/object/Device.h"
+#include "device/port/SerComm.h"
+#include "device/ui/StatusText.h"
+#include "framework/qt/MainWindow.h"
+#include "framework/qt/WaitCursor.h"
+#include "services/MessagePump.h"
+#include "services/StatusBoxDlg.h"
+#include "strings/HString.h"
+
+namespace {
+
+constexpr DWORD kSettleMs = 200;
+constexpr DWORD kBeeperOffMs = 1000;
+
+// The decimal number the whole text is; 0 for anything else.
+int DecimalValue(CString text)
+{
+    text.TrimLeft();
+    text.TrimRight();
+    if (text.IsEmpty() || text.GetLength() > 9) return 0;
+    int value = 0;
+    for (int i = 0; i < text.GetLength(); ++i) {
+        if (text[i] < '0' || text[i] > '9') return 0;
+        value = value * 10 + (text[i] - '0');
+    }
+    return value;
+}
+
+// The presence check's two-line box; none without a GUI application (a console
+// tool checking a device).
+std::unique_ptr<CStatusBoxDlg> ShowStatusBox()
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return nullptr;
+    auto box = std::make_unique<CStatusBoxDlg>(AfxGetMainWnd());
+    box->SetMessages("Verifying device present...", "");
+    box->ShowWindow(TRUE);
+    return box;
+}
+
+}  // namespace
+
+bool CDevice::QuerySetting(const char* tag, CString& value)
+{
+    HSTRING reply(120, true);
+    // The status byte is kept to be looked at: only ACK is an answer. NAK (a tag
+    // the device does not know) and ENQ end the reply as well, and would
+    // otherwise pass for an empty value.
+    if (!m_pCommandHandler->QueryMenuSetting(tag, &reply, true, true) || reply.Length == 0 ||
+        reply.Buffer[reply.Length - 1] != wire::ACK)
+        return false;
+    value = CString(reinterpret_cast<const char*>(reply.Buffer), static_cast<int>(reply.Length - 1));
+    return true;
+}
+
+BOOL CDevice::VerifyDevicePresent()
+{
+    if (m_bBusy) return FALSE;
+    BusyScope busy(m_bBusy);
+    return CheckPresence();
+}
+
+BOOL CDevice::CheckPresence()
+{
+    if (!m_pSerComm || !m_pSerComm->IsOpen()) return FALSE;
+    HRECEIVED_DATA_LOCK lock(this);
+    // Owned here, so it goes on every way out.
+    std::unique_ptr<CStatusBoxDlg> box = ShowStatusBox();
+    auto hideBox = [&box]() {
+        if (box) box->ShowWindow(FALSE);
+    };
+
+    uint8_t reply[4] = {};
+    if (!ExchangeStatus(reply)) {
+        hideBox();
+        return FALSE;
+    }
+    BOOL present = FALSE;
+    CString revision;
+    if (reply[0] == wire::ACK && reply[1] == wire::NAK && QuerySetting("rev_qz.", revision)) {
+        CDeviceName answering;
+        CString prodID;
+        if (QuerySetting("p_name.", prodID)) answering.m_ProdID = prodID;
+        answering.ParseIdentification(revision);
+        present = IsCompatible(&answering) && CDeviceName::ProdIDsMatch(m_DeviceName.m_ProdID, answering.m_ProdID);
+    }
+    m_pSerComm->WaitAndPurgeInput(kSettleMs);
+    hideBox();
+    if (present) m_pCommandHandler->IdentifyDevice();
+    return present;
+}
+
+BOOL CDevice::IdentifyDevice()
+{
+    HRECEIVED_DATA_LOCK lock(this);
+    CWaitCursor wait;
+    if (m_pSerComm) m_pSerComm->WaitAndPurgeInput(kSettleMs);
+    CString reply;
+    SendMenuCommand(wire::menu::BeeperOffLower.text, reply, kBeeperOffMs);
+
+    CString table;
+    m_nCurrentTable = QuerySetting(wire::menu::CurrentTableRequest, table) ? DecimalValue(table) : 0;
+    if (m_pSerComm) m_pSerComm->WaitAndPurgeInput(kSettleMs);
+
+    CString revision;
+    if (QuerySetting("rev_qz.", revision)) {
+        // A device without a product name must not keep the previous device's.
+        CString prodID;
+        m_DeviceName.m_ProdID = QuerySetting("p_name.", prodID) ? prodID : CString();
+        m_DeviceName.ParseIdentification(revision);
+        m_bUsesCts = m_DeviceName.UsesCts();
+        return TRUE;
+    }
+    if (g_bEscapeAbort) return FALSE;
+    if (!m_DeviceName.ChooseDevice()) return FALSE;
+    // The chosen product's row decides CTS as a reported one would.
+    m_bUsesCts = m_DeviceName.UsesCts();
+    return TRUE;
+}
+
+BOOL CDevice::ReportFirmwareRevision(CString& revision, QWidget* statusText)
+{
+    if (m_bBusy) return FALSE;
+    BusyScope busy(m_bBusy);
+    if (!CheckPresence()) {
+        CString settings;
+        // Stopped with ESC (1) still asks: the port is back at its settings.
+        if (Search(&settings, statusText, nullptr) == 0) return FALSE;
+    }
+    SetStatusText(statusText, "Determining device's firmware Revision");
+    CWaitCursor wait;
+    CString software, identification;
+    if (!QuerySetting("rev_sw.", software) || !QuerySetting("rev_qz.", identification)) return FALSE;
+    revision = software + identification;
+    SetStatusText(statusText, "Firmware Rev: " + revision);
+    return TRUE;
+}
+
+BOOL CDevice::IsCompatible(CDeviceName* other)
+{
+    if (!other) return FALSE;
+    return BaseNumbersCompatible(m_DeviceName.m_BaseNumber, other->m_BaseNumber);
+}

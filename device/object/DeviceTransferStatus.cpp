@@ -1,0 +1,216 @@
+// The device object's progress and waiting channel: step progress windows and
+// texts chosen by the library's activity code, the wait cursor, the serial
+// monitor held back while the received-data lock is raised, and the notice of a
+// newly identified device.
+#include <QLabel>
+#include <QProgressBar>
+
+#include <algorithm>
+#include <climits>
+
+#include "device/object/Device.h"
+#include "device/port/SerComm.h"
+#include "device/ui/StepProgressDlg.h"
+#include "framework/qt/MainWindow.h"
+#include "framework/qt/QtText.h"
+#include "framework/qt/WaitCursor.h"
+#include "framework/qt/WindowMessage.h"
+#include "services/MessagePump.h"
+#include "strings/HString.h"
+#include "wstrings/HWString.h"
+
+namespace {
+
+constexpr const char* kDoNotPowerCycle = "DO NOT POWER CYCLE DEVICE!";
+
+// The activities that open their own two-step window here.
+struct ScriptWindow {
+    int activity;
+    const char* caption;
+    const char* steps[2];
+};
+constexpr ScriptWindow kWindows[] = {
+    {activity::ScriptStore, "Writing Script", {"Preparing To Write", "Writing Data"}},
+    {activity::ScriptRetrieve, "Reading Script", {"Preparing To Read", "Reading Data"}},
+    {activity::ScriptLoad, "Loading Script", {"Preparing To Load", "Loading Data"}},
+    {activity::FlashImageWrite, "Storing Flash Image", {"Sending Flash Image", "Writing To Flash"}},
+    {activity::FlashImage, "Reading Flash Image", {"Receiving Flash Image", "Storing Flash Image"}},
+};
+
+const ScriptWindow* WindowFor(int code)
+{
+    for (const ScriptWindow& w : kWindows)
+        if (w.activity == code) return &w;
+    return nullptr;
+}
+
+// The label and text that announce a transfer's total.
+struct TotalLabel {
+    int activity;
+    int step;
+    const char* format;
+};
+constexpr TotalLabel kTotalLabels[] = {
+    {activity::ApplicationCode, 2, "Writing Firmware File to Device (%d bytes)"},
+    {activity::BootCode, 2, "Writing Firmware File to Device (%d bytes)"},
+    {activity::ScriptStore, 1, "Writing Script File to Device (%d bytes)"},
+    {activity::ScriptLoad, 1, "Loading Script File to Device (%d bytes)"},
+    {activity::FileStore, 0, "Writing Flash File to Device (%d bytes)"},
+    {activity::FileRetrieve, 0, "Reading Flash File From Device (%d bytes)"},
+    {activity::FlashImageWrite, 0, "Writing Flash Image To Device (%d bytes)"},
+    {activity::FlashImage, 0, "Receiving Flash Image From Device (%d bytes)"},
+};
+
+bool IsFirmware(int code) { return code == activity::ApplicationCode || code == activity::BootCode; }
+
+bool IsFileOrFlash(int code) { return code >= activity::FileStore && code <= activity::FlashImage; }
+
+// The activities whose bar follows the byte count.
+bool HasBar(int code)
+{
+    return IsFirmware(code) || code == activity::ScriptStore || code == activity::ScriptLoad || IsFileOrFlash(code);
+}
+
+bool IsFlashReport(int code) { return code == activity::ActivityReport || code == activity::ActivityReportActive; }
+
+}  // namespace
+
+bool CDevice::Windowed() const { return m_pProgressDlg && HasBar(ActivityCode); }
+
+void CDevice::SetBarRange(unsigned total)
+{
+    if (m_pProgressDlg && m_pProgressDlg->m_pProgress)
+        m_pProgressDlg->m_pProgress->setRange(0, static_cast<int>(std::min<unsigned>(total, INT_MAX)));
+}
+
+void CDevice::SetBarPosition(unsigned position)
+{
+    if (m_pProgressDlg && m_pProgressDlg->m_pProgress)
+        m_pProgressDlg->m_pProgress->setValue(static_cast<int>(std::min<unsigned>(position, INT_MAX)));
+}
+
+void CDevice::SetStepLabel(int step, const CString& text)
+{
+    if (!m_pProgressDlg || step < 0 || step >= static_cast<int>(m_pProgressDlg->m_StepLabels.size())) return;
+    m_pProgressDlg->m_StepLabels[static_cast<size_t>(step)]->setText(ToQString(text));
+}
+
+void CDevice::ShowDoNotPowerCycle()
+{
+    if (!m_pProgressDlg) return;
+    m_pProgressDlg->SetStep(IsFirmware(ActivityCode) ? 3 : 1);
+    if (QLabel* status = m_pProgressDlg->m_pStatus) {
+        status->setFont(m_pProgressDlg->m_ExtraBoldFont);
+        status->setText(kDoNotPowerCycle);
+        status->show();
+    }
+    if (m_pProgressDlg->m_pProgress) m_pProgressDlg->m_pProgress->hide();
+}
+
+void CDevice::PrepareDownloadStatus(HWSTRING*)
+{
+    m_nProgressPosition = m_nProgressTotal = 0;
+    const ScriptWindow* window = WindowFor(ActivityCode);
+    if (!window) return;
+    delete m_pProgressDlg;
+    m_pProgressDlg = new CStepProgressDlg(2, nullptr);
+    m_pProgressDlg->SetWindowText(window->caption);
+    SetStepLabel(0, window->steps[0]);
+    SetStepLabel(1, window->steps[1]);
+    m_pProgressDlg->show();
+    m_pProgressDlg->SetStep(0);
+    m_pProgressDlg->grabMouse();
+}
+
+void CDevice::CloseDownloadStatus()
+{
+    if (!WindowFor(ActivityCode) || !m_pProgressDlg) return;
+    m_pProgressDlg->releaseMouse();
+    delete m_pProgressDlg;
+    m_pProgressDlg = nullptr;
+}
+
+void CDevice::UpdateDownloadStatus(HWSTRING* text)
+{
+    m_nProgressPosition = m_nProgressTotal = 0;
+    if (!IsFlashReport(ActivityCode) || !m_pProgressDlg) return;
+    if (ActivityCode == activity::ActivityReport) {
+        SetStepLabel(3, "Waiting For Device To Flash Firmware File");
+    } else {
+        HSTRING narrow;
+        if (text) text->CopyToHSTRING(&narrow);
+        SetStepLabel(3, CString("Writing firmware to ") +
+                            CString(reinterpret_cast<const char*>(narrow.Buffer), static_cast<int>(narrow.Length)));
+    }
+    m_pProgressDlg->SetStep(3);
+    if (m_pProgressDlg->m_pProgress) m_pProgressDlg->m_pProgress->show();
+}
+
+bool CDevice::MayContinue(unsigned int done, unsigned int total, bool pollOnly)
+{
+    if (!pollOnly) {
+        if (total != 0 && total != m_nProgressTotal) {
+            m_nProgressTotal = total;
+            for (const TotalLabel& label : kTotalLabels) {
+                if (label.activity != ActivityCode) continue;
+                SetBarRange(total);
+                CString text;
+                text.Format(label.format, static_cast<int>(total));
+                SetStepLabel(label.step, text);
+            }
+        }
+        if (done != 0) {
+            m_nProgressPosition += done;
+            if (Windowed()) {
+                SetBarPosition(m_nProgressPosition);
+                if ((IsFirmware(ActivityCode) || IsFileOrFlash(ActivityCode)) &&
+                    m_nProgressPosition >= m_nProgressTotal)
+                    ShowDoNotPowerCycle();
+            }
+        }
+    }
+    PumpPendingMessages();
+    if (Windowed() && m_pProgressDlg->m_bCancelled) return false;
+    return !g_bEscapeAbort;
+}
+
+void CDevice::DownloadStep(int step)
+{
+    if (m_pProgressDlg) m_pProgressDlg->SetStep(step);
+}
+
+void CDevice::WaitingForResponse() { DoWaitCursor(1); }
+
+void CDevice::FinishedWaitingForResponse() { DoWaitCursor(-1); }
+
+void CDevice::SetProgressLevel(int level, int maximum)
+{
+    const bool drives = HasBar(ActivityCode) || IsFlashReport(ActivityCode);
+    if (maximum != -1 && static_cast<unsigned>(maximum) != m_nProgressTotal && drives) {
+        m_nProgressTotal = static_cast<unsigned>(maximum);
+        SetBarRange(m_nProgressTotal);
+    }
+    if (static_cast<unsigned>(level) != m_nProgressPosition) {
+        m_nProgressPosition = static_cast<unsigned>(level);
+        if (drives) {
+            SetBarPosition(m_nProgressPosition);
+            if ((IsFirmware(ActivityCode) || IsFileOrFlash(ActivityCode)) && m_nProgressPosition >= m_nProgressTotal)
+                ShowDoNotPowerCycle();
+        }
+    }
+}
+
+void CDevice::ReceivedDataLockSemaphoreWasChanged()
+{
+    if (!m_pSerComm) return;
+    const int counter = GetProcessReceivedDataLockSemaphore();
+    if (counter > 0 && !m_pSerComm->IsMonitorPaused()) {
+        m_pSerComm->SetMonitorHeld(TRUE);
+        m_pSerComm->PauseMonitor();
+    } else if (counter == 0 && m_pSerComm->IsMonitorPaused()) {
+        m_pSerComm->SetMonitorHeld(FALSE);
+        m_pSerComm->ResumeMonitor();
+    }
+}
+
+void CDevice::DeviceDetected() { PostMessage(AfxGetMainWnd(), WM_DEVICE_DETECTED, 0, 0); }
