@@ -63,11 +63,10 @@ public:
     using CDevice::SetProgressLevel;
     void SetProgressLevel(int level, int maximum) override;
 
-    // The base's write between its own "mnubep0!" and "mnubep1!" (DeviceSettingsWrite.cpp).
+    // --- The device object's operations as the image kinds replace them (ImageDeviceKind.cpp) ---
+    // The base's write between its own "mnubep0!" and "mnubep1!".
     BOOL WriteSettings(CString configuration, CStringArray* nakTags, CStringArray* enqTags, CStringArray* otherTags,
                        QWidget* progressBar) override;
-
-    // --- The device object's operations as the image kinds replace them (ImageDeviceKind.cpp) ---
     // A line-priority list longer than this is left as the device gave it.
     static constexpr long long kMaxLinePriorities = 1000;
     // The device object's identification, then the image-size questions (their

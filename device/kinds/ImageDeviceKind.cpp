@@ -3,6 +3,7 @@
 #include "device/kinds/ImageDevice.h"
 
 #include "devcomm/DeviceCommandHandler.h"
+#include "devcomm/WireConstants.h"
 #include "device/kinds/FamilyCompatibility.h"
 #include "device/port/SerComm.h"
 #include "device/settings/DeviceSetting.h"
@@ -16,6 +17,8 @@ constexpr const char* kLinePriorityTag = "LINPRI";
 
 // The loader status whose link the imagers fix at 115200 baud.
 constexpr int kStatusFixedLink = 0xFEFF;
+
+constexpr DWORD kMenuBeepReplyMs = 1000;
 
 }  // namespace
 
@@ -73,4 +76,14 @@ BOOL CImageDevice::GetFlashLinkSettings(CString& switchCommand, CString& portSet
     portSettings.Format("COM%d:115200,N,8,1", m_pSerComm->GetPortNumber());
     endCommand.Empty();
     return TRUE;
+}
+
+BOOL CImageDevice::WriteSettings(CString configuration, CStringArray* nakTags, CStringArray* enqTags,
+                                 CStringArray* otherTags, QWidget* progressBar)
+{
+    CString scratch;
+    SendMenuCommand(wire::menu::BeeperOffLower.text, scratch, kMenuBeepReplyMs);
+    const BOOL result = CDevice::WriteSettings(configuration, nakTags, enqTags, otherTags, progressBar);
+    SendMenuCommand(wire::menu::BeeperOnLower.text, scratch, kMenuBeepReplyMs);
+    return result;
 }

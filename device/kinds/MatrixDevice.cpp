@@ -162,3 +162,10 @@ BOOL CMatrixDevice::SelectAndDownload(const BinaryPrompt& prompt, CString& messa
     message = result.data();
     return downloaded;
 }
+
+BOOL CMatrixDevice::WriteSettings(CString configuration, CStringArray* nakTags, CStringArray* enqTags,
+                                  CStringArray* otherTags, QWidget* progressBar)
+{
+    // The serial monitor runs between the exchanges; each still pauses it for itself.
+    return WriteConfiguration(configuration, nakTags, enqTags, otherTags, progressBar, false);
+}

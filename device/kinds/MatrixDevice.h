@@ -28,7 +28,7 @@ public:
     // with matrix commands and no Aztec symbols (the handler's cached answers);
     // otherwise the image device's.
     void GetDefaultsText(CString* out) override;
-    // The base write, neither wrapped nor holding the lock between its exchanges (DeviceSettingsWrite.cpp).
+    // The base write, neither wrapped nor holding the lock between its exchanges.
     BOOL WriteSettings(CString configuration, CStringArray* nakTags, CStringArray* enqTags, CStringArray* otherTags,
                        QWidget* progressBar) override;
 

@@ -1,7 +1,12 @@
 #include "device/kinds/RFBaseDevice.h"
 
+#include <QProgressBar>
+
+#include "devcomm/HTransferStatus.h"
 #include "devcomm/WireConstants.h"
+#include "device/port/DeviceClock.h"
 #include "device/port/SerComm.h"
+#include "device/ui/StepProgressDlg.h"
 
 ORV_IMPLEMENT_SERIAL_CLASS(CRFBaseDevice, CRFDevice, 0)
 
@@ -9,6 +14,9 @@ namespace {
 
 constexpr DWORD kTableReplyMs = 1000;
 constexpr DWORD kPurgeMs = 50;
+// The base's link right after it restarts from a firmware load.
+constexpr int kResetRate = 38400;
+constexpr const char* kAfterResetCommand = wire::menu::MenuAfterReset;
 
 }  // namespace
 
@@ -38,3 +46,63 @@ BOOL CRFBaseDevice::SelectTable(int table, BOOL rememberOnly)
 }
 
 BOOL CRFBaseDevice::HasSeveralTables() { return TRUE; }
+
+BOOL CRFBaseDevice::FlashFirmwareFile(CString path, CString& message)
+{
+    HRECEIVED_DATA_LOCK lock(this);
+    CStepProgressDlg window(5, nullptr);
+    const char* const labels[] = {"Determining Base ID & Radio Country Code", "Writing Firmware File to Device",
+                                  "Pausing for base to reset", "Auto Detecting Device",
+                                  "Writing Base ID and Radio Country Code to Device"};
+    PrepareFlashWindow(window, path, labels, 5);
+
+    CString baseCommand, codeCommand;
+    if (!ReadRadioIdentity(wire::radio::kBaseIdTag, baseCommand)) {
+        message = "Did not read a valid Base ID, attempt to reflash.\rIf problem persists, contact program vendor.";
+        return FALSE;
+    }
+    if (!ReadRadioIdentity(wire::radio::kCountryCodeTag, codeCommand)) {
+        message = "Did not read a valid radio country code, attempt to reflash or contact program vendor.";
+        return FALSE;
+    }
+
+    window.SetStep(1);
+    window.hide();
+    BOOL result = CDevice::FlashFirmwareFile(path, message);
+    window.show();
+
+    // The base restarts after any load, a failed one too; the waits pump no
+    // messages, so nothing else reaches the port meanwhile.
+    window.SetStep(2);
+    window.m_pProgress->setRange(0, kResetPauses);
+    window.m_pProgress->setValue(0);
+    for (int i = 0; i < kResetPauses; ++i) {
+        DeviceClock().Sleep(kResetPauseMs);
+        window.m_pProgress->setValue(i + 1);
+    }
+
+    CString settings;
+    if (!m_pSerComm || m_pSerComm->FormatSettings(settings, kResetRate, 'N', 8, 1).IsEmpty() ||
+        m_pSerComm->Open(settings, TRUE, FALSE, FALSE, FALSE) != 0) {
+        message = "Unable to reopen com port for reconnect process";
+        return FALSE;
+    }
+    SendMenuCommandNoReply(kAfterResetCommand);
+    DeviceClock().Sleep(kResetPauseMs);
+
+    if (!ReconnectAfterFlash(window, 3, settings, {})) {
+        message = CString(kNoConnectionText) + "Device may have incorrect base id or radio country code";
+        return FALSE;
+    }
+
+    window.SetStep(4);
+    if (!WriteRadioIdentity(baseCommand)) {
+        message = "Did not write a valid Base ID back to the base.  Please contact program vendor.";
+        result = FALSE;
+    }
+    if (!WriteRadioIdentity(codeCommand)) {
+        message = "Did not write a valid radio country code back to the base.  Please contact program vendor.";
+        result = FALSE;
+    }
+    return result;
+}

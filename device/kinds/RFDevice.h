@@ -6,9 +6,10 @@
 // back and writes each last, after its unlock. The auxiliary port's settings
 // take the place of the serial ones.
 //
-// Sources: RFDevice.cpp (classes, texts, lock release, firmware selection), RFDeviceWrite.cpp (the
-// writer and the auxiliary split), RFDeviceFlash.cpp (the flashes of the two
-// kinds that keep the identity across a firmware load).
+// Sources: RFDevice.cpp (classes, texts, lock release, firmware selection),
+// RFDeviceWrite.cpp (the writer and the auxiliary split), RFDeviceFlash.cpp (the
+// steps that the flashes of the two kinds, which keep the identity across a
+// firmware load, share).
 #include <functional>
 
 #include "device/object/Device.h"
@@ -60,6 +61,8 @@ public:
     void GetUnlinkText(CString* out) override;
 
 protected:
+    // The start of a flash's failure text when the device did not answer again.
+    static constexpr const char* kNoConnectionText = "Unable to connect after flash completed. \n";
     // The identity query of a flash: tag + "?." answered with the tag, a value
     // and ACK. command gets the write-back, tag + value + "."; FALSE for no
     // answer, a refusal (NAK, ENQ) or another setting's answer.

@@ -1,6 +1,46 @@
 #include "device/kinds/RFScannerDevice.h"
 
+#include "devcomm/HTransferStatus.h"
+#include "device/port/SerComm.h"
+#include "device/ui/StepProgressDlg.h"
+#include "framework/qt/MessageBox.h"
+
 ORV_IMPLEMENT_SERIAL_CLASS(CRFScannerDevice, CRFDevice, 0)
 
 CRFScannerDevice::CRFScannerDevice() = default;
 CRFScannerDevice::~CRFScannerDevice() = default;
+
+BOOL CRFScannerDevice::FlashFirmwareFile(CString path, CString& message)
+{
+    HRECEIVED_DATA_LOCK lock(this);
+    CStepProgressDlg window(4, nullptr);
+    const char* const labels[] = {"Determining Radio Country Code", "Writing Firmware File to Device",
+                                  "Auto Detecting Device", "Writing Radio Country Code to Device"};
+    PrepareFlashWindow(window, path, labels, 4);
+
+    CString codeCommand;
+    if (!ReadRadioIdentity(wire::radio::kCountryCodeTag, codeCommand)) {
+        message = "Did not read a valid radio country code, attempt to reflash.\rIf problem persists, contact program "
+                  "vendor.";
+        return FALSE;
+    }
+
+    window.SetStep(1);
+    window.hide();
+    BOOL result = CDevice::FlashFirmwareFile(path, message);
+    window.show();
+
+    CString settings;
+    if (m_pSerComm) m_pSerComm->GetSettings(settings);
+    if (!ReconnectAfterFlash(window, 2, settings, [] { AfxMessageBox(kHoldTriggerText, MB_OK); })) {
+        message = CString(kNoConnectionText) + "Device may have incorrect radio country code";
+        return FALSE;
+    }
+
+    window.SetStep(3);
+    if (!WriteRadioIdentity(codeCommand)) {
+        message = "Did not write a valid radio country code back to the scanner, please contact program vendor.";
+        result = FALSE;
+    }
+    return result;
+}

@@ -13,8 +13,6 @@
 
 #include "devcomm/HTransferStatus.h"
 #include "devcomm/WireConstants.h"
-#include "device/kinds/ImageDevice.h"
-#include "device/kinds/MatrixDevice.h"
 #include "device/object/Device.h"
 #include "device/port/SerComm.h"
 #include "device/port/SerialSettingSplit.h"
@@ -100,23 +98,6 @@ BOOL CDevice::WriteSettings(CString configuration, CStringArray* nakTags, CStrin
                             CStringArray* otherTags, QWidget* progressBar)
 {
     return WriteConfiguration(configuration, nakTags, enqTags, otherTags, progressBar, true);
-}
-
-BOOL CImageDevice::WriteSettings(CString configuration, CStringArray* nakTags, CStringArray* enqTags,
-                                 CStringArray* otherTags, QWidget* progressBar)
-{
-    CString scratch;
-    SendMenuCommand(kMenuBeepOff, scratch, kSettingReplyMs);
-    const BOOL result = CDevice::WriteSettings(configuration, nakTags, enqTags, otherTags, progressBar);
-    SendMenuCommand(kMenuBeepOn, scratch, kSettingReplyMs);
-    return result;
-}
-
-BOOL CMatrixDevice::WriteSettings(CString configuration, CStringArray* nakTags, CStringArray* enqTags,
-                                  CStringArray* otherTags, QWidget* progressBar)
-{
-    // The serial monitor runs between the exchanges; each still pauses it for itself.
-    return WriteConfiguration(configuration, nakTags, enqTags, otherTags, progressBar, false);
 }
 
 BOOL CDevice::WriteConfiguration(CString configuration, CStringArray* nakTags, CStringArray* enqTags,
