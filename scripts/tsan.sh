@@ -14,7 +14,7 @@ if command -v ccache >/dev/null; then
 fi
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORV_SANITIZE=OFF -DORV_TSAN=ON \
   -DCMAKE_COMPILE_WARNING_AS_ERROR=ON "${launcher[@]}" >/dev/null
-tests='^(device_pty_.*|device_sercomm_pty|device_link|device_menu_transport|device_framing_decision|tools_devsim_.*)$'
+tests='^(device_pty_.*|device_port_(sercomm_pty|FramingDecision)_test|device_object_device_(link|menu_transport)_test|tools_devsim_.*)$'
 mapfile -t targets < <(ninja -C "$build" -t targets all | sed -n 's/^\([A-Za-z0-9_-]*\): phony$/\1/p' | grep -E "$tests")
 cmake --build "$build" --parallel "$jobs" --target orv-devsim "${targets[@]}"
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
