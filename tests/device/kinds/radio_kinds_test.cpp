@@ -9,6 +9,7 @@
 #include "device/kinds/RFBaseDevice.h"
 #include "device/kinds/RFScannerDevice.h"
 #include "device/settings/DeviceSetting.h"
+#include "tests/device/SplitCase.h"
 
 namespace {
 
@@ -42,20 +43,6 @@ TEST(RadioKinds, CreatedByNameWithTheirDeclaredBases)
     EXPECT_FALSE(CRFBaseDevice().IsKindOf(ORV_RUNTIME_CLASS(CRFScannerDevice)));
 }
 
-struct SplitCase {
-    const char* name;
-    const char* configuration;
-    const char* left;
-    const char* serial;
-    const char* terminal;
-    BOOL found;
-    int rate;
-    char parity;
-    int dataBits;
-    int stopBits;
-};
-
-// Port parameters start at 1200 O 7 2 so that every change shows.
 const SplitCase kSplitCases[] = {
     {"aux settings in tag order", "AUXLEN8;BEPLVL1;AUXPAR3;AUXBDR9;AUXSTP1;C39ENA0.", "BEPLVL1;C39ENA0.",
      "AUXBDR9;AUXPAR3;AUXSTP1;AUXLEN8;", "", TRUE, 115200, 'M', 8, 1},
@@ -73,23 +60,9 @@ const SplitCase kSplitCases[] = {
 TEST(RadioKinds, AuxiliarySplitTable)
 {
     CRFBaseDevice device;
-    for (const auto& c : kSplitCases) {
-        SCOPED_TRACE(c.name);
-        CString configuration(c.configuration), serial, terminal;
-        int rate = 1200, dataBits = 7, stopBits = 2;
-        char parity = 'O';
-        CDevice& asDevice = device;  // through the table of virtual operations
-        const BOOL found =
-            asDevice.SplitSerialSettings(&configuration, &serial, &terminal, &rate, &parity, &dataBits, &stopBits);
-        EXPECT_EQ(found, c.found);
-        EXPECT_STREQ(configuration, c.left);
-        EXPECT_STREQ(serial, c.serial);
-        EXPECT_STREQ(terminal, c.terminal);
-        EXPECT_EQ(rate, c.rate);
-        EXPECT_EQ(parity, c.parity);
-        EXPECT_EQ(dataBits, c.dataBits);
-        EXPECT_EQ(stopBits, c.stopBits);
-    }
+    // Through the table of virtual operations, as the configuration writer calls it.
+    for (const auto& c : kSplitCases)
+        ExpectSplit(device, c);
 }
 
 std::unique_ptr<CObject> BaseIdSetting(std::initializer_list<const char*> values, const char* tag = "baseid")

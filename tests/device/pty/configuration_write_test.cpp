@@ -14,19 +14,12 @@
 #include "device/kinds/ImageDevice.h"
 #include "device/kinds/MatrixDevice.h"
 #include "tests/device/pty/DeviceOnPty.h"
+#include "tests/support/StringItems.h"
 #include "tools/devsim/MenuResponder.h"
 
 using namespace device_pty;
 
 namespace {
-
-std::vector<std::string> Items(const CStringArray& a)
-{
-    std::vector<std::string> out;
-    for (int i = 0; i < a.GetSize(); ++i)
-        out.emplace_back(static_cast<const char*>(a[i]));
-    return out;
-}
 
 // Twenty-three switches T01ENA .. T23ENA at 1, the terminal, the serial
 // settings at 9600,N,8,1, the blocks and their enable settings.

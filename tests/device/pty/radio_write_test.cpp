@@ -8,6 +8,7 @@
 #include "devcomm/WireConstants.h"
 #include "device/kinds/RFBaseDevice.h"
 #include "tests/device/pty/DeviceOnPty.h"
+#include "tests/support/StringItems.h"
 #include "tools/devsim/MenuResponder.h"
 #include "tools/devsim/SimHexLoader.h"
 #include "tools/devsim/SimRadio.h"
@@ -17,14 +18,6 @@ using namespace device_pty;
 namespace {
 
 using Strings = std::vector<std::string>;
-
-Strings Items(const CStringArray& a)
-{
-    Strings out;
-    for (int i = 0; i < a.GetSize(); ++i)
-        out.emplace_back(static_cast<const char*>(a[i]));
-    return out;
-}
 
 const std::string kUnlock(wire::agreed::RadioUnlockCommand);
 

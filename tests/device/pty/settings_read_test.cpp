@@ -22,6 +22,7 @@
 #include "framework/qt/WaitCursor.h"
 #include "services/MessagePump.h"
 #include "tests/device/pty/DeviceOnPty.h"
+#include "tests/support/StringItems.h"
 #include "tools/devsim/DeviceSimulator.h"
 #include "tools/devsim/MenuResponder.h"
 
@@ -41,14 +42,6 @@ public:
         return TRUE;
     }
 };
-
-std::vector<std::string> Strings(const CStringArray& a)
-{
-    std::vector<std::string> out;
-    for (const CString& s : a)
-        out.emplace_back(static_cast<const char*>(s));
-    return out;
-}
 
 class SettingsOnPty : public ::testing::Test {
 protected:
@@ -158,15 +151,15 @@ TEST_F(SettingsOnPty, TwoTablesFillTheModelExactlyAsTheDeviceHoldsThem)
         CStringArray allowed;
         int minimum = 0, maximum = 0;
         CDevice::ParseSettingRange(held.tag == "CURTBL" ? "0-1" : held.range.c_str(), &allowed, &minimum, &maximum);
-        EXPECT_EQ(Strings(read.m_AllowedValues), Strings(allowed));
+        EXPECT_EQ(Items(read.m_AllowedValues), Items(allowed));
         EXPECT_EQ(read.m_nMinimum, minimum);
         EXPECT_EQ(read.m_nMaximum, maximum);
     }
     // Spot checks against the profile itself, so the comparison above cannot agree by accident.
-    EXPECT_EQ(Strings(Read("SUFBK2").m_CurrentValues).at(1), "990D0A");
+    EXPECT_EQ(Items(Read("SUFBK2").m_CurrentValues).at(1), "990D0A");
     EXPECT_EQ(std::string(Read("SUFBK2").m_DefaultValue), "0D");
-    EXPECT_EQ(Strings(Read("C39ENA").m_CurrentValues).at(0), "1");
-    EXPECT_EQ(Strings(Read("C39ENA").m_CurrentValues).at(1), "0");
+    EXPECT_EQ(Items(Read("C39ENA").m_CurrentValues).at(0), "1");
+    EXPECT_EQ(Items(Read("C39ENA").m_CurrentValues).at(1), "0");
     EXPECT_EQ(Read("232BAD").m_nMaximum, 9);
 
     EXPECT_EQ(device.selected, (std::vector<int>{0, 1, 1}));  // each table, then back to the one found
@@ -177,7 +170,7 @@ TEST_F(SettingsOnPty, TwoTablesFillTheModelExactlyAsTheDeviceHoldsThem)
     EXPECT_EQ(positions, (std::vector<int>{0, 10, 20, 30, 40, 50, 60, 70}));
     EXPECT_EQ(device.m_bPreSufBlocks, 1);
     EXPECT_EQ(device.m_bCIDNEW, 1);
-    EXPECT_EQ(Strings(device.m_SymbologyNames),
+    EXPECT_EQ(Items(device.m_SymbologyNames),
               (std::vector<std::string>{"All Symbologies", "No Read", "Code 39", "Code 128", "UPC-A",
                                         "UPC-A / EAN-13 With Extended Coupon Code", "UPC-E", "EAN/JAN-13",
                                         "RSS / EAN-UCC Composite"}));
@@ -207,11 +200,11 @@ TEST_F(SettingsOnPty, OneTableGivesEachSettingItsValueDefaultAndRange)
     const CDeviceSetting& code39 = Read("C39ENA");
     EXPECT_EQ(code39.m_CurrentValues[0], CString("1"));
     EXPECT_EQ(code39.m_DefaultValue, CString("1"));
-    EXPECT_EQ(Strings(code39.m_AllowedValues), (std::vector<std::string>{"0", "1"}));
+    EXPECT_EQ(Items(code39.m_AllowedValues), (std::vector<std::string>{"0", "1"}));
     EXPECT_EQ(code39.m_nMinimum, 0);
     EXPECT_EQ(code39.m_nMaximum, 0);
     EXPECT_EQ(device.m_bPreSufBlocks, 0);
-    EXPECT_EQ(Strings(device.m_SymbologyNames), (std::vector<std::string>{"All Symbologies", "No Read", "Code 39"}));
+    EXPECT_EQ(Items(device.m_SymbologyNames), (std::vector<std::string>{"All Symbologies", "No Read", "Code 39"}));
 }
 
 TEST_F(SettingsOnPty, ASecondReadingReplacesTheListAndAFailedOneKeepsIt)
@@ -255,7 +248,7 @@ TEST_F(SettingsOnPty, NoTablesQueryNoneAndBuildNoSetting)
     EXPECT_EQ(menuFrames["*."], 1);
     EXPECT_EQ(menuFrames["^."], 1);
     // The symbology list still starts with its two fixed rows.
-    EXPECT_EQ(Strings(device.m_SymbologyCodes), (std::vector<std::string>{"99", "9C"}));
+    EXPECT_EQ(Items(device.m_SymbologyCodes), (std::vector<std::string>{"99", "9C"}));
 }
 
 TEST_F(SettingsOnPty, WithoutADeviceNothingIsRead)

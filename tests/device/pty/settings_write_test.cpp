@@ -12,6 +12,7 @@
 #include "device/object/Device.h"
 #include "device/port/SerComm.h"
 #include "framework/qt/MessageBox.h"
+#include "tests/support/StringItems.h"
 #include "tools/devsim/DeviceSimulator.h"
 #include "tools/devsim/MenuResponder.h"
 
@@ -24,14 +25,6 @@ namespace {
 int argc = 1;
 char name[] = "settings_write_test";
 char* argv[] = {name, nullptr};
-
-std::vector<std::string> Items(const CStringArray& a)
-{
-    std::vector<std::string> out;
-    for (int i = 0; i < a.GetSize(); ++i)
-        out.emplace_back(static_cast<const char*>(a[i]));
-    return out;
-}
 
 class SettingsWriteOnPty : public ::testing::Test {
 protected:

@@ -13,16 +13,9 @@
 #include "device/settings/SymbologyTable.h"
 #include "framework/CArchive.h"
 #include "tests/device/ArchiveBytes.h"
+#include "tests/support/StringItems.h"
 
 namespace {
-
-std::vector<std::string> Strings(const CStringArray& a)
-{
-    std::vector<std::string> out;
-    for (const CString& s : a)
-        out.emplace_back(static_cast<const char*>(s));
-    return out;
-}
 
 CStringArray Array(std::initializer_list<const char*> items)
 {
@@ -89,7 +82,7 @@ TEST(SettingRange, FillsTheRangeFieldsFromTheRangeText)
         CDevice::ParseSettingRange(c.text, &allowed, &minimum, &maximum);
         std::vector<std::string> expected{"kept"};
         expected.insert(expected.end(), c.allowed.begin(), c.allowed.end());
-        EXPECT_EQ(Strings(allowed), expected) << '"' << c.text << '"';
+        EXPECT_EQ(Items(allowed), expected) << '"' << c.text << '"';
         EXPECT_EQ(minimum, c.minimum) << '"' << c.text << '"';
         EXPECT_EQ(maximum, c.maximum) << '"' << c.text << '"';
     }
@@ -170,11 +163,11 @@ TEST(DeviceSettingArchive, LoadsEachSettingForTheDevicesTableCountAndStoresItBac
     const CDeviceSetting* baud = device.Setting(0);
     EXPECT_EQ(baud->m_Tag, CString("232BAD"));
     EXPECT_EQ(baud->m_nMaximum, 9);
-    EXPECT_EQ(Strings(baud->m_CurrentValues), (std::vector<std::string>{"5", "7"}));  // exactly two tables
+    EXPECT_EQ(Items(baud->m_CurrentValues), (std::vector<std::string>{"5", "7"}));  // exactly two tables
     const CDeviceSetting* code39 = device.Setting(1);
     EXPECT_EQ(code39->m_nSpare, 77);
     EXPECT_EQ(code39->m_nMaximum, 0);
-    EXPECT_EQ(Strings(code39->m_AllowedValues), (std::vector<std::string>{"0", "1"}));
+    EXPECT_EQ(Items(code39->m_AllowedValues), (std::vector<std::string>{"0", "1"}));
     EXPECT_EQ(Store(device), TwoSettingsArchive());
 }
 
@@ -295,11 +288,11 @@ TEST(SymbologyList, FollowsTheTableForDevicesWithAndWithoutCidnew)
             AddSetting(device, tag);
         device.BuildSymbologyList();
         EXPECT_EQ(device.m_bCIDNEW, c.cidnew) << c.what;
-        EXPECT_EQ(Strings(device.m_SymbologyNames), c.names) << c.what;
-        EXPECT_EQ(Strings(device.m_SymbologyCodes), c.codes) << c.what;
+        EXPECT_EQ(Items(device.m_SymbologyNames), c.names) << c.what;
+        EXPECT_EQ(Items(device.m_SymbologyCodes), c.codes) << c.what;
         // Building again gives the same list, not a longer one.
         device.BuildSymbologyList();
-        EXPECT_EQ(Strings(device.m_SymbologyNames), c.names) << c.what;
+        EXPECT_EQ(Items(device.m_SymbologyNames), c.names) << c.what;
     }
 }
 
@@ -311,7 +304,7 @@ TEST(SymbologyList, CollectsEnableTagsOnly)
     CStringArray tags;
     tags.Add("kept");
     device.CollectSymbologyTags(&tags);
-    EXPECT_EQ(Strings(tags), (std::vector<std::string>{"kept", "C39ENA", "upeen1", "EANEMU"}));
+    EXPECT_EQ(Items(tags), (std::vector<std::string>{"kept", "C39ENA", "upeen1", "EANEMU"}));
 }
 
 TEST(SymbologyList, EveryRowOfTheTable)
@@ -375,8 +368,8 @@ TEST(SymbologyList, EveryRowOfTheTable)
     for (const auto& c : cases) {
         CStringArray names, codes;
         AppendSymbologies(Array({c.tag}), c.cidnew, names, codes);
-        EXPECT_EQ(Strings(names), c.names) << c.tag << (c.cidnew ? " new" : " old");
-        EXPECT_EQ(Strings(codes), c.codes) << c.tag << (c.cidnew ? " new" : " old");
+        EXPECT_EQ(Items(names), c.names) << c.tag << (c.cidnew ? " new" : " old");
+        EXPECT_EQ(Items(codes), c.codes) << c.tag << (c.cidnew ? " new" : " old");
     }
 }
 

@@ -13,6 +13,7 @@
 #include "device/settings/FormatKeyEntry.h"
 #include "device/settings/PreSufEntry.h"
 #include "device/settings/TerminalList.h"
+#include "tests/support/StringItems.h"
 
 namespace {
 
@@ -49,14 +50,6 @@ const CPreSufEntry& PreSuf(const CDevice::EntryList& list, size_t i)
 const CFormatKeyEntry& Format(const CDevice::EntryList& list, size_t i)
 {
     return *static_cast<const CFormatKeyEntry*>(list.at(i).get());
-}
-
-std::vector<std::string> Strings(const CStringArray& array)
-{
-    std::vector<std::string> strings;
-    for (const CString& text : array)
-        strings.emplace_back(static_cast<const char*>(text));
-    return strings;
 }
 
 }  // namespace
@@ -196,9 +189,9 @@ TEST(DeviceBlockCommands, WithoutBlockSupportOrAuxiliaryEntriesOnlyTheEntries)
     commands.Add("before");
     ASSERT_TRUE(device.BuildPrefixSuffixCommands(&commands));
     device.BuildDataFormatCommands(&commands);
-    EXPECT_EQ(Strings(commands), (std::vector<std::string>{"before", "PREBK2994a4b.", "SUFBK2620d.",
-                                                           "DFMBK3200599"
-                                                           "9999F10d."}));
+    EXPECT_EQ(Items(commands), (std::vector<std::string>{"before", "PREBK2994a4b.", "SUFBK2620d.",
+                                                         "DFMBK3200599"
+                                                         "9999F10d."}));
 }
 
 TEST(DeviceBlockCommands, FollowTheFlagsTheCurrentTableAndTheEnableSettings)
@@ -225,14 +218,14 @@ TEST(DeviceBlockCommands, FollowTheFlagsTheCurrentTableAndTheEnableSettings)
 
     CStringArray prefixes;
     ASSERT_TRUE(device.BuildPrefixSuffixCommands(&prefixes));
-    EXPECT_EQ(Strings(prefixes), (std::vector<std::string>{"PRECA2.", "SUFCA2.", "PREBK29942.", "AXPCA2.", "AXSCA2.",
-                                                           "AXSBK26243.", "PRE_EN1.", "AIMIDX2.", "SUF_EN0."}));
+    EXPECT_EQ(Items(prefixes), (std::vector<std::string>{"PRECA2.", "SUFCA2.", "PREBK29942.", "AXPCA2.", "AXSCA2.",
+                                                         "AXSBK26243.", "PRE_EN1.", "AIMIDX2.", "SUF_EN0."}));
     CStringArray formats;
     device.BuildDataFormatCommands(&formats);
-    EXPECT_EQ(Strings(formats), (std::vector<std::string>{"DFMCA3.",
-                                                          "DFMBK3100262"
-                                                          "9999F5031001.",
-                                                          "AXDCA3.", "AXDBK300010012F7.", "DFMRQD1.", "DFM_EN2."}));
+    EXPECT_EQ(Items(formats), (std::vector<std::string>{"DFMCA3.",
+                                                        "DFMBK3100262"
+                                                        "9999F5031001.",
+                                                        "AXDCA3.", "AXDBK300010012F7.", "DFMRQD1.", "DFM_EN2."}));
 }
 
 TEST(DeviceBlockCommands, APrefixTooLongForACommandBuildsNothing)

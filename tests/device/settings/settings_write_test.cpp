@@ -6,31 +6,11 @@
 #include <vector>
 
 #include "device/object/Device.h"
+#include "tests/device/SplitCase.h"
+#include "tests/support/StringItems.h"
 
 namespace {
 
-std::vector<std::string> Items(const CStringArray& a)
-{
-    std::vector<std::string> out;
-    for (int i = 0; i < a.GetSize(); ++i)
-        out.emplace_back(static_cast<const char*>(a[i]));
-    return out;
-}
-
-struct SplitCase {
-    const char* name;
-    const char* configuration;
-    const char* left;
-    const char* serial;
-    const char* terminal;
-    BOOL found;
-    int rate;
-    char parity;
-    int dataBits;
-    int stopBits;
-};
-
-// Port parameters start at 1200 O 7 2 so that every change shows.
 const SplitCase kSplitCases[] = {
     {"codes in the middle", "AAAAAA1;232BAD5;232WRD2;BBBBBB0.", "AAAAAA1;BBBBBB0.", "232BAD5;232WRD2;", "", TRUE, 9600,
      'N', 8, 1},
@@ -52,22 +32,8 @@ const SplitCase kSplitCases[] = {
 TEST(SettingsWrite, SplitSerialSettingsTable)
 {
     CDevice device;
-    for (const auto& c : kSplitCases) {
-        SCOPED_TRACE(c.name);
-        CString configuration(c.configuration), serial, terminal;
-        int rate = 1200, dataBits = 7, stopBits = 2;
-        char parity = 'O';
-        const BOOL found =
-            device.SplitSerialSettings(&configuration, &serial, &terminal, &rate, &parity, &dataBits, &stopBits);
-        EXPECT_EQ(found, c.found);
-        EXPECT_STREQ(configuration, c.left);
-        EXPECT_STREQ(serial, c.serial);
-        EXPECT_STREQ(terminal, c.terminal);
-        EXPECT_EQ(rate, c.rate);
-        EXPECT_EQ(parity, c.parity);
-        EXPECT_EQ(dataBits, c.dataBits);
-        EXPECT_EQ(stopBits, c.stopBits);
-    }
+    for (const auto& c : kSplitCases)
+        ExpectSplit(device, c);
 }
 
 CString Settings(int count, bool terminated)
