@@ -10,16 +10,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <map>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/pdf417/SymbolReader.h"
+#include "tests/support/RecordedHashes.h"
 
 namespace {
 
@@ -27,21 +23,8 @@ using pdf417test::EncodeOptions;
 
 const std::string kFixture = std::string(ORV_SOURCE_DIR) + "/tests/pdf417/recorded/symbols.txt";
 
-// FNV-1a, 64 bits.
-class Hash {
-public:
-    void Add(const void* data, size_t size)
-    {
-        const auto* p = static_cast<const uint8_t*>(data);
-        for (size_t i = 0; i < size; ++i)
-            m_value = (m_value ^ p[i]) * 0x100000001B3ull;
-    }
-    void Add(int64_t value) { Add(&value, sizeof value); }
-    uint64_t Value() const { return m_value; }
-
-private:
-    uint64_t m_value = 0xCBF29CE484222325ull;
-};
+using Hash = test_support::Fnv1aHash;
+using Hashes = test_support::RecordedHashes;
 
 struct EciGuard {
     explicit EciGuard(int eci) { SetPDF417_ECI(eci); }
@@ -147,8 +130,6 @@ std::vector<EncodeOptions> OptionSets()
 constexpr int kEciSets = 3;
 constexpr int kEcis[] = {26, 0, 899};
 
-using Hashes = std::map<std::string, uint64_t>;
-
 Hashes TableHashes()
 {
     Hashes hashes;
@@ -203,50 +184,9 @@ Hashes GeneratedHashes()
     return hashes;
 }
 
-Hashes KeptHashes()
-{
-    Hashes kept;
-    std::ifstream in(kFixture);
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        std::string hash, name;
-        if (fields >> hash >> name) kept[name] = std::stoull(hash, nullptr, 16);
-    }
-    return kept;
-}
-
-void Check(const std::string& prefix, const Hashes& now)
-{
-    Hashes kept = KeptHashes();
-    if (const char* write = std::getenv("ORV_PDF417_RECORD_WRITE"); write && *write == '1') {
-        std::erase_if(kept, [&](const auto& e) { return e.first.rfind(prefix, 0) == 0; });
-        kept.insert(now.begin(), now.end());
-        std::ofstream out(kFixture, std::ios::binary);
-        for (const auto& [name, hash] : kept) {
-            char line[160];
-            std::snprintf(line, sizeof line, "%016llx %s\n", static_cast<unsigned long long>(hash), name.c_str());
-            out << line;
-        }
-        GTEST_SKIP() << "wrote " << kFixture;
-    }
-    unsigned compared = 0;
-    for (const auto& [group, hash] : kept) {
-        if (group.rfind(prefix, 0) != 0) continue;
-        ++compared;
-        const auto it = now.find(group);
-        if (it == now.end()) {
-            ADD_FAILURE() << group << ": no longer drawn";
-            continue;
-        }
-        EXPECT_EQ(it->second, hash) << group << ": the symbols changed";
-    }
-    EXPECT_GT(compared, 0u) << "no kept symbols under " << prefix << " in " << kFixture;
-    for (const auto& [group, hash] : now)
-        EXPECT_TRUE(kept.count(group)) << group << ": not among the kept symbols";
-}
+const test_support::RecordedFile kRecorded{kFixture, "ORV_PDF417_RECORD_WRITE", "the symbols"};
 
 }  // namespace
 
-TEST(Pdf417Recorded, TableOfInputsAndOptions) { Check("table", TableHashes()); }
-TEST(Pdf417Recorded, GeneratedInputs) { Check("generated/", GeneratedHashes()); }
+TEST(Pdf417Recorded, TableOfInputsAndOptions) { test_support::CheckRecordedHashes(kRecorded, "table", TableHashes()); }
+TEST(Pdf417Recorded, GeneratedInputs) { test_support::CheckRecordedHashes(kRecorded, "generated/", GeneratedHashes()); }

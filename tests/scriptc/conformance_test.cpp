@@ -16,14 +16,14 @@
 #include "statement_rows/SendRows.h"
 #include "statement_rows/SignalRows.h"
 
+#include "tests/support/RecordedHashes.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -32,26 +32,8 @@ namespace {
 
 const std::string kFixture = std::string(ORV_SOURCE_DIR) + "/tests/scriptc/conformance/outputs.txt";
 
-// FNV-1a, 64 bits.
-class Hash {
-public:
-    void Add(const void* data, size_t size)
-    {
-        const auto* p = static_cast<const uint8_t*>(data);
-        for (size_t i = 0; i < size; ++i)
-            m_value = (m_value ^ p[i]) * 0x100000001B3ull;
-    }
-    void Add(const std::string& text)
-    {
-        Add(uint64_t(text.size()));
-        Add(text.data(), text.size());
-    }
-    void Add(uint64_t value) { Add(&value, sizeof value); }
-    uint64_t Value() const { return m_value; }
-
-private:
-    uint64_t m_value = 0xCBF29CE484222325ull;
-};
+using Hash = test_support::Fnv1aHash;
+using Hashes = test_support::RecordedHashes;
 
 // Everything the compiler hands back for one source.
 void AddCompilation(Hash& hash, const std::string& source, uint32_t flags)
@@ -239,8 +221,6 @@ std::vector<std::string> GeneratedSources()
     return out;
 }
 
-using Hashes = std::map<std::string, uint64_t>;
-
 // The rows cut inside their bodies: their globals are much the same.
 Hashes RowHashes()
 {
@@ -293,56 +273,13 @@ Hashes GeneratedHashes()
     return hashes;
 }
 
-Hashes KeptHashes()
-{
-    Hashes kept;
-    std::istringstream lines(FileText(kFixture));
-    std::string hex, name;
-    while (lines >> hex >> name)
-        kept[name] = std::strtoull(hex.c_str(), nullptr, 16);
-    return kept;
-}
+// The corpus's groups come and go (FileHashes).
+const test_support::RecordedFile kRecorded{
+    kFixture, "ORV_CONFORMANCE_WRITE", "the compiler's output",
+    [](const std::string& group) { return group.rfind("file/compiler/", 0) == 0; }};
 
-const std::string kCorpusGroups = "file/compiler/";
-
-bool InCorpus(const std::string& group) { return group.rfind(kCorpusGroups, 0) == 0; }
-
-// The kept groups under prefix against the compiler's output now; with
-// ORV_CONFORMANCE_WRITE=1, the file's lines under prefix are replaced.
-void Check(const std::string& prefix, const Hashes& now)
-{
-    Hashes kept = KeptHashes();
-    if (const char* write = std::getenv("ORV_CONFORMANCE_WRITE"); write && *write == '1') {
-        std::erase_if(kept, [&](const auto& e) { return e.first.rfind(prefix, 0) == 0; });
-        kept.insert(now.begin(), now.end());
-        std::filesystem::create_directories(std::filesystem::path(kFixture).parent_path());
-        std::ofstream out(kFixture, std::ios::binary);
-        for (const auto& [name, hash] : kept) {
-            char line[160];
-            std::snprintf(line, sizeof line, "%016llx %s\n", static_cast<unsigned long long>(hash), name.c_str());
-            out << line;
-        }
-        GTEST_SKIP() << "wrote " << kFixture;
-    }
-    unsigned compared = 0;
-    for (const auto& [group, hash] : kept) {
-        if (group.rfind(prefix, 0) != 0) continue;
-        ++compared;
-        const auto it = now.find(group);
-        if (it == now.end() && InCorpus(group)) continue;
-        if (it == now.end()) {
-            ADD_FAILURE() << group << ": no longer compiled";
-            continue;
-        }
-        EXPECT_EQ(it->second, hash) << group << ": the compiler's output changed";
-    }
-    EXPECT_GT(compared, 0u) << "no kept outputs under " << prefix << " in " << kFixture;
-    for (const auto& [group, hash] : now)
-        EXPECT_TRUE(kept.count(group) || InCorpus(group)) << group << ": not among the kept outputs";
-}
-
-TEST(Conformance, StatementRows) { Check("row/", RowHashes()); }
-TEST(Conformance, KeptFiles) { Check("file/", FileHashes()); }
-TEST(Conformance, GeneratedPrograms) { Check("generated/", GeneratedHashes()); }
+TEST(Conformance, StatementRows) { test_support::CheckRecordedHashes(kRecorded, "row/", RowHashes()); }
+TEST(Conformance, KeptFiles) { test_support::CheckRecordedHashes(kRecorded, "file/", FileHashes()); }
+TEST(Conformance, GeneratedPrograms) { test_support::CheckRecordedHashes(kRecorded, "generated/", GeneratedHashes()); }
 
 }  // namespace
