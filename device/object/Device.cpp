@@ -90,7 +90,7 @@ void StoreSettings(CArchive& archive, CDevice::EntryList& list, int tableCount)
 {
     archive << static_cast<DWORD>(list.size());
     for (auto& entry : list)
-        static_cast<CDeviceSetting*>(entry.get())->Serialize(archive, tableCount);
+        static_cast<CDeviceSetting*>(entry.get())->SerializeTables(archive, tableCount);
 }
 
 CDevice::EntryList LoadSettings(CArchive& archive, int tableCount)
@@ -101,7 +101,7 @@ CDevice::EntryList LoadSettings(CArchive& archive, int tableCount)
         std::unique_ptr<CObject> entry(CRuntimeClass::CreateObject(kSettingClass));
         if (!entry || !entry->IsKindOf(ORV_RUNTIME_CLASS(CDeviceSetting)))
             throw CArchiveException(CArchiveException::badFormat);
-        static_cast<CDeviceSetting*>(entry.get())->Serialize(archive, tableCount);
+        static_cast<CDeviceSetting*>(entry.get())->SerializeTables(archive, tableCount);
         list.push_back(std::move(entry));
     }
     return list;

@@ -13,7 +13,7 @@ CDeviceSetting::CDeviceSetting() { m_CurrentValues.SetSize(kTables); }
 
 CDeviceSetting::~CDeviceSetting() = default;
 
-void CDeviceSetting::Serialize(CArchive& archive, int tableCount)
+void CDeviceSetting::SerializeTables(CArchive& archive, int tableCount)
 {
     if (archive.IsStoring()) {
         archive << m_Tag << m_DefaultValue << static_cast<int32_t>(m_nMinimum) << static_cast<int32_t>(m_nMaximum)

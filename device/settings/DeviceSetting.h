@@ -24,8 +24,9 @@ public:
     // tag, default, minimum, maximum, the spare number, the current values of
     // tables 0 .. tableCount - 1, then the count and each allowed value. Loading
     // reads the same; the current values become exactly tableCount entries. A
-    // file that breaks off throws and leaves the setting as it was.
-    void Serialize(CArchive& archive, int tableCount);
+    // file that breaks off throws and leaves the setting as it was. A name of its
+    // own: the form needs the device's table count, which CObject::Serialize has not.
+    void SerializeTables(CArchive& archive, int tableCount);
 
     CString m_Tag;
     CString m_DefaultValue;

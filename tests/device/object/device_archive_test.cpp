@@ -114,7 +114,7 @@ TEST(DeviceObject, OwnsACommandHandlerOverItsOwnInterfaces)
     EXPECT_EQ(created->GetProcessReceivedDataLockSemaphore(), 0);
 
     // The application's message sink reaches the handler unchanged.
-    struct Messages : HREADER_MESSAGE_SINK {
+    struct Messages final : HREADER_MESSAGE_SINK {
     } messages;
     CDevice device(&messages, nullptr, nullptr, nullptr, nullptr, nullptr);
     EXPECT_EQ(device.GetCommandHandler()->ApplicationMessageSink(), &messages);
