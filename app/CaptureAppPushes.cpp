@@ -4,8 +4,6 @@
 // receivers read the rest from the port and show it in an image window.
 #include <QThread>
 
-#include <cstdlib>
-#include <cstring>
 #include <memory>
 
 #include "app/CaptureApp.h"
@@ -13,6 +11,7 @@
 #include "app/TemplateDocuments.h"
 #include "devcomm/DeviceCommandHandler.h"
 #include "devcomm/HImage.h"
+#include "devcomm/PushedImageWire.h"
 #include "device/kinds/ImageDevice.h"
 #include "framework/AtomicFile.h"
 #include "framework/Exceptions.h"
@@ -30,33 +29,19 @@
 #include "imaging/Tdx.h"
 #include "services/MessagePump.h"
 #include "services/ProgressDlg.h"
-#include "strings/Compression.h"
 
 namespace {
 
-constexpr unsigned kRawHeaderLength = 28;
-constexpr unsigned kRawHeaderMs = 200;
-constexpr unsigned kJpegChunk = 5000;
-constexpr unsigned kJpegChunkMs = 600;
 constexpr int kJpegGaugeEnd = 40;
-// The trailer is looked for in a chunk's last bytes only.
-constexpr unsigned kTrailerWindow = 15;
-constexpr char kTrailer[] = "IMGSHP";
+// The port caps every wait at this; the trailer is looked for in a chunk's last
+// bytes only, as it is sent.
+constexpr pushwire::PUSHED_JPEG_READING kJpegReading{
+    .ChunkWaitMs = 600, .TrailerWindow = 15, .TrailerAnyCase = false, .MaximumLength = 8u << 20};
 
 constexpr const char* kRawCutShort = "The pushed image did not arrive whole; nothing is shown.";
 constexpr const char* kJpegCutShort = "The pushed JPEG image did not arrive whole; nothing is shown.";
 constexpr const char* kJpegStopped = "The pushed JPEG image was stopped; nothing is shown.";
 constexpr const char* kJpegTooLong = "The pushed JPEG image was too large; nothing is shown.";
-
-const BYTE kJpegStart[] = {0xFF, 0xD8, 0xFF, 0xE0};
-
-// A header field read as atoi reads it: leading blanks, a sign, digits.
-int FieldValue(const char* header, int offset)
-{
-    char field[5] = {};
-    std::memcpy(field, header + offset, 4);
-    return std::atoi(field);
-}
 
 // The user-interface thread at time-critical priority while the picture comes.
 class TimeCriticalScope {
@@ -83,21 +68,12 @@ private:
     HGLOBAL m_block;
 };
 
-// The trailer starting within the chunk's last bytes (anywhere in a short one).
-bool EndsWithTrailer(const BYTE* chunk, unsigned length)
+// Reads of the application's port, for the wire reader.
+pushwire::ReadBytes PortReader(CSerComm& port)
 {
-    const unsigned from = length > kTrailerWindow ? length - kTrailerWindow : 0;
-    const unsigned trailer = sizeof kTrailer - 1;
-    for (unsigned i = from; i + trailer <= length; ++i)
-        if (std::memcmp(chunk + i, kTrailer, trailer) == 0) return true;
-    return false;
-}
-
-bool HasEndOfImage(const HSTRING& data)
-{
-    for (unsigned i = sizeof kJpegStart; i + 1 < data.Length; ++i)
-        if (data.Buffer[i] == 0xFF && data.Buffer[i + 1] == 0xD9) return true;
-    return false;
+    return [&port](unsigned char* into, unsigned count, unsigned timeoutMs) {
+        return unsigned(port.Read(into, count, timeoutMs));
+    };
 }
 
 HSTRING TextBytes(const char* text)
@@ -152,18 +128,17 @@ BOOL CCaptureApp::ReceiveRawImagePush(int type)
     g_bEscapeAbort = 0;
     if (type != 0 && type != 1 && type != 8) return FALSE;
 
-    char header[kRawHeaderLength + 1] = {};
-    if (m_serComm.Read(header, kRawHeaderLength, kRawHeaderMs) < kRawHeaderLength) {
+    pushwire::PUSHED_HEADER header;
+    if (pushwire::ReadHeader(PortReader(m_serComm), &header) != pushwire::HeaderRead::Whole) {
         ShowStatusText(kRawCutShort);
         return TRUE;
     }
-    const int left = FieldValue(header, 8), top = FieldValue(header, 12), step = FieldValue(header, 24);
 
     auto* device = dynamic_cast<CImageDevice*>(m_pDevice);
     int width = 0, height = 0;
     // The receiver bounds the size (1..4096 a side) before it allocates, and
     // gives nothing for a picture that did not come whole.
-    PixelBlock block(device ? device->ReceiveImage(header, type, &width, &height, progress) : nullptr);
+    PixelBlock block(device ? device->ReceiveImage(header.Text, type, &width, &height, progress) : nullptr);
     const BYTE* pixels = block.get() ? static_cast<const BYTE*>(GlobalLock(block.get())) : nullptr;
     if (!pixels) {
         ShowStatusText(kRawCutShort);
@@ -204,9 +179,9 @@ BOOL CCaptureApp::ReceiveRawImagePush(int type)
     }
     if (pixels) GlobalUnlock(block.get());
     if (document) {
-        document->m_nOriginX = left;
-        document->m_nOriginY = top;
-        document->m_nStep = step;
+        document->m_nOriginX = header.Left;
+        document->m_nOriginY = header.Top;
+        document->m_nStep = header.Step;
     }
     return TRUE;
 }
@@ -215,8 +190,7 @@ BOOL CCaptureApp::ReceiveJpegPush()
 {
     g_bEscapeAbort = 0;
     const BOOL progress = GetProfileInt(kSettings, "ShowGauge", 1) != 0;
-    HSTRING received(kJpegChunk * 4, true);
-    received.Copy(kJpegStart, sizeof kJpegStart);
+    HSTRING received(pushwire::JpegChunk * 4, true);
 
     std::unique_ptr<CProgressDlg> gauge;
     if (progress) {
@@ -225,29 +199,24 @@ BOOL CCaptureApp::ReceiveJpegPush()
         gauge->SetCapture();
     }
     HDEVICE_COMMAND_HANDLER* handler = InputCommandHandler();
-    const unsigned limit = handler ? handler->MaximumPushedJpegLength : 8u << 20;
-    bool tooLong = false, stopped = false;
+    pushwire::PUSHED_JPEG_READING reading = kJpegReading;
+    if (handler) reading.MaximumLength = handler->MaximumPushedJpegLength;
     int position = 0;
+    // A device that streams on without its trailer is stopped by the user.
+    auto taken = [&](unsigned, unsigned, bool trailer) {
+        if (gauge) gauge->m_Gauge.SetPos(++position, TRUE);
+        if (trailer) return true;
+        PumpPendingMessages();
+        return !g_bEscapeAbort && !(gauge && gauge->m_bCancelled);
+    };
+    bool tooLong = false;
+    pushwire::JpegEnd end;
     {
         TimeCriticalScope priority;
         CWaitCursor wait;
-        std::unique_ptr<BYTE[]> chunk(new BYTE[kJpegChunk]);
-        for (;;) {
-            const DWORD count = m_serComm.Read(chunk.get(), kJpegChunk, kJpegChunkMs);
-            if (count == 0) break;
-            if (gauge) gauge->m_Gauge.SetPos(++position, TRUE);
-            // Past the limit the stream is read to its end and dropped.
-            if (!tooLong && received.Length + count > limit) tooLong = true;
-            if (!tooLong) received.Append(chunk.get(), count);
-            if (EndsWithTrailer(chunk.get(), count)) break;
-            // A device that streams on without its trailer is stopped by the user.
-            PumpPendingMessages();
-            if (g_bEscapeAbort || (gauge && gauge->m_bCancelled)) {
-                stopped = true;
-                break;
-            }
-        }
+        end = pushwire::ReadJpegStream(PortReader(m_serComm), reading, taken, &received, &tooLong);
     }
+    const bool stopped = end == pushwire::JpegEnd::Stopped;
     if (gauge)
         while (position < kJpegGaugeEnd)
             gauge->m_Gauge.SetPos(++position, TRUE);
@@ -267,11 +236,10 @@ BOOL CCaptureApp::ReceiveJpegPush()
 
     // A stream cut short still decodes, grey below the cut: without its end
     // marker it is no picture.
-    HSTRING pixels(&received, true, false);
+    HSTRING pixels(received.Length, true);
     int width = 0, height = 0;
-    if (!HasEndOfImage(received) || !DecompressString(&pixels, COMPRESSION_JPEG_SLOW_DCT, &width, &height, false, 0) ||
-        width < 1 || height < 1 || pixels.Length != unsigned(width) * unsigned(height)) {
-        if (!HasEndOfImage(received)) ShowStatusText(kJpegCutShort);
+    if (!pushwire::DecodeJpeg(received, &pixels, &width, &height)) {
+        if (!pushwire::HasEndOfImage(received)) ShowStatusText(kJpegCutShort);
         AfxMessageBox(kCorruptJpeg, MB_OK | MB_ICONSTOP);
         return TRUE;
     }

@@ -283,6 +283,7 @@ private:
     // the block at hand still held behind the image's start.
     HSTRING PushedBacklog{0, true};
     bool ReadPushed(HSTRING* into, unsigned count, unsigned timeoutMs);
+    unsigned ReadPushedBytes(unsigned char* into, unsigned count, unsigned timeoutMs);
     void HandOnRawData(HSTRING* data, std::span<char> text);
     HSTRING LastActivity{20, true};
     bool ActivityTextShown = false;

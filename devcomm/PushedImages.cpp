@@ -5,47 +5,27 @@
 // form it came in, or, when it stopped or does not decode, 0 x 0 with the bytes
 // that came and the corrupt-image status. Nothing partial passes as good.
 #include <cstring>
+#include <functional>
 
 #include "devcomm/ActivityScope.h"
 #include "devcomm/DeviceCommandHandler.h"
 #include "devcomm/HComm.h"
 #include "devcomm/HImage.h"
 #include "devcomm/ImageCodecs.h"
+#include "devcomm/PushedImageWire.h"
 #include "devcomm/TagCommands.h"
 #include "devcomm/WireConstants.h"
-#include "strings/Compression.h"
 
 namespace {
 
-constexpr unsigned HeaderFieldsLength = 28;  // seven four-digit fields
-constexpr unsigned HeaderReadMs = 200;
 constexpr unsigned ChunkReadMs = 500;
 constexpr unsigned RawChunk = 200;
 constexpr unsigned CodedReport = 200;  // bytes between two progress reports
 constexpr unsigned SilenceSeconds = 2;
 
-constexpr unsigned JpegChunk = 5000;
-constexpr unsigned JpegReadMs = 1000;
 constexpr unsigned JpegProgressStep = 10000;
 
 constexpr const char* Received = "Image successfully received";
-
-const unsigned char JpegStart[] = {0xFF, 0xD8, 0xFF, 0xE0};
-const unsigned char JpegEnd[] = {0xFF, 0xD9};
-const char Trailer[] = "IMGSHP";
-
-// Width and height from the first two fields; false for anything but digits.
-bool ReadSize(const HSTRING& fields, int* width, int* height)
-{
-    int n = 0;
-    for (unsigned i = 0; i < 8; ++i) {
-        if (!IsDecimalDigit(fields.Buffer[i])) return false;
-        n = n * 10 + (fields.Buffer[i] - '0');
-    }
-    *width = n / 10000;
-    *height = n % 10000;
-    return true;
-}
 
 // Bytes that follow a nibble-delta byte to make up its two pixels: an escape
 // code 8 takes the two codes after it.
@@ -68,19 +48,27 @@ bool HDEVICE_COMMAND_HANDLER::ReadPushed(HSTRING* into, unsigned count, unsigned
     return ok;
 }
 
+unsigned HDEVICE_COMMAND_HANDLER::ReadPushedBytes(unsigned char* into, unsigned count, unsigned timeoutMs)
+{
+    HSTRING bytes(count, true);
+    ReadPushed(&bytes, count, timeoutMs);
+    std::memcpy(into, bytes.Buffer, bytes.Length);
+    return bytes.Length;
+}
+
 bool HDEVICE_COMMAND_HANDLER::ReceivePushedImage(int depth, bool coded)
 {
     if (depth != 0 && depth != 1 && depth != 8) return false;
     if (!LinkInterface) return true;
     HACTIVITY_SCOPE scope(StatusInterface, activity::ImageArriving);
 
-    HSTRING fields(HeaderFieldsLength, true);
-    ReadPushed(&fields, HeaderFieldsLength, HeaderReadMs);
-    int width = 0, height = 0;
+    pushwire::PUSHED_HEADER header;
     // An incomplete or garbled header: nothing arrived that could be an image.
-    if (fields.Length < HeaderFieldsLength || !ReadSize(fields, &width, &height) ||
-        !imgcodec::SizeAllowed(width, height))
+    if (pushwire::ReadHeader(std::bind_front(&HDEVICE_COMMAND_HANDLER::ReadPushedBytes, this), &header) !=
+            pushwire::HeaderRead::Whole ||
+        !imgcodec::SizeAllowed(header.Width, header.Height))
         return true;
+    const int width = header.Width, height = header.Height;
     const unsigned expected =
         coded || depth == 8 ? unsigned(width) * unsigned(height) : unsigned((width + 7) / 8) * unsigned(height);
     if (StatusInterface) StatusInterface->SetProgressLevel(0, int(expected));
@@ -222,42 +210,31 @@ bool HDEVICE_COMMAND_HANDLER::ReceivePushedJpeg()
     HIMAGE image;
     image.F = imageship::Jpeg;
     HBITSTRING& data = image.Pixels;
-    data.Copy(JpegStart, sizeof JpegStart);
     {
         HACTIVITY_SCOPE scope(StatusInterface, activity::JpegPush);
         if (StatusInterface) StatusInterface->MayContinue(0, JpegProgressStep);
         unsigned total = JpegProgressStep;
+        // Stop Reader ends a stream that never brings its trailer.
+        auto taken = [&](unsigned length, unsigned held, bool) {
+            const bool go = !StatusInterface || StatusInterface->MayContinue(length, total);
+            while (held > total)
+                total += JpegProgressStep;
+            return go;
+        };
+        // A second's wait for each chunk; the trailer anywhere in a chunk, in any case.
+        const pushwire::PUSHED_JPEG_READING reading{
+            .ChunkWaitMs = 1000, .TrailerWindow = 0, .TrailerAnyCase = true, .MaximumLength = MaximumPushedJpegLength};
         bool tooLong = false;
-        HSTRING chunk(JpegChunk, true);
-        while (true) {
-            ReadPushed(&chunk, JpegChunk, JpegReadMs);
-            if (chunk.Length == 0) break;
-            // Stop Reader ends a stream that never brings its trailer.
-            if (StatusInterface && !StatusInterface->MayContinue(chunk.Length, total)) return true;
-            // Past the cap the stream is read to its end and dropped.
-            if (!tooLong && data.Length + chunk.Length > MaximumPushedJpegLength) tooLong = true;
-            if (!tooLong) {
-                data.Append(&chunk);
-                while (data.Length > total)
-                    total += JpegProgressStep;
-            }
-            unsigned at = 0;
-            if (chunk.Find(reinterpret_cast<const unsigned char*>(Trailer), 6, false, 1, &at)) break;
-        }
+        if (pushwire::ReadJpegStream(std::bind_front(&HDEVICE_COMMAND_HANDLER::ReadPushedBytes, this), reading, taken,
+                                     &data, &tooLong) == pushwire::JpegEnd::Stopped)
+            return true;
         ProcessPendingInput();
 
-        // A stream cut short still decodes (grey below the cut); it is not an
-        // image unless its end-of-image marker arrived.
-        unsigned at = 0;
-        HSTRING pixels(&data, true, false);
+        HSTRING pixels(data.Length, true);
         int width = 0, height = 0;
-        const bool decoded = !tooLong && data.Find(JpegEnd, 2, true, -1, &at) &&
-                             DecompressString(&pixels, COMPRESSION_JPEG_SLOW_DCT, &width, &height, false, 0) &&
-                             imgcodec::SizeAllowed(width, height) &&
-                             pixels.Length == unsigned(width) * unsigned(height);
         char text[64];
         int status = wire::status::Success;
-        if (decoded) {
+        if (!tooLong && pushwire::DecodeJpeg(data, &pixels, &width, &height)) {
             HIMAGE result(pixels.Buffer, width, height);
             if (result.Encode(imageship::Jpeg)) {
                 std::snprintf(text, sizeof text, "%s", Received);

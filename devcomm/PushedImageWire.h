@@ -1,0 +1,93 @@
+#pragma once
+// What follows the start of a picture the device pushes on its own, read the
+// same way by the command handler and by the application's input parser (the
+// start itself is the recogniser's, devcomm/StartSequences.h):
+//
+//   raw image:  28 characters in one read: width and height (four digits
+//               each), left, top, right, bottom and step (four characters
+//               each); then the pixels, which each reader takes its own way.
+//   JPEG:       the file after its FF D8 FF E0, then a trailer holding
+//               "IMGSHP"; read in chunks up to the chunk that holds it.
+//
+// The two callers read the JPEG stream with different waits and look for the
+// trailer in different places; PUSHED_JPEG_READING holds those differences.
+//
+//   pushwire::PUSHED_HEADER header;
+//   if (pushwire::ReadHeader(read, &header) == pushwire::HeaderRead::Whole) ...
+
+#include <functional>
+
+#include "devcomm/ImageWireHeader.h"
+#include "strings/HString.h"
+
+namespace pushwire {
+
+// Reads up to count bytes into into, waiting at most timeoutMs for them; how
+// many came.
+using ReadBytes = std::function<unsigned(unsigned char* into, unsigned count, unsigned timeoutMs)>;
+
+// --- The raw image's header ---------------------------------------------------
+
+inline constexpr unsigned HeaderFieldsLength = 28;
+inline constexpr unsigned HeaderReadMs = 200;
+inline constexpr unsigned SizeTextLength = 8;
+
+// The fields of the image wire header behind its start; Depth and Coded stay
+// as they are, the start was the recogniser's.
+struct PUSHED_HEADER : IMAGE_WIRE_HEADER {
+    char Text[HeaderFieldsLength + 1] = {};  // the characters as they came
+};
+
+enum class HeaderRead {
+    Whole,
+    Short,    // fewer than 28 characters came; they are lost
+    BadSize,  // the size's eight characters are not all digits
+};
+
+// The size needs all eight of its characters digits. Every other field reads
+// its leading blanks, then digits up to the first other character; a field
+// without digits (a sign included) reads 0. (A tagged command's raw form asks
+// for all 28 digits: imgwire::ReadHeaderFields.)
+HeaderRead ParseHeader(const unsigned char* text, PUSHED_HEADER* header);
+// One read of the 28 characters, waiting HeaderReadMs, then ParseHeader.
+HeaderRead ReadHeader(const ReadBytes& read, PUSHED_HEADER* header);
+
+// --- The JPEG stream ------------------------------------------------------------
+
+inline constexpr unsigned char JpegStart[] = {0xFF, 0xD8, 0xFF, 0xE0};
+inline constexpr unsigned JpegChunk = 5000;
+
+struct PUSHED_JPEG_READING {
+    unsigned ChunkWaitMs;
+    // The trailer must start within the chunk's last TrailerWindow bytes (the
+    // whole of a shorter chunk); 0 looks through the whole chunk.
+    unsigned TrailerWindow;
+    bool TrailerAnyCase;
+    // Past this many bytes the stream is read to its end and dropped.
+    unsigned MaximumLength;
+};
+
+enum class JpegEnd {
+    Trailer,  // the chunk that held the trailer was the last
+    Silence,  // a read brought nothing
+    Stopped,  // the caller's chunk hook said stop
+};
+
+// Called after each chunk is taken: its length, the bytes held now, and
+// whether it held the trailer. False stops the stream.
+using JpegChunkTaken = std::function<bool(unsigned length, unsigned held, bool trailer)>;
+
+// data starts as JpegStart and gathers the chunks, trailers included; when
+// the stream passed the maximum, *tooLong is set and data keeps only what came
+// before the chunk that passed it.
+JpegEnd ReadJpegStream(const ReadBytes& read, const PUSHED_JPEG_READING& reading, const JpegChunkTaken& taken,
+                       HSTRING* data, bool* tooLong);
+
+// Whether a stream brought its end-of-image marker (FF D9) after its start.
+bool HasEndOfImage(const HSTRING& data);
+// The 8-bit grey pixels of a stream: false unless it ended with its marker,
+// decodes, and gives a size within the coders' bound. A stream cut short
+// still decodes (grey below the cut), which is why the marker is asked for.
+bool DecodeJpeg(const HSTRING& data, HSTRING* pixels, int* width, int* height);
+
+}  // namespace pushwire

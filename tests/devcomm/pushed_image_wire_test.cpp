@@ -1,0 +1,257 @@
+// The reader of pushed pictures on the virtual-clock link: the raw image's 28
+// header characters, and the JPEG stream read up to its trailer with each
+// caller's wait and trailer rule.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "devcomm/PushedImageWire.h"
+#include "strings/Compression.h"
+#include "tests/devcomm/ByteText.h"
+#include "tests/devcomm/support/TestLink.h"
+
+namespace {
+
+using pushwire::HeaderRead;
+using pushwire::JpegEnd;
+
+pushwire::ReadBytes From(TestLink& link)
+{
+    return [&link](unsigned char* into, unsigned count, unsigned timeoutMs) {
+        HSTRING bytes(count, true);
+        link.Read(&bytes, count, timeoutMs);
+        std::memcpy(into, bytes.Buffer, bytes.Length);
+        return bytes.Length;
+    };
+}
+
+// The two callers' readings: the command handler's, and the application's.
+constexpr pushwire::PUSHED_JPEG_READING kHandler{1000, 0, true, 1u << 20};
+constexpr pushwire::PUSHED_JPEG_READING kApplication{600, 15, false, 1u << 20};
+
+TEST(PushedHeader, FieldsAreReadAsTheTableSays)
+{
+    struct Case {
+        std::string size, positions;  // 8 and 20 characters
+        HeaderRead result;
+        int width, height, left, top, right, bottom, step;
+    };
+    const Case cases[] = {
+        {"00100005", "00010002000900040001", HeaderRead::Whole, 10, 5, 1, 2, 9, 4, 1},
+        {"99999999", "00000000000000000000", HeaderRead::Whole, 9999, 9999, 0, 0, 0, 0, 0},
+        // Blanks before digits are skipped; a field stops at its first other character.
+        {"00640048", "  12\t00712ab 1 20002", HeaderRead::Whole, 64, 48, 12, 7, 12, 1, 2},
+        // No digits, or a sign, reads 0.
+        {"00640048", "ab34    -003+0040002", HeaderRead::Whole, 64, 48, 0, 0, 0, 0, 2},
+        // The size takes only eight digits.
+        {"0100100 ", "00000000000000000001", HeaderRead::BadSize, 0, 0, 0, 0, 0, 0, 0},
+        {" 1000100", "00000000000000000001", HeaderRead::BadSize, 0, 0, 0, 0, 0, 0, 0},
+        {"-0100005", "00000000000000000001", HeaderRead::BadSize, 0, 0, 0, 0, 0, 0, 0},
+        {"0010000x", "00000000000000000001", HeaderRead::BadSize, 0, 0, 0, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const std::string text = c.size + c.positions;
+        ASSERT_EQ(text.size(), pushwire::HeaderFieldsLength) << text;
+        pushwire::PUSHED_HEADER header;
+        const HeaderRead result = pushwire::ParseHeader(reinterpret_cast<const unsigned char*>(text.data()), &header);
+        EXPECT_EQ(result, c.result) << text;
+        EXPECT_EQ(std::string(header.Text), text);
+        if (result != HeaderRead::Whole) continue;
+        EXPECT_EQ(std::vector<int>(
+                      {header.Width, header.Height, header.Left, header.Top, header.Right, header.Bottom, header.Step}),
+                  std::vector<int>({c.width, c.height, c.left, c.top, c.right, c.bottom, c.step}))
+            << text;
+    }
+}
+
+TEST(PushedHeader, TheHeaderComesInOneReadOf200Ms)
+{
+    const std::string text = "0010000500000000000900040001";
+    struct Case {
+        const char* name;
+        unsigned split;  // characters in the first piece
+        unsigned lateMs;
+        HeaderRead result;
+    };
+    const Case cases[] = {
+        {"at once", 28, 0, HeaderRead::Whole},
+        {"in two pieces within the wait", 10, 190, HeaderRead::Whole},
+        {"the rest after the wait", 10, 250, HeaderRead::Short},
+        {"one character short", 27, 5000, HeaderRead::Short},
+    };
+    for (const Case& c : cases) {
+        TestLink link;
+        link.Feed(text.substr(0, c.split));
+        if (c.split < 28) link.Feed(text.substr(c.split), c.lateMs);
+        pushwire::PUSHED_HEADER header;
+        EXPECT_EQ(pushwire::ReadHeader(From(link), &header), c.result) << c.name;
+        EXPECT_EQ(link.Reads, 1u) << c.name;
+        if (c.result == HeaderRead::Whole) {
+            EXPECT_EQ(header.Width, 10) << c.name;
+        }
+    }
+}
+
+std::string Jpeg(int width, int height)
+{
+    std::string pixels;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            pixels += static_cast<char>((x * 8 + y * 5) & 0xFF);
+    HSTRING data = Text(pixels);
+    EXPECT_TRUE(CompressString(&data, COMPRESSION_JPEG_SLOW_DCT, 0, width, height, 90, 0));
+    return Bytes(data);
+}
+
+struct Stream {
+    JpegEnd end;
+    bool tooLong = false;
+    std::string data;
+    std::vector<unsigned> chunks;  // lengths handed to the hook
+    std::vector<bool> trailers;
+};
+
+Stream Read(TestLink& link, const pushwire::PUSHED_JPEG_READING& reading, int stopAt = -1)
+{
+    Stream s;
+    HSTRING data(16, true);
+    s.end = pushwire::ReadJpegStream(
+        From(link), reading,
+        [&](unsigned length, unsigned held, bool trailer) {
+            s.chunks.push_back(length);
+            s.trailers.push_back(trailer);
+            EXPECT_EQ(held, data.Length);
+            return int(s.chunks.size()) != stopAt;
+        },
+        &data, &s.tooLong);
+    s.data = Bytes(data);
+    return s;
+}
+
+// What came after FF D8 FF E0, as the device sends it in pieces.
+struct Piece {
+    std::string bytes;
+    unsigned atMs;
+};
+
+TEST(PushedJpeg, EachCallerEndsTheStreamAtItsOwnTrailerAndWait)
+{
+    const std::string body = Jpeg(64, 48).substr(4);
+    const std::string big(7000, 'x');
+    struct Case {
+        const char* name;
+        std::vector<Piece> pieces;
+        JpegEnd handler, application;
+        size_t handlerChunks, applicationChunks;
+        size_t applicationPieces;  // the handler waits long enough for all of them
+    };
+    const Case cases[] = {
+        {"trailer at the end", {{body + "IMGSHP\x06.", 0}}, JpegEnd::Trailer, JpegEnd::Trailer, 1, 1, 1},
+        // Longer than one chunk: 5000 bytes, then the rest with the trailer.
+        {"over two chunks", {{big + "IMGSHP", 0}}, JpegEnd::Trailer, JpegEnd::Trailer, 2, 2, 1},
+        // The application looks in a chunk's last 15 bytes only.
+        {"trailer mid-chunk",
+         {{body + "IMGSHP" + std::string(20, '.'), 0}},
+         JpegEnd::Trailer,
+         JpegEnd::Silence,
+         1,
+         1,
+         1},
+        {"trailer in lower case", {{body + "imgshp", 0}}, JpegEnd::Trailer, JpegEnd::Silence, 1, 1, 1},
+        {"trailer split across two reads",
+         {{body + "IMG", 0}, {"SHP", 1500}},
+         JpegEnd::Silence,
+         JpegEnd::Silence,
+         2,
+         1,
+         1},
+        {"a bad trailer", {{body + "IMGSHQ", 0}}, JpegEnd::Silence, JpegEnd::Silence, 1, 1, 1},
+        // 1700 ms on: within the handler's second 1000 ms read, after the application's 600 ms.
+        {"a late chunk", {{body, 0}, {"IMGSHP", 1700}}, JpegEnd::Trailer, JpegEnd::Silence, 2, 1, 1},
+        {"half a picture", {{body.substr(0, body.size() / 2), 0}}, JpegEnd::Silence, JpegEnd::Silence, 1, 1, 1},
+    };
+    for (const Case& c : cases) {
+        for (bool handler : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (handler ? ", handler" : ", application"));
+            TestLink link;
+            std::string taken;
+            size_t left = 0;
+            const size_t pieces = handler ? c.pieces.size() : c.applicationPieces;
+            for (size_t i = 0; i < c.pieces.size(); ++i) {
+                link.Feed(c.pieces[i].bytes, c.pieces[i].atMs);
+                if (i < pieces)
+                    taken += c.pieces[i].bytes;
+                else
+                    left += c.pieces[i].bytes.size();
+            }
+            link.Feed("after", 5000);
+            const Stream s = Read(link, handler ? kHandler : kApplication);
+            EXPECT_EQ(s.end, handler ? c.handler : c.application);
+            EXPECT_EQ(s.chunks.size(), handler ? c.handlerChunks : c.applicationChunks);
+            for (unsigned length : s.chunks)
+                EXPECT_LE(length, pushwire::JpegChunk);
+            EXPECT_EQ(s.trailers.back(), s.end == JpegEnd::Trailer);
+            EXPECT_FALSE(s.tooLong);
+            // Everything the reads brought is the data, behind the four start bytes.
+            EXPECT_EQ(s.data, "\xFF\xD8\xFF\xE0" + taken);
+            EXPECT_EQ(link.PendingInput(), 5u + left);
+        }
+    }
+}
+
+TEST(PushedJpeg, AStopOrAStreamPastTheMaximumEndsWithoutAPicture)
+{
+    {
+        TestLink link;
+        for (unsigned i = 0; i < 10; ++i)
+            link.Feed(std::string(100, 'j'), 500 * i);
+        const Stream s = Read(link, kApplication, 3);
+        EXPECT_EQ(s.end, JpegEnd::Stopped);
+        EXPECT_EQ(s.chunks.size(), 3u);
+        EXPECT_GT(link.PendingInput(), 0u);
+    }
+    {
+        // The first chunk fits, the second passes the maximum: read on to the end, kept no further.
+        TestLink link;
+        pushwire::PUSHED_JPEG_READING reading = kHandler;
+        reading.MaximumLength = 6000;
+        link.Feed(std::string(5000, 'a') + std::string(5000, 'b') + "IMGSHP");
+        const Stream s = Read(link, reading);
+        EXPECT_EQ(s.end, JpegEnd::Trailer);
+        EXPECT_TRUE(s.tooLong);
+        EXPECT_EQ(s.data, "\xFF\xD8\xFF\xE0" + std::string(5000, 'a'));
+        EXPECT_EQ(link.PendingInput(), 0u);
+    }
+}
+
+TEST(PushedJpeg, OnlyAWholeStreamDecodes)
+{
+    const std::string jpeg = Jpeg(64, 48);
+    struct Case {
+        const char* name;
+        std::string data;
+        bool endOfImage, decodes;
+    };
+    const Case cases[] = {
+        {"whole, with its trailer", jpeg + "IMGSHP", true, true},
+        {"cut short", jpeg.substr(0, jpeg.size() / 2), false, false},
+        {"an end marker after garbage", "\xFF\xD8\xFF\xE0garbage\xFF\xD9", true, false},
+        {"the start bytes alone", "\xFF\xD8\xFF\xE0", false, false},
+    };
+    for (const Case& c : cases) {
+        const HSTRING data = Text(c.data);
+        HSTRING pixels(0, true);
+        int width = -1, height = -1;
+        EXPECT_EQ(pushwire::HasEndOfImage(data), c.endOfImage) << c.name;
+        EXPECT_EQ(pushwire::DecodeJpeg(data, &pixels, &width, &height), c.decodes) << c.name;
+        if (c.decodes) {
+            EXPECT_EQ(width, 64);
+            EXPECT_EQ(height, 48);
+            EXPECT_EQ(pixels.Length, 64u * 48u);
+        }
+    }
+}
+
+}  // namespace
