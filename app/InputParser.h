@@ -1,21 +1,11 @@
 #pragma once
 // The reader of what the device sends while no exchange waits for it.
 //
-// CInputRecogniser looks at one byte at a time and recognises the starts of
-// the sequences that have a receiver of their own:
-//
-//   "]!!)" ('8'|'1'|'0') "bT("          a raw image push (its type digit kept)
-//   0xFF 0xD8 0xFF 0xE0                 a JPEG push
-//   SYN 0xFE, or 0xFF 0xD8 0xFF 0xE9 0xFE   a tagged command
-//   "]!!)bil(", "]!!)mfg(", "]!!)med("  demonstration messages    } only in
-//   "[)>" RS "01" GS "96"               the transport message     } demo mode
-//
-// Its state numbers are the program's own (0 idle, 1..7 the raw push, 10..12,
-// 20..22, 30, 31 the demonstration tags, 40..47 the transport header, 50..52
-// the JPEG start, 60 after SYN). A byte that breaks a sequence returns it to 0
-// and is not itself taken as the first byte of a new one. The state outlives
-// one read of the port, so a sequence split across notifications is still
-// recognised; nothing else resets it.
+// CInputRecogniser is the application's view of the start sequences
+// (devcomm/StartSequences.h): coded raw images only, the demonstration
+// messages while demo mode is on, and a state that outlives one read of the
+// port, so a sequence split across notifications is still recognised;
+// nothing else resets it.
 //
 // ParseWaitingInput is the loop around it: bytes are read one at a time and
 // every byte read is echoed, the recognised sequences' bytes included; a
@@ -25,33 +15,23 @@
 // rest to the next notification.
 //
 // Pure: no window, no port; the host supplies both.
+#include "devcomm/StartSequences.h"
 #include "framework/CString.h"
 #include "framework/Types.h"
 
 class CInputRecogniser {
 public:
-    enum class Action {
-        None,          // nothing recognised yet
-        RawImagePush,  // PushedImageType() says the type digit
-        JpegPush,
-        TaggedCommand,  // SYN 0xFE taken
-        TransportDemo,
-        MedicalDemo,
-        ManufacturingDemo,
-        ShipmentDemo,
-    };
+    using Action = HSTART_RECOGNISER::Start;
 
     // demoMode enables the demonstration triggers.
-    Action Feed(BYTE b, bool demoMode);
+    Action Feed(BYTE b, bool demoMode) { return m_start.Feed(b, {.DemoMessages = demoMode}); }
 
-    int State() const { return m_nState; }
+    int State() const { return m_start.State(); }
     // The type digit of the last raw push (0, 1 or 8).
-    int PushedImageType() const { return m_nPushedImageType; }
-    void Reset() { m_nState = 0; }
+    int PushedImageType() const { return m_start.Depth(); }
 
 private:
-    int m_nState = 0;
-    int m_nPushedImageType = 0;
+    HSTART_RECOGNISER m_start;
 };
 
 // What ParseWaitingInput needs of its caller.
