@@ -1,5 +1,6 @@
 #include "devcomm/Group4Encoder.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -103,114 +104,110 @@ constexpr Code kEol = FromText("000000000001");
 constexpr unsigned kLongestRun = 2560;
 constexpr unsigned kEndMarkers = 3;
 
+// The most bits one coding step writes when its runs are below kLongestRun: the
+// horizontal code, the longest white and the longest black run codes.
+constexpr unsigned kStepBits = 3 + 9 + 8 + 13 + 12;
+
 // Appends codes most significant bit first into a string that grows as it fills.
+// Room is taken ahead for a whole line, so that adding codes neither checks it nor
+// branches on how full the accumulator is: every step stores 8 bytes and moves on
+// by the whole bytes it holds.
 class BitSink {
 public:
-    explicit BitSink(HSTRING* out) : Out(out) {}
+    explicit BitSink(HSTRING* out) : Out(out), Data(out->Buffer) {}
 
-    // At most 32 bits at once.
-    bool Put(uint32_t value, unsigned length)
+    // Room for bytes more, and for the 8 that each Flush stores.
+    bool Reserve(uint64_t bytes)
     {
-        Bits = (Bits << length) | value;
-        Count += length;
-        return Count < 32 || Flush();
+        const uint64_t needed = uint64_t(Position) + bytes + 8;
+        if (needed <= Out->MaximumSize()) [[likely]]
+            return true;
+        const uint64_t wanted = std::max(uint64_t(Out->MaximumSize()) * 2, needed) + 1024;
+        if (wanted > UINT32_MAX) return false;
+        Out->Length = Position;  // Reallocate keeps Length bytes
+        const bool grown = Out->Reallocate(unsigned(wanted), false) && needed <= Out->MaximumSize();
+        Data = Out->Buffer;
+        return grown;
     }
-    bool Put(Code code) { return Put(code.value, code.length); }
+
+    // Up to 32 bits; between flushes at most 56 bits in all.
+    void Add(uint32_t value, unsigned length)
+    {
+        Bits = Bits << length | value;
+        Count += length;
+    }
+    void Add(Code code) { Add(code.value, code.length); }
+
+    // Stores the whole bytes held, fewer than 8 bits staying. At least one bit
+    // was added since the last flush.
+    void Flush()
+    {
+        uint64_t word = Bits << (64 - Count);
+        if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+        std::memcpy(Data + Position, &word, 8);
+        Position += Count / 8;
+        Count %= 8;
+    }
 
     // Writes what is left, the last byte filled with 0 bits.
-    bool Finish()
+    void Finish()
     {
-        if (Count % 8 != 0) {
-            const unsigned pad = 8 - Count % 8;
-            Bits <<= pad;
-            Count += pad;
-        }
-        const unsigned bytes = Count / 8;
-        if (!Room(bytes)) return false;
-        for (unsigned i = 0; i < bytes; ++i) {
-            Count -= 8;
-            Out->Buffer[Position + i] = static_cast<unsigned char>(Bits >> Count);
-        }
-        Position += bytes;
+        if (Count != 0) Data[Position++] = static_cast<unsigned char>(Bits << (8 - Count));
+        Count = 0;
         Out->Length = Position;
-        Out->Buffer[Position] = 0;
-        return true;
+        Data[Position] = 0;
     }
 
 private:
-    // The 32 oldest bits, as 4 bytes at once.
-    bool Flush()
-    {
-        if (!Room(4)) return false;
-        Count -= 32;
-        const uint32_t word = uint32_t(Bits >> Count);
-        const unsigned char bytes[4] = {static_cast<unsigned char>(word >> 24), static_cast<unsigned char>(word >> 16),
-                                        static_cast<unsigned char>(word >> 8), static_cast<unsigned char>(word)};
-        std::memcpy(Out->Buffer + Position, bytes, 4);
-        Position += 4;
-        return true;
-    }
-
-    bool Room(unsigned bytes)
-    {
-        if (uint64_t(Position) + bytes <= Out->MaximumSize()) [[likely]]
-            return true;
-        const uint64_t wanted = uint64_t(Out->MaximumSize()) * 2 + bytes + 1024;
-        if (wanted > UINT32_MAX) return false;
-        Out->Length = Position;  // Reallocate keeps Length bytes
-        return Out->Reallocate(unsigned(wanted), false) && uint64_t(Position) + bytes <= Out->MaximumSize();
-    }
-
     HSTRING* Out;
-    uint64_t Bits = 0;
-    unsigned Count = 0;  // bits held in Bits, below 32 between calls
+    unsigned char* Data;  // Out's buffer, kept here as the stores into it could be Out's own
+    uint64_t Bits = 0;    // the low Count bits are the ones held
+    unsigned Count = 0;   // below 8 after a flush
     uint32_t Position = 0;
 };
 
-// A run's make-up and terminating codes, together when they fit one Put.
+// A run's make-up and terminating codes, together in one Add.
 struct RunCode {
     uint32_t value;
     uint8_t length;
 };
 
-template <bool Black>
+// Runs below kLongestRun of both colours, [0] white and [1] black; longer ones
+// start with 2560 make-up codes.
 struct RunCodes {
-    // Runs below kLongestRun; longer ones start with 2560 make-up codes.
-    RunCode codes[kLongestRun];
+    RunCode codes[2][kLongestRun];
     constexpr RunCodes() : codes{}
     {
-        const auto& term = Black ? kBlackTerm : kWhiteTerm;
-        const auto& make = Black ? kBlackMake : kWhiteMake;
-        for (uint32_t run = 0; run < kLongestRun; ++run) {
-            const Code t = term[run % 64];
-            Code m{0, 0};
-            if (run >= 64) m = run / 64 <= 27 ? make[run / 64 - 1] : kExtendedMake[run / 64 - 28];
-            codes[run] = {uint32_t(m.value) << t.length | t.value, uint8_t(m.length + t.length)};
+        for (unsigned black = 0; black < 2; ++black) {
+            const auto& term = black ? kBlackTerm : kWhiteTerm;
+            const auto& make = black ? kBlackMake : kWhiteMake;
+            for (uint32_t run = 0; run < kLongestRun; ++run) {
+                const Code t = term[run % 64];
+                Code m{0, 0};
+                if (run >= 64) m = run / 64 <= 27 ? make[run / 64 - 1] : kExtendedMake[run / 64 - 28];
+                codes[black][run] = {uint32_t(m.value) << t.length | t.value, uint8_t(m.length + t.length)};
+            }
         }
     }
 };
 
-constexpr RunCodes<false> kWhiteRuns;
-constexpr RunCodes<true> kBlackRuns;
+constexpr RunCodes kRuns;
 
-// Horizontal mode: its code, then the runs a0a1 in the current colour and a1a2 in
-// the other.
-bool PutHorizontal(BitSink& sink, uint32_t first, uint32_t second, bool black)
+// Horizontal mode with a run of kLongestRun or more: the 2560 make-up codes one
+// by one before each run's own codes.
+void PutLongHorizontal(BitSink& sink, uint32_t first, uint32_t second, unsigned black)
 {
-    const RunCode* firstCodes = black ? kBlackRuns.codes : kWhiteRuns.codes;
-    const RunCode* secondCodes = black ? kWhiteRuns.codes : kBlackRuns.codes;
-    if (first < kLongestRun && second < kLongestRun) [[likely]] {
-        const RunCode a = firstCodes[first], b = secondCodes[second];
-        return sink.Put(uint32_t(kHorizontal.value) << a.length | a.value, kHorizontal.length + a.length) &&
-               sink.Put(b.value, b.length);
+    sink.Add(kHorizontal);
+    sink.Flush();
+    for (uint32_t run : {first, second}) {
+        for (; run >= kLongestRun; run -= kLongestRun) {
+            sink.Add(kExtendedMake[12]);
+            sink.Flush();
+        }
+        sink.Add(kRuns.codes[black][run].value, kRuns.codes[black][run].length);
+        sink.Flush();
+        black ^= 1;
     }
-    if (!sink.Put(kHorizontal)) return false;
-    for (; first >= kLongestRun; first -= kLongestRun)
-        if (!sink.Put(kExtendedMake[12])) return false;
-    if (!sink.Put(firstCodes[first].value, firstCodes[first].length)) return false;
-    for (; second >= kLongestRun; second -= kLongestRun)
-        if (!sink.Put(kExtendedMake[12])) return false;
-    return sink.Put(secondCodes[second].value, secondCodes[second].length);
 }
 
 // Positions where the colour changes (the first change is to black), followed
@@ -253,12 +250,13 @@ uint32_t FindChanges(const unsigned char* row, uint32_t bytes, uint32_t width, u
 
 // The changes of cur coded against those of ref. Both lists end in markers at
 // width, and ref[-1] is 0, so none of the searches below needs a bound of its own.
+// The sink has room for the line.
 //
 // b1 is the first change of ref right of a0 to the colour opposite a0's: a change
 // of the same kind as a1, so at an index of a1's parity (even: to black). The
 // changes of that parity before b1's index are at or left of a0, so each search
 // goes on, two at a time, from where the last one stopped.
-bool CodeLine(BitSink& sink, const uint32_t* cur, const uint32_t* ref, uint32_t width)
+void CodeLine(BitSink& sink, const uint32_t* cur, const uint32_t* ref, uint32_t width)
 {
     int32_t a0 = -1;   // the imaginary change before the line at the start
     uint32_t ia1 = 0;  // index of a1 in cur
@@ -272,26 +270,44 @@ bool CodeLine(BitSink& sink, const uint32_t* cur, const uint32_t* ref, uint32_t 
         const uint32_t b2 = ref[ib1 + 1];
         const uint32_t a1 = cur[ia1];
         if (b2 < a1) {
-            if (!sink.Put(kPass)) return false;
+            sink.Add(kPass);
+            sink.Flush();
             a0 = int32_t(b2);
             ib1 += 2;
             continue;
         }
         const uint32_t vertical = a1 - b1 + 3;  // 0 .. 6 for a1 - b1 from -3 to 3
         if (vertical <= 6) {
-            if (!sink.Put(kVertical[vertical])) return false;
-            if (a1 >= width) return true;
+            sink.Add(kVertical[vertical]);
+            sink.Flush();
+            if (a1 >= width) return;
             a0 = int32_t(a1);
             ++ia1;
             --ib1;  // the other parity: the change just before b1 may lie right of a1
             continue;
         }
         const uint32_t a2 = cur[ia1 + 1];
-        if (!PutHorizontal(sink, a1 - uint32_t(a0 < 0 ? 0 : a0), a2 - a1, ia1 & 1)) return false;
-        if (a2 >= width) return true;
+        const uint32_t first = a1 - uint32_t(a0 < 0 ? 0 : a0), second = a2 - a1;
+        const unsigned black = ia1 & 1;
+        if (std::max(first, second) < kLongestRun) [[likely]] {
+            const RunCode r1 = kRuns.codes[black][first], r2 = kRuns.codes[black ^ 1][second];
+            sink.Add(uint32_t(kHorizontal.value) << r1.length | r1.value, kHorizontal.length + r1.length);
+            sink.Add(r2.value, r2.length);
+            sink.Flush();
+        } else {
+            PutLongHorizontal(sink, first, second, black);
+        }
+        if (a2 >= width) return;
         a0 = int32_t(a2);
         ia1 += 2;
     }
+}
+
+bool Fail(HSTRING* out)
+{
+    out->Length = 0;
+    out->Buffer[0] = 0;
+    return false;
 }
 
 }  // namespace
@@ -312,16 +328,23 @@ bool G4Encode(const unsigned char* rows, unsigned length, unsigned short width, 
     uint32_t* cur = lineB.data() + 1;
     for (unsigned k = 0; k < kEndMarkers; ++k)
         ref[k] = width;  // the imaginary all-white line before the first
+    uint32_t refChanges = 0;
 
     BitSink sink(out);
     for (uint32_t y = 0; y < height; ++y) {
-        FindChanges(rows + size_t(y) * rowBytes, rowBytes, width, cur);
-        if (!CodeLine(sink, cur, ref, width)) return false;
+        const uint32_t changes = FindChanges(rows + size_t(y) * rowBytes, rowBytes, width, cur);
+        // A step codes at least one change of cur (or the end), or passes one of
+        // ref; runs of kLongestRun or more add a 2560 code for each.
+        const uint64_t steps = uint64_t(changes) + refChanges + 1;
+        if (!sink.Reserve((steps * kStepBits + 12 * (width / kLongestRun)) / 8 + 1)) return Fail(out);
+        CodeLine(sink, cur, ref, width);
         std::swap(cur, ref);
+        refChanges = changes;
     }
-    if (!sink.Put(kEol) || !sink.Put(kEol) || !sink.Finish()) {
-        out->Length = 0;
-        return false;
-    }
+    if (!sink.Reserve(3)) return Fail(out);
+    sink.Add(kEol);
+    sink.Add(kEol);
+    sink.Flush();
+    sink.Finish();
     return true;
 }
