@@ -8,7 +8,7 @@
 #include "framework/CArchive.h"
 #include "framework/CFile.h"
 #include "framework/Exceptions.h"
-#include "framework/qt/MessageBox.h"
+#include "services/MessageBoxes.h"
 #include "services/ProgressDlg.h"
 
 ORV_IMPLEMENT_SERIAL_CLASS(CDib, CObject, 0)
@@ -72,7 +72,7 @@ BYTE ExpandChannel(uint32_t pixel, uint32_t mask)
 
 [[noreturn]] void ReportAndStop(const char* text)
 {
-    AfxMessageBox(text, MB_OK);
+    ShowMessageBox(text, MB_OK);
     throw CUserException();
 }
 
@@ -149,7 +149,7 @@ BOOL CDib::Create(const BITMAPINFOHEADER* header, const void* bits)
 {
     if (!header) return FALSE;
     if (!UsableHeader(*header)) {
-        AfxMessageBox("DIB Section Creation Failed", MB_OK);
+        ShowMessageBox("DIB Section Creation Failed", MB_OK);
         return FALSE;
     }
     const bool topDown = header->biHeight < 0;
@@ -158,7 +158,7 @@ BOOL CDib::Create(const BITMAPINFOHEADER* header, const void* bits)
     DibChannelMasks masks{};
     const bool direct = DirectDepth(header->biBitCount);
     if (direct && !DibChannelMasksOf(header, &masks)) {
-        AfxMessageBox("DIB Section Creation Failed", MB_OK);
+        ShowMessageBox("DIB Section Creation Failed", MB_OK);
         return FALSE;
     }
     const int storedBits = direct ? 24 : header->biBitCount;
@@ -167,7 +167,7 @@ BOOL CDib::Create(const BITMAPINFOHEADER* header, const void* bits)
     try {
         pixels.assign(size_t(rowBytes) * height, 0);
     } catch (const std::bad_alloc&) {
-        AfxMessageBox("DIB Section Creation Failed", MB_OK);
+        ShowMessageBox("DIB Section Creation Failed", MB_OK);
         return FALSE;
     }
     if (bits && direct) {
@@ -418,7 +418,7 @@ BOOL CDib::Write(CFile* file)
         file->Write(header.data(), UINT(header.size()));
         file->Write(m_bits.data(), UINT(m_bits.size()));
     } catch (const CFrameworkException&) {
-        AfxMessageBox("Write error--possible disk full condition", MB_OK);
+        ShowMessageBox("Write error--possible disk full condition", MB_OK);
         return FALSE;
     }
     return TRUE;

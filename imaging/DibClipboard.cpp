@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "framework/qt/Clipboard.h"
-#include "framework/qt/MessageBox.h"
 #include "imaging/Dib.h"
+#include "services/MessageBoxes.h"
 
 namespace {
 
@@ -63,11 +63,11 @@ BOOL CDib::CopyToClipboard()
     if (IsEmpty() || !qGuiApp) return FALSE;
     CClipboard clipboard;
     if (!clipboard.Open()) {
-        AfxMessageBox("Failed to Open Clipboard");
+        ShowMessageBox("Failed to Open Clipboard");
         return FALSE;
     }
     if (!clipboard.Empty()) {
-        AfxMessageBox("Failed to Empty Clipboard");
+        ShowMessageBox("Failed to Empty Clipboard");
         return FALSE;
     }
     const std::vector<BYTE> packed = GetPackedDib();

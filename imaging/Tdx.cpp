@@ -1,6 +1,5 @@
 #include "imaging/Tdx.h"
 
-#include <QGuiApplication>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -8,7 +7,8 @@
 
 #include "framework/CFile.h"
 #include "framework/Exceptions.h"
-#include "framework/qt/MessageBox.h"
+#include "framework/qt/WaitCursor.h"
+#include "services/MessageBoxes.h"
 #include "services/ProgressDlg.h"
 
 ORV_IMPLEMENT_CREATABLE_CLASS(CTdx, CDib)
@@ -20,7 +20,7 @@ constexpr UINT kHeaderBytes = 8;
 
 [[noreturn]] void ReportAndStop(const char* text)
 {
-    AfxMessageBox(text, MB_OK);
+    ShowMessageBox(text, MB_OK);
     throw CUserException();
 }
 
@@ -39,20 +39,6 @@ void PutSizeField(char* out, int value)
     std::snprintf(text, sizeof text, "0000%d", value);
     std::memcpy(out, text + std::strlen(text) - 4, 4);
 }
-
-class WaitCursor {
-public:
-    WaitCursor()
-    {
-        if (qGuiApp) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    }
-    ~WaitCursor()
-    {
-        if (qGuiApp) QGuiApplication::restoreOverrideCursor();
-    }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 // Packs codes high nibble first.
 class NibbleWriter {
@@ -165,7 +151,7 @@ void CTdx::Decode(int width, int height, BOOL showProgress)
 
     CProgressDlg progress("Expanding raw TDX data...", showProgress, nullptr);
     progress.m_Gauge.SetRange(0, height, TRUE);
-    WaitCursor wait;
+    CWaitCursor wait;
     NibbleReader codes(m_tdxBody.data(), UINT(m_tdxBody.size()));
     int predictor = 0;
     for (int y = 0; y < height; ++y) {
@@ -275,7 +261,7 @@ BOOL CTdx::Write(CFile* file)
         }
         file->Write(m_tdxBody.data(), UINT(m_tdxBody.size()));
     } catch (const CFrameworkException&) {
-        AfxMessageBox("Write error--possible disk full condition", MB_OK);
+        ShowMessageBox("Write error--possible disk full condition", MB_OK);
         return FALSE;
     }
     return TRUE;

@@ -6,6 +6,7 @@
 
 #include "services/ShellWindows.h"
 #include "services/qt/ProgressWindow.h"
+#include "services/qt/QtMessageBoxes.h"
 #include "services/qt/QtMessagePump.h"
 #include "services/qt/StatusBoxWindow.h"
 #include "services/qt/WidgetReport.h"
@@ -125,5 +126,6 @@ void InstallQtShellWindows()
 void InstallQtShellServices()
 {
     InstallQtShellWindows();
+    InstallQtMessageBoxes();
     InstallQtMessagePump();
 }

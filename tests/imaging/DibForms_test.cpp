@@ -20,7 +20,7 @@
 #include "framework/qt/MessageBox.h"
 #include "imaging/Bitmap.h"
 #include "imaging/Dib.h"
-#include "tests/framework/qt/QtTestMain.h"
+#include "tests/services/qt/ShellTestMain.h"
 #include "tests/imaging/ImagingTestFiles.h"
 
 namespace {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+
 #include <cstring>
 #include <algorithm>
 #include <memory>
@@ -10,6 +12,8 @@
 #include "framework/CFile.h"
 #include "framework/Exceptions.h"
 #include "framework/qt/MessageBox.h"
+#include "framework/qt/WaitCursor.h"
+#include "services/MessagePump.h"
 #include "tests/imaging/ImagingTestFiles.h"
 #include "tests/services/qt/ShellTestMain.h"
 
@@ -112,6 +116,34 @@ TEST(Tdx, CorruptDataIsReportedAndStops)
         EXPECT_THROW(CTdx(c.file.data(), UINT(c.file.size()), 0, 0, FALSE), CUserException) << c.name;
         EXPECT_EQ(boxes.Texts(), std::vector<CString>{CString(c.message)}) << c.name;
     }
+}
+
+TEST(Tdx, DecodingShowsTheWaitCursorUntilItEndsEitherWay)
+{
+    // Seen from the pump the progress window calls as its gauge moves, one row a percent.
+    std::vector<int> counts;
+    const auto previous = SetMessagePump([&] { counts.push_back(GetWaitCursorCount()); });
+    Bytes whole(51, 0x00);  // 1 x 100: an escape to 0, then 99 codes of no change
+    whole[0] = 0x80;
+    Bytes cut(whole.begin(), whole.begin() + 26);  // ends before the 51st pixel
+    struct Case {
+        const char* name;
+        Bytes file;
+        bool fails;
+    } cases[] = {{"whole", FileBytes("00010100", whole), false}, {"cut", FileBytes("00010100", cut), true}};
+    for (Case& c : cases) {
+        counts.clear();
+        MessageBoxRecorder boxes;
+        if (c.fails)
+            EXPECT_THROW(CTdx(c.file.data(), UINT(c.file.size()), 0, 0, TRUE), CUserException) << c.name;
+        else
+            CTdx(c.file.data(), UINT(c.file.size()), 0, 0, TRUE);
+        ASSERT_GE(counts.size(), 50u) << c.name;
+        EXPECT_TRUE(std::all_of(counts.begin(), counts.end(), [](int n) { return n == 1; })) << c.name;
+        EXPECT_EQ(GetWaitCursorCount(), 0) << c.name;
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << c.name;
+    }
+    SetMessagePump(previous);
 }
 
 TEST(Tdx, BodyEndingInsideAnEscapeLeavesTheRestBlack)

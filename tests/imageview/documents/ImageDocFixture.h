@@ -28,6 +28,7 @@
 #include "imageview/DibDoc.h"
 #include "imageview/TdxDoc.h"
 #include "imaging/Dib.h"
+#include "services/qt/QtMessageBoxes.h"
 #include "tests/devcomm/ImageTestSupport.h"
 
 namespace imagedoctest {
@@ -69,6 +70,8 @@ protected:
         CMDIFrameWnd::SetApplicationTarget(m_app.get());
         m_frame->show();
         SetFileDialogHandler([this](CFileDialog& dialog) { return Answer(dialog); });
+        // As the program does at start-up, so the bitmaps' boxes reach the recorder.
+        InstallQtMessageBoxes();
     }
 
     void TearDown() override

@@ -1,10 +1,11 @@
 #pragma once
 // The main function of a test executable whose code shows the shell's windows
-// (progress windows, status boxes): the offscreen application of QtTestMain.h
-// with the Qt shell windows installed before the first test. Include it in
-// exactly one source file of the executable.
+// (progress windows, status boxes, message boxes): the offscreen application of
+// QtTestMain.h with the Qt shell windows and message boxes installed before the
+// first test. Include it in exactly one source file of the executable.
 #include <gtest/gtest.h>
 
+#include "services/qt/QtMessageBoxes.h"
 #include "services/qt/QtShellServices.h"
 #include "tests/framework/qt/QtTestMain.h"
 
@@ -12,7 +13,11 @@ namespace {
 
 class ShellWindowsEnvironment : public ::testing::Environment {
 public:
-    void SetUp() override { InstallQtShellWindows(); }
+    void SetUp() override
+    {
+        InstallQtShellWindows();
+        InstallQtMessageBoxes();
+    }
 };
 
 [[maybe_unused]] ::testing::Environment* const g_shellWindowsEnvironment =
