@@ -10,7 +10,7 @@
 
 #include <algorithm>
 
-#include "framework/qt/QtText.h"
+#include "framework/gui/QtText.h"
 #include "framework/qt/WinApp.h"
 
 ORV_IMPLEMENT_RUNTIME_CLASS(CCaptionPainter, CMsgHook)

@@ -11,7 +11,7 @@
 
 #include "C_MFX/ToolbarImages.h"
 #include "framework/qt/MDIFrameWnd.h"
-#include "framework/qt/QtText.h"
+#include "framework/gui/QtText.h"
 #include "resources/BitmapResources.h"
 #include "resources/ToolbarResources.h"
 

@@ -4,7 +4,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
-#include "C_MFX/MfxPalette.h"
+#include "C_MFX/palette/MfxPalette.h"
 #include "framework/qt/DocTemplate.h"
 
 ORV_IMPLEMENT_RUNTIME_CLASS(CPalMsgHandler, CMsgHook)

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "framework/qt/Clipboard.h"
+#include "framework/gui/Clipboard.h"
 #include "imaging/Dib.h"
 #include "services/MessageBoxes.h"
 

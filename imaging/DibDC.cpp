@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "framework/qt/QtText.h"
+#include "framework/gui/QtText.h"
 
 CDibDC::CDibDC(QPainter* target)
     : m_pDC(target), m_bSmoothBefore(target->testRenderHint(QPainter::SmoothPixmapTransform))

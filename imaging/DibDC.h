@@ -3,7 +3,7 @@
 // and visibility calls of a device context, which act on the painter itself,
 // and the palette and stretch mode calls, which act on the context it wraps.
 // The painter's stretch mode is given back as it was when the draw ends.
-#include "C_MFX/MfxPalette.h"
+#include "C_MFX/palette/MfxPalette.h"
 #include "framework/CRect.h"
 #include "framework/CString.h"
 #include "framework/Types.h"

@@ -7,7 +7,7 @@
 
 #include "framework/CFile.h"
 #include "framework/Exceptions.h"
-#include "framework/qt/WaitCursor.h"
+#include "framework/gui/WaitCursor.h"
 #include "services/MessageBoxes.h"
 #include "services/ProgressDlg.h"
 

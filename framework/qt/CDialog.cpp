@@ -20,7 +20,7 @@
 
 #include "framework/qt/ControlContainer.h"
 #include "framework/qt/MainWindow.h"
-#include "framework/qt/QtText.h"
+#include "framework/gui/QtText.h"
 #include "framework/qt/StaticText.h"
 #include "framework/qt/WindowPlace.h"
 

@@ -1,6 +1,6 @@
 #include "framework/qt/CmdUI.h"
 
-#include "framework/qt/QtText.h"
+#include "framework/gui/QtText.h"
 
 void CCmdUI::Enable(bool on)
 {

@@ -18,7 +18,7 @@
 #include "framework/Exceptions.h"
 #include "framework/qt/MainWindow.h"
 #include "framework/qt/MessageBox.h"
-#include "framework/qt/QtText.h"
+#include "framework/gui/QtText.h"
 #include "framework/qt/WinApp.h"
 
 ORV_IMPLEMENT_RUNTIME_CLASS(CDocument, CObject)

@@ -6,7 +6,7 @@
 
 #include "framework/qt/MainWindow.h"
 #include "framework/qt/MessageBox.h"
-#include "framework/qt/QtText.h"
+#include "framework/gui/QtText.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "framework/qt/ControlBar.h"
 #include "framework/qt/MainWindow.h"
 #include "framework/qt/MenuEvent.h"
-#include "framework/qt/QtText.h"
+#include "framework/gui/QtText.h"
 #include "framework/qt/RecentFileMenu.h"
 #include "framework/qt/WinApp.h"
 

@@ -5,7 +5,7 @@
 #include <QPushButton>
 
 #include "framework/qt/MainWindow.h"
-#include "framework/qt/QtText.h"
+#include "framework/gui/QtText.h"
 #include "framework/qt/WinApp.h"
 
 namespace {

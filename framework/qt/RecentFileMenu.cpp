@@ -2,7 +2,7 @@
 
 #include "framework/qt/CmdUI.h"
 #include "framework/qt/MDIFrameWnd.h"
-#include "framework/qt/QtText.h"
+#include "framework/gui/QtText.h"
 #include "framework/qt/WinApp.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "framework/qt/DocTemplate.h"
 #include "framework/qt/MessageBox.h"
 #include "framework/qt/ProfileStore.h"
-#include "framework/qt/QtText.h"
+#include "framework/gui/QtText.h"
 
 namespace {
 

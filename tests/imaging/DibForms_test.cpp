@@ -16,7 +16,7 @@
 #include "framework/CArchive.h"
 #include "framework/CFile.h"
 #include "framework/Exceptions.h"
-#include "framework/qt/Clipboard.h"
+#include "framework/gui/Clipboard.h"
 #include "framework/qt/MessageBox.h"
 #include "imaging/Bitmap.h"
 #include "imaging/Dib.h"

@@ -12,7 +12,7 @@
 #include "framework/CFile.h"
 #include "framework/Exceptions.h"
 #include "framework/qt/MessageBox.h"
-#include "framework/qt/WaitCursor.h"
+#include "framework/gui/WaitCursor.h"
 #include "services/MessagePump.h"
 #include "tests/imaging/ImagingTestFiles.h"
 #include "tests/services/qt/ShellTestMain.h"

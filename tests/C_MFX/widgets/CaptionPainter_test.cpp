@@ -12,7 +12,7 @@
 #include <set>
 
 #include "framework/qt/MDIFrameWnd.h"
-#include "framework/qt/QtText.h"
+#include "framework/gui/QtText.h"
 #include "tests/framework/qt/QtTestMain.h"
 
 namespace {

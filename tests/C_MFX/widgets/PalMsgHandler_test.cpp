@@ -10,7 +10,7 @@
 
 #include <vector>
 
-#include "C_MFX/MfxPalette.h"
+#include "C_MFX/palette/MfxPalette.h"
 #include "framework/qt/DocTemplate.h"
 #include "framework/qt/MDIFrameWnd.h"
 #include "tests/framework/qt/QtTestMain.h"

@@ -10,7 +10,7 @@
 #include <QTemporaryDir>
 
 #include "framework/qt/MessageBox.h"
-#include "framework/qt/QtText.h"
+#include "framework/gui/QtText.h"
 #include "tests/framework/FileSizeLimit.h"
 #include "tests/framework/qt/QtTestMain.h"
 

@@ -1,4 +1,4 @@
-#include "C_MFX/MfxPalette.h"
+#include "C_MFX/palette/MfxPalette.h"
 
 #include <array>
 #include <cstdlib>

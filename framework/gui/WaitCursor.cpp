@@ -1,4 +1,4 @@
-#include "framework/qt/WaitCursor.h"
+#include "framework/gui/WaitCursor.h"
 
 #include <QCursor>
 #include <QGuiApplication>

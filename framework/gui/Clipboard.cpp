@@ -1,4 +1,4 @@
-#include "framework/qt/Clipboard.h"
+#include "framework/gui/Clipboard.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
