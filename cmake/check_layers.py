@@ -18,6 +18,10 @@ QT_MODULES = ("QtCore", "QtGui", "QtWidgets", "QtPrintSupport", "QtTest", "QtCon
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 COMMAND = re.compile(r"\b(add_library|add_executable|target_link_libraries)\s*\(([^)]*)\)", re.S)
 LINK_KEYWORDS = {"PUBLIC", "PRIVATE", "INTERFACE", "LINK_PUBLIC", "LINK_PRIVATE", "LINK_INTERFACE_LIBRARIES"}
+PASSING_KEYWORDS = {"PUBLIC", "INTERFACE", "LINK_PUBLIC", "LINK_INTERFACE_LIBRARIES"}
+# The Qt modules each Qt module passes on to whoever links it.
+QT_PASSES = {"QtGui": ("QtCore",), "QtWidgets": ("QtGui",), "QtPrintSupport": ("QtWidgets",), "QtTest": ("QtCore",),
+             "QtConcurrent": ("QtCore",), "QtNetwork": ("QtCore",)}
 QT_TARGET = re.compile(r"Qt\d*::(\w+)")
 
 
@@ -170,12 +174,60 @@ def cmake_commands(path):
         yield text.count("\n", 0, match.start()) + 1, match.group(1), match.group(2).split()
 
 
+def link_items(words):
+    """(item, passed on) of the items of one target_link_libraries: PUBLIC,
+    INTERFACE and keyword-less items reach whoever links the target, PRIVATE
+    ones stay with it."""
+    passed = True
+    for word in words:
+        if word in LINK_KEYWORDS:
+            passed = word in PASSING_KEYWORDS
+        elif not word.startswith("$") and not word.startswith("-"):
+            yield word, passed
+
+
+def qt_closure(module):
+    """A Qt module with those it brings along."""
+    found = {module}
+    for below in QT_PASSES.get(module, ()):
+        found |= qt_closure(below)
+    return found
+
+
+def passed_on(targets, passing):
+    """Each product target's Qt modules that reach whoever links it, each with
+    the link it comes through."""
+    found = {}
+
+    def visit(target, trail):
+        if target in found:
+            return found[target]
+        modules = {}
+        if target not in trail:
+            for item in passing.get(target, ()):
+                qt = QT_TARGET.fullmatch(item)
+                if qt:
+                    for module in qt_closure("Qt" + qt.group(1)):
+                        modules.setdefault(module, item)
+                elif item in targets:
+                    for module in visit(item, trail | {target}):
+                        modules.setdefault(module, item)
+        found[target] = modules
+        return modules
+
+    for target in targets:
+        visit(target, frozenset())
+    return found
+
+
 def check_links(root, rows, unchecked):
     """Each target_link_libraries of a product folder against the table: a Qt
-    module only where the row names it, a product target only from a folder the
-    linking folder builds on. Other names are outside packages, not held here."""
+    module only where the row names it, whether linked directly or passed on by
+    a linked target (its PUBLIC and INTERFACE links, and what Qt's own modules
+    bring along), and a product target only from a folder the linking folder
+    builds on. Other names are outside packages, not held here."""
     closure = reachable(rows)
-    homes, links = {}, []
+    homes, links, passing = {}, [], {}
     for relative_dir, directory, files in product_folders(root, unchecked):
         if "CMakeLists.txt" not in files:
             continue
@@ -187,23 +239,30 @@ def check_links(root, rows, unchecked):
             if not words:
                 continue
             if command == "target_link_libraries":
-                links.append((listing, number, folder, words[0], words[1:]))
+                items = list(link_items(words[1:]))
+                links.append((listing, number, folder, words[0], items))
+                passing.setdefault(words[0], []).extend(item for item, passed in items if passed)
             else:
                 homes[words[0]] = folder
+    passes = passed_on(homes, passing)
     faults = []
     for listing, number, folder, target, items in links:
         modules = rows[folder][1]
-        for item in items:
-            if item in LINK_KEYWORDS or item.startswith("$") or item.startswith("-"):
-                continue
+        for item, _ in items:
             where = f"{listing}:{number}: target_link_libraries({target} ... {item})"
             qt = QT_TARGET.fullmatch(item)
             if qt:
-                module = "Qt" + qt.group(1)
+                brought = {module: item for module in qt_closure("Qt" + qt.group(1))}
+            elif item in homes:
+                if homes[item] not in closure[folder]:
+                    faults.append(f"{where}: {folder} may not link {homes[item]}")
+                brought = passes[item]
+            else:
+                continue
+            for module, through in sorted(brought.items()):
                 if "Qt" not in modules and module not in modules:
-                    faults.append(f"{where}: {folder} may not link {module}")
-            elif item in homes and homes[item] not in closure[folder]:
-                faults.append(f"{where}: {folder} may not link {homes[item]}")
+                    via = "" if qt and module == "Qt" + qt.group(1) else f" (through {through})"
+                    faults.append(f"{where}: {folder} may not link {module}{via}")
     return faults
 
 
