@@ -171,9 +171,9 @@ bool HSCRIPT_COMPILER::CompileStringExpression(HCOMPILE_STATE& s, HSOURCE_CURSOR
         if (!Keyword(s, copy, u")") && !s.failed)
             Report(s, copy, u"Didn't find matching ')' for '(' in string command\r\n");
         compiled = true;
-    } else if (HSOURCE_CURSOR literal = copy; ReadByteString(s, literal, &bytes)) {
+    } else if (HSOURCE_CURSOR byteLiteral = copy; ReadByteString(s, byteLiteral, &bytes)) {
         if (bytes.Length > 0xFFFF) {
-            Report(s, literal, u"String constant longer than 65535 characters\r\n");
+            Report(s, byteLiteral, u"String constant longer than 65535 characters\r\n");
             return true;
         }
         if (bytes.Length < 256) {
@@ -183,13 +183,13 @@ bool HSCRIPT_COMPILER::CompileStringExpression(HCOMPILE_STATE& s, HSOURCE_CURSOR
             s.program.Code().AppendShort(uint16_t(bytes.Length), 2);
         }
         if (bytes.Length) s.program.Code().Append(&bytes);
-        copy = std::move(literal);
+        copy = std::move(byteLiteral);
         compiled = true;
     } else if (s.failed) {
         return true;
-    } else if (HSOURCE_CURSOR literal = copy; ReadString(s, literal, &text)) {
+    } else if (HSOURCE_CURSOR wideLiteral = copy; ReadString(s, wideLiteral, &text)) {
         if (text.size() > 0xFFFF) {
-            Report(s, literal, u"String constant longer than 65535 characters\r\n");
+            Report(s, wideLiteral, u"String constant longer than 65535 characters\r\n");
             return true;
         }
         if (text.size() < 256) {
@@ -200,7 +200,7 @@ bool HSCRIPT_COMPILER::CompileStringExpression(HCOMPILE_STATE& s, HSOURCE_CURSOR
         }
         for (char16_t c : text)
             s.program.Code().AppendShort(c, 2);
-        copy = std::move(literal);
+        copy = std::move(wideLiteral);
         compiled = true;
     } else if (s.failed) {
         return true;

@@ -46,9 +46,9 @@ enum class HARGUMENT_KIND : uint8_t {
 
 struct HARGUMENT {
     constexpr HARGUMENT() = default;
-    constexpr HARGUMENT(HARGUMENT_KIND kind, std::u16string_view label, std::u16string_view missing,
-                        std::u16string_view missingComma = {}, std::span<const HNAMED_VALUE> names = {})
-        : kind(kind), label(label), missing(missing), missingComma(missingComma), names(names)
+    constexpr HARGUMENT(HARGUMENT_KIND argumentKind, std::u16string_view labelWord, std::u16string_view missingText,
+                        std::u16string_view missingCommaText = {}, std::span<const HNAMED_VALUE> nameTable = {})
+        : kind(argumentKind), label(labelWord), missing(missingText), missingComma(missingCommaText), names(nameTable)
     {}
 
     HARGUMENT_KIND kind = HARGUMENT_KIND::None;

@@ -161,7 +161,7 @@ public:
     static constexpr unsigned kMaximumStringLength = 65535;
 
 protected:
-    ~HSCRIPT_PROCESSOR();
+    virtual ~HSCRIPT_PROCESSOR();
     // Instructions between two idle calls (at least 1); takes effect at the next run.
     void SetIdleInterval(unsigned instructions) { m_idleInterval = instructions ? instructions : 1; }
     // Off: every instruction runs from its bytes, none from its decoded form
