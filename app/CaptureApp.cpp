@@ -261,8 +261,8 @@ void CCaptureApp::CreateDevice()
 
     const int port = GetProfileInt(kSettings, "Com Port", 1);
     m_serComm.SetPortNumber(port);
-    for (const auto& [number, device] : ReadPortDevices())
-        m_serComm.SetPortDevice(number, device);
+    for (const auto& [number, path] : ReadPortDevices())
+        m_serComm.SetPortDevice(number, path);
     m_serComm.ProbePort(port);
     if (HDEVICE_COMMAND_HANDLER* handler = m_pDevice->GetCommandHandler())
         handler->WakeupOnEveryCommand = GetProfileInt(kSettings, "WakeupDeviceOnEveryCommand", 0) != 0;

@@ -125,9 +125,9 @@ bool CScanView::CopySelection()
         AfxMessageBox("Failed to Open Clipboard");
         return false;
     }
-    auto* data = new QMimeData;
-    data->setText(ToQString(EditTextToScanText(cursor.selectedText())));
-    return clipboard.SetData(data);
+    auto* mime = new QMimeData;
+    mime->setText(ToQString(EditTextToScanText(cursor.selectedText())));
+    return clipboard.SetData(mime);
 }
 
 void CScanView::OnEditCut()
@@ -139,8 +139,8 @@ void CScanView::OnEditCut()
 bool CScanView::CanPaste()
 {
     CClipboard clipboard;
-    const QMimeData* data = clipboard.Open() ? clipboard.Data() : nullptr;
-    return data && data->hasText();
+    const QMimeData* mime = clipboard.Open() ? clipboard.Data() : nullptr;
+    return mime && mime->hasText();
 }
 
 void CScanView::OnEditPaste()
@@ -150,8 +150,8 @@ void CScanView::OnEditPaste()
         AfxMessageBox("Failed to open Clipboard");
         return;
     }
-    const QMimeData* data = clipboard.Data();
-    if (data && data->hasText()) m_pEdit->insertPlainText(data->text());
+    const QMimeData* mime = clipboard.Data();
+    if (mime && mime->hasText()) m_pEdit->insertPlainText(mime->text());
 }
 
 void CScanView::OnFont()
