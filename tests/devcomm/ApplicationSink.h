@@ -28,7 +28,7 @@ struct ReceivedImage {
     int activity = -1;    // the activity code while it was handed on
 };
 
-struct RecordingApplication : HREADER_MESSAGE_SINK {
+struct RecordingApplication final : HREADER_MESSAGE_SINK {
     std::vector<ReceivedImage> images;
     std::vector<std::string> raw;
     std::vector<std::string> rawTexts;

@@ -28,7 +28,7 @@ inline std::string PayloadOf(const HTAG* command)
     return command && command->Payload ? Bytes(*command->Payload) : std::string();
 }
 
-struct RecordingSinks : HREADER_DATA_SINK, HREADER_MESSAGE_SINK, HREADER_EVENT_SINK, HCODE_TRANSFER_SINK {
+struct RecordingSinks final : HREADER_DATA_SINK, HREADER_MESSAGE_SINK, HREADER_EVENT_SINK, HCODE_TRANSFER_SINK {
     std::vector<Call> calls;
     std::vector<int> triggers;
     std::string unrecognisedRaw;

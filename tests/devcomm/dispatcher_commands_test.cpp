@@ -71,7 +71,7 @@ TEST(DispatcherRequests, SystemAndMenuRequests)
     {
         // A menu command is answered only when it asks for it.
         Rig rig;
-        struct Menu : HREADER_MESSAGE_SINK {
+        struct Menu final : HREADER_MESSAGE_SINK {
         } menu;
         HTAG_COMMAND_DISPATCHER dispatcher(&rig.link, &rig.link, nullptr, nullptr, &menu, nullptr, nullptr, nullptr,
                                            nullptr, nullptr, nullptr);

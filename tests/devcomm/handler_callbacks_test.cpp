@@ -93,7 +93,7 @@ TEST_F(Callbacks, DecodeResultsAndAcknowledgementsReachTheApplication)
 
 TEST_F(Callbacks, SystemAndMenuRequestsReachNeitherTheApplicationNorTheDevice)
 {
-    struct DeviceSink : HREADER_DATA_SINK {
+    struct DeviceSink final : HREADER_DATA_SINK {
         int calls = 0;
         void DataReceived(HSTRING*) override { ++calls; }
         void CalibrationReceived(int*, std::span<char>, int, HTAG_CALIBRATION*) override { ++calls; }

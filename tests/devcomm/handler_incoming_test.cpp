@@ -220,7 +220,7 @@ TEST_F(Incoming, UncodedPushesArriveWithTheirSizeAndPixels)
 
 TEST_F(Incoming, APushInsideTheBlockOfTheDataSinkIsReceived)
 {
-    struct DeviceSink : HREADER_DATA_SINK {
+    struct DeviceSink final : HREADER_DATA_SINK {
         std::string data;
         void DataReceived(HSTRING* d) override { data += Bytes(*d); }
     } device;

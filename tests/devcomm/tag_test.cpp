@@ -221,9 +221,9 @@ INSTANTIATE_TEST_SUITE_P(
                       ParseCase{"frame required", "IMGSHP2P" + GS, true, 25},
                       ParseCase{"framed with frame required", Framed("IMGSHP2P7L" + GS + "x"), true, 1},
                       ParseCase{"empty parameter part", GS, false, 1}),
-    [](const ::testing::TestParamInfo<ParseCase>& info) {
+    [](const ::testing::TestParamInfo<ParseCase>& caseInfo) {
         std::string name;
-        for (const char* p = info.param.what; *p; ++p)
+        for (const char* p = caseInfo.param.what; *p; ++p)
             name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
         return name;
     });

@@ -183,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"SetLengthElement", "String s * 4 [2]", "SetLength(s[1], 0)",
              Cat({{OP_WIDE, W_SET_ARRAY_LENGTH}, Addr(0), {OP_ARITH, ARITH_MUL}, I32(12), I32(1), I32(0)})},
         Case{"LabelAndGoTo", "", "Top: GoTo Top", {OP_GOTO, 170, 0, 170, 0, 170, 0, 170, 0, 0, 0, 0, 0}}),
-    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<Case>& caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST(Declarations, LayOutTheDataSpace)
 {
@@ -303,7 +303,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "Failed to find statement label L in symbol table\r\n"},
         ErrorCase{"UnknownRoutine", "Program\r\nExecute(Nowhere)\r\nEnd",
                   "Failed to find routine Nowhere in symbol table\r\n"}),
-    [](const ::testing::TestParamInfo<ErrorCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<ErrorCase>& caseInfo) { return std::string(caseInfo.param.name); });
 
 // The store targets that input, search and test statements end with.
 TEST(Targets, StoreThenRegisterZero)

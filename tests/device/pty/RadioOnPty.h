@@ -28,15 +28,15 @@ public:
             loader = std::make_unique<devsim::SimHexLoader>(s);
             radio = std::make_unique<devsim::SimRadio>(s, *loader);
             auto next = s.HandlerOf(devsim::FrameKind::Menu);
-            s.On(devsim::FrameKind::Menu, [this, next](devsim::DeviceSimulator& sim, const devsim::Frame& f) {
+            s.On(devsim::FrameKind::Menu, [this, next](devsim::DeviceSimulator& simulator, const devsim::Frame& f) {
                 Intercept take;
                 {
                     std::lock_guard lock(mutex);
                     commands.push_back(f.text);
                     take = intercept;
                 }
-                if (take && take(sim, f)) return;
-                next(sim, f);
+                if (take && take(simulator, f)) return;
+                next(simulator, f);
             });
         });
         ASSERT_EQ(port.Open("COM3:9600,N,8,1"), 0);

@@ -73,17 +73,17 @@ protected:
     void Start(const std::string& profile)
     {
         Simulate(devsim::Profile::Parse(profile, "write"), [this](devsim::DeviceSimulator& s) {
-            s.On(devsim::FrameKind::Menu, [this](devsim::DeviceSimulator& sim, const devsim::Frame& f) {
+            s.On(devsim::FrameKind::Menu, [this](devsim::DeviceSimulator& simulator, const devsim::Frame& f) {
                 {
                     std::lock_guard lock(mutex);
-                    heard.push_back({f.text, sim.Device().line.ToText()});
+                    heard.push_back({f.text, simulator.Device().line.ToText()});
                 }
                 if (f.text == silent) return;
-                sim.Send(devsim::AnswerMenuCommand(sim.Device(), f.text));
+                simulator.Send(devsim::AnswerMenuCommand(simulator.Device(), f.text));
                 if (f.text == lose) {
                     devsim::FaultSettings faults;
                     faults.silent = true;
-                    sim.SetFaults(faults);
+                    simulator.SetFaults(faults);
                 }
             });
         });

@@ -102,12 +102,12 @@ TEST_F(HangUpOnPty, AFirmwareDownloadEndsAtOnceWithItsFailure)
 
     const std::string image = fwimage::Build({.keywords = {"CORDED"}, .body = 100000});
     char message[200] = "";
-    int status = -1;
+    int downloadStatus = -1;
     EXPECT_FALSE(Run([&] {
         return handler->DownloadApplication(fwimage::Data(image), fwimage::Size(image), message, 0, true, true, false,
-                                            false, false, &status);
+                                            false, false, &downloadStatus);
     }));
-    EXPECT_EQ(status, 0);
+    EXPECT_EQ(downloadStatus, 0);
     EXPECT_STREQ(message, "HModem Download - Timeout while waiting for reader response");
     EXPECT_LT(afterPull, kAnswerWait);
 }

@@ -34,8 +34,8 @@ protected:
     }
     BOOL Flash(const std::string& path, CString& message)
     {
-        CDevice& device = base;  // as the firmware load calls it
-        return device.FlashFirmwareFile(path.c_str(), message);
+        CDevice& asDevice = base;  // as the firmware load calls it
+        return asDevice.FlashFirmwareFile(path.c_str(), message);
     }
 
     CRFBaseDevice base;
@@ -215,4 +215,4 @@ INSTANTIATE_TEST_SUITE_P(
                                         return RadioOnPty::IsWriteOf(f, "BASEID") || RadioOnPty::IsWriteOf(f, "RADCOD");
                                     },
                                     kCodeWriteText, "", ""}),
-    [](const ::testing::TestParamInfo<WriteBackCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<WriteBackCase>& caseInfo) { return std::string(caseInfo.param.name); });

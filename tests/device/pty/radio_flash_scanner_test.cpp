@@ -34,8 +34,8 @@ protected:
     }
     BOOL Flash(CString& message)
     {
-        CDevice& device = scanner;
-        return device.FlashFirmwareFile(Firmware(kFirmware).c_str(), message);
+        CDevice& asDevice = scanner;
+        return asDevice.FlashFirmwareFile(Firmware(kFirmware).c_str(), message);
     }
     // Every box so far asked for the trigger.
     size_t TriggerRequests()

@@ -34,13 +34,14 @@ protected:
     {
         Simulate(devsim::Profile::LoadNamed("cordless-base"), [this, silent](devsim::DeviceSimulator& s) {
             auto answer = s.HandlerOf(devsim::FrameKind::Menu);
-            s.On(devsim::FrameKind::Menu, [this, silent, answer](devsim::DeviceSimulator& sim, const devsim::Frame& f) {
-                {
-                    std::lock_guard lock(mutex);
-                    commands.push_back(f.text);
-                }
-                if (!silent.count(f.text)) answer(sim, f);
-            });
+            s.On(devsim::FrameKind::Menu,
+                 [this, silent, answer](devsim::DeviceSimulator& simulator, const devsim::Frame& f) {
+                     {
+                         std::lock_guard lock(mutex);
+                         commands.push_back(f.text);
+                     }
+                     if (!silent.count(f.text)) answer(simulator, f);
+                 });
         });
         ASSERT_EQ(port.Open("COM3:9600,N,8,1"), 0);
         radio.m_pSerComm = &port;
@@ -129,9 +130,10 @@ TEST_F(RadioWriteOnPty, CommandOrderAndAbortTable)
         Script(c.silent);
         MessageBoxRecorder caseBoxes;
         CStringArray nakTags, enqTags, otherTags;
-        CDevice& device = radio;  // through the table of virtual operations
-        EXPECT_EQ(static_cast<CRFDevice&>(device).WriteSettings(c.configuration, &nakTags, &enqTags, &otherTags, &bar),
-                  c.result);
+        CDevice& asDevice = radio;  // through the table of virtual operations
+        EXPECT_EQ(
+            static_cast<CRFDevice&>(asDevice).WriteSettings(c.configuration, &nakTags, &enqTags, &otherTags, &bar),
+            c.result);
         EXPECT_EQ(Commands(), c.sent);
         EXPECT_EQ(Items(otherTags), c.otherTags);
         EXPECT_EQ(Items(nakTags), c.nakTags);
@@ -161,12 +163,12 @@ TEST_F(RadioWriteOnPty, IdentityTakenAndAuxiliaryPortWrittenBeforeTheTerminal)
         loader = std::make_unique<devsim::SimHexLoader>(s);
         identity = std::make_unique<devsim::SimRadio>(s, *loader);
         auto answer = s.HandlerOf(devsim::FrameKind::Menu);
-        s.On(devsim::FrameKind::Menu, [this, answer](devsim::DeviceSimulator& sim, const devsim::Frame& f) {
+        s.On(devsim::FrameKind::Menu, [this, answer](devsim::DeviceSimulator& simulator, const devsim::Frame& f) {
             {
                 std::lock_guard lock(mutex);
                 commands.push_back(f.text);
             }
-            answer(sim, f);
+            answer(simulator, f);
         });
     });
     ASSERT_EQ(port.Open("COM3:9600,N,8,1"), 0);

@@ -64,7 +64,7 @@ struct Waker : HCOMMAND_HANDLER {
     int Wakeups = 0;
 };
 
-struct Sinks : HREADER_MESSAGE_SINK, HREADER_EVENT_SINK, HCODE_TRANSFER_SINK {
+struct Sinks final : HREADER_MESSAGE_SINK, HREADER_EVENT_SINK, HCODE_TRANSFER_SINK {
     std::string decoded;
     std::string bootCode;
     std::string flashImage;
