@@ -161,10 +161,11 @@ void BM_Lua(benchmark::State& state)
 int main(int argc, char** argv)
 {
     // The Lua program's main appends its values to the table results.
-    const auto korvo = scriptresults::KorvoResults(Sources().korvo),
-               lua = scriptresults::LuaResults(Sources().lua, "results = {} main() return table.unpack(results)");
-    if (!scriptresults::Agree(korvo, lua, 11)) return 1;
-    std::printf("both programs end with %s\n", scriptresults::Joined(korvo).c_str());
+    const auto korvoResults = scriptresults::KorvoResults(Sources().korvo),
+               luaResults =
+                   scriptresults::LuaResults(Sources().lua, "results = {} main() return table.unpack(results)");
+    if (!scriptresults::Agree(korvoResults, luaResults, 11)) return 1;
+    std::printf("both programs end with %s\n", scriptresults::Joined(korvoResults).c_str());
     benchmark::RegisterBenchmark("korvo/compile", BM_Korvo)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("lua/load", BM_Lua)->Unit(benchmark::kMillisecond);
     return benchrun::Run(

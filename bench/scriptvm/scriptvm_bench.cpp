@@ -106,9 +106,9 @@ BENCHMARK(BM_Lua)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    const auto korvo = scriptresults::KorvoResults(kKorvo), lua = scriptresults::LuaResults(kLua);
-    if (!scriptresults::Agree(korvo, lua, 2)) return 1;
-    return benchrun::Run(argc, argv, [sum = korvo[0]](const benchrun::Figures& figures) {
+    const auto korvoResults = scriptresults::KorvoResults(kKorvo), luaResults = scriptresults::LuaResults(kLua);
+    if (!scriptresults::Agree(korvoResults, luaResults, 2)) return 1;
+    return benchrun::Run(argc, argv, [sum = korvoResults[0]](const benchrun::Figures& figures) {
         const double korvo = figures.Seconds("BM_Korvo"), lua = figures.Seconds("BM_Lua");
         std::printf("\n%-16s %10s %10s %14s %12s\n", "program", "Korvo ms", "Lua ms", "Korvo/Lua t", "faster");
         std::printf("%-16s %10.2f %10.2f %14.2f %12s\n", "loops + string", korvo * 1e3, lua * 1e3,
