@@ -263,13 +263,15 @@ void CMainFrame::OnSendImage()
     int width = 0, height = 0, depth = 0;
     if (DecodeBitmap(&bitmap, &pixels, &width, &height, &depth)) {
         if (dispatcher)
-            dispatcher->SendImage("IMGSHP", &pixels, width, height, result, kSendImageBlockTransfer, kRawPixels);
+            dispatcher->SendImage(wire::command::IMGSHP, &pixels, width, height, result, kSendImageBlockTransfer,
+                                  kRawPixels);
         return;
     }
     HSTRING jpeg(&file, true, false);
     if (DecompressString(&jpeg, 3, &width, &height, false, 0)) {
         // The file goes as it is; the device decodes it.
-        if (dispatcher) dispatcher->SendImage("IMGSHP", &file, width, height, result, kBlockTransfer, kJpegFile);
+        if (dispatcher)
+            dispatcher->SendImage(wire::command::IMGSHP, &file, width, height, result, kBlockTransfer, kJpegFile);
         return;
     }
     AfxMessageBox(kUnrecognizedImage, MB_OK | MB_ICONSTOP);

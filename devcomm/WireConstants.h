@@ -48,6 +48,7 @@ inline constexpr uint8_t LinkEnd = 'I';     // SYN 'I' CR; ends the fast link
 // A compiled script to run at once: SYN 'W' CR "SCRIPTDOWN." 0 0, the image's
 // length (16 bits, little-endian) and the image.
 inline constexpr uint8_t ScriptDownload = 'W';
+inline constexpr char ScriptDownloadName[] = "SCRIPTDOWN.";
 inline constexpr unsigned ScriptDownloadMaximum = 0xFFFF;
 
 // Terminators that end a menu command and its reply; a Y reply takes the first two only.
@@ -218,6 +219,11 @@ inline constexpr char ImageMaxY[] = "IMGMXY";
 inline constexpr char ImageAbort[] = "IMGABT";
 inline constexpr char ImageCapture[] = "IMGCAP";
 inline constexpr char TestImage[] = "IMGTST";
+inline constexpr char ImageSnap[] = "IMGSNP";
+// The image ship command; the tagged command that carries a picture has its
+// name, and the device's answer to "IMGSHP6F." trails a pushed JPEG.
+inline constexpr const char* ImageShip = command::IMGSHP;
+inline constexpr char ImageShipShort[] = "SHP";  // the same, behind a snapshot's ","
 inline constexpr char Revision[] = "REV_QZ";
 inline constexpr char ProductName[] = "P_NAME";
 inline constexpr char ApplicationMask[] = "APPMSK";
@@ -286,6 +292,10 @@ inline constexpr char BootCodeDownloadMode[] = "SETBOOTCODEDOWNLOADMODE";
 inline constexpr char NewApplication[] = "N,NEWAPP";
 inline constexpr char NewApplicationRam[] = "N,NEWAPPRAM";
 inline constexpr char NewBootCode[] = "N,NEWBOOT";
+// What each of the three names as the target of its firmware transfer.
+inline constexpr char ApplicationTarget[] = "NEWAPP";
+inline constexpr char ApplicationRamTarget[] = "NEWAPPRAM";
+inline constexpr char BootCodeTarget[] = "NEWBOOT";
 
 // A whole command in lower case: the device object's own writers send the
 // beeper commands so.
@@ -320,8 +330,39 @@ static_assert(Names(WordFormatCurrent, WordFormat) && Names(WordFormatEightBit, 
 static_assert(Names(TriggerModeCurrent, TriggerMode) && Names(TriggerModeReporting, TriggerMode));
 static_assert(Names(ImageAbortRequest, ImageAbort) && Names(ImageMaxXRequest, ImageMaxX) &&
               Names(ImageMaxYRequest, ImageMaxY));
+static_assert(Names(ImageShipQuery, ImageShip) && Names(Snapshot, ImageSnap) && Names(PreviewSnapshot, ImageSnap));
 static_assert(std::string_view(BeeperOnLower.text) == "mnubep1!");
+
+// A firmware transfer's lead-in: "N," and its target.
+constexpr bool LeadsIn(std::string_view command, std::string_view target)
+{
+    return command.size() == target.size() + 2 && command.substr(0, 2) == "N," && command.substr(2) == target;
+}
+static_assert(LeadsIn(NewApplication, ApplicationTarget) && LeadsIn(NewApplicationRam, ApplicationRamTarget) &&
+              LeadsIn(NewBootCode, BootCodeTarget));
 }  // namespace menu
+
+// ---------------------------------------------------------------------------
+// The menu commands of the device's script engine. Each of its two stores, the
+// main scripts and the Tabrine ones, spells them its own way; a name is
+// followed by "?." or "1." / "0." (Errors), by "." (the lists and Stop), or by
+// a program's name and "." (Delete, Activate).
+namespace script {
+struct STORE_COMMANDS {
+    const char* Errors;  // error reporting
+    const char* Directory;
+    const char* LoadList;    // the program names for loading, separated by RS
+    const char* RemoveList;  // the same, for removing
+    const char* Delete;
+    const char* Stop;      // the running program
+    const char* Activate;  // makes a stored program the active one
+    const char* Store;     // the tagged command that stores a program
+};
+inline constexpr STORE_COMMANDS MainStore = {"KSLMEE", "KSLMSD", "KSLRMS", "KSLMSF",
+                                             "KSLDMS", "KSLTMS", "KSLMSN", command::KSLSMS};
+inline constexpr STORE_COMMANDS TabrineStore = {"KSLEEE", "KSLESD", "KSLRES", "KSLESF",
+                                                "KSLDES", "KSLTES", "KSLESN", command::KSLSES};
+}  // namespace script
 
 // ---------------------------------------------------------------------------
 // Status codes. A tagged-command status is accepted when it is 1, 3 or negative

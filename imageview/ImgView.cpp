@@ -17,6 +17,7 @@
 #include <new>
 #include <vector>
 
+#include "devcomm/WireConstants.h"
 #include "device/kinds/ImageDevice.h"
 #include "framework/qt/CmdUI.h"
 #include "framework/qt/MessageBox.h"
@@ -319,7 +320,7 @@ void CImgView::OnLButtonUp(CPoint point)
         CRect sensor(start.x, start.y, m_ptCursor.x, m_ptCursor.y);
         sensor.NormalizeRect();
         CString command;
-        command.Format("IMGSHP%dL%dT%dR%dB1S", sensor.left, sensor.top, sensor.right, sensor.bottom);
+        command.Format("%s%dL%dT%dR%dB1S", wire::menu::ImageShip, sensor.left, sensor.top, sensor.right, sensor.bottom);
         ImageDocHost().SetCommandCenterText(command);
         // The selection stays in image pixels, which the statistics measure.
         const CPoint from = ClientToImage(m_ptDragStart), to = ClientToImage(point);

@@ -1,7 +1,7 @@
 #include "workbench/CommandSymbols.h"
 
 #include "devcomm/TagCommands.h"
-#include "devcomm/WireConstants.h"
+#include "workbench/DeviceScripts.h"
 
 namespace {
 // The store command's payload goes plain: the symbol carries it whole, no block transfer.
@@ -10,13 +10,13 @@ constexpr int kSymbolProtocol = 2;
 
 CString ProgramActiveCommand(int mode, const CString& name)
 {
-    return CString(mode == 1 ? "KSLMSN" : "KSLESN") + name + ".";
+    return CString(ScriptStoreFor(mode).Activate) + name + ".";
 }
 
 bool ScriptStoreSymbolContents(int mode, const CString& name, int workgroup, bool active, const HSTRING& image,
                                HSTRING& contents)
 {
-    HTAG_SCRIPT command(mode == 1 ? wire::command::KSLSMS : wire::command::KSLSES, nullptr, nullptr, nullptr);
+    HTAG_SCRIPT command(ScriptStoreFor(mode).Store, nullptr, nullptr, nullptr);
     if (!command.FILE.Copy(static_cast<const char*>(name))) return false;
     command.WG = workgroup;
     command.DEF = active ? 1 : 0;

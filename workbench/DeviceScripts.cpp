@@ -4,8 +4,12 @@
 
 namespace {
 
-constexpr DeviceScriptCommands kTabrine = {"KSLEEE", "KSLESD.", "KSLRES.", "KSLESF.", "KSLDES", "KSLTES."};
-constexpr DeviceScriptCommands kMain = {"KSLMEE", "KSLMSD.", "KSLRMS.", "KSLMSF.", "KSLDMS", "KSLTMS."};
+DeviceScriptCommands CommandsOf(const wire::script::STORE_COMMANDS& store)
+{
+    const auto whole = [](const char* name) { return CString(name) + "."; };
+    return {store.Errors, whole(store.Directory), whole(store.LoadList), whole(store.RemoveList),
+            store.Delete, whole(store.Stop)};
+}
 
 HSTRING NonMenuFrame(const char* lead, const CString& text)
 {
@@ -20,7 +24,17 @@ HSTRING NonMenuFrame(const char* lead, const CString& text)
 
 }  // namespace
 
-const DeviceScriptCommands& ScriptCommandsFor(int mode) { return mode == 1 ? kMain : kTabrine; }
+const wire::script::STORE_COMMANDS& ScriptStoreFor(int mode)
+{
+    return mode == 1 ? wire::script::MainStore : wire::script::TabrineStore;
+}
+
+const DeviceScriptCommands& ScriptCommandsFor(int mode)
+{
+    static const DeviceScriptCommands main = CommandsOf(wire::script::MainStore);
+    static const DeviceScriptCommands tabrine = CommandsOf(wire::script::TabrineStore);
+    return mode == 1 ? main : tabrine;
+}
 
 bool ReadProgramListReply(const char* command, const HSTRING& reply, CString& list)
 {
@@ -63,7 +77,7 @@ bool LoadAndRunFrame(const HSTRING& image, HSTRING& frame)
     frame.AppendChar(wire::SYN);
     frame.AppendChar(wire::frame::ScriptDownload);
     frame.AppendChar(wire::CR);
-    frame.Append("SCRIPTDOWN.");
+    frame.Append(wire::frame::ScriptDownloadName);
     frame.AppendChar(0, 2);
     frame.AppendShort(static_cast<unsigned short>(image.Length), 2);
     frame.Append(image.Buffer, image.Length);

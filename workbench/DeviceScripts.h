@@ -4,18 +4,21 @@
 // the reading of their replies, and the frames written straight to the port.
 #include <vector>
 
+#include "devcomm/WireConstants.h"
 #include "framework/CString.h"
 #include "strings/HString.h"
 
+// The store's menu commands (wire::script) as the window sends them.
 struct DeviceScriptCommands {
-    const char* errorTag;  // "?." asks, "1." and "0." switch error reporting
-    const char* directory;
-    const char* loadList;      // the program list for Load From Device
-    const char* removeList;    // the program list for Remove
-    const char* deletePrefix;  // + name + "."
-    const char* terminate;
+    CString errorTag;  // "?." asks, "1." and "0." switch error reporting
+    CString directory;
+    CString loadList;      // the program list for Load From Device
+    CString removeList;    // the program list for Remove
+    CString deletePrefix;  // + name + "."
+    CString terminate;
 };
 const DeviceScriptCommands& ScriptCommandsFor(int mode);
+const wire::script::STORE_COMMANDS& ScriptStoreFor(int mode);
 
 inline constexpr const char* kListRetrievalFailure = "File list retrieval failure!";
 inline constexpr const char* kListResponseError = "File list response error!";

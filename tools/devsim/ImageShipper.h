@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "devcomm/WireConstants.h"
+
 namespace devsim {
 
 // 8-bit grey pixels, rows from the top.
@@ -39,6 +41,6 @@ std::string RawPush(const Picture& picture, int f);
 std::string TaggedBody(const Picture& picture, int f);
 
 // The framed tagged command of TaggedBody, sent with protocol 2.
-std::string TaggedShip(const Picture& picture, int f, const std::string& name = "IMGSHP");
+std::string TaggedShip(const Picture& picture, int f, const std::string& name = wire::command::IMGSHP);
 
 }  // namespace devsim

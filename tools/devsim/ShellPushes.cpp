@@ -25,7 +25,7 @@ std::string ShellRawPush(int type, const Picture& p, int left, int top, int step
     return header + data;
 }
 
-std::string ShellJpegTrailer() { return "IMGSHP6F" + std::string(1, char(wire::ACK)) + "."; }
+std::string ShellJpegTrailer() { return std::string(wire::menu::ImageShip) + "6F" + char(wire::ACK) + "."; }
 
 std::string ShellJpegPush(const Picture& p, bool whole)
 {

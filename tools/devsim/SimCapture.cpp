@@ -4,9 +4,11 @@
 #include <cctype>
 #include <map>
 #include <stdexcept>
+#include <string_view>
 
 #include "devcomm/WireConstants.h"
 #include "tools/devsim/MenuResponder.h"
+#include "tools/devsim/ShellPushes.h"
 
 namespace devsim {
 namespace {
@@ -46,6 +48,14 @@ std::string Upper(std::string s)
     for (char& c : s)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return s;
+}
+
+// Whether text begins with the command name; rest then holds what follows it.
+bool Opens(const std::string& text, std::string_view name, std::string* rest = nullptr)
+{
+    if (text.compare(0, name.size(), name) != 0) return false;
+    if (rest) *rest = text.substr(name.size());
+    return true;
 }
 
 std::string MenuReply(const std::string& echo, uint8_t status, char terminator)
@@ -120,8 +130,7 @@ void SimCapture::PullTrigger()
 
 void SimCapture::Push(int f)
 {
-    m_sim.Call(
-        [this, f] { PushPicture(m_picture, f, f == 6 ? "IMGSHP6F" + std::string(1, char(wire::ACK)) + "." : ""); });
+    m_sim.Call([this, f] { PushPicture(m_picture, f, f == 6 ? ShellJpegTrailer() : ""); });
 }
 
 void SimCapture::Trigger()
@@ -176,23 +185,17 @@ bool SimCapture::Answer(const std::string& text)
     // Questions about settings are the menu responder's.
     if (upper.find_first_of("?*^$") != std::string::npos) return false;
     if (device.matrix) {
-        if (upper.rfind("IMGSNP", 0) == 0 || upper.rfind(wire::menu::TestImage, 0) == 0) {
-            const bool test = upper.rfind(wire::menu::TestImage, 0) == 0;
+        std::string ship;
+        const bool test = Opens(upper, wire::menu::TestImage, &ship);
+        if (test || Opens(upper, wire::menu::ImageSnap)) {
             // The ship part: after "," (short form "SHP") or ";" ("IMGSHP"); the test
             // image carries its ship parameters itself.
-            std::string ship;
-            if (test) {
-                ship = upper.substr(6);
-            } else if (size_t at = upper.find_first_of(",;"); at != std::string::npos) {
-                ship = upper.substr(at + 1);
-                if (ship.rfind("IMGSHP", 0) == 0)
-                    ship = ship.substr(6);
-                else if (ship.rfind("SHP", 0) == 0)
-                    ship = ship.substr(3);
-                else
+            if (!test) {
+                const size_t at = upper.find_first_of(",;");
+                if (at == std::string::npos) return false;
+                const std::string part = upper.substr(at + 1);
+                if (!Opens(part, wire::menu::ImageShip, &ship) && !Opens(part, wire::menu::ImageShipShort, &ship))
                     return false;
-            } else {
-                return false;
             }
             if (upper.find("1U") != std::string::npos || test) ++m_previews;
             Ship(ship, test ? TestPattern(m_picture.width, m_picture.height) : m_picture);
@@ -200,13 +203,14 @@ bool SimCapture::Answer(const std::string& text)
         }
         return false;
     }
-    if (!device.Find("IMGSHP")) return false;  // a scanner takes no pictures
+    if (!device.Find(wire::menu::ImageShip)) return false;  // a scanner takes no pictures
     if (upper == "PWR_ON1" || upper == "PWR_ON0") {
         m_sim.Send(MenuReply(body, wire::ACK, terminator));
         return true;
     }
-    if (upper.rfind(wire::menu::ImageCapture, 0) == 0) {
-        const auto p = ReadParameters(upper.substr(6));
+    std::string parameters;
+    if (Opens(upper, wire::menu::ImageCapture, &parameters)) {
+        const auto p = ReadParameters(parameters);
         // Right and bottom are exclusive here.
         const int left = int(Get(p, "L", 0)), top = int(Get(p, "T", 0));
         const int right = int(Get(p, "R", m_picture.width)) - 1, bottom = int(Get(p, "B", m_picture.height)) - 1;
@@ -221,8 +225,8 @@ bool SimCapture::Answer(const std::string& text)
         m_sim.Send(MenuReply(body, wire::ACK, terminator));
         return true;
     }
-    if (upper.rfind("IMGSHP", 0) == 0) {
-        const int f = int(Get(ReadParameters(upper.substr(6)), "F", 5));
+    if (Opens(upper, wire::menu::ImageShip, &parameters)) {
+        const int f = int(Get(ReadParameters(parameters), "F", 5));
         try {
             PushPicture(m_window, f, "");
         } catch (const std::invalid_argument&) {

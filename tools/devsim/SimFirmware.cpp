@@ -135,7 +135,8 @@ bool SimFirmware::Take(const Frame& frame)
         m_sim.Send(kAck + "\r");
         return true;
     }
-    for (const char* target : {"NEWAPP", "NEWAPPRAM", "NEWBOOT"})
+    for (const char* target :
+         {wire::menu::ApplicationTarget, wire::menu::ApplicationRamTarget, wire::menu::BootCodeTarget})
         if (frame.text == std::string(",") + target) {
             Load(target);
             return true;
@@ -157,7 +158,7 @@ bool SimFirmware::AnswerCurrentValue(const std::string& text)
 std::string SimFirmware::Refusal(const std::string& target, const std::string& image) const
 {
     const Profile& device = const_cast<DeviceSimulator&>(m_sim).Device();
-    const bool boot = target == "NEWBOOT";
+    const bool boot = target == wire::menu::BootCodeTarget;
     const long long limit = SettingNumber(device, boot ? wire::menu::BootCodeSize : wire::menu::ApplicationSize);
     if (limit >= 0 && static_cast<long long>(image.size()) > limit)
         return "larger than " + std::to_string(limit) + " bytes";
@@ -219,7 +220,7 @@ void SimFirmware::Load(const std::string& target)
     if (load.refusal.empty() && faults.nakStoring) load.refusal = "storing failed";
 
     Profile& device = m_sim.Device();
-    if (target == "NEWBOOT") {
+    if (target == wire::menu::BootCodeTarget) {
         std::this_thread::sleep_for(storingTime);
         m_sim.SendNow(load.refusal.empty() ? kAck : kNak);
         if (load.refusal.empty()) ++load.acknowledgements;
@@ -246,7 +247,7 @@ void SimFirmware::Load(const std::string& target)
             }
         }
         // Boot code that has stored an application into flash starts it.
-        if (load.refusal.empty() && target == "NEWAPP" && RunsBootCode(device))
+        if (load.refusal.empty() && target == wire::menu::ApplicationTarget && RunsBootCode(device))
             device.deviceType = "APP," + device.deviceType.substr(5);
     }
     if (load.refusal.empty() && faults.rebootAfterStoring) Restart();

@@ -11,23 +11,11 @@
 namespace devsim {
 namespace {
 
-// The two stores' spellings of each command.
-struct Forms {
-    const char* errors;
-    const char* directory;
-    const char* loadList;
-    const char* removeList;
-    const char* remove;
-    const char* stop;
-    const char* activate;
-    const char* store;  // the tagged command
-};
-constexpr Forms kForms[2] = {
-    {"KSLMEE", "KSLMSD", "KSLRMS", "KSLMSF", "KSLDMS", "KSLTMS", "KSLMSN", "KSLSMS"},
-    {"KSLEEE", "KSLESD", "KSLRES", "KSLESF", "KSLDES", "KSLTES", "KSLESN", "KSLSES"},
-};
+// The two stores' spellings of each command, in the order of Store.
+constexpr const wire::script::STORE_COMMANDS* kForms[2] = {&wire::script::MainStore, &wire::script::TabrineStore};
 
-const std::string kDownloadStart = std::string("\x16W\r") + "SCRIPTDOWN.";
+const std::string kDownloadStart =
+    std::string{char(wire::SYN), char(wire::frame::ScriptDownload), char(wire::CR)} + wire::frame::ScriptDownloadName;
 constexpr size_t kDownloadHeader = 4;  // two zero bytes and the length
 constexpr long kInstructionBudget = 5'000'000;
 // A host that stops in the middle of a download for this long has given up.
@@ -151,7 +139,7 @@ void SimScripts::TakeStored()
     for (; m_seenCommands < all.size(); ++m_seenCommands) {
         const TaggedCommand& command = all[m_seenCommands];
         for (int store : {Main, Tabrine}) {
-            if (Upper(command.name) != kForms[store].store) continue;
+            if (Upper(command.name) != kForms[store]->Store) continue;
             const TagItems items = ReadTagItems(command.body);
             const std::string name = items.Text("FILE").value_or("");
             if (!command.transfer.ok || !items.ok || name.empty()) {
@@ -180,7 +168,7 @@ bool SimScripts::AnswerMenu(const std::string& text)
     const std::string rest = echo.substr(6);
     const char terminator = text.back();
     for (int store : {Main, Tabrine}) {
-        const Forms& f = kForms[store];
+        const wire::script::STORE_COMMANDS& f = *kForms[store];
         auto& programs = Programs(static_cast<Store>(store));
         auto answer = [&](const std::string& body, uint8_t status) {
             m_sim.Send(body + static_cast<char>(status) + terminator);
@@ -195,7 +183,7 @@ bool SimScripts::AnswerMenu(const std::string& text)
                 list += (list.empty() ? "" : std::string(1, char(wire::RS))) + s.name;
             return list;
         };
-        if (tag == f.errors) {
+        if (tag == f.Errors) {
             if (rest == "?")
                 answer(echo.substr(0, 6) + (m_errorsOn[store] ? "1" : "0"), wire::ACK);
             else if (rest == "0" || rest == "1")
@@ -206,26 +194,26 @@ bool SimScripts::AnswerMenu(const std::string& text)
         }
         // The rest are whole commands or a command and a program name.
         TakeStored();
-        if (tag == f.directory && rest.empty()) {
+        if (tag == f.Directory && rest.empty()) {
             std::string lines;
             for (const auto& s : programs)
                 lines +=
                     "\r\n" + s.name + "  " + std::to_string(s.image.size()) + " bytes" + (s.active ? " (active)" : "");
             answer(echo + lines, wire::ACK);
-        } else if ((tag == f.loadList || tag == f.removeList) && rest.empty()) {
+        } else if ((tag == f.LoadList || tag == f.RemoveList) && rest.empty()) {
             answer(echo + names(), wire::ACK);
-        } else if (tag == f.remove) {
+        } else if (tag == f.Delete) {
             auto it = find(rest);
             const bool found = it != programs.end();
             if (found) programs.erase(it);
             answer(echo, found ? wire::ACK : wire::NAK);
-        } else if (tag == f.activate) {
+        } else if (tag == f.Activate) {
             auto it = find(rest);
             if (it != programs.end())
                 for (auto& s : programs)
                     s.active = &s == &*it;
             answer(echo, it != programs.end() ? wire::ACK : wire::NAK);
-        } else if (tag == f.stop && rest.empty()) {
+        } else if (tag == f.Stop && rest.empty()) {
             m_running.reset();
             answer(echo, wire::ACK);
         } else {

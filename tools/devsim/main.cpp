@@ -63,7 +63,7 @@ struct DeviceSides {
         // and takes the acknowledgement of its decode results.
         if (device.matrix) tagCommands = std::make_unique<devsim::SimTagCommands>(sim, tagged);
         // An imager's frame buffers take what Ship Image sends.
-        if (device.Find("IMGSHP")) frameBuffers = std::make_unique<devsim::SimImageReceive>(sim);
+        if (device.Find(wire::menu::ImageShip)) frameBuffers = std::make_unique<devsim::SimImageReceive>(sim);
         // The other products are flashed with hex records over a link they agree.
         if (!device.matrix) {
             link = std::make_unique<devsim::SimConnection>(sim, kLoaderMaxRate);
