@@ -17,11 +17,11 @@
 #include "app/MainFrame.h"
 #include "app/ShellRegistration.h"
 #include "app/SplashDlg.h"
-#include "devcomm/WireConstants.h"
 #include "services/MessagePump.h"
 #include "app/VendorSettings.h"
 #include "devcomm/DeviceCommandHandler.h"
 #include "device/object/Device.h"
+#include "device/object/MenuBeep.h"
 #include "device/kinds/ImageDevice.h"
 #include "device/data/CompatibilityTable.h"
 #include "device/data/DeviceName.h"
@@ -425,12 +425,7 @@ int CCaptureApp::ConnectLoop()
 
 void CCaptureApp::RestoreMenuBeep()
 {
-    if (!m_pDevice) return;
-    // The device answers the command. Left unread, that answer would be shown as
-    // scan data or, when an exchange starts before the reader of unsolicited
-    // input takes it, read as the start of that exchange's reply.
-    CString answer;
-    m_pDevice->SendMenuCommand(wire::menu::BeeperOnLower.text, answer, kMenuBeepAnswerMs);
+    if (m_pDevice) SetMenuBeep(*m_pDevice, true);
 }
 
 int CCaptureApp::ConnectDevice(CString& settings)

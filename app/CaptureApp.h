@@ -59,8 +59,6 @@ public:
     static constexpr const char* kCorruptJpeg = "Corrupt JPEG image";
     static constexpr const char* kImageWarning = "%s parameter %s was invalid; otherwise, image is OK";
     static constexpr const char* kJpegUploadTitle = "Uploading JPEG image from the device...";
-    // How long the menu beep's answer is waited for after a connection.
-    static constexpr DWORD kMenuBeepAnswerMs = 1000;
     static constexpr const char* kPushedJpegFile = "temp.jpg";
     static constexpr int kRecentFiles = 8;
     // The device's answer to Connect.

@@ -3,8 +3,8 @@
 #include "device/kinds/ImageDevice.h"
 
 #include "devcomm/DeviceCommandHandler.h"
-#include "devcomm/WireConstants.h"
 #include "device/kinds/FamilyCompatibility.h"
+#include "device/object/MenuBeep.h"
 #include "device/port/SerComm.h"
 #include "device/settings/DeviceSetting.h"
 
@@ -17,8 +17,6 @@ constexpr const char* kLinePriorityTag = "LINPRI";
 
 // The loader status whose link the imagers fix at 115200 baud.
 constexpr int kStatusFixedLink = 0xFEFF;
-
-constexpr DWORD kMenuBeepReplyMs = 1000;
 
 }  // namespace
 
@@ -81,9 +79,8 @@ BOOL CImageDevice::GetFlashLinkSettings(CString& switchCommand, CString& portSet
 BOOL CImageDevice::WriteSettings(CString configuration, CStringArray* nakTags, CStringArray* enqTags,
                                  CStringArray* otherTags, QWidget* progressBar)
 {
-    CString scratch;
-    SendMenuCommand(wire::menu::BeeperOffLower.text, scratch, kMenuBeepReplyMs);
+    SetMenuBeep(*this, false);
     const BOOL result = CDevice::WriteSettings(configuration, nakTags, enqTags, otherTags, progressBar);
-    SendMenuCommand(wire::menu::BeeperOnLower.text, scratch, kMenuBeepReplyMs);
+    SetMenuBeep(*this, true);
     return result;
 }

@@ -8,6 +8,7 @@
 #include "devcomm/WireConstants.h"
 #include "device/data/CompatibilityTable.h"
 #include "device/object/Device.h"
+#include "device/object/MenuBeep.h"
 #include "device/port/SerComm.h"
 #include "device/ui/StatusText.h"
 #include "framework/qt/MainWindow.h"
@@ -19,7 +20,6 @@
 namespace {
 
 constexpr DWORD kSettleMs = 200;
-constexpr DWORD kBeeperOffMs = 1000;
 
 // The decimal number the whole text is; 0 for anything else.
 int DecimalValue(CString text)
@@ -103,8 +103,7 @@ BOOL CDevice::IdentifyDevice()
     HRECEIVED_DATA_LOCK lock(this);
     CWaitCursor wait;
     if (m_pSerComm) m_pSerComm->WaitAndPurgeInput(kSettleMs);
-    CString reply;
-    SendMenuCommand(wire::menu::BeeperOffLower.text, reply, kBeeperOffMs);
+    SetMenuBeep(*this, false);
 
     CString table;
     m_nCurrentTable = QuerySetting(wire::menu::CurrentTableRequest, table) ? DecimalValue(table) : 0;

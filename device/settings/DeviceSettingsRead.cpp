@@ -13,6 +13,7 @@
 #include "devcomm/DeviceCommandHandler.h"
 #include "devcomm/WireConstants.h"
 #include "device/object/Device.h"
+#include "device/object/MenuBeep.h"
 #include "device/port/SerComm.h"
 #include "device/settings/DeviceSetting.h"
 #include "device/settings/ReplyItems.h"
@@ -44,7 +45,6 @@ int DecimalNumber(const CString& text)
 constexpr DWORD kTableQueryMs = 5000;
 constexpr DWORD kRangesQueryMs = 5000;
 constexpr DWORD kDefaultsQueryMs = 1000;
-constexpr DWORD kBeepMs = 1000;
 constexpr DWORD kPurgeMs = 50;
 // The bar's step after each stage, the control's default step size.
 constexpr int kStageStep = 10;
@@ -211,8 +211,7 @@ BOOL CDevice::ReadSettings(CDataFileReader* settingsTable, QWidget* progressBar,
     }
     m_Settings = std::move(settings);
     bar.Step();
-    CString beep;
-    SendMenuCommand(wire::menu::BeeperOnLower.text, beep, kBeepMs);
+    SetMenuBeep(*this, true);
 
     // The lists that depend on the settings, each rebuilt from empty; the
     // terminal list only now, so that a failed reading leaves it as it was.

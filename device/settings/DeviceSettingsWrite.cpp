@@ -14,6 +14,7 @@
 #include "devcomm/HTransferStatus.h"
 #include "devcomm/WireConstants.h"
 #include "device/object/Device.h"
+#include "device/object/MenuBeep.h"
 #include "device/port/SerComm.h"
 #include "device/port/SerialSettingSplit.h"
 #include "device/settings/ReplyItems.h"
@@ -24,8 +25,6 @@ constexpr int kSettingsPerGroup = 10;
 constexpr DWORD kSettingReplyMs = 1000;
 constexpr DWORD kPurgeMs = 200;
 constexpr int kBarLimit = 0xFFFF;  // the control's range is 16 bits wide
-constexpr const char* kMenuBeepOff = wire::menu::BeeperOffLower.text;
-constexpr const char* kMenuBeepOn = wire::menu::BeeperOnLower.text;
 
 bool IsSeparator(char c) { return c == ';' || c == '.'; }
 
@@ -109,9 +108,8 @@ BOOL CDevice::WriteConfiguration(CString configuration, CStringArray* nakTags, C
     if (holdLock) lock.emplace(this);
     BOOL result = TRUE;
 
-    CString scratch;
     if (m_pSerComm) m_pSerComm->WaitAndPurgeInput(kPurgeMs);
-    SendMenuCommand(kMenuBeepOff, scratch, kSettingReplyMs);
+    SetMenuBeep(*this, false);
 
     // The port parameters the configuration does not name start as the port's own.
     serial_setting_split::PortParameters port = serial_setting_split::CurrentPortParameters(m_pSerComm);
@@ -157,7 +155,7 @@ BOOL CDevice::WriteConfiguration(CString configuration, CStringArray* nakTags, C
     if (!terminalCommand.IsEmpty() && !SendOneSetting(terminalCommand, replies)) result = FALSE;
 
     ParseWriteReplies(replies, nakTags, enqTags, otherTags);
-    SendMenuCommand(kMenuBeepOn, scratch, kSettingReplyMs);
+    SetMenuBeep(*this, true);
     return result;
 }
 
