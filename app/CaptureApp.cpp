@@ -25,6 +25,7 @@
 #include "device/kinds/ImageDevice.h"
 #include "device/data/CompatibilityTable.h"
 #include "device/data/DeviceName.h"
+#include "device/ui/WidgetForms.h"
 #include "framework/qt/CDialog.h"
 #include "framework/qt/DocTemplate.h"
 #include "framework/qt/FileDialog.h"
@@ -430,7 +431,7 @@ void CCaptureApp::RestoreMenuBeep()
 
 int CCaptureApp::ConnectDevice(CString& settings)
 {
-    return m_pDevice ? m_pDevice->Connect(&settings, StatusTextWindow(), nullptr) : kConnectFailedResult;
+    return m_pDevice ? Connect(*m_pDevice, &settings, StatusTextWindow(), nullptr) : kConnectFailedResult;
 }
 
 QWidget* CCaptureApp::StatusTextWindow() const

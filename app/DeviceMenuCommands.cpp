@@ -22,6 +22,7 @@
 #include "devcomm/TagDispatcher.h"
 #include "devcomm/WireConstants.h"
 #include "device/object/Device.h"
+#include "device/ui/WidgetForms.h"
 #include "framework/qt/FileDialog.h"
 #include "framework/qt/MessageBox.h"
 #include "framework/qt/QtText.h"
@@ -222,7 +223,7 @@ void CMainFrame::OnReportFirmwareRevision()
     if (!ConnectedHandler()) return;
     CCaptureApp& app = *GetCaptureApp();
     CString revision;
-    if (app.m_pDevice->ReportFirmwareRevision(revision, Pane(0)))
+    if (ReportFirmwareRevision(*app.m_pDevice, revision, Pane(0)))
         AfxMessageBox(revision, MB_OK, kRevisionTitle);
     else
         AfxMessageBox(kNoRevision);

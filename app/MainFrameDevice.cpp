@@ -6,6 +6,7 @@
 #include "services/MessagePump.h"
 #include "devcomm/DeviceCommandHandler.h"
 #include "device/object/Device.h"
+#include "device/ui/WidgetForms.h"
 #include "framework/qt/MainWindow.h"
 #include "framework/qt/MessageBox.h"
 #include "resources/StringResources.h"
@@ -67,7 +68,7 @@ void CMainFrame::OnAutoBaudDetect()
         if (!app->m_serComm.IsOpen() && !app->m_serComm.GetReplugSettings().IsEmpty()) return;
         g_bEscapeAbort = 0;
         CString settings;
-        const int result = app->m_pDevice->Connect(&settings, Pane(0), nullptr);
+        const int result = Connect(*app->m_pDevice, &settings, Pane(0), nullptr);
         if (result == CCaptureApp::kConnectFailedResult && !g_bEscapeAbort && AfxGetMainWnd()) {
             if (AfxMessageBox(CCaptureApp::kConnectFailed, MB_RETRYCANCEL | MB_ICONEXCLAMATION, "Orvane", this) ==
                 IDRETRY)

@@ -3,12 +3,14 @@
 #include <QApplication>
 
 #include "app/CaptureApp.h"
+#include "device/ui/DeviceWindows.h"
 #include "services/qt/QtShellServices.h"
 
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
     InstallQtShellServices();
+    InstallDeviceWindows();
     CCaptureApp app;
     return app.Run();
 }

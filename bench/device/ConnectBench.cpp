@@ -196,7 +196,7 @@ void BM_Connect(benchmark::State& state)
         port.Close();
         line->Reset();
         CString settings;
-        const int result = device.Connect(&settings, nullptr, nullptr);
+        const int result = device.Connect(&settings, nullptr);
         if (result != 2 || settings != expected) {
             state.SkipWithError(("found " + std::string(static_cast<const char*>(settings))).c_str());
             break;

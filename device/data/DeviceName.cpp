@@ -12,8 +12,8 @@
 #include "device/object/Device.h"
 #include "device/settings/FormatKeyEntry.h"
 #include "device/settings/PreSufEntry.h"
-#include "device/ui/ChooseDeviceDlg.h"
 #include "framework/CArchive.h"
+#include "services/OperationWindows.h"
 
 ORV_IMPLEMENT_SERIAL_CLASS(CDeviceName, CObject, 0)
 
@@ -193,10 +193,10 @@ const CRuntimeClass* CDeviceName::GetDeviceClass()
 
 BOOL CDeviceName::ChooseDevice()
 {
+    IOperationWindows* windows = GetOperationWindows();
+    const int row = windows ? windows->ChooseDevice() : -1;
+    if (row < 0) return FALSE;
     CDataFileReader& reader = DeviceDataFile();
-    CChooseDeviceDlg chooser(&reader, nullptr);
-    if (chooser.DoModal() != IDOK) return FALSE;
-    const int row = chooser.GetChosenRow();
     CString base, id;
     reader.GetField(row, "ProdID", m_ProdID);
     reader.GetField(row, "Base Number", base);

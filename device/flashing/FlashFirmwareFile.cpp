@@ -1,11 +1,6 @@
 // Intel-hex flashing: the converted records go to the device's loader one at a
 // time, each waiting for its own answer, with three sends before the user is
 // asked whether to go on.
-#include <QLabel>
-#include <QProgressBar>
-
-#include <algorithm>
-#include <climits>
 #include <iterator>
 
 #include "devcomm/WireConstants.h"
@@ -13,10 +8,10 @@
 #include "device/flashing/HexImage.h"
 #include "device/object/Device.h"
 #include "device/port/SerComm.h"
-#include "device/ui/StepProgressDlg.h"
 #include "framework/qt/MessageBox.h"
 #include "framework/qt/WaitCursor.h"
 #include "services/MessagePump.h"
+#include "services/OperationWindows.h"
 #include "strings/ControlChars.h"
 #include "strings/HString.h"
 
@@ -26,11 +21,6 @@ constexpr unsigned kRecordAnswerMs = 6000;
 constexpr int kSendsBeforeAsking = 3;
 constexpr BYTE kLoaderAccepts = 0xFE;
 
-void SetBar(QProgressBar* bar, unsigned position)
-{
-    if (bar) bar->setValue(int(std::min<unsigned>(position, INT_MAX)));
-}
-
 }  // namespace
 
 const char* const CDevice::kFlashRetryText = "Communication error occurred during flash operation. \r\n\r\n"
@@ -38,15 +28,14 @@ const char* const CDevice::kFlashRetryText = "Communication error occurred durin
                                              "\t    unit in an inoperable state.  Please check  \r\n"
                                              "\t    your serial cable connection and retry.";
 
-BOOL CDevice::WriteHexRecords(const CHexImage& image, QProgressBar* bar, const CString& failurePrefix, CString& message)
+BOOL CDevice::WriteHexRecords(const CHexImage& image, IOperationReport* report, const CString& failurePrefix,
+                              CString& message)
 {
     if (!m_pSerComm) return FALSE;
     const BYTE* data = image.Data();
     const unsigned total = image.ByteCount();
-    if (bar) {
-        bar->setRange(0, int(total / 100));
-        bar->setValue(0);
-    }
+    COperationBar bar(report);
+    bar.Restart(total / 100);
     unsigned sent = 0;
     HSTRING answer(1, true);
     // Records lie back to back; the walk never leaves the converted bytes.
@@ -58,7 +47,7 @@ BOOL CDevice::WriteHexRecords(const CHexImage& image, QProgressBar* bar, const C
         for (int attempts = 0;;) {
             for (unsigned i = 0; i < length; ++i)
                 m_pSerComm->WriteByte(record[i]);
-            if (last) SetBar(bar, total / 100);
+            if (last) bar.SetPosition(total / 100);
             answer.Length = 0;
             if (!Read(&answer, 1, kRecordAnswerMs)) {
                 // The device went away: no retry can reach it.
@@ -76,7 +65,7 @@ BOOL CDevice::WriteHexRecords(const CHexImage& image, QProgressBar* bar, const C
         if (last) return TRUE;
         at += length;
         sent += length;
-        SetBar(bar, sent / 100);
+        bar.SetPosition(sent / 100);
         PumpPendingMessages();
     }
     // No end record was accepted: the loader still waits for one.
@@ -96,14 +85,14 @@ BOOL CDevice::FlashFirmwareFile(CString path, CString& message)
     // window goes on every exit.
     HRECEIVED_DATA_LOCK lock(this);
     CWaitCursor wait;
-    CStepProgressDlg window(3, nullptr);
-    window.SetWindowText("Writing " + path + " to device.");
+    const std::unique_ptr<IStepWindow> window = CreateStepWindow(3);
+    window->SetCaption("Writing " + path + " to device.");
     const char* const labels[] = {"Verifying Compatibility of Connected Device", "Verifying Integrity of Firmware File",
                                   "Writing Firmware File to Device"};
-    for (size_t i = 0; i < std::size(labels) && i < window.m_StepLabels.size(); ++i)
-        window.m_StepLabels[i]->setText(labels[i]);
-    window.show();
-    window.SetStep(0);
+    for (int i = 0; i < static_cast<int>(std::size(labels)); ++i)
+        window->SetStepText(i, labels[i]);
+    window->Show(true);
+    window->SetStep(0);
 
     CDeviceName file;
     file.ParseIdentification(path);
@@ -111,9 +100,9 @@ BOOL CDevice::FlashFirmwareFile(CString path, CString& message)
         message = prefix + "The selected file is incompatible with the connected device";
         return FALSE;
     }
-    window.SetStep(1);
+    window->SetStep(1);
     CHexImage image(path);
-    if (!image.Load(window.m_pProgress)) {
+    if (!image.Load(window.get())) {
         message = prefix + (image.IsTooLarge() ? "The selected file is too large for a firmware file"
                                                : "The selected file is corrupt");
         return FALSE;
@@ -131,9 +120,9 @@ BOOL CDevice::FlashFirmwareFile(CString path, CString& message)
         message = prefix + "Unable to open the comm port";
         return FALSE;
     }
-    window.SetStep(2);
-    const BOOL flashed = WriteHexRecords(image, window.m_pProgress, prefix, message);
+    window->SetStep(2);
+    const BOOL flashed = WriteHexRecords(image, window.get(), prefix, message);
     m_pSerComm->WriteString(endCommand);
-    window.releaseMouse();
+    window->HoldMouse(false);
     return flashed;
 }

@@ -1,12 +1,11 @@
 #include "device/flashing/HexImage.h"
 
-#include <QProgressBar>
-
 #include <algorithm>
 #include <climits>
 #include <string>
 
 #include "framework/CFile.h"
+#include "services/OperationReport.h"
 
 namespace {
 
@@ -18,11 +17,6 @@ BYTE HexDigit(char c)
     if (c >= 'A' && c <= 'F') return BYTE(c - 'A' + 10);
     if (c >= 'a' && c <= 'f') return BYTE(c - 'a' + 10);
     return 0;
-}
-
-void SetBar(QProgressBar* bar, size_t position)
-{
-    if (bar) bar->setValue(int(std::min<size_t>(position, INT_MAX)));
 }
 
 }  // namespace
@@ -42,7 +36,7 @@ void CHexImage::Release()
     m_nByteCount = 0;
 }
 
-BOOL CHexImage::Load(QProgressBar* bar)
+BOOL CHexImage::Load(IOperationReport* report)
 {
     Release();
     m_bTooLarge = false;
@@ -54,10 +48,8 @@ BOOL CHexImage::Load(QProgressBar* bar)
     } catch (const std::bad_alloc&) {
         return FALSE;
     }
-    if (bar) {
-        bar->setRange(0, int(std::min<size_t>(text.size() / 100, INT_MAX)));
-        bar->setValue(0);
-    }
+    COperationBar bar(report);
+    bar.Restart(static_cast<long long>(text.size() / 100));
     const size_t room = size_t(double(text.size()) * 0.6);
     m_hMemory = GlobalAlloc(room);
     m_pData = static_cast<BYTE*>(GlobalLock(m_hMemory));
@@ -76,7 +68,7 @@ BOOL CHexImage::Load(QProgressBar* bar)
         return true;
     };
     for (;;) {
-        SetBar(bar, at / 100);
+        bar.SetPosition(static_cast<long long>(at / 100));
         const auto colon = std::find(text.begin() + std::ptrdiff_t(at), text.end(), ':');
         if (colon == text.end()) break;
         at = size_t(colon - text.begin()) + 1;
@@ -109,6 +101,6 @@ BOOL CHexImage::Load(QProgressBar* bar)
         Release();
         return FALSE;
     }
-    SetBar(bar, text.size() / 100);
+    bar.SetPosition(static_cast<long long>(text.size() / 100));
     return TRUE;
 }

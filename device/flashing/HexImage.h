@@ -6,7 +6,7 @@
 // corrupt file is found before the device is touched.
 //
 //   CHexImage image(path);
-//   if (!image.Load(bar)) ...   // "The selected file is corrupt"
+//   if (!image.Load(report)) ...   // "The selected file is corrupt"
 //   for (size_t at = 0; at < image.ByteCount(); at += CHexImage::RecordLength(image.Data() + at)) ...
 
 #include <cstddef>
@@ -16,7 +16,7 @@
 #include "memblock/GlobalMemory.h"
 #include "framework/Types.h"
 
-class QProgressBar;
+class IOperationReport;
 
 class CHexImage {
 public:
@@ -33,12 +33,12 @@ public:
     CHexImage(const CHexImage&) = delete;
     CHexImage& operator=(const CHexImage&) = delete;
 
-    // Reads and converts the file; bar (may be null) counts hundreds of bytes
-    // of the file. False when the file cannot be read, is larger than
+    // Reads and converts the file; the report's bar (report may be null) counts
+    // hundreds of bytes of the file. False when the file cannot be read, is larger than
     // kMaxFileBytes (refused before it is read: IsTooLarge), a record's checksum
     // is wrong, a record runs past the text or the buffer, or no end-of-file
     // record was converted.
-    BOOL Load(QProgressBar* bar);
+    BOOL Load(IOperationReport* report);
     bool IsTooLarge() const { return m_bTooLarge; }
 
     const BYTE* Data() const { return m_pData; }

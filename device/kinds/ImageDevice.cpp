@@ -1,6 +1,5 @@
 #include "device/kinds/ImageDevice.h"
 
-#include <QProgressBar>
 #include <QThread>
 
 #include <algorithm>
@@ -15,10 +14,10 @@
 #include "devcomm/WireConstants.h"
 #include "device/port/DeviceClock.h"
 #include "device/port/SerComm.h"
-#include "device/ui/StepProgressDlg.h"
 #include "imaging/Dib.h"
 #include "imaging/Tdx.h"
 #include "services/MessagePump.h"
+#include "services/OperationWindows.h"
 #include "services/ProgressDlg.h"
 
 ORV_IMPLEMENT_SERIAL_CLASS(CImageDevice, CDevice, 0)
@@ -333,7 +332,7 @@ void CImageDevice::SetProgressLevel(int level, int maximum)
     }
     if (maximum != -1 && unsigned(maximum) != m_nProgressTotal) {
         m_nProgressTotal = unsigned(maximum);
-        if (m_pProgressDlg && m_pProgressDlg->m_pProgress) m_pProgressDlg->m_pProgress->setRange(0, maximum);
+        if (m_pStepWindow) m_pStepWindow->SetRange(0, maximum);
     }
     if (unsigned(level) != m_nProgressPosition) {
         m_nProgressPosition = unsigned(level);

@@ -66,7 +66,7 @@ public:
     // --- The device object's operations as the image kinds replace them (ImageDeviceKind.cpp) ---
     // The base's write between its own "mnubep0!" and "mnubep1!".
     BOOL WriteSettings(CString configuration, CStringArray* nakTags, CStringArray* enqTags, CStringArray* otherTags,
-                       QWidget* progressBar) override;
+                       IOperationReport* report) override;
     // A line-priority list longer than this is left as the device gave it.
     static constexpr long long kMaxLinePriorities = 1000;
     // The device object's identification, then the image-size questions (their
@@ -75,7 +75,7 @@ public:
     // The device object's reading; before firmware revision 16 every "LINPRI"
     // setting's range becomes the list of its values (minimum and maximum 0),
     // whether or not the reading succeeded.
-    BOOL ReadSettings(CDataFileReader* settingsTable, QWidget* progressBar, CStringArray* skipPrefixes) override;
+    BOOL ReadSettings(CDataFileReader* settingsTable, IOperationReport* report, CStringArray* skipPrefixes) override;
     // The image family's rule (FamilyCompatibility.h); the device object's
     // table of pairs plays no part.
     BOOL IsCompatible(CDeviceName* other) override;

@@ -29,9 +29,9 @@ BOOL CImageDevice::IdentifyDevice()
     return TRUE;
 }
 
-BOOL CImageDevice::ReadSettings(CDataFileReader* settingsTable, QWidget* progressBar, CStringArray* skipPrefixes)
+BOOL CImageDevice::ReadSettings(CDataFileReader* settingsTable, IOperationReport* report, CStringArray* skipPrefixes)
 {
-    const BOOL result = CDevice::ReadSettings(settingsTable, progressBar, skipPrefixes);
+    const BOOL result = CDevice::ReadSettings(settingsTable, report, skipPrefixes);
     // Whether or not the reading succeeded: a failed one left the model as it was.
     if (static_cast<unsigned>(m_DeviceName.m_Revision) < kRangeLinePriorityRevision) ListLinePriorities();
     return result;
@@ -77,10 +77,10 @@ BOOL CImageDevice::GetFlashLinkSettings(CString& switchCommand, CString& portSet
 }
 
 BOOL CImageDevice::WriteSettings(CString configuration, CStringArray* nakTags, CStringArray* enqTags,
-                                 CStringArray* otherTags, QWidget* progressBar)
+                                 CStringArray* otherTags, IOperationReport* report)
 {
     SetMenuBeep(*this, false);
-    const BOOL result = CDevice::WriteSettings(configuration, nakTags, enqTags, otherTags, progressBar);
+    const BOOL result = CDevice::WriteSettings(configuration, nakTags, enqTags, otherTags, report);
     SetMenuBeep(*this, true);
     return result;
 }

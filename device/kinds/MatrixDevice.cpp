@@ -1,21 +1,17 @@
 #include "device/kinds/MatrixDevice.h"
 
-#include <QLabel>
-
 #include <climits>
 #include <memory>
 
 #include "devcomm/DeviceCommandHandler.h"
 #include "devcomm/WireConstants.h"
-#include "device/ui/QZFlashFileDlg.h"
-#include "device/ui/StepProgressDlg.h"
 #include "framework/CFile.h"
 #include "framework/Exceptions.h"
 #include "framework/qt/MainWindow.h"
 #include "framework/qt/MessageBox.h"
-#include "framework/qt/QtText.h"
 #include "framework/qt/WaitCursor.h"
 #include "framework/qt/WinApp.h"
+#include "services/OperationWindows.h"
 
 ORV_IMPLEMENT_SERIAL_CLASS(CMatrixDevice, CDevice, 0)
 
@@ -105,33 +101,33 @@ BOOL CMatrixDevice::SelectAndFlashBootCode(CString& message, int compressionMeth
 BOOL CMatrixDevice::SelectAndDownload(const BinaryPrompt& prompt, CString& message, const Download& download)
 {
     CWinApp* app = AfxGetApp();
-    CQZFlashFileDlg dialog(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, prompt.filter,
-                           AfxGetMainWnd());
-    dialog.SetTitle(prompt.title);
-    if (app) dialog.SetInitialDir(app->GetProfileString(kSettingsSection, prompt.folderEntry));
-    if (dialog.DoModal() != IDOK) return FALSE;
-    const CString path = dialog.GetPathName();
+    IOperationWindows* windows = GetOperationWindows();
+    CString path;
+    if (!windows ||
+        !windows->ChooseFlashFile(prompt.filter, prompt.title,
+                                  app ? app->GetProfileString(kSettingsSection, prompt.folderEntry) : CString(), path))
+        return FALSE;
     // The folder with its separator, where the next prompt starts.
     if (app) app->WriteProfileString(kSettingsSection, prompt.folderEntry, path.Left(path.ReverseFind('/') + 1));
     CWaitCursor wait;
 
     // The download's progress callbacks drive this window while it is the
     // object's progress dialog.
-    auto window = std::make_unique<CStepProgressDlg>(kSteps, nullptr);
-    window->SetWindowText("Writing " + path + " to device.");
+    std::unique_ptr<IStepWindow> window = CreateStepWindow(kSteps);
+    window->SetCaption("Writing " + path + " to device.");
     for (int i = 0; i < kSteps; ++i)
-        window->m_StepLabels[size_t(i)]->setText(ToQString(kStepLabels[i]));
-    m_pProgressDlg = window.get();
-    window->show();
+        window->SetStepText(i, kStepLabels[i]);
+    m_pStepWindow = window.get();
+    window->Show(true);
     window->SetStep(0);
-    window->grabMouse();
+    window->HoldMouse(true);
     struct Restore {
         CDevice& device;
-        CStepProgressDlg& window;
+        IStepWindow& window;
         ~Restore()
         {
-            window.releaseMouse();
-            device.m_pProgressDlg = nullptr;
+            window.HoldMouse(false);
+            device.m_pStepWindow = nullptr;
         }
     } restore{*this, *window};
 
@@ -164,8 +160,8 @@ BOOL CMatrixDevice::SelectAndDownload(const BinaryPrompt& prompt, CString& messa
 }
 
 BOOL CMatrixDevice::WriteSettings(CString configuration, CStringArray* nakTags, CStringArray* enqTags,
-                                  CStringArray* otherTags, QWidget* progressBar)
+                                  CStringArray* otherTags, IOperationReport* report)
 {
     // The serial monitor runs between the exchanges; each still pauses it for itself.
-    return WriteConfiguration(configuration, nakTags, enqTags, otherTags, progressBar, false);
+    return WriteConfiguration(configuration, nakTags, enqTags, otherTags, report, false);
 }

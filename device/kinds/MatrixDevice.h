@@ -30,7 +30,7 @@ public:
     void GetDefaultsText(CString* out) override;
     // The base write, neither wrapped nor holding the lock between its exchanges.
     BOOL WriteSettings(CString configuration, CStringArray* nakTags, CStringArray* enqTags, CStringArray* otherTags,
-                       QWidget* progressBar) override;
+                       IOperationReport* report) override;
 
     // A binary image ("*.moc", "*.bin", "*.axf") chosen in the flash file
     // dialog, which starts in and remembers the profile's "InitFlashDir", sent

@@ -1,12 +1,10 @@
 #include "device/kinds/RFBaseDevice.h"
 
-#include <QProgressBar>
-
 #include "devcomm/HTransferStatus.h"
 #include "devcomm/WireConstants.h"
 #include "device/port/DeviceClock.h"
 #include "device/port/SerComm.h"
-#include "device/ui/StepProgressDlg.h"
+#include "services/OperationWindows.h"
 
 ORV_IMPLEMENT_SERIAL_CLASS(CRFBaseDevice, CRFDevice, 0)
 
@@ -50,7 +48,8 @@ BOOL CRFBaseDevice::HasSeveralTables() { return TRUE; }
 BOOL CRFBaseDevice::FlashFirmwareFile(CString path, CString& message)
 {
     HRECEIVED_DATA_LOCK lock(this);
-    CStepProgressDlg window(5, nullptr);
+    const std::unique_ptr<IStepWindow> shown = CreateStepWindow(5);
+    IStepWindow& window = *shown;
     const char* const labels[] = {"Determining Base ID & Radio Country Code", "Writing Firmware File to Device",
                                   "Pausing for base to reset", "Auto Detecting Device",
                                   "Writing Base ID and Radio Country Code to Device"};
@@ -67,18 +66,18 @@ BOOL CRFBaseDevice::FlashFirmwareFile(CString path, CString& message)
     }
 
     window.SetStep(1);
-    window.hide();
+    window.Show(false);
     BOOL result = CDevice::FlashFirmwareFile(path, message);
-    window.show();
+    window.Show(true);
 
     // The base restarts after any load, a failed one too; the waits pump no
     // messages, so nothing else reaches the port meanwhile.
     window.SetStep(2);
-    window.m_pProgress->setRange(0, kResetPauses);
-    window.m_pProgress->setValue(0);
+    window.SetRange(0, kResetPauses);
+    window.SetPosition(0);
     for (int i = 0; i < kResetPauses; ++i) {
         DeviceClock().Sleep(kResetPauseMs);
-        window.m_pProgress->setValue(i + 1);
+        window.SetPosition(i + 1);
     }
 
     CString settings;

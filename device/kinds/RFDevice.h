@@ -14,7 +14,7 @@
 
 #include "device/object/Device.h"
 
-class CStepProgressDlg;
+class IStepWindow;
 
 class CRFDevice : public CDevice {
     ORV_DECLARE_RUNTIME_CLASS(CRFDevice)
@@ -34,10 +34,10 @@ public:
     // the block commands, the auxiliary-port settings with a new search for the
     // device, and the terminal setting. The second setting command without an
     // answer shows kAbortText and ends the write there: nothing more is sent, and
-    // the answers so far are still sorted into the three lists. progressBar (a
-    // QProgressBar) may be null.
+    // the answers so far are still sorted into the three lists. The report (may
+    // be null) drives a bar over the configuration's characters.
     BOOL WriteSettings(CString configuration, CStringArray* nakTags, CStringArray* enqTags, CStringArray* otherTags,
-                       QWidget* progressBar) override;
+                       IOperationReport* report) override;
     // Takes out the first "TERMID", "AUXBDR", "AUXPAR", "AUXSTP" and "AUXLEN"
     // settings: "TERMID" with "." into terminalCommand, the others each with ";"
     // into serialCommands in that order, decoded into the port parameters
@@ -71,10 +71,9 @@ protected:
     // with ACK.
     BOOL WriteRadioIdentity(const CString& command);
     // The step window of a flash, titled for path, with these step labels.
-    static void PrepareFlashWindow(CStepProgressDlg& window, const CString& path, const char* const* labels, int count);
+    static void PrepareFlashWindow(IStepWindow& window, const CString& path, const char* const* labels, int count);
     // The search for the device after a flash, at most three times; TRUE once
     // it answered (or the search was stopped with ESC). before runs ahead of
     // each attempt.
-    BOOL ReconnectAfterFlash(CStepProgressDlg& window, int step, CString& settings,
-                             const std::function<void()>& before);
+    BOOL ReconnectAfterFlash(IStepWindow& window, int step, CString& settings, const std::function<void()>& before);
 };

@@ -2,12 +2,10 @@
 // the radio identity, so each flash (RFBaseDevice.cpp, RFScannerDevice.cpp)
 // reads it first and writes it back, each value behind the unlock command, once
 // the device answers again.
-#include <QLabel>
-
 #include "devcomm/WireConstants.h"
 #include "device/kinds/RFDevice.h"
 #include "device/settings/ReplyItems.h"
-#include "device/ui/StepProgressDlg.h"
+#include "services/OperationWindows.h"
 
 namespace {
 
@@ -38,22 +36,22 @@ BOOL CRFDevice::WriteRadioIdentity(const CString& command)
     return reply.GetLength() >= 2 && reply[reply.GetLength() - 2] == static_cast<char>(wire::ACK);
 }
 
-void CRFDevice::PrepareFlashWindow(CStepProgressDlg& window, const CString& path, const char* const* labels, int count)
+void CRFDevice::PrepareFlashWindow(IStepWindow& window, const CString& path, const char* const* labels, int count)
 {
-    window.SetWindowText("Writing " + path + " to device.");
-    for (int i = 0; i < count && i < static_cast<int>(window.m_StepLabels.size()); ++i)
-        window.m_StepLabels[i]->setText(labels[i]);
-    window.show();
+    window.SetCaption("Writing " + path + " to device.");
+    for (int i = 0; i < count; ++i)
+        window.SetStepText(i, labels[i]);
+    window.Show(true);
     window.SetStep(0);
 }
 
-BOOL CRFDevice::ReconnectAfterFlash(CStepProgressDlg& window, int step, CString& settings,
+BOOL CRFDevice::ReconnectAfterFlash(IStepWindow& window, int step, CString& settings,
                                     const std::function<void()>& before)
 {
     for (int attempt = 0; attempt < kConnectAttempts; ++attempt) {
         if (before) before();
         window.SetStep(step);
-        if (Connect(&settings, window.m_pStatus, nullptr) != 0) return TRUE;
+        if (Connect(&settings, &window.StatusLine()) != 0) return TRUE;
     }
     return FALSE;
 }

@@ -1,8 +1,6 @@
 // The cordless kinds' configuration writer: one setting per menu command, the
 // radio identity held back and written last behind its unlock, and the
 // auxiliary port's settings in place of the serial ones.
-#include <QProgressBar>
-
 #include <algorithm>
 #include <iterator>
 
@@ -13,21 +11,16 @@
 #include "device/port/SerialSettingSplit.h"
 #include "device/settings/ReplyItems.h"
 #include "framework/qt/MessageBox.h"
+#include "services/OperationReport.h"
 
 namespace {
 
 constexpr DWORD kSettingReplyMs = 1000;
 // Settings commands without an answer that end the write.
 constexpr int kFailuresToAbort = 2;
+constexpr int kBarLimit = 0xFFFF;  // a progress control's range is 16 bits wide
 
 bool StartsWith(const CString& text, const char* tag) { return text.Left(CReplyItems::kTagLength) == tag; }
-
-QProgressBar* Bar(QWidget* widget) { return qobject_cast<QProgressBar*>(widget); }
-
-void MoveBar(QProgressBar* bar, int position)
-{
-    if (bar) bar->setValue(std::min(position, bar->maximum()));
-}
 
 }  // namespace
 
@@ -39,7 +32,7 @@ BOOL CRFDevice::SplitSerialSettings(CString* configuration, CString* serialComma
 }
 
 BOOL CRFDevice::WriteSettings(CString configuration, CStringArray* nakTags, CStringArray* enqTags,
-                              CStringArray* otherTags, QWidget* progressBar)
+                              CStringArray* otherTags, IOperationReport* report)
 {
     HRECEIVED_DATA_LOCK lock(this);
     BOOL result = TRUE;
@@ -54,13 +47,13 @@ BOOL CRFDevice::WriteSettings(CString configuration, CStringArray* nakTags, CStr
                                                  &port.parity, &port.dataBits, &port.stopBits);
 
     const int n = configuration.GetLength();
-    QProgressBar* bar = Bar(progressBar);
-    if (bar) bar->setRange(0, std::min(n + n / 10, 0xFFFF));
+    COperationBar bar(report, kBarLimit);
+    bar.SetRange(n + n / 10);
 
     CString replies, setting;
     bool aborted = false;
     for (int i = 0; i < n && !aborted; ++i) {
-        MoveBar(bar, i);
+        bar.SetPositionWithin(i);
         const char c = configuration[i];
         const bool last = i == n - 1;
         if (c != ';' && !last) {
@@ -115,7 +108,7 @@ BOOL CRFDevice::WriteSettings(CString configuration, CStringArray* nakTags, CStr
         if (!BuildPrefixSuffixCommands(&blocks)) result = FALSE;
         BuildDataFormatCommands(&blocks);
         for (int k = 0; k < blocks.GetSize(); ++k) {
-            MoveBar(bar, n + 1 + k);
+            bar.SetPositionWithin(n + 1 + k);
             CString command = blocks[k];
             SendOneSetting(command, replies);
         }
@@ -129,7 +122,7 @@ BOOL CRFDevice::WriteSettings(CString configuration, CStringArray* nakTags, CStr
             if (m_pSerComm) m_pSerComm->FormatSettings(settings, port.rate, port.parity, port.dataBits, port.stopBits);
             // Only a device found again lets the write finish as it should; a
             // search stopped with ESC leaves the port where the device is not.
-            if (Connect(&settings, nullptr, nullptr) != 2) result = FALSE;
+            if (Connect(&settings, nullptr) != 2) result = FALSE;
         }
         if (!terminalCommand.IsEmpty()) {
             CString scratch;

@@ -2,8 +2,8 @@
 
 #include "devcomm/HTransferStatus.h"
 #include "device/port/SerComm.h"
-#include "device/ui/StepProgressDlg.h"
 #include "framework/qt/MessageBox.h"
+#include "services/OperationWindows.h"
 
 ORV_IMPLEMENT_SERIAL_CLASS(CRFScannerDevice, CRFDevice, 0)
 
@@ -13,7 +13,8 @@ CRFScannerDevice::~CRFScannerDevice() = default;
 BOOL CRFScannerDevice::FlashFirmwareFile(CString path, CString& message)
 {
     HRECEIVED_DATA_LOCK lock(this);
-    CStepProgressDlg window(4, nullptr);
+    const std::unique_ptr<IStepWindow> shown = CreateStepWindow(4);
+    IStepWindow& window = *shown;
     const char* const labels[] = {"Determining Radio Country Code", "Writing Firmware File to Device",
                                   "Auto Detecting Device", "Writing Radio Country Code to Device"};
     PrepareFlashWindow(window, path, labels, 4);
@@ -26,9 +27,9 @@ BOOL CRFScannerDevice::FlashFirmwareFile(CString path, CString& message)
     }
 
     window.SetStep(1);
-    window.hide();
+    window.Show(false);
     BOOL result = CDevice::FlashFirmwareFile(path, message);
-    window.show();
+    window.Show(true);
 
     CString settings;
     if (m_pSerComm) m_pSerComm->GetSettings(settings);

@@ -3,10 +3,10 @@
 #include "devcomm/DeviceCommandHandler.h"
 #include "device/port/SerComm.h"
 #include "device/settings/DeviceSetting.h"
-#include "device/ui/StepProgressDlg.h"
 #include "framework/CArchive.h"
 #include "framework/CFile.h"
 #include "framework/qt/MessageBox.h"
+#include "services/OperationWindows.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ CDevice::~CDevice()
 {
     // A window left open by an aborted transfer goes with the object. The lists
     // go with their members, the command handler (declared first) after them.
-    delete m_pProgressDlg;
+    delete m_pStepWindow;
 }
 
 namespace {

@@ -29,17 +29,14 @@
 #include "framework/CStringArray.h"
 #include "framework/Types.h"
 
-class QWidget;
-
 class CArchive;
 class CFormatKeyEntry;
 class CDeviceSetting;
 class CHexImage;
 class CSerComm;
-class CStepProgressDlg;
-class QProgressBar;
 class HDEVICE_COMMAND_HANDLER;
-class QWidget;
+class IOperationReport;
+class IStepWindow;
 struct DeviceFraming;
 struct SerCommSettingsText;
 
@@ -159,9 +156,11 @@ public:
     // a time with WriteByte, each answered by ACK or 0xFE within 6 s; after three
     // sends without one the user chooses Retry (three more) or Cancel (FALSE,
     // message = failurePrefix + "Error communicating with device"). TRUE once the
-    // end-of-file record is accepted. bar counts hundreds of bytes sent.
+    // end-of-file record is accepted. The report's bar (report may be null)
+    // counts hundreds of bytes sent.
     static const char* const kFlashRetryText;
-    BOOL WriteHexRecords(const CHexImage& image, QProgressBar* bar, const CString& failurePrefix, CString& message);
+    BOOL WriteHexRecords(const CHexImage& image, IOperationReport* report, const CString& failurePrefix,
+                         CString& message);
     // The whole flash of an Intel-hex file: compatibility by the file's name,
     // the conversion (a corrupt file fails before the device is touched), the
     // switch to the loader's link, the records. message gets "Successfully
@@ -200,10 +199,10 @@ public:
     // answered at no parity), 1 stopped with ESC (the previous settings
     // re-opened when possible), 0 nothing found (port closed), no port, no main
     // window, the port unavailable, or another connection running (nothing
-    // touched). statusText (label, edit or any window's title) and progressBar
-    // (a QProgressBar) may be null.
-    int Connect(CString* settings, QWidget* statusText, QWidget* progressBar);
-    // What statusText reads once a device is found, before its settings.
+    // touched). The report (may be null) gets the search's texts and a bar of
+    // 0 .. 200, and holds the mouse while the port is checked.
+    int Connect(CString* settings, IOperationReport* report);
+    // What the status text reads once a device is found, before its settings.
     static constexpr const char* kConnectedText = "Connected at ";
     // At the port's settings: asks for the status, re-opens the port at the
     // device's framing, identifies it; *parity gets the parity letter found.
@@ -217,8 +216,8 @@ public:
     // product when the device does not say (never with ESC pressed).
     virtual BOOL IdentifyDevice();
     // The "rev_sw." and "rev_qz." answers run together; connects first when the
-    // device is not present. statusText may be null.
-    virtual BOOL ReportFirmwareRevision(CString& revision, QWidget* statusText);
+    // device is not present. The report (may be null) gets status texts only.
+    virtual BOOL ReportFirmwareRevision(CString& revision, IOperationReport* status);
     // Same base number, or a pair of the compatibility table (own, other).
     virtual BOOL IsCompatible(CDeviceName* other);
     BOOL IsBusy() const { return m_bBusy; }
@@ -238,7 +237,8 @@ public:
     // First, so that it goes last.
     std::unique_ptr<HDEVICE_COMMAND_HANDLER> m_pCommandHandler;
     BYTE m_bCIDNEW = 0;
-    CStepProgressDlg* m_pProgressDlg = nullptr;
+    // The step window of the transfer or flash under way, if any.
+    IStepWindow* m_pStepWindow = nullptr;
     std::chrono::steady_clock::time_point m_ZeroTime{};
     unsigned m_nProgressPosition = 0;
     unsigned m_nProgressTotal = 0;
@@ -268,11 +268,11 @@ public:
     // device and rebuilds the settings, the symbology and terminal lists and the
     // block flag from them; settings whose tag begins (case ignored) with an
     // entry of skipPrefixes are left out. settingsTable has the columns "Command"
-    // and "Group List"; progressBar (a QProgressBar) gets the range
+    // and "Group List"; the report's bar (report may be null) gets the range
     // 0 .. (tables + 5) x 10 and a step of 10 after each stage. Connects first
     // when the device is not present. FALSE when an exchange failed; the model is
     // then as it was.
-    virtual BOOL ReadSettings(CDataFileReader* settingsTable, QWidget* progressBar, CStringArray* skipPrefixes);
+    virtual BOOL ReadSettings(CDataFileReader* settingsTable, IOperationReport* report, CStringArray* skipPrefixes);
     // Sends the table selection on devices with several tables; here nothing to do.
     virtual BOOL SelectTable(int table, BOOL rememberOnly);
     // The table count that a "curtbl*." reply gives: its range (the echoed tag is
@@ -306,13 +306,13 @@ public:
     // the serial-port settings as one command followed by a full search for the
     // device at whatever rate and framing it now uses, then "TERMID". The tags
     // the device answered with NAK, with ENQ, or not at all go into the three
-    // lists (emptied first; any may be null). progressBar (a QProgressBar, may
-    // be null) runs over 0 .. n + n / 10 for the n characters left after the
+    // lists (emptied first; any may be null). The report's bar (report may be
+    // null) runs over 0 .. n + n / 10 for the n characters left after the
     // serial settings. TRUE when every counted command got a complete answer,
     // the block commands could all be built and, after serial settings, the
     // device was found again. The received-data lock is held throughout.
     virtual BOOL WriteSettings(CString configuration, CStringArray* nakTags, CStringArray* enqTags,
-                               CStringArray* otherTags, QWidget* progressBar);
+                               CStringArray* otherTags, IOperationReport* report);
     // Takes the first serial-port setting of each serial tag ("232BDR", "232BAD",
     // "232WRD", "232PAR", "232STP", "232LEN") and the "TERMID" setting out of
     // configuration: the serial ones, each followed by ";", into serialCommands in
@@ -354,14 +354,14 @@ protected:
     // The body of WriteSettings; holdLock false lets the serial monitor run
     // between the exchanges (each still pauses it for itself).
     BOOL WriteConfiguration(CString configuration, CStringArray* nakTags, CStringArray* enqTags,
-                            CStringArray* otherTags, QWidget* progressBar, bool holdLock);
+                            CStringArray* otherTags, IOperationReport* report, bool holdLock);
 
 private:
     // The tables whose block values are read: the table count within 0 .. 9.
     int BlockTableCount() const;
 
     // The bodies of the guarded operations, for calls from inside one of them.
-    int Search(CString* settings, QWidget* statusText, QWidget* progressBar);
+    int Search(CString* settings, IOperationReport* report);
     BOOL Probe(char* parity);
     BOOL CheckPresence();
     // The status exchange at the port's settings: wake-up byte, SYN 'C' CR, four
@@ -389,10 +389,6 @@ private:
 
     void WriteMenuFrame(const CString& command);
     bool Windowed() const;
-    // The bar's range and position, when the window exists.
-    void SetBarRange(unsigned total);
-    void SetBarPosition(unsigned position);
-    void SetStepLabel(int step, const CString& text);
     // The position reached the total: the last step current, the warning shown.
     void ShowDoNotPowerCycle();
 };

@@ -2,9 +2,6 @@
 // its framing from how the status reply reads at 8 data bits with no parity and
 // then with space parity (FramingDecision), and the fast link of its loader for
 // flashing.
-#include <QProgressBar>
-#include <QWidget>
-
 #include <algorithm>
 #include <array>
 #include <optional>
@@ -15,10 +12,10 @@
 #include "device/port/DeviceClock.h"
 #include "device/port/FramingDecision.h"
 #include "device/port/SerComm.h"
-#include "device/ui/StatusText.h"
 #include "framework/qt/MainWindow.h"
 #include "framework/qt/WaitCursor.h"
 #include "services/MessagePump.h"
+#include "services/OperationReport.h"
 #include "strings/ControlChars.h"
 
 namespace {
@@ -48,35 +45,25 @@ CString Frame(char letter, long rate = 0)
     return text;
 }
 
-// The status window's mouse capture, released at the latest when the search ends.
-class MouseCapture {
+// The report's mouse hold, released at the latest when the search ends.
+class MouseHold {
 public:
-    explicit MouseCapture(QWidget* window) : m_window(window && window->isVisible() ? window : nullptr)
+    explicit MouseHold(IOperationReport* report) : m_report(report)
     {
-        if (m_window) m_window->grabMouse();
+        if (m_report) m_report->HoldMouse(true);
     }
-    ~MouseCapture() { Release(); }
-    MouseCapture(const MouseCapture&) = delete;
-    MouseCapture& operator=(const MouseCapture&) = delete;
+    ~MouseHold() { Release(); }
+    MouseHold(const MouseHold&) = delete;
+    MouseHold& operator=(const MouseHold&) = delete;
     void Release()
     {
-        if (m_window) m_window->releaseMouse();
-        m_window = nullptr;
+        if (m_report) m_report->HoldMouse(false);
+        m_report = nullptr;
     }
 
 private:
-    QWidget* m_window;
+    IOperationReport* m_report;
 };
-
-void StepBar(QProgressBar* bar)
-{
-    if (bar) bar->setValue(std::min(bar->value() + kBarStep, bar->maximum()));
-}
-
-void FillBar(QProgressBar* bar)
-{
-    if (bar) bar->setValue(kBarMaximum);
-}
 
 // Opens a probe framing with errored bytes (parity or framing errors) delivered
 // as 0x1F: the framing tables read them so, and at no parity the stop-bit
@@ -92,18 +79,18 @@ CString CheckingText(int port, long rate)
 
 }  // namespace
 
-int CDevice::Connect(CString* settings, QWidget* statusText, QWidget* progressBar)
+int CDevice::Connect(CString* settings, IOperationReport* report)
 {
     if (m_bBusy) return 0;
     BusyScope busy(m_bBusy);
     CString scratch;
-    return Search(settings ? settings : &scratch, statusText, progressBar);
+    return Search(settings ? settings : &scratch, report);
 }
 
-int CDevice::Search(CString* settings, QWidget* statusText, QWidget* progressBar)
+int CDevice::Search(CString* settings, IOperationReport* report)
 {
     HRECEIVED_DATA_LOCK lock(this);
-    MouseCapture capture(statusText);
+    MouseHold capture(report);
     if (!m_pSerComm) return 0;
     CSerComm& port = *m_pSerComm;
 
@@ -111,14 +98,11 @@ int CDevice::Search(CString* settings, QWidget* statusText, QWidget* progressBar
     if (!port.GetSettings(previous)) previous.Empty();
     const int portNumber = port.GetPortNumber();
     if (!port.IsOpen() && !port.ProbePort(portNumber)) {
-        SetStatusText(statusText, "Comm port is unavailable");
+        ReportStatus(report, "Comm port is unavailable");
         return 0;
     }
-    QProgressBar* bar = qobject_cast<QProgressBar*>(progressBar);
-    if (bar) {
-        bar->setRange(0, kBarMaximum);
-        bar->setValue(0);
-    }
+    COperationBar bar(report);
+    bar.Restart(kBarMaximum);
     capture.Release();
 
     // Back to where the search started: the previous settings, or closed.
@@ -130,10 +114,10 @@ int CDevice::Search(CString* settings, QWidget* statusText, QWidget* progressBar
         return port.Open(previous, TRUE, FALSE, FALSE, FALSE) == 0;
     };
     auto found = [&](bool markCts) {
-        FillBar(bar);
+        bar.Fill();
         port.GetSettings(*settings);
         if (markCts) *settings += " CTS";
-        SetStatusText(statusText, kConnectedText + *settings);
+        ReportStatus(report, kConnectedText + *settings);
     };
 
     int result = 0;
@@ -146,9 +130,9 @@ int CDevice::Search(CString* settings, QWidget* statusText, QWidget* progressBar
         char parity = 'N';
         port.FormatSettings(*settings, rate, 'N', 8, 1, portNumber);
         if (OpenToProbe(port, *settings) && !g_bEscapeAbort) {
-            StepBar(bar);
+            bar.Step(kBarStep);
             port.WaitAndPurgeInput(0);
-            SetStatusText(statusText, CheckingText(portNumber, rate));
+            ReportStatus(report, CheckingText(portNumber, rate));
             PumpPendingMessages();
             wait.reset();
             if (Probe(&parity)) {
@@ -159,11 +143,11 @@ int CDevice::Search(CString* settings, QWidget* statusText, QWidget* progressBar
         }
         if (g_bEscapeAbort) continue;
 
-        StepBar(bar);
+        bar.Step(kBarStep);
         port.FormatSettings(*settings, rate, 'S', 8, 1, portNumber);
         if (!OpenToProbe(port, *settings) || g_bEscapeAbort) continue;
         port.WaitAndPurgeInput(0);
-        SetStatusText(statusText, CheckingText(portNumber, rate));
+        ReportStatus(report, CheckingText(portNumber, rate));
         wait.reset();
         if (Probe(&parity)) {
             // No " CTS" on this path: the device was told apart at space parity.
@@ -176,11 +160,11 @@ int CDevice::Search(CString* settings, QWidget* statusText, QWidget* progressBar
     }
 
     if (g_bEscapeAbort) {
-        if (reopenPrevious()) SetStatusText(statusText, kConnectedText + previous);
-        SetStatusText(statusText, "Ready");
+        if (reopenPrevious()) ReportStatus(report, kConnectedText + previous);
+        ReportStatus(report, "Ready");
         result = 1;
     } else if (result != 2) {
-        SetStatusText(statusText, "Failed to Connect");
+        ReportStatus(report, "Failed to Connect");
         port.Close();
         result = 0;
     }

@@ -8,11 +8,11 @@
 
 #include "devcomm/DeviceCommandHandler.h"
 #include "device/object/Device.h"
-#include "device/ui/QZFlashFileDlg.h"
 #include "framework/qt/MainWindow.h"
 #include "framework/qt/MessageBox.h"
 #include "framework/qt/WinApp.h"
 #include "services/MessagePump.h"
+#include "services/OperationWindows.h"
 #include "services/StatusBoxDlg.h"
 
 namespace {
@@ -31,7 +31,7 @@ std::unique_ptr<CDevice> ProductDevice(CDevice& current, CStatusBoxDlg& status, 
         status.SetMessages("Searching for Device...", "");
         status.ShowWindow(TRUE);
         CString scratch;
-        if (current.Connect(&scratch, status.GetDlgItem(IDC_STATUS_LINE2), nullptr) == 0 && !g_bEscapeAbort) {
+        if (current.Connect(&scratch, status.GetLineReport(IDC_STATUS_LINE2)) == 0 && !g_bEscapeAbort) {
             message = kNoDevice;
             return nullptr;
         }
@@ -96,12 +96,12 @@ BOOL CDevice::SelectAndFlashFirmware(CString& message, int, bool* reconnect, boo
     }
     if (reconnect) *reconnect = true;
     CWinApp* app = AfxGetApp();
-    CQZFlashFileDlg dialog(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
-                           "Intel hex files (*.hex)|*.hex||", AfxGetMainWnd());
-    dialog.SetTitle("Select File to be Flashed Into Unit");
-    if (app) dialog.SetInitialDir(app->GetProfileString(kFlashDirSection, kFlashDirEntry));
-    if (dialog.DoModal() != IDOK) return FALSE;
-    const CString path = dialog.GetPathName();
+    IOperationWindows* windows = GetOperationWindows();
+    CString path;
+    if (!windows ||
+        !windows->ChooseFlashFile("Intel hex files (*.hex)|*.hex||", "Select File to be Flashed Into Unit",
+                                  app ? app->GetProfileString(kFlashDirSection, kFlashDirEntry) : CString(), path))
+        return FALSE;
     // The folder with its separator, where the next prompt starts.
     if (app) app->WriteProfileString(kFlashDirSection, kFlashDirEntry, path.Left(path.ReverseFind('/') + 1));
     return FlashFirmwareFile(path, message);

@@ -1,6 +1,6 @@
 // Whether the known device is still the one on the port, who the device is, its
 // firmware revision, and which identities belong to its product family.
-#include <QApplication>
+#include <QCoreApplication>
 
 #include <memory>
 
@@ -10,10 +10,10 @@
 #include "device/object/Device.h"
 #include "device/object/MenuBeep.h"
 #include "device/port/SerComm.h"
-#include "device/ui/StatusText.h"
 #include "framework/qt/MainWindow.h"
 #include "framework/qt/WaitCursor.h"
 #include "services/MessagePump.h"
+#include "services/OperationReport.h"
 #include "services/StatusBoxDlg.h"
 #include "strings/HString.h"
 
@@ -39,7 +39,8 @@ int DecimalValue(CString text)
 // tool checking a device).
 std::unique_ptr<CStatusBoxDlg> ShowStatusBox()
 {
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return nullptr;
+    const QCoreApplication* application = QCoreApplication::instance();
+    if (!application || !application->inherits("QApplication")) return nullptr;
     auto box = std::make_unique<CStatusBoxDlg>(AfxGetMainWnd());
     box->SetMessages("Verifying device present...", "");
     box->ShowWindow(TRUE);
@@ -125,21 +126,22 @@ BOOL CDevice::IdentifyDevice()
     return TRUE;
 }
 
-BOOL CDevice::ReportFirmwareRevision(CString& revision, QWidget* statusText)
+BOOL CDevice::ReportFirmwareRevision(CString& revision, IOperationReport* status)
 {
     if (m_bBusy) return FALSE;
     BusyScope busy(m_bBusy);
     if (!CheckPresence()) {
         CString settings;
+        CStatusReport texts(status);
         // Stopped with ESC (1) still asks: the port is back at its settings.
-        if (Search(&settings, statusText, nullptr) == 0) return FALSE;
+        if (Search(&settings, &texts) == 0) return FALSE;
     }
-    SetStatusText(statusText, "Determining device's firmware Revision");
+    ReportStatus(status, "Determining device's firmware Revision");
     CWaitCursor wait;
     CString software, identification;
     if (!QuerySetting("rev_sw.", software) || !QuerySetting("rev_qz.", identification)) return FALSE;
     revision = software + identification;
-    SetStatusText(statusText, "Firmware Rev: " + revision);
+    ReportStatus(status, "Firmware Rev: " + revision);
     return TRUE;
 }
 

@@ -2,20 +2,13 @@
 // texts chosen by the library's activity code, the wait cursor, the serial
 // monitor held back while the received-data lock is raised, and the notice of a
 // newly identified device.
-#include <QLabel>
-#include <QProgressBar>
-
-#include <algorithm>
-#include <climits>
-
 #include "device/object/Device.h"
 #include "device/port/SerComm.h"
-#include "device/ui/StepProgressDlg.h"
 #include "framework/qt/MainWindow.h"
-#include "framework/qt/QtText.h"
 #include "framework/qt/WaitCursor.h"
 #include "framework/qt/WindowMessage.h"
 #include "services/MessagePump.h"
+#include "services/OperationWindows.h"
 #include "strings/HString.h"
 #include "wstrings/HWString.h"
 
@@ -75,36 +68,13 @@ bool IsFlashReport(int code) { return code == activity::ActivityReport || code =
 
 }  // namespace
 
-bool CDevice::Windowed() const { return m_pProgressDlg && HasBar(ActivityCode); }
-
-void CDevice::SetBarRange(unsigned total)
-{
-    if (m_pProgressDlg && m_pProgressDlg->m_pProgress)
-        m_pProgressDlg->m_pProgress->setRange(0, static_cast<int>(std::min<unsigned>(total, INT_MAX)));
-}
-
-void CDevice::SetBarPosition(unsigned position)
-{
-    if (m_pProgressDlg && m_pProgressDlg->m_pProgress)
-        m_pProgressDlg->m_pProgress->setValue(static_cast<int>(std::min<unsigned>(position, INT_MAX)));
-}
-
-void CDevice::SetStepLabel(int step, const CString& text)
-{
-    if (!m_pProgressDlg || step < 0 || step >= static_cast<int>(m_pProgressDlg->m_StepLabels.size())) return;
-    m_pProgressDlg->m_StepLabels[static_cast<size_t>(step)]->setText(ToQString(text));
-}
+bool CDevice::Windowed() const { return m_pStepWindow && HasBar(ActivityCode); }
 
 void CDevice::ShowDoNotPowerCycle()
 {
-    if (!m_pProgressDlg) return;
-    m_pProgressDlg->SetStep(IsFirmware(ActivityCode) ? 3 : 1);
-    if (QLabel* status = m_pProgressDlg->m_pStatus) {
-        status->setFont(m_pProgressDlg->m_ExtraBoldFont);
-        status->setText(kDoNotPowerCycle);
-        status->show();
-    }
-    if (m_pProgressDlg->m_pProgress) m_pProgressDlg->m_pProgress->hide();
+    if (!m_pStepWindow) return;
+    m_pStepWindow->SetStep(IsFirmware(ActivityCode) ? 3 : 1);
+    m_pStepWindow->ShowWarning(kDoNotPowerCycle);
 }
 
 void CDevice::PrepareDownloadStatus(HWSTRING*)
@@ -112,38 +82,39 @@ void CDevice::PrepareDownloadStatus(HWSTRING*)
     m_nProgressPosition = m_nProgressTotal = 0;
     const ScriptWindow* window = WindowFor(ActivityCode);
     if (!window) return;
-    delete m_pProgressDlg;
-    m_pProgressDlg = new CStepProgressDlg(2, nullptr);
-    m_pProgressDlg->SetWindowText(window->caption);
-    SetStepLabel(0, window->steps[0]);
-    SetStepLabel(1, window->steps[1]);
-    m_pProgressDlg->show();
-    m_pProgressDlg->SetStep(0);
-    m_pProgressDlg->grabMouse();
+    delete m_pStepWindow;
+    m_pStepWindow = CreateStepWindow(2).release();
+    m_pStepWindow->SetCaption(window->caption);
+    m_pStepWindow->SetStepText(0, window->steps[0]);
+    m_pStepWindow->SetStepText(1, window->steps[1]);
+    m_pStepWindow->Show(true);
+    m_pStepWindow->SetStep(0);
+    m_pStepWindow->HoldMouse(true);
 }
 
 void CDevice::CloseDownloadStatus()
 {
-    if (!WindowFor(ActivityCode) || !m_pProgressDlg) return;
-    m_pProgressDlg->releaseMouse();
-    delete m_pProgressDlg;
-    m_pProgressDlg = nullptr;
+    if (!WindowFor(ActivityCode) || !m_pStepWindow) return;
+    m_pStepWindow->HoldMouse(false);
+    delete m_pStepWindow;
+    m_pStepWindow = nullptr;
 }
 
 void CDevice::UpdateDownloadStatus(HWSTRING* text)
 {
     m_nProgressPosition = m_nProgressTotal = 0;
-    if (!IsFlashReport(ActivityCode) || !m_pProgressDlg) return;
+    if (!IsFlashReport(ActivityCode) || !m_pStepWindow) return;
     if (ActivityCode == activity::ActivityReport) {
-        SetStepLabel(3, "Waiting For Device To Flash Firmware File");
+        m_pStepWindow->SetStepText(3, "Waiting For Device To Flash Firmware File");
     } else {
         HSTRING narrow;
         if (text) text->CopyToHSTRING(&narrow);
-        SetStepLabel(3, CString("Writing firmware to ") +
-                            CString(reinterpret_cast<const char*>(narrow.Buffer), static_cast<int>(narrow.Length)));
+        m_pStepWindow->SetStepText(
+            3, CString("Writing firmware to ") +
+                   CString(reinterpret_cast<const char*>(narrow.Buffer), static_cast<int>(narrow.Length)));
     }
-    m_pProgressDlg->SetStep(3);
-    if (m_pProgressDlg->m_pProgress) m_pProgressDlg->m_pProgress->show();
+    m_pStepWindow->SetStep(3);
+    m_pStepWindow->ShowBar(true);
 }
 
 bool CDevice::MayContinue(unsigned int done, unsigned int total, bool pollOnly)
@@ -152,17 +123,17 @@ bool CDevice::MayContinue(unsigned int done, unsigned int total, bool pollOnly)
         if (total != 0 && total != m_nProgressTotal) {
             m_nProgressTotal = total;
             for (const TotalLabel& label : kTotalLabels) {
-                if (label.activity != ActivityCode) continue;
-                SetBarRange(total);
+                if (label.activity != ActivityCode || !m_pStepWindow) continue;
+                COperationBar(m_pStepWindow).SetRange(total);
                 CString text;
                 text.Format(label.format, static_cast<int>(total));
-                SetStepLabel(label.step, text);
+                m_pStepWindow->SetStepText(label.step, text);
             }
         }
         if (done != 0) {
             m_nProgressPosition += done;
             if (Windowed()) {
-                SetBarPosition(m_nProgressPosition);
+                COperationBar(m_pStepWindow).SetPosition(m_nProgressPosition);
                 if ((IsFirmware(ActivityCode) || IsFileOrFlash(ActivityCode)) &&
                     m_nProgressPosition >= m_nProgressTotal)
                     ShowDoNotPowerCycle();
@@ -170,13 +141,13 @@ bool CDevice::MayContinue(unsigned int done, unsigned int total, bool pollOnly)
         }
     }
     PumpPendingMessages();
-    if (Windowed() && m_pProgressDlg->m_bCancelled) return false;
+    if (Windowed() && m_pStepWindow->IsCancelled()) return false;
     return !g_bEscapeAbort;
 }
 
 void CDevice::DownloadStep(int step)
 {
-    if (m_pProgressDlg) m_pProgressDlg->SetStep(step);
+    if (m_pStepWindow) m_pStepWindow->SetStep(step);
 }
 
 void CDevice::WaitingForResponse() { DoWaitCursor(1); }
@@ -188,12 +159,12 @@ void CDevice::SetProgressLevel(int level, int maximum)
     const bool drives = HasBar(ActivityCode) || IsFlashReport(ActivityCode);
     if (maximum != -1 && static_cast<unsigned>(maximum) != m_nProgressTotal && drives) {
         m_nProgressTotal = static_cast<unsigned>(maximum);
-        SetBarRange(m_nProgressTotal);
+        COperationBar(m_pStepWindow).SetRange(m_nProgressTotal);
     }
     if (static_cast<unsigned>(level) != m_nProgressPosition) {
         m_nProgressPosition = static_cast<unsigned>(level);
         if (drives) {
-            SetBarPosition(m_nProgressPosition);
+            COperationBar(m_pStepWindow).SetPosition(m_nProgressPosition);
             if ((IsFirmware(ActivityCode) || IsFileOrFlash(ActivityCode)) && m_nProgressPosition >= m_nProgressTotal)
                 ShowDoNotPowerCycle();
         }

@@ -1,7 +1,6 @@
 // The settings model's reading: the range texts of the settings, the block-form
 // check, and the reading of every table, the ranges and the defaults from the
 // device.
-#include <QProgressBar>
 #include <algorithm>
 #include <cctype>
 #include <climits>
@@ -19,6 +18,7 @@
 #include "device/settings/ReplyItems.h"
 #include "framework/qt/WaitCursor.h"
 #include "services/MessagePump.h"
+#include "services/OperationReport.h"
 #include "strings/HString.h"
 
 namespace {
@@ -46,26 +46,9 @@ constexpr DWORD kTableQueryMs = 5000;
 constexpr DWORD kRangesQueryMs = 5000;
 constexpr DWORD kDefaultsQueryMs = 1000;
 constexpr DWORD kPurgeMs = 50;
-// The bar's step after each stage, the control's default step size.
+// The bar's step after each stage (one per table, and five more), a progress
+// control's default step size.
 constexpr int kStageStep = 10;
-
-// The reading's stages on the caller's bar: one per table, and five more.
-class StageBar {
-public:
-    StageBar(QWidget* control, int tables) : m_bar(qobject_cast<QProgressBar*>(control))
-    {
-        if (!m_bar) return;
-        m_bar->setRange(0, (tables + 5) * kStageStep);
-        m_bar->setValue(0);
-    }
-    void Step()
-    {
-        if (m_bar) m_bar->setValue(std::min(m_bar->value() + kStageStep, m_bar->maximum()));
-    }
-
-private:
-    QProgressBar* m_bar;
-};
 
 bool Skipped(const CString& tag, const CStringArray* skipPrefixes)
 {
@@ -133,17 +116,18 @@ int CDevice::TableCountFromReply(const CString& reply)
 
 BOOL CDevice::SelectTable(int, BOOL) { return TRUE; }
 
-BOOL CDevice::ReadSettings(CDataFileReader* settingsTable, QWidget* progressBar, CStringArray* skipPrefixes)
+BOOL CDevice::ReadSettings(CDataFileReader* settingsTable, IOperationReport* report, CStringArray* skipPrefixes)
 {
     HRECEIVED_DATA_LOCK lock(this);
     if (!VerifyDevicePresent()) {
         CString settings;
-        if (Connect(&settings, nullptr, nullptr) == 0) return FALSE;
+        if (Connect(&settings, nullptr) == 0) return FALSE;
     }
     CWaitCursor wait;
     // The model holds at most nine tables, whatever the count says.
     const int tables = std::clamp(m_nTableCount, 0, kSettingsTables);
-    StageBar bar(progressBar, tables);
+    COperationBar bar(report);
+    bar.Restart((tables + 5) * kStageStep);
     auto purge = [this] {
         if (m_pSerComm) m_pSerComm->WaitAndPurgeInput(kPurgeMs);
     };
@@ -157,7 +141,7 @@ BOOL CDevice::ReadSettings(CDataFileReader* settingsTable, QWidget* progressBar,
             returnTable =
                 DecimalNumber(CString(reinterpret_cast<const char*>(value.Buffer), static_cast<int>(value.Length)));
     }
-    bar.Step();
+    bar.Step(kStageStep);
 
     std::vector<CString> tableReplies(static_cast<size_t>(tables));
     for (int t = 0; t < tables; ++t) {
@@ -166,20 +150,20 @@ BOOL CDevice::ReadSettings(CDataFileReader* settingsTable, QWidget* progressBar,
             SelectTable(returnTable, FALSE);
             return FALSE;
         }
-        bar.Step();
+        bar.Step(kStageStep);
     }
     SelectTable(returnTable, FALSE);
-    bar.Step();
+    bar.Step(kStageStep);
 
     CString ranges, defaults;
     purge();
     if (!SendMenuCommand("*.", ranges, kRangesQueryMs)) return FALSE;
-    bar.Step();
+    bar.Step(kStageStep);
     purge();
     // Identifies the device afresh; the defaults are asked whatever it answers.
     if (m_pCommandHandler) m_pCommandHandler->SupportsMatrixCommands(true);
     if (!SendMenuCommand("^.", defaults, kDefaultsQueryMs)) return FALSE;
-    bar.Step();
+    bar.Step(kStageStep);
 
     // From here the reading cannot fail. The k-th item of every table belongs
     // to the k-th setting of table 0, whatever its tag.
@@ -210,7 +194,7 @@ BOOL CDevice::ReadSettings(CDataFileReader* settingsTable, QWidget* progressBar,
         settings.push_back(std::move(setting));
     }
     m_Settings = std::move(settings);
-    bar.Step();
+    bar.Step(kStageStep);
     SetMenuBeep(*this, true);
 
     // The lists that depend on the settings, each rebuilt from empty; the

@@ -3,9 +3,6 @@
 // commands of the settings model, the serial settings with a new search for the
 // device at whatever it now uses, the terminal setting last; the device's
 // answers sorted by status byte.
-#include <QProgressBar>
-#include <QWidget>
-
 #include <algorithm>
 #include <functional>
 #include <iterator>
@@ -18,6 +15,7 @@
 #include "device/port/SerComm.h"
 #include "device/port/SerialSettingSplit.h"
 #include "device/settings/ReplyItems.h"
+#include "services/OperationReport.h"
 
 namespace {
 
@@ -67,23 +65,6 @@ void ForEachSettingGroup(const CString& configuration, const std::function<void(
     }
 }
 
-// The progress control, when one was given; positions beyond its range show as full.
-class WriteBar {
-public:
-    explicit WriteBar(QWidget* control) : m_bar(qobject_cast<QProgressBar*>(control)) {}
-    void SetRange(int maximum)
-    {
-        if (m_bar) m_bar->setRange(0, std::clamp(maximum, 0, kBarLimit));
-    }
-    void SetPosition(int position)
-    {
-        if (m_bar) m_bar->setValue(std::clamp(position, 0, m_bar->maximum()));
-    }
-
-private:
-    QProgressBar* m_bar;
-};
-
 }  // namespace
 
 CStringArray CDevice::SplitSettingGroups(const CString& configuration)
@@ -94,13 +75,13 @@ CStringArray CDevice::SplitSettingGroups(const CString& configuration)
 }
 
 BOOL CDevice::WriteSettings(CString configuration, CStringArray* nakTags, CStringArray* enqTags,
-                            CStringArray* otherTags, QWidget* progressBar)
+                            CStringArray* otherTags, IOperationReport* report)
 {
-    return WriteConfiguration(configuration, nakTags, enqTags, otherTags, progressBar, true);
+    return WriteConfiguration(configuration, nakTags, enqTags, otherTags, report, true);
 }
 
 BOOL CDevice::WriteConfiguration(CString configuration, CStringArray* nakTags, CStringArray* enqTags,
-                                 CStringArray* otherTags, QWidget* progressBar, bool holdLock)
+                                 CStringArray* otherTags, IOperationReport* report, bool holdLock)
 {
     // Held for the whole write, the serial monitor stays paused between the
     // commands; without it each exchange pauses it for itself.
@@ -118,13 +99,13 @@ BOOL CDevice::WriteConfiguration(CString configuration, CStringArray* nakTags, C
                                                  &port.parity, &port.dataBits, &port.stopBits);
 
     const int n = configuration.GetLength();
-    WriteBar bar(progressBar);
-    bar.SetRange(n + n / 10);
-    bar.SetPosition(0);
+    // Positions beyond the bar's range show as full.
+    COperationBar bar(report, kBarLimit);
+    bar.Restart(n + n / 10);
 
     CString replies;
     ForEachSettingGroup(configuration, [&](CString& group, int last) {
-        bar.SetPosition(last);
+        bar.SetPositionWithin(last);
         if (!SendOneSetting(group, replies)) result = FALSE;
     });
 
@@ -133,7 +114,7 @@ BOOL CDevice::WriteConfiguration(CString configuration, CStringArray* nakTags, C
     if (!BuildPrefixSuffixCommands(&blocks)) result = FALSE;
     BuildDataFormatCommands(&blocks);
     for (int k = 0; k < blocks.GetSize(); ++k) {
-        bar.SetPosition(n + 1 + k);
+        bar.SetPositionWithin(n + 1 + k);
         if (!SendOneSetting(blocks[k], replies)) result = FALSE;
     }
 
@@ -150,7 +131,7 @@ BOOL CDevice::WriteConfiguration(CString configuration, CStringArray* nakTags, C
         if (m_pSerComm) m_pSerComm->FormatSettings(settings, port.rate, port.parity, port.dataBits, port.stopBits);
         // Only a device found again lets the write go on as it should; a search
         // stopped with ESC leaves the port at the settings the device has left.
-        if (Connect(&settings, nullptr, nullptr) != 2) result = FALSE;
+        if (Connect(&settings, nullptr) != 2) result = FALSE;
     }
     if (!terminalCommand.IsEmpty() && !SendOneSetting(terminalCommand, replies)) result = FALSE;
 

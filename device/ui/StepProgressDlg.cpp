@@ -4,6 +4,7 @@
 #include <QProgressBar>
 
 #include "C_MFX/DlgTempl.h"
+#include "framework/qt/QtText.h"
 #include "services/MessagePump.h"
 
 void CStepProgressDlg::BuildTemplate(CDlgTempl& templ, int steps)
@@ -64,3 +65,54 @@ bool CStepProgressDlg::OnInitDialog()
 }
 
 void CStepProgressDlg::OnCancel() { m_bCancelled = true; }
+
+void CStepProgressDlg::SetRange(int lower, int upper)
+{
+    if (m_pProgress) m_pProgress->setRange(lower, upper);
+}
+
+void CStepProgressDlg::SetPosition(int position)
+{
+    if (m_pProgress) m_pProgress->setValue(position);
+}
+
+void CStepProgressDlg::SetStepText(int step, const CString& text)
+{
+    if (step >= 0 && step < static_cast<int>(m_StepLabels.size()))
+        m_StepLabels[static_cast<size_t>(step)]->setText(ToQString(text));
+}
+
+void CStepProgressDlg::SetStatusText(const CString& text) { CWidgetReport::ShowStatusText(m_pStatus, text); }
+
+void CStepProgressDlg::HoldMouse(bool hold)
+{
+    if (hold)
+        grabMouse();
+    else
+        releaseMouse();
+}
+
+void CStepProgressDlg::SetCaption(const CString& text) { SetWindowText(text); }
+
+void CStepProgressDlg::Show(bool show) { setVisible(show); }
+
+void CStepProgressDlg::ShowBar(bool show)
+{
+    if (m_pProgress) m_pProgress->setVisible(show);
+}
+
+void CStepProgressDlg::ShowWarning(const CString& text)
+{
+    if (m_pStatus) {
+        m_pStatus->setFont(m_ExtraBoldFont);
+        m_pStatus->setText(ToQString(text));
+        m_pStatus->show();
+    }
+    ShowBar(false);
+}
+
+IOperationReport& CStepProgressDlg::StatusLine()
+{
+    if (!m_statusLine) m_statusLine.emplace(m_pStatus, nullptr);
+    return *m_statusLine;
+}

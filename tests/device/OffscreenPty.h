@@ -10,6 +10,7 @@
 #include <functional>
 #include <thread>
 
+#include "device/ui/DeviceWindows.h"
 #include "services/qt/QtShellServices.h"
 #include "tests/framework/qt/ModalWatchdog.h"
 
@@ -26,6 +27,7 @@ inline void StartApplication()
         modal_watchdog::Install();
     }
     InstallQtShellWindows();
+    InstallDeviceWindows();
 }
 
 // Runs the event loop until done or the limit has passed; done's last answer.

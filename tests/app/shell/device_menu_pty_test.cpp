@@ -32,6 +32,7 @@
 #include "framework/qt/MessageBox.h"
 #include "resources/ResourceIds.h"
 #include "services/MessagePump.h"
+#include "device/ui/DeviceWindows.h"
 #include "services/qt/QtShellServices.h"
 #include "strings/HString.h"
 #include "tests/app/shell/MainFrameOnPty.h"
@@ -59,6 +60,7 @@ protected:
         ShellFixture::SetUp();
         // The program's windows and message pump, as it installs them at start-up.
         InstallQtShellServices();
+        InstallDeviceWindows();
     }
     void TearDown() override
     {

@@ -14,6 +14,7 @@
 #include "imaging/Tdx.h"
 #include "services/MessagePump.h"
 #include "services/ShellWindows.h"
+#include "device/ui/DeviceWindows.h"
 #include "services/qt/QtShellServices.h"
 #include "tests/app/shell/OpenShellWindows.h"
 #include "tests/app/shell/ShellImagesOnPty.h"
@@ -181,6 +182,7 @@ TEST_F(ShellPushes, JpegPushCutShortIsACorruptImage)
     Start();
     // The program's windows and message pump, as it installs them at start-up.
     InstallQtShellServices();
+    InstallDeviceWindows();
     MessageBoxRecorder boxes;
     std::vector<size_t> openAtBox;
     MessageBoxHandler recorder;

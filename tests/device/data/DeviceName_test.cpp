@@ -16,7 +16,7 @@
 #include "framework/qt/MessageBox.h"
 #include "framework/qt/QtText.h"
 #include "tests/framework/TempDir.h"
-#include "tests/framework/qt/QtTestMain.h"
+#include "tests/device/ui/DeviceWindowsTestMain.h"
 
 namespace {
 

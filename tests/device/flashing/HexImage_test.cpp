@@ -15,6 +15,7 @@
 #include <vector>
 #include <unistd.h>
 
+#include "device/ui/WidgetForms.h"
 #include "tests/services/qt/ShellTestMain.h"
 
 namespace {
@@ -172,7 +173,7 @@ TEST(HexImage, ProgressBarCountsHundredsOfBytes)
     text += kEnd + "\r\n";
     QProgressBar bar;
     CHexImage image(WriteText("bar.hex", text).c_str());
-    ASSERT_TRUE(image.Load(&bar));
+    ASSERT_TRUE(Load(image, &bar));
     EXPECT_EQ(bar.maximum(), int(text.size() / 100));
     EXPECT_EQ(bar.value(), bar.maximum());
     EXPECT_EQ(image.ByteCount(), 128u * 22 + 6);

@@ -12,6 +12,7 @@
 #include "framework/qt/QtText.h"
 #include "services/MessagePump.h"
 #include "services/ProgressDlg.h"
+#include "tests/device/ui/DeviceWindowsTestMain.h"
 #include "tests/services/qt/ShellTestMain.h"
 
 namespace {
@@ -78,7 +79,7 @@ TEST(ImageDevice, ImageTransfersShowTheirOwnStatusBox)
         device.SetProgressLevel(1500, -1);
         EXPECT_EQ(Box(device)->m_Gauge.GetPercent(), 75);
         device.DownloadStep(2);  // nothing for image transfers
-        EXPECT_EQ(device.m_pProgressDlg, nullptr);
+        EXPECT_EQ(device.m_pStepWindow, nullptr);
 
         // Cancel in the box and ESC both stop the transfer.
         Box(device)->m_bCancelled = TRUE;
@@ -109,12 +110,13 @@ TEST(ImageDevice, OtherActivitiesKeepTheDeviceWindows)
     device.ActivityCode = activity::ScriptStore;
     device.PrepareDownloadStatus(nullptr);
     EXPECT_EQ(Box(device), nullptr);
-    ASSERT_NE(device.m_pProgressDlg, nullptr);
-    EXPECT_EQ(FromQString(device.m_pProgressDlg->windowTitle()), CString("Writing Script"));
+    auto* window = dynamic_cast<CStepProgressDlg*>(device.m_pStepWindow);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(FromQString(window->windowTitle()), CString("Writing Script"));
     EXPECT_TRUE(device.MayContinue(0, 300, false));
-    EXPECT_EQ(device.m_pProgressDlg->m_StepLabels[1]->text(), QString("Writing Script File to Device (300 bytes)"));
+    EXPECT_EQ(window->m_StepLabels[1]->text(), QString("Writing Script File to Device (300 bytes)"));
     device.CloseDownloadStatus();
-    EXPECT_EQ(device.m_pProgressDlg, nullptr);
+    EXPECT_EQ(device.m_pStepWindow, nullptr);
 }
 
 }  // namespace

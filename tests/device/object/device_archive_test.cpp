@@ -80,7 +80,7 @@ TEST(DeviceObject, CreatedByNameWithItsInitialState)
     auto* device = static_cast<CDevice*>(object.get());
     ExpectUntouched(*device);
     EXPECT_EQ(device->m_pSerComm, nullptr);
-    EXPECT_EQ(device->m_pProgressDlg, nullptr);
+    EXPECT_EQ(device->m_pStepWindow, nullptr);
     EXPECT_EQ(device->m_bCIDNEW, 0);
     EXPECT_EQ(device->m_nProgressPosition, 0u);
     EXPECT_EQ(device->m_nProgressTotal, 0u);

@@ -14,21 +14,24 @@
 #include "framework/qt/WaitCursor.h"
 #include "framework/qt/WindowMessage.h"
 #include "services/MessagePump.h"
-#include "tests/framework/qt/QtTestMain.h"
+#include "tests/device/ui/DeviceWindowsTestMain.h"
 #include "wstrings/HWString.h"
 
 namespace {
 
-CString Label(const CDevice& d, int step) { return FromQString(d.m_pProgressDlg->m_StepLabels.at(step)->text()); }
+// The device's step window as the Qt windows made it.
+CStepProgressDlg* Dlg(const CDevice& d) { return dynamic_cast<CStepProgressDlg*>(d.m_pStepWindow); }
 
-bool IsBold(const CDevice& d, int step) { return d.m_pProgressDlg->m_StepLabels.at(step)->font().bold(); }
+CString Label(const CDevice& d, int step) { return FromQString(Dlg(d)->m_StepLabels.at(step)->text()); }
+
+bool IsBold(const CDevice& d, int step) { return Dlg(d)->m_StepLabels.at(step)->font().bold(); }
 
 // The window that the firmware loaders give the object before a download.
 void GiveFirmwareWindow(CDevice& d)
 {
-    d.m_pProgressDlg = new CStepProgressDlg(4, nullptr);
+    d.m_pStepWindow = new CStepProgressDlg(4, nullptr);
     for (int i = 0; i < 4; ++i)
-        d.m_pProgressDlg->m_StepLabels[i]->setText(QString("step %1").arg(i));
+        Dlg(d)->m_StepLabels[i]->setText(QString("step %1").arg(i));
 }
 
 class MainWindow : public QWidget {
@@ -69,31 +72,31 @@ TEST(DeviceTransferStatus, TwoStepWindowsByActivity)
         d.ActivityCode = c.activity;
         d.m_nProgressPosition = d.m_nProgressTotal = 9;
         d.PrepareDownloadStatus();
-        ASSERT_NE(d.m_pProgressDlg, nullptr) << c.activity;
+        ASSERT_NE(d.m_pStepWindow, nullptr) << c.activity;
         EXPECT_EQ(d.m_nProgressPosition, 0u);
         EXPECT_EQ(d.m_nProgressTotal, 0u);
-        EXPECT_EQ(d.m_pProgressDlg->GetWindowText(), CString(c.caption));
-        ASSERT_EQ(d.m_pProgressDlg->m_StepLabels.size(), 2u);
+        EXPECT_EQ(Dlg(d)->GetWindowText(), CString(c.caption));
+        ASSERT_EQ(Dlg(d)->m_StepLabels.size(), 2u);
         EXPECT_EQ(Label(d, 0), CString(c.step0));
         EXPECT_EQ(Label(d, 1), CString(c.step1));
-        EXPECT_TRUE(d.m_pProgressDlg->isVisible());
+        EXPECT_TRUE(Dlg(d)->isVisible());
         EXPECT_TRUE(IsBold(d, 0));
         EXPECT_FALSE(IsBold(d, 1));
         d.CloseDownloadStatus();
-        EXPECT_EQ(d.m_pProgressDlg, nullptr);
+        EXPECT_EQ(d.m_pStepWindow, nullptr);
     }
     // Other activities open nothing and close nothing.
     for (int activity : {0, 1, 3, 5, 12, 16, 35}) {
         CDevice d;
         d.ActivityCode = activity;
         d.PrepareDownloadStatus();
-        EXPECT_EQ(d.m_pProgressDlg, nullptr) << activity;
+        EXPECT_EQ(d.m_pStepWindow, nullptr) << activity;
     }
     CDevice firmware;
     GiveFirmwareWindow(firmware);
     firmware.ActivityCode = 1;
     firmware.CloseDownloadStatus();
-    EXPECT_NE(firmware.m_pProgressDlg, nullptr);  // the loader's own window stays its loader's
+    EXPECT_NE(firmware.m_pStepWindow, nullptr);  // the loader's own window stays its loader's
 }
 
 TEST(DeviceTransferStatus, TotalsNameTheirLabelAndTheBarFollows)
@@ -103,19 +106,19 @@ TEST(DeviceTransferStatus, TotalsNameTheirLabelAndTheBarFollows)
     d.PrepareDownloadStatus();
     EXPECT_TRUE(d.MayContinue(100, 1000, false));
     EXPECT_EQ(Label(d, 1), CString("Writing Script File to Device (1000 bytes)"));
-    EXPECT_EQ(d.m_pProgressDlg->m_pProgress->maximum(), 1000);
-    EXPECT_EQ(d.m_pProgressDlg->m_pProgress->value(), 100);
-    d.m_pProgressDlg->m_StepLabels[1]->setText("changed");
+    EXPECT_EQ(Dlg(d)->m_pProgress->maximum(), 1000);
+    EXPECT_EQ(Dlg(d)->m_pProgress->value(), 100);
+    Dlg(d)->m_StepLabels[1]->setText("changed");
     EXPECT_TRUE(d.MayContinue(100, 1000, false));
-    EXPECT_EQ(d.m_pProgressDlg->m_pProgress->value(), 200);
+    EXPECT_EQ(Dlg(d)->m_pProgress->value(), 200);
     EXPECT_EQ(Label(d, 1), CString("changed"));  // the text is written once per total
 
     // A poll changes nothing on the screen and answers Cancel and ESC.
     EXPECT_TRUE(d.MayContinue(0, 0, true));
-    EXPECT_EQ(d.m_pProgressDlg->m_pProgress->value(), 200);
-    d.m_pProgressDlg->OnCancel();
+    EXPECT_EQ(Dlg(d)->m_pProgress->value(), 200);
+    Dlg(d)->OnCancel();
     EXPECT_FALSE(d.MayContinue(0, 0, true));
-    EXPECT_TRUE(d.m_pProgressDlg->isVisible());  // Cancel leaves the window
+    EXPECT_TRUE(Dlg(d)->isVisible());  // Cancel leaves the window
     d.CloseDownloadStatus();
 
     struct Case {
@@ -137,7 +140,7 @@ TEST(DeviceTransferStatus, TotalsNameTheirLabelAndTheBarFollows)
         f.ActivityCode = c.activity;
         EXPECT_TRUE(f.MayContinue(0, 4096, false));
         EXPECT_EQ(Label(f, c.step), CString(c.text)) << c.activity;
-        EXPECT_EQ(f.m_pProgressDlg->m_pProgress->maximum(), 4096);
+        EXPECT_EQ(Dlg(f)->m_pProgress->maximum(), 4096);
     }
 }
 
@@ -147,33 +150,33 @@ TEST(DeviceTransferStatus, ReachingTheTotalWarnsNotToPowerCycle)
         CDevice d;
         GiveFirmwareWindow(d);
         d.ActivityCode = activity;
-        d.m_pProgressDlg->show();
+        Dlg(d)->show();
         const int last = activity == 1 ? 3 : 1;
         EXPECT_TRUE(d.MayContinue(600, 1000, false));
-        EXPECT_TRUE(d.m_pProgressDlg->m_pProgress->isVisible());
+        EXPECT_TRUE(Dlg(d)->m_pProgress->isVisible());
         EXPECT_TRUE(d.MayContinue(400, 1000, false));
         EXPECT_TRUE(IsBold(d, last));
-        EXPECT_EQ(FromQString(d.m_pProgressDlg->m_pStatus->text()), CString("DO NOT POWER CYCLE DEVICE!"));
-        EXPECT_TRUE(d.m_pProgressDlg->m_pStatus->isVisible());
-        EXPECT_FALSE(d.m_pProgressDlg->m_pProgress->isVisible());
+        EXPECT_EQ(FromQString(Dlg(d)->m_pStatus->text()), CString("DO NOT POWER CYCLE DEVICE!"));
+        EXPECT_TRUE(Dlg(d)->m_pStatus->isVisible());
+        EXPECT_FALSE(Dlg(d)->m_pProgress->isVisible());
         EXPECT_TRUE(d.MayContinue(10, 1000, false));  // and it stays so
-        EXPECT_FALSE(d.m_pProgressDlg->m_pProgress->isVisible());
-        EXPECT_EQ(FromQString(d.m_pProgressDlg->m_pStatus->text()), CString("DO NOT POWER CYCLE DEVICE!"));
+        EXPECT_FALSE(Dlg(d)->m_pProgress->isVisible());
+        EXPECT_EQ(FromQString(Dlg(d)->m_pStatus->text()), CString("DO NOT POWER CYCLE DEVICE!"));
     }
     // The same by level.
     CDevice d;
     GiveFirmwareWindow(d);
     d.ActivityCode = 3;
-    d.m_pProgressDlg->show();
+    Dlg(d)->show();
     d.SetProgressLevel(10, 50);
-    EXPECT_EQ(d.m_pProgressDlg->m_pProgress->maximum(), 50);
-    EXPECT_EQ(d.m_pProgressDlg->m_pProgress->value(), 10);
+    EXPECT_EQ(Dlg(d)->m_pProgress->maximum(), 50);
+    EXPECT_EQ(Dlg(d)->m_pProgress->value(), 10);
     d.SetProgressLevel(5);  // -1: the range stays
-    EXPECT_EQ(d.m_pProgressDlg->m_pProgress->maximum(), 50);
-    EXPECT_EQ(d.m_pProgressDlg->m_pProgress->value(), 5);
+    EXPECT_EQ(Dlg(d)->m_pProgress->maximum(), 50);
+    EXPECT_EQ(Dlg(d)->m_pProgress->value(), 5);
     d.SetProgressLevel(50, -1);
     EXPECT_TRUE(IsBold(d, 3));
-    EXPECT_FALSE(d.m_pProgressDlg->m_pProgress->isVisible());
+    EXPECT_FALSE(Dlg(d)->m_pProgress->isVisible());
 }
 
 TEST(DeviceTransferStatus, FlashReportsNameTheLastStep)

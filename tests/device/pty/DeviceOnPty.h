@@ -27,6 +27,7 @@
 #include "framework/qt/WaitCursor.h"
 #include "framework/qt/WindowMessage.h"
 #include "services/MessagePump.h"
+#include "device/ui/DeviceWindows.h"
 #include "services/qt/QtShellServices.h"
 #include "tests/device/VirtualClock.h"
 #include "tests/framework/qt/ModalWatchdog.h"
@@ -97,6 +98,7 @@ inline void StartDeviceApplication()
         modal_watchdog::Install();
     }
     InstallQtShellWindows();
+    InstallDeviceWindows();
     ASSERT_TRUE(CDeviceName::LoadDeviceDataFile(ORV_SOURCE_DIR "/data/QZDevFil.dat"));
     ASSERT_TRUE(DeviceCompatibilityTable().Load(ORV_SOURCE_DIR "/data/QZCompat.dat"));
 }

@@ -13,6 +13,7 @@
 
 #include "device/kinds/ImageDevice.h"
 #include "device/kinds/MatrixDevice.h"
+#include "device/ui/WidgetForms.h"
 #include "tests/device/pty/DeviceOnPty.h"
 #include "tests/support/StringItems.h"
 #include "tools/devsim/MenuResponder.h"
@@ -117,7 +118,7 @@ protected:
     }
     BOOL Write(CDevice& target, const std::string& configuration)
     {
-        return target.WriteSettings(configuration.c_str(), &nakTags, &enqTags, &otherTags, &bar);
+        return WriteSettings(target, configuration.c_str(), &nakTags, &enqTags, &otherTags, &bar);
     }
 
     std::mutex mutex;
@@ -133,7 +134,7 @@ TEST_F(ConfigurationWrite, SettingsInTensThenTheModelsBlocksThenTheTerminalLast)
 {
     ASSERT_NO_FATAL_FAILURE(Start(WriteProfile()));
     ASSERT_TRUE(device.IdentifyDevice());
-    ASSERT_TRUE(device.ReadSettings(nullptr, &bar, nullptr));
+    ASSERT_TRUE(ReadSettings(device, nullptr, &bar, nullptr));
     ASSERT_EQ(device.m_bPreSufBlocks, 1);
     // The device's blocks change behind the model's back; the write puts back what the model holds.
     sim->Call([&] {

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <memory>
 
+#include "device/ui/WidgetForms.h"
 #include "tests/device/pty/DeviceOnPty.h"
 #include "tools/devsim/PseudoTerminal.h"
 #include "tools/devsim/SimConnection.h"
@@ -19,7 +20,7 @@ TEST_F(ConnectOnPty, SevenBitEvenParityDeviceIsFoundAtNoParityAndIdentified)
     port.SetRateLimits(-1, 38400);
     device.m_nStatusReplyWaitMs = kAnswerWaitMs;
     CString settings;
-    EXPECT_EQ(device.Connect(&settings, &status, &bar), 2);
+    EXPECT_EQ(Connect(device, &settings, &status, &bar), 2);
     EXPECT_EQ(settings, CString("COM3:9600,E,7,1"));
     EXPECT_EQ(Settings(), CString("COM3:9600,E,7,1"));
     EXPECT_EQ(port.GetParity(), 'E');
@@ -54,12 +55,12 @@ TEST_F(ConnectOnPty, EightBitOddParityDeviceIsFoundOnlyAtSpaceParityFromTheMaxim
     BOOL nestedPresence = TRUE;
     WhenStatusShows("Checking COM3 at 57600 Baud", [&] {
         CString other;
-        nestedConnect = device.Connect(&other, nullptr, nullptr);
+        nestedConnect = device.Connect(&other, nullptr);
         nestedPresence = device.VerifyDevicePresent();
     });
 
     CString settings;
-    EXPECT_EQ(device.Connect(&settings, &status, &bar), 2);
+    EXPECT_EQ(Connect(device, &settings, &status, &bar), 2);
     EXPECT_EQ(settings, CString("COM3:38400,O,8,1"));
     EXPECT_EQ(port.GetParity(), 'O');
     EXPECT_EQ(port.GetDataBits(), 8);
@@ -94,7 +95,7 @@ TEST_F(ConnectOnPty, ADeviceWhoseFirstAnswerComesLateIsStillTakenAtItsOwnFraming
         device.m_nStatusRecheckWaitMs = kAnswerWaitMs;
 
         CString settings;
-        EXPECT_EQ(device.Connect(&settings, &status, &bar), 2);
+        EXPECT_EQ(Connect(device, &settings, &status, &bar), 2);
         const CString expected = CString("COM3:") + line;
         EXPECT_EQ(settings, expected);
         EXPECT_EQ(Settings(), expected);
@@ -115,7 +116,7 @@ TEST_F(ConnectOnPty, AMarkParityDeviceThatNeverAnswersAtNoParityIsTakenAtMarkPar
     device.m_nStatusReplyWaitMs = kAnswerWaitMs;
     device.m_nStatusRecheckWaitMs = kAnswerWaitMs;
     CString settings;
-    EXPECT_EQ(device.Connect(&settings, &status, &bar), 2);
+    EXPECT_EQ(Connect(device, &settings, &status, &bar), 2);
     EXPECT_EQ(settings, CString("COM3:9600,M,8,1"));
     EXPECT_EQ(port.GetParity(), 'M');
     std::vector<std::string> expected = Checking({9600});
@@ -133,7 +134,7 @@ TEST_F(ConnectOnPty, ADeviceThatUsesCtsFoundAtNoParityHasItMarked)
     port.SetRateLimits(-1, 9600);
     device.m_nStatusReplyWaitMs = kAnswerWaitMs;
     CString settings;
-    EXPECT_EQ(device.Connect(&settings, &status, nullptr), 2);
+    EXPECT_EQ(Connect(device, &settings, &status, nullptr), 2);
     EXPECT_EQ(settings, CString("COM3:9600,N,8,1 CTS"));
     EXPECT_EQ(status.texts.back(), "Connected at COM3:9600,N,8,1 CTS");
     EXPECT_EQ(device.m_bUsesCts, 1);
@@ -148,7 +149,7 @@ TEST_F(ConnectOnPty, EscapeDuringTheSearchPutsThePreviousSettingsBack)
     WhenStatusShows("Checking COM3 at 460800 Baud", [] { g_bEscapeAbort = 1; });
 
     CString settings;
-    EXPECT_EQ(device.Connect(&settings, &status, &bar), 1);
+    EXPECT_EQ(Connect(device, &settings, &status, &bar), 1);
     EXPECT_EQ(Settings(), CString("COM3:19200,N,8,1"));
     std::vector<std::string> expected = Checking({921600, 460800});
     expected.push_back("Connected at COM3:19200,N,8,1");
@@ -162,7 +163,7 @@ TEST_F(ConnectOnPty, NoDeviceTriesEveryRateThenFailsWithThePortClosed)
     devsim::PseudoTerminal nothing(LinkPath());
     port.SetPortDevice(kPort, nothing.HostPath().c_str());
     CString settings;
-    EXPECT_EQ(device.Connect(&settings, &status, &bar), 0);
+    EXPECT_EQ(Connect(device, &settings, &status, &bar), 0);
     EXPECT_FALSE(port.IsOpen());
     std::vector<std::string> expected =
         Checking({921600, 460800, 230400, 115200, 57600, 38400, 19200, 9600, 4800, 2400, 1200, 600, 300});
@@ -178,18 +179,18 @@ TEST_F(ConnectOnPty, RefusedBeforeAnyProbe)
     devsim::PseudoTerminal quiet(LinkPath());
     port.SetPortDevice(kPort, quiet.HostPath().c_str());
     AfxSetMainWnd(nullptr);
-    EXPECT_EQ(device.Connect(&settings, &status, nullptr), 0);
+    EXPECT_EQ(Connect(device, &settings, &status, nullptr), 0);
     EXPECT_TRUE(status.texts.empty());
     AfxSetMainWnd(&mainWindow);
 
     // A port number that names no port.
     port.SetPortDevice(kPort, (LinkPath() + "-missing").c_str());
-    EXPECT_EQ(device.Connect(&settings, &status, nullptr), 0);
+    EXPECT_EQ(Connect(device, &settings, &status, nullptr), 0);
     EXPECT_EQ(status.texts, std::vector<std::string>{"Comm port is unavailable"});
 
     // No serial port at all.
     CDevice alone;
-    EXPECT_EQ(alone.Connect(&settings, &status, nullptr), 0);
+    EXPECT_EQ(Connect(alone, &settings, &status, nullptr), 0);
     EXPECT_EQ(alone.GetProcessReceivedDataLockSemaphore(), 0);
 }
 

@@ -62,7 +62,7 @@ protected:
     void TearDown() override
     {
         EXPECT_EQ(matrix.GetProcessReceivedDataLockSemaphore(), 0);
-        EXPECT_EQ(matrix.m_pProgressDlg, nullptr);
+        EXPECT_EQ(matrix.m_pStepWindow, nullptr);
         EXPECT_EQ(StepWindows(), 0);
         DeviceOnPty::TearDown();
         fs::remove_all(folder);
@@ -108,9 +108,10 @@ protected:
     void WatchStepWindow()
     {
         SetMessagePump([this] {
-            if (!matrix.m_pProgressDlg || !stepTitle.empty()) return;
-            stepTitle = matrix.m_pProgressDlg->windowTitle().toStdString();
-            for (QLabel* label : matrix.m_pProgressDlg->m_StepLabels)
+            auto* window = dynamic_cast<CStepProgressDlg*>(matrix.m_pStepWindow);
+            if (!window || !stepTitle.empty()) return;
+            stepTitle = window->windowTitle().toStdString();
+            for (QLabel* label : window->m_StepLabels)
                 stepLabels.push_back(label->text().toStdString());
         });
     }

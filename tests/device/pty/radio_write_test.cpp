@@ -7,6 +7,7 @@
 
 #include "devcomm/WireConstants.h"
 #include "device/kinds/RFBaseDevice.h"
+#include "device/ui/WidgetForms.h"
 #include "tests/device/pty/DeviceOnPty.h"
 #include "tests/support/StringItems.h"
 #include "tools/devsim/MenuResponder.h"
@@ -131,9 +132,8 @@ TEST_F(RadioWriteOnPty, CommandOrderAndAbortTable)
         MessageBoxRecorder caseBoxes;
         CStringArray nakTags, enqTags, otherTags;
         CDevice& asDevice = radio;  // through the table of virtual operations
-        EXPECT_EQ(
-            static_cast<CRFDevice&>(asDevice).WriteSettings(c.configuration, &nakTags, &enqTags, &otherTags, &bar),
-            c.result);
+        EXPECT_EQ(WriteSettings(static_cast<CRFDevice&>(asDevice), c.configuration, &nakTags, &enqTags, &otherTags, &bar),
+                  c.result);
         EXPECT_EQ(Commands(), c.sent);
         EXPECT_EQ(Items(otherTags), c.otherTags);
         EXPECT_EQ(Items(nakTags), c.nakTags);
@@ -176,7 +176,7 @@ TEST_F(RadioWriteOnPty, IdentityTakenAndAuxiliaryPortWrittenBeforeTheTerminal)
 
     const CString configuration("AUXBDR7;BEPLVL1;RADCOD6;AUXPAR1;TERMID130;BASEID5E0C11.");
     CStringArray nakTags, enqTags, otherTags;
-    EXPECT_TRUE(radio.WriteSettings(configuration, &nakTags, &enqTags, &otherTags, &bar));
+    EXPECT_TRUE(WriteSettings(radio, configuration, &nakTags, &enqTags, &otherTags, &bar));
     // What is left once the terminal and auxiliary settings are out: "BEPLVL1;RADCOD6;BASEID5E0C11.".
     EXPECT_EQ(bar.maximum(), 29 + 29 / 10);
 

@@ -5,10 +5,12 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
+#include <memory>
 
 #include "C_MFX/DlgTempl.h"
 #include "services/MessagePump.h"
-#include "tests/framework/qt/QtTestMain.h"
+#include "services/OperationWindows.h"
+#include "tests/device/ui/DeviceWindowsTestMain.h"
 
 TEST(StepProgressDlg, ThreeStepTemplateGeometry)
 {
@@ -82,4 +84,44 @@ TEST(StepProgressDlg, CancelOnlyRecordsTheRequest)
     }
     EXPECT_TRUE(dialog.m_bCancelled);
     EXPECT_TRUE(dialog.isVisible());
+}
+
+TEST(StepProgressDlg, DrivenAsTheOperationsStepWindow)
+{
+    std::unique_ptr<IStepWindow> window = CreateStepWindow(2);
+    auto* dialog = dynamic_cast<CStepProgressDlg*>(window.get());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_FALSE(dialog->isVisible());
+    window->SetCaption("Writing Script");
+    window->SetStepText(1, "Writing Data");
+    window->SetStepText(2, "outside");  // no such step: nothing to set
+    window->SetStepText(-1, "outside");
+    EXPECT_EQ(dialog->windowTitle(), "Writing Script");
+    EXPECT_EQ(dialog->m_StepLabels[0]->text(), "");
+    EXPECT_EQ(dialog->m_StepLabels[1]->text(), "Writing Data");
+    window->Show(true);
+    EXPECT_TRUE(dialog->isVisible());
+
+    window->SetRange(0, 50);
+    window->SetPosition(20);
+    EXPECT_EQ(dialog->m_pProgress->maximum(), 50);
+    EXPECT_EQ(dialog->m_pProgress->value(), 20);
+    window->StatusLine().SetStatusText("Checking COM1 at 9600 Baud");
+    window->StatusLine().SetPosition(5);  // the status line alone drives no bar
+    EXPECT_EQ(dialog->m_pStatus->text(), "Checking COM1 at 9600 Baud");
+    EXPECT_EQ(dialog->m_pProgress->value(), 20);
+
+    window->ShowWarning("DO NOT POWER CYCLE DEVICE!");
+    EXPECT_EQ(dialog->m_pStatus->text(), "DO NOT POWER CYCLE DEVICE!");
+    EXPECT_EQ(dialog->m_pStatus->font().weight(), 800);
+    EXPECT_TRUE(dialog->m_pStatus->isVisible());
+    EXPECT_FALSE(dialog->m_pProgress->isVisible());
+    window->ShowBar(true);
+    EXPECT_TRUE(dialog->m_pProgress->isVisible());
+
+    EXPECT_FALSE(window->IsCancelled());
+    dialog->OnCancel();
+    EXPECT_TRUE(window->IsCancelled());
+    window->Show(false);
+    EXPECT_FALSE(dialog->isVisible());
 }
