@@ -2,21 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QListWidget>
-#include <QPushButton>
-#include <QTimer>
+#include <QSet>
 
 #include <fstream>
-#include <functional>
+#include <memory>
+#include <vector>
 
-#include "device/ui/ChooseDeviceDlg.h"
 #include "framework/CArchive.h"
 #include "framework/CFile.h"
-#include "framework/qt/MessageBox.h"
 #include "framework/qt/QtText.h"
+#include "services/OperationWindows.h"
 #include "tests/framework/TempDir.h"
-#include "tests/device/ui/DeviceWindowsTestMain.h"
 
 namespace {
 
@@ -35,31 +31,26 @@ protected:
         std::ofstream(path, std::ios::binary) << text;
         m_loaded = CDeviceName::LoadDeviceDataFile(path.c_str());
     }
-    // Runs action on the chooser once it is up, from the event loop of its DoModal.
-    static void WhenChooserShows(std::function<void(CChooseDeviceDlg*)> action)
-    {
-        QTimer::singleShot(0, [action] {
-            if (auto* chooser = dynamic_cast<CChooseDeviceDlg*>(QApplication::activeModalWidget())) {
-                action(chooser);
-                return;
-            }
-            WhenChooserShows(action);
-        });
-    }
-    static QListWidget* ListOf(CChooseDeviceDlg* chooser)
-    {
-        return qobject_cast<QListWidget*>(chooser->GetDlgItem(IDC_DEVICE_LIST));
-    }
-    static QStringList Entries(QListWidget* list)
-    {
-        QStringList names;
-        for (int i = 0; i < list->count(); ++i)
-            names << list->item(i)->text();
-        return names;
-    }
 
     TempDir m_dir;
     bool m_loaded = false;
+};
+
+// The user's answers to the device chooser, row by row (-1 for Cancel), while
+// installed.
+class ChoosingWindows : public IOperationWindows {
+public:
+    explicit ChoosingWindows(std::vector<int> rows) : m_rows(std::move(rows)), m_previous(SetOperationWindows(this)) {}
+    ~ChoosingWindows() override { SetOperationWindows(m_previous); }
+    std::unique_ptr<IStepWindow> CreateStepWindow(int) override { return nullptr; }
+    int ChooseDevice() override { return m_asked < m_rows.size() ? m_rows[m_asked++] : -1; }
+    bool ChooseFlashFile(const CString&, const CString&, const CString&, CString&) override { return false; }
+    size_t Asked() const { return m_asked; }
+
+private:
+    std::vector<int> m_rows;
+    size_t m_asked = 0;
+    IOperationWindows* m_previous;
 };
 
 const char kProducts[] = "10,Wildcard Scanner,QZ00001111,CDevice,Y,Y,Y,?\n"
@@ -207,20 +198,16 @@ TEST_F(DeviceNameTest, DeviceClassByNameOrByTheUsersChoice)
     ASSERT_NE(rc, nullptr);
     EXPECT_STREQ(rc->m_lpszClassName, "CMatrixRFBaseDevice");
 
-    // A class outside the seven opens the chooser; Cancel gives null.
+    // A class outside the seven asks for the product; Cancel gives null.
     CDeviceName unknown("REV_QZQZ00003333-001");
     ASSERT_EQ(unknown.m_Row, 3);
-    WhenChooserShows(
-        [](CChooseDeviceDlg* chooser) { qobject_cast<QPushButton*>(chooser->GetDlgItem(IDCANCEL))->click(); });
+    ChoosingWindows user({-1, 4});
     EXPECT_EQ(unknown.GetDeviceClass(), nullptr);
+    EXPECT_EQ(user.Asked(), 1u);
 
-    // Choosing the radio base makes it this device's identity and class.
-    WhenChooserShows([](CChooseDeviceDlg* chooser) {
-        QListWidget* list = ListOf(chooser);
-        list->setCurrentItem(list->findItems("A Radio Base", Qt::MatchExactly).first());
-        emit list->itemDoubleClicked(list->currentItem());
-    });
+    // Choosing the radio base (row 4) makes it this device's identity and class.
     rc = unknown.GetDeviceClass();
+    EXPECT_EQ(user.Asked(), 2u);
     ASSERT_NE(rc, nullptr);
     EXPECT_STREQ(rc->m_lpszClassName, "CMatrixRFBaseDevice");
     EXPECT_EQ(unknown.m_Row, 4);
@@ -228,47 +215,6 @@ TEST_F(DeviceNameTest, DeviceClassByNameOrByTheUsersChoice)
     EXPECT_EQ(unknown.m_BaseNumber, "00004444");
     EXPECT_EQ(unknown.m_Revision, CDeviceName::kNoRevision);
     EXPECT_EQ(unknown.GetProdID(), "?");
-}
-
-TEST_F(DeviceNameTest, ChooserListsVisibleProductsSortedAndNeedsASelection)
-{
-    UseDataFile(kProducts);
-    MessageBoxRecorder recorder;
-    QStringList shown;
-    int chosenRow = -2;
-    CChooseDeviceDlg chooser(&DeviceDataFile(), nullptr);
-    WhenChooserShows([&](CChooseDeviceDlg* dialog) {
-        EXPECT_EQ(dialog->windowTitle(), "Choose a Device");
-        EXPECT_EQ(dialog->GetDlgItemText(IDC_DEVICE_LIST_LABEL), "Product Name");
-        QListWidget* list = ListOf(dialog);
-        shown = Entries(list);
-        dialog->OnOK();  // nothing selected: asks, stays open
-        EXPECT_TRUE(dialog->isVisible());
-        list->setCurrentRow(0);
-        qobject_cast<QPushButton*>(dialog->GetDlgItem(IDOK))->click();
-    });
-    ASSERT_EQ(chooser.DoModal(), IDOK);
-    chosenRow = chooser.GetChosenRow();
-    // Visible "Y" in any case; "N" and empty are left out; the list sorts by name.
-    EXPECT_EQ(shown, QStringList({"A Radio Base", "B Unknown Class", "Exact Scanner", "Wildcard Scanner"}));
-    EXPECT_EQ(chosenRow, 4);  // the file row of "A Radio Base"
-    EXPECT_EQ(recorder.Texts(), std::vector<CString>{"No Device Selected, Select One"});
-}
-
-TEST_F(DeviceNameTest, EmptyDataFileGivesAnEmptyChooser)
-{
-    UseDataFile("// no products\n");
-    EXPECT_FALSE(m_loaded);
-    MessageBoxRecorder recorder;
-    CChooseDeviceDlg chooser(&DeviceDataFile(), nullptr);
-    WhenChooserShows([](CChooseDeviceDlg* dialog) {
-        EXPECT_EQ(ListOf(dialog)->count(), 0);
-        dialog->OnOK();
-        dialog->OnCancel();
-    });
-    EXPECT_EQ(chooser.DoModal(), IDCANCEL);
-    EXPECT_EQ(chooser.GetChosenRow(), -1);
-    EXPECT_EQ(recorder.Texts().size(), 1u);
 }
 
 TEST_F(DeviceNameTest, ShippedDataFileKnowsTheSimulatorsProducts)
