@@ -11,7 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "framework/qt/QtText.h"
+#include "framework/gui/QtText.h"
 
 namespace {
 

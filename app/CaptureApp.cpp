@@ -32,7 +32,7 @@
 #include "framework/qt/MDIFrameWnd.h"
 #include "framework/qt/MainWindow.h"
 #include "framework/qt/MessageBox.h"
-#include "framework/qt/QtText.h"
+#include "framework/gui/QtText.h"
 #include "imageview/DibDoc.h"
 #include "imageview/ImgView.h"
 #include "imageview/JpegViewerDlg.h"

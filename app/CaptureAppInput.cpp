@@ -17,7 +17,7 @@
 #include "devcomm/TagDispatcher.h"
 #include "device/object/Device.h"
 #include "framework/qt/DocTemplate.h"
-#include "framework/qt/WaitCursor.h"
+#include "framework/gui/WaitCursor.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "app/DeviceMenuCommands.h"
 #include "devcomm/DeviceCommandHandler.h"
 #include "device/object/Device.h"
-#include "framework/qt/QtText.h"
+#include "framework/gui/QtText.h"
 #include "services/MessagePump.h"
 
 namespace {

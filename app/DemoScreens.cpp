@@ -11,7 +11,7 @@
 #include "C_MFX/DlgTempl.h"
 #include "app/CaptureApp.h"
 #include "app/VendorSettings.h"
-#include "framework/qt/QtText.h"
+#include "framework/gui/QtText.h"
 #include "framework/qt/WindowPlace.h"
 
 namespace {

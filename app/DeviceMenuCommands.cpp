@@ -25,7 +25,7 @@
 #include "device/ui/WidgetForms.h"
 #include "framework/qt/FileDialog.h"
 #include "framework/qt/MessageBox.h"
-#include "framework/qt/QtText.h"
+#include "framework/gui/QtText.h"
 #include "services/MessagePump.h"
 #include "services/StatusBoxDlg.h"
 #include "strings/Compression.h"

@@ -5,7 +5,7 @@
 
 #include "app/CaptureApp.h"
 #include "framework/qt/MessageBox.h"
-#include "framework/qt/QtText.h"
+#include "framework/gui/QtText.h"
 #include "framework/qt/WinApp.h"
 
 namespace {

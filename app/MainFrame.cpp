@@ -9,7 +9,7 @@
 #include "app/DeviceWatcher.h"
 #include "framework/qt/WinApp.h"
 #include "resources/StringResources.h"
-#include "framework/qt/WindowMessage.h"
+#include "framework/gui/WindowMessage.h"
 
 using namespace orv::res;
 

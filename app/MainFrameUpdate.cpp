@@ -3,8 +3,8 @@
 #include <QFileInfo>
 
 #include "app/MainFrame.h"
-#include "framework/qt/Clipboard.h"
-#include "framework/qt/QtText.h"
+#include "framework/gui/Clipboard.h"
+#include "framework/gui/QtText.h"
 #include "imageview/ImgView.h"
 #include "imaging/Dib.h"
 #include "services/MessagePump.h"

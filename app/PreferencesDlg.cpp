@@ -14,7 +14,7 @@
 #include "devcomm/DeviceCommandHandler.h"
 #include "device/object/Device.h"
 #include "framework/qt/MainWindow.h"
-#include "framework/qt/QtText.h"
+#include "framework/gui/QtText.h"
 
 namespace {
 

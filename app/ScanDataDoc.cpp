@@ -9,7 +9,7 @@
 #include "framework/CArchive.h"
 #include "framework/CFile.h"
 #include "framework/qt/MessageBox.h"
-#include "framework/qt/QtText.h"
+#include "framework/gui/QtText.h"
 #include "framework/qt/WinApp.h"
 
 ORV_IMPLEMENT_CREATABLE_CLASS(CScanDataDoc, CDocument)

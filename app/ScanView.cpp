@@ -13,11 +13,11 @@
 #include "app/ScanDataDoc.h"
 #include "app/ScanViewFontDlg.h"
 #include "app/SettingsInts.h"
-#include "framework/qt/Clipboard.h"
+#include "framework/gui/Clipboard.h"
 #include "framework/qt/CmdUI.h"
 #include "framework/qt/FileDialog.h"
 #include "framework/qt/MessageBox.h"
-#include "framework/qt/QtText.h"
+#include "framework/gui/QtText.h"
 #include "framework/qt/WinApp.h"
 #include "resources/ResourceIds.h"
 

@@ -11,7 +11,7 @@
 #include <QStandardPaths>
 
 #include "framework/qt/OleControl.h"
-#include "framework/qt/QtText.h"
+#include "framework/gui/QtText.h"
 #include "imgpane/ImgPaneCtrlIds.h"
 
 namespace {

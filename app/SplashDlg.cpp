@@ -15,7 +15,7 @@
 #include "C_MFX/MfxPalette.h"
 #include "framework/CFile.h"
 #include "framework/Exceptions.h"
-#include "framework/qt/QtText.h"
+#include "framework/gui/QtText.h"
 #include "framework/qt/WinApp.h"
 #include "imaging/Dib.h"
 

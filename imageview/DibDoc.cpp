@@ -5,7 +5,7 @@
 #include "framework/CArchive.h"
 #include "memblock/GlobalMemory.h"
 #include "framework/qt/CmdUI.h"
-#include "framework/qt/WaitCursor.h"
+#include "framework/gui/WaitCursor.h"
 #include "imageview/ImageDocHost.h"
 #include "imaging/Dib.h"
 #include "resources/ResourceIds.h"

@@ -6,7 +6,7 @@
 #include "C_MFX/DlgTempl.h"
 #include "framework/qt/ControlContainer.h"
 #include "framework/qt/MessageBox.h"
-#include "framework/qt/QtText.h"
+#include "framework/gui/QtText.h"
 #include "framework/qt/WindowPlace.h"
 #include "imgpane/ImgPaneCtrlIds.h"
 

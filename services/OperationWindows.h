@@ -39,9 +39,10 @@ public:
     // row, or -1 when the choice is cancelled.
     virtual int ChooseDevice() = 0;
     // A firmware file, in the flash file dialog with its description panel:
-    // filter "text|patterns||", the title, the folder it starts in. False when
-    // cancelled.
-    virtual bool ChooseFlashFile(const CString& filter, const CString& title, const CString& initialDir,
+    // filter "text|patterns||" and the title. The dialog starts in the folder
+    // remembered under folderEntry of the program's "Settings", and a chosen
+    // file's folder is remembered there. False when cancelled.
+    virtual bool ChooseFlashFile(const CString& filter, const CString& title, const char* folderEntry,
                                  CString& path) = 0;
 };
 

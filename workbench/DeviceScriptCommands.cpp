@@ -13,7 +13,7 @@
 #include "devcomm/WireConstants.h"
 #include "device/object/Device.h"
 #include "device/port/SerComm.h"
-#include "framework/qt/QtText.h"
+#include "framework/gui/QtText.h"
 #include "workbench/DeviceScripts.h"
 #include "workbench/ProgramListDlg.h"
 #include "workbench/ScriptDeveloperDlg.h"

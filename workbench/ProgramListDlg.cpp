@@ -2,7 +2,7 @@
 
 #include <QComboBox>
 
-#include "framework/qt/QtText.h"
+#include "framework/gui/QtText.h"
 #include "workbench/DeviceScripts.h"
 #include "workbench/DialogItems.h"
 

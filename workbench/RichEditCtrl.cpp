@@ -13,7 +13,7 @@
 
 #include <algorithm>
 
-#include "framework/qt/QtText.h"
+#include "framework/gui/QtText.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "framework/qt/MDIFrameWnd.h"
 #include "framework/qt/MainWindow.h"
 #include "framework/qt/MessageBox.h"
-#include "framework/qt/QtText.h"
+#include "framework/gui/QtText.h"
 #include "framework/qt/WinApp.h"
 #include "scriptvm/VLTL.h"
 #include "workbench/DialogItems.h"

@@ -5,7 +5,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
-#include "framework/qt/QtText.h"
+#include "framework/gui/QtText.h"
 #include "workbench/DialogItems.h"
 
 namespace {

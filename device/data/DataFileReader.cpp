@@ -1,6 +1,6 @@
 #include "device/data/DataFileReader.h"
 
-#include "framework/qt/MessageBox.h"
+#include "services/MessageBoxes.h"
 
 CDataFileReader::CDataFileReader() = default;
 
@@ -15,7 +15,7 @@ BOOL CDataFileReader::SetUp(const CString& path, const CStringArray& columns, co
     m_rows.RemoveAll();
     m_columns.RemoveAll();
     if (columns.GetSize() > kMaxColumns) {
-        AfxMessageBox("Data file has too many columns.\nPlease contact program vendor.");
+        ShowMessageBox("Data file has too many columns.\nPlease contact program vendor.");
         return FALSE;
     }
     m_path = path;

@@ -8,8 +8,8 @@
 #include "device/flashing/HexImage.h"
 #include "device/object/Device.h"
 #include "device/port/SerComm.h"
-#include "framework/qt/MessageBox.h"
-#include "framework/qt/WaitCursor.h"
+#include "services/MessageBoxes.h"
+#include "framework/gui/WaitCursor.h"
 #include "services/MessagePump.h"
 #include "services/OperationWindows.h"
 #include "strings/ControlChars.h"
@@ -56,7 +56,7 @@ BOOL CDevice::WriteHexRecords(const CHexImage& image, IOperationReport* report, 
             }
             if (answer.Length == 1 && (answer.Buffer[0] == wire::ACK || answer.Buffer[0] == kLoaderAccepts)) break;
             if (++attempts < kSendsBeforeAsking) continue;
-            if (AfxMessageBox(kFlashRetryText, MB_RETRYCANCEL | MB_ICONEXCLAMATION) != IDRETRY) {
+            if (ShowMessageBox(kFlashRetryText, MB_RETRYCANCEL | MB_ICONEXCLAMATION) != IDRETRY) {
                 message = failurePrefix + "Error communicating with device";
                 return FALSE;
             }

@@ -7,10 +7,9 @@
 #include "devcomm/WireConstants.h"
 #include "framework/CFile.h"
 #include "framework/Exceptions.h"
-#include "framework/qt/MainWindow.h"
-#include "framework/qt/MessageBox.h"
-#include "framework/qt/WaitCursor.h"
-#include "framework/qt/WinApp.h"
+#include "framework/gui/MainWindow.h"
+#include "services/MessageBoxes.h"
+#include "framework/gui/WaitCursor.h"
 #include "services/OperationWindows.h"
 
 ORV_IMPLEMENT_SERIAL_CLASS(CMatrixDevice, CDevice, 0)
@@ -18,7 +17,6 @@ ORV_IMPLEMENT_SERIAL_CLASS(CMatrixDevice, CDevice, 0)
 namespace {
 
 constexpr DWORD kMenuUpdateReplyMs = 1000;
-constexpr const char* kSettingsSection = "Settings";
 constexpr const char* kNoPortMessage = "Failed to flash file into device\r\nUnable to open the comm port";
 constexpr const char* kBootWarning =
     "Boot downloading is dangerous!!  If anything goes wrong in this process, your reader will be permanently "
@@ -84,8 +82,8 @@ BOOL CMatrixDevice::SelectAndFlashFirmware(CString& message, int compressionMeth
 
 BOOL CMatrixDevice::SelectAndFlashBootCode(CString& message, int compressionMethod, bool waitForCompletion)
 {
-    if (AfxMessageBox(kBootWarning, kWarningType) != IDOK) return FALSE;
-    if (AfxMessageBox(kBootConfirmation, kWarningType) != IDOK) return FALSE;
+    if (ShowMessageBox(kBootWarning, kWarningType) != IDOK) return FALSE;
+    if (ShowMessageBox(kBootConfirmation, kWarningType) != IDOK) return FALSE;
     if (!m_pSerComm) {
         message = kNoPortMessage;
         return FALSE;
@@ -100,15 +98,9 @@ BOOL CMatrixDevice::SelectAndFlashBootCode(CString& message, int compressionMeth
 
 BOOL CMatrixDevice::SelectAndDownload(const BinaryPrompt& prompt, CString& message, const Download& download)
 {
-    CWinApp* app = AfxGetApp();
     IOperationWindows* windows = GetOperationWindows();
     CString path;
-    if (!windows ||
-        !windows->ChooseFlashFile(prompt.filter, prompt.title,
-                                  app ? app->GetProfileString(kSettingsSection, prompt.folderEntry) : CString(), path))
-        return FALSE;
-    // The folder with its separator, where the next prompt starts.
-    if (app) app->WriteProfileString(kSettingsSection, prompt.folderEntry, path.Left(path.ReverseFind('/') + 1));
+    if (!windows || !windows->ChooseFlashFile(prompt.filter, prompt.title, prompt.folderEntry, path)) return FALSE;
     CWaitCursor wait;
 
     // The download's progress callbacks drive this window while it is the

@@ -10,7 +10,7 @@
 #include "device/port/SerComm.h"
 #include "device/port/SerialSettingSplit.h"
 #include "device/settings/ReplyItems.h"
-#include "framework/qt/MessageBox.h"
+#include "services/MessageBoxes.h"
 #include "services/OperationReport.h"
 
 namespace {
@@ -82,7 +82,7 @@ BOOL CRFDevice::WriteSettings(CString configuration, CStringArray* nakTags, CStr
         }
         replies += reply;
         if (failures >= kFailuresToAbort) {
-            AfxMessageBox(kAbortText, MB_OK);
+            ShowMessageBox(kAbortText, MB_OK);
             result = FALSE;
             aborted = true;
         }

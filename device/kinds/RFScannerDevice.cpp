@@ -2,7 +2,7 @@
 
 #include "devcomm/HTransferStatus.h"
 #include "device/port/SerComm.h"
-#include "framework/qt/MessageBox.h"
+#include "services/MessageBoxes.h"
 #include "services/OperationWindows.h"
 
 ORV_IMPLEMENT_SERIAL_CLASS(CRFScannerDevice, CRFDevice, 0)
@@ -33,7 +33,7 @@ BOOL CRFScannerDevice::FlashFirmwareFile(CString path, CString& message)
 
     CString settings;
     if (m_pSerComm) m_pSerComm->GetSettings(settings);
-    if (!ReconnectAfterFlash(window, 2, settings, [] { AfxMessageBox(kHoldTriggerText, MB_OK); })) {
+    if (!ReconnectAfterFlash(window, 2, settings, [] { ShowMessageBox(kHoldTriggerText, MB_OK); })) {
         message = CString(kNoConnectionText) + "Device may have incorrect radio country code";
         return FALSE;
     }

@@ -5,7 +5,7 @@
 #include "device/settings/DeviceSetting.h"
 #include "framework/CArchive.h"
 #include "framework/CFile.h"
-#include "framework/qt/MessageBox.h"
+#include "services/MessageBoxes.h"
 #include "services/OperationWindows.h"
 
 namespace {
@@ -149,7 +149,7 @@ void CDevice::Serialize(CArchive& archive)
     DWORD version = 0;
     archive >> version;
     if (version != kArchiveVersion) {
-        AfxMessageBox(kIncompatibleFile);
+        ShowMessageBox(kIncompatibleFile);
         return;
     }
     // Everything is read aside first, so a file that breaks off or lies about a

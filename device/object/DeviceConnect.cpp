@@ -12,8 +12,8 @@
 #include "device/port/DeviceClock.h"
 #include "device/port/FramingDecision.h"
 #include "device/port/SerComm.h"
-#include "framework/qt/MainWindow.h"
-#include "framework/qt/WaitCursor.h"
+#include "framework/gui/MainWindow.h"
+#include "framework/gui/WaitCursor.h"
 #include "services/MessagePump.h"
 #include "services/OperationReport.h"
 #include "strings/ControlChars.h"
@@ -125,7 +125,7 @@ int CDevice::Search(CString* settings, IOperationReport* report)
         if (result == 2 || g_bEscapeAbort) break;
         PumpPendingMessages();
         std::optional<CWaitCursor> wait(std::in_place);
-        if (!AfxGetMainWnd()) return 0;
+        if (!MainWindowObject()) return 0;
 
         char parity = 'N';
         port.FormatSettings(*settings, rate, 'N', 8, 1, portNumber);

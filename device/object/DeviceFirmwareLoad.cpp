@@ -8,9 +8,7 @@
 
 #include "devcomm/DeviceCommandHandler.h"
 #include "device/object/Device.h"
-#include "framework/qt/MainWindow.h"
-#include "framework/qt/MessageBox.h"
-#include "framework/qt/WinApp.h"
+#include "framework/gui/MainWindow.h"
 #include "services/MessagePump.h"
 #include "services/OperationWindows.h"
 #include "services/StatusBoxDlg.h"
@@ -19,7 +17,6 @@ namespace {
 
 constexpr const char* kNoDevice = "No Device Detected.  Cancelling Firmware Load.";
 constexpr const char* kUnknownDevice = "Unknown Device.  Cancelling Firmware Load.";
-constexpr const char* kFlashDirSection = "Settings";
 constexpr const char* kFlashDirEntry = "InitFlashDir";
 
 // The device that answers as an object of its product's class, or null with
@@ -95,15 +92,11 @@ BOOL CDevice::SelectAndFlashFirmware(CString& message, int, bool* reconnect, boo
         return FALSE;
     }
     if (reconnect) *reconnect = true;
-    CWinApp* app = AfxGetApp();
     IOperationWindows* windows = GetOperationWindows();
     CString path;
-    if (!windows ||
-        !windows->ChooseFlashFile("Intel hex files (*.hex)|*.hex||", "Select File to be Flashed Into Unit",
-                                  app ? app->GetProfileString(kFlashDirSection, kFlashDirEntry) : CString(), path))
+    if (!windows || !windows->ChooseFlashFile("Intel hex files (*.hex)|*.hex||", "Select File to be Flashed Into Unit",
+                                              kFlashDirEntry, path))
         return FALSE;
-    // The folder with its separator, where the next prompt starts.
-    if (app) app->WriteProfileString(kFlashDirSection, kFlashDirEntry, path.Left(path.ReverseFind('/') + 1));
     return FlashFirmwareFile(path, message);
 }
 

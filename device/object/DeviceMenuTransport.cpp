@@ -12,7 +12,7 @@
 #include "device/object/Device.h"
 #include "device/port/DeviceClock.h"
 #include "device/port/SerComm.h"
-#include "framework/qt/WaitCursor.h"
+#include "framework/gui/WaitCursor.h"
 #include "services/MessagePump.h"
 
 namespace {

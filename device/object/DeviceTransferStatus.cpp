@@ -4,9 +4,9 @@
 // newly identified device.
 #include "device/object/Device.h"
 #include "device/port/SerComm.h"
-#include "framework/qt/MainWindow.h"
-#include "framework/qt/WaitCursor.h"
-#include "framework/qt/WindowMessage.h"
+#include "framework/gui/MainWindow.h"
+#include "framework/gui/WaitCursor.h"
+#include "framework/gui/WindowMessage.h"
 #include "services/MessagePump.h"
 #include "services/OperationWindows.h"
 #include "strings/HString.h"
@@ -184,4 +184,4 @@ void CDevice::ReceivedDataLockSemaphoreWasChanged()
     }
 }
 
-void CDevice::DeviceDetected() { PostMessage(AfxGetMainWnd(), WM_DEVICE_DETECTED, 0, 0); }
+void CDevice::DeviceDetected() { PostMessage(MainWindowObject(), WM_DEVICE_DETECTED, 0, 0); }

@@ -11,8 +11,8 @@
 #include "device/port/DeviceClock.h"
 #include "device/port/PortList.h"
 #include "device/port/SerCommPlatform.h"
-#include "framework/qt/MessageBox.h"
-#include "framework/qt/WindowMessage.h"
+#include "services/MessageBoxes.h"
+#include "framework/gui/WindowMessage.h"
 #include "services/MessagePump.h"
 
 ORV_IMPLEMENT_RUNTIME_CLASS(CSerComm, CObject)
@@ -178,14 +178,14 @@ int CSerComm::Open(CString settings, BOOL rtsHandshake, BOOL ctsFlow, BOOL repla
         if (result != 0) {
             Close();
             // Held by another program or another port object of ours: nothing is left open.
-            if (result == -3) AfxMessageBox(kPortUnavailable);
+            if (result == -3) ShowMessageBox(kPortUnavailable);
             return result;
         }
     }
     sercomm_os::Line line;
     if (!sercomm_os::ReadLine(m_fd, &line)) {
         Close();
-        AfxMessageBox(kPortUnavailable);
+        ShowMessageBox(kPortUnavailable);
         return -3;
     }
     if (!keepBuffers) {

@@ -16,7 +16,7 @@
 #include "device/port/SerComm.h"
 #include "device/settings/DeviceSetting.h"
 #include "device/settings/ReplyItems.h"
-#include "framework/qt/WaitCursor.h"
+#include "framework/gui/WaitCursor.h"
 #include "services/MessagePump.h"
 #include "services/OperationReport.h"
 #include "strings/HString.h"

@@ -5,7 +5,7 @@
 #include "C_MFX/DlgTempl.h"
 #include "device/data/DataFileReader.h"
 #include "framework/qt/MessageBox.h"
-#include "framework/qt/QtText.h"
+#include "framework/gui/QtText.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "C_MFX/DlgTempl.h"
 #include "device/port/SerComm.h"
-#include "framework/qt/QtText.h"
+#include "framework/gui/QtText.h"
 
 namespace {
 

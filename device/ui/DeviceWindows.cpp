@@ -5,9 +5,12 @@
 #include "device/ui/QZFlashFileDlg.h"
 #include "device/ui/StepProgressDlg.h"
 #include "framework/qt/MainWindow.h"
+#include "framework/qt/WinApp.h"
 #include "services/OperationWindows.h"
 
 namespace {
+
+constexpr const char* kSettingsSection = "Settings";
 
 class QtDeviceWindows : public IOperationWindows {
 public:
@@ -22,13 +25,16 @@ public:
         return chooser.DoModal() == IDOK ? chooser.GetChosenRow() : -1;
     }
 
-    bool ChooseFlashFile(const CString& filter, const CString& title, const CString& initialDir, CString& path) override
+    bool ChooseFlashFile(const CString& filter, const CString& title, const char* folderEntry, CString& path) override
     {
+        CWinApp* app = AfxGetApp();
         CQZFlashFileDlg dialog(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, filter, AfxGetMainWnd());
         dialog.SetTitle(title);
-        dialog.SetInitialDir(initialDir);
+        dialog.SetInitialDir(app ? app->GetProfileString(kSettingsSection, folderEntry) : CString());
         if (dialog.DoModal() != IDOK) return false;
         path = dialog.GetPathName();
+        // The folder with its separator, where the next prompt starts.
+        if (app) app->WriteProfileString(kSettingsSection, folderEntry, path.Left(path.ReverseFind('/') + 1));
         return true;
     }
 };

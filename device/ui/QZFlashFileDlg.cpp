@@ -7,7 +7,7 @@
 #include "C_MFX/DlgTempl.h"
 #include "device/flashing/FlashDocFile.h"
 #include "framework/qt/CDialog.h"
-#include "framework/qt/QtText.h"
+#include "framework/gui/QtText.h"
 
 namespace {
 

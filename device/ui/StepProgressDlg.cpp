@@ -4,7 +4,7 @@
 #include <QProgressBar>
 
 #include "C_MFX/DlgTempl.h"
-#include "framework/qt/QtText.h"
+#include "framework/gui/QtText.h"
 #include "services/MessagePump.h"
 
 void CStepProgressDlg::BuildTemplate(CDlgTempl& templ, int steps)

@@ -1,8 +1,7 @@
 #pragma once
-// The program's main window: the frame that the shell makes at start-up and that
-// device notices (WM_DEVICE_DETECTED) and owner-less windows refer to. Null
-// until the shell sets it and again once that window is gone. UI thread only.
+// The program's main window as a widget (framework/gui/MainWindow.h).
 #include <QWidget>
 
-QWidget* AfxGetMainWnd();
-void AfxSetMainWnd(QWidget* window);
+#include "framework/gui/MainWindow.h"
+
+inline void AfxSetMainWnd(QWidget* window) { SetMainWindow(window, window); }

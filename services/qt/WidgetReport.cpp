@@ -5,7 +5,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 
-#include "framework/qt/QtText.h"
+#include "framework/gui/QtText.h"
 
 CWidgetReport::CWidgetReport(QWidget* statusText, QWidget* progressBar)
     : m_pStatusText(statusText), m_pBar(qobject_cast<QProgressBar*>(progressBar))

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "device/ui/DeviceWindows.h"
+#include "services/qt/QtMessageBoxes.h"
 #include "services/qt/QtShellServices.h"
 #include "tests/framework/qt/ModalWatchdog.h"
 
@@ -27,6 +28,7 @@ inline void StartApplication()
         modal_watchdog::Install();
     }
     InstallQtShellWindows();
+    InstallQtMessageBoxes();
     InstallDeviceWindows();
 }
 

@@ -16,7 +16,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "framework/qt/WindowMessage.h"
+#include "framework/gui/WindowMessage.h"
 #include "tools/devsim/DeviceSimulator.h"
 
 namespace serial_pty {

@@ -11,7 +11,7 @@
 #include <QThread>
 
 #include "framework/qt/MessageBox.h"
-#include "framework/qt/QtText.h"
+#include "framework/gui/QtText.h"
 #include "imageview/JpegViewerDlg.h"
 #include "tests/framework/qt/XvfbTestMain.h"
 #include "tests/imgpane/ImgPaneTestSupport.h"

@@ -15,7 +15,7 @@
 
 #include "framework/qt/MainWindow.h"
 #include "framework/qt/MessageBox.h"
-#include "framework/qt/QtText.h"
+#include "framework/gui/QtText.h"
 #include "imageview/JpegViewerDlg.h"
 #include "tests/framework/qt/QtTestMain.h"
 #include "tests/imageview/JpegViewers.h"

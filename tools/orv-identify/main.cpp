@@ -10,7 +10,7 @@
 #include <string>
 
 #include "devcomm/DeviceCommandHandler.h"
-#include "framework/qt/MessageBox.h"
+#include "services/MessageBoxes.h"
 #include "tools/orv-identify/SerialLink.h"
 
 namespace {
@@ -29,6 +29,15 @@ std::string Text(const HSTRING& s) { return std::string(reinterpret_cast<const c
 const char* YesNo(bool b) { return b ? "yes" : "no"; }
 
 void Stop(int) { CSerialLink::StopRequested = true; }
+
+class LineBoxes : public IMessageBoxes {
+public:
+    int Show(const CString& text, UINT, const CString&) override
+    {
+        std::fprintf(stderr, "orv-identify: %s\n", static_cast<const char*>(text));
+        return IDOK;
+    }
+};
 
 }  // namespace
 
@@ -70,10 +79,8 @@ int main(int argc, char** argv)
     }
 
     // The port's own complaints come as message boxes; here they are lines.
-    SetMessageBoxHandler([](const MessageBoxCall& call) {
-        std::fprintf(stderr, "orv-identify: %s\n", static_cast<const char*>(call.text));
-        return IDOK;
-    });
+    static LineBoxes boxes;
+    SetMessageBoxes(&boxes);
     std::signal(SIGINT, Stop);
     std::signal(SIGTERM, Stop);
 

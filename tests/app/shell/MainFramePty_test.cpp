@@ -4,7 +4,7 @@
 
 #include "app/MainFrame.h"
 #include "framework/qt/MessageBox.h"
-#include "framework/qt/WindowMessage.h"
+#include "framework/gui/WindowMessage.h"
 #include "resources/ResourceIds.h"
 #include "tests/app/shell/MainFrameOnPty.h"
 #include "tests/framework/qt/QtTestMain.h"

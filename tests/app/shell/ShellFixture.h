@@ -2,6 +2,8 @@
 // A shell application with everything it reads and writes in a temporary
 // folder: the user's configuration (XDG_CONFIG_HOME) and data (XDG_DATA_HOME),
 // the profile file and a data folder named as the program's install folder.
+// The device operations' windows and the message boxes are installed as the
+// program installs them at start-up.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -12,7 +14,9 @@
 #include <vector>
 
 #include "app/CaptureApp.h"
-#include "framework/qt/QtText.h"
+#include "device/ui/DeviceWindows.h"
+#include "framework/gui/QtText.h"
+#include "services/qt/QtMessageBoxes.h"
 
 // Connect answers as scripted (then 0); the connect loop's other steps are real.
 class ScriptedConnectApp : public CCaptureApp {
@@ -34,6 +38,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_root.isValid());
+        InstallQtMessageBoxes();
+        InstallDeviceWindows();
         m_savedConfig = qgetenv("XDG_CONFIG_HOME");
         qputenv("XDG_CONFIG_HOME", (m_root.path() + "/config").toLocal8Bit());
         m_savedData = qgetenv("XDG_DATA_HOME");

@@ -17,7 +17,7 @@
 #include "app/MainFrame.h"
 #include "app/SplashDlg.h"
 #include "framework/qt/MainWindow.h"
-#include "framework/qt/QtText.h"
+#include "framework/gui/QtText.h"
 #include "framework/qt/WinApp.h"
 #include "tests/app/shell/ShellFixture.h"
 #include "tests/app/shell/Screenshots.h"

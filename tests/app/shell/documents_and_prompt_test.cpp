@@ -21,7 +21,7 @@
 #include "framework/qt/FileDialog.h"
 #include "framework/qt/MainWindow.h"
 #include "framework/qt/MessageBox.h"
-#include "framework/qt/QtText.h"
+#include "framework/gui/QtText.h"
 #include "framework/qt/WinApp.h"
 #include "tests/framework/qt/QtTestMain.h"
 

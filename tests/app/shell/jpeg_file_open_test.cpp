@@ -8,7 +8,7 @@
 
 #include "framework/qt/FileDialog.h"
 #include "framework/qt/MessageBox.h"
-#include "framework/qt/QtText.h"
+#include "framework/gui/QtText.h"
 #include "imageview/JpegViewerDlg.h"
 #include "tests/app/shell/ShellFixture.h"
 #include "tests/framework/qt/QtTestMain.h"

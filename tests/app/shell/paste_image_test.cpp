@@ -18,11 +18,11 @@
 
 #include "app/MainFrame.h"
 #include "app/TempFileNames.h"
-#include "framework/qt/Clipboard.h"
+#include "framework/gui/Clipboard.h"
 #include "framework/qt/DocTemplate.h"
 #include "framework/qt/MainWindow.h"
 #include "framework/qt/MessageBox.h"
-#include "framework/qt/QtText.h"
+#include "framework/gui/QtText.h"
 #include "imageview/DibDoc.h"
 #include "imageview/ImgView.h"
 #include "imaging/Dib.h"

@@ -37,7 +37,7 @@
 #include "device/object/Device.h"
 #include "framework/qt/DocTemplate.h"
 #include "framework/qt/MessageBox.h"
-#include "framework/qt/WindowMessage.h"
+#include "framework/gui/WindowMessage.h"
 #include "services/MessagePump.h"
 #include "services/qt/QtMessagePump.h"
 #include "resources/ResourceIds.h"

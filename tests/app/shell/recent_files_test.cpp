@@ -20,7 +20,7 @@
 #include "framework/qt/FileDialog.h"
 #include "framework/qt/MainWindow.h"
 #include "framework/qt/MessageBox.h"
-#include "framework/qt/QtText.h"
+#include "framework/gui/QtText.h"
 #include "framework/qt/RecentFileMenu.h"
 #include "resources/ResourceIds.h"
 #include "tests/app/shell/ShellFixture.h"

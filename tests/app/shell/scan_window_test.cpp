@@ -30,10 +30,10 @@
 #include "app/ScanView.h"
 #include "app/ScanViewFontDlg.h"
 #include "app/StickyChildWnd.h"
-#include "framework/qt/Clipboard.h"
+#include "framework/gui/Clipboard.h"
 #include "framework/qt/MessageBox.h"
-#include "framework/qt/QtText.h"
-#include "framework/qt/WindowMessage.h"
+#include "framework/gui/QtText.h"
+#include "framework/gui/WindowMessage.h"
 #include "tests/framework/qt/QtTestMain.h"
 
 namespace {

@@ -14,7 +14,7 @@
 
 #include "app/SplashDlg.h"
 #include "framework/qt/MessageBox.h"
-#include "framework/qt/QtText.h"
+#include "framework/gui/QtText.h"
 #include "framework/qt/WinApp.h"
 #include "imaging/Dib.h"
 #include "resources/ResourceIds.h"

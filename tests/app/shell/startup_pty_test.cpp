@@ -13,7 +13,7 @@
 #include "device/object/Device.h"
 #include "framework/qt/MainWindow.h"
 #include "framework/qt/MessageBox.h"
-#include "framework/qt/WindowMessage.h"
+#include "framework/gui/WindowMessage.h"
 #include "tests/app/shell/ShellFixture.h"
 #include "tests/framework/qt/QtTestMain.h"
 #include "tests/device/VirtualClock.h"

@@ -17,8 +17,8 @@
 #include "app/TemplateDocuments.h"
 #include "framework/qt/DocTemplate.h"
 #include "framework/qt/MessageBox.h"
-#include "framework/qt/QtText.h"
-#include "framework/qt/WindowMessage.h"
+#include "framework/gui/QtText.h"
+#include "framework/gui/WindowMessage.h"
 #include "resources/ResourceIds.h"
 #include "tests/framework/qt/QtTestMain.h"
 

@@ -6,7 +6,7 @@
 #include <QTemporaryDir>
 
 #include "app/VendorSettings.h"
-#include "framework/qt/QtText.h"
+#include "framework/gui/QtText.h"
 #include "framework/qt/WinApp.h"
 #include "tests/framework/qt/QtTestMain.h"
 

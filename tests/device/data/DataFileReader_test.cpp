@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "framework/qt/MessageBox.h"
+#include "tests/device/DeviceBoxRecorder.h"
 #include "tests/framework/TempDir.h"
 
 namespace {
@@ -108,7 +108,7 @@ TEST_F(DataFileReaderTest, EmptyMissingAndOversizedSetUps)
     ASSERT_TRUE(m_reader.SetUp(m_dir.File("absent.dat").c_str(), DeviceColumns(), ","));
     EXPECT_EQ(m_reader.Load(), CDataFileReader::loadCannotOpen);
 
-    MessageBoxRecorder recorder;
+    DeviceBoxRecorder recorder;
     CStringArray many;
     for (int i = 0; i < 16; ++i)
         many.Add("C");

@@ -10,7 +10,7 @@
 
 #include "framework/CArchive.h"
 #include "framework/CFile.h"
-#include "framework/qt/QtText.h"
+#include "framework/gui/QtText.h"
 #include "services/OperationWindows.h"
 #include "tests/framework/TempDir.h"
 
@@ -44,7 +44,7 @@ public:
     ~ChoosingWindows() override { SetOperationWindows(m_previous); }
     std::unique_ptr<IStepWindow> CreateStepWindow(int) override { return nullptr; }
     int ChooseDevice() override { return m_asked < m_rows.size() ? m_rows[m_asked++] : -1; }
-    bool ChooseFlashFile(const CString&, const CString&, const CString&, CString&) override { return false; }
+    bool ChooseFlashFile(const CString&, const CString&, const char*, CString&) override { return false; }
     size_t Asked() const { return m_asked; }
 
 private:

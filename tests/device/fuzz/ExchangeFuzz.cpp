@@ -15,8 +15,7 @@
 #include "device/object/Device.h"
 #include "device/port/SerComm.h"
 #include "framework/CStringArray.h"
-#include "framework/qt/MessageBox.h"
-#include "framework/qt/WaitCursor.h"
+#include "framework/gui/WaitCursor.h"
 #include "services/MessagePump.h"
 #include "tests/device/fuzz/FuzzApplication.h"
 #include "tests/device/fuzz/ScriptedPort.h"
@@ -50,7 +49,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         configuration = CString(rest.substr(0, end).c_str());
         rest = end == std::string::npos ? std::string() : rest.substr(end + 1);
     }
-    MessageBoxRecorder boxes;
     CSerComm port;
     port.SetPortNumber(kPort);
     port.SetPortDevice(kPort, "/dev/scripted");

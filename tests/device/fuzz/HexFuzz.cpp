@@ -18,7 +18,7 @@
 #include "device/flashing/HexImage.h"
 #include "device/object/Device.h"
 #include "device/port/SerComm.h"
-#include "framework/qt/MessageBox.h"
+#include "services/MessageBoxes.h"
 #include "services/MessagePump.h"
 #include "tests/device/fuzz/ScriptedPort.h"
 
@@ -71,9 +71,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!loaded) return 0;
     const std::vector<std::string> records = Records(image);
 
-    int retries = data[0] % 4;
-    const MessageBoxHandler before =
-        SetMessageBoxHandler([&](const MessageBoxCall&) { return retries-- > 0 ? IDRETRY : IDCANCEL; });
+    // The retry box is answered Retry a few times, then Cancel.
+    struct RetriesThenCancel : IMessageBoxes {
+        int retries = 0;
+        int Show(const CString&, UINT, const CString&) override { return retries-- > 0 ? IDRETRY : IDCANCEL; }
+    } boxes;
+    boxes.retries = data[0] % 4;
+    IMessageBoxes* const before = SetMessageBoxes(&boxes);
     static CSerComm port;
     static CDevice device;
     port.Close();
@@ -85,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const BOOL flashed = device.WriteHexRecords(image, nullptr, "failed: ", message);
     device.m_pSerComm = nullptr;
     port.Close();
-    SetMessageBoxHandler(before);
+    SetMessageBoxes(before);
     g_bEscapeAbort = 0;
 
     // What went out is whole records, each the one before it again or the next

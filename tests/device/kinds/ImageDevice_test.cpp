@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "device/ui/StepProgressDlg.h"
-#include "framework/qt/QtText.h"
+#include "framework/gui/QtText.h"
 #include "services/MessagePump.h"
 #include "services/ProgressDlg.h"
 #include "tests/device/ui/DeviceWindowsTestMain.h"

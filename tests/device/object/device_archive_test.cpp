@@ -7,7 +7,7 @@
 #include "devcomm/DeviceCommandHandler.h"
 #include "device/object/Device.h"
 #include "framework/CArchive.h"
-#include "framework/qt/MessageBox.h"
+#include "tests/device/DeviceBoxRecorder.h"
 #include "tests/device/ArchiveBytes.h"
 
 namespace {
@@ -158,7 +158,7 @@ TEST(DeviceArchive, LongStringsTakeTheWiderLengthForms)
 
 TEST(DeviceArchive, AnotherVersionIsRefusedWithItsMessageAndChangesNothing)
 {
-    MessageBoxRecorder boxes;
+    DeviceBoxRecorder boxes;
     std::string bytes = FilledBytes();
     bytes.replace(0, 4, U32(31));
     CDevice device;
@@ -169,7 +169,7 @@ TEST(DeviceArchive, AnotherVersionIsRefusedWithItsMessageAndChangesNothing)
 
 TEST(DeviceArchive, ACorruptFileIsReportedAndChangesNothing)
 {
-    MessageBoxRecorder boxes;
+    DeviceBoxRecorder boxes;
     struct Case {
         const char* what;
         std::string bytes;

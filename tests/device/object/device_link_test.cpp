@@ -11,7 +11,6 @@
 
 #include "device/object/Device.h"
 #include "device/port/SerComm.h"
-#include "framework/qt/MessageBox.h"
 #include "services/MessagePump.h"
 #include "strings/HString.h"
 #include "tests/device/SerialOnPty.h"
@@ -36,7 +35,6 @@ protected:
     void TearDown() override { g_bEscapeAbort = 0; }
     CString Settings(const char* line) const { return CString((sim->HostPath() + ":" + line).c_str()); }
 
-    MessageBoxRecorder boxes;
     std::unique_ptr<devsim::DeviceSimulator> sim;
     CSerComm port;
     CDevice device;

@@ -13,9 +13,9 @@
 
 #include "device/object/Device.h"
 #include "device/port/SerComm.h"
-#include "framework/qt/MessageBox.h"
-#include "framework/qt/WaitCursor.h"
-#include "framework/qt/WindowMessage.h"
+#include "tests/device/DeviceBoxRecorder.h"
+#include "framework/gui/WaitCursor.h"
+#include "framework/gui/WindowMessage.h"
 #include "services/MessagePump.h"
 #include "tests/device/SerialOnPty.h"
 #include "tools/devsim/DeviceSimulator.h"
@@ -78,7 +78,7 @@ protected:
         EXPECT_TRUE(boxes.Texts().empty());
     }
 
-    MessageBoxRecorder boxes;
+    DeviceBoxRecorder boxes;
     std::unique_ptr<DeviceSimulator> sim;
     CSerComm port;
     Window window;

@@ -13,8 +13,8 @@
 
 #include "device/port/DeviceClock.h"
 #include "device/port/SerComm.h"
-#include "framework/qt/MessageBox.h"
-#include "framework/qt/WindowMessage.h"
+#include "tests/device/DeviceBoxRecorder.h"
+#include "framework/gui/WindowMessage.h"
 #include "tests/device/SerialOnPty.h"
 #include "tools/devsim/DeviceSimulator.h"
 #include "tools/devsim/PseudoTerminal.h"
@@ -58,7 +58,7 @@ protected:
     // No test expects a message box unless it records its own.
     void TearDown() override { EXPECT_TRUE(unexpectedBoxes.Texts().empty()); }
 
-    MessageBoxRecorder unexpectedBoxes;
+    DeviceBoxRecorder unexpectedBoxes;
     std::unique_ptr<DeviceSimulator> sim;
     std::string path;
 };
@@ -293,7 +293,7 @@ TEST_F(SerCommOnPty, DestroyedWhileTheMonitorWaitsOnThePort)
 TEST_F(SerCommOnPty, OpenErrorsLeaveNothingOpen)
 {
     Start();
-    MessageBoxRecorder boxes;
+    DeviceBoxRecorder boxes;
     const int before = OpenDescriptors();
     {
         CSerComm port;

@@ -5,7 +5,7 @@
 #include <random>
 
 #include "device/port/SerComm.h"
-#include "framework/qt/MessageBox.h"
+#include "tests/device/DeviceBoxRecorder.h"
 
 TEST(SerCommSettingsText, Parsing)
 {
@@ -117,7 +117,7 @@ TEST(SerCommSettingsText, RuntimeClass)
 
 TEST(SerCommSettingsText, OpenWithoutADevice)
 {
-    MessageBoxRecorder boxes;
+    DeviceBoxRecorder boxes;
     CSerComm port;
     EXPECT_EQ(port.Open("COM1 9600,N,8,1"), -2);
     EXPECT_EQ(port.Open("COM1:0,N,8,1"), -1);
@@ -157,7 +157,7 @@ TEST(SerCommSettingsText, OpenWithoutADevice)
 
 TEST(SerCommSettingsText, AnyShapeGivesAnOpenCode)
 {
-    MessageBoxRecorder boxes;
+    DeviceBoxRecorder boxes;
     CSerComm port;
     std::mt19937 random(7);
     const std::string alphabet = "COM1234567890:,.NEOMS\\/ -x";

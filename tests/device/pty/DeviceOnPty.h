@@ -24,10 +24,11 @@
 #include "device/port/SerComm.h"
 #include "framework/qt/MainWindow.h"
 #include "framework/qt/MessageBox.h"
-#include "framework/qt/WaitCursor.h"
-#include "framework/qt/WindowMessage.h"
+#include "framework/gui/WaitCursor.h"
+#include "framework/gui/WindowMessage.h"
 #include "services/MessagePump.h"
 #include "device/ui/DeviceWindows.h"
+#include "services/qt/QtMessageBoxes.h"
 #include "services/qt/QtShellServices.h"
 #include "tests/device/VirtualClock.h"
 #include "tests/framework/qt/ModalWatchdog.h"
@@ -98,6 +99,7 @@ inline void StartDeviceApplication()
         modal_watchdog::Install();
     }
     InstallQtShellWindows();
+    InstallQtMessageBoxes();
     InstallDeviceWindows();
     ASSERT_TRUE(CDeviceName::LoadDeviceDataFile(ORV_SOURCE_DIR "/data/QZDevFil.dat"));
     ASSERT_TRUE(DeviceCompatibilityTable().Load(ORV_SOURCE_DIR "/data/QZCompat.dat"));

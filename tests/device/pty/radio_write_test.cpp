@@ -132,8 +132,9 @@ TEST_F(RadioWriteOnPty, CommandOrderAndAbortTable)
         MessageBoxRecorder caseBoxes;
         CStringArray nakTags, enqTags, otherTags;
         CDevice& asDevice = radio;  // through the table of virtual operations
-        EXPECT_EQ(WriteSettings(static_cast<CRFDevice&>(asDevice), c.configuration, &nakTags, &enqTags, &otherTags, &bar),
-                  c.result);
+        EXPECT_EQ(
+            WriteSettings(static_cast<CRFDevice&>(asDevice), c.configuration, &nakTags, &enqTags, &otherTags, &bar),
+            c.result);
         EXPECT_EQ(Commands(), c.sent);
         EXPECT_EQ(Items(otherTags), c.otherTags);
         EXPECT_EQ(Items(nakTags), c.nakTags);

@@ -20,7 +20,7 @@
 #include "device/settings/PreSufEntry.h"
 #include "device/ui/WidgetForms.h"
 #include "framework/qt/MainWindow.h"
-#include "framework/qt/WaitCursor.h"
+#include "framework/gui/WaitCursor.h"
 #include "services/MessagePump.h"
 #include "tests/device/pty/DeviceOnPty.h"
 #include "tests/support/StringItems.h"

@@ -11,7 +11,7 @@
 
 #include "device/object/Device.h"
 #include "device/port/SerComm.h"
-#include "framework/qt/MessageBox.h"
+#include "tests/device/DeviceBoxRecorder.h"
 #include "tests/support/StringItems.h"
 #include "tools/devsim/DeviceSimulator.h"
 #include "tools/devsim/MenuResponder.h"
@@ -59,7 +59,7 @@ protected:
         return s ? sim->Device().settings.Value(*s) : "<none>";
     }
 
-    MessageBoxRecorder boxes;
+    DeviceBoxRecorder boxes;
     std::unique_ptr<DeviceSimulator> sim;
     std::vector<std::string> commands;  // written by the simulator's thread, read once it has stopped
     CSerComm port;

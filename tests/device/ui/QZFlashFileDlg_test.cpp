@@ -17,7 +17,7 @@
 
 #include "device/flashing/FlashDocFile.h"
 #include "framework/qt/CDialog.h"
-#include "framework/qt/QtText.h"
+#include "framework/gui/QtText.h"
 #include "tests/services/qt/ShellTestMain.h"
 
 namespace {

@@ -24,7 +24,7 @@
 #include "framework/qt/FileDialog.h"
 #include "framework/qt/MainWindow.h"
 #include "framework/qt/MessageBox.h"
-#include "framework/qt/QtText.h"
+#include "framework/gui/QtText.h"
 #include "imageview/DibDoc.h"
 #include "imageview/TdxDoc.h"
 #include "imaging/Dib.h"

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "devcomm/DeviceCommandHandler.h"
-#include "framework/qt/MessageBox.h"
 #include "tools/devsim/DeviceSimulator.h"
 #include "tools/devsim/MenuResponder.h"
 #include "tools/orv-identify/SerialLink.h"
@@ -53,7 +52,6 @@ struct Identified : ::testing::Test {
     std::unique_ptr<DeviceSimulator> sim;
     CSerialLink link{nullptr};
     std::unique_ptr<HDEVICE_COMMAND_HANDLER> handler;
-    MessageBoxRecorder boxes;
 
     void Start(const std::string& profile, const std::function<void(DeviceSimulator&)>& adjust = {})
     {

@@ -1,4 +1,4 @@
-#include "framework/qt/WindowMessage.h"
+#include "framework/gui/WindowMessage.h"
 
 #include <QCoreApplication>
 

@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "framework/qt/WindowMessage.h"
+#include "framework/gui/WindowMessage.h"
 
 namespace {
 
