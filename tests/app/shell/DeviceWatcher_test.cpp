@@ -14,7 +14,7 @@
 
 #include "app/DeviceWatcher.h"
 #include "device/port/SerComm.h"
-#include "framework/qt/MessageBox.h"
+#include "tests/device/DeviceBoxRecorder.h"
 #include "tools/devsim/DeviceSimulator.h"
 
 using namespace std::chrono_literals;
@@ -80,7 +80,7 @@ protected:
         EXPECT_TRUE(unexpectedBoxes.Texts().empty());
     }
 
-    MessageBoxRecorder unexpectedBoxes;
+    DeviceBoxRecorder unexpectedBoxes;
     fs::path folder;
     std::unique_ptr<devsim::DeviceSimulator> sim;
     std::string path;
@@ -152,7 +152,7 @@ TEST_F(DeviceWatcherOnPty, ADeviceHeldElsewhereIsTriedOnceNotOnEveryPass)
     CSerComm other;  // another program has the device first
     ASSERT_EQ(other.Open(settings), 0);
 
-    MessageBoxRecorder boxes;
+    DeviceBoxRecorder boxes;
     CDeviceWatcher watcher(&port);
     for (int pass = 0; pass < 5; ++pass)
         watcher.FollowPort();
