@@ -117,7 +117,6 @@ public:
     void OnIdleUpdate() override;
 
     CMfxToolBar* ToolBar() const { return m_wndToolBar; }
-    CCoolMenuManager& CoolMenus() { return m_coolMenus; }
     CCaptionPainter& CaptionPainter() { return m_captionPainter; }
     CDeviceWatcher* DeviceWatcher() const { return m_pDeviceWatcher.get(); }
 

@@ -19,8 +19,6 @@ public:
 
     QFont SelectedFont() const;
     QColor SelectedColor() const;
-    QFontDialog* FontChooser() const { return m_pFonts; }
-    QComboBox* ColorList() const { return m_pColors; }
 
 private:
     QFontDialog* m_pFonts;

@@ -37,7 +37,7 @@ public:
 private:
     [[noreturn]] void Fail(int osError);
 
-    // The file's path (GetFilePath) is the target's; the bytes go here first.
+    // The file's path is the target's; the bytes go here first.
     CString m_strTemporary;
 };
 

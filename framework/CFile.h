@@ -45,8 +45,6 @@ public:
     virtual uint64_t GetLength() const;
     virtual void Flush();
 
-    const CString& GetFilePath() const { return m_strFileName; }
-
 protected:
     [[noreturn]] void ThrowError(int osError) const;
     static CFileException::Cause CauseOf(int osError);

@@ -42,14 +42,9 @@ struct CRect {
     constexpr int Width() const { return right - left; }
     constexpr int Height() const { return bottom - top; }
     constexpr CSize Size() const { return {Width(), Height()}; }
-    constexpr CPoint TopLeft() const { return {left, top}; }
-    constexpr CPoint BottomRight() const { return {right, bottom}; }
 
-    constexpr void SetRect(int l, int t, int r, int b) { *this = CRect(l, t, r, b); }
-    constexpr void SetRectEmpty() { *this = CRect(); }
     // No area: width or height zero or negative.
     constexpr bool IsRectEmpty() const { return right <= left || bottom <= top; }
-    constexpr bool PtInRect(CPoint p) const { return p.x >= left && p.x < right && p.y >= top && p.y < bottom; }
     // Swaps edges so that left <= right and top <= bottom, as a drag in any
     // direction needs.
     constexpr void NormalizeRect()
@@ -64,13 +59,6 @@ struct CRect {
             top = bottom;
             bottom = t;
         }
-    }
-    constexpr void OffsetRect(int dx, int dy)
-    {
-        left += dx;
-        right += dx;
-        top += dy;
-        bottom += dy;
     }
 
     constexpr bool operator==(const CRect&) const = default;

@@ -57,7 +57,6 @@ public:
     // Centres on the owner (else on the screen), keeping the size.
     void CenterWindow();
 
-    DWORD GetStyle() const { return m_style; }
     // Changes the window's style (caption, system menu) in place: position, size
     // and visibility stay.
     void ModifyStyle(DWORD remove, DWORD add);

@@ -105,19 +105,11 @@ struct DialogTemplateContents {
 bool ParseDialogTemplate(const void* dialogTemplate, size_t size, DialogTemplateContents& contents,
                          CString* error = nullptr);
 
-// Latin-1, the program's 8-bit text, to UTF-16 and back (characters above 0xFF
-// become '?'). Null gives an empty text.
+// Latin-1, the program's 8-bit text, to UTF-16. Null gives an empty text.
 inline std::u16string Latin1ToUtf16(const char* text)
 {
     std::u16string out;
     for (; text && *text; ++text)
         out += static_cast<char16_t>(static_cast<unsigned char>(*text));
-    return out;
-}
-inline CString Utf16ToLatin1(const std::u16string& text)
-{
-    CString out;
-    for (char16_t ch : text)
-        out += ch <= 0xFF ? static_cast<char>(ch) : '?';
     return out;
 }

@@ -139,8 +139,6 @@ void CMDIFrameWnd::OnIdleUpdate()
     for (QToolBar* bar : findChildren<QToolBar*>(Qt::FindDirectChildrenOnly))
         if (auto* controlBar = dynamic_cast<CControlBar*>(bar); controlBar && !bar->isHidden())
             controlBar->OnUpdateCmdUI(this, true);
-    for (QAction* action : m_idleActions)
-        RunUpdate(action, nullptr);
     for (auto& [id, label] : m_panes) {
         CCmdUI ui;
         ui.m_nID = id;

@@ -86,8 +86,6 @@ public:
     // CMenuEvent::InitMenuPopup; when a popup of the menu bar closes,
     // CMenuEvent::MenuClosed.
     void WatchPopup(QMenu* popup);
-    // Toolbar actions the idle pass updates.
-    void SetIdleActions(std::vector<QAction*> actions) { m_idleActions = std::move(actions); }
 
 protected:
     // The targets of a command, in order: the active child window's widget
@@ -103,7 +101,6 @@ private:
     std::map<UINT, QAction*> m_actions;
     std::map<UINT, QLabel*> m_panes;
     QLabel* m_pMessagePane = nullptr;
-    std::vector<QAction*> m_idleActions;
     QTimer m_idleTimer;
 };
 

@@ -30,8 +30,6 @@ public:
 
     QColor BarColour() const { return m_barColour; }
     QColor BackgroundColour() const { return m_backgroundColour; }
-    QColor TextOverBarColour() const { return m_textOverBarColour; }
-    QColor TextOverBackgroundColour() const { return m_textOverBackgroundColour; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -151,7 +151,6 @@ void SimCapture::Trigger()
 void SimCapture::PushPicture(const Picture& picture, int f, const std::string& trailer)
 {
     m_sim.Send(RawPush(picture, f) + trailer);
-    ++m_pushed;
 }
 
 void SimCapture::Ship(const std::string& ship, const Picture& source)

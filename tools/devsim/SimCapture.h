@@ -39,10 +39,8 @@ public:
     // 7 behind the wire header; 6 a JPEG stream followed by the "IMGSHP" trailer).
     void Push(int f);
 
-    bool Armed() const { return m_armed; }
     int TriggerEvents() const { return m_triggerEvents; }
     int ImagesShipped() const { return m_shipped; }  // tagged
-    int ImagesPushed() const { return m_pushed; }    // raw or JPEG
     int PreviewRequests() const { return m_previews; }
 
 private:
@@ -59,7 +57,6 @@ private:
     std::atomic<bool> m_armed{false};
     std::atomic<int> m_triggerEvents{0};
     std::atomic<int> m_shipped{0};
-    std::atomic<int> m_pushed{0};
     std::atomic<int> m_previews{0};
 };
 
