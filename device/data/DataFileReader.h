@@ -34,7 +34,6 @@ public:
 
     int GetRowCount() const { return m_rows.GetSize(); }
     int GetColumnCount() const { return m_columns.GetSize(); }
-    const CString& GetPath() const { return m_path; }
 
     // Every column's value of a row; false when any column cannot be read.
     BOOL GetRow(int row, CStringArray& values) const;
