@@ -11,7 +11,7 @@
 
 #include "framework/CObject.h"
 #include "framework/Types.h"
-#include "framework/qt/DialogTemplate.h"
+#include "framework/DialogTemplate.h"
 
 #include <memory>
 #include <vector>

@@ -70,13 +70,13 @@ BYTE ExpandChannel(uint32_t pixel, uint32_t mask)
     return BYTE(out >> (filled - 8));
 }
 
-[[noreturn]] void ReportAndStop(const char* text)
+}  // namespace
+
+void CDib::ReportAndStop(const char* text)
 {
     ShowMessageBox(text, MB_OK);
     throw CUserException();
 }
-
-}  // namespace
 
 UINT DibColorTableSize(const BITMAPINFOHEADER* header)
 {

@@ -138,6 +138,9 @@ protected:
     BYTE* RowOf(int y) { return m_bits.data() + size_t(m_header.biHeight - 1 - y) * m_rowBytes; }
     const BYTE* RowOf(int y) const { return m_bits.data() + size_t(m_header.biHeight - 1 - y) * m_rowBytes; }
     COLORREF PaletteColour(UINT index) const;
+    // A file that cannot be read: tells the user why, then stops the read with
+    // CUserException: the user has been told, so the caller shows nothing more.
+    [[noreturn]] static void ReportAndStop(const char* text);
 
     BITMAPINFOHEADER m_header{};  // bottom-up, with its image size
     UINT m_rowBytes = 0;

@@ -18,12 +18,6 @@ namespace {
 constexpr int kMaxSide = 4096;
 constexpr UINT kHeaderBytes = 8;
 
-[[noreturn]] void ReportAndStop(const char* text)
-{
-    ShowMessageBox(text, MB_OK);
-    throw CUserException();
-}
-
 int SizeField(const BYTE* field)
 {
     int value = 0;

@@ -23,7 +23,7 @@
 
 #include "framework/CString.h"
 #include "framework/Types.h"
-#include "framework/qt/DialogTemplate.h"
+#include "framework/DialogTemplate.h"
 #include "framework/qt/MessageBox.h"
 
 inline constexpr int BN_CLICKED = 0;

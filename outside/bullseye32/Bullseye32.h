@@ -1,6 +1,6 @@
 #pragma once
 // The exported interface of bullseye32, the Aztec encoder: a symbol from a block of
-// bytes, as a one-bit bitmap in a memory block (framework/GlobalMemory.h) that the
+// bytes, as a one-bit bitmap in a memory block (memblock/GlobalMemory.h) that the
 // caller copies, unlocks and frees. Bitmap: rows top to bottom, each padded to 16
 // bits, most significant bit first, 0 = dark module, no quiet zone.
 //

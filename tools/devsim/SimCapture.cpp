@@ -203,7 +203,8 @@ bool SimCapture::Answer(const std::string& text)
         return false;
     }
     if (!device.Find(wire::menu::ImageShip)) return false;  // a scanner takes no pictures
-    if (upper == "PWR_ON1" || upper == "PWR_ON0") {
+    // The power hold on and off, whatever their terminator (the body has none).
+    if (upper + "!" == Upper(wire::menu::PowerHoldOn) || upper + "!" == Upper(wire::menu::PowerHoldOff)) {
         m_sim.Send(MenuReply(body, wire::ACK, terminator));
         return true;
     }

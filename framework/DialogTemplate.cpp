@@ -1,4 +1,4 @@
-#include "framework/qt/DialogTemplate.h"
+#include "framework/DialogTemplate.h"
 
 #include <cstring>
 
