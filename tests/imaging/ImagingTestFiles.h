@@ -7,14 +7,15 @@
 #include <iterator>
 #include <string>
 #include <vector>
-#include <unistd.h>
 
 #include "framework/CFile.h"
+#include "tests/framework/TempDir.h"
 
+// In a folder of this process's own, removed when the process ends.
 inline std::string TestPath(const std::string& name)
 {
-    return (std::filesystem::path(::testing::TempDir()) / ("orv_imaging_" + std::to_string(getpid()) + "_" + name))
-        .string();
+    static const TempDir folder;
+    return (folder.Path() / name).string();
 }
 
 inline void WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes)

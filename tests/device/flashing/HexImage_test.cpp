@@ -13,19 +13,20 @@
 #include <map>
 #include <string>
 #include <vector>
-#include <unistd.h>
 
 #include "device/ui/WidgetForms.h"
+#include "tests/framework/TempDir.h"
 #include "tests/services/qt/ShellTestMain.h"
 
 namespace {
 
 using Bytes = std::vector<unsigned char>;
 
+// In a folder of this process's own, removed when the process ends.
 std::string TempPath(const std::string& name)
 {
-    return (std::filesystem::path(::testing::TempDir()) / ("orv_hex_" + std::to_string(getpid()) + "_" + name))
-        .string();
+    static const TempDir folder;
+    return (folder.Path() / name).string();
 }
 
 std::string WriteText(const std::string& name, const std::string& text)

@@ -7,6 +7,7 @@
 
 #include "devcomm/WireConstants.h"
 #include "tests/device/pty/DeviceOnPty.h"
+#include "tests/framework/TempDir.h"
 #include "tools/devsim/SimConnection.h"
 #include "tools/devsim/SimHexLoader.h"
 #include "tools/devsim/SimRadio.h"
@@ -101,11 +102,10 @@ protected:
             text += buffer;
         }
         text += ":00000001FF\r\n";
-        // A folder of this process's own: tests run side by side.
-        const std::filesystem::path folder =
-            std::filesystem::path(::testing::TempDir()) / ("orv_radio_" + std::to_string(getpid()));
-        std::filesystem::create_directories(folder);
-        const std::string path = (folder / name).string();
+        // A folder of this process's own (tests run side by side), removed when
+        // the process ends.
+        static const TempDir folder;
+        const std::string path = (folder.Path() / name).string();
         std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
         return path;
     }

@@ -13,20 +13,23 @@
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 #include "device/flashing/FlashDocFile.h"
 #include "framework/qt/CDialog.h"
 #include "framework/gui/QtText.h"
+#include "tests/framework/TempDir.h"
 #include "tests/services/qt/ShellTestMain.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
+// A folder of its own for each case, in one of this process's own that goes when
+// the process ends.
 fs::path Folder(const std::string& name)
 {
-    const fs::path folder = fs::path(::testing::TempDir()) / ("orv_flashdlg_" + std::to_string(getpid()) + "_" + name);
+    static const TempDir processFolder;
+    const fs::path folder = processFolder.Path() / name;
     fs::remove_all(folder);
     fs::create_directories(folder);
     return folder;
