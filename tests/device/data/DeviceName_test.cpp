@@ -12,6 +12,7 @@
 #include "framework/CFile.h"
 #include "framework/gui/QtText.h"
 #include "services/OperationWindows.h"
+#include "tests/device/data/SampleProducts.h"
 #include "tests/framework/TempDir.h"
 
 namespace {
@@ -53,18 +54,11 @@ private:
     IOperationWindows* m_previous;
 };
 
-const char kProducts[] = "10,Wildcard Scanner,QZ00001111,CDevice,Y,Y,Y,?\n"
-                         "11,Exact Scanner,QZ00001111,CImageDevice,N,N,y,1234\n"
-                         "12,Pattern Scanner,QZ00002222,CDevice,N,Y,N,12?4\n"
-                         "13,B Unknown Class,QZ00003333,CNoSuchDevice,N,N,Y,?\n"
-                         "14,A Radio Base,QZ00004444,CMatrixRFBaseDevice,Y,N,Y,?\n"
-                         "15,Hidden,QZ00005555,CDevice,N,N, ,?\n";  // a blank Visible reads as empty
-
 }  // namespace
 
 TEST_F(DeviceNameTest, IdentificationForms)
 {
-    UseDataFile(kProducts);
+    UseDataFile(kSampleProducts);
     ASSERT_TRUE(m_loaded);
     struct Case {
         const char* text;
@@ -92,7 +86,7 @@ TEST_F(DeviceNameTest, IdentificationForms)
 
 TEST_F(DeviceNameTest, RowsByBaseNumberAndProdID)
 {
-    UseDataFile(kProducts);
+    UseDataFile(kSampleProducts);
     CDeviceName name;
     name.m_BaseNumber = "00001111";
     name.m_ProdID = "1234";
@@ -154,7 +148,7 @@ TEST(DeviceNameProdIDs, MatchRule)
 
 TEST_F(DeviceNameTest, ArchiveKeepsTheIdentityAndFindsTheRowAgain)
 {
-    UseDataFile(kProducts);
+    UseDataFile(kSampleProducts);
     CDeviceName name("REV_QZQZ00002222-007");
     name.m_ProdID = "1234";
     name.FindRow();
@@ -192,7 +186,7 @@ TEST_F(DeviceNameTest, ArchiveKeepsTheIdentityAndFindsTheRowAgain)
 
 TEST_F(DeviceNameTest, DeviceClassByNameOrByTheUsersChoice)
 {
-    UseDataFile(kProducts);
+    UseDataFile(kSampleProducts);
     CDeviceName radio("REV_QZQZ00004444-001");
     const CRuntimeClass* rc = radio.GetDeviceClass();
     ASSERT_NE(rc, nullptr);

@@ -15,6 +15,7 @@
 #include "framework/qt/MessageBox.h"
 #include "services/OperationWindows.h"
 #include "tests/device/ui/DeviceWindowsTestMain.h"
+#include "tests/device/data/SampleProducts.h"
 #include "tests/framework/TempDir.h"
 
 namespace {
@@ -54,18 +55,11 @@ protected:
     TempDir m_dir;
 };
 
-const char kProducts[] = "10,Wildcard Scanner,QZ00001111,CDevice,Y,Y,Y,?\n"
-                         "11,Exact Scanner,QZ00001111,CImageDevice,N,N,y,1234\n"
-                         "12,Pattern Scanner,QZ00002222,CDevice,N,Y,N,12?4\n"
-                         "13,B Unknown Class,QZ00003333,CNoSuchDevice,N,N,Y,?\n"
-                         "14,A Radio Base,QZ00004444,CMatrixRFBaseDevice,Y,N,Y,?\n"
-                         "15,Hidden,QZ00005555,CDevice,N,N, ,?\n";  // a blank Visible reads as empty
-
 }  // namespace
 
 TEST_F(ChooseDeviceDlgTest, ListsVisibleProductsSortedAndNeedsASelection)
 {
-    ASSERT_TRUE(UseDataFile(kProducts));
+    ASSERT_TRUE(UseDataFile(kSampleProducts));
     MessageBoxRecorder recorder;
     QStringList shown;
     WhenChooserShows([&](CChooseDeviceDlg* dialog) {
