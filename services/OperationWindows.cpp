@@ -10,15 +10,6 @@ IOperationWindows*& Installed()
     return windows;
 }
 
-class NoReport : public IOperationReport {
-public:
-    void SetRange(int, int) override {}
-    void SetPosition(int) override {}
-    void SetStepText(int, const CString&) override {}
-    void SetStatusText(const CString&) override {}
-    void HoldMouse(bool) override {}
-};
-
 class WindowlessStepWindow : public IStepWindow {
 public:
     void SetRange(int, int) override {}
@@ -35,7 +26,7 @@ public:
     IOperationReport& StatusLine() override { return m_statusLine; }
 
 private:
-    NoReport m_statusLine;
+    CStatusReport m_statusLine{nullptr};
 };
 
 }  // namespace

@@ -30,12 +30,10 @@ CDevice::CDevice(HREADER_MESSAGE_SINK* messageSink, HSCRIPT_TRANSFER_SINK* scrip
         messageSink, scriptSink, handleCreateSink, handleDeleteSink, fileSink, codeSink);
 }
 
-CDevice::~CDevice()
-{
-    // A window left open by an aborted transfer goes with the object. The lists
-    // go with their members, the command handler (declared first) after them.
-    delete m_pStepWindow;
-}
+// Here, where the step window is a complete type. A window left open by an
+// aborted transfer goes with the object; the lists go with their members, the
+// command handler (declared first) after them.
+CDevice::~CDevice() = default;
 
 namespace {
 

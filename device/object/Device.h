@@ -237,8 +237,11 @@ public:
     // First, so that it goes last.
     std::unique_ptr<HDEVICE_COMMAND_HANDLER> m_pCommandHandler;
     BYTE m_bCIDNEW = 0;
-    // The step window of the transfer or flash under way, if any.
+    // The step window of the transfer or flash under way, if any: the object's
+    // own for the transfers that open one here, else the window of the flash
+    // that runs (it keeps its window and takes it back).
     IStepWindow* m_pStepWindow = nullptr;
+    std::unique_ptr<IStepWindow> m_pOwnStepWindow;
     std::chrono::steady_clock::time_point m_ZeroTime{};
     unsigned m_nProgressPosition = 0;
     unsigned m_nProgressTotal = 0;

@@ -2,6 +2,9 @@
 // texts chosen by the library's activity code, the wait cursor, the serial
 // monitor held back while the received-data lock is raised, and the notice of a
 // newly identified device.
+#include <algorithm>
+#include <climits>
+
 #include "device/object/Device.h"
 #include "device/port/SerComm.h"
 #include "framework/gui/MainWindow.h"
@@ -66,6 +69,9 @@ bool HasBar(int code)
 
 bool IsFlashReport(int code) { return code == activity::ActivityReport || code == activity::ActivityReportActive; }
 
+// A byte count as a bar takes it.
+int BarValue(unsigned count) { return static_cast<int>(std::min<unsigned>(count, INT_MAX)); }
+
 }  // namespace
 
 bool CDevice::Windowed() const { return m_pStepWindow && HasBar(ActivityCode); }
@@ -82,8 +88,8 @@ void CDevice::PrepareDownloadStatus(HWSTRING*)
     m_nProgressPosition = m_nProgressTotal = 0;
     const ScriptWindow* window = WindowFor(ActivityCode);
     if (!window) return;
-    delete m_pStepWindow;
-    m_pStepWindow = CreateStepWindow(2).release();
+    m_pOwnStepWindow = CreateStepWindow(2);
+    m_pStepWindow = m_pOwnStepWindow.get();
     m_pStepWindow->SetCaption(window->caption);
     m_pStepWindow->SetStepText(0, window->steps[0]);
     m_pStepWindow->SetStepText(1, window->steps[1]);
@@ -94,10 +100,10 @@ void CDevice::PrepareDownloadStatus(HWSTRING*)
 
 void CDevice::CloseDownloadStatus()
 {
-    if (!WindowFor(ActivityCode) || !m_pStepWindow) return;
-    m_pStepWindow->HoldMouse(false);
-    delete m_pStepWindow;
-    m_pStepWindow = nullptr;
+    if (!WindowFor(ActivityCode) || !m_pOwnStepWindow) return;
+    m_pOwnStepWindow->HoldMouse(false);
+    if (m_pStepWindow == m_pOwnStepWindow.get()) m_pStepWindow = nullptr;
+    m_pOwnStepWindow.reset();
 }
 
 void CDevice::UpdateDownloadStatus(HWSTRING* text)
@@ -124,7 +130,7 @@ bool CDevice::MayContinue(unsigned int done, unsigned int total, bool pollOnly)
             m_nProgressTotal = total;
             for (const TotalLabel& label : kTotalLabels) {
                 if (label.activity != ActivityCode || !m_pStepWindow) continue;
-                COperationBar(m_pStepWindow).SetRange(total);
+                m_pStepWindow->SetRange(0, BarValue(total));
                 CString text;
                 text.Format(label.format, static_cast<int>(total));
                 m_pStepWindow->SetStepText(label.step, text);
@@ -133,7 +139,7 @@ bool CDevice::MayContinue(unsigned int done, unsigned int total, bool pollOnly)
         if (done != 0) {
             m_nProgressPosition += done;
             if (Windowed()) {
-                COperationBar(m_pStepWindow).SetPosition(m_nProgressPosition);
+                m_pStepWindow->SetPosition(BarValue(m_nProgressPosition));
                 if ((IsFirmware(ActivityCode) || IsFileOrFlash(ActivityCode)) &&
                     m_nProgressPosition >= m_nProgressTotal)
                     ShowDoNotPowerCycle();
@@ -159,12 +165,12 @@ void CDevice::SetProgressLevel(int level, int maximum)
     const bool drives = HasBar(ActivityCode) || IsFlashReport(ActivityCode);
     if (maximum != -1 && static_cast<unsigned>(maximum) != m_nProgressTotal && drives) {
         m_nProgressTotal = static_cast<unsigned>(maximum);
-        COperationBar(m_pStepWindow).SetRange(m_nProgressTotal);
+        if (m_pStepWindow) m_pStepWindow->SetRange(0, BarValue(m_nProgressTotal));
     }
     if (static_cast<unsigned>(level) != m_nProgressPosition) {
         m_nProgressPosition = static_cast<unsigned>(level);
         if (drives) {
-            COperationBar(m_pStepWindow).SetPosition(m_nProgressPosition);
+            if (m_pStepWindow) m_pStepWindow->SetPosition(BarValue(m_nProgressPosition));
             if ((IsFirmware(ActivityCode) || IsFileOrFlash(ActivityCode)) && m_nProgressPosition >= m_nProgressTotal)
                 ShowDoNotPowerCycle();
         }

@@ -26,13 +26,17 @@ CString Label(const CDevice& d, int step) { return FromQString(Dlg(d)->m_StepLab
 
 bool IsBold(const CDevice& d, int step) { return Dlg(d)->m_StepLabels.at(step)->font().bold(); }
 
-// The window that the firmware loaders give the object before a download.
-void GiveFirmwareWindow(CDevice& d)
-{
-    d.m_pStepWindow = new CStepProgressDlg(4, nullptr);
-    for (int i = 0; i < 4; ++i)
-        Dlg(d)->m_StepLabels[i]->setText(QString("step %1").arg(i));
-}
+// The window that a firmware loader gives the object for a download: the
+// loader's own, which the object only drives.
+struct FirmwareWindow {
+    CStepProgressDlg window{4, nullptr};
+    explicit FirmwareWindow(CDevice& d)
+    {
+        d.m_pStepWindow = &window;
+        for (int i = 0; i < 4; ++i)
+            window.m_StepLabels[i]->setText(QString("step %1").arg(i));
+    }
+};
 
 class MainWindow : public QWidget {
 public:
@@ -93,10 +97,21 @@ TEST(DeviceTransferStatus, TwoStepWindowsByActivity)
         EXPECT_EQ(d.m_pStepWindow, nullptr) << activity;
     }
     CDevice firmware;
-    GiveFirmwareWindow(firmware);
+    FirmwareWindow loaders(firmware);
     firmware.ActivityCode = 1;
     firmware.CloseDownloadStatus();
-    EXPECT_NE(firmware.m_pStepWindow, nullptr);  // the loader's own window stays its loader's
+    EXPECT_EQ(firmware.m_pStepWindow, &loaders.window);  // the loader's own window stays its loader's
+
+    // A script transfer during the flash opens and closes its own window; the
+    // loader's is neither replaced in place nor freed.
+    firmware.ActivityCode = 7;
+    firmware.PrepareDownloadStatus();
+    ASSERT_NE(firmware.m_pStepWindow, nullptr);
+    EXPECT_NE(firmware.m_pStepWindow, &loaders.window);
+    firmware.CloseDownloadStatus();
+    EXPECT_EQ(firmware.m_pStepWindow, nullptr);
+    loaders.window.SetStep(2);
+    EXPECT_TRUE(loaders.window.m_StepLabels[2]->font().bold());
 }
 
 TEST(DeviceTransferStatus, TotalsNameTheirLabelAndTheBarFollows)
@@ -136,7 +151,7 @@ TEST(DeviceTransferStatus, TotalsNameTheirLabelAndTheBarFollows)
     };
     for (const Case& c : labels) {
         CDevice f;
-        GiveFirmwareWindow(f);
+        FirmwareWindow given(f);
         f.ActivityCode = c.activity;
         EXPECT_TRUE(f.MayContinue(0, 4096, false));
         EXPECT_EQ(Label(f, c.step), CString(c.text)) << c.activity;
@@ -148,7 +163,7 @@ TEST(DeviceTransferStatus, ReachingTheTotalWarnsNotToPowerCycle)
 {
     for (int activity : {1, 13}) {
         CDevice d;
-        GiveFirmwareWindow(d);
+        FirmwareWindow given(d);
         d.ActivityCode = activity;
         Dlg(d)->show();
         const int last = activity == 1 ? 3 : 1;
@@ -165,7 +180,7 @@ TEST(DeviceTransferStatus, ReachingTheTotalWarnsNotToPowerCycle)
     }
     // The same by level.
     CDevice d;
-    GiveFirmwareWindow(d);
+    FirmwareWindow given(d);
     d.ActivityCode = 3;
     Dlg(d)->show();
     d.SetProgressLevel(10, 50);
@@ -182,7 +197,7 @@ TEST(DeviceTransferStatus, ReachingTheTotalWarnsNotToPowerCycle)
 TEST(DeviceTransferStatus, FlashReportsNameTheLastStep)
 {
     CDevice d;
-    GiveFirmwareWindow(d);
+    FirmwareWindow given(d);
     d.ActivityCode = 36;
     d.m_nProgressPosition = 7;
     HWSTRING target(u"flash bank 2", true, false);
