@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "C_MFX/DlgTempl.h"
-#include "C_MFX/MfxPalette.h"
+#include "C_MFX/palette/MfxPalette.h"
 #include "framework/CFile.h"
 #include "framework/Exceptions.h"
 #include "framework/gui/QtText.h"

@@ -12,7 +12,7 @@
 // document's commands on to it.
 #include <QSize>
 
-#include "C_MFX/MfxPalette.h"
+#include "C_MFX/palette/MfxPalette.h"
 #include "C_MFX/PalMsgHandler.h"
 #include "framework/CRect.h"
 #include "framework/CString.h"

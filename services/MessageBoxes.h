@@ -1,10 +1,11 @@
 #pragma once
-// The message boxes the layers below the program show: the fixed failure texts
-// of the bitmaps' files and clipboard. They know the boxes only through this
-// interface; the program installs the real ones at start-up (services/qt, over
-// the one message-box function), a test installs them offscreen. Until then a
-// box shows nothing and is answered with its default button, so a caller goes
-// on as if the user had pressed Enter.
+// The message boxes the layers below the program show: the bitmaps' file and
+// clipboard failures, the port's and the device operations' failures and
+// questions (a flash's retry, a boot load's warnings). They know the boxes only
+// through this interface; the program installs the real ones at start-up
+// (services/qt, over the one message-box function), a test installs them
+// offscreen. Until then a box shows nothing and is answered with its default
+// button, so a caller goes on as if the user had pressed Enter.
 #include "framework/CString.h"
 #include "framework/MessageBoxTypes.h"
 #include "framework/Types.h"

@@ -8,8 +8,8 @@
 #include "framework/CFile.h"
 #include "framework/Exceptions.h"
 #include "framework/gui/MainWindow.h"
-#include "services/MessageBoxes.h"
 #include "framework/gui/WaitCursor.h"
+#include "services/MessageBoxes.h"
 #include "services/OperationWindows.h"
 
 ORV_IMPLEMENT_SERIAL_CLASS(CMatrixDevice, CDevice, 0)

@@ -11,8 +11,8 @@
 #include "device/port/DeviceClock.h"
 #include "device/port/PortList.h"
 #include "device/port/SerCommPlatform.h"
-#include "services/MessageBoxes.h"
 #include "framework/gui/WindowMessage.h"
+#include "services/MessageBoxes.h"
 #include "services/MessagePump.h"
 
 ORV_IMPLEMENT_RUNTIME_CLASS(CSerComm, CObject)

@@ -1,1 +1,0 @@
-#include "C_MFX/palette/MfxPalette.h"
