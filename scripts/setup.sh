@@ -9,9 +9,13 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # libraries the system links
   zlib1g-dev libjpeg62-turbo-dev liblzo2-dev libtiff-dev qt6-base-dev libzxing-dev
+  qt6-serialport-dev
   # outside tools the tests check our output with
   python3 xvfb imagemagick libtiff-tools poppler-utils
-  desktop-file-utils libxml2-utils shared-mime-info
+  python3-pil python3-numpy python3-qrcode python3-zxing-cpp zint
+  desktop-file-utils libxml2-utils shared-mime-info appstream lintian man-db
+  # another serial program whose port locks the workbench honours
+  minicom
   # the Debian package of the install (cpack -G DEB reads the libraries' dependencies)
   dpkg-dev
   # peers the benchmarks compare with
