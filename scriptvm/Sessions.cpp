@@ -51,3 +51,8 @@ bool HPROCESSOR_SESSION::SendToHost(HSEND_RECORD* record)
     return sendToHost &&
            sendToHost(record->text, record->length, record->sourceId, record->controlFlags, record->delay) != 0;
 }
+
+void HPROCESSOR_SESSION::Idle()
+{
+    if (idle && !idle()) Stop();
+}

@@ -1,7 +1,8 @@
 // The two sessions behind the exported interface: a compiler session that
 // keeps the last compilation's image, listing and error text until the caller
 // copies them out, and a processor session that turns six device operations
-// into calls of the host program's callbacks.
+// into calls of the host program's callbacks, and lets the host stop a run
+// from its idle callback.
 #pragma once
 
 #include "scriptc/HScriptCompiler.h"
@@ -35,6 +36,7 @@ public:
     void LogError(const char* text) override;
     bool OutputStringW(int videoMode, int font, int flags, const HWSTRING* text) override;
     bool SendToHost(HSEND_RECORD* record) override;
+    void Idle() override;
 
     KORVO_DELAY_CALLBACK delay = nullptr;
     KORVO_ERASE_DISPLAY_CALLBACK eraseDisplay = nullptr;
@@ -42,4 +44,5 @@ public:
     KORVO_LOG_ERROR_CALLBACK logError = nullptr;
     KORVO_OUTPUT_STRING_CALLBACK outputString = nullptr;
     KORVO_SEND_TO_HOST_CALLBACK sendToHost = nullptr;
+    KORVO_IDLE_CALLBACK idle = nullptr;
 };

@@ -22,6 +22,9 @@ typedef void (*KORVO_LOG_ERROR_CALLBACK)(const char16_t* message);
 typedef int (*KORVO_OUTPUT_STRING_CALLBACK)(int videoMode, int font, int flags, const char16_t* text, int length);
 typedef int (*KORVO_SEND_TO_HOST_CALLBACK)(const char16_t* text, int length, const char16_t* sourceId, int controlFlags,
                                            int delay);
+/* Called between instructions (every 1024th, and in every wait): 0 stops the
+ * run, so a host can end a program that never ends by itself. */
+typedef int (*KORVO_IDLE_CALLBACK)(void);
 
 /* Compiler session. */
 VLT_EXPORT void* VLT_OpenKorvoCompilerSession(void);
@@ -48,6 +51,7 @@ VLT_EXPORT int VLT_KorvoProcessorEraseLineCallback(KORVO_ERASE_LINE_CALLBACK cal
 VLT_EXPORT int VLT_KorvoProcessorLogErrorCallback(KORVO_LOG_ERROR_CALLBACK callback);
 VLT_EXPORT int VLT_KorvoProcessorOutputStringCallback(KORVO_OUTPUT_STRING_CALLBACK callback);
 VLT_EXPORT int VLT_KorvoProcessorSendToHostCallback(KORVO_SEND_TO_HOST_CALLBACK callback);
+VLT_EXPORT int VLT_KorvoProcessorIdleCallback(KORVO_IDLE_CALLBACK callback);
 
 #ifdef __cplusplus
 }

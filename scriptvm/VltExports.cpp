@@ -166,4 +166,9 @@ int VLT_KorvoProcessorSendToHostCallback(KORVO_SEND_TO_HOST_CALLBACK callback)
     return SetCallback(&HPROCESSOR_SESSION::sendToHost, callback);
 }
 
+int VLT_KorvoProcessorIdleCallback(KORVO_IDLE_CALLBACK callback)
+{
+    return SetCallback(&HPROCESSOR_SESSION::idle, callback);
+}
+
 }  // extern "C"

@@ -9,6 +9,7 @@
 #include "scriptvm/VLTL.h"
 #include "workbench/ScriptDeveloperDlg.h"
 #include "workbench/ScriptTestCallbacks.h"
+#include "workbench/ScriptTestRun.h"
 #include "workbench/ScriptText.h"
 #include "workbench/ScriptWorkbenchFiles.h"
 
@@ -87,11 +88,13 @@ void CScriptDeveloperDlg::RunOnSample(const HSTRING& image)
     const HWSTRING wide = WidenScriptText(sample);
     static const char16_t kSourceId[] = u"9]Z9";
 
+    CScriptTestRun run(this);
     VLT_OpenKorvoProcessorSession();
     RegisterScriptTestCallbacks(&m_editResult);
     VLT_ProcessKorvoProgram(reinterpret_cast<const char*>(image.Buffer), static_cast<int>(image.Length), wide.Buffer,
                             static_cast<int>(wide.Length), kSourceId, 4);
     VLT_CloseKorvoProcessorSession();
+    if (run.Stopped()) m_editResult.ReplaceSel(CScriptTestRun::kStoppedText, false);
 }
 
 void CScriptDeveloperDlg::OnTest()

@@ -1,9 +1,11 @@
 #include "workbench/ScriptTestCallbacks.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
 #include "workbench/RichEditCtrl.h"
+#include "workbench/ScriptTestRun.h"
 #include "workbench/ScriptText.h"
 
 CRichEditCtrl* g_pScriptResultEdit = nullptr;
@@ -16,13 +18,19 @@ ScriptTestSleep& Sleep()
     return sleep;
 }
 
+// A wait sleeps in slices so that a long one can be stopped like a loop.
 void Wait(int milliseconds)
 {
     if (milliseconds <= 0) return;
-    if (Sleep())
+    if (Sleep()) {
         Sleep()(milliseconds);
-    else
-        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+        return;
+    }
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point end = Clock::now() + std::chrono::milliseconds(milliseconds);
+    for (Clock::time_point now = Clock::now(); now < end && CScriptTestRun::KeepGoing(); now = Clock::now())
+        std::this_thread::sleep_for(
+            std::min<Clock::duration>(end - now, std::chrono::milliseconds(CScriptTestRun::kPumpMs)));
 }
 
 void Write(const CString& text)
@@ -76,6 +84,8 @@ int ScriptTestSendToHost(const char16_t* text, int length, const char16_t*, int,
     return 1;
 }
 
+int ScriptTestIdle() { return CScriptTestRun::KeepGoing() ? 1 : 0; }
+
 void RegisterScriptTestCallbacks(CRichEditCtrl* box)
 {
     g_pScriptResultEdit = box;
@@ -85,4 +95,5 @@ void RegisterScriptTestCallbacks(CRichEditCtrl* box)
     VLT_KorvoProcessorLogErrorCallback(ScriptTestLogError);
     VLT_KorvoProcessorOutputStringCallback(ScriptTestOutputString);
     VLT_KorvoProcessorSendToHostCallback(ScriptTestSendToHost);
+    VLT_KorvoProcessorIdleCallback(ScriptTestIdle);
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The host callbacks of a test run: the script library's processor calls them
 // from inside the run, on the user-interface thread, and each writes at the
-// caret of the Result box of the window that started the run. The run blocks
-// the window while it lasts, its delays included.
+// caret of the Result box of the window that started the run. The run holds
+// the window while it lasts, its delays included, until it ends or is stopped
+// (ScriptTestRun.h).
 #include <functional>
 
 #include "scriptvm/VLTL.h"
@@ -19,6 +20,8 @@ int ScriptTestEraseLine(int x, int y);
 void ScriptTestLogError(const char16_t* message);
 int ScriptTestOutputString(int videoMode, int font, int flags, const char16_t* text, int length);
 int ScriptTestSendToHost(const char16_t* text, int length, const char16_t* sourceId, int controlFlags, int delay);
+// 0 once the run in progress has been stopped.
+int ScriptTestIdle();
 
 // Points the callbacks at box and registers them with the open processor session.
 void RegisterScriptTestCallbacks(CRichEditCtrl* box);

@@ -146,6 +146,7 @@ TEST(Library, ExportsExactlyTheVltFunctions)
         "VLT_KorvoProcessorLogErrorCallback",
         "VLT_KorvoProcessorOutputStringCallback",
         "VLT_KorvoProcessorSendToHostCallback",
+        "VLT_KorvoProcessorIdleCallback",
     };
     EXPECT_EQ(names, expected);
 }
@@ -173,6 +174,7 @@ TEST(Library, FunctionsWithoutASessionReturnZero)
     EXPECT_EQ(VLT_KorvoProcessorEraseDisplayCallback(RecordErase), 0);
     EXPECT_EQ(VLT_KorvoProcessorEraseLineCallback(nullptr), 0);
     EXPECT_EQ(VLT_KorvoProcessorOutputStringCallback(nullptr), 0);
+    EXPECT_EQ(VLT_KorvoProcessorIdleCallback(nullptr), 0);
     VLT_ProcessKorvoProgram("x", 1, u"", 0, u"", 0);
     EXPECT_EQ(size, 7);
 }
@@ -330,6 +332,46 @@ TEST(Library, ControlFlowEndToEnd)
               "End\r\n");
     EXPECT_EQ(g_seen.outputs, (Strings{"loop", "loop", "after forever", "while", "label", "counted down"}));
     EXPECT_TRUE(g_seen.log.empty()) << g_seen.log.front();
+}
+
+int g_idleCalls = 0;
+int g_idleStopAt = 0;
+int CountIdle()
+{
+    ++g_idleCalls;
+    return g_idleCalls < g_idleStopAt ? 1 : 0;
+}
+
+// A program that never ends by itself ends when the host's idle callback says
+// so, in each kind of loop, and the session runs the next program in full.
+TEST(Library, TheIdleCallbackEndsARunThatNeverEnds)
+{
+    const char* endless[] = {
+        "Int i\r\nProgram\r\nForever ( i = i + 1 )\r\nEnd\r\n",
+        "Program\r\nWhile (TRUE) ( )\r\nEnd\r\n",
+        "Int i\r\nProgram\r\nDo ( i = i + 1 ) While (TRUE)\r\nEnd\r\n",
+        "Program\r\nTop: OutputString(\"\")\r\nGoTo Top\r\nEnd\r\n",
+    };
+    for (const char* source : endless) {
+        SCOPED_TRACE(source);
+        const Compiled c = Compile(source);
+        ASSERT_TRUE(c.ok) << c.error;
+        g_seen = Seen{};
+        g_idleCalls = 0;
+        g_idleStopAt = 3;
+        ASSERT_NE(VLT_OpenKorvoProcessorSession(), nullptr);
+        EXPECT_EQ(VLT_KorvoProcessorIdleCallback(CountIdle), 1);
+        VLT_KorvoProcessorOutputStringCallback(RecordOutput);
+        VLT_ProcessKorvoProgram(c.image.data(), int(c.image.size()), u"", 0, u"", 0);
+        EXPECT_EQ(g_idleCalls, 3);
+
+        const Compiled after = Compile("Program\r\nOutputString(\"after\")\r\nEnd\r\n");
+        ASSERT_TRUE(after.ok);
+        g_seen.outputs.clear();
+        VLT_ProcessKorvoProgram(after.image.data(), int(after.image.size()), u"", 0, u"", 0);
+        EXPECT_EQ(g_seen.outputs, Strings{"after"});
+        VLT_CloseKorvoProcessorSession();
+    }
 }
 
 TEST(Library, RoutinesRunWithTheirOwnEditBuffer)

@@ -5,13 +5,19 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPushButton>
+#include <QScreen>
 #include <QTest>
+#include <QTimer>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "tests/workbench/WorkbenchFixture.h"
+#include "services/MessagePump.h"
+#include "services/qt/QtMessagePump.h"
+#include "workbench/ScriptTestRun.h"
 
 using namespace workbench_test;
 
@@ -148,6 +154,70 @@ TEST_F(DeveloperWindow, CallbacksWriteErrorsOutputsAndErasesAndWaitThroughTheSle
     const std::string result = Result(*dlg);
     EXPECT_EQ(result.size(), std::string("beforeERROR> Division by zero: IP = 00000000\r\n").size()) << result;
     EXPECT_EQ(result.substr(result.size() - 2), "\r\n");
+}
+
+// The running window, once the run has opened it.
+QWidget* RunningWindow()
+{
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->objectName() == CScriptTestRun::kWindowName && window->isVisible()) return window;
+    return nullptr;
+}
+
+// A script that never ends stops at the running window's Stop button and at
+// Esc, whether it loops or waits; the window works again afterwards and the
+// script is untouched.
+TEST_F(DeveloperWindow, ATestRunThatNeverEndsIsStoppedAndSaysSo)
+{
+    const struct {
+        const char* name;
+        const char* source;
+        bool realWaits;  // its waits sleep for real, so that they too must be stopped
+        bool byEscape;
+    } cases[] = {
+        {"a loop, Stop", "Int i\r\nProgram\r\nOutputString(\"begun\")\r\nForever ( i = i + 1 )\r\nEnd\r\n", false,
+         false},
+        {"a loop, Esc", "Program\r\nOutputString(\"begun\")\r\nWhile (TRUE) ( )\r\nEnd\r\n", false, true},
+        {"a long wait, Stop", "Program\r\nOutputString(\"begun\")\r\nWait(64000)\r\nEnd\r\n", true, false},
+    };
+    InstallQtMessagePump();
+    struct PumpBack {
+        ~PumpBack() { SetMessagePump({}); }
+    } pumpBack;
+    auto dlg = Open(1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.realWaits) SetScriptTestSleep({});
+        SetSource(*dlg, c.source);
+        bool sawWindow = false, ownerHeld = false;
+        QTimer stopper;
+        QObject::connect(&stopper, &QTimer::timeout, [&] {
+            QWidget* running = RunningWindow();
+            if (!running) return;
+            sawWindow = true;
+            ownerHeld = QApplication::activeModalWidget() == running;
+            stopper.stop();
+            if (c.byEscape)
+                QTest::keyClick(running, Qt::Key_Escape);
+            else
+                running->findChild<QPushButton*>(CScriptTestRun::kStopName)->click();
+        });
+        stopper.start(5);
+        Click(*dlg, D::IDC_TEST);
+        EXPECT_TRUE(sawWindow);
+        EXPECT_TRUE(ownerHeld);
+        EXPECT_EQ(RunningWindow(), nullptr);
+        EXPECT_EQ(Result(*dlg), std::string("begun") + CScriptTestRun::kStoppedText);
+        EXPECT_EQ(Text(dlg->m_editSource.GetWindowText()), c.source);
+        EXPECT_EQ(g_bEscapeAbort, 0);
+        EXPECT_TRUE(dlg->isVisible());
+        SetScriptTestSleep([this](int ms) { sleeps.push_back(ms); });
+    }
+    // The window runs the next script to its end.
+    SetSource(*dlg, kEcho);
+    dlg->m_editSample.SetWindowText("ok");
+    Click(*dlg, D::IDC_TEST);
+    EXPECT_EQ(Result(*dlg), "ok|");
 }
 
 TEST_F(DeveloperWindow, CursorStatusFollowsTheCaretAndTabStaysInTheTextBoxes)
@@ -309,16 +379,25 @@ TEST_F(DeveloperWindow, AFileFarLargerThanAnyScriptIsRefusedUnread)
 
 TEST_F(DeveloperWindow, ExitDestroysTheWindowAndTheNextOneOpensWhereItWas)
 {
+    // A place where most of the window shows on the test's small screen.
     auto dlg = Open(1);
-    dlg->move(300, 200);
+    dlg->move(60, 40);
     QCoreApplication::processEvents();
     Click(*dlg, IDCANCEL);
     EXPECT_FALSE(dlg->isVisible());
     EXPECT_FALSE(dlg->IsWindowOpen());
-    EXPECT_EQ(app->GetProfileInt("Settings", "VLTLDeveloperLeft", 0), 300);
-    EXPECT_EQ(app->GetProfileInt("Settings", "VLTLDeveloperTop", 0), 200);
+    EXPECT_EQ(app->GetProfileInt("Settings", "VLTLDeveloperLeft", 0), 60);
+    EXPECT_EQ(app->GetProfileInt("Settings", "VLTLDeveloperTop", 0), 40);
     auto next = Open(0);
-    EXPECT_EQ(next->pos(), QPoint(300, 200));
+    EXPECT_EQ(next->pos(), QPoint(60, 40));
+
+    // One saved off the screen (a larger one then) opens on it.
+    next->move(3000, 2000);
+    QCoreApplication::processEvents();
+    Click(*next, IDCANCEL);
+    auto third = Open(1);
+    const QRect screen = third->screen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(third->frameGeometry().topLeft()));
 }
 
 }  // namespace
