@@ -29,6 +29,7 @@
 #include "framework/gui/QtText.h"
 #include "framework/gui/WaitCursor.h"
 #include "framework/qt/WinApp.h"
+#include "framework/qt/WindowPlace.h"
 #include "strings/HString.h"
 #include "workbench/SymbolRequests.h"
 
@@ -194,6 +195,7 @@ bool CCommandCenterDlg::OnInitDialog()
         }
     }
     move(GetSettingsInt("SerCmdWndLeft", 400), GetSettingsInt("SerCmdWndTop", 100));
+    KeepOnScreen(this);
     m_nLeft = x();
     m_nTop = y();
     return true;

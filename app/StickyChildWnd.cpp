@@ -5,6 +5,7 @@
 
 #include "app/CaptureApp.h"
 #include "framework/qt/WinApp.h"
+#include "framework/qt/WindowPlace.h"
 
 namespace {
 
@@ -61,8 +62,14 @@ void CStickyChildWnd::ShowStored()
 
 void CStickyChildWnd::InitialShow()
 {
-    // The MDI area gives a window it is handed a place of its own: the stored one goes back now.
-    if (m_rcRestored.width() > 0) setGeometry(m_rcRestored);
+    // The MDI area gives a window it is handed a place of its own: the stored one
+    // goes back now, inside the area as it is on this screen.
+    if (m_rcRestored.width() > 0) {
+        QMdiArea* area = mdiArea();
+        const bool laidOut = area && area->isVisible() && !area->viewport()->size().isEmpty();
+        if (laidOut) m_rcRestored = KeptInside(m_rcRestored, area->viewport()->rect());
+        setGeometry(m_rcRestored);
+    }
     if (m_bShown) ShowStored();
     if (CView* view = GetActiveView()) view->OnInitialUpdate();
     m_bTracking = TRUE;

@@ -18,6 +18,7 @@
 #include "framework/qt/MessageBox.h"
 #include "framework/gui/QtText.h"
 #include "framework/qt/WinApp.h"
+#include "framework/qt/WindowPlace.h"
 #include "scriptvm/VLTL.h"
 #include "workbench/DialogItems.h"
 #include "workbench/ScriptTestCallbacks.h"
@@ -151,6 +152,7 @@ bool CScriptDeveloperDlg::OnInitDialog()
     if (CWinApp* app = App())
         move(app->GetProfileInt("Settings", "VLTLDeveloperLeft", 120),
              app->GetProfileInt("Settings", "VLTLDeveloperTop", 100));
+    KeepOnScreen(this);
     m_nLeft = x();
     m_nTop = y();
     raise();

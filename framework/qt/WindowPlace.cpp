@@ -50,3 +50,27 @@ void CenterOnOwner(QWidget* window, CenterFallback fallback)
     }
     window->move(place.topLeft());
 }
+
+QRect KeptInside(const QRect& place, const QRect& area)
+{
+    if (area.isEmpty() || place.isEmpty()) return place;
+    const QRect inside = area.intersected(place);
+    const qint64 insideArea = qint64(inside.width()) * inside.height();
+    if (area.contains(place.topLeft()) && 2 * insideArea >= qint64(place.width()) * place.height()) return place;
+    QRect kept(place.topLeft(), place.size().boundedTo(area.size()));
+    kept.moveLeft(std::clamp(kept.left(), area.left(), area.right() - kept.width() + 1));
+    kept.moveTop(std::clamp(kept.top(), area.top(), area.bottom() - kept.height() + 1));
+    return kept;
+}
+
+void KeepOnScreen(QWidget* window)
+{
+    if (!window) return;
+    const QRect inner = window->geometry();
+    const QRect outer = window->isVisible() ? window->frameGeometry() : inner;
+    QScreen* screen = QGuiApplication::screenAt(outer.center());
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect kept = KeptInside(outer, screen->availableGeometry());
+    if (kept != outer) window->move(kept.topLeft());
+}

@@ -9,3 +9,17 @@
 enum class CenterFallback { MainWindow, Screen };
 
 void CenterOnOwner(QWidget* window, CenterFallback fallback = CenterFallback::MainWindow);
+
+// A saved place that no longer fits the area it opens in (the screen is smaller
+// or denser than when it was saved): one whose top-left corner lies outside the
+// area, or of which less than half lies inside, is moved inside, its size kept
+// where it fits and cut to the area where it does not. Any other place stays as
+// it is (a window a little over an edge is the user's choice); an empty area
+// changes nothing.
+QRect KeptInside(const QRect& place, const QRect& area);
+
+// A top-level window moved to a saved place: kept by the same rule inside the
+// available area of the screen that holds most of it (else the primary
+// screen), by its frame once it has been shown. Its size stays: a window larger
+// than the screen shows its top-left part, title bar first.
+void KeepOnScreen(QWidget* window);

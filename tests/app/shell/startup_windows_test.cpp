@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QMdiArea>
+#include <QScreen>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -137,6 +139,38 @@ TEST_F(StartupWindows, TheScanWindowComesBackWhereAndHowItWasLeft)
     EXPECT_TRUE(scanFrame->isMaximized());
     scanFrame->showNormal();
     EXPECT_EQ(scanFrame->geometry(), place);
+}
+
+// Places saved on a larger or less dense screen (QT_SCALE_FACTOR=2 halves it)
+// come back inside the MDI area and the screen, the size kept where it fits.
+TEST_F(StartupWindows, SavedPlacesThatNoLongerFitComeBackInside)
+{
+    m_app->WriteProfileInt("Settings", "Child1Left", 2000);
+    m_app->WriteProfileInt("Settings", "Child1Top", 1500);
+    m_app->WriteProfileInt("Settings", "Child1Right", 2000 + 300);
+    m_app->WriteProfileInt("Settings", "Child1Bottom", 1500 + 200);
+    m_app->WriteProfileInt("Settings", "Child1View", 1);
+    m_app->WriteProfileInt("Settings", "SerCmdWndLeft", 5000);
+    m_app->WriteProfileInt("Settings", "SerCmdWndTop", 4000);
+    m_app->WriteProfileInt("Settings", "ViewSerialCmdWindow", 1);
+    StartUp();
+    auto* scanFrame = dynamic_cast<CStickyChildWnd*>(GetTemplateFrame(m_app->m_pScanTemplate));
+    ASSERT_NE(scanFrame, nullptr);
+    const QRect area = scanFrame->mdiArea()->viewport()->rect();
+    EXPECT_TRUE(area.contains(scanFrame->geometry()));
+    EXPECT_EQ(scanFrame->size(), QSize(300, 200));
+    ASSERT_NE(m_app->m_pCommandCenter, nullptr);
+    const QRect screen = m_app->m_pCommandCenter->screen()->availableGeometry();
+    const QRect center = m_app->m_pCommandCenter->geometry();
+    EXPECT_TRUE(screen.contains(center.topLeft())) << center.x() << "," << center.y();
+    EXPECT_GE(2 * qint64(screen.intersected(center).width()) * screen.intersected(center).height(),
+              qint64(center.width()) * center.height());
+
+    // What comes back is what the next start finds.
+    m_app->ExitInstance();
+    m_started = false;
+    MakeApp();
+    EXPECT_LE(m_app->GetProfileInt("Settings", "Child1Right", 0), area.right() + 1);
 }
 
 TEST_F(StartupWindows, ANamedFileLeavesBothWindowsClosedUntilAsked)

@@ -93,3 +93,53 @@ TEST(CenterOnOwner, AWindowStaysOnTheScreenAndItsTopLeftWinsWhenItIsTooLarge)
 }
 
 }  // namespace
+
+// A saved place from a larger or less dense screen comes back inside the area.
+TEST(KeptInside, APlaceIsMovedInsideAndCutOnlyWhereItDoesNotFit)
+{
+    const QRect area(0, 0, 800, 600);
+    const struct {
+        const char* name;
+        QRect place, kept;
+    } cases[] = {
+        {"inside stays", QRect(150, 120, 420, 300), QRect(150, 120, 420, 300)},
+        {"past the right and bottom", QRect(700, 500, 300, 200), QRect(500, 400, 300, 200)},
+        {"above and left", QRect(-50, -30, 200, 100), QRect(0, 0, 200, 100)},
+        {"larger than the area", QRect(100, 100, 1600, 1200), QRect(0, 0, 800, 600)},
+        {"wider, less than half inside", QRect(400, 50, 1000, 100), QRect(0, 50, 800, 100)},
+        {"a little over an edge stays", QRect(600, 100, 300, 200), QRect(600, 100, 300, 200)},
+        {"half inside stays", QRect(300, 50, 1000, 100), QRect(300, 50, 1000, 100)},
+        {"far off", QRect(3000, 2000, 400, 300), QRect(400, 300, 400, 300)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(KeptInside(c.place, area), c.kept);
+        // An area that does not start at the origin (a second screen, say).
+        EXPECT_EQ(KeptInside(c.place.translated(1920, 40), area.translated(1920, 40)), c.kept.translated(1920, 40));
+    }
+    EXPECT_EQ(KeptInside(QRect(5, 5, 10, 10), QRect()), QRect(5, 5, 10, 10));
+}
+
+TEST(KeepOnScreen, AWindowAtASavedPlaceOffTheScreenComesBackOnIt)
+{
+    const QRect screen = Available();
+    QWidget window;
+    window.setGeometry(QRect(screen.right() + 500, screen.bottom() + 400, 200, 100));
+    KeepOnScreen(&window);
+    EXPECT_TRUE(screen.contains(window.geometry())) << window.geometry().x() << "," << window.geometry().y();
+    EXPECT_EQ(window.size(), QSize(200, 100));
+
+    // Larger than the screen: its top-left part shows, its size stays.
+    window.setGeometry(QRect(screen.left() + 10, screen.top() + 10, screen.width() * 3, 100));
+    window.show();
+    KeepOnScreen(&window);
+    EXPECT_EQ(window.frameGeometry().left(), screen.left());
+    EXPECT_TRUE(screen.contains(window.frameGeometry().topLeft()));
+    EXPECT_EQ(window.width(), screen.width() * 3);
+
+    // A place on the screen is left alone.
+    window.setGeometry(QRect(screen.left() + 20, screen.top() + 40, 100, 80));
+    const QRect before = window.geometry();
+    KeepOnScreen(&window);
+    EXPECT_EQ(window.geometry(), before);
+}
