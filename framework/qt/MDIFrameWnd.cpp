@@ -10,9 +10,11 @@
 #include "framework/qt/ControlBar.h"
 #include "framework/qt/MainWindow.h"
 #include "framework/qt/MenuEvent.h"
+#include "framework/qt/NativeWindowGone.h"
 #include "framework/gui/QtText.h"
 #include "framework/qt/RecentFileMenu.h"
 #include "framework/qt/WinApp.h"
+#include "framework/qt/WindowListMenu.h"
 
 namespace {
 
@@ -30,6 +32,7 @@ CMDIFrameWnd::CMDIFrameWnd(QWidget* parent) : QMainWindow(parent)
     m_idleTimer.setInterval(kIdleUpdateMs);
     QObject::connect(&m_idleTimer, &QTimer::timeout, this, [this] { OnIdleUpdate(); });
     m_idleTimer.start();
+    CloseWhenNativeWindowIsDestroyed(this);
 }
 
 CMDIFrameWnd::~CMDIFrameWnd() { m_idleTimer.stop(); }
@@ -112,6 +115,7 @@ void CMDIFrameWnd::UpdatePopup(QMenu* popup)
         item->objectName().toUInt(&isCommand);
         if (isCommand) RunUpdate(item, popup);
     }
+    if (IsWindowMenu(popup)) ListWindows(popup, m_pMdiArea);
 }
 
 void CMDIFrameWnd::WatchPopup(QMenu* popup)

@@ -10,6 +10,8 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QTextCursor>
@@ -116,6 +118,57 @@ TEST_F(ShellCommands, ViewScanDataWindowHidesAndShowsTheOneWindow)
     EXPECT_TRUE(m_frame->SendCommand(ID_VIEW_SCAN_DATA));
     EXPECT_TRUE(ScanFrame()->isVisible());
     EXPECT_TRUE(Item(ID_VIEW_SCAN_DATA).checked);
+}
+
+// The Window menu lists the shown windows in the order they opened, the active
+// one checked, and picking one brings it to the front.
+TEST_F(ShellCommands, TheWindowMenuListsTheOpenWindowsAndPicksOne)
+{
+    OpenScanWindow();
+    QMdiArea* area = m_frame->MDIClient();
+    std::vector<QMdiSubWindow*> images;
+    for (const char* title : {"Image_0001.BMP", "Image_0002.BMP", "R&D.BMP"}) {
+        auto* window = area->addSubWindow(new QWidget);
+        window->setWindowTitle(title);
+        window->show();
+        images.push_back(window);
+    }
+    auto* hidden = area->addSubWindow(new QWidget);
+    hidden->setWindowTitle("hidden");
+    hidden->hide();
+    struct Closed {
+        std::vector<QMdiSubWindow*> windows;
+        ~Closed()
+        {
+            for (QMdiSubWindow* window : windows)
+                delete window;
+        }
+    } closed{{images[0], images[1], images[2], hidden}};
+    area->setActiveSubWindow(images[1]);
+
+    QMenu* windowMenu = m_frame->FindPopup(IDR_SCANTYPE, "Window");
+    ASSERT_NE(windowMenu, nullptr);
+    auto listed = [&] {
+        m_frame->UpdatePopup(windowMenu);
+        std::vector<std::string> items;
+        for (QAction* item : windowMenu->actions())
+            items.push_back(item->isSeparator() ? "-" : (item->isChecked() ? "* " : "") + item->text().toStdString());
+        return items;
+    };
+    const std::string scanTitle = ScanFrame()->windowTitle().toStdString();
+    const std::vector<std::string> expected = {
+        "&Cascade",   "&Tile",           "&Arrange Icons",    "C&lose All Windows",
+        "-",          "&1 " + scanTitle, "&2 Image_0001.BMP", "* &3 Image_0002.BMP",
+        "&4 R&&D.BMP"};
+    EXPECT_EQ(listed(), expected);
+    // Opening the menu again lists the windows again, not twice.
+    EXPECT_EQ(listed(), expected);
+
+    images[0]->showMinimized();
+    windowMenu->actions()[6]->trigger();
+    EXPECT_EQ(area->activeSubWindow(), images[0]);
+    EXPECT_FALSE(images[0]->isMinimized());
+    EXPECT_TRUE(listed()[6].rfind("* &2", 0) == 0);
 }
 
 TEST_F(ShellCommands, ViewSerialCommandWindowMakesAndDestroysTheCommandCenter)
