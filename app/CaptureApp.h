@@ -123,8 +123,11 @@ public:
     static void ZoomUpFreshPicture(CDibDoc* document);
     // A received picture goes into the first open window of its kind.
     bool ReuseImageWindow(bool evenWithNewWindow) const;
-    // A word for the user in the main window's status bar.
+    // A word for the user in the main window's status bar: a failure, which
+    // gives way to the idle text once a later picture arrives whole.
     void ShowStatusText(const CString& text);
+    void PictureArrivedWhole();
+    CString m_strFailureStatus;
     // --- end of pushed pictures ---
 
     // --- What the device library hands over (CaptureAppCallbacks.cpp) ---

@@ -27,6 +27,7 @@
 #include "imageview/TdxDoc.h"
 #include "imaging/Dib.h"
 #include "imaging/Tdx.h"
+#include "resources/StringResources.h"
 #include "services/MessagePump.h"
 #include "services/ProgressDlg.h"
 
@@ -119,7 +120,17 @@ void CCaptureApp::ZoomUpFreshPicture(CDibDoc* document)
 
 void CCaptureApp::ShowStatusText(const CString& text)
 {
+    m_strFailureStatus = text;
     if (auto* frame = dynamic_cast<CMDIFrameWnd*>(AfxGetMainWnd())) frame->SetMessageText(text);
+}
+
+void CCaptureApp::PictureArrivedWhole()
+{
+    auto* frame = dynamic_cast<CMDIFrameWnd*>(AfxGetMainWnd());
+    // Only the failure's own text goes: a later word of another part stays.
+    if (frame && !m_strFailureStatus.IsEmpty() && frame->MessageText() == m_strFailureStatus)
+        frame->SetMessageText(orv::res::LoadResourceString(orv::res::AFX_IDS_IDLEMESSAGE));
+    m_strFailureStatus.Empty();
 }
 
 BOOL CCaptureApp::ReceiveRawImagePush(int type)
@@ -179,6 +190,7 @@ BOOL CCaptureApp::ReceiveRawImagePush(int type)
     }
     if (pixels) GlobalUnlock(block.get());
     if (document) {
+        PictureArrivedWhole();
         document->m_nOriginX = header.Left;
         document->m_nOriginY = header.Top;
         document->m_nStep = header.Step;
@@ -260,5 +272,6 @@ BOOL CCaptureApp::ReceiveJpegPush()
     document->m_nOriginX = 0;
     document->m_nOriginY = 0;
     document->m_nStep = 1;
+    PictureArrivedWhole();
     return TRUE;
 }

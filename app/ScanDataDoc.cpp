@@ -31,6 +31,19 @@ void BreakAfter(CString& text, const CString& marker, int offset)
     }
 }
 
+// Where in piece a marker that begins in the text before it and ends in piece
+// ends, or -1: a CR that was one read's last byte and the LF that was the next
+// one's first end their line as a pair inside one read does.
+int EndOfSplitMarker(const CString& before, const CString& piece, const CString& marker)
+{
+    const int length = marker.GetLength();
+    const int tail = std::min(before.GetLength(), length - 1);
+    const CString joined = before.Right(tail) + piece.Left(length - 1);
+    for (int at = joined.Find(marker); at >= 0 && at < tail; at = joined.Find(marker, at + 1))
+        if (at + length > tail) return at + length - tail;
+    return -1;
+}
+
 }  // namespace
 
 bool ExpandControlCharsSetting()
@@ -44,6 +57,8 @@ void CScanDataDoc::AppendText(const CString& text) { AppendText(text, ExpandCont
 void CScanDataDoc::AppendText(const CString& text, bool expanded)
 {
     CString piece = text;
+    const int splitEnd = EndOfSplitMarker(m_strText, piece, kSpelledCrLf);
+    if (splitEnd >= 0) piece.Insert(splitEnd, "\r\n");
     BreakAfter(piece, kSpelledCrLf, 0);
     BreakAfter(piece, expanded ? CString(kSpelledAck) : CString(kAck), 1);
     if (piece.GetLength() + m_strText.GetLength() > kMaxText) m_strText = m_strText.Right(kKeptOnCap);

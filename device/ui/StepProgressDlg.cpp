@@ -1,7 +1,12 @@
 #include "device/ui/StepProgressDlg.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QProgressBar>
+#include <QScreen>
+
+#include <algorithm>
+#include <initializer_list>
 
 #include "C_MFX/DlgTempl.h"
 #include "framework/gui/QtText.h"
@@ -78,8 +83,30 @@ void CStepProgressDlg::SetPosition(int position)
 
 void CStepProgressDlg::SetStepText(int step, const CString& text)
 {
-    if (step >= 0 && step < static_cast<int>(m_StepLabels.size()))
-        m_StepLabels[static_cast<size_t>(step)]->setText(ToQString(text));
+    if (step < 0 || step >= static_cast<int>(m_StepLabels.size())) return;
+    const QString shown = ToQString(text);
+    MakeRoomFor(shown);
+    m_StepLabels[static_cast<size_t>(step)]->setText(shown);
+}
+
+// A step may name a file's size ("Writing Firmware File to Device (1474560
+// bytes)"), wider than the template's label: the window grows by the
+// difference, every label with it and the bar and status line kept centred,
+// within the screen.
+void CStepProgressDlg::MakeRoomFor(const QString& text)
+{
+    if (m_StepLabels.empty()) return;
+    const int needed = QFontMetrics(m_BoldFont).horizontalAdvance(text) + QFontMetrics(m_BoldFont).averageCharWidth();
+    int grow = needed - m_StepLabels.front()->width();
+    if (const QScreen* shown = screen())
+        grow = std::min(grow, shown->availableGeometry().width() - frameGeometry().width());
+    if (grow <= 0) return;
+    for (QLabel* label : m_StepLabels)
+        label->resize(label->width() + grow, label->height());
+    for (QWidget* centred : std::initializer_list<QWidget*>{m_pProgress, m_pStatus})
+        if (centred) centred->move(centred->x() + grow / 2, centred->y());
+    resize(width() + grow, height());
+    if (isVisible()) CenterWindow();
 }
 
 void CStepProgressDlg::SetStatusText(const CString& text) { CWidgetReport::ShowStatusText(m_pStatus, text); }

@@ -61,5 +61,8 @@ public:
     std::vector<QLabel*> m_StepLabels;
 
 private:
+    // Widens the window and its step labels so that text reads whole in bold.
+    void MakeRoomFor(const QString& text);
+
     std::optional<CWidgetReport> m_statusLine;
 };

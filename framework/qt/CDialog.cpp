@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QButtonGroup>
 #include <QRadioButton>
 #include <QScrollBar>
 
@@ -280,6 +281,54 @@ bool CDialog::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress && PreTranslateMessage(event)) return true;
     return QDialog::eventFilter(watched, event);
+}
+
+namespace {
+
+// The buttons a radio button excludes and is excluded by: its button group's,
+// else its auto-exclusive siblings.
+QList<QAbstractButton*> RadioGroupOf(QRadioButton* radio)
+{
+    if (QButtonGroup* group = radio->group()) return group->buttons();
+    QList<QAbstractButton*> group;
+    if (!radio->autoExclusive() || !radio->parentWidget()) return {radio};
+    for (QRadioButton* sibling : radio->parentWidget()->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly))
+        if (sibling->autoExclusive()) group.push_back(sibling);
+    return group;
+}
+
+bool TakesTab(const QWidget* widget, const QWidget* window)
+{
+    return (widget->focusPolicy() & Qt::TabFocus) && widget->isEnabled() && widget->isVisibleTo(window) &&
+           window->isAncestorOf(widget);
+}
+
+}  // namespace
+
+bool CDialog::focusNextPrevChild(bool next)
+{
+    QWidget* window = this->window();
+    QWidget* current = window->focusWidget();
+    if (!current) return QDialog::focusNextPrevChild(next);
+    auto* currentRadio = qobject_cast<QRadioButton*>(current);
+    const QList<QAbstractButton*> leaving = currentRadio ? RadioGroupOf(currentRadio) : QList<QAbstractButton*>();
+    QWidget* candidate = current;
+    for (;;) {
+        candidate = next ? candidate->nextInFocusChain() : candidate->previousInFocusChain();
+        if (!candidate || candidate == current) return QDialog::focusNextPrevChild(next);
+        if (!TakesTab(candidate, window)) continue;
+        auto* radio = qobject_cast<QRadioButton*>(candidate);
+        if (!radio) break;
+        if (leaving.contains(radio)) continue;
+        for (QAbstractButton* member : RadioGroupOf(radio))
+            if (member->isChecked() && TakesTab(member, window)) {
+                candidate = member;
+                break;
+            }
+        break;
+    }
+    candidate->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 void CDialog::keyPressEvent(QKeyEvent* event)

@@ -82,6 +82,10 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // Tab moves between groups as the system's dialogs do: into a group of
+    // radio buttons at its checked one, out of it past the others (the arrow
+    // keys move within it).
+    bool focusNextPrevChild(bool next) override;
 
 private:
     bool Build(const void* dialogTemplate, QWidget* parent, size_t size);

@@ -111,6 +111,26 @@ TEST_F(ScanWindow, LineBreakRules)
     }
 }
 
+// A scan's CR LF split between two reads still ends its line, wherever the
+// split falls, so two scans never share one.
+TEST_F(ScanWindow, ALineEndSplitBetweenTwoPiecesEndsTheLine)
+{
+    const std::string whole = "SCAN1[ CR][ LF]SCAN2[ CR][ LF]";
+    const std::string stored = "SCAN1[ CR][ LF]\r\nSCAN2[ CR][ LF]\r\n";
+    for (size_t split = 0; split <= whole.size(); ++split) {
+        SCOPED_TRACE(split);
+        CScanDataDoc document;
+        document.AppendText(Text(whole.substr(0, split)), true);
+        document.AppendText(Text(whole.substr(split)), true);
+        EXPECT_EQ(Bytes(document.m_strText), stored);
+    }
+    // One character a piece.
+    CScanDataDoc document;
+    for (char c : whole)
+        document.AppendText(Text(std::string(1, c)), true);
+    EXPECT_EQ(Bytes(document.m_strText), stored);
+}
+
 TEST_F(ScanWindow, SizeCapKeepsTheNewest)
 {
     CScanDataDoc document;

@@ -16,6 +16,7 @@
 #include "services/ShellWindows.h"
 #include "device/ui/DeviceWindows.h"
 #include "services/qt/QtShellServices.h"
+#include "resources/StringResources.h"
 #include "tests/app/shell/OpenShellWindows.h"
 #include "tests/app/shell/ShellImagesOnPty.h"
 #include "tests/devcomm/ImageTestSupport.h"
@@ -212,8 +213,10 @@ TEST_F(ShellPushes, JpegPushCutShortIsACorruptImage)
     const Bytes file = imagetest::ReadFile(TempJpeg());
     EXPECT_EQ(std::string(file.begin(), file.end()), cut);
 
+    // The next picture that comes whole takes the failure's word away.
     m_sim->SendBytes(devsim::ShellJpegPush(picture));
     EXPECT_TRUE(Until([&] { return Bitmaps() == 1; }));
+    EXPECT_EQ(StatusText(), orv::res::LoadResourceString(orv::res::AFX_IDS_IDLEMESSAGE));
 }
 
 }  // namespace

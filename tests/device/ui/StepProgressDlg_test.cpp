@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QKeyEvent>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QProgressBar>
 #include <memory>
 
 #include "C_MFX/DlgTempl.h"
+#include "framework/gui/QtText.h"
 #include "services/MessagePump.h"
 #include "services/OperationWindows.h"
 #include "tests/device/ui/DeviceWindowsTestMain.h"
@@ -72,6 +74,29 @@ TEST(StepProgressDlg, WindowControlsAndSteps)
     for (QLabel* label : dialog.m_StepLabels)
         EXPECT_FALSE(label->font().bold());
     SetMessagePump(std::move(previous));
+}
+
+// A step text wider than the template's label reads whole, in bold as the
+// current step: the window grows, the bar stays centred; short texts change nothing.
+TEST(StepProgressDlg, ALongStepTextWidensTheWindowToReadWhole)
+{
+    CStepProgressDlg dialog(3, nullptr);
+    const QSize templateSize = dialog.size();
+    dialog.SetStepText(0, "Erasing");
+    EXPECT_EQ(dialog.size(), templateSize);
+
+    const QString longText = QStringLiteral("Writing Firmware File to Device (1474560 bytes)");
+    dialog.SetStepText(1, FromQString(longText));
+    dialog.SetStep(1);
+    const int needed = QFontMetrics(dialog.m_BoldFont).horizontalAdvance(longText);
+    for (QLabel* label : dialog.m_StepLabels)
+        EXPECT_GE(label->width(), needed);
+    EXPECT_EQ(dialog.m_StepLabels[1]->text(), longText);
+    EXPECT_TRUE(dialog.rect().contains(dialog.m_StepLabels[1]->geometry()));
+    EXPECT_GT(dialog.width(), templateSize.width());
+    EXPECT_EQ(dialog.height(), templateSize.height());
+    const int left = dialog.m_pProgress->x(), right = dialog.width() - dialog.m_pProgress->geometry().right() - 1;
+    EXPECT_LE(std::abs(left - right), 1);
 }
 
 TEST(StepProgressDlg, CancelOnlyRecordsTheRequest)

@@ -272,3 +272,52 @@ TEST(CDialog, AStaticTextsTabsMoveToStopsEightCharactersApart)
         secondPart = inked(x);
     EXPECT_TRUE(secondPart);
 }
+
+namespace {
+
+constexpr DWORD kAutoRadio = 0x9;
+
+void Tab(QWidget& dialog, bool back = false)
+{
+    QKeyEvent tab(QEvent::KeyPress, back ? Qt::Key_Backtab : Qt::Key_Tab, back ? Qt::ShiftModifier : Qt::NoModifier);
+    QApplication::sendEvent(dialog.focusWidget(), &tab);
+}
+
+}  // namespace
+
+// Tab enters a group of radio buttons at the checked one, where Space would
+// change nothing, and leaves it past the others; Shift+Tab the same backwards.
+TEST(CDialog, TabEntersARadioGroupAtItsCheckedButton)
+{
+    CDlgTempl templ;
+    templ.SetHeader(WS_POPUP | WS_CAPTION | DS_SETFONT, 0, 0, 0, 200, 100);
+    templ.SetFont(8, u"MS Sans Serif");
+    templ.AddItem(10, 5, 100, 12, 40, WS_CHILD | WS_VISIBLE | WS_TABSTOP, kEditAtom, "before");
+    templ.AddItem(10, 20, 100, 10, 41, WS_CHILD | WS_VISIBLE | WS_GROUP | WS_TABSTOP | kAutoRadio, kButtonAtom, "None");
+    templ.AddItem(10, 31, 100, 10, 42, WS_CHILD | WS_VISIBLE | kAutoRadio, kButtonAtom, "L-V");
+    templ.AddItem(10, 42, 100, 10, 43, WS_CHILD | WS_VISIBLE | kAutoRadio, kButtonAtom, "Huffman");
+    templ.AddItem(10, 60, 100, 12, 44, WS_CHILD | WS_VISIBLE | WS_GROUP | WS_TABSTOP, kEditAtom, "after");
+    RecordingDialog dialog;
+    ASSERT_TRUE(dialog.CreateIndirect(templ.CreateTemplate(), nullptr, templ.GetTemplateSize()));
+    dialog.show();
+    auto* huffman = qobject_cast<QAbstractButton*>(dialog.GetDlgItem(43));
+    huffman->setChecked(true);
+
+    dialog.GetDlgItem(40)->setFocus();
+    Tab(dialog);
+    EXPECT_EQ(dialog.focusWidget(), huffman);
+    Tab(dialog);
+    EXPECT_EQ(dialog.focusWidget(), dialog.GetDlgItem(44));
+    Tab(dialog, true);
+    EXPECT_EQ(dialog.focusWidget(), huffman);
+    Tab(dialog, true);
+    EXPECT_EQ(dialog.focusWidget(), dialog.GetDlgItem(40));
+    EXPECT_TRUE(huffman->isChecked());
+
+    // With none checked, Tab lands on the first it meets.
+    huffman->setAutoExclusive(false);
+    huffman->setChecked(false);
+    huffman->setAutoExclusive(true);
+    Tab(dialog);
+    EXPECT_EQ(dialog.focusWidget(), dialog.GetDlgItem(41));
+}
