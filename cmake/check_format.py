@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Fails when a tracked C or C++ source differs from what clang-format makes of it.
 
-The style is the tree's .clang-format; the files are the ones git tracks (every
-source under the root when the tree is not a git checkout)."""
+The style is the tree's .clang-format as clang-format 14 writes it (another
+version formats some lines otherwise, so the check names its version and
+scripts/setup.sh installs it); the files are the ones git tracks (every source
+under the root when the tree is not a git checkout)."""
 import argparse
 import os
 import shutil
@@ -27,7 +29,7 @@ def tracked_sources(root):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--root", required=True)
-    parser.add_argument("--clang-format", default="clang-format")
+    parser.add_argument("--clang-format", default="clang-format-14")
     args = parser.parse_args()
     tool = shutil.which(args.clang_format)
     if not tool:
@@ -45,7 +47,7 @@ def main():
                 print(run.stderr)
                 return 1
     for name in bad:
-        print(f"{name}: not formatted (run: clang-format -i {name})")
+        print(f"{name}: not formatted (run: {args.clang_format} -i {name})")
     print(f"{len(files)} sources checked, {len(bad)} not formatted")
     return 1 if bad else 0
 

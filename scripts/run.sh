@@ -29,7 +29,7 @@ launcher=()
 if command -v ccache >/dev/null; then
   launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORV_SANITIZE=OFF -DORV_TESTS=OFF "${launcher[@]}" >/dev/null
+cmake --preset run -B "$build" "${launcher[@]}" >/dev/null
 cmake --build "$build" --parallel "$(nproc)" --target orv32 orv-devsim orv-regsvr ImgPaneCtrl imgread32 orv_data
 bin=$build/bin
 for program in orv32 orv-devsim orv-regsvr; do

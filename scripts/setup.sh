@@ -4,8 +4,8 @@
 set -euo pipefail
 
 packages=(
-  # toolchain
-  g++ cmake ninja-build pkg-config clang-format
+  # toolchain; the format check names its clang-format version (cmake/check_format.py)
+  g++ cmake ninja-build pkg-config clang-format-14
   libgtest-dev libgmock-dev libbenchmark-dev
   # libraries the system links
   zlib1g-dev libjpeg62-turbo-dev liblzo2-dev libtiff-dev qt6-base-dev libzxing-dev

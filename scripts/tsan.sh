@@ -12,8 +12,7 @@ launcher=()
 if command -v ccache >/dev/null; then
   launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 fi
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORV_SANITIZE=OFF -DORV_TSAN=ON \
-  -DCMAKE_COMPILE_WARNING_AS_ERROR=ON "${launcher[@]}" >/dev/null
+cmake --preset tsan -B "$build" "${launcher[@]}" >/dev/null
 tests='^(device_pty_.*|device_port_(sercomm_pty|FramingDecision)_test|device_object_device_(link|menu_transport)_test|tools_devsim_.*)$'
 mapfile -t targets < <(ninja -C "$build" -t targets all | sed -n 's/^\([A-Za-z0-9_-]*\): phony$/\1/p' | grep -E "$tests")
 cmake --build "$build" --parallel "$jobs" --target orv-devsim "${targets[@]}"
