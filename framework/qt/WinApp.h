@@ -111,7 +111,8 @@ public:
 
 private:
     CProfileStore& Profile() const;
-    // result, after the first failure has been shown.
+    // A settings write's result passed on; its first failure of the session is
+    // shown to the user, later ones only returned.
     BOOL Written(bool result);
     void SaveRecentFiles();
 
