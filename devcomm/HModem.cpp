@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "devcomm/HComm.h"
 #include "devcomm/HCommandHandler.h"
@@ -71,7 +72,7 @@ struct HeaderItems {
 // their length.
 HeaderItems ReadHeaderItems(const unsigned char* block)
 {
-    HeaderItems items;
+    HeaderItems items{};
     unsigned position = 0;
     while (position + 4 <= hm::HeaderItemBytes) {
         const unsigned tag = block[position] | (block[position + 1] << 8);
@@ -243,6 +244,41 @@ int HMODEM::Send(const unsigned char* data, unsigned int length, HSTRING* leadIn
     return TransmitBlocks(data, length, leadBytes, leadLength, waitForCompletion, useHeader, method);
 }
 
+// The sender's transfer: what goes into the blocks, and where the blocks and
+// their answers stand.
+struct HMODEM::Outgoing {
+    const unsigned char* data;  // the caller's bytes, counted by the header's uncompressed length
+    unsigned length;
+    const unsigned char* bytes;  // what goes into the blocks: data or a shorter compressed copy
+    unsigned count;
+    int method;
+    bool smallOnly;
+    // A receiver that takes no header gets the data uncompressed, in the plain
+    // mode: no pipelining, and after an error the sender waits for it instead
+    // of sending the recovery byte.
+    bool plain;
+    unsigned padded = 0;
+    int result = hm::ResultSuccess;
+    // The data phase: firstUnanswered is the first unanswered block, next the
+    // next to write; the sender runs at most one block ahead of the answers,
+    // and it counts answers, not block numbers.
+    bool pipelining = false;
+    unsigned next = 1, firstUnanswered = 1;
+    unsigned writeOffset = 0, answeredOffset = 0;
+    unsigned toWrite = 0, unanswered = 0;
+    unsigned retries = 0, blockSize = 0;
+    bool receiverEnded = false, stopped = false;
+    RetryText text{};
+    unsigned char block[3 + hm::LargeBlock + 2]{};
+
+    void TakeBackUncompressed()
+    {
+        bytes = data;
+        count = length;
+        method = 0;
+    }
+};
+
 int HMODEM::TransmitBlocks(const unsigned char* data, unsigned int length, const unsigned char* leadIn,
                            unsigned int leadInLength, bool waitForCompletion, bool useHeader, int method)
 {
@@ -251,250 +287,267 @@ int HMODEM::TransmitBlocks(const unsigned char* data, unsigned int length, const
     if (!Link) return hm::ResultNoData;
     LinkLost = false;
 
-    // What goes into the blocks: the caller's bytes, or a shorter compressed copy.
     HSTRING copy(kWorkBytes, true);
-    const unsigned char* bytes = data;
-    unsigned count = length;
+    Outgoing out{.data = data,
+                 .length = length,
+                 .bytes = data,
+                 .count = length,
+                 .method = method,
+                 .smallOnly = SmallBlocksOnly,
+                 .plain = !useHeader};
     if (method != 0) {
-        bool compressed = false;
         if (useHeader && copy.Copy(data, length) && CompressString(&copy, method) && copy.Length < length) {
-            compressed = true;
-            bytes = copy.Buffer;
-            count = copy.Length;
+            out.bytes = copy.Buffer;
+            out.count = copy.Length;
+        } else {
+            out.method = 0;
         }
-        if (!compressed) method = 0;
     }
-    auto takeBackUncompressed = [&] {
-        bytes = data;
-        count = length;
-        method = 0;
-    };
 
     if (Handler) Handler->WakeupDevice();
     Link->FlushReadBuffer();
     if (leadIn && leadInLength > 0) WriteBytes(leadIn, leadInLength);
+    if (const std::optional<int> ended = AwaitStart(length)) return *ended;
+    if (Status) Status->DownloadStartingHandler();
+    out.padded = PaddedTotal(out.count, out.smallOnly);
+    if (useHeader && !OfferHeader(out)) return hm::ResultEscaped;
+    if (out.count == 0) return out.result;
+    if (!SendData(out)) return out.result;
+    return SendEnd(out, waitForCompletion);
+}
 
-    // The receiver's start byte.
+// <- 'C' within StartWaitSeconds; the transfer's result when it ends here.
+std::optional<int> HMODEM::AwaitStart(unsigned int total)
+{
+    auto end = [this](int result) {
+        Link->FlushWriteBuffer();
+        Link->HCommSleep(kEndSleepMs);
+        return result;
+    };
     Link->ZeroElapsedTime();
-    bool started = false;
     while (!LinkLost && Link->ElapsedTime() < StartWaitSeconds) {
         unsigned char byte;
         if (ReadByte(ByteTimeoutMs, &byte)) {
-            if (byte == hm::Start) {
-                started = true;
-                break;
-            }
-            if (byte == wire::ESC) {
-                Link->FlushWriteBuffer();
-                Link->HCommSleep(kEndSleepMs);
-                return hm::ResultEscaped;
-            }
+            if (byte == hm::Start) return std::nullopt;
+            if (byte == wire::ESC) return end(hm::ResultEscaped);
         }
-        if (Status && !Status->MayContinue(0, length)) {
+        if (Status && !Status->MayContinue(0, total)) {
             Abort();
-            Link->FlushWriteBuffer();
-            Link->HCommSleep(kEndSleepMs);
-            return hm::ResultStopped;
+            return end(hm::ResultStopped);
         }
     }
-    if (!started) {
+    return end(hm::ResultNoStart);
+}
+
+// 0x00 ->, <- ACK, header(128) CRC(2) ->, <- ACK; a refusal of either sends
+// the data plain. False when the receiver escaped.
+bool HMODEM::OfferHeader(Outgoing& out)
+{
+    Link->FlushReadBuffer();
+    WriteByte(hm::LeadByte);
+    int answer = WaitForResponse(AnswerWaitSeconds, out.padded);
+    if (answer == hm::ResultEscaped) return false;
+    if (answer == hm::ResponseAck) {
+        unsigned char header[hm::HeaderBlockBytes] = {};
+        PutItem(header, hm::TagPaddedTotal, out.padded);
+        PutItem(header + 8, hm::TagUncompressedLength, out.length);
+        PutItem(header + 16, hm::TagMethod, static_cast<uint32_t>(out.method));
+        PutItem(header + 24, hm::TagOptions, 1);
+        const unsigned crc = CalculateCrc16(header, hm::HeaderItemBytes);
+        header[128] = static_cast<unsigned char>(crc >> 8);
+        header[129] = static_cast<unsigned char>(crc);
+        Link->FlushReadBuffer();
+        WriteBytes(header, sizeof header);
+        answer = WaitForResponse(AnswerWaitSeconds, out.padded);
+        if (answer == hm::ResultEscaped) return false;
+        if (answer == hm::ResponseAck) return true;
+        out.TakeBackUncompressed();
+        out.padded = PaddedTotal(out.count, out.smallOnly);
         Link->FlushWriteBuffer();
         Link->HCommSleep(kEndSleepMs);
-        return hm::ResultNoStart;
-    }
-
-    if (Status) Status->DownloadStartingHandler();
-    bool smallOnly = SmallBlocksOnly;
-    unsigned padded = PaddedTotal(count, smallOnly);
-
-    // The header, when the receiver takes one. A receiver that does not gets
-    // the data uncompressed, in the plain mode: no pipelining, and after an
-    // error the sender waits for it instead of sending the recovery byte.
-    int result = hm::ResultSuccess;
-    bool plain = !useHeader;
-    if (useHeader) {
-        Link->FlushReadBuffer();
-        WriteByte(hm::LeadByte);
-        int answer = WaitForResponse(AnswerWaitSeconds, padded);
-        if (answer == hm::ResultEscaped) return hm::ResultEscaped;
-        if (answer == hm::ResponseAck) {
-            unsigned char header[hm::HeaderBlockBytes] = {};
-            PutItem(header, hm::TagPaddedTotal, padded);
-            PutItem(header + 8, hm::TagUncompressedLength, length);
-            PutItem(header + 16, hm::TagMethod, static_cast<uint32_t>(method));
-            PutItem(header + 24, hm::TagOptions, 1);
-            const unsigned crc = CalculateCrc16(header, hm::HeaderItemBytes);
-            header[128] = static_cast<unsigned char>(crc >> 8);
-            header[129] = static_cast<unsigned char>(crc);
-            Link->FlushReadBuffer();
-            WriteBytes(header, sizeof header);
-            answer = WaitForResponse(AnswerWaitSeconds, padded);
-            if (answer == hm::ResultEscaped) return hm::ResultEscaped;
-            if (answer != hm::ResponseAck) {
-                if (method != 0) takeBackUncompressed();
-                padded = PaddedTotal(count, smallOnly);
-                Link->FlushWriteBuffer();
-                Link->HCommSleep(kEndSleepMs);
-                result = hm::ResultHeaderRefused;
-                plain = true;
-            }
-        } else {
-            if (method != 0) takeBackUncompressed();
-            padded = PaddedTotal(count, smallOnly);
-            unsigned char ignored;
-            while (ReadByte(ByteTimeoutMs, &ignored)) {
-            }
-            plain = true;
+        out.result = hm::ResultHeaderRefused;
+    } else {
+        out.TakeBackUncompressed();
+        out.padded = PaddedTotal(out.count, out.smallOnly);
+        unsigned char ignored;
+        while (ReadByte(ByteTimeoutMs, &ignored)) {
         }
     }
+    out.plain = true;
+    return true;
+}
 
-    // Data phase. a is the first unanswered block, n the next to write; the
-    // sender runs at most one block ahead of the answers, and it counts
-    // answers, not block numbers.
-    if (count == 0) return result;
-    bool pipelining = Pipelining && !plain;
-    unsigned next = 1, firstUnanswered = 1;
-    unsigned writeOffset = 0, answeredOffset = 0;
-    unsigned toWrite = count, unanswered = count;
-    unsigned retries = 0, blockSize = 0;
-    bool receiverEnded = false, stopped = false;
-    RetryText text;
-    unsigned char block[3 + hm::LargeBlock + 2];
-
-    auto stop = [&] {
-        Abort();
-        result = hm::ResultStopped;
-        stopped = true;
-    };
-
+// SOH|STX n ~n data CRC ->, <- ACK|NAK, one block ahead when pipelining.
+// False when the transfer ended before every block was answered.
+bool HMODEM::SendData(Outgoing& out)
+{
+    out.pipelining = Pipelining && !out.plain;
+    out.toWrite = out.unanswered = out.count;
     for (;;) {
-        if (receiverEnded || stopped) break;
-        if (toWrite != 0) {
-            if (toWrite <= hm::SmallBlock || smallOnly) {
-                blockSize = hm::SmallBlock;
-                toWrite = std::max(toWrite, hm::SmallBlock);
-            } else {
-                blockSize = hm::LargeBlock;
-                toWrite = std::max(toWrite, hm::LargeBlock);
-            }
-            const unsigned number = next & 0xFF;
-            block[0] = blockSize == hm::SmallBlock ? wire::SOH : wire::STX;
-            block[1] = static_cast<unsigned char>(number);
-            block[2] = static_cast<unsigned char>(255 - number);
-            const unsigned available = writeOffset < count ? count - writeOffset : 0;
-            const unsigned used = std::min(available, blockSize);
-            if (used > 0) std::memcpy(block + 3, bytes + writeOffset, used);
-            std::memset(block + 3 + used, 0, blockSize - used);
-            const unsigned crc = CalculateCrc16(block + 3, static_cast<int>(blockSize));
-            block[3 + blockSize] = static_cast<unsigned char>(crc >> 8);
-            block[4 + blockSize] = static_cast<unsigned char>(crc);
-            WriteBytes(block, blockSize + 5);
-        }
-        if (Status && !Status->MayContinue(0, padded)) {
-            stop();
+        if (out.receiverEnded || out.stopped) break;
+        if (out.toWrite != 0) WriteBlock(out);
+        if (Status && !Status->MayContinue(0, out.padded)) {
+            StopSending(out);
             break;
         }
-        if (next <= firstUnanswered && pipelining && retries == 0 && toWrite != 0) {
-            toWrite = SubtractToZero(toWrite, blockSize);
-            ++next;
-            writeOffset += blockSize;
+        if (out.next <= out.firstUnanswered && out.pipelining && out.retries == 0 && out.toWrite != 0) {
+            out.toWrite = SubtractToZero(out.toWrite, out.blockSize);
+            ++out.next;
+            out.writeOffset += out.blockSize;
             continue;
         }
-
-        const int answer = WaitForResponse(AnswerWaitSeconds, padded);
-        const unsigned step = smallOnly ? hm::SmallBlock : hm::LargeBlock;
+        const int answer = WaitForResponse(AnswerWaitSeconds, out.padded);
         if (answer == hm::ResponseAck) {
-            unanswered = SubtractToZero(unanswered, step);
-            ++firstUnanswered;
-            if (next <= firstUnanswered) {
-                toWrite = SubtractToZero(toWrite, blockSize);
-                ++next;
-                answeredOffset += step;
-                writeOffset += blockSize;
-            }
-            retries = 0;
-            result = hm::ResultSuccess;
-            if (Status && !Status->MayContinue(blockSize, padded)) {
-                stop();
-                break;
-            }
-            if (unanswered == 0) break;
+            if (!TakeAck(out)) break;
             continue;
         }
-        if (answer == hm::ResponseNak) {
-            ++retries;
-            text.Set("Receiver NAKed; retry #%d\r\n", retries);
-            result = hm::ResultNaked;
-        } else if (answer == hm::ResultEscaped) {
-            // The receiver has given up; nothing it would still answer.
-            result = hm::ResultEscaped;
-            receiverEnded = true;
-            break;
-        } else if (answer == hm::ResultStopped) {
-            result = hm::ResultStopped;
-            stopped = true;
-            break;
-        } else if (LinkLost) {
-            // No line to retry on: given up as after a silent receiver, at once.
-            result = hm::ResultTimeout;
-            stopped = true;
-            break;
-        } else {
-            ++retries;
-            text.Set("Receiver is unresponsive; retry #%d\r\n", retries);
-            result = hm::ResultTimeout;
-            Link->FlushWriteBuffer();
-        }
-
-        // Retry: back to the first unanswered block.
-        if (PipeliningOffAfterError) pipelining = false;
-        next = firstUnanswered;
-        toWrite = unanswered;
-        writeOffset = answeredOffset;
-        Warn(text.Get());
-        if (retries >= RetryLimit) {
-            GiveUp();
-            stopped = true;
-            break;
-        }
-        if (SmallBlocksOnLastRetry && !smallOnly && retries + 1 >= RetryLimit) {
-            smallOnly = true;
-            if (retries > 1) --retries;
-        }
-        int last = 0;
-        for (unsigned attempt = 0; attempt < kResynchronisations; ++attempt) {
-            if (!plain) {
-                Link->FlushReadBuffer();
-                WriteByte(hm::Recovery);
-            }
-            last = WaitForResponse(AnswerWaitSeconds, padded);
-            if (last == hm::ResponseAck || last == hm::ResultStopped) break;
-            if (plain ? (last == hm::ResultEscaped || last == hm::ResponseNak)
-                      : (last == hm::ResultEscaped || last == hm::ResponseTimeout))
-                break;
-        }
-        if (last == hm::ResultStopped) {
-            result = hm::ResultStopped;
-            stopped = true;
-            break;
-        }
-        if (last != hm::ResponseAck && last != hm::ResponseNak) {
-            GiveUp();
-            stopped = true;
-            break;
-        }
-        if (unanswered == 0) break;
+        if (!CountFailure(out, answer) || !Resynchronise(out)) break;
     }
-    if (stopped || receiverEnded || unanswered != 0) return result;
+    return !out.stopped && !out.receiverEnded && out.unanswered == 0;
+}
 
-    // End of data: EOT, repeated once when the receiver NAKs the first.
+// The next block from writeOffset, its tail zero-filled.
+void HMODEM::WriteBlock(Outgoing& out)
+{
+    if (out.toWrite <= hm::SmallBlock || out.smallOnly) {
+        out.blockSize = hm::SmallBlock;
+        out.toWrite = std::max(out.toWrite, hm::SmallBlock);
+    } else {
+        out.blockSize = hm::LargeBlock;
+        out.toWrite = std::max(out.toWrite, hm::LargeBlock);
+    }
+    unsigned char* block = out.block;
+    const unsigned size = out.blockSize;
+    const unsigned number = out.next & 0xFF;
+    block[0] = size == hm::SmallBlock ? wire::SOH : wire::STX;
+    block[1] = static_cast<unsigned char>(number);
+    block[2] = static_cast<unsigned char>(255 - number);
+    const unsigned available = out.writeOffset < out.count ? out.count - out.writeOffset : 0;
+    const unsigned used = std::min(available, size);
+    if (used > 0) std::memcpy(block + 3, out.bytes + out.writeOffset, used);
+    std::memset(block + 3 + used, 0, size - used);
+    const unsigned crc = CalculateCrc16(block + 3, static_cast<int>(size));
+    block[3 + size] = static_cast<unsigned char>(crc >> 8);
+    block[4 + size] = static_cast<unsigned char>(crc);
+    WriteBytes(block, size + 5);
+}
+
+// <- ACK: the first unanswered block is through. False when every block is,
+// or the user stopped.
+bool HMODEM::TakeAck(Outgoing& out)
+{
+    const unsigned step = out.smallOnly ? hm::SmallBlock : hm::LargeBlock;
+    out.unanswered = SubtractToZero(out.unanswered, step);
+    ++out.firstUnanswered;
+    if (out.next <= out.firstUnanswered) {
+        out.toWrite = SubtractToZero(out.toWrite, out.blockSize);
+        ++out.next;
+        out.answeredOffset += step;
+        out.writeOffset += out.blockSize;
+    }
+    out.retries = 0;
+    out.result = hm::ResultSuccess;
+    if (Status && !Status->MayContinue(out.blockSize, out.padded)) {
+        StopSending(out);
+        return false;
+    }
+    return out.unanswered != 0;
+}
+
+// <- NAK, ESC or nothing: a retry, or the end of the transfer (false).
+bool HMODEM::CountFailure(Outgoing& out, int answer)
+{
+    if (answer == hm::ResponseNak) {
+        ++out.retries;
+        out.text.Set("Receiver NAKed; retry #%d\r\n", out.retries);
+        out.result = hm::ResultNaked;
+        return true;
+    }
+    if (answer == hm::ResultEscaped) {
+        // The receiver has given up; nothing it would still answer.
+        out.result = hm::ResultEscaped;
+        out.receiverEnded = true;
+        return false;
+    }
+    if (answer == hm::ResultStopped) {
+        out.result = hm::ResultStopped;
+        out.stopped = true;
+        return false;
+    }
+    if (LinkLost) {
+        // No line to retry on: given up as after a silent receiver, at once.
+        out.result = hm::ResultTimeout;
+        out.stopped = true;
+        return false;
+    }
+    ++out.retries;
+    out.text.Set("Receiver is unresponsive; retry #%d\r\n", out.retries);
+    out.result = hm::ResultTimeout;
+    Link->FlushWriteBuffer();
+    return true;
+}
+
+// 0x03 ->, <- ACK: back to the first unanswered block (plain: the receiver's
+// own answer is awaited). False when the transfer ends here.
+bool HMODEM::Resynchronise(Outgoing& out)
+{
+    if (PipeliningOffAfterError) out.pipelining = false;
+    out.next = out.firstUnanswered;
+    out.toWrite = out.unanswered;
+    out.writeOffset = out.answeredOffset;
+    Warn(out.text.Get());
+    if (out.retries >= RetryLimit) {
+        GiveUp();
+        out.stopped = true;
+        return false;
+    }
+    if (SmallBlocksOnLastRetry && !out.smallOnly && out.retries + 1 >= RetryLimit) {
+        out.smallOnly = true;
+        if (out.retries > 1) --out.retries;
+    }
+    int last = 0;
+    for (unsigned attempt = 0; attempt < kResynchronisations; ++attempt) {
+        if (!out.plain) {
+            Link->FlushReadBuffer();
+            WriteByte(hm::Recovery);
+        }
+        last = WaitForResponse(AnswerWaitSeconds, out.padded);
+        if (last == hm::ResponseAck || last == hm::ResultStopped) break;
+        if (out.plain ? (last == hm::ResultEscaped || last == hm::ResponseNak)
+                      : (last == hm::ResultEscaped || last == hm::ResponseTimeout))
+            break;
+    }
+    if (last == hm::ResultStopped) {
+        out.result = hm::ResultStopped;
+        out.stopped = true;
+        return false;
+    }
+    if (last != hm::ResponseAck && last != hm::ResponseNak) {
+        GiveUp();
+        out.stopped = true;
+        return false;
+    }
+    return out.unanswered != 0;
+}
+
+void HMODEM::StopSending(Outgoing& out)
+{
+    Abort();
+    out.result = hm::ResultStopped;
+    out.stopped = true;
+}
+
+// EOT ->, <- ACK (EOT again after a NAK), then <- ACK of the receiver's
+// completion when waited for.
+int HMODEM::SendEnd(Outgoing& out, bool waitForCompletion)
+{
     const unsigned endWait = waitForCompletion ? CompletionWaitSeconds : AnswerWaitSeconds;
     WriteByte(wire::EOT);
-    if (Status) Status->SetProgressLevel(static_cast<int>(padded));
-    int answer = WaitForResponse(endWait, padded);
+    if (Status) Status->SetProgressLevel(static_cast<int>(out.padded));
+    int answer = WaitForResponse(endWait, out.padded);
     if (answer == hm::ResponseNak) {
         WriteByte(wire::EOT);
-        answer = WaitForResponse(endWait, padded);
+        answer = WaitForResponse(endWait, out.padded);
     }
     if (Status) Status->DownloadFinishHandler();
     if (answer != hm::ResponseAck) {
@@ -502,12 +555,31 @@ int HMODEM::TransmitBlocks(const unsigned char* data, unsigned int length, const
         return hm::ResultTimeout;
     }
     if (!waitForCompletion) return hm::ResultSuccess;
-    if (WaitForResponse(CompletionWaitSeconds, padded) == hm::ResponseAck) return hm::ResultSuccess;
+    if (WaitForResponse(CompletionWaitSeconds, out.padded) == hm::ResponseAck) return hm::ResultSuccess;
     Link->FlushWriteBuffer();
     return hm::ResultNotConfirmed;
 }
 
 // Receiver -----------------------------------------------------------------------
+
+// The receiver's transfer: the header's items and where the blocks stand.
+struct HMODEM::Incoming {
+    HSTRING* data;
+    unsigned maximum;  // data's room, raised when a growing string makes more
+    unsigned callerMaximum;
+    HeaderItems items{};
+    bool lengthKnown = false;  // a header was accepted far enough to read its items
+    unsigned char held = 0;    // the byte that answered the start, read again by the data phase
+    bool haveHeld = true;
+    int result = hm::ResultSuccess;
+    bool finished = false, stopped = false;
+    RetryText text{};
+    HSTRING work{kWorkBytes, false};
+    HSTRING piece{kWorkBytes, false};
+    unsigned expected = 1;
+    unsigned retries = 0, accepted = 0;
+    unsigned lastSize = 0, sizeBefore = 0;  // the last two accepted blocks, 0 when not held
+};
 
 int HMODEM::Receive(HSTRING* data, unsigned int maximum)
 {
@@ -519,15 +591,23 @@ int HMODEM::ReceiveBlocks(HSTRING* data, unsigned int maximum)
 {
     AnnouncedLength = 0;
     LinkLost = false;
-    HeaderItems items;
-    bool lengthKnown = false;  // a header was accepted far enough to read its items
     data->Length = 0;
     if (data->Buffer && data->MaximumSize() > 0) data->Buffer[0] = 0;
-    const unsigned callerMaximum = maximum;
-    maximum = std::min(maximum, data->MaximumSize());
+    Incoming in{.data = data, .maximum = std::min(maximum, data->MaximumSize()), .callerMaximum = maximum};
+    if (const std::optional<int> ended = RequestStart(in)) return *ended;
+    if (in.held == hm::LeadByte) {
+        in.haveHeld = false;
+        if (const std::optional<int> ended = ReceiveHeader(in)) return *ended;
+    }
+    ReceiveData(in);
+    if (in.stopped) in.result = hm::ResultStopped;
+    return Restore(in);
+}
 
-    // Start: 'C' until the sender answers.
-    unsigned char held = 0;
+// 'C' ->, <- SOH|STX|0x00, at most kMaximumStartRequests times (<- EOT: no
+// data, ACK ->); the transfer's result when it ends here.
+std::optional<int> HMODEM::RequestStart(Incoming& in)
+{
     for (unsigned failed = 0;;) {
         WriteByte(hm::Start);
         unsigned char byte;
@@ -538,8 +618,8 @@ int HMODEM::ReceiveBlocks(HSTRING* data, unsigned int maximum)
             }
             if (byte == wire::ESC) return hm::ResultEscaped;
             if (byte == wire::SOH || byte == wire::STX || byte == hm::LeadByte) {
-                held = byte;
-                break;
+                in.held = byte;
+                return std::nullopt;
             }
         }
         if (++failed >= kMaximumStartRequests) {
@@ -547,295 +627,329 @@ int HMODEM::ReceiveBlocks(HSTRING* data, unsigned int maximum)
             return hm::ResultBadBlockStart;
         }
     }
+}
 
-    RetryText text;
-    int result = hm::ResultSuccess;
-    bool finished = false, stopped = false;
-    bool haveHeld = true;
-    HSTRING work(kWorkBytes, false);
-    HSTRING piece(kWorkBytes, false);
-
-    auto mayContinue = [&](unsigned done) { return !Status || Status->MayContinue(done, AnnouncedLength); };
-    // A stop between the reads of a block: ESC, and the input goes.
-    auto stopHere = [&] {
+// ACK ->, <- header(128) CRC(2), ACK -> (NAK: the sender goes on plain,
+// uncompressed); the transfer's result when it ends here.
+std::optional<int> HMODEM::ReceiveHeader(Incoming& in)
+{
+    WriteByte(wire::ACK);
+    if (!ReadWork(in, hm::HeaderBlockBytes)) {
+        Drain(kLeadPieceBytes, ByteTimeoutMs);
         WriteByte(wire::ESC);
-        Link->HCommSleep(kEndSleepMs);
-        Link->FlushReadBuffer();
-        stopped = true;
-    };
-
-    if (held == hm::LeadByte) {
-        haveHeld = false;
-        WriteByte(wire::ACK);
-        work.Length = 0;
-        bool userStop = false;
-        while (work.Length < hm::HeaderBlockBytes) {
-            if (!mayContinue(0)) {
-                userStop = true;
-                break;
-            }
-            if (!ReadBytes(&piece, hm::HeaderBlockBytes - work.Length, ByteTimeoutMs)) break;
-            work.Append(piece.Buffer, piece.Length);
-        }
-        if (userStop) {
-            Drain(kLeadPieceBytes, ByteTimeoutMs);
-            WriteByte(wire::ESC);
-            stopped = true;
-        } else if (work.Length < hm::HeaderBlockBytes) {
-            text.Set("Failed to read full header : bytes read = %d\r\n", int(work.Length));
-            Warn(text.Get());
-            result = hm::ResultShortData;
-            Drain(kLeadPieceBytes, ByteTimeoutMs);
-            WriteByte(wire::NAK);
-        } else {
-            const unsigned sent = ReceivedCrc(work.Buffer + hm::HeaderItemBytes);
-            const unsigned computed = CalculateCrc16(work.Buffer, hm::HeaderItemBytes);
-            if (sent != computed) {
-                text.Set("CRC mismatch (%X sent vs. %X) on header block\r\n", sent, computed);
-                Warn(text.Get());
-                result = hm::ResultBadCrc;
-                WriteByte(wire::NAK);
-            } else {
-                items = ReadHeaderItems(work.Buffer);
-                lengthKnown = true;
-                AnnouncedLength = items.announced;
-                if (items.announced > maximum || items.uncompressed > maximum) {
-                    const unsigned need = std::max(items.announced, items.uncompressed);
-                    const uint64_t room = std::min<uint64_t>(uint64_t(need) + 1024, callerMaximum);
-                    // A growing string makes room, but never beyond the caller's maximum.
-                    if (need <= callerMaximum && data->AutoResize(static_cast<unsigned>(room)) &&
-                        data->MaximumSize() >= room) {
-                        maximum = static_cast<unsigned>(room);
-                    } else {
-                        const unsigned limit = need <= callerMaximum ? maximum : callerMaximum;
-                        text.Set("%d bytes of decompressed data too large for %d byte buffer\r\n", int(need),
-                                 int(limit));
-                        Warn(text.Get());
-                        WriteByte(wire::ESC);
-                        return hm::ResultTooLarge;
-                    }
-                }
-                if (items.method <= unsigned(hm::MaximumMethod)) {
-                    WriteByte(wire::ACK);
-                } else {
-                    AnnouncedLength = std::max(AnnouncedLength, items.uncompressed);
-                    text.Set("Compression mode %d not recognized by receiver\r\n", int(items.method));
-                    Warn(text.Get());
-                    items.method = 0;
-                    result = hm::ResultBadMethod;
-                    WriteByte(wire::NAK);
-                }
-            }
-        }
-        // After a NAK the sender goes on in the plain mode, uncompressed.
+        in.stopped = true;
+        return std::nullopt;
     }
+    if (in.work.Length < hm::HeaderBlockBytes) {
+        in.text.Set("Failed to read full header : bytes read = %d\r\n", int(in.work.Length));
+        Warn(in.text.Get());
+        in.result = hm::ResultShortData;
+        Drain(kLeadPieceBytes, ByteTimeoutMs);
+        WriteByte(wire::NAK);
+        return std::nullopt;
+    }
+    const unsigned sent = ReceivedCrc(in.work.Buffer + hm::HeaderItemBytes);
+    const unsigned computed = CalculateCrc16(in.work.Buffer, hm::HeaderItemBytes);
+    if (sent != computed) {
+        in.text.Set("CRC mismatch (%X sent vs. %X) on header block\r\n", sent, computed);
+        Warn(in.text.Get());
+        in.result = hm::ResultBadCrc;
+        WriteByte(wire::NAK);
+        return std::nullopt;
+    }
+    in.items = ReadHeaderItems(in.work.Buffer);
+    in.lengthKnown = true;
+    AnnouncedLength = in.items.announced;
+    if ((in.items.announced > in.maximum || in.items.uncompressed > in.maximum) && !MakeRoom(in)) {
+        WriteByte(wire::ESC);
+        return hm::ResultTooLarge;
+    }
+    if (in.items.method <= unsigned(hm::MaximumMethod)) {
+        WriteByte(wire::ACK);
+    } else {
+        AnnouncedLength = std::max(AnnouncedLength, in.items.uncompressed);
+        in.text.Set("Compression mode %d not recognized by receiver\r\n", int(in.items.method));
+        Warn(in.text.Get());
+        in.items.method = 0;
+        in.result = hm::ResultBadMethod;
+        WriteByte(wire::NAK);
+    }
+    return std::nullopt;
+}
 
-    // Data phase.
-    unsigned expected = 1;
-    unsigned retries = 0, accepted = 0;
-    unsigned lastSize = 0, sizeBefore = 0;  // the last two accepted blocks, 0 when not held
-    while (!finished && !stopped) {
+// A growing string makes room for what the header announces, but never
+// beyond the caller's maximum. False, warned, when there is none.
+bool HMODEM::MakeRoom(Incoming& in)
+{
+    const unsigned need = std::max(in.items.announced, in.items.uncompressed);
+    const uint64_t room = std::min<uint64_t>(uint64_t(need) + 1024, in.callerMaximum);
+    if (need <= in.callerMaximum && in.data->AutoResize(static_cast<unsigned>(room)) &&
+        in.data->MaximumSize() >= room) {
+        in.maximum = static_cast<unsigned>(room);
+        return true;
+    }
+    const unsigned limit = need <= in.callerMaximum ? in.maximum : in.callerMaximum;
+    in.text.Set("%d bytes of decompressed data too large for %d byte buffer\r\n", int(need), int(limit));
+    Warn(in.text.Get());
+    return false;
+}
+
+// <- SOH|STX n ~n data CRC, ACK|NAK ->, until <- EOT, ACK -> (options bit 0:
+// NAK -> first, <- EOT again), ESC, or RetryLimit failures of one block.
+void HMODEM::ReceiveData(Incoming& in)
+{
+    while (!in.finished && !in.stopped) {
         // A side that stops says so, so the sender does not write into the void.
-        if (!mayContinue(0)) {
-            stopHere();
+        if (!MayGoOn(0)) {
+            StopReceiving(in);
             break;
         }
-        unsigned char byte = held;
-        const bool got = haveHeld || ReadByte(ByteTimeoutMs, &byte);
-        haveHeld = false;
-        const unsigned wireExpected = expected & 0xFF;
+        unsigned char byte = in.held;
+        const bool got = in.haveHeld || ReadByte(ByteTimeoutMs, &byte);
+        in.haveHeld = false;
+        const unsigned wireExpected = in.expected & 0xFF;
 
-        if (!got && lengthKnown && accepted == 0 && items.announced == 0 && items.uncompressed == 0 &&
-            result == hm::ResultSuccess) {
+        if (!got && in.lengthKnown && in.accepted == 0 && in.items.announced == 0 && in.items.uncompressed == 0 &&
+            in.result == hm::ResultSuccess) {
             // A header that announced nothing: the sender has no block to send.
-            finished = true;
+            in.finished = true;
         } else if (!got) {
-            ++retries;
-            text.Set("Failed to read block size (%d bytes); retry #%d : block #%d\r\n", 0, retries, wireExpected);
-            result = hm::ResultNoBlockStart;
+            ++in.retries;
+            in.text.Set("Failed to read block size (%d bytes); retry #%d : block #%d\r\n", 0, in.retries, wireExpected);
+            in.result = hm::ResultNoBlockStart;
         } else if (byte == wire::EOT) {
-            if (items.options & 1) {
-                Drain(kLeadPieceBytes, kDrainPieceMs);
-                WriteByte(wire::NAK);
-                unsigned char again;
-                if (ReadByte(2 * ByteTimeoutMs, &again) && again == wire::EOT) {
-                    WriteByte(wire::ACK);
-                    result = hm::ResultSuccess;
-                    finished = true;
-                } else {
-                    ++retries;
-                }
-            } else {
-                WriteByte(wire::ACK);
-                result = hm::ResultSuccess;
-                finished = true;
-            }
+            TakeEnd(in);
         } else if (byte == wire::ESC) {
-            Drain(kLeadPieceBytes, kDrainPieceMs);
-            WriteByte(wire::NAK);
-            unsigned char again;
-            if (ReadByte(2 * ByteTimeoutMs, &again) && again != wire::ESC) {
-                ++retries;  // the ESC was noise
-            } else {
-                result = hm::ResultEscaped;
-                finished = true;
-            }
+            TakeEscape(in);
         } else if (byte == hm::Recovery) {
-            text.Set("Received recovery byte; retry #%d : block #%d\r\n", retries, wireExpected);
-            Warn(text.Get());
-            retries = 0;
-            Drain(kLeadPieceBytes, kDrainPieceMs);
-            WriteByte(wire::NAK);
-            unsigned char again;
-            if (ReadByte(2 * ByteTimeoutMs, &again) && again == hm::Recovery)
-                WriteByte(wire::ACK);  // the sender now repeats its first unanswered block
-            else
-                retries = 1;
+            TakeRecovery(in);
         } else if (byte == wire::SOH || byte == wire::STX) {
-            const unsigned size = byte == wire::SOH ? hm::SmallBlock : hm::LargeBlock;
-            if (accepted >= maximum || uint64_t(accepted) + size > maximum) {
-                WriteByte(wire::ESC);
-                result = hm::ResultTooLarge;
-                finished = true;
-                break;
-            }
-            if (!mayContinue(0)) {
-                stopHere();
-                break;
-            }
-            unsigned char number;
-            if (!ReadByte(ByteTimeoutMs, &number)) {
-                ++retries;
-                text.Set("Failed to read block number; retry #%d : block #%d\r\n", retries, wireExpected);
-                result = hm::ResultNoBlockNumber;
-            } else {
-                // One or two less: the sender repeats blocks whose ACK it lost.
-                // Only blocks really held can be taken back.
-                unsigned back = 3;
-                if (number == wireExpected)
-                    back = 0;
-                else if (number == ((expected - 1) & 0xFF) && lastSize != 0)
-                    back = 1;
-                else if (number == ((expected - 2) & 0xFF) && lastSize != 0 && sizeBefore != 0)
-                    back = 2;
-                if (back == 3) {
-                    ++retries;
-                    text.Set("Bad block number %d; retry #%d : expecting block #%d\r\n", number, retries, wireExpected);
-                    result = hm::ResultBadBlockNumber;
-                } else {
-                    if (back > 0) {
-                        text.Set("Lower block number %d; retry #%d : expecting block #%d\r\n", number, retries,
-                                 wireExpected);
-                        Warn(text.Get());
-                        unsigned returned = lastSize + (back == 2 ? sizeBefore : 0);
-                        returned = std::min(returned, accepted);
-                        accepted -= returned;
-                        data->Length = SubtractToZero(data->Length, returned);
-                        data->Buffer[data->Length] = 0;
-                        expected -= back;
-                        lastSize = back == 2 ? 0 : sizeBefore;
-                        sizeBefore = 0;
-                        if (Status) Status->SetProgressLevel(static_cast<int>(accepted));
-                    }
-                    const unsigned wireNumber = expected & 0xFF;
-                    unsigned char complement;
-                    if (!mayContinue(0)) {
-                        stopHere();
-                        break;
-                    }
-                    if (!ReadByte(ByteTimeoutMs, &complement)) {
-                        ++retries;
-                        text.Set("Failed to read inverse block number; retry #%d : block #%d\r\n", retries, wireNumber);
-                        result = hm::ResultNoComplement;
-                    } else if (complement != 255 - wireNumber) {
-                        ++retries;
-                        text.Set("Bad inverse block number; retry #%d : block #%d\r\n", retries, wireNumber);
-                        result = hm::ResultBadComplement;
-                    } else {
-                        work.Length = 0;
-                        bool userStop = false;
-                        while (work.Length < size) {
-                            if (!mayContinue(0)) {
-                                userStop = true;
-                                break;
-                            }
-                            if (!ReadBytes(&piece, size - work.Length, ByteTimeoutMs)) break;
-                            work.Append(piece.Buffer, piece.Length);
-                        }
-                        if (userStop) {
-                            stopHere();
-                            break;
-                        }
-                        unsigned char crcBytes[2];
-                        unsigned crcCount = 0;
-                        if (work.Length == size) {
-                            if (ReadByte(ByteTimeoutMs, &crcBytes[0])) ++crcCount;
-                            if (ReadByte(ByteTimeoutMs, &crcBytes[crcCount])) ++crcCount;
-                        }
-                        if (work.Length < size) {
-                            ++retries;
-                            text.Set("Failed to read data packet; retry #%d : block #%d\r\n", retries, wireNumber);
-                            result = hm::ResultShortData;
-                        } else if (crcCount < 2) {
-                            ++retries;
-                            text.Set("Failed to read CRC; retry #%d : block #%d\r\n", retries, wireNumber);
-                            result = hm::ResultNoCrc;
-                        } else {
-                            const unsigned sent = ReceivedCrc(crcBytes);
-                            const unsigned computed = CalculateCrc16(work.Buffer, static_cast<int>(size));
-                            if (sent != computed) {
-                                ++retries;
-                                text.Set("CRC mismatch (%X sent vs. %X); retry #%d : block # %d\r\n", sent, computed,
-                                         retries, wireNumber);
-                                result = hm::ResultBadCrc;
-                            } else if (!mayContinue(size)) {
-                                stopHere();
-                                break;
-                            } else if (!data->Append(work.Buffer, size)) {
-                                WriteByte(wire::ESC);
-                                result = hm::ResultTooLarge;
-                                finished = true;
-                                break;
-                            } else {
-                                sizeBefore = lastSize;
-                                lastSize = size;
-                                accepted += size;
-                                retries = 0;
-                                WriteByte(wire::ACK);
-                                ++expected;
-                            }
-                        }
-                    }
-                }
-            }
+            ReceiveBlock(in, byte == wire::SOH ? hm::SmallBlock : hm::LargeBlock);
         } else {
-            ++retries;
-            text.Set("Bad block size; retry #%d : block #%d\r\n", retries, wireExpected);
-            result = hm::ResultBadBlockStart;
+            ++in.retries;
+            in.text.Set("Bad block size; retry #%d : block #%d\r\n", in.retries, wireExpected);
+            in.result = hm::ResultBadBlockStart;
         }
 
-        if (retries != 0 && !finished && !stopped) {
-            Warn(text.Get());
+        if (in.retries != 0 && !in.finished && !in.stopped) {
+            Warn(in.text.Get());
             Drain(kLeadPieceBytes, ByteTimeoutMs);
-            if (retries >= RetryLimit) {
+            if (in.retries >= RetryLimit) {
                 WriteByte(wire::ESC);
-                finished = true;
+                in.finished = true;
             } else {
                 WriteByte(wire::NAK);
             }
         }
     }
-    if (stopped) result = hm::ResultStopped;
+}
 
-    // Restore. Only a complete transfer is restored; the bytes of a failed one
-    // stay as they came. Without an accepted header the length is not known,
-    // so every received byte stays and the caller trims.
-    if (result == hm::ResultSuccess && items.method != 0) {
-        if (!DecompressString(data, static_cast<int>(items.method), true, static_cast<int>(items.uncompressed)))
+// <- EOT, ACK ->; with options bit 0, NAK -> and <- EOT again first.
+void HMODEM::TakeEnd(Incoming& in)
+{
+    if (in.items.options & 1) {
+        Drain(kLeadPieceBytes, kDrainPieceMs);
+        WriteByte(wire::NAK);
+        unsigned char again;
+        if (!ReadByte(2 * ByteTimeoutMs, &again) || again != wire::EOT) {
+            ++in.retries;
+            return;
+        }
+    }
+    WriteByte(wire::ACK);
+    in.result = hm::ResultSuccess;
+    in.finished = true;
+}
+
+// <- ESC, NAK ->, <- ESC again (or nothing): the sender gave up.
+void HMODEM::TakeEscape(Incoming& in)
+{
+    Drain(kLeadPieceBytes, kDrainPieceMs);
+    WriteByte(wire::NAK);
+    unsigned char again;
+    if (ReadByte(2 * ByteTimeoutMs, &again) && again != wire::ESC) {
+        ++in.retries;  // the ESC was noise
+    } else {
+        in.result = hm::ResultEscaped;
+        in.finished = true;
+    }
+}
+
+// <- 0x03, NAK ->, <- 0x03, ACK ->: the sender now repeats its first
+// unanswered block.
+void HMODEM::TakeRecovery(Incoming& in)
+{
+    in.text.Set("Received recovery byte; retry #%d : block #%d\r\n", in.retries, in.expected & 0xFF);
+    Warn(in.text.Get());
+    in.retries = 0;
+    Drain(kLeadPieceBytes, kDrainPieceMs);
+    WriteByte(wire::NAK);
+    unsigned char again;
+    if (ReadByte(2 * ByteTimeoutMs, &again) && again == hm::Recovery)
+        WriteByte(wire::ACK);
+    else
+        in.retries = 1;
+}
+
+// <- n ~n data(size) CRC(2) after SOH|STX: the block taken and ACKed, or
+// counted as a retry.
+void HMODEM::ReceiveBlock(Incoming& in, unsigned size)
+{
+    if (in.accepted >= in.maximum || uint64_t(in.accepted) + size > in.maximum) {
+        WriteByte(wire::ESC);
+        in.result = hm::ResultTooLarge;
+        in.finished = true;
+        return;
+    }
+    if (!MayGoOn(0)) {
+        StopReceiving(in);
+        return;
+    }
+    unsigned char number;
+    if (!ReadByte(ByteTimeoutMs, &number)) {
+        ++in.retries;
+        in.text.Set("Failed to read block number; retry #%d : block #%d\r\n", in.retries, in.expected & 0xFF);
+        in.result = hm::ResultNoBlockNumber;
+        return;
+    }
+    if (!TakeBlockNumber(in, number)) return;
+    const unsigned wireNumber = in.expected & 0xFF;
+    unsigned char complement;
+    if (!MayGoOn(0)) {
+        StopReceiving(in);
+        return;
+    }
+    if (!ReadByte(ByteTimeoutMs, &complement)) {
+        ++in.retries;
+        in.text.Set("Failed to read inverse block number; retry #%d : block #%d\r\n", in.retries, wireNumber);
+        in.result = hm::ResultNoComplement;
+        return;
+    }
+    if (complement != 255 - wireNumber) {
+        ++in.retries;
+        in.text.Set("Bad inverse block number; retry #%d : block #%d\r\n", in.retries, wireNumber);
+        in.result = hm::ResultBadComplement;
+        return;
+    }
+    if (!ReadWork(in, size)) {
+        StopReceiving(in);
+        return;
+    }
+    unsigned char crcBytes[2];
+    unsigned crcCount = 0;
+    if (in.work.Length == size) {
+        if (ReadByte(ByteTimeoutMs, &crcBytes[0])) ++crcCount;
+        if (ReadByte(ByteTimeoutMs, &crcBytes[crcCount])) ++crcCount;
+    }
+    if (in.work.Length < size) {
+        ++in.retries;
+        in.text.Set("Failed to read data packet; retry #%d : block #%d\r\n", in.retries, wireNumber);
+        in.result = hm::ResultShortData;
+    } else if (crcCount < 2) {
+        ++in.retries;
+        in.text.Set("Failed to read CRC; retry #%d : block #%d\r\n", in.retries, wireNumber);
+        in.result = hm::ResultNoCrc;
+    } else {
+        TakeBlock(in, size, ReceivedCrc(crcBytes), wireNumber);
+    }
+}
+
+// The block's number: the expected one, or one or two less when the sender
+// repeats blocks whose ACK it lost, which are taken back (only blocks really
+// held can be). False, counted as a retry, for any other.
+bool HMODEM::TakeBlockNumber(Incoming& in, unsigned char number)
+{
+    const unsigned wireExpected = in.expected & 0xFF;
+    unsigned back = 3;
+    if (number == wireExpected)
+        back = 0;
+    else if (number == ((in.expected - 1) & 0xFF) && in.lastSize != 0)
+        back = 1;
+    else if (number == ((in.expected - 2) & 0xFF) && in.lastSize != 0 && in.sizeBefore != 0)
+        back = 2;
+    if (back == 3) {
+        ++in.retries;
+        in.text.Set("Bad block number %d; retry #%d : expecting block #%d\r\n", number, in.retries, wireExpected);
+        in.result = hm::ResultBadBlockNumber;
+        return false;
+    }
+    if (back > 0) {
+        in.text.Set("Lower block number %d; retry #%d : expecting block #%d\r\n", number, in.retries, wireExpected);
+        Warn(in.text.Get());
+        unsigned returned = in.lastSize + (back == 2 ? in.sizeBefore : 0);
+        returned = std::min(returned, in.accepted);
+        in.accepted -= returned;
+        in.data->Length = SubtractToZero(in.data->Length, returned);
+        in.data->Buffer[in.data->Length] = 0;
+        in.expected -= back;
+        in.lastSize = back == 2 ? 0 : in.sizeBefore;
+        in.sizeBefore = 0;
+        if (Status) Status->SetProgressLevel(static_cast<int>(in.accepted));
+    }
+    return true;
+}
+
+// A whole block with its CRC: appended and ACKed when the CRC holds.
+void HMODEM::TakeBlock(Incoming& in, unsigned size, unsigned sentCrc, unsigned wireNumber)
+{
+    const unsigned computed = CalculateCrc16(in.work.Buffer, static_cast<int>(size));
+    if (sentCrc != computed) {
+        ++in.retries;
+        in.text.Set("CRC mismatch (%X sent vs. %X); retry #%d : block # %d\r\n", sentCrc, computed, in.retries,
+                    wireNumber);
+        in.result = hm::ResultBadCrc;
+    } else if (!MayGoOn(size)) {
+        StopReceiving(in);
+    } else if (!in.data->Append(in.work.Buffer, size)) {
+        WriteByte(wire::ESC);
+        in.result = hm::ResultTooLarge;
+        in.finished = true;
+    } else {
+        in.sizeBefore = in.lastSize;
+        in.lastSize = size;
+        in.accepted += size;
+        in.retries = 0;
+        WriteByte(wire::ACK);
+        ++in.expected;
+    }
+}
+
+// Reads into work until it holds size bytes or a read brings nothing; false
+// when the user stopped first.
+bool HMODEM::ReadWork(Incoming& in, unsigned size)
+{
+    in.work.Length = 0;
+    while (in.work.Length < size) {
+        if (!MayGoOn(0)) return false;
+        if (!ReadBytes(&in.piece, size - in.work.Length, ByteTimeoutMs)) break;
+        in.work.Append(in.piece.Buffer, in.piece.Length);
+    }
+    return true;
+}
+
+bool HMODEM::MayGoOn(unsigned done) { return !Status || Status->MayContinue(done, AnnouncedLength); }
+
+// A stop between the reads of a block: ESC, and the input goes.
+void HMODEM::StopReceiving(Incoming& in)
+{
+    WriteByte(wire::ESC);
+    Link->HCommSleep(kEndSleepMs);
+    Link->FlushReadBuffer();
+    in.stopped = true;
+}
+
+// Restore. Only a complete transfer is restored; the bytes of a failed one
+// stay as they came. Without an accepted header the length is not known, so
+// every received byte stays and the caller trims.
+int HMODEM::Restore(Incoming& in)
+{
+    HSTRING* data = in.data;
+    if (in.result == hm::ResultSuccess && in.items.method != 0) {
+        if (!DecompressString(data, static_cast<int>(in.items.method), true, static_cast<int>(in.items.uncompressed)))
             return hm::ResultRestoreFailed;
-    } else if (lengthKnown && items.method == 0 && data->Length > items.uncompressed) {
-        data->Length = items.uncompressed;
+    } else if (in.lengthKnown && in.items.method == 0 && data->Length > in.items.uncompressed) {
+        data->Length = in.items.uncompressed;
         data->Buffer[data->Length] = 0;
     }
-    return result;
+    return in.result;
 }

@@ -21,6 +21,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 
 class HCOMM;
 class HCOMMAND_HANDLER;
@@ -77,9 +78,38 @@ public:
     static unsigned int PaddedTotal(unsigned int length, bool smallBlocksOnly);
 
 private:
+    // Each side's phases, as drawn above, over the state of one transfer
+    // (defined in HModem.cpp).
+    struct Outgoing;
+    struct Incoming;
+
     int TransmitBlocks(const unsigned char* data, unsigned int length, const unsigned char* leadIn,
                        unsigned int leadInLength, bool waitForCompletion, bool useHeader, int method);
+    std::optional<int> AwaitStart(unsigned int total);
+    bool OfferHeader(Outgoing& out);
+    bool SendData(Outgoing& out);
+    void WriteBlock(Outgoing& out);
+    bool TakeAck(Outgoing& out);
+    bool CountFailure(Outgoing& out, int answer);
+    bool Resynchronise(Outgoing& out);
+    void StopSending(Outgoing& out);
+    int SendEnd(Outgoing& out, bool waitForCompletion);
+
     int ReceiveBlocks(HSTRING* data, unsigned int maximum);
+    std::optional<int> RequestStart(Incoming& in);
+    std::optional<int> ReceiveHeader(Incoming& in);
+    bool MakeRoom(Incoming& in);
+    void ReceiveData(Incoming& in);
+    void TakeEnd(Incoming& in);
+    void TakeEscape(Incoming& in);
+    void TakeRecovery(Incoming& in);
+    void ReceiveBlock(Incoming& in, unsigned size);
+    bool TakeBlockNumber(Incoming& in, unsigned char number);
+    void TakeBlock(Incoming& in, unsigned size, unsigned sentCrc, unsigned wireNumber);
+    bool ReadWork(Incoming& in, unsigned size);
+    bool MayGoOn(unsigned done);
+    void StopReceiving(Incoming& in);
+    int Restore(Incoming& in);
 
     // One protocol read, reported to the status interface. A read the link
     // refuses marks it lost: every wait then ends at once.
