@@ -84,6 +84,22 @@ public:
         const auto found = f->counters.find(counter);
         return found == f->counters.end() ? 0.0 : found->second;
     }
+    // The median of one counter over the repetitions, apart from the time's:
+    // a counter that measures time of its own (a thread's CPU) has its own
+    // middle. 0 when there is no figure.
+    double CounterMedian(const std::string& name, const std::string& counter) const
+    {
+        const auto found = m_repetitions.find(name);
+        if (!Find(name) || found == m_repetitions.end()) return Counter(name, counter);
+        std::vector<double> values;
+        for (const Figure& f : found->second) {
+            const auto value = f.counters.find(counter);
+            if (value != f.counters.end()) values.push_back(value->second);
+        }
+        if (values.empty()) return 0.0;
+        std::nth_element(values.begin(), values.begin() + (values.size() - 1) / 2, values.end());
+        return values[(values.size() - 1) / 2];
+    }
     bool Failed(const std::string& name) const { return m_failed.count(name) != 0; }
     const std::map<std::string, Figure>& All() const { return m_figures; }
 
@@ -100,15 +116,20 @@ private:
     std::map<std::string, Failure> m_failed;
 };
 
-// The console output, in colour only on a terminal, and the figures.
+// The console output, in colour only on a terminal, and the figures; with a
+// file reporter, every pass's rows in the one file too (its end is written
+// by its owner once the last pass is done).
 class Reporter : public benchmark::ConsoleReporter {
 public:
-    Reporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
+    explicit Reporter(benchmark::BenchmarkReporter* file = nullptr)
+        : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular), m_file(file)
+    {}
     // The machine's description once, not before every pass of a repeated run.
     bool ReportContext(const Context& context) override
     {
         if (m_contextShown) return true;
         m_contextShown = true;
+        if (m_file && !m_file->ReportContext(context)) return false;
         return ConsoleReporter::ReportContext(context);
     }
     void ReportRuns(const std::vector<Run>& runs) override
@@ -116,10 +137,12 @@ public:
         for (const Run& run : runs)
             figures.Take(run);
         ConsoleReporter::ReportRuns(runs);
+        if (m_file) m_file->ReportRuns(runs);
     }
     Figures figures;
 
 private:
+    benchmark::BenchmarkReporter* m_file;
     bool m_contextShown = false;
 };
 

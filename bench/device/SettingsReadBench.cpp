@@ -183,11 +183,12 @@ int main(int argc, char** argv)
     const int status = benchrun::Run(argc, argv, [](const benchrun::Figures& figures) {
         std::printf("\n| settings | CPU (ms) | real (ms) | CPU / CPU at 400 | real / real at 400 | CPU per setting "
                     "added since the row above (us) |\n|---|---|---|---|---|---|\n");
-        const double cpu0 = figures.Counter(Name(kCounts[0]), "cpu_ms"), real0 = figures.Seconds(Name(kCounts[0]));
+        const double cpu0 = figures.CounterMedian(Name(kCounts[0]), "cpu_ms"),
+                     real0 = figures.Seconds(Name(kCounts[0]));
         double previousCpu = 0;
         int previousCount = 0;
         for (int count : kCounts) {
-            const double cpu = figures.Counter(Name(count), "cpu_ms"), real = figures.Seconds(Name(count));
+            const double cpu = figures.CounterMedian(Name(count), "cpu_ms"), real = figures.Seconds(Name(count));
             if (cpu <= 0 || real <= 0) continue;
             char added[32] = "-";
             if (previousCount > 0)

@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <functional>
@@ -229,6 +230,73 @@ TEST(BenchRun, FailedFirstRepetitionIsReportedNotACrash)
     });
     EXPECT_TRUE(tableShown);
     EXPECT_EQ(status, 1);  // a run with a failure is no success
+}
+
+TEST(BenchRun, OutputFileHoldsEveryPass)
+{
+    // The library opens --benchmark_out afresh on every run it is asked for;
+    // a run repeated by the shared main must still leave each pass's row.
+    static int passes = 0;
+    benchmark::RegisterBenchmark("BM_Written", [](benchmark::State& state) {
+        ++passes;
+        for (auto _ : state)
+            benchmark::DoNotOptimize(passes);
+    });
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const struct {
+        const char* format;
+        std::function<int(const QByteArray&)> rows;
+    } files[] = {
+        {"json",
+         [](const QByteArray& text) {
+             QJsonParseError error;
+             const QJsonDocument json = QJsonDocument::fromJson(text, &error);
+             EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
+             EXPECT_TRUE(json["context"].isObject());
+             int rows = 0;
+             for (const QJsonValue& row : json["benchmarks"].toArray())
+                 rows += row["name"].toString() == "BM_Written" ? 1 : 0;
+             return rows;
+         }},
+        {"csv", [](const QByteArray& text) { return int(text.count("\n\"BM_Written\",")); }},
+    };
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.format);
+        passes = 0;
+        const std::string path = folder.filePath(QString("out.") + file.format).toStdString();
+        std::string out = "--benchmark_out=" + path, format = std::string("--benchmark_out_format=") + file.format;
+        char name[] = "bench", repetitions[] = "--benchmark_repetitions=2",
+             filter[] = "--benchmark_filter=^BM_Written$", minTime[] = "--benchmark_min_time=0.001";
+        char* argv[] = {name, repetitions, out.data(), format.data(), filter, minTime};
+        EXPECT_EQ(benchrun::Run(6, argv, nullptr), 0);
+        ASSERT_GE(passes, 2);
+        QFile written(QString::fromStdString(path));
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.rows(written.readAll()), 2);
+    }
+}
+
+TEST(BenchFigures, CounterMedianIsTheCountersOwnMiddle)
+{
+    // The settings bench's CPU column: the middle of the CPU counter, not the
+    // CPU of the repetition whose real time is the middle one.
+    benchrun::Figures figures;
+    const double times[] = {1.0, 2.0, 3.0}, cpu[] = {30.0, 10.0, 20.0};
+    for (int i = 0; i < 3; ++i) {
+        BenchRun run;
+        run.run_name.function_name = "BM_Read";
+        run.iterations = 1;
+        run.time_unit = benchmark::kSecond;
+        run.real_accumulated_time = times[i];
+        run.counters["cpu_ms"] = benchmark::Counter(cpu[i]);
+        figures.Take(run);
+    }
+    EXPECT_DOUBLE_EQ(figures.Seconds("BM_Read"), 2.0);
+    EXPECT_DOUBLE_EQ(figures.Counter("BM_Read", "cpu_ms"), 10.0);
+    EXPECT_DOUBLE_EQ(figures.CounterMedian("BM_Read", "cpu_ms"), 20.0);
+    EXPECT_DOUBLE_EQ(figures.CounterMedian("BM_Read", "other"), 0.0);
+    EXPECT_DOUBLE_EQ(figures.CounterMedian("BM_Missing", "cpu_ms"), 0.0);
 }
 
 TEST(BenchFigures, FasterNamesTheSideWithTheShorterTime)
