@@ -7,11 +7,12 @@
 // Bytes still travel over the real terminal, and a device at work (answering,
 // pacing its output) is waited for in real time; a device that restarts has
 // its restart skipped along with the host's wait. A real device takes each
-// byte off the line as it comes, but the simulator's thread may wait to be
-// scheduled on a busy machine: while the host's bytes sit unread at its
-// terminal the clock stands still, so a short reply limit does not run out on
-// a device that has not yet had the chance to answer. With no simulator only
-// the line is watched: silence is a settling time with no byte either way.
+// byte off the line as it comes and answers at once, but the simulator's
+// thread may wait to be scheduled on a busy machine: while the host's bytes
+// sit unread at its terminal, and while the simulator works on what it read,
+// the clock stands still, so a short reply limit does not run out on a device
+// that has not yet had the chance to answer. With no simulator only the line
+// is watched: silence is a settling time with no byte either way.
 //
 // Installed for its lifetime; the real clock comes back when it goes.
 #include <algorithm>
@@ -128,11 +129,11 @@ private:
     }
 
     // Takes back the real time since start while the simulator has the host's
-    // bytes waiting unread at its terminal.
+    // bytes waiting unread at its terminal or works on what it read.
     void Hold(Real::time_point start)
     {
         const devsim::DeviceSimulator* sim = Sim();
-        if (!sim || !sim->IsRunning() || sim->PendingFromHost() == 0) {
+        if (!sim || !sim->IsRunning() || (sim->PendingFromHost() == 0 && !sim->IsWorking())) {
             m_held = {};
             return;
         }
@@ -147,8 +148,8 @@ private:
         const auto now = Real::now();
         const devsim::DeviceSimulator* sim = Sim();
         if (!sim) return now - m_quietSince >= kLineSettle;
-        const bool waiting = sim->IsWaitingForHost();
         const uint64_t activity = sim->Activity();
+        const bool waiting = sim->IsWaitingForHost();
         if (!waiting || activity != m_activity) {
             m_activity = activity;
             m_quietSince = now;
@@ -169,6 +170,13 @@ private:
         if (toHost > arrived + m_toHostGone) {
             if (now - m_quietSince < kLostAfter) return false;
             m_toHostGone = toHost - arrived;
+        }
+        // The counts above hold only if the device slept through their reading:
+        // one that woke meanwhile may have taken the host's bytes and not yet
+        // answered them.
+        if (sim->Activity() != activity || !sim->IsWaitingForHost()) {
+            m_quietSince = now;
+            return false;
         }
         return now - m_quietSince >= kSettle;
     }

@@ -8,6 +8,7 @@
 #include <sys/ioctl.h>
 #include <sys/eventfd.h>
 #include <system_error>
+#include <thread>
 #include <unistd.h>
 
 #include "tools/devsim/MenuResponder.h"
@@ -259,8 +260,17 @@ void DeviceSimulator::SendNow(const std::string& bytes)
         if (m_output.empty()) break;
         auto due = std::chrono::ceil<std::chrono::milliseconds>(m_output.front().at - now).count();
         pollfd p{m_pty->MasterFd(), POLLOUT, 0};
+        m_working = false;
         poll(&p, 1, static_cast<int>(std::clamp<long long>(due, 1, 50)));
+        m_working = true;
     }
+}
+
+void DeviceSimulator::Delay(Clock::duration span)
+{
+    m_working = false;
+    std::this_thread::sleep_for(span);
+    m_working = true;
 }
 
 std::string DeviceSimulator::ReadNow(size_t max, std::chrono::milliseconds timeout)
@@ -281,7 +291,9 @@ std::string DeviceSimulator::ReadNow(size_t max, std::chrono::milliseconds timeo
         auto left = std::chrono::ceil<std::chrono::milliseconds>(end - now).count();
         if (!m_output.empty()) left = std::min<long long>(left, 10);
         pollfd p{m_pty->MasterFd(), POLLIN, 0};
+        m_working = false;
         poll(&p, 1, static_cast<int>(std::max<long long>(left, 1)));
+        m_working = true;
     }
     return {};
 }
@@ -400,7 +412,9 @@ void DeviceSimulator::Run()
                 std::chrono::ceil<std::chrono::milliseconds>(std::max(deadline - now, Clock::duration::zero()))
                     .count());
         m_waitingForHost = timeout == -1;
+        m_working = false;
         const int ready = poll(fds, count, timeout);
+        m_working = true;
         ++m_activity;
         m_waitingForHost = false;
         if (ready < 0 && errno != EINTR) break;
@@ -416,6 +430,7 @@ void DeviceSimulator::Run()
     }
     // Run what callers still wait for, so none of them hangs.
     RunTasks();
+    m_working = false;
     m_running = false;
     m_waitingForHost = true;  // a stopped device answers nothing more
 }

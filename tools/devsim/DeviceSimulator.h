@@ -120,6 +120,14 @@ public:
     // running (not started, or stopped) reads nothing the host sends.
     bool IsWaitingForHost() const { return m_waitingForHost.load(); }
     bool IsRunning() const { return m_running.load(); }
+    // Whether the device is working on what it read (its thread runs, neither
+    // waiting for the line nor sleeping through a device delay): a test clock
+    // holds still meanwhile, as a real device's answer does not wait for a
+    // thread to be scheduled.
+    bool IsWorking() const { return m_working.load(); }
+    // A device delay (storing firmware) on the simulator's thread, which a
+    // test clock waits in real time.
+    void Delay(Clock::duration span);
     // Host bytes at the terminal that the device has yet to read.
     size_t PendingFromHost() const;
     uint64_t Activity() const { return m_activity.load(); }
@@ -161,6 +169,7 @@ private:
     std::atomic<Clock::rep> m_quietUntil{0};
     std::atomic<bool> m_waitingForHost{true};
     std::atomic<bool> m_running{false};
+    std::atomic<bool> m_working{false};
     std::atomic<uint64_t> m_activity{0};
     std::atomic<uint64_t> m_bytesFromHost{0};
     std::atomic<uint64_t> m_bytesToHost{0};

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <thread>
 #include <utility>
 
 #include "devcomm/WireConstants.h"
@@ -221,7 +220,7 @@ void SimFirmware::Load(const std::string& target)
 
     Profile& device = m_sim.Device();
     if (target == wire::menu::BootCodeTarget) {
-        std::this_thread::sleep_for(storingTime);
+        m_sim.Delay(storingTime);
         m_sim.SendNow(load.refusal.empty() ? kAck : kNak);
         if (load.refusal.empty()) ++load.acknowledgements;
     } else {
@@ -229,11 +228,11 @@ void SimFirmware::Load(const std::string& target)
         if (storageAck && device.settings.Value(*storageAck) == "1") {
             const auto slice = storingTime / (reportsWhileStoring + 1);
             for (unsigned i = 0; i < reportsWhileStoring; ++i) {
-                std::this_thread::sleep_for(slice);
+                m_sim.Delay(slice);
                 m_sim.SendNow(ActivityReport(static_cast<long>(i + 1), static_cast<long>(reportsWhileStoring + 1)));
                 ++load.reports;
             }
-            std::this_thread::sleep_for(slice);
+            m_sim.Delay(slice);
             if (!load.refusal.empty()) {
                 m_sim.SendNow(kNak);
             } else {
