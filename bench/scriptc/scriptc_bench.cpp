@@ -1,10 +1,11 @@
 // Compile speed in source lines and bytes per second: the Korvo compiler (the
 // whole compile driver: link, image and listing included) against Lua's
-// compiler (luaL_loadbuffer) on a generated program of 10,000 lines using
+// compiler (luaL_loadbuffer) on generated programs of 10,000 and 100,000 lines using
 // declarations, array and range references, assignments, every expression
 // form, comparisons, Find, If/While/Do/Forever, Execute, GoTo and labels.
-// Prints the ratio of the two rates. Before any timing both programs run once
-// (the Korvo one on the processor) and must end with the same values.
+// Prints the ratio of the two rates at each length and how the time grows with
+// the length. Before any timing both programs of each length run once (the
+// Korvo one on the processor) and must end with the same values.
 
 #include <benchmark/benchmark.h>
 
@@ -12,12 +13,14 @@
 #include "bench/ScriptResults.h"
 
 #include <cstdio>
+#include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr int kLines = 10000;
+constexpr int kLengths[] = {10000, 100000};
 
 struct Programs {
     std::string korvo;
@@ -29,7 +32,7 @@ struct Programs {
 // same meaning: no operand goes negative where division rounds differently,
 // ranges stay inside their texts, Find's 0-based position (-1 when missing) is
 // Lua's less one, and every GoTo jumps forward to the next label.
-Programs Generate()
+Programs Generate(int length)
 {
     Programs p;
     std::string& k = p.korvo;
@@ -66,7 +69,7 @@ Programs Generate()
         {"String(m[3][4])", "tostring(m[4][5])"},
     };
     const int tail = int(std::size(results)) + 6;
-    while (lines < kLines - tail) {
+    while (lines < length - tail) {
         const std::string g = std::to_string(group);
         if (group < 150) {
             line("If ((a < " + g + ") AND ok) Then (", "if (a < " + g + ") and ok then");
@@ -105,20 +108,23 @@ Programs Generate()
     line("Routine Handler", "function handler(text)");
     line("  s = \"handled\"", "  s = 'handled'");
     line("End", "end");
-    while (lines < kLines)
+    while (lines < length)
         line("REM padding", "-- padding");
     return p;
 }
 
-const Programs& Sources()
+const Programs& Sources(int lines)
 {
-    static const Programs programs = Generate();
-    return programs;
+    static std::map<int, Programs> programs;
+    auto found = programs.find(lines);
+    if (found == programs.end()) found = programs.emplace(lines, Generate(lines)).first;
+    return found->second;
 }
 
 void BM_Korvo(benchmark::State& state)
 {
-    const std::string& text = Sources().korvo;
+    const int lines = int(state.range(0));
+    const std::string& text = Sources(lines).korvo;
     std::u16string wide(text.begin(), text.end());
     HWSTRING source(wide.data(), unsigned(wide.size()), true, false);
     HSCRIPT_COMPILER compiler;
@@ -136,13 +142,14 @@ void BM_Korvo(benchmark::State& state)
         benchmark::DoNotOptimize(image.Buffer);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
-    state.counters["lines/s"] = benchmark::Counter(double(kLines), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["lines/s"] = benchmark::Counter(double(lines), benchmark::Counter::kIsIterationInvariantRate);
     state.counters["code bytes"] = double(codeSize);
 }
 
 void BM_Lua(benchmark::State& state)
 {
-    const std::string& text = Sources().lua;
+    const int lines = int(state.range(0));
+    const std::string& text = Sources(lines).lua;
     lua_State* L = luaL_newstate();
     for (auto _ : state) {
         if (luaL_loadbuffer(L, text.data(), text.size(), "bench") != LUA_OK) {
@@ -153,31 +160,50 @@ void BM_Lua(benchmark::State& state)
     }
     lua_close(L);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
-    state.counters["lines/s"] = benchmark::Counter(double(kLines), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["lines/s"] = benchmark::Counter(double(lines), benchmark::Counter::kIsIterationInvariantRate);
 }
+
+std::string Name(const char* side, int lines) { return std::string(side) + "/" + std::to_string(lines); }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    // The Lua program's main appends its values to the table results.
-    const auto korvoResults = scriptresults::KorvoResults(Sources().korvo),
-               luaResults =
-                   scriptresults::LuaResults(Sources().lua, "results = {} main() return table.unpack(results)");
-    if (!scriptresults::Agree(korvoResults, luaResults, 11)) return 1;
-    std::printf("both programs end with %s\n", scriptresults::Joined(korvoResults).c_str());
-    benchmark::RegisterBenchmark("korvo/compile", BM_Korvo)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("lua/load", BM_Lua)->Unit(benchmark::kMillisecond);
+    for (int lines : kLengths) {
+        // The Lua program's main appends its values to the table results.
+        const Programs& programs = Sources(lines);
+        const auto korvoResults = scriptresults::KorvoResults(programs.korvo),
+                   luaResults =
+                       scriptresults::LuaResults(programs.lua, "results = {} main() return table.unpack(results)");
+        if (!scriptresults::Agree(korvoResults, luaResults, 11)) return 1;
+        std::printf("both programs of %d lines end with %s\n", lines, scriptresults::Joined(korvoResults).c_str());
+    }
+    benchmark::RegisterBenchmark("korvo/compile", BM_Korvo)
+        ->ArgsProduct({{std::begin(kLengths), std::end(kLengths)}})
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("lua/load", BM_Lua)
+        ->ArgsProduct({{std::begin(kLengths), std::end(kLengths)}})
+        ->Unit(benchmark::kMillisecond);
     return benchrun::Run(
         argc, argv,
         [&](const benchrun::Figures& figures) {
-            const double korvo = figures.Seconds("korvo/compile");
-            const double lua = figures.Seconds("lua/load");
-            const double mb = double(Sources().korvo.size()) / 1e6;
-            std::printf("\nKorvo source %.2f MB, %d lines: %.2f MB/s; Lua source %.2f MB\n", mb, kLines,
-                        korvo > 0 ? mb / korvo : 0.0, double(Sources().lua.size()) / 1e6);
-            std::printf("time per line, Korvo/Lua: %.2f (%s faster; above 1 Lua is faster)\n",
-                        korvo > 0 && lua > 0 ? korvo / lua : 0.0, benchrun::Faster("Korvo", korvo, "Lua", lua).c_str());
+            std::printf("\n| lines | Korvo (ms) | Lua (ms) | Korvo / Lua | MB/s |\n|---|---|---|---|---|\n");
+            for (int lines : kLengths) {
+                const double korvo = figures.Seconds(Name("korvo/compile", lines));
+                const double lua = figures.Seconds(Name("lua/load", lines));
+                const double mb = double(Sources(lines).korvo.size()) / 1e6;
+                std::printf("| %d | %.2f | %.2f | %.2f (%s faster) | %.2f |\n", lines, korvo * 1e3, lua * 1e3,
+                            korvo > 0 && lua > 0 ? korvo / lua : 0.0,
+                            benchrun::Faster("Korvo", korvo, "Lua", lua).c_str(), korvo > 0 ? mb / korvo : 0.0);
+            }
+            const int shortest = kLengths[0], longest = kLengths[std::size(kLengths) - 1];
+            const double growth =
+                figures.Seconds(Name("korvo/compile", shortest)) > 0
+                    ? figures.Seconds(Name("korvo/compile", longest)) / figures.Seconds(Name("korvo/compile", shortest))
+                    : 0.0;
+            std::printf(
+                "(Korvo / Lua above 1: Lua is faster; %dx the lines cost Korvo %.1fx the time, linear is %dx)\n",
+                longest / shortest, growth, longest / shortest);
         },
         /*medianOfFive*/ true);
 }
