@@ -6,6 +6,10 @@
 // within 16 ms shows no delay at 60 Hz. Before any timing the two are checked
 // to paint the same pixels.
 //
+// First, what a large picture costs the view in memory: the resident bytes a
+// 4000 x 4000 8-bit picture adds once the view has painted it at every zoom,
+// against its pixels.
+//
 // The view's repaint is its own paint (the picture, its erase and the corner
 // between the bars), which is what the blit does. The scroll bars, shown from
 // zoom 1 up, are Qt's own child widgets drawn by the style: their paint costs
@@ -18,8 +22,11 @@
 #include <QImage>
 #include <QPainter>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <cstring>
 #include <string>
 #include <map>
@@ -148,6 +155,44 @@ void BM_QtBlit(benchmark::State& state)
     }
 }
 
+// The process's resident bytes now.
+long ResidentBytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * sysconf(_SC_PAGESIZE);
+}
+
+// The resident bytes a 4000 x 4000 8-bit picture adds to the view once it
+// has been painted at every zoom (its pixels made before the count begins).
+long PictureResidentBytes(int side)
+{
+    std::vector<BYTE> gray(size_t(side) * side);
+    for (size_t i = 0; i < gray.size(); ++i)
+        gray[i] = BYTE((i * 7 + i / side * 3) & 0xFF);
+    QImage screen(kClient, QImage::Format_RGB32);
+    const long before = ResidentBytes();
+    long most = before;
+    {
+        CDibDoc document;
+        auto* view = new CImgView;
+        auto* dib = new CDib;
+        dib->CreateFromPixels(gray.data(), side, side, FALSE, FALSE);
+        document.m_pDib.reset(dib);
+        document.AddView(view);
+        view->resize(kClient);
+        view->OnInitialUpdate();
+        for (int step : CImgView::kZoomSteps) {
+            view->SetZoom(step);
+            RenderView(view, screen, false);
+            most = std::max(most, ResidentBytes());
+        }
+        delete view;
+    }
+    return most - before;
+}
+
 // Before any timing: at every zoom and a few pan positions the view's own
 // paint must give, in the client area beside the scroll bars, exactly the
 // pixels of the blit, or the two would not be doing the same work. The first
@@ -219,6 +264,10 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (!ViewPaintsWhatTheBlitPaints()) return 1;
+    constexpr int kLargeSide = 4000;
+    const long added = PictureResidentBytes(kLargeSide);
+    std::printf("a %d x %d 8-bit picture in the view, painted at every zoom: +%.1f MB resident, %.2fx its pixels\n",
+                kLargeSide, kLargeSide, double(added) / 1e6, double(added) / (double(kLargeSide) * kLargeSide));
     TableReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\n| zoom step | view repaint (ms, real / CPU) | with bars (ms, real / CPU) | Qt blit (ms, real / CPU) "
