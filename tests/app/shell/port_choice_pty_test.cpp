@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/MainFrame.h"
 #include "app/PreferencesDlg.h"
@@ -75,6 +77,31 @@ protected:
         App().answers = {-1, -1};  // the real connection
     }
 
+    // Runs File > Preferences on a new main frame, chooses entry index of the
+    // port list and presses OK; the list's entries as shown.
+    std::vector<std::string> ChooseInPreferences(int index)
+    {
+        App().ReadAppPaths();
+        App().CreateDevice();
+        EXPECT_TRUE(App().LoadDeviceDataFile());
+        App().ReadSettings();
+        m_frame = std::make_unique<CMainFrame>();
+        EXPECT_TRUE(m_frame->LoadFrame());
+        AfxSetMainWnd(m_frame.get());
+        std::vector<std::string> entries;
+        QTimer::singleShot(0, [&] {
+            auto* d = dynamic_cast<CPreferencesDlg*>(QApplication::activeModalWidget());
+            if (!d) return;
+            auto* ports = qobject_cast<QComboBox*>(d->GetDlgItem(CPreferencesDlg::IDC_PORT_LIST));
+            for (int i = 0; i < ports->count(); ++i)
+                entries.push_back(ports->itemText(i).toStdString());
+            ports->setCurrentIndex(index);
+            d->OnOK();
+        });
+        m_frame->SendCommand(orv::res::ID_FILE_PREFERENCES);
+        return entries;
+    }
+
     fs::path m_dev;
     std::unique_ptr<devsim::DeviceSimulator> m_sims[3];
     std::unique_ptr<CMainFrame> m_frame;
@@ -95,27 +122,7 @@ TEST_F(PortChoice, TheChosenPortStaysWithItsDeviceAndAGoneDeviceIsSaidByName)
     App().WriteProfileString("Settings", "Com1Device", nullptr);  // a fresh install names no device
 
     // Preferences lists both by their stable names; COM2 is the scanner.
-    App().ReadAppPaths();
-    App().CreateDevice();
-    ASSERT_TRUE(App().LoadDeviceDataFile());
-    App().ReadSettings();
-    m_frame = std::make_unique<CMainFrame>();
-    ASSERT_TRUE(m_frame->LoadFrame());
-    AfxSetMainWnd(m_frame.get());
-    bool seen = false;
-    QTimer::singleShot(0, [&] {
-        auto* d = dynamic_cast<CPreferencesDlg*>(QApplication::activeModalWidget());
-        ASSERT_NE(d, nullptr);
-        seen = true;
-        auto* ports = qobject_cast<QComboBox*>(d->GetDlgItem(CPreferencesDlg::IDC_PORT_LIST));
-        ASSERT_EQ(ports->count(), 2);
-        EXPECT_EQ(ports->itemText(0).toStdString(), "COM1  " + ById(kImager));
-        EXPECT_EQ(ports->itemText(1).toStdString(), "COM2  " + ById(kScanner));
-        ports->setCurrentIndex(1);
-        d->OnOK();
-    });
-    m_frame->SendCommand(orv::res::ID_FILE_PREFERENCES);
-    ASSERT_TRUE(seen);
+    EXPECT_EQ(ChooseInPreferences(1), (std::vector<std::string>{"COM1  " + ById(kImager), "COM2  " + ById(kScanner)}));
     EXPECT_EQ(App().GetProfileInt("Settings", "Com Port", 0), 2);
     EXPECT_EQ(App().GetProfileString("Settings", "Com2Device"), ById(kScanner).c_str());
     ASSERT_TRUE(App().m_serComm.IsOpen());
@@ -158,4 +165,26 @@ TEST_F(PortChoice, TheChosenPortStaysWithItsDeviceAndAGoneDeviceIsSaidByName)
         EXPECT_EQ(m_sims[2]->ReceivedCount(), 0u);
         App().ExitInstance();
     }
+}
+
+TEST_F(PortChoice, AnAdapterWhosePlaceANamedDeviceHoldsCanStillBeChosen)
+{
+    PlugIn(0, "ttyUSB0", kImager, "matrix-app");
+    PlugIn(1, "ttyUSB1", kScanner, "corded-9600");
+    m_clock = std::make_unique<device_test::VirtualClock>(&m_sims[0]);
+    MessageBoxRecorder boxes;
+    boxes.Answer(IDCANCEL);
+    // COM1 was chosen for the scanner, which lists second.
+    App().WriteProfileString("Settings", "Com1Device", ById(kScanner).c_str());
+    App().WriteProfileInt("Settings", "Com Port", 1);
+    // The imager's place is taken: it gets a number past every place, which choosing it keeps.
+    EXPECT_EQ(ChooseInPreferences(0), (std::vector<std::string>{"COM3  " + ById(kImager), "COM1  " + ById(kScanner)}));
+    EXPECT_EQ(App().GetProfileInt("Settings", "Com Port", 0), 3);
+    EXPECT_EQ(App().GetProfileString("Settings", "Com3Device"), ById(kImager).c_str());
+    EXPECT_EQ(App().GetProfileString("Settings", "Com1Device"), ById(kScanner).c_str());
+    EXPECT_EQ(App().m_serComm.GetPortDevice(3), ById(kImager).c_str());
+    // Connected to at once, and only the imager heard of it.
+    EXPECT_TRUE(boxes.Calls().empty());
+    EXPECT_NE(m_sims[0]->Received().find("mnubep1!"), std::string::npos);
+    EXPECT_EQ(m_sims[1]->ReceivedCount(), 0u);
 }
