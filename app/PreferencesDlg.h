@@ -66,8 +66,7 @@ private:
     void OnFormatChosen(int index);
 
     QWidget* m_pParent;
-    std::vector<int> m_ports;          // each list entry's zero-based port number
-    std::vector<CString> m_portPaths;  // and the device it names
+    std::vector<int> m_ports;  // each list entry's zero-based port number
     QLabel* m_pQualityLabel = nullptr;
     QComboBox* m_pSubsample = nullptr;
     QComboBox* m_pQuality = nullptr;

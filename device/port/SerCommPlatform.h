@@ -4,7 +4,6 @@
 // only carry them out on a file descriptor.
 #include <cstddef>
 #include <cstdint>
-#include <string>
 
 namespace sercomm_os {
 
@@ -18,21 +17,11 @@ struct Line {
     bool checkParity = false;   // parity errors are detected (INPCK); on exactly when parity is on
 };
 
-enum class OpenResult { Opened, NoSuchPort, Busy, Denied, NotSerial, Failed };
-
-// Why an open failed: the error of the call that refused, and for a port that
-// another program's lock file marks, that program's process id and name.
-struct OpenFailure {
-    int error = 0;
-    long holderPid = 0;
-    std::string holderProgram;
-};
+enum class OpenResult { Opened, NoSuchPort, Busy, NotSerial };
 
 // Opens read-write, no controlling terminal, non-blocking, exclusive (TIOCEXCL and
-// flock), marked with UUCP lock files (PortLock.h) that ClosePort removes. fd
-// receives the descriptor when Opened; nothing stays open otherwise, and failure
-// (when given) says why.
-OpenResult OpenPort(const char* path, int* fd, OpenFailure* failure);
+// flock). fd receives the descriptor when Opened; nothing stays open otherwise.
+OpenResult OpenPort(const char* path, int* fd);
 void ClosePort(int fd);
 
 // False when the descriptor is no terminal or its settings cannot be read.
