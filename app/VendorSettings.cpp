@@ -5,7 +5,6 @@
 #include <fstream>
 #include <string>
 
-#include "framework/InstallPaths.h"
 #include "framework/qt/WinApp.h"
 
 namespace {
@@ -62,19 +61,15 @@ CString GetPrivateProfileString(const char* section, const char* key, const char
     return cut(CString(defaultValue));
 }
 
-CString CVendorSettings::LocateFile(const CString& currentDir, const CString& installDir, const CString& configDir,
-                                    const CString& dataDir)
+CString CVendorSettings::LocateFile(const CString& currentDir, const CString& installDir, const CString& programDir)
 {
     const CString here = InFolder(currentDir, kFileName);
     if (FileExists(here)) return here;
-    if (!installDir.IsEmpty()) return InFolder(installDir, kFileName);
-    const CString configured = InFolder(configDir, kFileName);
-    return FileExists(configured) ? configured : InFolder(dataDir, kFileName);
+    return InFolder(installDir.IsEmpty() ? programDir : installDir, kFileName);
 }
 
 CVendorSettings::CVendorSettings()
-    : CVendorSettings(LocateFile(".", ReadUserRegistryValue(kInstallKey, "InstallDir"),
-                                 orv::install::ConfigFolder().c_str(), orv::install::DataFolder().c_str()))
+    : CVendorSettings(LocateFile(".", ReadUserRegistryValue(kInstallKey, "InstallDir"), AfxGetProgramDir()))
 {}
 
 CVendorSettings::CVendorSettings(const CString& path) { Read(path); }

@@ -3,15 +3,12 @@
 #include <QApplication>
 
 #include "app/CaptureApp.h"
-#include "app/StartOptions.h"
 #include "device/ui/DeviceWindows.h"
 #include "services/qt/QtShellServices.h"
 
 int main(int argc, char** argv)
 {
-    if (const std::optional<int> status = AnswerInformationOptions(argc, argv)) return *status;
-    const std::unique_ptr<QApplication> application = OpenDisplay(argc, argv);
-    if (!application) return 1;
+    QApplication application(argc, argv);
     InstallQtShellServices();
     InstallDeviceWindows();
     CCaptureApp app;

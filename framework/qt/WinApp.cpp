@@ -8,7 +8,10 @@
 #include <QStandardPaths>
 #include <QStringList>
 
-#include "framework/InstallPaths.h"
+#include <unistd.h>
+
+#include <climits>
+
 #include "framework/qt/DocTemplate.h"
 #include "framework/qt/MessageBox.h"
 #include "framework/qt/ProfileStore.h"
@@ -67,7 +70,15 @@ CString ReadUserRegistryValue(const CString& keyPath, const CString& valueName)
     return FromQString(store.value(ToQString(valueName)).toString());
 }
 
-CString AfxGetProgramDir() { return CString(orv::install::ProgramFolder().c_str()); }
+CString AfxGetProgramDir()
+{
+    char buffer[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (n <= 0) return CString(".");
+    const CString exe(buffer, static_cast<int>(n));
+    const int slash = exe.ReverseFind('/');
+    return slash <= 0 ? CString("/") : exe.Left(slash);
+}
 
 CWinApp::CWinApp(const char* appName) : m_pszAppName(appName) { g_app = this; }
 
