@@ -2,36 +2,26 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <vector>
+#include <atomic>
+#include <string>
 
 namespace {
 
-// The file a path names: a symbolic link is followed, so that the link stays.
-CString RealTarget(const char* path)
-{
-    struct stat info {};
-    if (lstat(path, &info) != 0 || !S_ISLNK(info.st_mode)) return path;
-    char* resolved = realpath(path, nullptr);
-    if (!resolved) return path;
-    const CString target(resolved);
-    free(resolved);
-    return target;
-}
+// The one pattern of every temporary name: stale ones are found by it.
+constexpr char kTemporaryPrefix[] = ".orv-save-";
+constexpr int kMaxLinkHops = 40;
 
-mode_t ModeFor(const CString& target)
-{
-    struct stat existing {};
-    if (stat(target, &existing) == 0) return existing.st_mode & 07777;
-    const mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
-}
+std::atomic<bool> g_namedTemporaries{false};
 
 CString FolderOf(const CString& path)
 {
@@ -39,7 +29,140 @@ CString FolderOf(const CString& path)
     return slash < 0 ? CString(".") : slash == 0 ? CString("/") : path.Left(slash);
 }
 
+CString InFolder(const CString& folder, const char* name)
+{
+    return folder + (folder.Right(1) == "/" ? "" : "/") + name;
+}
+
+// A fixed short name, so that a target of the longest allowed name still has one.
+CString TemporaryName()
+{
+    static const char digits[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    unsigned char random[8] = {};
+    if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
+        // Without the kernel's random bytes the name still only has to be unused.
+        static std::atomic<unsigned> counter{0};
+        const unsigned value = counter++ ^ static_cast<unsigned>(getpid()) * 2654435761u;
+        for (size_t i = 0; i < sizeof random; ++i)
+            random[i] = static_cast<unsigned char>(value >> (i % 4 * 8)) ^ static_cast<unsigned char>(i * 37);
+    }
+    std::string name(kTemporaryPrefix);
+    for (unsigned char byte : random)
+        name += digits[byte % (sizeof digits - 1)];
+    return CString(name.c_str());
+}
+
+// The file a path names, following links (a dangling one too, to the file it
+// would make); 0 or the system's error.
+int FollowLinks(const CString& path, CString& target)
+{
+    CString at = path;
+    for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+        struct stat info {};
+        if (lstat(at, &info) != 0 || !S_ISLNK(info.st_mode)) {
+            target = at;
+            return 0;
+        }
+        char buffer[PATH_MAX];
+        const ssize_t n = readlink(at, buffer, sizeof buffer);
+        if (n < 0) return errno;
+        if (n >= static_cast<ssize_t>(sizeof buffer)) return ENAMETOOLONG;
+        const CString link(buffer, static_cast<int>(n));
+        at = link.Left(1) == "/" ? link : InFolder(FolderOf(at), link);
+    }
+    return ELOOP;
+}
+
+// What a plain write of an existing target would refuse, and what a new file
+// in its place could not keep; 0 when the target may be replaced.
+int ReplaceRefusal(const CString& target, const struct stat& info)
+{
+    if (S_ISDIR(info.st_mode)) return EISDIR;
+    // Read-only for everyone: even a process that may write anything leaves it.
+    if ((info.st_mode & 0222) == 0) return EACCES;
+    if (faccessat(AT_FDCWD, target, W_OK, AT_EACCESS) != 0) return errno;
+    return 0;
+}
+
+// Removes the temporaries of this user in folder that no writer holds any
+// more (a killed one's); a scratch folder goes with the files in it.
+void ClearStaleTemporaries(const CString& folder)
+{
+    const int dirFd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0) return;
+    DIR* dir = fdopendir(dirFd);
+    if (!dir) {
+        close(dirFd);
+        return;
+    }
+    while (const dirent* entry = readdir(dir)) {
+        if (strncmp(entry->d_name, kTemporaryPrefix, sizeof kTemporaryPrefix - 1) != 0) continue;
+        struct stat named {};
+        if (fstatat(dirFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) != 0 || named.st_uid != geteuid()) continue;
+        const bool isFolder = S_ISDIR(named.st_mode);
+        if (!isFolder && !S_ISREG(named.st_mode)) continue;
+        const int fd = openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0) continue;
+        struct stat opened {};
+        // A writer still at work holds its lock; the name must still be the file locked.
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &opened) == 0 && opened.st_ino == named.st_ino &&
+            opened.st_dev == named.st_dev) {
+            if (isFolder) {
+                const int innerFd = dup(fd);
+                if (DIR* inner = innerFd >= 0 ? fdopendir(innerFd) : nullptr) {
+                    while (const dirent* file = readdir(inner))
+                        if (strcmp(file->d_name, ".") != 0 && strcmp(file->d_name, "..") != 0)
+                            unlinkat(dirfd(inner), file->d_name, 0);
+                    closedir(inner);
+                } else if (innerFd >= 0) {
+                    close(innerFd);
+                }
+                unlinkat(dirFd, entry->d_name, AT_REMOVEDIR);
+            } else {
+                unlinkat(dirFd, entry->d_name, 0);
+            }
+        }
+        close(fd);
+    }
+    closedir(dir);
+}
+
+// A fresh named temporary file in folder, locked; -1 with errno set.
+int OpenNamedTemporary(const CString& folder, CString& name)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = InFolder(folder, TemporaryName());
+        const int fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            flock(fd, LOCK_EX | LOCK_NB);
+            return fd;
+        }
+        if (errno != EEXIST) break;
+    }
+    name.Empty();
+    return -1;
+}
+
+// The file that fd holds given a temporary name in folder (locked by fd); 0 or the error.
+int LinkUnnamed(int fd, const CString& folder, CString& name)
+{
+    char self[64];
+    snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = InFolder(folder, TemporaryName());
+        if (linkat(AT_FDCWD, self, AT_FDCWD, name, AT_SYMLINK_FOLLOW) == 0) return 0;
+        // Without /proc, only a process allowed AT_EMPTY_PATH can name the file.
+        if (errno == ENOENT && linkat(fd, "", AT_FDCWD, name, AT_EMPTY_PATH) == 0) return 0;
+        if (errno != EEXIST) break;
+    }
+    const int error = errno;
+    name.Empty();
+    return error;
+}
+
 }  // namespace
+
+void CAtomicFile::UseNamedTemporaries(bool named) { g_namedTemporaries = named; }
 
 CAtomicFile::~CAtomicFile() { Abort(); }
 
@@ -47,26 +170,29 @@ bool CAtomicFile::Open(const char* path, UINT, CFileException* error)
 {
     Abort();
     m_nOpenFlags = modeWrite;
-    m_strFileName = path ? RealTarget(path) : CString();
-    int osError = 0;
-    struct stat info {};
-    if (m_strFileName.IsEmpty()) {
-        osError = ENOENT;
-    } else if (stat(m_strFileName, &info) == 0 && S_ISDIR(info.st_mode)) {
-        osError = EISDIR;
-    } else {
-        // A fixed short name, so that a target of the longest allowed name still has one.
-        const CString folder = FolderOf(m_strFileName);
-        CString pattern = folder + (folder.Right(1) == "/" ? "" : "/") + ".orv-save-XXXXXX";
-        std::vector<char> name(static_cast<const char*>(pattern),
-                               static_cast<const char*>(pattern) + pattern.GetLength() + 1);
-        m_fd = mkostemp(name.data(), O_CLOEXEC);
-        if (m_fd < 0) {
+    m_strFileName = path ? CString(path) : CString();
+    int osError = m_strFileName.IsEmpty() ? ENOENT : FollowLinks(m_strFileName, m_strFileName);
+    struct stat existing {};
+    const bool exists = osError == 0 && stat(m_strFileName, &existing) == 0;
+    if (exists) osError = ReplaceRefusal(m_strFileName, existing);
+    const CString folder = FolderOf(m_strFileName);
+    if (!osError) {
+        ClearStaleTemporaries(folder);
+        // The mode given here is what the umask leaves of it, for a new target.
+        m_fd = g_namedTemporaries ? -1 : open(folder, O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        if (m_fd >= 0)
+            flock(m_fd, LOCK_EX | LOCK_NB);
+        else if (g_namedTemporaries || errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)
+            m_fd = OpenNamedTemporary(folder, m_strTemporary);
+        if (m_fd < 0) osError = errno;
+    }
+    if (!osError && exists) {
+        // Another owner is kept or the file is not replaced: no takeover of it.
+        if ((existing.st_uid != geteuid() || existing.st_gid != getegid()) &&
+            fchown(m_fd, existing.st_uid, existing.st_gid) != 0 && existing.st_uid != geteuid())
+            osError = EPERM;
+        else if (fchmod(m_fd, existing.st_mode & 01777) != 0)
             osError = errno;
-        } else {
-            m_strTemporary = name.data();
-            if (fchmod(m_fd, ModeFor(m_strFileName)) != 0) osError = errno;
-        }
     }
     if (osError) {
         if (error) *error = CFileException(CauseOf(osError), osError, m_strFileName);
@@ -80,9 +206,10 @@ void CAtomicFile::Close() { Commit(); }
 
 void CAtomicFile::Abort()
 {
-    CFile::Abort();
     if (!m_strTemporary.IsEmpty()) unlink(m_strTemporary);
     m_strTemporary.Empty();
+    // Closed after the name is gone: the lock says "at work" for as long as the name is there.
+    CFile::Abort();
 }
 
 void CAtomicFile::Fail(int osError)
@@ -95,17 +222,20 @@ void CAtomicFile::Commit()
 {
     if (!IsOpen()) ThrowError(EBADF);
     if (fsync(m_fd) != 0) Fail(errno);
-    const int fd = m_fd;
-    m_fd = -1;
-    if (close(fd) != 0 && errno != EINTR) Fail(errno);
+    const CString folder = FolderOf(m_strFileName);
+    if (m_strTemporary.IsEmpty())
+        if (const int linkError = LinkUnnamed(m_fd, folder, m_strTemporary)) Fail(linkError);
     if (rename(m_strTemporary, m_strFileName) != 0) Fail(errno);
     m_strTemporary.Empty();
+    const int fd = m_fd;
+    m_fd = -1;
+    close(fd);
     // The new name on the disk too; a file system that cannot sync a folder
     // still has the file whole.
-    const int folder = open(FolderOf(m_strFileName), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        fsync(folder);
-        close(folder);
+    const int folderFd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd >= 0) {
+        fsync(folderFd);
+        close(folderFd);
     }
 }
 
@@ -126,4 +256,56 @@ bool WriteWholeFile(const char* path, const void* data, size_t size, CFileExcept
         return false;
     }
     return true;
+}
+
+void CarryOverFile(const CString& earlier, const CString& path, const CString& root)
+{
+    struct stat info {};
+    if (lstat(path, &info) == 0 || stat(earlier, &info) != 0 || !S_ISREG(info.st_mode)) return;
+    // The folders to path, each made when missing.
+    for (int slash = path.Find('/', 1); slash > 0; slash = path.Find('/', slash + 1))
+        mkdir(path.Left(slash), 0777);
+    if (rename(earlier, path) != 0) {
+        if (errno != EXDEV) return;
+        std::string bytes;
+        if (ReadWholeFile(earlier, uint64_t(1) << 30, bytes) != WholeFileRead::read ||
+            !WriteWholeFile(path, bytes.data(), bytes.size()))
+            return;
+        unlink(earlier);
+    }
+    CString folder = FolderOf(earlier);
+    while (folder.GetLength() > root.GetLength() && folder.Left(root.GetLength()) == root && rmdir(folder) == 0)
+        folder = FolderOf(folder);
+}
+
+CScratchFolder::CScratchFolder(const CString& folder)
+{
+    ClearStaleTemporaries(folder);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const CString path = InFolder(folder, TemporaryName());
+        if (mkdir(path, 0700) == 0) {
+            m_path = path;
+            break;
+        }
+        if (errno != EEXIST) break;
+    }
+    if (m_path.IsEmpty()) {
+        m_error = errno ? errno : EEXIST;
+        return;
+    }
+    m_fd = open(m_path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (m_fd >= 0) flock(m_fd, LOCK_EX | LOCK_NB);
+}
+
+CScratchFolder::~CScratchFolder()
+{
+    if (m_path.IsEmpty()) return;
+    if (DIR* dir = opendir(m_path)) {
+        while (const dirent* entry = readdir(dir))
+            if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0)
+                unlinkat(dirfd(dir), entry->d_name, 0);
+        closedir(dir);
+    }
+    rmdir(m_path);
+    if (m_fd >= 0) close(m_fd);
 }
