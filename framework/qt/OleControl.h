@@ -66,11 +66,20 @@ public:
 Q_DECLARE_INTERFACE(IOleDispatch, ORV_IID_OLE_DISPATCH)
 Q_DECLARE_INTERFACE(IOleClassFactory, ORV_IID_OLE_CLASS_FACTORY)
 
-// The class store: an INI file (QSettings) under the user's configuration
-// folder, "<config>/Classes.ini", keyed as the system's class registrations are.
+// The class store: an INI file (QSettings) in the program's folder under the
+// user's configuration folder, "<config>/orvane/classes.ini", keyed as the
+// system's class registrations are. The program and the tools that register a
+// server name the same folder.
 namespace ole {
 
 inline QString ClassStoreFile()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/orvane/classes.ini");
+}
+
+// Where the class store was before it had the program's folder.
+inline QString EarlierClassStoreFile()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/Classes.ini");
 }

@@ -1,150 +1,126 @@
 #include "framework/qt/ProfileStore.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
-#include <QMap>
 #include <QSettings>
-#include <QStringList>
 
-#include <cstdio>
-#include <stdlib.h>
+#include <cerrno>
+#include <fcntl.h>
 #include <unistd.h>
-
-#include <vector>
 
 #include "framework/AtomicFile.h"
 #include "framework/CFile.h"
 
 namespace {
 
-// Scratch files need no disk: where a memory file system is at hand they go
-// there, so that QSettings's own sync to the disk costs nothing.
-QString ScratchFolder()
-{
-    static const QString folder = [] {
-        const QFileInfo shm(QStringLiteral("/dev/shm"));
-        return shm.isDir() && shm.isWritable() ? shm.absoluteFilePath() : QDir::tempPath();
-    }();
-    return folder;
-}
+constexpr const char* kCopyName = "/profile.ini";
 
-// A fresh, empty file of a name never used before; empty when none can be made.
-QString NewScratch()
-{
-    const QString folder = ScratchFolder();
-    QByteArray pattern = QFile::encodeName(folder + QStringLiteral("/.orv-profile-XXXXXX"));
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    const int fd = mkstemp(name.data());
-    if (fd < 0) return QString();
-    close(fd);
-    return QFile::decodeName(name.data());
-}
-
-// Removes the scratch files of one change whatever happens.
-struct Scratches {
-    ~Scratches()
-    {
-        for (const QString& name : names)
-            if (!name.isEmpty()) {
-                QFile::remove(name);
-                QFile::remove(name + QStringLiteral(".lock"));
-            }
-    }
-    QStringList names;
-};
-
-enum class Read { missing, read, failed };
-
-Read ReadBytes(const QString& path, QByteArray& bytes)
+// The file's bytes; a missing file is empty. 0 or the system's error.
+int ReadBytes(const QString& path, QByteArray& bytes)
 {
     bytes.clear();
-    if (!QFileInfo::exists(path)) return Read::missing;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return Read::failed;
-    bytes = file.readAll();
-    return file.error() == QFileDevice::NoError ? Read::read : Read::failed;
+    const int fd = open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT ? 0 : errno;
+    char buffer[65536];
+    int error = 0;
+    for (;;) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) error = errno;
+        if (n <= 0) break;
+        bytes.append(buffer, n);
+    }
+    close(fd);
+    return error;
 }
 
-bool WriteScratch(const QString& name, const QByteArray& bytes)
+// 0 or the system's error.
+int WriteBytes(const QString& path, const QByteArray& bytes)
 {
     CFile file;
+    CFileException error;
+    if (!file.Open(QFile::encodeName(path).constData(), CFile::modeWrite | CFile::modeCreate, &error))
+        return error.m_lOsError ? static_cast<int>(error.m_lOsError) : EIO;
     try {
-        if (!file.Open(QFile::encodeName(name).constData(), CFile::modeWrite)) return false;
         file.Write(bytes.constData(), static_cast<UINT>(bytes.size()));
         file.Close();
-    } catch (const CFileException&) {
-        return false;
+    } catch (const CFileException& failure) {
+        return failure.m_lOsError ? static_cast<int>(failure.m_lOsError) : EIO;
     }
-    return true;
+    return 0;
 }
 
-// Every value in one comparable form: the bytes of binary values, the text of the others.
-QMap<QString, QByteArray> Contents(QSettings& store)
+// QSettings on a copy of bytes in scratch, its values read; null with error set when no copy can be made.
+std::unique_ptr<QSettings> SettingsOnCopy(const CScratchFolder& scratch, const QByteArray& bytes, int& error)
 {
-    QMap<QString, QByteArray> contents;
-    for (const QString& key : store.allKeys()) {
-        const QVariant value = store.value(key);
-        if (value.typeId() == QMetaType::QByteArray)
-            contents[key] = "b" + value.toByteArray();
-        else if (value.typeId() == QMetaType::QStringList)
-            contents[key] = "l" + value.toStringList().join(QChar(0x1F)).toUtf8();
-        else
-            contents[key] = "t" + value.toString().toUtf8();
-    }
-    return contents;
+    error = scratch.Error();
+    if (error) return nullptr;
+    const QString copy = QFile::decodeName(static_cast<const char*>(scratch.Path())) + QLatin1String(kCopyName);
+    error = WriteBytes(copy, bytes);
+    if (error) return nullptr;
+    auto settings = std::make_unique<QSettings>(copy, QSettings::IniFormat);
+    // Read now: the copy goes with its folder.
+    settings->allKeys();
+    return settings;
 }
+
+CString Folder(const QString& path) { return CString(QFile::encodeName(QFileInfo(path).absolutePath()).constData()); }
 
 }  // namespace
 
 CProfileStore::CProfileStore(QString path) : m_path(std::move(path))
 {
     QByteArray bytes;
-    Scratches scratch;
-    QString copy;
-    // A fresh name, so that what QSettings remembers of the file cannot stand in for it.
-    if (ReadBytes(m_path, bytes) == Read::read) {
-        copy = NewScratch();
-        scratch.names << copy;
-        if (!copy.isEmpty() && !WriteScratch(copy, bytes)) copy.clear();
+    if (ReadBytes(m_path, bytes) == 0 && !bytes.isEmpty()) {
+        CScratchFolder scratch(Folder(m_path));
+        int error = 0;
+        m_values = SettingsOnCopy(scratch, bytes, error);
     }
-    // Without a copy the values come from the file itself (or from nothing).
-    m_values = std::make_unique<QSettings>(copy.isEmpty() ? m_path : copy, QSettings::IniFormat);
-    m_values->allKeys();
+    // Without a copy (a folder the user may not write), the values come from
+    // the file itself, or from nothing.
+    if (!m_values) {
+        m_values = std::make_unique<QSettings>(m_path, QSettings::IniFormat);
+        m_values->allKeys();
+    }
 }
 
 CProfileStore::~CProfileStore() = default;
 
 bool CProfileStore::Change(const std::function<void(QSettings&)>& change)
 {
-    const QString folder = QFileInfo(m_path).absolutePath();
-    if (!QDir().mkpath(folder)) return false;
-    QByteArray bytes;
-    if (ReadBytes(m_path, bytes) == Read::failed) return false;
+    m_lastError = Changed(change);
+    return m_lastError == 0;
+}
 
-    Scratches scratch;
-    const QString first = NewScratch();
-    scratch.names << first;
-    if (first.isEmpty() || !WriteScratch(first, bytes)) return false;
-    QMap<QString, QByteArray> expected;
-    {
-        QSettings store(first, QSettings::IniFormat);
-        change(store);
-        store.sync();
-        if (store.status() != QSettings::NoError) return false;
-        expected = Contents(store);
-    }
-    const QString second = NewScratch();
-    scratch.names << second;
-    if (second.isEmpty() || rename(QFile::encodeName(first).constData(), QFile::encodeName(second).constData()) != 0)
-        return false;
-    auto written = std::make_unique<QSettings>(second, QSettings::IniFormat);
-    if (Contents(*written) != expected) return false;
-    if (ReadBytes(second, bytes) != Read::read) return false;
-    if (!WriteWholeFile(QFile::encodeName(m_path).constData(), bytes.constData(), static_cast<size_t>(bytes.size())))
-        return false;
-    m_values = std::move(written);
-    return true;
+int CProfileStore::Changed(const std::function<void(QSettings&)>& change)
+{
+    if (!QDir().mkpath(QFileInfo(m_path).absolutePath())) return errno ? errno : EACCES;
+    QByteArray bytes;
+    int error = ReadBytes(m_path, bytes);
+    if (error) return error;
+
+    CScratchFolder scratch(Folder(m_path));
+    std::unique_ptr<QSettings> store = SettingsOnCopy(scratch, bytes, error);
+    if (!store) return error;
+    change(*store);
+    errno = 0;
+    store->sync();
+    // A file QSettings found odd (FormatError) is still written; only its failed
+    // save counts, and it keeps no reason: what it left in errno is the one there is.
+    if (store->status() == QSettings::AccessError) return errno ? errno : EIO;
+    error = ReadBytes(store->fileName(), bytes);
+    if (error) return error;
+    CFileException failure;
+    if (!WriteWholeFile(QFile::encodeName(m_path).constData(), bytes.constData(), static_cast<size_t>(bytes.size()),
+                        &failure))
+        return failure.m_lOsError ? static_cast<int>(failure.m_lOsError) : EIO;
+    // The store keeps the values once its copy goes with the folder; the sync
+    // QSettings posted itself for the change would read the gone copy as empty.
+    QCoreApplication::removePostedEvents(store.get(), QEvent::UpdateRequest);
+    m_values = std::move(store);
+    return 0;
 }

@@ -12,6 +12,8 @@
 
 #include <climits>
 
+#include "framework/AtomicFile.h"
+#include "framework/SystemError.h"
 #include "framework/qt/DocTemplate.h"
 #include "framework/qt/MessageBox.h"
 #include "framework/qt/ProfileStore.h"
@@ -26,19 +28,52 @@ QString Key(const char* section, const char* entry)
     return QString::fromLatin1(section) + QLatin1Char('/') + QString::fromLatin1(entry);
 }
 
-// "Software\A\B\" -> the folder levels A, B; the leading "Software" goes.
+// "Software\A\B\" -> the parts A, B as they are; the leading "Software" goes.
 QStringList RegistryParts(const CString& keyPath)
 {
-    QStringList parts;
-    for (const QString& raw : ToQString(keyPath).split(QLatin1Char('\\'), Qt::SkipEmptyParts)) {
-        QString part = raw;
-        part.replace(QLatin1Char('/'), QLatin1Char('_'));
-        if (part == QLatin1String(".") || part == QLatin1String("..")) part = QStringLiteral("_");
-        parts << part;
-    }
+    QStringList parts = ToQString(keyPath).split(QLatin1Char('\\'), Qt::SkipEmptyParts);
     if (!parts.isEmpty() && parts.front().compare(QLatin1String("Software"), Qt::CaseInsensitive) == 0)
         parts.pop_front();
     return parts;
+}
+
+// A part as a Linux program names its files: lower case, every run of other
+// characters than letters, digits, '.' and '_' one '-', none at either end;
+// nothing left (or a name of the folders "." and "..") is "_".
+QString LinuxName(const QString& part)
+{
+    QString name;
+    for (const QChar c : part.toLower()) {
+        const bool kept = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_';
+        if (kept)
+            name += c;
+        else if (!name.endsWith('-'))
+            name += '-';
+    }
+    while (name.startsWith('-') || name.startsWith('.'))
+        name.remove(0, 1);
+    while (name.endsWith('-') || name.endsWith('.'))
+        name.chop(1);
+    return name.isEmpty() ? QStringLiteral("_") : name;
+}
+
+QString ConfigRoot() { return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation); }
+
+// Where the store of a registry path was before it had the program's folder:
+// each part one folder level, a '/' as '_'.
+QString EarlierUserRegistryFile(const CString& keyPath)
+{
+    QStringList parts = RegistryParts(keyPath);
+    for (QString& part : parts) {
+        part.replace(QLatin1Char('/'), QLatin1Char('_'));
+        if (part == QLatin1String(".") || part == QLatin1String("..")) part = QStringLiteral("_");
+    }
+    if (parts.isEmpty()) parts << QStringLiteral("_");
+    const QString file = parts.takeLast() + QStringLiteral(".ini");
+    QString path = ConfigRoot();
+    for (const QString& part : parts)
+        path += QLatin1Char('/') + part;
+    return path + QLatin1Char('/') + file;
 }
 
 bool EndsWithNoCase(const CString& text, const CString& end)
@@ -52,18 +87,37 @@ CWinApp* AfxGetApp() { return g_app; }
 
 QString UserRegistryFile(const CString& keyPath)
 {
-    QStringList parts = RegistryParts(keyPath);
+    QStringList parts;
+    for (const QString& part : RegistryParts(keyPath))
+        parts << LinuxName(part);
     if (parts.isEmpty()) parts << QStringLiteral("_");
-    const QString root = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    const QString file = parts.takeLast() + QStringLiteral(".ini");
-    QString path = root;
-    for (const QString& part : parts)
-        path += QLatin1Char('/') + part;
-    return path + QLatin1Char('/') + file;
+    // "Company\Program\": the program's folder, the company's file in it.
+    const QString folder = parts.takeLast();
+    const QString file = parts.isEmpty() ? folder : parts.join(QLatin1Char('-'));
+    return ConfigRoot() + QLatin1Char('/') + folder + QLatin1Char('/') + file + QStringLiteral(".ini");
 }
+
+namespace {
+
+// The store moves from the earlier layout once; the configuration folder stays.
+void CarryOverEarlierUserRegistryFile(const CString& keyPath)
+{
+    CarryOverFile(FromQString(EarlierUserRegistryFile(keyPath)), FromQString(UserRegistryFile(keyPath)),
+                  FromQString(ConfigRoot()));
+}
+
+// "Software\<key>\<name>\", or the name alone without a key.
+CString RegistryPath(const CWinApp& app)
+{
+    return app.m_pszRegistryKey.IsEmpty() ? app.m_pszAppName
+                                          : "Software\\" + app.m_pszRegistryKey + "\\" + app.m_pszAppName + "\\";
+}
+
+}  // namespace
 
 CString ReadUserRegistryValue(const CString& keyPath, const CString& valueName)
 {
+    CarryOverEarlierUserRegistryFile(keyPath);
     const QString file = UserRegistryFile(keyPath);
     if (!QFileInfo::exists(file)) return CString();
     QSettings store(file, QSettings::IniFormat);
@@ -129,26 +183,27 @@ void CWinApp::SetProfileFile(const CString& path) { m_profileFile = path; }
 
 CString CWinApp::GetProfileFile() const
 {
-    if (!m_profileFile.IsEmpty()) return m_profileFile;
-    if (m_pszRegistryKey.IsEmpty()) return FromQString(UserRegistryFile(m_pszAppName));
-    return FromQString(UserRegistryFile("Software\\" + m_pszRegistryKey + "\\" + m_pszAppName + "\\"));
+    return m_profileFile.IsEmpty() ? FromQString(UserRegistryFile(RegistryPath(*this))) : m_profileFile;
 }
 
 CProfileStore& CWinApp::Profile() const
 {
     const QString file = ToQString(GetProfileFile());
-    if (!m_profile || file != m_profile->Path()) m_profile = std::make_unique<CProfileStore>(file);
+    if (!m_profile || file != m_profile->Path()) {
+        if (m_profileFile.IsEmpty()) CarryOverEarlierUserRegistryFile(RegistryPath(*this));
+        m_profile = std::make_unique<CProfileStore>(file);
+    }
     return *m_profile;
 }
 
 BOOL CWinApp::Written(bool result)
 {
+    const int error = result ? 0 : Profile().LastError();
     if (!result && !m_bProfileFailureShown) {
         // Once a session: every setting written after a full disk fails the same way.
         m_bProfileFailureShown = true;
-        AfxMessageBox("Unable to save the settings in " + GetProfileFile() +
-                          ".\r\nThe disk may be full. The file keeps the settings it held; settings changed "
-                          "now may not be kept.",
+        AfxMessageBox("Unable to save the settings in " + GetProfileFile() + ".\r\n" + SystemErrorText(error) +
+                          ". The file keeps the settings it held; settings changed now may not be kept.",
                       MB_OK | MB_ICONEXCLAMATION);
     }
     return result ? TRUE : FALSE;

@@ -3,14 +3,14 @@
 // profile (the user's settings by section and entry), the recent-file list and
 // the document templates. There is one per process; AfxGetApp finds it.
 //
-// The profile is an INI file (QSettings) under the user's configuration folder:
-// "<config>/<registry key>/<application name>.ini", one group per section. A
-// registry path "Software\A\B\" maps the same way to "<config>/A/B.ini", which
-// is where other per-user values (the install folder) live. SetProfileFile puts
-// the profile in a file of the caller's choice instead (tests use a temporary one).
-// The file is written whole or not at all (CProfileStore): a write that fails
-// returns FALSE, leaves the file and the values read as they were, and the first
-// such failure of the session is shown in a message box.
+// The profile is an INI file (QSettings) in the program's one folder under the
+// user's configuration folder, "<config>/orvane/<registry key>.ini" (see
+// UserRegistryFile), one group per section; the file of an earlier layout moves
+// there once. SetProfileFile puts the profile in a file of the caller's choice
+// instead (tests use a temporary one). The file is written whole or not at all
+// (CProfileStore): a write that fails returns FALSE, leaves the file and the
+// values read as they were, and the first such failure of the session is shown
+// in a message box with the system's reason.
 #include <QString>
 #include <QStringList>
 
@@ -134,9 +134,9 @@ CWinApp* AfxGetApp();
 // The per-user store of a registry path such as "Software\Veltrane Systems\Orvane\":
 // the value's text, or empty when the store or the value is missing.
 CString ReadUserRegistryValue(const CString& keyPath, const CString& valueName);
-// Its file: "<config>/Veltrane Systems/Orvane.ini" for the path above. Each
-// '\'-separated part is one folder level; a '/' in a part, or a part that is
-// "." or "..", becomes '_', so no key reaches outside the configuration folder.
+// Its file: "<config>/orvane/veltrane-systems.ini" for the path above: the last part is the program's folder, the
+// parts before it (joined by '-') the file. Each part is in lower case, a run of other characters than letters,
+// digits, '.' and '_' one '-' (an empty part "_"), so no key reaches outside the configuration folder.
 QString UserRegistryFile(const CString& keyPath);
 
 // The folder of the running program, with no trailing '/'.

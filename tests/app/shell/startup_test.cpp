@@ -170,13 +170,13 @@ TEST_F(Startup, StartsWithTheDataFileAndShowsTheFrameAsStored)
 
 TEST_F(Startup, CompanyRegKeyNamesTheProfileStore)
 {
-    // Without an explicit file the profile lives under the configuration folder,
-    // in the folder the vendor's registry key names.
+    // Without an explicit file the profile lives in the program's folder under
+    // the configuration folder, in the file the vendor's registry key names.
     CCaptureApp app;
     app.SetProfileRegistryKey(app.m_pVendorSettings->m_strCompanyRegKey);
-    EXPECT_EQ(app.GetProfileFile(), FromQString(m_root.path()) + "/config/Veltrane Systems, Inc./Orvane.ini");
+    EXPECT_EQ(app.GetProfileFile(), FromQString(m_root.path()) + "/config/orvane/veltrane-systems-inc.ini");
     app.SetProfileRegistryKey("..\\Elsewhere/Inc");
-    EXPECT_EQ(app.GetProfileFile(), FromQString(m_root.path()) + "/config/_/Elsewhere_Inc/Orvane.ini");
+    EXPECT_EQ(app.GetProfileFile(), FromQString(m_root.path()) + "/config/orvane/_-elsewhere-inc.ini");
 }
 
 TEST_F(Startup, SiblingPathsFromTheStoreOrPath)

@@ -4,11 +4,21 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <cerrno>
+#include <cstdio>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "framework/SystemError.h"
 #include "framework/qt/MessageBox.h"
 #include "framework/gui/QtText.h"
 #include "tests/framework/FileSizeLimit.h"
@@ -47,6 +57,9 @@ TEST_F(Profile, ValuesRoundTripAndMissingOnesGiveTheDefault)
     EXPECT_EQ(data, std::vector<BYTE>(std::begin(bytes), std::end(bytes)));
     // A text that is no number reads as the default.
     EXPECT_EQ(m_app.GetProfileInt("Settings", "Last Path", 42), 42);
+    // The values outlast the event loop, where QSettings syncs a changed store.
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(m_app.GetProfileInt("Settings", "Com1MinBaud", 7), -1);
 
     // Another reader of the file sees the values at once, under their sections.
     QSettings other(File(), QSettings::IniFormat);
@@ -60,21 +73,57 @@ TEST_F(Profile, ValuesRoundTripAndMissingOnesGiveTheDefault)
     EXPECT_TRUE(m_app.GetProfileBinary("ImageDump", "Font", data));
 }
 
-TEST_F(Profile, StoreFollowsTheRegistryKeyInTheConfigurationFolder)
+TEST_F(Profile, StoreFollowsTheRegistryKeyInTheProgramsConfigurationFolder)
 {
     const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
-    qputenv("XDG_CONFIG_HOME", (m_root.path() + "/config").toLocal8Bit());
+    const QString config = m_root.path() + "/config";
+    qputenv("XDG_CONFIG_HOME", config.toLocal8Bit());
     CWinApp app("Orvane");
     app.SetRegistryKey("Acme, Inc.");
-    EXPECT_EQ(app.GetProfileFile(), FromQString(m_root.path() + "/config/Acme, Inc./Orvane.ini"));
+    // One folder for the program, named as a Linux program names its files.
+    EXPECT_EQ(app.GetProfileFile(), FromQString(config + "/orvane/acme-inc.ini"));
     app.WriteProfileInt("Settings", "Bits", 1);
-    EXPECT_TRUE(QFile::exists(m_root.path() + "/config/Acme, Inc./Orvane.ini"));
+    EXPECT_TRUE(QFile::exists(config + "/orvane/acme-inc.ini"));
     // A changed key is a different store: every setting starts from its default.
     app.SetRegistryKey("Other");
     EXPECT_EQ(app.GetProfileInt("Settings", "Bits", 8), 8);
-    EXPECT_EQ(UserRegistryFile("Software\\Veltrane Systems\\Orvane\\"),
-              m_root.path() + "/config/Veltrane Systems/Orvane.ini");
-    EXPECT_EQ(UserRegistryFile("Software\\..\\..\\etc\\x/y"), m_root.path() + "/config/_/_/etc/x_y.ini");
+    const struct {
+        const char* keyPath;
+        const char* file;
+    } paths[] = {
+        {"Software\\Veltrane Systems\\Orvane\\", "/orvane/veltrane-systems.ini"},
+        {"Software\\Veltrane Systems, Inc.\\Orvane\\", "/orvane/veltrane-systems-inc.ini"},
+        {"Orvane", "/orvane/orvane.ini"},
+        // No key reaches outside the configuration folder.
+        {"Software\\..\\..\\etc\\x/y", "/x-y/_-_-etc.ini"},
+        {"Software\\ A\\..", "/_/a.ini"},
+    };
+    for (const auto& p : paths)
+        EXPECT_EQ(UserRegistryFile(p.keyPath), config + p.file) << p.keyPath;
+
+    // The store of the folder it had before moves to its file once; the
+    // emptied folder goes, and a later file there is not read.
+    QDir().mkpath(config + "/Veltrane Systems, Inc.");
+    QFile earlier(config + "/Veltrane Systems, Inc./Orvane.ini");
+    ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+    earlier.write("[Settings]\nBits=5\n");
+    earlier.close();
+    {
+        CWinApp moved("Orvane");
+        moved.SetRegistryKey("Veltrane Systems, Inc.");
+        EXPECT_EQ(moved.GetProfileInt("Settings", "Bits", 8), 5);
+        EXPECT_TRUE(QFile::exists(config + "/orvane/veltrane-systems-inc.ini"));
+        EXPECT_FALSE(QFileInfo::exists(config + "/Veltrane Systems, Inc."));
+        EXPECT_TRUE(moved.WriteProfileInt("Settings", "Bits", 6));
+    }
+    QDir().mkpath(config + "/Veltrane Systems, Inc.");
+    ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+    earlier.write("[Settings]\nBits=7\n");
+    earlier.close();
+    CWinApp again("Orvane");
+    again.SetRegistryKey("Veltrane Systems, Inc.");
+    EXPECT_EQ(again.GetProfileInt("Settings", "Bits", 8), 6);
+    EXPECT_TRUE(earlier.exists());
     qputenv("XDG_CONFIG_HOME", saved);
     if (saved.isEmpty()) qunsetenv("XDG_CONFIG_HOME");
 }
@@ -153,7 +202,10 @@ TEST_F(Profile, AFullDiskKeepsTheFileWholeAndIsShownOnce)
     }
     EXPECT_TRUE(Bytes(File()) == before);
     ASSERT_EQ(boxes.Texts().size(), 1u);
-    EXPECT_TRUE(boxes.Texts()[0].Find("Unable to save the settings in " + FromQString(File())) == 0);
+    // The system's own reason: a file-size limit stands for the full disk here.
+    EXPECT_STREQ(boxes.Texts()[0], "Unable to save the settings in " + FromQString(File()) + ".\r\n" +
+                                       SystemErrorText(EFBIG) +
+                                       ". The file keeps the settings it held; settings changed now may not be kept.");
     // What is read is what the file holds.
     EXPECT_STREQ(m_app.GetProfileString("Settings", "Com Port", "none"), "none");
     EXPECT_STREQ(m_app.GetProfileString("Settings", "Key001"), "a value of some length");
@@ -173,6 +225,58 @@ TEST_F(Profile, AFullDiskKeepsTheFileWholeAndIsShownOnce)
         EXPECT_FALSE(m_app.WriteProfileInt("Settings", "Key002", 5));
     }
     EXPECT_EQ(boxes.Texts().size(), 1u);
+}
+
+// A profile that is odd but readable, as another program or a crash left it: a
+// NUL inside a value, a line without '=', a key with '=' in it. Writing goes on,
+// and the file is what QSettings makes of it.
+TEST_F(Profile, AnOddProfileIsWrittenAsQSettingsWritesIt)
+{
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ORV_SOURCE_DIR "/tests/framework/qt/odd-profile.ini"), File()));
+    const QString plain = m_root.path() + "/plain.ini";
+    ASSERT_TRUE(QFile::copy(File(), plain));
+    MessageBoxRecorder boxes;
+    EXPECT_TRUE(m_app.WriteProfileInt("Settings", "Com Port", 3));
+    EXPECT_TRUE(m_app.WriteProfileString("Recent File List", "File1", "/data/b.bmp"));
+    EXPECT_TRUE(boxes.Texts().empty());
+    EXPECT_EQ(m_app.GetProfileInt("Settings", "Com Port", 1), 3);
+    // Two changes, each of them QSettings's own save.
+    QSettings(plain, QSettings::IniFormat).setValue("Settings/Com Port", 3);
+    QSettings(plain, QSettings::IniFormat).setValue("Recent File List/File1", QString("/data/b.bmp"));
+    EXPECT_EQ(Bytes(File()).toStdString(), Bytes(plain).toStdString());
+}
+
+// Nothing of a write goes anywhere but beside the profile: with the memory file
+// system full (and the temporary folder's own disk beside it), settings are
+// still written.
+TEST_F(Profile, AFullMemoryFileSystemDoesNotStopAWrite)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "a full /dev/shm of its own needs root";
+    m_app.WriteProfileInt("Settings", "Bits", 1);
+    const int status = [&] {
+        const pid_t child = fork();
+        if (child == 0) {
+            // A mount of the child's own: the machine's /dev/shm is not touched.
+            if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                mount("none", "/dev/shm", "tmpfs", 0, "size=8k") != 0)
+                _exit(77);
+            if (FILE* fill = std::fopen("/dev/shm/fill", "wb")) {
+                static const char block[16384] = {};
+                std::fwrite(block, 1, sizeof block, fill);
+                std::fclose(fill);
+            }
+            CWinApp app("Orvane");
+            app.SetProfileFile(FromQString(File()));
+            _exit(app.WriteProfileInt("Settings", "Bits", 8) && app.GetProfileInt("Settings", "Bits", 0) == 8 ? 0 : 1);
+        }
+        int result = 0;
+        return child > 0 && waitpid(child, &result, 0) == child && WIFEXITED(result) ? WEXITSTATUS(result) : -1;
+    }();
+    if (status == 77) GTEST_SKIP() << "no mount namespace of its own can be made here";
+    EXPECT_EQ(status, 0);
+    CWinApp again("Orvane");
+    again.SetProfileFile(FromQString(File()));
+    EXPECT_EQ(again.GetProfileInt("Settings", "Bits", 0), 8);
 }
 
 TEST(CommandLine, FirstNonOptionIsTheFileAndTheWholeRestIsKept)
