@@ -6,10 +6,11 @@
 #include <QLibrary>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QXmlStreamReader>
 
+#include "framework/AtomicFile.h"
 #include "framework/qt/OleControl.h"
 #include "framework/gui/QtText.h"
 #include "imgpane/ImgPaneCtrlIds.h"
@@ -18,36 +19,162 @@ namespace {
 
 // How long a database refresh may take before start-up goes on without it.
 constexpr int kRefreshMs = 30000;
+constexpr const char* kEntryGroup = "[Desktop Entry]";
 
 QByteArray ReadAll(const QString& path)
 {
     QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return file.open(QIODevice::ReadOnly) ? file.read(1 << 20) : QByteArray();
 }
 
-// Whole or not at all, so that a later start never finds half a file and
-// leaves it alone.
+// Through the one whole-or-nothing writer, so that a later start never finds
+// half a file.
 bool WriteWhole(const QString& path, const QByteArray& bytes)
 {
     if (!QDir().mkpath(QFileInfo(path).absolutePath())) return false;
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    return WriteWholeFile(QFile::encodeName(path).constData(), bytes.constData(), static_cast<size_t>(bytes.size()));
 }
 
+// A text as a desktop entry's string value: '\', newline, tab and carriage
+// return as the Desktop Entry rules escape them.
+QString StringValue(const QString& text)
+{
+    QString value;
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case '\\': value += QStringLiteral("\\\\"); break;
+        case '\n': value += QStringLiteral("\\n"); break;
+        case '\t': value += QStringLiteral("\\t"); break;
+        case '\r': value += QStringLiteral("\\r"); break;
+        default: value += c;
+        }
+    }
+    return value;
+}
+
+// The string escapes read back; what follows a lone '\' stays as it is.
+QString Unescaped(const QString& value)
+{
+    QString text;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        if (value[i] != '\\' || i + 1 == value.size()) {
+            text += value[i];
+            continue;
+        }
+        const QChar next = value[++i];
+        text += next == 'n'   ? QChar('\n')
+                : next == 't' ? QChar('\t')
+                : next == 'r' ? QChar('\r')
+                : next == 's' ? QChar(' ')
+                              : next;
+    }
+    return text;
+}
+
+// A value can carry every character but the control characters without an escape.
+bool EntryCanCarry(const QString& text)
+{
+    for (const QChar c : text)
+        if ((c.unicode() < 0x20 && c != '\n' && c != '\t' && c != '\r') || c.unicode() == 0x7F) return false;
+    return true;
+}
+
+// GIO looks for the program of Exec before it turns "%%" into '%', so it drops
+// an entry whose program path holds a '%' (GLib 2.74): such a program gets none.
+bool ExecCanCarry(const QString& program) { return EntryCanCarry(program) && !program.contains('%'); }
+
 // A path as one argument of the entry's Exec key: quoted, with the characters
-// that quoting reserves escaped, then as the key's string value ('\' doubled,
-// '%' as "%%").
+// that quoting reserves escaped, then as the key's string value.
 QString ExecArgument(const QString& path)
 {
     static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9/._+,=-]+$"));
-    if (plain.match(path).hasMatch()) return path;
-    QString quoted;
-    for (const QChar c : path) {
-        if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
-        quoted += c;
+    QString argument = path;
+    if (!plain.match(path).hasMatch()) {
+        QString quoted;
+        for (const QChar c : path) {
+            if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
+            quoted += c;
+        }
+        argument = '"' + quoted + '"';
     }
-    quoted.replace('\\', QStringLiteral("\\\\")).replace('%', QStringLiteral("%%"));
-    return '"' + quoted + '"';
+    return StringValue(argument);
+}
+
+// The keys of an entry's main group with their raw values, in order.
+QList<QPair<QString, QString>> EntryKeys(const QByteArray& entry)
+{
+    QList<QPair<QString, QString>> keys;
+    bool inGroup = false;
+    for (const QString& line : QString::fromUtf8(entry).split('\n')) {
+        if (line.startsWith('[')) {
+            inGroup = line.trimmed() == QLatin1String(kEntryGroup);
+            continue;
+        }
+        const qsizetype equals = line.indexOf('=');
+        if (inGroup && equals > 0 && !line.startsWith('#'))
+            keys.append({line.left(equals).trimmed(), line.mid(equals + 1)});
+    }
+    return keys;
+}
+
+QString EntryValue(const QByteArray& entry, const QString& key)
+{
+    for (const auto& [name, value] : EntryKeys(entry))
+        if (name == key) return Unescaped(value.trimmed());
+    return QString();
+}
+
+// The program an entry starts (TryExec, else Exec's first argument), found as
+// the desktop finds it: a path as it is, a name on PATH; canonical, or empty
+// when there is no such program.
+QString EntryProgram(const QByteArray& entry)
+{
+    QString program = EntryValue(entry, QStringLiteral("TryExec"));
+    if (program.isEmpty()) {
+        const QString exec = EntryValue(entry, QStringLiteral("Exec"));
+        if (exec.startsWith('"')) {
+            for (qsizetype i = 1; i < exec.size() && exec[i] != '"'; ++i)
+                program += exec[i] == '\\' && i + 1 < exec.size() ? exec[++i] : exec[i];
+        } else {
+            program = exec.section(' ', 0, 0);
+        }
+    }
+    if (program.isEmpty()) return QString();
+    if (!program.contains('/')) program = QStandardPaths::findExecutable(program);
+    const QFileInfo found(program);
+    return found.isFile() && found.isExecutable() ? found.canonicalFilePath() : QString();
+}
+
+// Whole: it ends with its last line, and has every key of the installed entry.
+bool EntryIsWhole(const QByteArray& entry, const QByteArray& installed)
+{
+    if (!entry.endsWith('\n')) return false;
+    QStringList names;
+    for (const auto& key : EntryKeys(entry))
+        names << key.first;
+    for (const auto& key : EntryKeys(installed))
+        if (!names.contains(key.first)) return false;
+    return true;
+}
+
+bool PackageIsWhole(const QByteArray& package)
+{
+    QXmlStreamReader reader(package);
+    bool rooted = false;
+    while (!reader.atEnd())
+        if (reader.readNext() == QXmlStreamReader::StartElement && !rooted) {
+            if (reader.name() != QLatin1String("mime-info")) return false;
+            rooted = true;
+        }
+    return rooted && !reader.hasError();
+}
+
+// What this program wrote under the installed entry's name before: an entry
+// with the icon beside its program, where an installed one names the icon of the theme.
+bool IsEarlierUserEntry(const QByteArray& entry)
+{
+    const QString icon = EntryValue(entry, QStringLiteral("Icon"));
+    return icon.startsWith('/') && icon.endsWith('/' + QString::fromLatin1(kProgramIconFile));
 }
 
 // The installed entry names the program by its name on PATH and the icon by its
@@ -60,9 +187,9 @@ QByteArray UserDesktopEntry(const QByteArray& installed, const QString& program,
         if (line.startsWith(QStringLiteral("Exec=")))
             line = QStringLiteral("Exec=") + ExecArgument(program) + QStringLiteral(" %f");
         else if (line.startsWith(QStringLiteral("TryExec=")))
-            line = QStringLiteral("TryExec=") + QString(program).replace('\\', QStringLiteral("\\\\"));
-        else if (line.startsWith(QStringLiteral("Icon=")) && QFileInfo(icon).isFile())
-            line = QStringLiteral("Icon=") + QString(icon).replace('\\', QStringLiteral("\\\\"));
+            line = QStringLiteral("TryExec=") + StringValue(program);
+        else if (line.startsWith(QStringLiteral("Icon=")) && QFileInfo(icon).isFile() && EntryCanCarry(icon))
+            line = QStringLiteral("Icon=") + StringValue(icon);
     }
     return lines.join('\n').toUtf8();
 }
@@ -86,26 +213,51 @@ ShellRegistration RegisterShellFileTypes(const CString& folder, const CString& p
     const QString source = ToQString(folder);
     const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     if (data.isEmpty()) return done;
+    const QString applications = data + QStringLiteral("/applications/");
+    const QString running = ToQString(program);
+    const QString canonical = QFileInfo(running).canonicalFilePath();
 
-    const QString entry = data + QStringLiteral("/applications/") + QString::fromLatin1(kDesktopEntryFile);
+    // An earlier registration under the installed name would hide the installed entry.
+    bool removed = false;
+    const QString earlier = applications + QString::fromLatin1(kDesktopEntryFile);
+    if (const QByteArray bytes = ReadAll(earlier); !bytes.isEmpty() && IsEarlierUserEntry(bytes))
+        removed = QFile::remove(earlier);
+
+    for (const QString& dataFolder : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation)) {
+        const QByteArray installed =
+            ReadAll(dataFolder + QStringLiteral("/applications/") + QString::fromLatin1(kDesktopEntryFile));
+        if (!installed.isEmpty() && !canonical.isEmpty() && EntryProgram(installed) == canonical)
+            done.installedEntryCovers = true;
+    }
+
+    const QString entry = applications + QString::fromLatin1(kUserDesktopEntryFile);
     const QByteArray installedEntry = ReadAll(source + QString::fromLatin1(kDesktopEntryFile));
-    if (!QFileInfo::exists(entry) && !installedEntry.isEmpty()) {
+    const QByteArray userEntry = ReadAll(entry);
+    const QString userProgram = EntryProgram(userEntry);
+    if (done.installedEntryCovers) {
+        // The installed entry is the one: a user's copy of this program would only show it twice.
+        if (QFileInfo::exists(entry) && (userProgram.isEmpty() || userProgram == canonical))
+            removed = QFile::remove(entry) || removed;
+    } else if (!(EntryIsWhole(userEntry, installedEntry) && !userProgram.isEmpty()) && !installedEntry.isEmpty() &&
+               ExecCanCarry(running)) {
         const QString icon = source + QString::fromLatin1(kProgramIconFile);
         done.desktopEntryWritten =
-            WriteWhole(entry, UserDesktopEntry(installedEntry, ToQString(program), QFileInfo(icon).absoluteFilePath()));
+            WriteWhole(entry, UserDesktopEntry(installedEntry, running, QFileInfo(icon).absoluteFilePath()));
     }
     const QString package = data + QStringLiteral("/mime/packages/") + QString::fromLatin1(kMimePackageFile);
     const QByteArray installedPackage = ReadAll(source + QString::fromLatin1(kMimePackageFile));
-    if (!QFileInfo::exists(package) && !installedPackage.isEmpty())
+    if (!done.installedEntryCovers && !installedPackage.isEmpty() && !PackageIsWhole(ReadAll(package)))
         done.mimePackageWritten = WriteWhole(package, installedPackage);
 
-    if (done.desktopEntryWritten) Refresh("update-desktop-database", QFileInfo(entry).absolutePath());
+    if (done.desktopEntryWritten || removed) Refresh("update-desktop-database", QFileInfo(entry).absolutePath());
     if (done.mimePackageWritten) Refresh("update-mime-database", data + QStringLiteral("/mime"));
     return done;
 }
 
 bool RegisterDisplayControl(const CString& folder)
 {
+    CarryOverFile(FromQString(ole::EarlierClassStoreFile()), FromQString(ole::ClassStoreFile()),
+                  FromQString(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)));
     const QString registered = QSettings(ole::ClassStoreFile(), QSettings::IniFormat)
                                    .value(ole::ClassKey(QString::fromLatin1(kImgPaneClassId), ole::kInprocServer))
                                    .toString();

@@ -8,6 +8,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QSettings>
 #include <QStandardPaths>
@@ -19,6 +22,7 @@
 #include "framework/qt/MessageBox.h"
 #include "imgpane/ImgPaneCtrlIds.h"
 #include "tests/app/shell/ShellFixture.h"
+#include "tests/framework/FileSizeLimit.h"
 #include "tests/framework/qt/QtTestMain.h"
 
 namespace {
@@ -31,6 +35,7 @@ QByteArray Read(const QString& path)
 
 void Write(const QString& path, const QByteArray& bytes)
 {
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(bytes);
@@ -54,6 +59,34 @@ std::pair<int, std::string> RunTool(const QString& tool, const QStringList& argu
     return {process.exitCode(), process.readAll().toStdString()};
 }
 
+// An executable file at path (its folders made).
+void MakeProgram(const QString& path)
+{
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+    Write(path, "#!/bin/sh\n");
+    ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+}
+
+// The program and its arguments as GLib reads the entry's command (what gio
+// launch runs), one per line; empty when GLib's Python binding is not there.
+std::string GioArguments(const QString& entry)
+{
+    const QString python = QStringLiteral("/usr/bin/python3");
+    if (!QFileInfo(python).isExecutable()) return std::string();
+    const auto [code, said] =
+        RunTool(python, {"-c",
+                         "import sys, json\n"
+                         "from gi.repository import Gio, GLib\n"
+                         "try:\n"
+                         "    info = Gio.DesktopAppInfo.new_from_filename(sys.argv[1])\n"
+                         "except TypeError:\n"
+                         "    info = None\n"
+                         "argv = GLib.shell_parse_argv(info.get_commandline())[1] if info else ['refused']\n"
+                         "print(json.dumps([a.replace('%%', '%') for a in argv], separators=(',', ':')))\n",
+                         entry});
+    return code == 0 ? said : std::string("python failed: ") + said;
+}
+
 class ShellRegistrationTest : public ShellFixture {
 protected:
     void SetUp() override
@@ -61,6 +94,22 @@ protected:
         ShellFixture::SetUp();
         for (const char* name : {kDesktopEntryFile, kMimePackageFile, kProgramIconFile})
             ASSERT_TRUE(QFile::copy(QStringLiteral(ORV_SOURCE_DIR "/data/") + name, DataDir() + '/' + name)) << name;
+        // The installed entries this test makes, none of the machine's.
+        m_savedDirs = qgetenv("XDG_DATA_DIRS");
+        qputenv("XDG_DATA_DIRS", SystemDataDir().toLocal8Bit());
+    }
+    void TearDown() override
+    {
+        if (m_savedDirs.isEmpty())
+            qunsetenv("XDG_DATA_DIRS");
+        else
+            qputenv("XDG_DATA_DIRS", m_savedDirs);
+        ShellFixture::TearDown();
+    }
+    QString SystemDataDir() const { return m_root.path() + "/system-share"; }
+    ShellRegistration Register(const QString& program)
+    {
+        return RegisterShellFileTypes(FromQString(DataDir() + '/'), FromQString(program));
     }
 
     // One run of the program's start-up without a device.
@@ -74,8 +123,10 @@ protected:
         m_app.reset();
     }
 
-    QString Entry() const { return UserDataDir() + "/applications/orv32.desktop"; }
+    QString Entry() const { return UserDataDir() + "/applications/orv32-user.desktop"; }
+    QString EarlierEntry() const { return UserDataDir() + "/applications/orv32.desktop"; }
     QString Package() const { return UserDataDir() + "/mime/packages/orv32.xml"; }
+    QByteArray m_savedDirs;
 };
 
 TEST_F(ShellRegistrationTest, StartUpRegistersBothFileTypesOnceAndLeavesTheUsersCopiesAlone)
@@ -103,44 +154,151 @@ TEST_F(ShellRegistrationTest, StartUpRegistersBothFileTypesOnceAndLeavesTheUsers
     }
     if (!Tool("update-desktop-database").isEmpty()) {
         const QByteArray cache = Read(UserDataDir() + "/applications/mimeinfo.cache");
-        EXPECT_TRUE(cache.contains("image/x-orvane-tdx=orv32.desktop;")) << cache.toStdString();
-        EXPECT_TRUE(cache.contains("image/bmp=orv32.desktop;")) << cache.toStdString();
+        EXPECT_TRUE(cache.contains("image/x-orvane-tdx=orv32-user.desktop;")) << cache.toStdString();
+        EXPECT_TRUE(cache.contains("image/bmp=orv32-user.desktop;")) << cache.toStdString();
     }
 
-    // The next start keeps what the user made of them.
-    Write(Entry(), "[Desktop Entry]\n# edited\n");
-    Write(Package(), "<!-- edited -->\n");
+    // The next start keeps what the user made of them while they are whole.
+    const QByteArray edited = Read(Entry()).replace("Name=Orvane", "Name=My Orvane") + "X-Note=mine\n";
+    Write(Entry(), edited);
+    const QByteArray package = Read(Package()).replace("<comment>", "<!-- edited --><comment>");
+    Write(Package(), package);
     StartUp();
-    EXPECT_EQ(Read(Entry()), "[Desktop Entry]\n# edited\n");
-    EXPECT_EQ(Read(Package()), "<!-- edited -->\n");
+    EXPECT_EQ(Read(Entry()), edited);
+    EXPECT_EQ(Read(Package()), package);
+}
+
+// What a full disk or a kill could leave, and an entry whose program moved
+// away, are written again; nothing is written half.
+TEST_F(ShellRegistrationTest, CutEmptyOrStaleRegistrationsAreWrittenAgain)
+{
+    const QString first = m_root.path() + "/one/lib/orvane/orv32";
+    const QString second = m_root.path() + "/two/lib/orvane/orv32";
+    MakeProgram(first);
+    MakeProgram(second);
+    ASSERT_TRUE(Register(first).desktopEntryWritten);
+    const QByteArray whole = Read(Entry()), wholePackage = Read(Package());
+
+    {
+        FileSizeLimit full(64);
+        if (!full.Active()) GTEST_SKIP() << FileSizeLimit::Why();
+        QFile::remove(Entry());
+        QFile::remove(Package());
+        const ShellRegistration done = Register(first);
+        EXPECT_FALSE(done.desktopEntryWritten);
+        EXPECT_FALSE(done.mimePackageWritten);
+        EXPECT_FALSE(QFile::exists(Entry()));
+        EXPECT_FALSE(QFile::exists(Package()));
+    }
+    const struct {
+        const char* what;
+        QByteArray entry, package;
+    } cases[] = {
+        {"empty", "", ""},
+        {"cut", whole.left(whole.indexOf("Icon=")), wholePackage.left(wholePackage.size() / 2)},
+        {"cut in its last line", whole.left(whole.size() - 3), wholePackage.left(wholePackage.size() - 3)},
+    };
+    for (const auto& c : cases) {
+        Write(Entry(), c.entry);
+        Write(Package(), c.package);
+        const ShellRegistration done = Register(first);
+        EXPECT_TRUE(done.desktopEntryWritten) << c.what;
+        EXPECT_TRUE(done.mimePackageWritten) << c.what;
+        EXPECT_EQ(Read(Entry()), whole) << c.what;
+        EXPECT_EQ(Read(Package()), wholePackage) << c.what;
+    }
+
+    // Started from another install: the entry of one that is still there stays,
+    // one whose program is gone names the program that runs.
+    EXPECT_FALSE(Register(second).desktopEntryWritten);
+    EXPECT_TRUE(Read(Entry()).contains("\nTryExec=" + first.toUtf8() + "\n"));
+    ASSERT_TRUE(QFile::remove(first));
+    EXPECT_TRUE(Register(second).desktopEntryWritten);
+    EXPECT_TRUE(Read(Entry()).contains("\nTryExec=" + second.toUtf8() + "\n")) << Read(Entry()).toStdString();
+    EXPECT_FALSE(Register(second).mimePackageWritten);
+}
+
+// The user's entry never hides an installed one: none is written where an
+// installed entry starts this program, and one written under the installed
+// entry's name before goes.
+TEST_F(ShellRegistrationTest, AnInstalledEntryOfThisProgramIsNotShadowed)
+{
+    const QString program = m_root.path() + "/usr/lib/orvane/orv32";
+    MakeProgram(program);
+    Write(EarlierEntry(), "[Desktop Entry]\nType=Application\nName=Orvane\nExec=/old/prefix/orv32 %f\n"
+                          "TryExec=/old/prefix/orv32\nIcon=/old/prefix/orv32.png\n");
+    ASSERT_TRUE(Register(program).desktopEntryWritten);
+    EXPECT_FALSE(QFile::exists(EarlierEntry()));
+    EXPECT_TRUE(QFile::exists(Entry()));
+
+    // The package's entry names the installed program by its path.
+    Write(SystemDataDir() + "/applications/orv32.desktop",
+          Read(DataDir() + "/orv32.desktop").replace("TryExec=orv32", "TryExec=" + program.toUtf8()));
+    const ShellRegistration done = Register(program);
+    EXPECT_TRUE(done.installedEntryCovers);
+    EXPECT_FALSE(done.desktopEntryWritten);
+    EXPECT_FALSE(QFile::exists(Entry())) << "a copy of the installed entry would show the program twice";
+    EXPECT_FALSE(QFile::exists(EarlierEntry()));
+
+    // Another program than the installed one still gets its own entry.
+    const QString other = m_root.path() + "/opt/orvane/orv32";
+    MakeProgram(other);
+    EXPECT_FALSE(Register(other).installedEntryCovers);
+    EXPECT_TRUE(QFile::exists(Entry()));
+    // A user's own entry under the installed name (no icon beside a program) is theirs.
+    Write(EarlierEntry(), Read(DataDir() + "/orv32.desktop"));
+    Register(other);
+    EXPECT_TRUE(QFile::exists(EarlierEntry()));
 }
 
 TEST_F(ShellRegistrationTest, TheProgramsPathIsOneArgumentOfTheEntrysCommand)
 {
+    // Folder names as an unpacked archive may have them: the path stays one
+    // argument and adds no key, whatever it holds.
     const struct {
-        const char* program;
+        const char* folder;
         const char* exec;
     } cases[] = {
-        {"/opt/orvane/orv32", "/opt/orvane/orv32"},
-        {"/opt/My Tools/orv32", "\"/opt/My Tools/orv32\""},
-        {"/opt/100%/a$b\"c/orv32", "\"/opt/100%%/a\\\\$b\\\\\"c/orv32\""},
+        {"orvane", "%1/orvane/orv32"},
+        {"My Tools", "\"%1/My Tools/orv32\""},
+        {"a$b\"c`d", "\"%1/a\\\\$b\\\\\"c\\\\`d/orv32\""},
+        {"a\nTerminal=true\nX=", "\"%1/a\\nTerminal=true\\nX=/orv32\""},
+        {"tab\there", "\"%1/tab\\there/orv32\""},
     };
     const QString validate = Tool("desktop-file-validate");
     for (const auto& c : cases) {
+        const QString program = m_root.path() + "/progs/" + QString::fromUtf8(c.folder) + "/orv32";
+        MakeProgram(program);
         QFile::remove(Entry());
-        const ShellRegistration done = RegisterShellFileTypes(FromQString(DataDir() + '/'), c.program);
-        EXPECT_TRUE(done.desktopEntryWritten) << c.program;
+        const ShellRegistration done = Register(program);
+        EXPECT_TRUE(done.desktopEntryWritten) << c.folder;
         const QString entry = QString::fromUtf8(Read(Entry()));
-        EXPECT_TRUE(entry.contains(QStringLiteral("\nExec=%1 %f\n").arg(QString::fromUtf8(c.exec))))
-            << c.program << "\n"
-            << entry.toStdString();
+        const QString exec = QString::fromUtf8(c.exec).arg(m_root.path() + "/progs");
+        EXPECT_TRUE(entry.contains(QStringLiteral("\nExec=%1 %f\n").arg(exec))) << c.folder << "\n"
+                                                                                << entry.toStdString();
+        EXPECT_EQ(entry.count('\n'), QString::fromUtf8(Read(DataDir() + "/orv32.desktop")).count('\n')) << c.folder;
         if (!validate.isEmpty()) {
             const auto [code, said] = RunTool(validate, {Entry()});
-            EXPECT_EQ(code, 0) << c.program << ": " << said;
+            EXPECT_EQ(code, 0) << c.folder << ": " << said;
+        }
+        const std::string arguments = GioArguments(Entry());
+        if (!arguments.empty()) {
+            QJsonArray expected{program, "%f"};
+            EXPECT_EQ(arguments, QJsonDocument(expected).toJson(QJsonDocument::Compact).toStdString() + "\n")
+                << c.folder;
         }
     }
-    // The package was written by the first call only.
-    EXPECT_FALSE(RegisterShellFileTypes(FromQString(DataDir() + '/'), "/opt/orvane/orv32").mimePackageWritten);
+    // A character no entry can carry, or a '%' that GIO drops the entry for:
+    // no entry, rather than a broken one.
+    for (const char* folder : {"bell\x07", "100%"}) {
+        QFile::remove(Entry());
+        const QString odd = m_root.path() + "/progs/" + QString::fromUtf8(folder) + "/orv32";
+        MakeProgram(odd);
+        EXPECT_FALSE(Register(odd).desktopEntryWritten) << folder;
+        EXPECT_FALSE(QFile::exists(Entry())) << folder;
+        // The package was written by the first call only.
+        EXPECT_FALSE(Register(odd).mimePackageWritten) << folder;
+    }
 }
 
 TEST_F(ShellRegistrationTest, NothingIsRegisteredWithoutTheFilesBesideTheProgram)
