@@ -13,6 +13,7 @@
 #include "devcomm/HImage.h"
 #include "devcomm/PushedImageWire.h"
 #include "device/kinds/ImageDevice.h"
+#include "framework/SystemError.h"
 #include "framework/AtomicFile.h"
 #include "framework/Exceptions.h"
 #include "memblock/GlobalMemory.h"
@@ -244,7 +245,9 @@ BOOL CCaptureApp::ReceiveJpegPush()
     }
     // The bytes as they came, whether or not they decode.
     const CString path = m_strInstallDir + kPushedJpegFile;
-    if (!WriteWholeFile(path, received.Buffer, received.Length)) ShowStatusText("Unable to write " + path);
+    CFileException error;
+    if (!WriteWholeFile(path, received.Buffer, received.Length, &error))
+        ShowStatusText(FileFailureText("write", path, error.m_lOsError));
 
     // A stream cut short still decodes, grey below the cut: without its end
     // marker it is no picture.

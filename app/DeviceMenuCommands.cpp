@@ -4,12 +4,11 @@
 // stops them.
 #include "app/DeviceMenuCommands.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QWidget>
 
 #include <array>
 #include <memory>
+#include <string>
 
 #include "app/CaptureApp.h"
 #include "app/CustomerDefaultsDlg.h"
@@ -23,6 +22,8 @@
 #include "devcomm/WireConstants.h"
 #include "device/object/Device.h"
 #include "device/ui/WidgetForms.h"
+#include "framework/CFile.h"
+#include "framework/SystemError.h"
 #include "framework/qt/FileDialog.h"
 #include "framework/qt/MessageBox.h"
 #include "framework/gui/QtText.h"
@@ -87,17 +88,29 @@ void StoreRegion(CCaptureApp& app, const ImageRegion& region)
     app.WriteProfileInt(CCaptureApp::kSettings, "Dump bottom", region.bottom);
 }
 
-// The whole file, or nothing after telling the user why.
-bool ReadWholeFile(const CString& path, HSTRING* into)
+// The whole file, if the link can carry it as one command (what), or nothing
+// after telling the user why.
+bool ReadChosenFile(const CString& path, const HCOMM* link, const char* what, HSTRING* into)
 {
-    QFile file(ToQString(path));
-    if (!file.open(QIODevice::ReadOnly)) {
-        AfxMessageBox("Cannot open " + path + ": " + FromQString(file.errorString()) + ".", MB_OK | MB_ICONEXCLAMATION);
+    const uint64_t most = link ? link->MaximumCommandLength : wire::tag::DefaultMaximumCommandLength;
+    std::string bytes;
+    switch (ReadWholeFile(path, most, bytes)) {
+    case WholeFileRead::read: into->Copy(bytes.data(), static_cast<unsigned>(bytes.size())); return true;
+    case WholeFileRead::tooLarge: {
+        CString text;
+        text.Format("%s is too large for %s (more than %llu MB).", static_cast<const char*>(path), what,
+                    static_cast<unsigned long long>(most >> 20));
+        AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
-    const QByteArray bytes = file.readAll();
-    into->Copy(bytes.constData(), static_cast<unsigned>(bytes.size()));
-    return true;
+    case WholeFileRead::unreadable: break;
+    }
+    // The reason, from an open of its own: a file that opens failed in its reading.
+    CFile file;
+    CFileException error(CFileException::generic, EIO, path);
+    file.Open(path, CFile::modeRead, &error);
+    AfxMessageBox(FileFailureText("open", path, error.m_lOsError), MB_OK | MB_ICONEXCLAMATION);
+    return false;
 }
 
 // An open prompt that starts in, and remembers, the folder of folderEntry. Empty on Cancel.
@@ -254,7 +267,7 @@ void CMainFrame::OnSendImage()
     const CString path = PromptOpen(app, OFN_HIDEREADONLY | OFN_PATHMUSTEXIST, "JPG", kImageFilter, "InitImageDir");
     if (path.IsEmpty()) return;
     HSTRING file(0, true);
-    if (!ReadWholeFile(path, &file)) return;
+    if (!ReadChosenFile(path, handler->Link(), "an image the device can take", &file)) return;
 
     std::array<char, 256> result{};
     HTAG_COMMAND_DISPATCHER* dispatcher = handler->Dispatcher();
@@ -323,7 +336,7 @@ void CMainFrame::OnWriteFlashImage()
         PromptOpen(*app, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST, "FMG", kFlashImageFilter, "InitFlashImageDir");
     if (path.IsEmpty()) return;
     HSTRING file(0, true);
-    if (!ReadWholeFile(path, &file)) return;
+    if (!ReadChosenFile(path, handler->Link(), "a flash image the device can take", &file)) return;
 
     // The file holds one whole FLSSTO command, as the program saved it when the device sent it.
     HTAG_CODE_IMAGE image("FLSSTO", handler->Link(), handler->Status(), handler);

@@ -5,6 +5,7 @@
 
 #include "app/CaptureApp.h"
 #include "services/MessagePump.h"
+#include "framework/SystemError.h"
 #include "framework/AtomicFile.h"
 #include "framework/CArchive.h"
 #include "framework/CFile.h"
@@ -76,8 +77,9 @@ BOOL CScanDataDoc::OnNewDocument()
 BOOL CScanDataDoc::OnOpenDocument(const char* path)
 {
     CFile file;
-    if (!file.Open(path, CFile::modeRead | CFile::typeBinary)) {
-        AfxMessageBox(CString("Unable to open ") + path, MB_OK | MB_ICONEXCLAMATION);
+    CFileException error;
+    if (!file.Open(path, CFile::modeRead | CFile::typeBinary, &error)) {
+        AfxMessageBox(FileFailureText("open", path, error.m_lOsError), MB_OK | MB_ICONEXCLAMATION);
         return FALSE;
     }
     // The file is what Save writes: one archived string and nothing after it.
@@ -130,9 +132,9 @@ BOOL CScanDataDoc::OnSaveDocument(const char* path)
         Serialize(archive);
         archive.Close();
     }
-    const bool written = WriteWholeFile(path, buffer.bytes.constData(), static_cast<size_t>(buffer.bytes.size()));
-    if (!written) {
-        AfxMessageBox(CString("Unable to save ") + path, MB_OK | MB_ICONEXCLAMATION);
+    CFileException error;
+    if (!WriteWholeFile(path, buffer.bytes.constData(), static_cast<size_t>(buffer.bytes.size()), &error)) {
+        AfxMessageBox(FileFailureText("save", path, error.m_lOsError), MB_OK | MB_ICONEXCLAMATION);
         return FALSE;
     }
     // The file holds this text now.

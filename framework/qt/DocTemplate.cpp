@@ -1,3 +1,4 @@
+#include "framework/SystemError.h"
 #include "framework/qt/DocTemplate.h"
 
 #include <QCloseEvent>
@@ -59,8 +60,9 @@ BOOL CDocument::OnNewDocument()
 BOOL CDocument::OnOpenDocument(const char* path)
 {
     CFile file;
-    if (!file.Open(path, CFile::modeRead)) {
-        AfxMessageBox(CString("Unable to open ") + path, MB_OK | MB_ICONEXCLAMATION);
+    CFileException error;
+    if (!file.Open(path, CFile::modeRead, &error)) {
+        AfxMessageBox(FileFailureText("open", path, error.m_lOsError), MB_OK | MB_ICONEXCLAMATION);
         return FALSE;
     }
     try {
@@ -69,8 +71,11 @@ BOOL CDocument::OnOpenDocument(const char* path)
         archive.Close();
     } catch (const CUserException&) {
         return FALSE;
+    } catch (const CFileException& failure) {
+        AfxMessageBox(FileFailureText("read", path, failure.m_lOsError), MB_OK | MB_ICONEXCLAMATION);
+        return FALSE;
     } catch (const CFrameworkException&) {
-        AfxMessageBox(CString("Unable to read ") + path, MB_OK | MB_ICONEXCLAMATION);
+        AfxMessageBox(FileFailureText("read", path, 0), MB_OK | MB_ICONEXCLAMATION);
         return FALSE;
     }
     m_bModified = FALSE;
@@ -83,8 +88,9 @@ BOOL CDocument::OnSaveDocument(const char* path)
     bool reported = false;
     bool written = false;
     CAtomicFile file;
+    CFileException error;
     try {
-        if (file.Open(target)) {
+        if (file.Open(target, CFile::modeWrite, &error)) {
             CArchive archive(&file, CArchive::store);
             Serialize(archive);
             archive.Close();
@@ -93,11 +99,13 @@ BOOL CDocument::OnSaveDocument(const char* path)
         }
     } catch (const CUserException&) {
         reported = true;
+    } catch (const CFileException& failure) {
+        error = failure;
     } catch (const CFrameworkException&) {
     }
     if (!written) {
         file.Abort();
-        if (!reported) AfxMessageBox("Unable to save " + target, MB_OK | MB_ICONEXCLAMATION);
+        if (!reported) AfxMessageBox(FileFailureText("save", target, error.m_lOsError), MB_OK | MB_ICONEXCLAMATION);
         return FALSE;
     }
     m_bModified = FALSE;

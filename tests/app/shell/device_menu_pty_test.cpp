@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "app/CustomerDefaultsDlg.h"
 #include "app/DeviceMenuCommands.h"
 #include "app/MainFrame.h"
@@ -517,6 +519,29 @@ TEST_F(DeviceMenuOnPty, SendImageSendsBitmapPixelsOrTheJpegFileAsItIs)
     ASSERT_EQ(boxes.Calls().size(), 1u);
     EXPECT_EQ(boxes.Calls()[0].text, "Unrecognized image");
     EXPECT_EQ(boxes.Calls()[0].type, MB_OK | MB_ICONSTOP);
+    EXPECT_EQ(m_tagged->Received().size(), 2u);
+
+    // What the link cannot carry as one command is not read whole: a sparse
+    // file of 10 GB, a device without an end; a file that cannot be read says why.
+    const std::string sparse = File("huge.bmp", "");
+    ASSERT_EQ(truncate(sparse.c_str(), int64_t(10) << 30), 0);
+    const std::string missing = m_root.path().toStdString() + "/gone.bmp";
+    const struct {
+        std::string path;
+        std::string said;
+    } refused[] = {
+        {sparse, sparse + " is too large for an image the device can take (more than 8 MB)."},
+        {"/dev/zero", "/dev/zero is too large for an image the device can take (more than 8 MB)."},
+        {missing, "Unable to open " + missing + ".\r\nNo such file or directory."},
+    };
+    for (const auto& c : refused) {
+        const size_t before = boxes.Calls().size();
+        AnswerFilePrompts(c.path);
+        EXPECT_TRUE(m_frame->SendCommand(ID_SEND_IMAGE));
+        ASSERT_EQ(boxes.Calls().size(), before + 1) << c.path;
+        EXPECT_EQ(boxes.Calls()[before].text, c.said.c_str());
+        EXPECT_EQ(boxes.Calls()[before].type, MB_OK | MB_ICONEXCLAMATION);
+    }
     EXPECT_EQ(m_tagged->Received().size(), 2u);
 }
 

@@ -156,7 +156,8 @@ TEST_F(RecentFiles, TheCommandLineAndSaveAsAddAndAMissingFileIsDroppedWithTheMes
     ASSERT_TRUE(QFile::remove(gone));
     m_frame->SendCommand(ID_FILE_MRU_FILE1 + 2);
     ASSERT_EQ(boxes.Calls().size(), 1u);
-    EXPECT_EQ(std::string(boxes.Calls()[0].text), "Unable to open " + gone.toStdString());
+    EXPECT_EQ(std::string(boxes.Calls()[0].text),
+              "Unable to open " + gone.toStdString() + ".\r\nNo such file or directory.");
     EXPECT_EQ(Bitmaps(), 0u);
     EXPECT_EQ(Shown(), (std::vector<std::string>{Item(1, saved), Item(2, first)}));
     QSettings profile(ProfilePath(), QSettings::IniFormat);

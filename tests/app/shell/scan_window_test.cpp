@@ -232,7 +232,7 @@ TEST_F(ScanWindow, ASaveThatDoesNotFitLeavesTheOldFileWhole)
         EXPECT_FALSE(live->OnSaveDocument(name.constData()));
     }
     ASSERT_EQ(boxes.Texts().size(), 1u);
-    EXPECT_EQ(boxes.Texts()[0], CString("Unable to save ") + name.constData());
+    EXPECT_EQ(boxes.Texts()[0], CString("Unable to save ") + name.constData() + ".\r\nFile too large.");
     EXPECT_TRUE(contents() == before);
 }
 

@@ -297,7 +297,8 @@ TEST_F(DeviceImageSave, AFailedWriteKeepsTheDataTheFormatAndTheWindow)
     Type(InFolder("missing folder/shot"), 2);
     ASSERT_TRUE(Command(document, ID_FILE_SAVE_AS));
     EXPECT_EQ(m_boxes.Texts(),
-              std::vector<CString>{CString("Unable to save ") + InFolder("missing folder/SHOT.BMP").c_str()});
+              std::vector<CString>{CString("Unable to save ") + InFolder("missing folder/SHOT.BMP").c_str() +
+                                   ".\r\nNo such file or directory."});
     EXPECT_EQ(Contents(document->m_pRawFileData.get()), bytes);
     EXPECT_EQ(Text(document->m_pRawFormatName.get()), "JPEG File Interchange Format");
     EXPECT_EQ(document->GetPathName(), path);
@@ -350,7 +351,7 @@ TEST_F(DeviceImageSave, ASaveAsThatDoesNotFitLeavesTheOldFileWhole)
             if (!full.Active()) GTEST_SKIP() << FileSizeLimit::Why();
             ASSERT_TRUE(Command(document, ID_FILE_SAVE_AS));
         }
-        EXPECT_EQ(m_boxes.Texts().back(), CString("Unable to save ") + existing.c_str());
+        EXPECT_EQ(m_boxes.Texts().back(), CString("Unable to save ") + existing.c_str() + ".\r\nFile too large.");
         EXPECT_TRUE(ReadFile(existing) == old);
         EXPECT_EQ(document->GetPathName(), path);
         EXPECT_EQ(Text(document->m_pRawFormatName.get()), "Tagged Image File Format");

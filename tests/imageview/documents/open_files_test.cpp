@@ -145,7 +145,8 @@ TEST_F(OpenFiles, DamagedFilesAreReportedOnceAndOpenNothing)
     }
     MessageBoxRecorder boxes;
     EXPECT_EQ(App().OpenDocumentFile(InFolder("missing.bmp").c_str()), nullptr);
-    EXPECT_EQ(boxes.Texts(), std::vector<CString>{CString("Unable to open ") + InFolder("missing.bmp").c_str()});
+    EXPECT_EQ(boxes.Texts(), std::vector<CString>{CString("Unable to open ") + InFolder("missing.bmp").c_str() +
+                                                  ".\r\nNo such file or directory."});
 }
 
 }  // namespace

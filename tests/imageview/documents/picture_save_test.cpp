@@ -206,7 +206,8 @@ TEST_F(PictureSave, ASaveThatFailsLeavesTheOldFileAndTheWindow)
     // A folder that is not there.
     Type(InFolder("gone/x.bmp"));
     ASSERT_TRUE(Command(document, ID_FILE_SAVE_AS));
-    EXPECT_EQ(m_boxes.Texts().back(), CString("Unable to save ") + InFolder("gone/X.BMP").c_str());
+    EXPECT_EQ(m_boxes.Texts().back(),
+              CString("Unable to save ") + InFolder("gone/X.BMP").c_str() + ".\r\nNo such file or directory.");
     EXPECT_EQ(document->GetPathName(), before);
     EXPECT_EQ(Bitmaps()->GetDocuments().size(), 1u);
 }
