@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <array>
+
 #include "app/AutoSaveName.h"
 #include "app/CaptureApp.h"
 #include "app/CommandCenterDlg.h"
@@ -14,6 +16,7 @@
 #include "devcomm/TagCommands.h"
 #include "devcomm/TagDispatcher.h"
 #include "devcomm/WireConstants.h"
+#include "framework/SystemError.h"
 #include "framework/AtomicFile.h"
 #include "framework/qt/FileDialog.h"
 #include "framework/qt/MessageBox.h"
@@ -132,7 +135,7 @@ void CCaptureApp::AutoSaveImage(CDibDoc* document, const CString& extension)
     if (!document->DoSave(path, TRUE)) ReleaseAutoSaveName(path);
 }
 
-void CCaptureApp::DecodeResultReceived(int* /*status*/, std::span<char> text, HTAG_DECODE_RESULT* command)
+void CCaptureApp::DecodeResultReceived(int* /*status*/, std::span<char> /*text*/, HTAG_DECODE_RESULT* command)
 {
     CWaitCursor wait;
     if (!command) return;
@@ -150,7 +153,11 @@ void CCaptureApp::DecodeResultReceived(int* /*status*/, std::span<char> text, HT
 
     if (!command->HOSTACK) return;
     HDEVICE_COMMAND_HANDLER* handler = InputCommandHandler();
-    if (handler && handler->Dispatcher()) handler->Dispatcher()->AcknowledgeDecodeResult(text, command->P, false, 1, 0);
+    if (!handler || !handler->Dispatcher()) return;
+    // The device waits for the acknowledgement: one that did not go out is told, not dropped.
+    std::array<char, 256> reason{};
+    if (!handler->Dispatcher()->AcknowledgeDecodeResult(reason, command->P, false, 1, 0))
+        ShowStatusText(CString("Unable to acknowledge the decode result: ") + CString(reason.data()).TrimRight());
 }
 
 void CCaptureApp::FlashImageReceived(int* /*status*/, std::span<char> /*text*/, HTAG_CODE_IMAGE* command)
@@ -169,9 +176,10 @@ void CCaptureApp::FlashImageReceived(int* /*status*/, std::span<char> /*text*/, 
 
     HSTRING serialized(command->Payload ? command->Payload->Length + 256 : 256, true);
     bool written = command->SerializeWithPayload(&serialized, true);
-    if (written) {
-        // Whole or not at all: a failed write keeps what the file held before.
-        written = WriteWholeFile(path, serialized.Buffer, serialized.Length);
-    }
-    if (!written) AfxMessageBox("Unable to write the flash image file " + path, MB_OK | MB_ICONEXCLAMATION);
+    CFileException error;
+    // Whole or not at all: a failed write keeps what the file held before.
+    if (written) written = WriteWholeFile(path, serialized.Buffer, serialized.Length, &error);
+    if (!written)
+        AfxMessageBox(FileFailureText("write the flash image file", path, error.m_lOsError),
+                      MB_OK | MB_ICONEXCLAMATION);
 }

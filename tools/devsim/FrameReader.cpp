@@ -46,6 +46,12 @@ const char* FrameKindName(FrameKind kind)
     return "?";
 }
 
+namespace {
+
+constexpr std::chrono::milliseconds kCountedWait{wire::tag::DefaultHeaderReadTimeoutMs};
+
+}  // namespace
+
 FrameReader::FrameReader(std::chrono::milliseconds idleGap, size_t maxTextLength, std::chrono::milliseconds textWait)
     : m_idleGap(idleGap), m_textWait(std::max(textWait, idleGap)), m_maxText(maxTextLength)
 {}
@@ -62,6 +68,10 @@ void FrameReader::Feed(const uint8_t* data, size_t length, Clock::time_point now
 FrameReader::Clock::time_point FrameReader::Deadline() const
 {
     if (m_state == State::Raw && m_raw.empty()) return Clock::time_point::max();
+    // A tagged frame's count says more is to come: it waits as long as a host
+    // waits for a tagged header.
+    const bool counted = m_state == State::TaggedCount || m_state == State::TaggedCr || m_state == State::TaggedBody;
+    if (counted) return m_last + std::max(kCountedWait, m_idleGap);
     return m_last + (AwaitsText() ? m_textWait : m_idleGap);
 }
 

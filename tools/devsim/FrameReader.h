@@ -11,9 +11,9 @@
 //   anything else        raw bytes, cut at the next SYN or an idle gap
 // A frame that breaks off (a wrong byte, an idle gap in the middle, a count no
 // host would send) comes out as Garbled with the bytes it had. A menu or Y head
-// waits longer for its text than bytes wait for each other: a host may write the
-// head and the text apart, and a device waits for the text as long as the host
-// waits for the reply.
+// waits longer for its text than bytes wait for each other, and a tagged frame for
+// the rest its count announces: a host may write a head and the rest apart, and
+// a device waits for them as long as the host waits for the reply (a header).
 #include <chrono>
 #include <cstdint>
 #include <string>

@@ -184,7 +184,14 @@ TEST_F(ShellCallbacks, DecodeResultsReachTheScanWindowAndAreAcknowledgedWhenAske
         EXPECT_EQ(ScanText(), expected);
         const auto ack =
             m_commands->WaitForHost(wire::command::DECACK, std::chrono::milliseconds(c.result.hostAck ? 5000 : 800));
-        ASSERT_EQ(ack.has_value(), c.result.hostAck);
+        // A lost acknowledgement shows as a frame the device could not read.
+        auto garbled = [&] {
+            std::string lines;
+            for (const std::string& line : m_sim->Log().Lines())
+                if (line.find("host garbled") != std::string::npos) lines += line + "\n";
+            return lines;
+        };
+        ASSERT_EQ(ack.has_value(), c.result.hostAck) << garbled();
         if (ack) {
             const devsim::TagItems items = devsim::ReadTagItems(ack->body);
             EXPECT_EQ(items.Number("INDREQ"), 1);

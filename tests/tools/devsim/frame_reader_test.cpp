@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "devcomm/WireConstants.h"
 #include "tools/devsim/FrameReader.h"
 
 using devsim::Frame;
@@ -145,4 +146,31 @@ TEST(FrameReader, TextBeyondTheLimitIsGarbledNotKept)
     EXPECT_EQ(frames[0].kind, FrameKind::Garbled);
     for (const auto& f : frames)
         EXPECT_LE(f.text.size(), 101u);
+}
+
+TEST(FrameReader, ATaggedFrameWaitsForTheRestItsCountAnnounces)
+{
+    // The host writes a tagged frame's header and body apart; a host thread kept
+    // from running between them must not lose the command (a DECACK, say).
+    // It waits as long as a host waits for a tagged header.
+    const auto wait = std::chrono::milliseconds(wire::tag::DefaultHeaderReadTimeoutMs);
+    const std::string header("\x16\xFE\x08\x00\x00\x00\r", 7), body = "DECACK2P";
+    struct Case {
+        std::chrono::milliseconds pause;
+        std::string frames;
+    } cases[] = {
+        {70ms, "tagged[DECACK2P] "},
+        {wait - 1ms, "tagged[DECACK2P] "},
+        {wait + 1ms, "garbled[] raw[DECACK2P] "},
+    };
+    for (const Case& c : cases) {
+        FrameReader r(50ms);
+        auto t = FrameReader::Clock::time_point{} + 1s;
+        r.Feed(reinterpret_cast<const uint8_t*>(header.data()), header.size(), t);
+        EXPECT_EQ(r.Deadline(), t + wait);
+        r.Idle(t + c.pause);
+        r.Feed(reinterpret_cast<const uint8_t*>(body.data()), body.size(), t + c.pause);
+        r.Idle(t + c.pause + 51ms);
+        EXPECT_EQ(Summary(r.Take()), c.frames) << "after " << c.pause.count() << " ms";
+    }
 }
