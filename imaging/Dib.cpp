@@ -198,10 +198,9 @@ BOOL CDib::Create(const BITMAPINFOHEADER* header, const void* bits)
     m_header.biHeight = height;
     m_header.biPlanes = 1;
     m_header.biBitCount = WORD(storedBits);
-    if (direct) {
-        m_header.biCompression = BI_RGB;
-        m_header.biClrUsed = m_header.biClrImportant = 0;
-    }
+    if (direct) m_header.biCompression = BI_RGB;
+    // A table beside direct colours only suggests a palette; the files written keep none.
+    if (storedBits > 8) m_header.biClrUsed = m_header.biClrImportant = 0;
     m_header.biSizeImage = UINT(pixels.size());
     m_rowBytes = rowBytes;
     m_bits = std::move(pixels);
@@ -343,9 +342,13 @@ BOOL CDib::CreateFromPixels(const BYTE* pixels, int width, int height, BOOL show
     return TRUE;
 }
 
-bool CDib::UnpackDib(const BYTE* packed, size_t size, std::vector<BYTE>& header, size_t& bitsOffset)
+namespace {
+
+// A packed DIB's header part: its plain info header (with colour table or
+// channel masks), where that part ends and how many pixel bytes follow it.
+// False for damaged headers.
+bool UnpackHeader(const BYTE* packed, size_t size, std::vector<BYTE>& header, uint64_t& tableEnd, uint64_t& pixelBytes)
 {
-    // The packed DIB must hold the header, its colour table and all its pixels.
     BITMAPINFOHEADER info{};
     if (size < sizeof info) return false;
     std::memcpy(&info, packed, sizeof info);
@@ -359,9 +362,10 @@ bool CDib::UnpackDib(const BYTE* packed, size_t size, std::vector<BYTE>& header,
         std::memcpy(masks.mask, packed + sizeof info, sizeof masks.mask);
         if (!ValidMasks(masks, info.biBitCount)) return false;
     }
-    const uint64_t tableEnd = uint64_t(info.biSize) + DibColorTableSize(&info) + masksAfterHeader;
+    tableEnd = uint64_t(info.biSize) + DibColorTableSize(&info) + masksAfterHeader;
+    if (tableEnd > size) return false;
     const int64_t height = info.biHeight < 0 ? -int64_t(info.biHeight) : info.biHeight;
-    if (tableEnd + uint64_t(DibRowBytes(info.biWidth, info.biBitCount)) * height > size) return false;
+    pixelBytes = uint64_t(DibRowBytes(info.biWidth, info.biBitCount)) * height;
     // Only a plain 40-byte header is kept: larger ones carry colour-space data.
     header.assign(sizeof info + DibColorTableSize(&info) + (info.biCompression == BI_BITFIELDS ? 12 : 0), 0);
     std::memcpy(header.data(), &info, sizeof info);
@@ -370,7 +374,32 @@ bool CDib::UnpackDib(const BYTE* packed, size_t size, std::vector<BYTE>& header,
         std::memcpy(header.data() + sizeof info, masks.mask, sizeof masks.mask);
     else
         std::memcpy(header.data() + sizeof info, packed + info.biSize, DibColorTableSize(&info));
+    return true;
+}
+
+}  // namespace
+
+bool CDib::UnpackDib(const BYTE* packed, size_t size, std::vector<BYTE>& header, size_t& bitsOffset)
+{
+    // The packed DIB must hold the header, its colour table and all its pixels.
+    uint64_t tableEnd = 0, pixelBytes = 0;
+    if (!UnpackHeader(packed, size, header, tableEnd, pixelBytes) || tableEnd + pixelBytes > size) return false;
     bitsOffset = size_t(tableEnd);
+    return true;
+}
+
+bool CDib::UnpackBmp(const BYTE* packed, size_t size, DWORD fileBitOffset, std::vector<BYTE>& header,
+                     size_t& bitsOffset)
+{
+    uint64_t tableEnd = 0, pixelBytes = 0;
+    if (!UnpackHeader(packed, size, header, tableEnd, pixelBytes)) return false;
+    // An offset inside the headers (0, as some writers leave it) says nothing:
+    // the pixels then follow the table, as they do in most files.
+    const uint64_t offset = uint64_t(fileBitOffset) < sizeof(BITMAPFILEHEADER) + tableEnd
+                                ? tableEnd
+                                : uint64_t(fileBitOffset) - sizeof(BITMAPFILEHEADER);
+    if (offset + pixelBytes > size) return false;
+    bitsOffset = size_t(offset);
     return true;
 }
 
@@ -392,7 +421,7 @@ BOOL CDib::Read(CFile* file)
 
     std::vector<BYTE> header;
     size_t bitsOffset = 0;
-    if (!UnpackDib(packed.data(), want, header, bitsOffset) ||
+    if (!UnpackBmp(packed.data(), want, fileHeader.bfOffBits, header, bitsOffset) ||
         !Create(reinterpret_cast<const BITMAPINFOHEADER*>(header.data()), packed.data() + bitsOffset))
         ReportAndStop("Corrupt BMP file");
     return TRUE;

@@ -121,6 +121,13 @@ public:
     // masks) and where its pixels start; false for damaged data or data
     // shorter than the header says.
     static bool UnpackDib(const BYTE* packed, size_t size, std::vector<BYTE>& header, size_t& bitsOffset);
+    // The same for the packed DIB of a BMP file (the bytes after its 14-byte
+    // file header), whose pixels start at the file header's bit offset: other
+    // programs may leave a gap or a colour table of a direct-colour image
+    // before them. An offset inside the headers says nothing; the pixels then
+    // follow the table. False when the pixels do not fit at the offset.
+    static bool UnpackBmp(const BYTE* packed, size_t size, DWORD fileBitOffset, std::vector<BYTE>& header,
+                          size_t& bitsOffset);
 
     bool IsEmpty() const { return m_bits.empty(); }
     int BitCount() const { return m_header.biBitCount; }
@@ -161,5 +168,8 @@ private:
 // Whether it holds a picture: a BMP file ("image/bmp") or another program's image.
 bool ClipboardHoldsDib(const QMimeData* data);
 // The picture as a packed DIB in a new block that the caller frees: a BMP
-// file as it is, any other picture as 24 bits. Null when there is none.
+// file with its own depth and colours, a BMP form this class does not hold
+// (read by Qt) or any other picture as 24 bits. Null when there is none, and
+// for a BMP that is not whole (cut short, or leaving pixels unwritten), which
+// only a PNG offered beside it may replace.
 HGLOBAL ClipboardDib(const QMimeData* data);

@@ -16,10 +16,13 @@ bool LoadResource(CDib& dib, const CString& module, UINT id)
     if (!file.open(QIODevice::ReadOnly)) return false;
     const QByteArray bytes = file.readAll();
     if (bytes.size() <= qsizetype(sizeof(BITMAPFILEHEADER)) || !bytes.startsWith("BM")) return false;
+    BITMAPFILEHEADER fileHeader{};
+    std::memcpy(&fileHeader, bytes.constData(), sizeof fileHeader);
     const auto* packed = reinterpret_cast<const BYTE*>(bytes.constData()) + sizeof(BITMAPFILEHEADER);
     std::vector<BYTE> header;
     size_t bitsOffset = 0;
-    return CDib::UnpackDib(packed, size_t(bytes.size()) - sizeof(BITMAPFILEHEADER), header, bitsOffset) &&
+    return CDib::UnpackBmp(packed, size_t(bytes.size()) - sizeof(BITMAPFILEHEADER), fileHeader.bfOffBits, header,
+                           bitsOffset) &&
            dib.Create(reinterpret_cast<const BITMAPINFOHEADER*>(header.data()), packed + bitsOffset);
 }
 

@@ -3,6 +3,7 @@
 // pixel blocks and bitmap resources.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
@@ -11,6 +12,7 @@
 #include <QTemporaryDir>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "framework/CArchive.h"
@@ -20,8 +22,9 @@
 #include "framework/qt/MessageBox.h"
 #include "imaging/Bitmap.h"
 #include "imaging/Dib.h"
-#include "tests/services/qt/ShellTestMain.h"
+#include "tests/imaging/BmpLayouts.h"
 #include "tests/imaging/ImagingTestFiles.h"
+#include "tests/services/qt/ShellTestMain.h"
 
 namespace {
 
@@ -240,6 +243,78 @@ TEST(DibClipboard, ARunLengthCodedBmpOfAnotherProgramArrivesAsItsPicture)
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 4; ++x)
             EXPECT_EQ(pasted.GetPixel(CPoint(x, y)), expected[y][x]) << x << "," << y;
+}
+
+QMimeData* BmpOnClipboard(const std::vector<unsigned char>& bmp, size_t length)
+{
+    auto* data = new QMimeData;
+    data->setData("image/bmp", QByteArray(reinterpret_cast<const char*>(bmp.data()), qsizetype(length)));
+    return data;
+}
+
+// Files of other programs (Pillow's at 1, 8 and 24 bits, ImageMagick's at 4,
+// run-length coded and with an OS/2 core header, these two read by Qt) paste
+// whole with Pillow's pixels; cut at any length they paste nothing, or, where
+// only bytes beyond the pixels went, the whole picture: never a part with the
+// rest made up.
+TEST(DibClipboard, ACutBmpIsPastedWholeOrNotAtAll)
+{
+    if (!outside_tool::Available("convert")) GTEST_SKIP() << "ImageMagick missing";
+    const std::string folder = bmplayouts::Make();
+    ASSERT_FALSE(folder.empty());
+    for (const char* name : {"plain1", "plain4", "plain8", "plain24", "gap8", "rle8", "core8"}) {
+        SCOPED_TRACE(name);
+        const std::vector<unsigned char> bmp = ReadBytes(folder + "/" + name + ".bmp");
+        const bmplayouts::Truth truth = bmplayouts::ReadTruth(folder, name);
+        std::unique_ptr<QMimeData> whole(BmpOnClipboard(bmp, bmp.size()));
+        HGLOBAL block = ClipboardDib(whole.get());
+        ASSERT_NE(block, nullptr);
+        bmplayouts::ExpectPixels(CDib(block), truth);
+        GlobalFree(block);
+        int refused = 0;
+        for (size_t length = sizeof(BITMAPFILEHEADER) + 1; length < bmp.size(); ++length) {
+            std::unique_ptr<QMimeData> cut(BmpOnClipboard(bmp, length));
+            HGLOBAL pasted = ClipboardDib(cut.get());
+            if (!pasted) {
+                ++refused;
+                continue;
+            }
+            SCOPED_TRACE(length);
+            bmplayouts::ExpectPixels(CDib(pasted), truth);
+            GlobalFree(pasted);
+        }
+        EXPECT_GT(refused, 0);
+    }
+}
+
+TEST(DibClipboard, APngBesideACutBmpTakesItsPlace)
+{
+    CDib source = Pattern(9, 5, 24);
+    const std::vector<BYTE> packed = source.GetPackedDib();
+    const BITMAPFILEHEADER file = DibFileHeader(0, UINT(packed.size() - sizeof(BITMAPINFOHEADER)));
+    std::vector<unsigned char> bmp(reinterpret_cast<const unsigned char*>(&file),
+                                   reinterpret_cast<const unsigned char*>(&file) + sizeof file);
+    bmp.insert(bmp.end(), packed.begin(), packed.end());
+    std::unique_ptr<QMimeData> data(BmpOnClipboard(bmp, bmp.size() - 30));
+    EXPECT_EQ(ClipboardDib(data.get()), nullptr);
+
+    QImage picture(9, 5, QImage::Format_RGB32);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 9; ++x)
+            picture.setPixel(x, y, AsRgb(source.GetPixel(CPoint(x, y))));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(picture.save(&buffer, "PNG"));
+    data->setData("image/png", png);
+    HGLOBAL block = ClipboardDib(data.get());
+    ASSERT_NE(block, nullptr);
+    CDib pasted(block);
+    GlobalFree(block);
+    ASSERT_EQ(pasted.GetSize(), CSize(9, 5));
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 9; ++x)
+            ASSERT_EQ(pasted.GetPixel(CPoint(x, y)), source.GetPixel(CPoint(x, y))) << x << "," << y;
 }
 
 TEST(DibClipboard, APackedDibShorterThanItsHeaderSaysStaysEmpty)

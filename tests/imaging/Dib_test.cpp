@@ -3,14 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QMimeData>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "framework/CArchive.h"
 #include "framework/CFile.h"
 #include "framework/Exceptions.h"
 #include "framework/qt/MessageBox.h"
+#include "tests/imaging/BmpLayouts.h"
 #include "tests/imaging/ImagingTestFiles.h"
 #include "tests/services/qt/ShellTestMain.h"
 
@@ -431,6 +434,49 @@ TEST(Dib, CorruptFilesAreRejected)
         EXPECT_EQ(boxes.Texts(), std::vector<CString>{CString(c.message)}) << c.name;
         EXPECT_TRUE(dib.IsEmpty()) << c.name;
     }
+}
+
+// Pillow's pictures laid out as other programs lay them out (bmp_layouts.py):
+// those Pillow reads are read where their bit offset says, by the file reader
+// (File > Open) and from the clipboard (Paste Image) alike, with Pillow's
+// pixels; those whose offset lies outside the file are refused.
+TEST(Dib, PixelsAreReadWhereTheBitOffsetSays)
+{
+    if (!outside_tool::Available("convert")) GTEST_SKIP() << "ImageMagick missing";
+    const std::string folder = bmplayouts::Make();
+    ASSERT_FALSE(folder.empty());
+    std::vector<std::string> names = {"table24", "red62"};
+    for (const char* bits : {"1", "4", "8", "24"})
+        for (const char* layout : {"plain", "gap", "zero", "inside", "beyond", "noroom"})
+            names.push_back(std::string(layout) + bits);
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const std::string path = folder + "/" + name + ".bmp";
+        const Bytes file = ReadBytes(path);
+        QMimeData clipboard;
+        clipboard.setData("image/bmp", QByteArray(reinterpret_cast<const char*>(file.data()), qsizetype(file.size())));
+        HGLOBAL pasted = ClipboardDib(&clipboard);
+        MessageBoxRecorder boxes;
+        CDib read;
+        if (!std::filesystem::exists(folder + "/" + name + ".rgb")) {
+            EXPECT_THROW(ReadDib(read, path), CUserException);
+            EXPECT_EQ(boxes.Texts(), std::vector<CString>{"Corrupt BMP file"});
+            EXPECT_EQ(pasted, nullptr);
+            continue;
+        }
+        ReadDib(read, path);
+        EXPECT_TRUE(boxes.Calls().empty());
+        ASSERT_NE(pasted, nullptr);
+        CDib fromClipboard(pasted);
+        GlobalFree(pasted);
+        const bmplayouts::Truth truth = bmplayouts::ReadTruth(folder, name);
+        bmplayouts::ExpectPixels(read, truth);
+        bmplayouts::ExpectPixels(fromClipboard, truth);
+    }
+    // The one red pixel behind a one-entry table.
+    CDib red;
+    ReadDib(red, folder + "/red62.bmp");
+    EXPECT_EQ(red.GetPixel(CPoint(0, 0)), RGB(255, 0, 0));
 }
 
 TEST(Dib, UsedColoursShortenTheTableAndMoveTheBits)
