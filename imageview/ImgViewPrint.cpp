@@ -67,6 +67,8 @@ void CImgView::PrintPage(QPrinter* printer)
     if (!dib || !printer) return;
     QPainter painter;
     if (!painter.begin(printer)) return;
+    // Printed symbols are scanned: no lossy coding of the picture (a PDF would hold it as a JPEG).
+    painter.setRenderHint(QPainter::LosslessImageRendering);
     // The picture as large on paper as it is on the screen.
     const CSize zoomed = GetZoomedSize();
     CRect at(0, 0, MulDiv(zoomed.cx, printer->logicalDpiX(), logicalDpiX()),

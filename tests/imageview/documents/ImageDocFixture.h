@@ -152,6 +152,11 @@ protected:
     {
         auto* dib = new CDib;
         EXPECT_TRUE(dib->CreateFromPixels(gray.data(), width, height, FALSE, FALSE));
+        return Picture(dib);
+    }
+    // The same around any image (owned by the document from now on).
+    CDibDoc* Picture(CDib* dib)
+    {
         auto* document = new CDibDoc(dib);
         CString path;
         MakeTempFileName(path, "BMP");

@@ -22,13 +22,21 @@ using namespace imageviewtest;
 
 namespace {
 
-// The bounding box of the dark pixels of a binary PGM file.
-QRect DarkBox(const QString& pgm)
+// A binary PGM or PPM file ("P5" or "P6", "<w> <h>", "255", then the pixels).
+struct Pnm {
+    int width = 0, height = 0, channels = 0;
+    QByteArray pixels;
+    int At(int x, int y, int channel = 0) const
+    {
+        return uchar(pixels[(qsizetype(y) * width + x) * channels + channel]);
+    }
+};
+
+Pnm ReadPnm(const QString& path)
 {
-    QFile file(pgm);
-    if (!file.open(QIODevice::ReadOnly)) return QRect();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
     const QByteArray data = file.readAll();
-    // "P5\n<w> <h>\n255\n" then the pixels.
     QList<QByteArray> fields;
     int at = 0;
     while (fields.size() < 4 && at < data.size()) {
@@ -40,14 +48,37 @@ QRect DarkBox(const QString& pgm)
         fields.append(data.mid(start, at - start));
     }
     ++at;
-    if (fields.size() < 4 || fields[0] != "P5") return QRect();
-    const int w = fields[1].toInt(), h = fields[2].toInt();
-    if (data.size() - at < qsizetype(w) * h) return QRect();
+    if (fields.size() < 4 || (fields[0] != "P5" && fields[0] != "P6")) return {};
+    Pnm pnm{fields[1].toInt(), fields[2].toInt(), fields[0] == "P5" ? 1 : 3, {}};
+    const qsizetype bytes = qsizetype(pnm.width) * pnm.height * pnm.channels;
+    if (data.size() - at < bytes) return {};
+    pnm.pixels = data.mid(at, bytes);
+    return pnm;
+}
+
+// The bounding box of the dark pixels of a binary PGM file.
+QRect DarkBox(const QString& path)
+{
+    const Pnm pgm = ReadPnm(path);
     QRect box;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            if (uchar(data[at + qsizetype(y) * w + x]) < 128) box |= QRect(x, y, 1, 1);
+    for (int y = 0; y < pgm.height; ++y)
+        for (int x = 0; x < pgm.width; ++x)
+            if (pgm.At(x, y) < 128) box |= QRect(x, y, 1, 1);
     return box;
+}
+
+// What poppler's pdfimages lists of a PDF's images: one row each, its
+// columns (page, num, type, width, height, color, comp, bpc, enc, ...).
+std::vector<QStringList> PdfImages(const QString& pdf)
+{
+    QProcess list;
+    list.start("pdfimages", {"-list", pdf});
+    if (!list.waitForFinished(30000) || list.exitCode() != 0) return {};
+    std::vector<QStringList> rows;
+    const QStringList lines = QString::fromUtf8(list.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    for (qsizetype i = 2; i < lines.size(); ++i)  // after the heading and its rule
+        rows.push_back(lines[i].split(' ', Qt::SkipEmptyParts));
+    return rows;
 }
 
 // The first page's size in points, as poppler's pdfinfo reads it.
@@ -106,6 +137,81 @@ TEST_F(Printing, APdfAt600DpiHoldsThePictureAtItsScreenSize)
         EXPECT_NEAR(box.width(), 40 * 12.5, 1.0);
     }
     EXPECT_FALSE(QFile::exists(dir.filePath("page-2.pgm")));  // one page
+}
+
+// A symbol printed to be scanned: Print and the print button of Print Preview
+// put the picture into the PDF at its own pixels without lossy coding
+// (pdfimages), and poppler renders it back to exactly the picture's pixels,
+// for a 1-bit and an 8-bit picture of noise.
+TEST_F(Printing, APdfHoldsThePicturesOwnPixels)
+{
+    for (const char* tool : {"pdftoppm", "pdfimages"})
+        if (QStandardPaths::findExecutable(tool).isEmpty()) GTEST_SKIP() << tool << " (poppler-utils) missing";
+    const int width = 40, height = 24;
+    Bytes noise(size_t(width) * height);
+    for (size_t i = 0; i < noise.size(); ++i)
+        noise[i] = BYTE((i * 2654435761u) >> 13);
+    auto* oneBit = new CDib;
+    const struct {
+        BITMAPINFOHEADER header = DibInfoHeader(width, height, 1);
+        RGBQUAD table[2] = {{0, 0, 0, 0}, {255, 255, 255, 0}};
+    } mono;
+    ASSERT_TRUE(oneBit->Create(&mono.header, nullptr));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            oneBit->SetPixel(CPoint(x, y), noise[size_t(y) * width + x] & 1 ? RGB(255, 255, 255) : 0);
+    auto* gray = new CDib;
+    ASSERT_TRUE(gray->CreateFromPixels(noise.data(), width, height, FALSE, FALSE));
+
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("page.pdf");
+    auto toPdf = [&](QPrinter& printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        printer.setResolution(600);
+        printer.setFullPage(true);  // the picture at the page's corner, on the rendering's pixel grid
+    };
+    SetPrintDialogHandler([&](QPrinter& printer) {
+        toPdf(printer);
+        return IDOK;
+    });
+    SetPrintPreviewHandler([&](QPrintPreviewDialog& preview) {
+        toPdf(*preview.printer());
+        auto* widget = preview.findChild<QPrintPreviewWidget*>();
+        ASSERT_NE(widget, nullptr);
+        widget->print();
+    });
+    for (CDib* dib : {oneBit, gray}) {
+        CDibDoc* document = Picture(dib);
+        const int dpi = ViewOf(document)->logicalDpiX();
+        for (UINT command : {orv::res::ID_FILE_PRINT, orv::res::ID_FILE_PRINT_PREVIEW}) {
+            SCOPED_TRACE(testing::Message() << dib->BitCount() << " bits, command " << command);
+            QFile::remove(pdf);
+            ASSERT_TRUE(Command(document, command));
+            ASSERT_TRUE(QFile::exists(pdf));
+            const std::vector<QStringList> images = PdfImages(pdf);
+            ASSERT_EQ(images.size(), 1u);
+            ASSERT_GT(images[0].size(), 8);
+            EXPECT_EQ(images[0][3].toInt(), width);
+            EXPECT_EQ(images[0][4].toInt(), height);
+            EXPECT_EQ(images[0][8].toStdString(), "image") << images[0].join(' ').toStdString();  // not "jpeg"
+
+            // Four times the screen's resolution, where poppler draws each picture
+            // pixel as a block of 4 x 4 without smoothing.
+            QProcess render;
+            render.start("pdftoppm", {"-r", QString::number(4 * dpi), pdf, dir.filePath("page")});
+            ASSERT_TRUE(render.waitForFinished(30000));
+            ASSERT_EQ(render.exitCode(), 0) << render.readAllStandardError().toStdString();
+            const Pnm page = ReadPnm(dir.filePath("page-1.ppm"));
+            ASSERT_GE(page.width, 4 * width);
+            ASSERT_GE(page.height, 4 * height);
+            for (int y = 0; y < 4 * height; ++y)
+                for (int x = 0; x < 4 * width; ++x) {
+                    const COLORREF c = dib->GetPixel(CPoint(x / 4, y / 4));
+                    ASSERT_EQ(RGB(page.At(x, y, 0), page.At(x, y, 1), page.At(x, y, 2)), c) << x << "," << y;
+                }
+        }
+    }
 }
 
 TEST_F(Printing, PreviewDrawsOnePageAndPrintNeedsAPicture)
