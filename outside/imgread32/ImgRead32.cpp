@@ -28,7 +28,9 @@ int qzDecode(int width, int height, const BYTE* pixels, int bits, char* result)
         const auto hints = ZXing::DecodeHints().setTryHarder(true).setTryRotate(true);
         const ZXing::Result found =
             ZXing::ReadBarcode(ZXing::ImageView(pixels, width, height, ZXing::ImageFormat::Lum), hints);
-        if (found.isValid()) text = found.text();
+        // The symbol's own bytes, as the maker's decoder hands them back: ISO 8859-1
+        // for the symbologies whose default that is, never transcoded to UTF-8.
+        if (found.isValid()) text.assign(found.bytes().begin(), found.bytes().end());
     }
     const int n = static_cast<int>(std::min<size_t>(text.size(), kQzResultBytes - 1));
     if (result) {

@@ -6,7 +6,8 @@
 
 extern "C" {
 // Decodes the first symbol found in width x height gray pixels of bits bits
-// (only 8 is read), top row first, rows of width bytes. The text goes into
+// (only 8 is read), top row first, rows of width bytes. The symbol's bytes as
+// it holds them (ISO 8859-1 unless the symbol says otherwise) go into
 // result, a buffer of 4096 bytes, zero-terminated; the number of characters
 // written (0 when nothing decodes; at most 4095).
 __attribute__((visibility("default"))) int qzDecode(int width, int height, const BYTE* pixels, int bits, char* result);

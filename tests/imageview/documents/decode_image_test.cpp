@@ -1,12 +1,15 @@
 // Tools > Decode Image through the decoder library the program loads, on
 // symbols made by zxing-cpp; the menu item with and without the library.
+#include <QDir>
 #include <QMenu>
 #include <QMdiSubWindow>
+#include <QPlainTextEdit>
 #include <QRegularExpression>
 
 #include <cstring>
 
 #include "app/ScanDataDoc.h"
+#include "app/ScanView.h"
 #include "imaging/Tdx.h"
 #include "resources/ResourceIds.h"
 #include "tests/framework/qt/QtTestMain.h"
@@ -65,6 +68,27 @@ TEST_F(DecodeImage, SymbolsInAnImageWindowGiveTheirText)
         CDibDoc* document = Picture(p.pixels, p.width, p.height);
         ASSERT_TRUE(Command(document, ID_DECODE_IMAGE));
         EXPECT_EQ(DecodedText(), c.text);
+    }
+}
+
+// A zint symbol holding "café ü" in ISO 8859-1: the scan window shows those
+// letters, not the UTF-8 bytes of them.
+TEST_F(DecodeImage, LettersBeyondAsciiShowAsTheSymbolHoldsThem)
+{
+    const std::string folder = InFolder("symbols");
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+    std::string output;
+    ASSERT_TRUE(symboltest::MakeLatinSymbols(folder, &output)) << output;
+    for (const char* name : {"qr_zint", "code128_zint"}) {
+        SCOPED_TRACE(name);
+        const symboltest::Picture p = symboltest::ReadLatinSymbol(folder, name).picture;
+        CDibDoc* document = Picture(p.pixels, p.width, p.height);
+        ASSERT_TRUE(Command(document, ID_DECODE_IMAGE));
+        EXPECT_NE(ScanText().rfind("\r\nDecode String:caf\xE9 \xFC\r\nDecode Time:  "), std::string::npos);
+        auto* scan = dynamic_cast<CScanView*>(App().m_pScanTemplate->GetFirstDocument()->GetFirstView());
+        ASSERT_NE(scan, nullptr);
+        const QString shown = scan->Edit()->toPlainText();
+        EXPECT_TRUE(shown.contains(QString::fromUtf8("Decode String:café ü"))) << shown.toStdString();
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,26 @@ TEST_F(Decoder, SymbolsDecodeToTheirText)
         SCOPED_TRACE(c.text);
         EXPECT_EQ(Decode(symboltest::Draw(c.format, c.text, c.width, c.height)), c.text);
     }
+}
+
+// Letters beyond ASCII come back as the symbol's own bytes, as zxing-cpp
+// reads them: ISO 8859-1 by default, UTF-8 where the symbol's ECI says so.
+TEST_F(Decoder, LettersBeyondAsciiAreTheSymbolsOwnBytes)
+{
+    const std::string folder = ::testing::TempDir() + "orv_latin_symbols";
+    std::filesystem::create_directories(folder);
+    std::string output;
+    ASSERT_TRUE(symboltest::MakeLatinSymbols(folder, &output)) << output;
+    const std::string latin1 = "caf\xE9 \xFC", utf8 = "caf\xC3\xA9 \xC3\xBC";
+    for (const std::string& name : symboltest::kLatinSymbols) {
+        SCOPED_TRACE(name);
+        const symboltest::OutsideSymbol symbol = symboltest::ReadLatinSymbol(folder, name);
+        ASSERT_FALSE(symbol.picture.pixels.empty());
+        const std::string decoded = Decode(symbol.picture);
+        EXPECT_EQ(decoded, symbol.zxingBytes);
+        EXPECT_EQ(decoded, name == "qr_utf8_eci" ? utf8 : latin1);
+    }
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(Decoder, ARotatedSymbolStillDecodes)
