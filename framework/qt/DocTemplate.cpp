@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QMdiArea>
+#include <QMenu>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -201,7 +202,15 @@ QWidget* CView::GetParentFrame() const
 
 // ---- CMDIChildWnd ----
 
-CMDIChildWnd::CMDIChildWnd(QWidget* parent) : QMdiSubWindow(parent) {}
+CMDIChildWnd::CMDIChildWnd(QWidget* parent) : QMdiSubWindow(parent)
+{
+    // A child window closes with Ctrl+F4 alone: Qt gives it Ctrl+W as well,
+    // the frame's Paste Image key, and of two claims on one key neither runs.
+    if (QMenu* menu = systemMenu())
+        for (QAction* action : menu->actions())
+            if (action->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_W)))
+                action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F4));
+}
 
 CMDIChildWnd::~CMDIChildWnd() = default;
 
