@@ -449,11 +449,14 @@ void CCaptureApp::OnFileOpen()
 {
     CString name;
     if (!PromptFileName(name, orv::res::AFX_IDS_OPENFILE, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST, TRUE, nullptr)) return;
-    // JPEG files go to a viewer window of their own; the name test is case-sensitive.
-    if (name.Find(".jpg") >= 0 || name.Find(".jpeg") >= 0)
-        CJpegViewerDlg::Open(name);
-    else
-        OpenDocumentFile(name);
+    OpenChosenFile(name);
+}
+
+BOOL CCaptureApp::OpenChosenFile(const CString& name)
+{
+    // A JPEG saved from a device image is that image's document while it is open.
+    if (IsJpegFileName(name) && !FindOpenDocument(name)) return CJpegViewerDlg::Open(name) != nullptr;
+    return OpenDocumentFile(name) != nullptr;
 }
 
 bool CCaptureApp::ReleaseClosedWindow(CDialog*& window)

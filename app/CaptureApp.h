@@ -190,6 +190,10 @@ public:
 
     // Application commands (CaptureAppCommands.cpp).
     void OnFileOpen();
+    // Every open of a file the user named: a JPEG name (".jpg" or ".jpeg" at
+    // its end, in any case, as the program saves them) in a viewer of its own
+    // unless that file is already open as a document, any other as a document.
+    BOOL OpenChosenFile(const CString& name) override;
     // Help > About: the About form of the splash window, modal.
     void OnAppAbout();
     // Help > Help Topics and F1: the user guide's contents page in the

@@ -20,11 +20,11 @@ CString CCmdLineApp::CommandLineFileName() const
     return name;
 }
 
-CDocument* CCmdLineApp::OpenCommandLineFile(BOOL newIfNone)
+BOOL CCmdLineApp::OpenCommandLineFile(BOOL newIfNone)
 {
-    if (HasCommandLineFile()) return OpenDocumentFile(CommandLineFileName());
-    if (newIfNone && !GetDocTemplates().empty()) return GetDocTemplates().front()->OpenDocumentFile(nullptr);
-    return nullptr;
+    if (HasCommandLineFile()) return OpenChosenFile(CommandLineFileName());
+    if (newIfNone && !GetDocTemplates().empty()) return GetDocTemplates().front()->OpenDocumentFile(nullptr) != nullptr;
+    return FALSE;
 }
 
 BOOL CCmdLineApp::InitCommandLine()

@@ -19,9 +19,9 @@ public:
     virtual void ParseCommandLine(CCommandLineInfo& info);
     // A file named on the command line opens: the whole text after the program's
     // name, less one pair of surrounding quotes, so a path with blanks needs no
-    // quotes. With no file and newIfNone, a new document of the first template.
-    // The document opened, or null.
-    virtual CDocument* OpenCommandLineFile(BOOL newIfNone);
+    // quotes; it opens as a file the user chose (OpenChosenFile). With no file
+    // and newIfNone, a new document of the first template. Whether anything opened.
+    virtual BOOL OpenCommandLineFile(BOOL newIfNone);
     // Parses the command line into m_cmdInfo.
     virtual BOOL InitCommandLine();
 

@@ -22,6 +22,13 @@ void BuildTemplate(CDlgTempl& templ)
 
 }  // namespace
 
+bool IsJpegFileName(const CString& name)
+{
+    CString lower = name;
+    lower.MakeLower();
+    return lower.Right(4) == ".jpg" || lower.Right(5) == ".jpeg";
+}
+
 CJpegViewerDlg::CJpegViewerDlg(QWidget* parent) : CDialog(parent)
 {
     // The main window alone decides when the program ends; quitting closes a

@@ -9,6 +9,9 @@
 #include "framework/qt/CDialog.h"
 #include "imageview/ImgPaneCtrlWrapper.h"
 
+// Whether a file name is a JPEG file's: it ends in ".jpg" or ".jpeg", in any case.
+bool IsJpegFileName(const CString& name);
+
 class CJpegViewerDlg : public CDialog {
 public:
     static constexpr int IDD = 180;

@@ -298,12 +298,14 @@ void CWinApp::AddToRecentFileList(const CString& name)
     SaveRecentFiles();
 }
 
-CDocument* CWinApp::OpenRecentFile(int index)
+BOOL CWinApp::OpenChosenFile(const CString& path) { return OpenDocumentFile(path) != nullptr; }
+
+BOOL CWinApp::OpenRecentFile(int index)
 {
-    if (index < 0 || index >= m_recentFiles.GetSize()) return nullptr;
+    if (index < 0 || index >= m_recentFiles.GetSize()) return FALSE;
     const CString path = m_recentFiles[index];
-    CDocument* document = OpenDocumentFile(path);
-    if (!document) {
+    const BOOL opened = OpenChosenFile(path);
+    if (!opened) {
         // The list may have changed while the document reported its failure.
         for (int i = 0; i < m_recentFiles.GetSize(); ++i)
             if (m_recentFiles[i] == path) {
@@ -312,7 +314,7 @@ CDocument* CWinApp::OpenRecentFile(int index)
             }
         SaveRecentFiles();
     }
-    return document;
+    return opened;
 }
 
 void CWinApp::SaveRecentFiles()
@@ -331,7 +333,7 @@ void CWinApp::AddDocTemplate(CDocTemplate* docTemplate)
     if (docTemplate) m_templates.emplace_back(docTemplate);
 }
 
-CDocument* CWinApp::OpenDocumentFile(const char* path)
+CDocument* CWinApp::FindOpenDocument(const char* path) const
 {
     const CString name(path);
     if (name.IsEmpty()) return nullptr;
@@ -341,6 +343,14 @@ CDocument* CWinApp::OpenDocumentFile(const char* path)
             if (!document->GetPathName().IsEmpty() &&
                 QFileInfo(ToQString(document->GetPathName())).absoluteFilePath() == canonical)
                 return document.get();
+    return nullptr;
+}
+
+CDocument* CWinApp::OpenDocumentFile(const char* path)
+{
+    const CString name(path);
+    if (name.IsEmpty()) return nullptr;
+    if (CDocument* open = FindOpenDocument(path)) return open;
     CDocTemplate* chosen = nullptr;
     for (const auto& docTemplate : m_templates) {
         CString extension;

@@ -84,9 +84,14 @@ public:
     // (case-sensitive) moves there.
     void AddToRecentFileList(const CString& path);
     const CStringArray& GetRecentFiles() const { return m_recentFiles; }
-    // Opens entry index of the list as File > Open would; an entry that no
-    // longer opens (its document has said why) leaves the list. Null then.
-    CDocument* OpenRecentFile(int index);
+    // Opens entry index of the list as File > Open would (OpenChosenFile); an
+    // entry that no longer opens (what opened it has said why) leaves the list.
+    BOOL OpenRecentFile(int index);
+    // Opens a file the user named, wherever it was named (File > Open, the
+    // recent-file list, the command line, the shell): as a document here; an
+    // application may show some kinds of file in windows of their own. FALSE
+    // when nothing opened (the reason has been shown).
+    virtual BOOL OpenChosenFile(const CString& path);
 
     // The application owns the templates it is given, in the order added.
     void AddDocTemplate(CDocTemplate* docTemplate);
@@ -95,6 +100,8 @@ public:
     // case) opens it; the document already open on that path is found instead.
     // Null when no template takes the path or the document cannot read it.
     virtual CDocument* OpenDocumentFile(const char* path);
+    // The document of any template open on that path, or null.
+    CDocument* FindOpenDocument(const char* path) const;
     // Closes every document of every template.
     void CloseAllDocuments();
 

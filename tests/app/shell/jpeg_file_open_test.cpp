@@ -1,5 +1,5 @@
-// File > Open of the application on JPEG files: a name containing ".jpg" or
-// ".jpeg" (case-sensitive) opens a JPEG viewer over the real display control;
+// File > Open of the application on JPEG files: a name ending in ".jpg" or
+// ".jpeg", in any case, opens a JPEG viewer over the real display control;
 // any other name goes to the document templates.
 #include <gtest/gtest.h>
 
@@ -52,8 +52,9 @@ TEST_F(JpegFileOpen, JpegNamesOpenAViewerAndOtherNamesDoNot)
         const char* name;
         bool viewer;
     } cases[] = {
-        {"photo.jpg", true},  {"photo.jpeg", true}, {"photo.jpg.bak", true},  // anywhere in the name
-        {"PHOTO.JPG", false},  // case-sensitive: the document templates get it
+        {"photo.jpg", true},      {"photo.jpeg", true},
+        {"PHOTO.JPG", true},      {"Photo.JpEg", true},  // as the program saves them, or any other case
+        {"photo.jpg.bmp", false},  // a bitmap saved from "photo.jpg": the document templates get it
         {"photo.png", false},
     };
     for (const auto& c : cases) {

@@ -19,6 +19,8 @@
 #include "tests/app/shell/ShellImagesOnPty.h"
 #include "tests/devcomm/ImageTestSupport.h"
 #include "tests/framework/qt/QtTestMain.h"
+#include "tests/imageview/JpegViewers.h"
+#include "tests/imgpane/ImgPaneTestSupport.h"
 #include "tools/devsim/ShellPushes.h"
 #include "tools/devsim/SimImageReceive.h"
 
@@ -311,6 +313,33 @@ TEST_F(ShellCallbacks, AutoSaveNumbersOnFromTheHighestNameInTheFolder)
     EXPECT_NE(std::string(boxes.Calls()[0].text).find("Image_9999"), std::string::npos);
     EXPECT_EQ(imagetest::ReadFile(InFolder("Image_9999.BIN")), (Bytes{'k', 'e', 'e', 'p'}));
     EXPECT_EQ(QDir(Folder()).entryList(QDir::Files).size(), 8);
+}
+
+// An auto-saved JPEG goes into the recent-file list under its capital
+// extension; picked there once its window has closed, it opens in the JPEG viewer.
+TEST_F(ShellCallbacks, AnAutoSavedJpegOpensFromTheRecentFileListInTheViewer)
+{
+    Start();
+    App().LoadProfileSettings(CCaptureApp::kRecentFiles);
+    ASSERT_EQ(CallImgPaneServer("DllRegisterServer"), S_OK);
+    MessageBoxRecorder boxes;
+    OpenCommandCenter(Folder(), true);
+    Ship(Pattern(37, 21), 6);
+    const std::string jpeg = InFolder("Image_0001.JPG");
+    ASSERT_TRUE(Until([&] { return QFileInfo::exists(QString::fromStdString(jpeg)) && Bitmaps() == 1; }));
+    ASSERT_FALSE(App().GetRecentFiles().IsEmpty());
+    EXPECT_EQ(std::string(App().GetRecentFiles()[0]), jpeg);
+
+    App().CloseAllDocuments();
+    QApplication::processEvents();
+    EXPECT_TRUE(App().OpenRecentFile(0));
+    const std::vector<CJpegViewerDlg*> viewers = JpegViewers();
+    ASSERT_EQ(viewers.size(), 1u);
+    EXPECT_EQ(viewers[0]->windowTitle().toStdString(), jpeg);
+    EXPECT_EQ(Bitmaps(), 0u);
+    EXPECT_EQ(std::string(App().GetRecentFiles()[0]), jpeg);
+    EXPECT_TRUE(boxes.Calls().empty());
+    delete viewers[0];
 }
 
 // On a new machine the pictures folder and its "SnapImages" are not there yet:
