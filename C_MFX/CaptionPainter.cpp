@@ -61,7 +61,7 @@ QString CCaptionPainter::CaptionText() const
 {
     QString text = AppName();
     const CString title = m_documentTitle ? m_documentTitle() : CString();
-    if (!title.IsEmpty()) text += " - " + ToQString(title);
+    if (!title.IsEmpty()) text += " - " + ToQPath(title);  // a file's name
     return text;
 }
 
@@ -209,7 +209,7 @@ LRESULT CCaptionPainter::PaintCaption(BOOL active, CaptionPaintInfo* info)
         const CString title = m_documentTitle ? m_documentTitle() : CString();
         if (!title.IsEmpty()) {
             dc.setPen(colour);
-            draw(" - " + ToQString(title));
+            draw(" - " + ToQPath(title));
         }
     }
     dc.setFont(previous);

@@ -23,7 +23,7 @@ int HighestAutoSaveNumber(const CString& folder)
 {
     int highest = 0;
     // Without regard to case, as the device's home system compares names.
-    for (const QFileInfo& file : QDir(ToQString(folder)).entryInfoList({QStringLiteral("Image_????.*")}, QDir::Files)) {
+    for (const QFileInfo& file : QDir(ToQPath(folder)).entryInfoList({QStringLiteral("Image_????.*")}, QDir::Files)) {
         const QString title = file.completeBaseName();
         if (title.size() == kTitleLength)
             highest = std::max(highest, std::atoi(title.right(4).toLocal8Bit().constData()));

@@ -223,8 +223,8 @@ void CCaptureApp::ReadAppPaths()
     auto read = [this](const CString& key, CString& exe, CString* dir) -> bool {
         const CString defaultEntry = key + "/Default";
         const CString pathEntry = key + "/Path";
-        const CString exeValue = GetProfileString(kAppPaths, defaultEntry);
-        const CString dirValue = GetProfileString(kAppPaths, pathEntry);
+        const CString exeValue = GetProfilePath(kAppPaths, defaultEntry);
+        const CString dirValue = GetProfilePath(kAppPaths, pathEntry);
         const bool present = !exeValue.IsEmpty() || !dirValue.IsEmpty();
         if (present) {
             exe = exeValue;
@@ -233,10 +233,10 @@ void CCaptureApp::ReadAppPaths()
         return present;
     };
     auto onPath = [](const CString& key, CString& exe, CString* dir) {
-        const QString found = QStandardPaths::findExecutable(ToQString(key));
+        const QString found = QStandardPaths::findExecutable(ToQPath(key));
         if (found.isEmpty()) return;
-        exe = FromQString(found);
-        if (dir) *dir = WithSlash(FromQString(QFileInfo(found).absolutePath()));
+        exe = FromQPath(found);
+        if (dir) *dir = WithSlash(FromQPath(QFileInfo(found).absolutePath()));
     };
 
     CString unused;
@@ -295,7 +295,7 @@ BOOL CCaptureApp::LoadDeviceDataFile()
 BOOL CCaptureApp::LoadCompatibilityFile()
 {
     const CString path = m_strInstallDir + CCompatibilityTable::kFileName;
-    if (!QFileInfo::exists(ToQString(path))) return FALSE;
+    if (!QFileInfo::exists(ToQPath(path))) return FALSE;
     if (DeviceCompatibilityTable().Load(path)) return TRUE;
     AfxMessageBox("Unable to read " + path + ".\r\nOnly devices of the same base number count as compatible.",
                   MB_OK | MB_ICONEXCLAMATION);
@@ -324,7 +324,7 @@ void CCaptureApp::RegisterDocTemplates()
         AddDocTemplate(m_pTdxTemplate);
     }
     // These two types, and not the scan data text, open from the desktop.
-    RegisterShellFileTypes(m_strInstallDir, FromQString(QCoreApplication::applicationFilePath()));
+    RegisterShellFileTypes(m_strInstallDir, FromQPath(QCoreApplication::applicationFilePath()));
     ScanDataTemplate();
 }
 

@@ -115,7 +115,7 @@ void CCaptureApp::AutoSaveImage(CDibDoc* document, const CString& extension)
 {
     const CString folder = m_pCommandCenter ? m_pCommandCenter->m_strAutoSaveFolder : CString();
     // The default folder does not exist on a new machine: it is made on first use.
-    if (!folder.IsEmpty()) QDir().mkpath(ToQString(folder));
+    if (!folder.IsEmpty()) QDir().mkpath(ToQPath(folder));
     CString path;
     const AutoSaveReservation reservation = ReserveAutoSaveName(folder, extension, path);
     if (reservation != AutoSaveReservation::Reserved) {
@@ -168,11 +168,11 @@ void CCaptureApp::FlashImageReceived(int* /*status*/, std::span<char> /*text*/, 
     dialog.m_title = FrameworkPromptText(kSaveTitle);
     dialog.m_defaultExt = "FMG";
     dialog.m_filters = {{"FMG Files (*.FMG)", "*.FMG"}, {CFileDialog::kAllFilesFilter, "*.*"}};
-    dialog.m_initialDir = GetProfileString(kSettings, kFlashImageDir, "");
+    dialog.m_initialDir = GetProfilePath(kSettings, kFlashImageDir, "");
     if (dialog.DoModal() != IDOK) return;
     const CString path = dialog.GetPathName();
     const int slash = path.ReverseFind('/');
-    WriteProfileString(kSettings, kFlashImageDir, slash >= 0 ? path.Left(slash + 1) : CString());
+    WriteProfilePath(kSettings, kFlashImageDir, slash >= 0 ? path.Left(slash + 1) : CString());
 
     HSTRING serialized(command->Payload ? command->Payload->Length + 256 : 256, true);
     bool written = command->SerializeWithPayload(&serialized, true);

@@ -160,8 +160,8 @@ CCommandCenterDlg::~CCommandCenterDlg()
 
 CString CCommandCenterDlg::DefaultAutoSaveFolder()
 {
-    return FromQString(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation) +
-                       QStringLiteral("/SnapImages"));
+    return FromQPath(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation) +
+                     QStringLiteral("/SnapImages"));
 }
 
 bool CCommandCenterDlg::IsWindowOpen() const { return IsCreated() && isVisible(); }
@@ -251,8 +251,8 @@ void CCommandCenterDlg::RefreshControls()
     if (auto* radio = qobject_cast<QRadioButton*>(GetDlgItem(kRadioIds[std::clamp(m_nInsertMode, 0, 4)])))
         radio->setChecked(true);
     if (auto* box = qobject_cast<QCheckBox*>(GetDlgItem(IDC_AUTO_SAVE))) box->setChecked(m_bAutoSave);
-    SetDlgItemText(IDC_SCRIPT_FILE, m_strScriptFile);
-    SetDlgItemText(IDC_FOLDER, m_strAutoSaveFolder);
+    SetDlgItemPath(IDC_SCRIPT_FILE, m_strScriptFile);
+    SetDlgItemPath(IDC_FOLDER, m_strAutoSaveFolder);
     m_bRefreshing = false;
 }
 
@@ -449,7 +449,7 @@ bool CCommandCenterDlg::PromptForList(CString& path, bool open)
     if (dialog.DoModal() != IDOK) return false;
     path = dialog.GetPathName();
     // The default extension.
-    if (!path.IsEmpty() && QFileInfo(ToQString(path)).suffix().isEmpty()) path += ".txt";
+    if (!path.IsEmpty() && QFileInfo(ToQPath(path)).suffix().isEmpty()) path += ".txt";
     return !path.IsEmpty();
 }
 
@@ -633,9 +633,9 @@ void CCommandCenterDlg::OnShrink()
 void CCommandCenterDlg::OnChangeFolder()
 {
     const QString chosen = QFileDialog::getExistingDirectory(AfxGetMainWnd(), QStringLiteral("Select a folder:"),
-                                                             ToQString(m_strAutoSaveFolder));
+                                                             ToQPath(m_strAutoSaveFolder));
     if (chosen.isEmpty()) return;
-    m_strAutoSaveFolder = FromQString(chosen);
+    m_strAutoSaveFolder = FromQPath(chosen);
     RefreshControls();
 }
 

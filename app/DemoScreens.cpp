@@ -147,11 +147,10 @@ void CDemoScreenDlg::LoadPicture()
     if (CCaptureApp* app = GetCaptureApp(); app && app->m_pVendorSettings) {
         path = (*app->m_pVendorSettings).*(m_kind.pictureFile);
         // A bare name is a file beside the program.
-        if (!path.IsEmpty() && path[0] != '/' && !QFileInfo::exists(ToQString(path)))
-            path = app->m_strInstallDir + path;
+        if (!path.IsEmpty() && path[0] != '/' && !QFileInfo::exists(ToQPath(path))) path = app->m_strInstallDir + path;
     }
     // A picture that is missing or no bitmap gives way to the built-in one, without a word.
-    QImageReader reader(ToQString(path), "BMP");
+    QImageReader reader(ToQPath(path), "BMP");
     if (!path.IsEmpty()) m_picture = reader.read();
     m_bBuiltInPicture = m_picture.isNull();
 }

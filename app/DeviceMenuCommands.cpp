@@ -119,10 +119,10 @@ CString PromptOpen(CCaptureApp& app, DWORD flags, const char* defaultExt, const 
     CFileDialog dialog(TRUE, flags);
     dialog.m_defaultExt = defaultExt;
     dialog.m_filters = ScriptFileFilters(filter);
-    dialog.m_initialDir = app.GetProfileString(CCaptureApp::kSettings, folderEntry);
+    dialog.m_initialDir = app.GetProfilePath(CCaptureApp::kSettings, folderEntry);
     if (dialog.DoModal() != IDOK) return CString();
     const CString path = dialog.GetPathName();
-    app.WriteProfileString(CCaptureApp::kSettings, folderEntry, FolderOf(path));
+    app.WriteProfilePath(CCaptureApp::kSettings, folderEntry, FolderOf(path));
     return path;
 }
 

@@ -57,7 +57,7 @@ BOOL PromptFileName(CString& fileName, UINT titleId, DWORD flags, BOOL openDialo
 
     if (app) {
         prompt.m_filterIndex = app->GetProfileInt("Settings", "LastExt", 0);
-        prompt.m_initialDir = app->GetProfileString("Settings", "InitDir", "");
+        prompt.m_initialDir = app->GetProfilePath("Settings", "InitDir", "");
     }
     prompt.m_fileName = fileName.Left(kMaxFileName - 1);
 
@@ -67,7 +67,7 @@ BOOL PromptFileName(CString& fileName, UINT titleId, DWORD flags, BOOL openDialo
     }
     fileName = prompt.GetPathName();
     const int slash = fileName.ReverseFind('/');
-    if (app) app->WriteProfileString("Settings", "InitDir", slash >= 0 ? fileName.Left(slash + 1) : CString());
+    if (app) app->WriteProfilePath("Settings", "InitDir", slash >= 0 ? fileName.Left(slash + 1) : CString());
 
     CString chosen;
     const CString extension = prompt.GetFileExt();

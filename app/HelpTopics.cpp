@@ -27,7 +27,7 @@ void CCaptureApp::OnHelpTopics()
     CString folder = m_strInstallDir;
     if (folder.IsEmpty()) folder = AfxGetProgramDir() + "/";
     const CString contents = folder + kGuideContentsPage;
-    const QFileInfo page(ToQString(contents));
+    const QFileInfo page(ToQPath(contents));
     if (!page.isFile()) {
         AfxMessageBox("The user guide is not installed: " + contents + " is missing.", MB_OK | MB_ICONEXCLAMATION);
         return;

@@ -209,13 +209,13 @@ void CMainFrame::OnFrameBuffer(UINT id)
 
 namespace {
 
-bool FileExists(const CString& path) { return !path.IsEmpty() && QFileInfo::exists(ToQString(path)); }
+bool FileExists(const CString& path) { return !path.IsEmpty() && QFileInfo::exists(ToQPath(path)); }
 
 // Started on its own, with no arguments and never through a shell; a program
 // that does not start says nothing.
 void StartProgram(const CString& exe, const CString& folder)
 {
-    QProcess::startDetached(ToQString(exe), {}, ToQString(folder));
+    QProcess::startDetached(ToQPath(exe), {}, ToQPath(folder));
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ using namespace orv::res;
 
 namespace {
 
-bool ExecutableExists(const CString& path) { return !path.IsEmpty() && QFileInfo::exists(ToQString(path)); }
+bool ExecutableExists(const CString& path) { return !path.IsEmpty() && QFileInfo::exists(ToQPath(path)); }
 
 bool ClipboardHoldsBitmap()
 {

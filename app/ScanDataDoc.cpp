@@ -106,9 +106,9 @@ BOOL CScanDataDoc::OnOpenDocument(const char* path)
 
 BOOL CScanDataDoc::OnSaveDocument(const char* path)
 {
-    const bool overReadFile = m_nReadLength >= 0 && !GetPathName().IsEmpty() &&
-                              QFileInfo(ToQString(GetPathName())).absoluteFilePath() ==
-                                  QFileInfo(QString::fromLocal8Bit(path)).absoluteFilePath();
+    const bool overReadFile =
+        m_nReadLength >= 0 && !GetPathName().IsEmpty() &&
+        QFileInfo(ToQPath(GetPathName())).absoluteFilePath() == QFileInfo(ToQPath(path)).absoluteFilePath();
     if (overReadFile && m_strText.GetLength() < m_nReadLength &&
         AfxMessageBox(CString(path) + "\r\nheld more text when it was opened than the window holds now.\r\n"
                                       "Replace it with the shorter text?",

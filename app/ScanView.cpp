@@ -216,7 +216,7 @@ void CScanView::OnFileSave(bool askForName)
     }
     if (!document->OnSaveDocument(path)) return;
     document->SetPathName(path);
-    if (QWidget* frame = GetParentFrame()) frame->setWindowTitle(ToQString(document->GetTitle()));
+    if (QWidget* frame = GetParentFrame()) frame->setWindowTitle(ToQPath(document->GetTitle()));
 }
 
 bool CScanView::HasCommandHandler(UINT id) const

@@ -210,11 +210,11 @@ void Refresh(const char* tool, const QString& folder)
 ShellRegistration RegisterShellFileTypes(const CString& folder, const CString& program)
 {
     ShellRegistration done;
-    const QString source = ToQString(folder);
+    const QString source = ToQPath(folder);
     const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     if (data.isEmpty()) return done;
     const QString applications = data + QStringLiteral("/applications/");
-    const QString running = ToQString(program);
+    const QString running = ToQPath(program);
     const QString canonical = QFileInfo(running).canonicalFilePath();
 
     // An earlier registration under the installed name would hide the installed entry.
@@ -256,13 +256,13 @@ ShellRegistration RegisterShellFileTypes(const CString& folder, const CString& p
 
 bool RegisterDisplayControl(const CString& folder)
 {
-    CarryOverFile(FromQString(ole::EarlierClassStoreFile()), FromQString(ole::ClassStoreFile()),
-                  FromQString(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)));
+    CarryOverFile(FromQPath(ole::EarlierClassStoreFile()), FromQPath(ole::ClassStoreFile()),
+                  FromQPath(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)));
     const QString registered = QSettings(ole::ClassStoreFile(), QSettings::IniFormat)
                                    .value(ole::ClassKey(QString::fromLatin1(kImgPaneClassId), ole::kInprocServer))
                                    .toString();
     if (!registered.isEmpty() && QFileInfo(registered).isFile()) return false;
-    const QString server = ToQString(folder) + QString::fromLatin1(kDisplayControlFile);
+    const QString server = ToQPath(folder) + QString::fromLatin1(kDisplayControlFile);
     if (!QFileInfo(server).isFile()) return false;
     QLibrary library(QFileInfo(server).absoluteFilePath());
     using RegisterFn = HRESULT (*)();

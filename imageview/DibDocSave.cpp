@@ -62,14 +62,14 @@ void RememberFolder(const CString& path)
 {
     const int slash = path.ReverseFind('/');
     if (CWinApp* app = AfxGetApp())
-        app->WriteProfileString(CDibDoc::kSettings, CDibDoc::kImageDirSetting,
-                                slash >= 0 ? static_cast<const char*>(path.Left(slash + 1)) : "");
+        app->WriteProfilePath(CDibDoc::kSettings, CDibDoc::kImageDirSetting,
+                              slash >= 0 ? static_cast<const char*>(path.Left(slash + 1)) : "");
 }
 
 CString ImageFolder()
 {
     const CWinApp* app = AfxGetApp();
-    return app ? app->GetProfileString(CDibDoc::kSettings, CDibDoc::kImageDirSetting, "") : CString();
+    return app ? app->GetProfilePath(CDibDoc::kSettings, CDibDoc::kImageDirSetting, "") : CString();
 }
 
 }  // namespace

@@ -40,9 +40,9 @@ CJpegViewerDlg::~CJpegViewerDlg() = default;
 
 CJpegViewerDlg* CJpegViewerDlg::Open(const CString& path)
 {
-    QFile file(ToQString(path));
+    QFile file(ToQPath(path));
     if (!file.open(QIODevice::ReadOnly)) {
-        AfxMessageBox("Cannot open " + path + ": " + FromQString(file.errorString()) + ".", MB_OK | MB_ICONEXCLAMATION);
+        AfxMessageBox("Cannot open " + path + ": " + FromQPath(file.errorString()) + ".", MB_OK | MB_ICONEXCLAMATION);
         return nullptr;
     }
     file.close();
@@ -70,14 +70,14 @@ BOOL CJpegViewerDlg::Create()
 void CJpegViewerDlg::ShowFile(const CString& path)
 {
     showNormal();
-    QString name = ToQString(path);
+    QString name = ToQPath(path);
     m_ctlImage.DisplayFile(&name);
 }
 
 bool CJpegViewerDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
-    SetWindowText(m_strPath);
+    setWindowTitle(ToQPath(m_strPath));
     m_ctlImage.Attach(GetDlgItem(IDC_IMAGE));
     m_bInitialized = TRUE;
     FitControl();

@@ -318,10 +318,10 @@ CString CScriptDeveloperDlg::PromptScriptFile(bool open, const char* defaultExt,
     dialog.m_defaultExt = defaultExt;
     dialog.m_filters = ScriptFileFilters(filter);
     CWinApp* app = App();
-    if (app) dialog.m_initialDir = app->GetProfileString("Settings", "InitScriptDir");
+    if (app) dialog.m_initialDir = app->GetProfilePath("Settings", "InitScriptDir");
     if (dialog.DoModal() != IDOK) return CString();
     const CString path = dialog.GetPathName();
-    if (app) app->WriteProfileString("Settings", "InitScriptDir", FolderOf(path));
+    if (app) app->WriteProfilePath("Settings", "InitScriptDir", FolderOf(path));
     return path;
 }
 

@@ -30,11 +30,11 @@ public:
         CWinApp* app = AfxGetApp();
         CQZFlashFileDlg dialog(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, filter, AfxGetMainWnd());
         dialog.SetTitle(title);
-        dialog.SetInitialDir(app ? app->GetProfileString(kSettingsSection, folderEntry) : CString());
+        dialog.SetInitialDir(app ? app->GetProfilePath(kSettingsSection, folderEntry) : CString());
         if (dialog.DoModal() != IDOK) return false;
         path = dialog.GetPathName();
         // The folder with its separator, where the next prompt starts.
-        if (app) app->WriteProfileString(kSettingsSection, folderEntry, path.Left(path.ReverseFind('/') + 1));
+        if (app) app->WriteProfilePath(kSettingsSection, folderEntry, path.Left(path.ReverseFind('/') + 1));
         return true;
     }
 };

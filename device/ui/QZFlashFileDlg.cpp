@@ -45,7 +45,7 @@ void CQZFlashFileDlg::BuildPanelTemplate(CDlgTempl& templ)
 QStringList CQZFlashFileDlg::NameFilters(const CString& filter)
 {
     QStringList out;
-    const QStringList parts = ToQString(filter).split('|');
+    const QStringList parts = ToQPath(filter).split('|');
     for (int i = 0; i + 1 < parts.size(); i += 2) {
         if (parts[i].isEmpty()) break;
         QStringList patterns;
@@ -98,11 +98,12 @@ CQZFlashFileDlg::CQZFlashFileDlg(BOOL openFileDialog, LPCSTR defaultExtension, L
 
 CQZFlashFileDlg::~CQZFlashFileDlg() = default;
 
-void CQZFlashFileDlg::SetTitle(const CString& title) { setWindowTitle(ToQString(title)); }
+// A file dialog's texts are file names or read as them.
+void CQZFlashFileDlg::SetTitle(const CString& title) { setWindowTitle(ToQPath(title)); }
 
 void CQZFlashFileDlg::SetInitialDir(const CString& folder)
 {
-    if (!folder.IsEmpty()) setDirectory(ToQString(folder));
+    if (!folder.IsEmpty()) setDirectory(ToQPath(folder));
 }
 
 int CQZFlashFileDlg::DoModal() { return exec() == QDialog::Accepted ? IDOK : IDCANCEL; }
@@ -110,7 +111,7 @@ int CQZFlashFileDlg::DoModal() { return exec() == QDialog::Accepted ? IDOK : IDC
 CString CQZFlashFileDlg::GetPathName() const
 {
     const QStringList files = selectedFiles();
-    return files.isEmpty() ? CString() : FromQString(files.front());
+    return files.isEmpty() ? CString() : FromQPath(files.front());
 }
 
 void CQZFlashFileDlg::OnFileNameChange()
@@ -123,7 +124,7 @@ void CQZFlashFileDlg::OnFileNameChange()
         for (const char* extension : {".DOC", ".doc"}) {
             CFlashDocFile doc;
             if (!QFileInfo(base + extension).isFile() ||
-                !doc.Open(FromQString(base + extension), CFile::modeRead | CFile::typeText))
+                !doc.Open(FromQPath(base + extension), CFile::modeRead | CFile::typeText))
                 continue;
             doc.FindKey(description, CFlashDocFile::kDescriptionKey);
             doc.FindKey(product, CFlashDocFile::kProductKey);

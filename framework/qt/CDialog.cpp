@@ -242,10 +242,10 @@ QWidget* CDialog::GetDlgItem(int id) const
     return findChild<QWidget*>(QString::number(id), Qt::FindDirectChildrenOnly);
 }
 
-void CDialog::SetDlgItemText(int id, const CString& text)
+namespace {
+
+void SetControlText(QWidget* control, const QString& value)
 {
-    QWidget* control = GetDlgItem(id);
-    const QString value = ToQString(text);
     if (auto* label = qobject_cast<QLabel*>(control))
         label->setText(value);
     else if (auto* button = qobject_cast<QAbstractButton*>(control))
@@ -257,6 +257,12 @@ void CDialog::SetDlgItemText(int id, const CString& text)
     else if (auto* group = qobject_cast<QGroupBox*>(control))
         group->setTitle(value);
 }
+
+}  // namespace
+
+void CDialog::SetDlgItemText(int id, const CString& text) { SetControlText(GetDlgItem(id), ToQString(text)); }
+
+void CDialog::SetDlgItemPath(int id, const CString& path) { SetControlText(GetDlgItem(id), ToQPath(path)); }
 
 CString CDialog::GetDlgItemText(int id) const
 {

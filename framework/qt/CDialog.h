@@ -49,6 +49,8 @@ public:
 
     QWidget* GetDlgItem(int id) const;
     void SetDlgItemText(int id, const CString& text);
+    // A control that shows a file's or a folder's name.
+    void SetDlgItemPath(int id, const CString& path);
     CString GetDlgItemText(int id) const;
     void SetWindowText(const CString& text);
     CString GetWindowText() const;

@@ -150,13 +150,13 @@ void CDocument::SetTitle(const CString& title)
 {
     m_strTitle = title;
     for (CView* view : m_views)
-        if (QWidget* frame = view->GetParentFrame()) frame->setWindowTitle(ToQString(title));
+        if (QWidget* frame = view->GetParentFrame()) frame->setWindowTitle(ToQPath(title));
 }
 
 void CDocument::SetPathName(const CString& path, BOOL addToRecent)
 {
     m_strPathName = path;
-    SetTitle(FromQString(QFileInfo(ToQString(path)).fileName()));
+    SetTitle(FromQPath(QFileInfo(ToQPath(path)).fileName()));
     if (addToRecent)
         if (CWinApp* app = AfxGetApp()) app->AddToRecentFileList(path);
 }
@@ -294,7 +294,8 @@ CMDIChildWnd* CDocTemplate::CreateNewFrame(CDocument* document)
             if (document) document->AddView(view);
         }
     if (QMdiArea* area = AfxGetMainMdiArea()) area->addSubWindow(frame);
-    if (document) frame->setWindowTitle(ToQString(document->GetTitle()));
+    // A document's title is its file's name, or a name of the program's own.
+    if (document) frame->setWindowTitle(ToQPath(document->GetTitle()));
     return frame;
 }
 

@@ -16,12 +16,13 @@ FileDialogHandler& Handler()
     return handler;
 }
 
+// Everything a file dialog shows or answers is a file name or reads as one.
 QString FilterText(const FileDialogFilter& filter)
 {
-    QString patterns = ToQString(filter.pattern);
+    QString patterns = ToQPath(filter.pattern);
     patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
     // Descriptions such as "Bitmap Files (*.bmp)" name their patterns already.
-    const QString description = ToQString(filter.description);
+    const QString description = ToQPath(filter.description);
     if (description.endsWith(QLatin1Char('(') + patterns + QLatin1Char(')'))) return description;
     return description + QStringLiteral(" (") + patterns + QLatin1Char(')');
 }
@@ -44,7 +45,7 @@ int CFileDialog::DoModal()
         if (answer == IDOK) ApplyDefaultExtension();
         return answer;
     }
-    QFileDialog dialog(AfxGetMainWnd(), ToQString(m_title), ToQString(m_initialDir));
+    QFileDialog dialog(AfxGetMainWnd(), ToQPath(m_title), ToQPath(m_initialDir));
     dialog.setAcceptMode(m_bOpenFileDialog ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     dialog.setFileMode(m_bOpenFileDialog && (m_flags & OFN_FILEMUSTEXIST) ? QFileDialog::ExistingFile
                                                                           : QFileDialog::AnyFile);
@@ -54,9 +55,9 @@ int CFileDialog::DoModal()
         filters << FilterText(filter);
     dialog.setNameFilters(filters);
     if (m_filterIndex >= 1 && m_filterIndex <= filters.size()) dialog.selectNameFilter(filters[m_filterIndex - 1]);
-    if (!m_fileName.IsEmpty()) dialog.selectFile(ToQString(m_fileName));
+    if (!m_fileName.IsEmpty()) dialog.selectFile(ToQPath(m_fileName));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return IDCANCEL;
-    m_fileName = FromQString(dialog.selectedFiles().front());
+    m_fileName = FromQPath(dialog.selectedFiles().front());
     m_filterIndex = static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1;
     ApplyDefaultExtension();
     return IDOK;
@@ -65,7 +66,7 @@ int CFileDialog::DoModal()
 void CFileDialog::ApplyDefaultExtension()
 {
     if (m_defaultExt.IsEmpty() || m_fileName.IsEmpty() || !GetFileExt().IsEmpty()) return;
-    if (m_bOpenFileDialog && QFileInfo::exists(ToQString(m_fileName))) return;
+    if (m_bOpenFileDialog && QFileInfo::exists(ToQPath(m_fileName))) return;
     m_fileName += "." + m_defaultExt;
 }
 

@@ -34,7 +34,7 @@ int Show(const MessageBoxCall& call, QWidget* parent)
 {
     // Owned by the main window unless told otherwise, so it opens over it.
     QMessageBox box(parent ? parent : AfxGetMainWnd());
-    box.setText(QString::fromLatin1(static_cast<const char*>(call.text), call.text.GetLength()));
+    box.setText(ToQMessage(call.text));
     box.setWindowTitle(ToQString(call.caption.IsEmpty() ? MessageBoxTitle() : call.caption));
     switch (call.type & 0xF0) {
     case MB_ICONSTOP: box.setIcon(QMessageBox::Critical); break;

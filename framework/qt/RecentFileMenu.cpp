@@ -19,7 +19,7 @@ int RecentCount()
 
 CString RecentFileMenuText(int index, const CString& path)
 {
-    QString shown = ToQString(path);
+    QString shown = ToQPath(path);
     if (shown.size() > kShortPath) {
         const QStringList parts = shown.split('/');
         QString tail = parts.last();
@@ -31,7 +31,7 @@ CString RecentFileMenuText(int index, const CString& path)
         shown = "/.../" + tail;
     }
     shown.replace('&', QStringLiteral("&&"));
-    return FromQString(QStringLiteral("&%1 ").arg(index + 1) + shown);
+    return FromQPath(QStringLiteral("&%1 ").arg(index + 1) + shown);
 }
 
 void UpdateRecentFileItem(CMDIFrameWnd& frame, CCmdUI* ui)
@@ -51,14 +51,15 @@ void UpdateRecentFileItem(CMDIFrameWnd& frame, CCmdUI* ui)
         return;
     }
     const CStringArray& files = AfxGetApp()->GetRecentFiles();
-    ui->SetText(RecentFileMenuText(0, files[0]));
+    // The item's text is a file name, which CCmdUI::SetText would take for bytes.
+    ui->m_pAction->setText(ToQPath(RecentFileMenuText(0, files[0])));
     ui->Enable(true);
     const QList<QAction*> items = popup->actions();
     const qsizetype at = items.indexOf(ui->m_pAction);
     QAction* before = at >= 0 && at + 1 < items.size() ? items[at + 1] : nullptr;
     for (int i = 1; i < count && kFirstRecentFileCommand + UINT(i) <= kLastRecentFileCommand; ++i) {
         QAction* item = frame.CommandAction(kFirstRecentFileCommand + UINT(i));
-        item->setText(ToQString(RecentFileMenuText(i, files[i])));
+        item->setText(ToQPath(RecentFileMenuText(i, files[i])));
         item->setEnabled(true);
         popup->insertAction(before, item);
     }

@@ -31,7 +31,7 @@ QString Key(const char* section, const char* entry)
 // "Software\A\B\" -> the parts A, B as they are; the leading "Software" goes.
 QStringList RegistryParts(const CString& keyPath)
 {
-    QStringList parts = ToQString(keyPath).split(QLatin1Char('\\'), Qt::SkipEmptyParts);
+    QStringList parts = ToQPath(keyPath).split(QLatin1Char('\\'), Qt::SkipEmptyParts);
     if (!parts.isEmpty() && parts.front().compare(QLatin1String("Software"), Qt::CaseInsensitive) == 0)
         parts.pop_front();
     return parts;
@@ -102,8 +102,8 @@ namespace {
 // The store moves from the earlier layout once; the configuration folder stays.
 void CarryOverEarlierUserRegistryFile(const CString& keyPath)
 {
-    CarryOverFile(FromQString(EarlierUserRegistryFile(keyPath)), FromQString(UserRegistryFile(keyPath)),
-                  FromQString(ConfigRoot()));
+    CarryOverFile(FromQPath(EarlierUserRegistryFile(keyPath)), FromQPath(UserRegistryFile(keyPath)),
+                  FromQPath(ConfigRoot()));
 }
 
 // "Software\<key>\<name>\", or the name alone without a key.
@@ -121,7 +121,8 @@ CString ReadUserRegistryValue(const CString& keyPath, const CString& valueName)
     const QString file = UserRegistryFile(keyPath);
     if (!QFileInfo::exists(file)) return CString();
     QSettings store(file, QSettings::IniFormat);
-    return FromQString(store.value(ToQString(valueName)).toString());
+    // The one value read here is a folder.
+    return FromQPath(store.value(ToQString(valueName)).toString());
 }
 
 CString AfxGetProgramDir()
@@ -163,7 +164,8 @@ void CWinApp::ParseCommandLine(CCommandLineInfo& info)
 void CWinApp::ParseArguments(const QStringList& arguments, CCommandLineInfo& info, CString& commandLine)
 {
     const QStringList rest = arguments.mid(1);
-    commandLine = FromQString(rest.join(QLatin1Char(' ')));
+    // The command line names a file.
+    commandLine = FromQPath(rest.join(QLatin1Char(' ')));
     for (const QString& argument : rest) {
         if (argument.startsWith(QLatin1Char('-')) || argument.startsWith(QLatin1Char('/'))) {
             // A path is no option: only a flag word counts as one.
@@ -173,7 +175,7 @@ void CWinApp::ParseArguments(const QStringList& arguments, CCommandLineInfo& inf
                 continue;
             }
         }
-        if (info.m_strFileName.IsEmpty()) info.m_strFileName = FromQString(argument);
+        if (info.m_strFileName.IsEmpty()) info.m_strFileName = FromQPath(argument);
     }
 }
 
@@ -183,12 +185,12 @@ void CWinApp::SetProfileFile(const CString& path) { m_profileFile = path; }
 
 CString CWinApp::GetProfileFile() const
 {
-    return m_profileFile.IsEmpty() ? FromQString(UserRegistryFile(RegistryPath(*this))) : m_profileFile;
+    return m_profileFile.IsEmpty() ? FromQPath(UserRegistryFile(RegistryPath(*this))) : m_profileFile;
 }
 
 CProfileStore& CWinApp::Profile() const
 {
-    const QString file = ToQString(GetProfileFile());
+    const QString file = ToQPath(GetProfileFile());
     if (!m_profile || file != m_profile->Path()) {
         if (m_profileFile.IsEmpty()) CarryOverEarlierUserRegistryFile(RegistryPath(*this));
         m_profile = std::make_unique<CProfileStore>(file);
@@ -223,14 +225,16 @@ BOOL CWinApp::WriteProfileInt(const char* section, const char* entry, int value)
     return Written(Profile().Change([&](QSettings& store) { store.setValue(Key(section, entry), value); }));
 }
 
-CString CWinApp::GetProfileString(const char* section, const char* entry, const char* defaultValue) const
+CString CWinApp::GetProfileText(const char* section, const char* entry, const char* defaultValue,
+                                CString (*fromQt)(const QString&)) const
 {
     const QVariant value = Profile().Values().value(Key(section, entry));
     if (!value.isValid()) return CString(defaultValue);
-    return FromQString(value.toString());
+    return fromQt(value.toString());
 }
 
-BOOL CWinApp::WriteProfileString(const char* section, const char* entry, const char* value)
+BOOL CWinApp::WriteProfileText(const char* section, const char* entry, const char* value,
+                               QString (*toQt)(const CString&))
 {
     return Written(Profile().Change([&](QSettings& store) {
         if (!entry)
@@ -238,8 +242,28 @@ BOOL CWinApp::WriteProfileString(const char* section, const char* entry, const c
         else if (!value)
             store.remove(Key(section, entry));
         else
-            store.setValue(Key(section, entry), ToQString(value));
+            store.setValue(Key(section, entry), toQt(value));
     }));
+}
+
+CString CWinApp::GetProfileString(const char* section, const char* entry, const char* defaultValue) const
+{
+    return GetProfileText(section, entry, defaultValue, FromQString);
+}
+
+BOOL CWinApp::WriteProfileString(const char* section, const char* entry, const char* value)
+{
+    return WriteProfileText(section, entry, value, ToQString);
+}
+
+CString CWinApp::GetProfilePath(const char* section, const char* entry, const char* defaultValue) const
+{
+    return GetProfileText(section, entry, defaultValue, FromQPath);
+}
+
+BOOL CWinApp::WriteProfilePath(const char* section, const char* entry, const char* value)
+{
+    return WriteProfileText(section, entry, value, ToQPath);
 }
 
 BOOL CWinApp::GetProfileBinary(const char* section, const char* entry, std::vector<BYTE>& data) const
@@ -277,7 +301,7 @@ void CWinApp::LoadStdProfileSettings(UINT maxRecentFiles)
     for (UINT i = 1; i <= m_maxRecentFiles; ++i) {
         CString entry;
         entry.Format("File%u", i);
-        const CString path = GetProfileString("Recent File List", entry);
+        const CString path = GetProfilePath("Recent File List", entry);
         if (!path.IsEmpty()) m_recentFiles.Add(path);
     }
 }
@@ -286,7 +310,7 @@ void CWinApp::AddToRecentFileList(const CString& name)
 {
     if (m_maxRecentFiles == 0 || name.IsEmpty()) return;
     // The list outlives the folder the program was started in.
-    const CString path = FromQString(QFileInfo(ToQString(name)).absoluteFilePath());
+    const CString path = FromQPath(QFileInfo(ToQPath(name)).absoluteFilePath());
     for (int i = 0; i < m_recentFiles.GetSize(); ++i)
         if (m_recentFiles[i] == path) {
             m_recentFiles.RemoveAt(i);
@@ -323,8 +347,8 @@ void CWinApp::SaveRecentFiles()
         CString entry;
         entry.Format("File%u", i);
         const int index = static_cast<int>(i) - 1;
-        WriteProfileString("Recent File List", entry,
-                           index < m_recentFiles.GetSize() ? static_cast<const char*>(m_recentFiles[index]) : nullptr);
+        WriteProfilePath("Recent File List", entry,
+                         index < m_recentFiles.GetSize() ? static_cast<const char*>(m_recentFiles[index]) : nullptr);
     }
 }
 
@@ -337,11 +361,11 @@ CDocument* CWinApp::FindOpenDocument(const char* path) const
 {
     const CString name(path);
     if (name.IsEmpty()) return nullptr;
-    const QString canonical = QFileInfo(ToQString(name)).absoluteFilePath();
+    const QString canonical = QFileInfo(ToQPath(name)).absoluteFilePath();
     for (const auto& docTemplate : m_templates)
         for (const auto& document : docTemplate->GetDocuments())
             if (!document->GetPathName().IsEmpty() &&
-                QFileInfo(ToQString(document->GetPathName())).absoluteFilePath() == canonical)
+                QFileInfo(ToQPath(document->GetPathName())).absoluteFilePath() == canonical)
                 return document.get();
     return nullptr;
 }

@@ -71,6 +71,10 @@ public:
     CString GetProfileString(const char* section, const char* entry, const char* defaultValue = nullptr) const;
     // A null value removes the entry; a null entry removes the whole section.
     BOOL WriteProfileString(const char* section, const char* entry, const char* value);
+    // The same for a value that is a file's or a folder's name: the store keeps
+    // the name as it reads, in any language, where a string keeps its bytes.
+    CString GetProfilePath(const char* section, const char* entry, const char* defaultValue = nullptr) const;
+    BOOL WriteProfilePath(const char* section, const char* entry, const char* value);
     // False, data emptied, when the entry is missing or not binary.
     BOOL GetProfileBinary(const char* section, const char* entry, std::vector<BYTE>& data) const;
     BOOL WriteProfileBinary(const char* section, const char* entry, const BYTE* data, UINT bytes);
@@ -118,6 +122,9 @@ public:
 
 private:
     CProfileStore& Profile() const;
+    CString GetProfileText(const char* section, const char* entry, const char* defaultValue,
+                           CString (*fromQt)(const QString&)) const;
+    BOOL WriteProfileText(const char* section, const char* entry, const char* value, QString (*toQt)(const CString&));
     // A settings write's result passed on; its first failure of the session is
     // shown to the user, later ones only returned.
     BOOL Written(bool result);

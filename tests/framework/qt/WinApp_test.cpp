@@ -128,6 +128,51 @@ TEST_F(Profile, StoreFollowsTheRegistryKeyInTheProgramsConfigurationFolder)
     if (saved.isEmpty()) qunsetenv("XDG_CONFIG_HOME");
 }
 
+// A home folder named in Cyrillic holds the settings, and the next run reads them.
+TEST_F(Profile, TheSettingsFolderOfANonEnglishHome)
+{
+    const QByteArray savedHome = qgetenv("HOME"), savedConfig = qgetenv("XDG_CONFIG_HOME");
+    const QString home = m_root.path() + QStringLiteral("/иван");
+    ASSERT_TRUE(QDir().mkpath(home));
+    qputenv("HOME", QFile::encodeName(home));
+    qunsetenv("XDG_CONFIG_HOME");
+    {
+        CWinApp app("Orvane");
+        app.SetRegistryKey("Veltrane Systems");
+        const QString file = home + "/.config/Veltrane Systems/Orvane.ini";
+        EXPECT_EQ(app.GetProfileFile(), FromQPath(file));
+        EXPECT_TRUE(app.WriteProfileInt("Settings", "Bits", 4));
+        EXPECT_TRUE(QFile::exists(file));
+        EXPECT_EQ(QDir(m_root.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"иван"});
+    }
+    CWinApp next("Orvane");
+    next.SetRegistryKey("Veltrane Systems");
+    EXPECT_EQ(next.GetProfileInt("Settings", "Bits", 8), 4);
+    qputenv("HOME", savedHome);
+    if (!savedConfig.isEmpty()) qputenv("XDG_CONFIG_HOME", savedConfig);
+}
+
+// A folder's name is kept as it reads, so the file shows it and any language
+// comes back; a string keeps its bytes, one character each, as it always did.
+TEST_F(Profile, PathsKeepTheirNamesAndStringsTheirBytes)
+{
+    const QString folder = QStringLiteral("/home/иван/Imágenes/Bilder-Ü/");
+    const CString reply("\xFC\xE9 ok");
+    EXPECT_TRUE(m_app.WriteProfilePath("Settings", "InitDir", FromQPath(folder)));
+    EXPECT_TRUE(m_app.WriteProfileString("Settings", "SerialCmd0", reply));
+    QSettings other(File(), QSettings::IniFormat);
+    EXPECT_EQ(other.value("Settings/InitDir").toString(), folder);
+    EXPECT_EQ(other.value("Settings/SerialCmd0").toString(), QStringLiteral("üé ok"));
+
+    CWinApp next("Orvane");
+    next.SetProfileFile(FromQPath(File()));
+    EXPECT_EQ(next.GetProfilePath("Settings", "InitDir"), FromQPath(folder));
+    EXPECT_EQ(next.GetProfileString("Settings", "SerialCmd0"), reply);
+    // A folder an older run stored in Latin-1 letters reads as the same folder.
+    EXPECT_TRUE(next.WriteProfileString("Settings", "InitImageDir", "/home/j\xFCrgen/"));
+    EXPECT_EQ(next.GetProfilePath("Settings", "InitImageDir"), FromQPath(QStringLiteral("/home/jürgen/")));
+}
+
 TEST_F(Profile, RecentFilesKeepTheNewestFirstAndSurviveARestart)
 {
     m_app.LoadStdProfileSettings(3);
@@ -293,6 +338,9 @@ TEST(CommandLine, FirstNonOptionIsTheFileAndTheWholeRestIsKept)
         {{"orv32", "/tmp/My", "Pictures.bmp"}, "/tmp/My", "/tmp/My Pictures.bmp", TRUE},
         {{"orv32", "-NoLogo", "b.tdx"}, "b.tdx", "-NoLogo b.tdx", FALSE},
         {{"orv32", "-x", "c.bmp"}, "c.bmp", "-x c.bmp", TRUE},
+        // A file name is the file system's bytes.
+        {{"orv32", "/tmp/Prüfbild", "ä.bmp"}, "/tmp/Prüfbild", "/tmp/Prüfbild ä.bmp", TRUE},
+        {{"orv32", "/home/иван/Документ.bmp"}, "/home/иван/Документ.bmp", "/home/иван/Документ.bmp", TRUE},
     };
     for (const Case& c : cases) {
         CCommandLineInfo info;

@@ -88,6 +88,8 @@ protected:
             qputenv("XDG_CONFIG_HOME", m_savedConfig);
     }
 
+    // The temporary folder: the configuration folder "config" and the profile file "profile.ini" are in it.
+    QString Root() const { return m_root.path(); }
     std::string Folder() const { return (m_root.path() + "/saved images").toStdString(); }
     std::string InFolder(const std::string& name) const { return Folder() + "/" + name; }
 
