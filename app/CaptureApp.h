@@ -190,7 +190,8 @@ public:
 
     // Application commands (CaptureAppCommands.cpp).
     void OnFileOpen();
-    // Every open of a file the user named: a JPEG name (".jpg" or ".jpeg" at
+    // Every open of a file the user named (File > Open, the recent-file list,
+    // the command line, a drop, a hand-over): a JPEG name (".jpg" or ".jpeg" at
     // its end, in any case, as the program saves them) in a viewer of its own
     // unless that file is already open as a document, any other as a document.
     BOOL OpenChosenFile(const CString& name) override;

@@ -1,12 +1,19 @@
 #include "app/MainFrame.h"
 
 #include <QCloseEvent>
+#include <QDropEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMimeData>
+#include <QTimer>
+#include <QUrl>
+
+#include <vector>
 
 #include "app/TemplateDocuments.h"
 #include "app/CaptureApp.h"
 #include "app/DeviceWatcher.h"
+#include "framework/gui/QtText.h"
 #include "framework/qt/WinApp.h"
 #include "resources/StringResources.h"
 #include "framework/gui/WindowMessage.h"
@@ -22,6 +29,16 @@ constexpr const char* kShowStateKey = "Main Window ShowState";
 constexpr int SW_SHOWNORMAL = 1;
 constexpr int SW_SHOWMINIMIZED = 2;
 constexpr int SW_SHOWMAXIMIZED = 3;
+
+// The local files a drag carries; links to elsewhere are no files to open.
+std::vector<CString> DroppedFiles(const QMimeData* data)
+{
+    std::vector<CString> files;
+    if (!data || !data->hasUrls()) return files;
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile() && !url.toLocalFile().isEmpty()) files.push_back(FromQPath(url.toLocalFile()));
+    return files;
+}
 
 int ShowCommandOf(const QWidget& window)
 {
@@ -100,4 +117,29 @@ void CMainFrame::closeEvent(QCloseEvent* e)
     // File > Exit and the close box both end here: the program ends with its window.
     if (e->isAccepted())
         if (CCaptureApp* app = GetCaptureApp()) app->OnMainFrameClosed();
+}
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* e)
+{
+    if (!DroppedFiles(e->mimeData()).empty()) e->acceptProposedAction();
+}
+
+void CMainFrame::dragMoveEvent(QDragMoveEvent* e)
+{
+    if (!DroppedFiles(e->mimeData()).empty()) e->acceptProposedAction();
+}
+
+void CMainFrame::dropEvent(QDropEvent* e)
+{
+    std::vector<CString> files = DroppedFiles(e->mimeData());
+    if (files.empty()) return;
+    e->acceptProposedAction();
+    // The files open once the drop is over: a message box about one of them must
+    // not hold the file manager's drag.
+    QTimer::singleShot(0, this, [this, files = std::move(files)] {
+        activateWindow();
+        raise();
+        for (const CString& file : files)
+            if (CCaptureApp* app = GetCaptureApp()) app->OpenChosenFile(file);
+    });
 }

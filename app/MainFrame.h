@@ -132,6 +132,10 @@ protected:
 
     bool event(QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
+    // Files dropped from a file manager open as File > Open opens them.
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dragMoveEvent(QDragMoveEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
 
     // WM_SERCOMM_DATA and WM_DEVICE_DETECTED.
     LRESULT OnSerCommData();

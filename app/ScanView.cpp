@@ -51,6 +51,10 @@ CScanView::CScanView(QWidget* parent)
     m_pEdit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     m_pEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_pEdit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A file dropped here goes to the main window, which opens it; the edit
+    // would only type its address into the scan data.
+    m_pEdit->setAcceptDrops(false);
+    m_pEdit->viewport()->setAcceptDrops(false);
     // Dialog units of the form, at about two pixels each.
     m_pEdit->setGeometry(18, 12, 328, 208);
     m_pFontButton->setGeometry(18, 220, 76, 24);

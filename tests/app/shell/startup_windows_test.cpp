@@ -177,6 +177,9 @@ TEST_F(StartupWindows, ANamedFileLeavesBothWindowsClosedUntilAsked)
 {
     m_app->m_cmdInfo.m_strFileName = FromQString(m_root.path() + "/picture.bmp");
     StartUp();
+    // The main window takes files dropped from a file manager.
+    ASSERT_NE(Frame(), nullptr);
+    EXPECT_TRUE(Frame()->acceptDrops());
     EXPECT_EQ(m_app->m_pCommandCenter, nullptr);
     EXPECT_EQ(GetTemplateFrame(m_app->m_pScanTemplate), nullptr);
     // Text for the scan window is dropped; the View toggle finds no window.
