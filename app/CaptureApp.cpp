@@ -16,6 +16,7 @@
 #include "app/TemplateDocuments.h"
 #include "app/MainFrame.h"
 #include "app/ShellRegistration.h"
+#include "app/SingleInstance.h"
 #include "app/SplashDlg.h"
 #include "services/MessagePump.h"
 #include "app/VendorSettings.h"
@@ -120,6 +121,7 @@ CCaptureApp::CCaptureApp() : m_pVendorSettings(std::make_unique<CVendorSettings>
 CCaptureApp::~CCaptureApp()
 {
     if (&ImageDocHost() == this) SetImageDocHost(nullptr);
+    AcceptHandedFiles({});
     SetSymbolDocumentOpener({});
     // ExitInstance normally did this; an application that never started up has
     // nothing here but its port.
@@ -180,11 +182,14 @@ BOOL CCaptureApp::InitInstance()
     }
 
     m_serComm.StartNotification(m_pMainFrame);
+    // Files that later programs hand over open here (and those that came during start-up now).
+    AcceptHandedFiles([this](const CString& path) { OpenHandedFile(path); });
     return TRUE;
 }
 
 int CCaptureApp::ExitInstance()
 {
+    AcceptHandedFiles({});
     const int rate = m_serComm.GetBaudRate();
     if (rate > 0) WriteProfileInt(kSettings, "LastBaudRate", rate);
     FreeDecoderLibrary();
@@ -450,6 +455,17 @@ void CCaptureApp::OnFileOpen()
     CString name;
     if (!PromptFileName(name, orv::res::AFX_IDS_OPENFILE, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST, TRUE, nullptr)) return;
     OpenChosenFile(name);
+}
+
+void CCaptureApp::OpenHandedFile(const CString& path)
+{
+    // The program comes to the front with the file, as the desktop's shell open brings it.
+    if (QWidget* frame = m_pMainFrame) {
+        frame->setWindowState((frame->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+        frame->raise();
+        frame->activateWindow();
+    }
+    OpenChosenFile(path);
 }
 
 BOOL CCaptureApp::OpenChosenFile(const CString& name)

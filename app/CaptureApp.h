@@ -195,6 +195,9 @@ public:
     // its end, in any case, as the program saves them) in a viewer of its own
     // unless that file is already open as a document, any other as a document.
     BOOL OpenChosenFile(const CString& name) override;
+    // A file a later program handed over: the main window comes to the front
+    // and the file opens as File > Open opens it.
+    void OpenHandedFile(const CString& path);
     // Help > About: the About form of the splash window, modal.
     void OnAppAbout();
     // Help > Help Topics and F1: the user guide's contents page in the

@@ -10,9 +10,8 @@ int CCmdLineApp::ExitInstance() { return CWinApp::ExitInstance(); }
 
 void CCmdLineApp::ParseCommandLine(CCommandLineInfo& info) { CWinApp::ParseCommandLine(info); }
 
-CString CCmdLineApp::CommandLineFileName() const
+CString CCmdLineApp::FileNameOf(CString name)
 {
-    CString name = m_lpCmdLine;
     name.TrimLeft();
     name.TrimRight();
     if (name.GetLength() >= 2 && name[0] == '"' && name[name.GetLength() - 1] == '"')

@@ -31,7 +31,10 @@ public:
     // Whether the command line named a file.
     BOOL HasCommandLineFile() const { return !m_cmdInfo.m_strFileName.IsEmpty(); }
     // The name OpenCommandLineFile opens.
-    CString CommandLineFileName() const;
+    CString CommandLineFileName() const { return FileNameOf(m_lpCmdLine); }
+    // The file a command line (the text after the program's name) names: all of
+    // it, trimmed, less one pair of surrounding quotes.
+    static CString FileNameOf(CString commandLine);
 
     CCommandLineInfo m_cmdInfo;
 };

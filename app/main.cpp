@@ -3,12 +3,15 @@
 #include <QApplication>
 
 #include "app/CaptureApp.h"
+#include "app/SingleInstance.h"
 #include "device/ui/DeviceWindows.h"
 #include "services/qt/QtShellServices.h"
 
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
+    // A file for the program already running goes to it; this one ends here.
+    if (HandFileToRunningProgram(QCoreApplication::arguments())) return 0;
     InstallQtShellServices();
     InstallDeviceWindows();
     CCaptureApp app;
