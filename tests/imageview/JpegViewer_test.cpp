@@ -55,7 +55,7 @@ TEST_F(JpegViewerTest, ShowsTheFileStretchedOverTheWholeClientAreaAndFollowsResi
     const QString path = TempPath(QString::fromUtf8("My Pictures/caf\u00e9 shot.jpg"));
     ASSERT_TRUE(QFile::copy(TempPath("quadrants.jpg"), path));
 
-    CJpegViewerDlg* viewer = CJpegViewerDlg::Open(FromQString(path));
+    CJpegViewerDlg* viewer = CJpegViewerDlg::Open(FromQPath(path));
     ASSERT_NE(viewer, nullptr);
     EXPECT_TRUE(viewer->isVisible());
     EXPECT_EQ(viewer->windowTitle(), path);
