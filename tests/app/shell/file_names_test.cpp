@@ -100,7 +100,8 @@ TEST_F(FileNames, TheCommandLineOpensAFileWithBlanksAndAccents)
     CWinApp::ParseArguments({"orv32", picture.section(' ', 0, 0), picture.section(' ', 1)}, App().m_cmdInfo,
                             App().m_lpCmdLine);
     ASSERT_TRUE(App().HasCommandLineFile());
-    CDocument* document = App().OpenCommandLineFile(FALSE);
+    ASSERT_TRUE(App().OpenCommandLineFile(FALSE));
+    CDocument* document = App().FindOpenDocument(FromQPath(picture));
     ASSERT_NE(document, nullptr);
     EXPECT_EQ(document->GetPathName(), FromQPath(picture));
     EXPECT_EQ(Title(document), QStringLiteral("Prüfbild ä.bmp"));
