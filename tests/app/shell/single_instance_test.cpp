@@ -24,7 +24,7 @@
 
 #include "app/SingleInstance.h"
 #include "app/VendorSettings.h"
-#include "framework/gui/QtText.h"
+#include "framework/qt/WinApp.h"
 #include "tests/framework/qt/QtTestMain.h"
 #include "tests/support/SimulatorOnLink.h"
 
@@ -57,7 +57,7 @@ protected:
         ASSERT_TRUE(QDir().mkpath(m_pictures));
         // The user's settings put COM1 on the simulator.
         const CVendorSettings vendor(ORV_BINARY_DIR "/Orvane.INI");
-        m_store = m_root.path() + "/config/" + ToQPath(vendor.m_strCompanyRegKey) + "/Orvane.ini";
+        m_store = AsPrograms([&] { return UserRegistryFile("Software\\" + vendor.m_strCompanyRegKey + "\\Orvane\\"); });
         QSettings store(m_store, QSettings::IniFormat);
         store.setValue("Settings/Com1Device", QString::fromStdString(m_sim->HostPath()));
         store.setValue("Settings/Com Port", 1);
@@ -102,17 +102,20 @@ protected:
         return *m_programs.back();
     }
 
-    // The socket the programs meet at, as they name it from their environment.
-    QString Socket() const
+    // A path as the programs name it from their environment.
+    QString AsPrograms(const std::function<QString()>& name) const
     {
         const QByteArray config = qgetenv("XDG_CONFIG_HOME"), runtime = qgetenv("XDG_RUNTIME_DIR");
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_root.path() + "/config"));
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(Runtime()));
-        const QString socket = SingleInstanceSocketPath();
+        const QString path = name();
         config.isEmpty() ? qunsetenv("XDG_CONFIG_HOME") : qputenv("XDG_CONFIG_HOME", config);
         runtime.isEmpty() ? qunsetenv("XDG_RUNTIME_DIR") : qputenv("XDG_RUNTIME_DIR", runtime);
-        return socket;
+        return path;
     }
+
+    // The socket the programs meet at.
+    QString Socket() const { return AsPrograms(SingleInstanceSocketPath); }
 
     bool Listening() const
     {

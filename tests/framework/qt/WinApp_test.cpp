@@ -139,7 +139,7 @@ TEST_F(Profile, TheSettingsFolderOfANonEnglishHome)
     {
         CWinApp app("Orvane");
         app.SetRegistryKey("Veltrane Systems");
-        const QString file = home + "/.config/Veltrane Systems/Orvane.ini";
+        const QString file = home + "/.config/orvane/veltrane-systems.ini";
         EXPECT_EQ(app.GetProfileFile(), FromQPath(file));
         EXPECT_TRUE(app.WriteProfileInt("Settings", "Bits", 4));
         EXPECT_TRUE(QFile::exists(file));
