@@ -45,7 +45,15 @@ export XDG_DATA_HOME=$build/run-home/share
 # The settings store that the vendor settings file's registry key names.
 regkey=$(sed -n 's/^[[:space:]]*CompanyRegKey[[:space:]]*=[[:space:]]*\(.*[^[:space:]]\)[[:space:]]*$/\1/Ip' \
   "$bin/Orvane.INI" | head -n 1)
-store=$XDG_CONFIG_HOME/${regkey:-Veltrane Systems, Inc.}/Orvane.ini
+# The program's own folder, the company's file in it, both named as the program
+# names them: lower case, every run of other characters than letters, digits,
+# '.' and '_' one '-', none at either end.
+linux_name() {
+  local name
+  name=$(printf '%s' "$1" | tr '[:upper:]' '[:lower:]' | sed -E 's/[^a-z0-9._]+/-/g; s/^[-.]+//; s/[-.]+$//')
+  printf '%s' "${name:-_}"
+}
+store=$XDG_CONFIG_HOME/orvane/$(linux_name "${regkey:-Veltrane Systems, Inc.}").ini
 mkdir -p "$(dirname "$store")"
 
 # Sets one entry of section [Settings] of the store, keeping everything else.
