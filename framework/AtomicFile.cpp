@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -19,9 +20,14 @@ namespace {
 
 // The one pattern of every temporary name: stale ones are found by it.
 constexpr char kTemporaryPrefix[] = ".orv-save-";
+// A temporary's name until its writer holds its lock: the cleaner leaves such a
+// name alone unless it has been there far longer than any writer takes.
+constexpr char kFreshPrefix[] = ".orv-new-";
+constexpr time_t kFreshLifetime = 3600;
 constexpr int kMaxLinkHops = 40;
 
 std::atomic<bool> g_namedTemporaries{false};
+std::atomic<void (*)(const char*)> g_freshTemporaryMade{nullptr};
 
 CString FolderOf(const CString& path)
 {
@@ -35,7 +41,7 @@ CString InFolder(const CString& folder, const char* name)
 }
 
 // A fixed short name, so that a target of the longest allowed name still has one.
-CString TemporaryName()
+CString TemporaryName(const char* prefix = kTemporaryPrefix)
 {
     static const char digits[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     unsigned char random[8] = {};
@@ -46,7 +52,7 @@ CString TemporaryName()
         for (size_t i = 0; i < sizeof random; ++i)
             random[i] = static_cast<unsigned char>(value >> (i % 4 * 8)) ^ static_cast<unsigned char>(i * 37);
     }
-    std::string name(kTemporaryPrefix);
+    std::string name(prefix);
     for (unsigned char byte : random)
         name += digits[byte % (sizeof digits - 1)];
     return CString(name.c_str());
@@ -95,10 +101,13 @@ void ClearStaleTemporaries(const CString& folder)
         close(dirFd);
         return;
     }
+    const time_t now = time(nullptr);
     while (const dirent* entry = readdir(dir)) {
-        if (strncmp(entry->d_name, kTemporaryPrefix, sizeof kTemporaryPrefix - 1) != 0) continue;
+        const bool fresh = strncmp(entry->d_name, kFreshPrefix, sizeof kFreshPrefix - 1) == 0;
+        if (!fresh && strncmp(entry->d_name, kTemporaryPrefix, sizeof kTemporaryPrefix - 1) != 0) continue;
         struct stat named {};
         if (fstatat(dirFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) != 0 || named.st_uid != geteuid()) continue;
+        if (fresh && now - named.st_mtime < kFreshLifetime) continue;
         const bool isFolder = S_ISDIR(named.st_mode);
         if (!isFolder && !S_ISREG(named.st_mode)) continue;
         const int fd = openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
@@ -128,18 +137,41 @@ void ClearStaleTemporaries(const CString& folder)
 }
 
 // A fresh named temporary file in folder, locked; -1 with errno set.
-int OpenNamedTemporary(const CString& folder, CString& name)
+// A new temporary in folder, a file open for writing or a folder, that has the
+// cleaner's pattern only once its lock is held: made under a fresh name, locked,
+// then renamed. Its descriptor, or -1 with errno set.
+int MakeLockedTemporary(const CString& folder, bool isFolder, CString& name)
 {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        name = InFolder(folder, TemporaryName());
-        const int fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            flock(fd, LOCK_EX | LOCK_NB);
-            return fd;
-        }
-        if (errno != EEXIST) break;
-    }
     name.Empty();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const CString fresh = InFolder(folder, TemporaryName(kFreshPrefix));
+        const int fd = isFolder ? (mkdir(fresh, 0700) == 0 ? open(fresh, O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1)
+                                : open(fresh, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0 && errno == EEXIST) continue;
+        int error = errno;
+        if (fd >= 0) {
+            if (auto made = g_freshTemporaryMade.load()) made(folder);
+            flock(fd, LOCK_EX | LOCK_NB);
+            for (int n = 0; n < 100; ++n) {
+                const CString locked = InFolder(folder, TemporaryName());
+                int renamed = renameat2(AT_FDCWD, fresh, AT_FDCWD, locked, RENAME_NOREPLACE);
+                // A file system without the flag: the random name is as good as unused.
+                if (renamed != 0 && (errno == EINVAL || errno == ENOSYS)) renamed = rename(fresh, locked);
+                if (renamed == 0) {
+                    name = locked;
+                    return fd;
+                }
+                if (errno != EEXIST) break;
+            }
+            error = errno;
+            close(fd);
+        }
+        if (isFolder) rmdir(fresh);
+        if (!isFolder && fd >= 0) unlink(fresh);
+        errno = error;
+        return -1;
+    }
+    errno = EEXIST;
     return -1;
 }
 
@@ -164,6 +196,8 @@ int LinkUnnamed(int fd, const CString& folder, CString& name)
 
 void CAtomicFile::UseNamedTemporaries(bool named) { g_namedTemporaries = named; }
 
+void CAtomicFile::OnFreshTemporary(void (*made)(const char* folder)) { g_freshTemporaryMade = made; }
+
 CAtomicFile::~CAtomicFile() { Abort(); }
 
 bool CAtomicFile::Open(const char* path, UINT, CFileException* error)
@@ -183,7 +217,7 @@ bool CAtomicFile::Open(const char* path, UINT, CFileException* error)
         if (m_fd >= 0)
             flock(m_fd, LOCK_EX | LOCK_NB);
         else if (g_namedTemporaries || errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)
-            m_fd = OpenNamedTemporary(folder, m_strTemporary);
+            m_fd = MakeLockedTemporary(folder, false, m_strTemporary);
         if (m_fd < 0) osError = errno;
     }
     if (!osError && exists) {
@@ -281,20 +315,8 @@ void CarryOverFile(const CString& earlier, const CString& path, const CString& r
 CScratchFolder::CScratchFolder(const CString& folder)
 {
     ClearStaleTemporaries(folder);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const CString path = InFolder(folder, TemporaryName());
-        if (mkdir(path, 0700) == 0) {
-            m_path = path;
-            break;
-        }
-        if (errno != EEXIST) break;
-    }
-    if (m_path.IsEmpty()) {
-        m_error = errno ? errno : EEXIST;
-        return;
-    }
-    m_fd = open(m_path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (m_fd >= 0) flock(m_fd, LOCK_EX | LOCK_NB);
+    m_fd = MakeLockedTemporary(folder, true, m_path);
+    if (m_fd < 0) m_error = errno ? errno : EEXIST;
 }
 
 CScratchFolder::~CScratchFolder()

@@ -47,6 +47,9 @@ public:
 
     // For tests: every temporary file named, as on a file system without O_TMPFILE.
     static void UseNamedTemporaries(bool named);
+    // For tests: made is called with the folder each time a named temporary or
+    // scratch folder has just been made, before its writer locks it (null: none).
+    static void OnFreshTemporary(void (*made)(const char* folder));
 
 private:
     [[noreturn]] void Fail(int osError);

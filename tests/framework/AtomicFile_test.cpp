@@ -6,12 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <ctime>
 #include <thread>
 #include <vector>
 
@@ -221,6 +223,59 @@ TEST(AtomicFile, AKilledSaveLeavesNoTemporaryBehind)
         live.Commit();
         EXPECT_EQ(Names(dir), (std::vector<std::string>{"capture.bmp", "list.txt", "other.bmp"}));
         EXPECT_EQ(FileText(dir.File("other.bmp")), "live");
+    }
+}
+
+// Another writer in the same folder clears what it takes for a killed writer's
+// temporaries; it does so here at the worst moment, when a temporary has just
+// been made and is not locked yet.
+void NeighbourWrites(const char* folder)
+{
+    static bool inside = false;
+    if (inside) return;
+    inside = true;
+    EXPECT_TRUE(WriteWholeFile((std::string(folder) + "/neighbour.txt").c_str(), "n", 1));
+    inside = false;
+}
+
+TEST(AtomicFile, ATemporaryBeingMadeIsNeverTakenForAStaleOne)
+{
+    struct Hook {
+        Hook() { CAtomicFile::OnFreshTemporary(NeighbourWrites); }
+        ~Hook() { CAtomicFile::OnFreshTemporary(nullptr); }
+    };
+    {
+        SCOPED_TRACE("a named temporary");
+        TempDir dir;
+        NamedTemporaries mode(true);
+        Hook hook;
+        ASSERT_TRUE(WriteWholeFile(dir.File("profile.ini").c_str(), "whole", 5));
+        EXPECT_EQ(FileText(dir.File("profile.ini")), "whole");
+        EXPECT_EQ(Names(dir), (std::vector<std::string>{"neighbour.txt", "profile.ini"}));
+    }
+    {
+        SCOPED_TRACE("a scratch folder");
+        TempDir dir;
+        Hook hook;
+        {
+            CScratchFolder scratch(dir.Path().c_str());
+            ASSERT_EQ(scratch.Error(), 0);
+            const std::string copy = std::string(scratch.Path()) + "/profile.ini";
+            WriteText(copy, "copy");
+            EXPECT_EQ(FileText(copy), "copy");
+        }
+        EXPECT_EQ(Names(dir), (std::vector<std::string>{"neighbour.txt"}));
+    }
+    {
+        SCOPED_TRACE("a killed writer's fresh name");
+        TempDir dir;
+        const std::string old = dir.File(".orv-new-abcdefgh"), young = dir.File(".orv-new-ijklmnop");
+        WriteText(old, "left by a writer killed an hour ago");
+        WriteText(young, "being made");
+        const timespec times[2] = {{time(nullptr) - 7200, 0}, {time(nullptr) - 7200, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, old.c_str(), times, 0), 0);
+        ASSERT_TRUE(WriteWholeFile(dir.File("list.txt").c_str(), "x", 1));
+        EXPECT_EQ(Names(dir), (std::vector<std::string>{".orv-new-ijklmnop", "list.txt"}));
     }
 }
 
