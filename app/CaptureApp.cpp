@@ -403,7 +403,11 @@ int CCaptureApp::ConnectLoop()
         const int lastRate = GetProfileInt(kSettings, "LastBaudRate", 115200);
         CString settings;
         m_serComm.FormatSettings(settings, lastRate, 'N', 8, 1);
+        // Without detection the port speaks for itself; with it, a refusal is
+        // said once, by the question after the search.
+        m_serComm.SetRefusalsQuiet(skipAutoDetect == 0);
         m_serComm.Open(settings, TRUE, FALSE, FALSE, FALSE);
+        m_serComm.SetRefusalsQuiet(FALSE);
         if (skipAutoDetect != 0) return -1;
 
         const int result = ConnectDevice(settings);
@@ -423,10 +427,16 @@ int CCaptureApp::ConnectLoop()
         const bool splash = m_pSplash && m_pSplash->IsShowing();
         if (splash) m_pSplash->ShowSplashWindow(false);
         const int answer =
-            AfxMessageBox(kConnectFailed, MB_RETRYCANCEL | MB_ICONEXCLAMATION, kAppTitle, m_pMainFrame.data());
+            AfxMessageBox(ConnectFailedText(), MB_RETRYCANCEL | MB_ICONEXCLAMATION, kAppTitle, m_pMainFrame.data());
         if (answer != IDRETRY) return result;
         if (splash) m_pSplash->ShowSplashWindow(true);
     }
+}
+
+CString CCaptureApp::ConnectFailedText() const
+{
+    const CString refused = DescribeRefusal(m_serComm.GetRefusal());
+    return refused.IsEmpty() ? CString(kConnectFailed) : refused;
 }
 
 void CCaptureApp::RestoreMenuBeep()

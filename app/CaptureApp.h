@@ -173,6 +173,10 @@ public:
     // detection is off, detect and identify the device, asking Retry/Cancel on
     // failure. The last Connect result (or -1 when it was not run).
     int ConnectLoop();
+    // The Retry/Cancel question after a failed connection: why the port was
+    // refused when it was (not there, not the user's to open, held by another
+    // program), else the trigger advice for a device that did not answer.
+    CString ConnectFailedText() const;
     // After a connection: the device's menu beep back on ("mnubep1!"), its
     // answer taken here and not looked at.
     void RestoreMenuBeep();

@@ -70,8 +70,7 @@ void CMainFrame::OnAutoBaudDetect()
         CString settings;
         const int result = Connect(*app->m_pDevice, &settings, Pane(0), nullptr);
         if (result == CCaptureApp::kConnectFailedResult && !g_bEscapeAbort && AfxGetMainWnd()) {
-            if (AfxMessageBox(CCaptureApp::kConnectFailed, MB_RETRYCANCEL | MB_ICONEXCLAMATION, "Orvane", this) ==
-                IDRETRY)
+            if (AfxMessageBox(app->ConnectFailedText(), MB_RETRYCANCEL | MB_ICONEXCLAMATION, "Orvane", this) == IDRETRY)
                 continue;
             return;
         }

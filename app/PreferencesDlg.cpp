@@ -8,11 +8,15 @@
 #include <QRadioButton>
 #include <QScrollBar>
 
+#include <algorithm>
+
 #include "C_MFX/DlgTempl.h"
 #include "app/CaptureApp.h"
 #include "app/MainFrame.h"
 #include "devcomm/DeviceCommandHandler.h"
 #include "device/object/Device.h"
+#include "device/port/PortList.h"
+#include "device/ui/PortChoice.h"
 #include "framework/qt/MainWindow.h"
 #include "framework/gui/QtText.h"
 
@@ -201,18 +205,25 @@ bool CPreferencesDlg::OnInitDialog()
         CString openSettings;
         const bool open = port.IsOpen() && port.GetSettings(openSettings);
         const std::map<int, CString> named = app->ReadPortDevices();
+        int next = port.GetPortCount();
+        for (const auto& [n, path] : named)
+            next = std::max(next, n);
+        ++next;
         for (int i = 0; i < port.GetPortCount() && static_cast<int>(m_ports.size()) < kMaxPorts; ++i) {
-            CString device;
-            port.GetPortName(device, i);
+            SerialPortInfo info;
+            port.GetPortInfo(info, i);
             // The number that reaches this entry: the one a setting names it by,
-            // else its place, unless a named device has taken that place.
-            int number = i + 1;
+            // else its place, unless a named device has taken that place; then a
+            // number past every place, which choosing the entry makes its own.
+            int number = 0;
             for (const auto& [n, path] : named)
-                if (path == device) number = n;
-            if (number == i + 1 && named.count(number) && named.at(number) != device) continue;
+                if (number == 0 && SamePortDevice(path, info.path)) number = n;
+            if (number == 0) number = named.contains(i + 1) ? next++ : i + 1;
             CString entry;
-            entry.Format("COM%d  %s", number, static_cast<const char*>(device));
+            entry.Format("COM%d  %s", number, static_cast<const char*>(info.path));
+            if (info.byId.IsEmpty() && !info.Description().IsEmpty()) entry += "  (" + info.Description() + ")";
             m_ports.push_back(number - 1);
+            m_portPaths.push_back(info.path);
             if (m_pPortList) m_pPortList->addItem(ToQString(entry));
         }
         // The open port starts again at its own settings, with the RTS handshake and no flow control.
@@ -354,6 +365,7 @@ void CPreferencesDlg::OnOK()
     if (selected < 0 || selected >= static_cast<int>(m_ports.size())) return;
     EndDialog(IDOK);
     m_nComPort = m_ports[static_cast<size_t>(selected)];
+    const CString chosenDevice = m_portPaths[static_cast<size_t>(selected)];
 
     CCaptureApp* app = GetCaptureApp();
     if (!app) return;
@@ -363,6 +375,8 @@ void CPreferencesDlg::OnOK()
     StoreSetting("DemoModeEnable", m_bDemoMode ? 1 : 0);
 
     const int port = m_nComPort + 1;
+    // The number stays with the device chosen for it, whatever is plugged in later.
+    KeepPortChoice(app->m_serComm, port, chosenDevice);
     if (port != app->m_serComm.GetPortNumber()) {
         StoreSetting("Com Port", port);
         app->m_serComm.SetPortNumber(port);

@@ -66,7 +66,8 @@ private:
     void OnFormatChosen(int index);
 
     QWidget* m_pParent;
-    std::vector<int> m_ports;  // each list entry's zero-based port number
+    std::vector<int> m_ports;          // each list entry's zero-based port number
+    std::vector<CString> m_portPaths;  // and the device it names
     QLabel* m_pQualityLabel = nullptr;
     QComboBox* m_pSubsample = nullptr;
     QComboBox* m_pQuality = nullptr;

@@ -2,7 +2,7 @@ include_guard(GLOBAL)
 
 # orv_add_test(<name> LABEL unit|integration|gui SOURCES ... [LIBS ...] [TIMEOUT s])
 # One GoogleTest executable, registered case by case with CTest. GUI tests run on
-# Qt's offscreen platform; every test has a timeout.
+# Qt's offscreen platform; every test has a timeout and its own port-lock folder.
 function(orv_add_test name)
   cmake_parse_arguments(T "" "LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
   if(NOT T_LABEL)
@@ -14,7 +14,8 @@ function(orv_add_test name)
   find_package(GTest REQUIRED)
   include(GoogleTest)
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main Threads::Threads)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main Threads::Threads
+                                        orv_test_lock_folder)
   target_compile_definitions(${name} PRIVATE ORV_SOURCE_DIR="${PROJECT_SOURCE_DIR}" ORV_BINARY_DIR="${ORV_OUTPUT_DIR}")
   # Tests find the tree through the compile definitions above. The discovered
   # tests' properties lose every list entry after the first, so GUI tests carry

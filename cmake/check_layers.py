@@ -14,14 +14,14 @@ import re
 import sys
 
 SOURCE_SUFFIXES = (".h", ".hpp", ".c", ".cc", ".cpp")
-QT_MODULES = ("QtCore", "QtGui", "QtWidgets", "QtPrintSupport", "QtTest", "QtConcurrent", "QtNetwork")
+QT_MODULES = ("QtCore", "QtGui", "QtWidgets", "QtPrintSupport", "QtTest", "QtConcurrent", "QtNetwork", "QtSerialPort")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 COMMAND = re.compile(r"\b(add_library|add_executable|target_link_libraries)\s*\(([^)]*)\)", re.S)
 LINK_KEYWORDS = {"PUBLIC", "PRIVATE", "INTERFACE", "LINK_PUBLIC", "LINK_PRIVATE", "LINK_INTERFACE_LIBRARIES"}
 PASSING_KEYWORDS = {"PUBLIC", "INTERFACE", "LINK_PUBLIC", "LINK_INTERFACE_LIBRARIES"}
 # The Qt modules each Qt module passes on to whoever links it.
 QT_PASSES = {"QtGui": ("QtCore",), "QtWidgets": ("QtGui",), "QtPrintSupport": ("QtWidgets",), "QtTest": ("QtCore",),
-             "QtConcurrent": ("QtCore",), "QtNetwork": ("QtCore",)}
+             "QtConcurrent": ("QtCore",), "QtNetwork": ("QtCore",), "QtSerialPort": ("QtCore",)}
 QT_TARGET = re.compile(r"Qt\d*::(\w+)")
 
 

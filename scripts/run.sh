@@ -6,7 +6,8 @@
 #
 #   scripts/run.sh                     orv32 on the simulator (profile matrix-app)
 #   ORV_PROFILE=corded-9600 scripts/run.sh
-#   scripts/run.sh /dev/ttyUSB0        orv32 on a real scanner
+#   scripts/run.sh /dev/serial/by-id/usb-...   orv32 on a real scanner
+#   scripts/run.sh /dev/ttyUSB0        the same, kept by its by-id name where it has one
 #
 # The build is a folder of its own ($ORV_RUN_BUILD_DIR, default build-run),
 # optimised and without sanitizers, and holds only the program, the simulator,
@@ -78,6 +79,18 @@ trap 'stop_simulator; rm -f "$commands"' EXIT
 
 if [ $# -gt 0 ]; then
   port=$1
+  # A USB adapter is kept by its stable name, which follows it to whatever
+  # ttyUSB number it gets when plugged in again.
+  if [ -e "$port" ] && [ -d /dev/serial/by-id ] && [[ $port != /dev/serial/by-id/* ]]; then
+    device=$(readlink -f -- "$port")
+    for link in /dev/serial/by-id/*; do
+      if [ "$(readlink -f -- "$link")" = "$device" ]; then
+        port=$link
+        break
+      fi
+    done
+  fi
+  echo "Port: $port" >&2
 else
   profile=${ORV_PROFILE:-matrix-app}
   rm -f "$commands"

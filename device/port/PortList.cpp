@@ -1,15 +1,86 @@
 #include "device/port/PortList.h"
 
+#include <QFile>
+#include <QSerialPortInfo>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <fcntl.h>
 #include <linux/serial.h>
+#include <mutex>
 #include <sys/ioctl.h>
 #include <unistd.h>
-#include <vector>
+
+#include "framework/gui/QtText.h"
 
 namespace fs = std::filesystem;
+
+namespace {
+
+std::mutex g_folderMutex;
+std::string g_folder;  // empty: the machine's own ports
+
+std::string PortFolder()
+{
+    std::lock_guard lock(g_folderMutex);
+    return g_folder;
+}
+
+std::string DevRoot()
+{
+    const std::string folder = PortFolder();
+    return folder.empty() ? std::string("/dev") : folder;
+}
+
+std::string Canonical(const std::string& path)
+{
+    std::error_code ec;
+    const fs::path target = fs::canonical(path, ec);
+    return ec ? std::string() : target.string();
+}
+
+bool IsAdapterName(const std::string& name) { return name.starts_with("ttyUSB") || name.starts_with("ttyACM"); }
+
+// Each port's by-id link, found by the device it points at.
+void AddStableNames(std::vector<SerialPortInfo>& ports, const std::string& devRoot)
+{
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(fs::path(devRoot) / "serial" / "by-id", ec)) {
+        const std::string target = Canonical(entry.path().string());
+        if (target.empty()) continue;
+        bool named = false;
+        for (SerialPortInfo& port : ports) {
+            if (Canonical(static_cast<const char*>(port.device)) != target) continue;
+            port.byId = entry.path().c_str();
+            port.path = port.byId;
+            named = true;
+        }
+        // A device udev names but the list passed over is an adapter all the same.
+        if (!named) {
+            SerialPortInfo port;
+            port.device = target.c_str();
+            port.byId = entry.path().c_str();
+            port.path = port.byId;
+            port.kind = SerialPortInfo::Kind::Adapter;
+            ports.push_back(port);
+        }
+    }
+}
+
+CString Text(const QString& text) { return FromQString(text.trimmed()); }
+
+// Adapters with stable names, adapters without, UARTs, then the named ports.
+int Group(const SerialPortInfo& port)
+{
+    switch (port.kind) {
+    case SerialPortInfo::Kind::Adapter: return port.byId.IsEmpty() ? 1 : 0;
+    case SerialPortInfo::Kind::Uart: return 2;
+    case SerialPortInfo::Kind::Named: break;
+    }
+    return 3;
+}
+
+}  // namespace
 
 int ComparePortNames(const CString* a, const CString* b)
 {
@@ -32,45 +103,112 @@ bool SerialDeviceAnswers(const std::string& path)
     return answers;
 }
 
-CStringArray ListSerialPorts(const CStringArray& extra, const std::string& devRoot,
-                             const std::function<bool(const std::string&)>& answers)
+CString SerialPortInfo::Description() const
 {
-    std::vector<std::string> found;
+    if (!byId.IsEmpty()) return fs::path(static_cast<const char*>(byId)).filename().c_str();
+    if (device.IsEmpty()) return "not connected";
+    CString text = vendor;
+    if (!product.IsEmpty()) text += (text.IsEmpty() ? "" : " ") + product;
+    if (!serialNumber.IsEmpty()) text += (text.IsEmpty() ? "serial " : ", serial ") + serialNumber;
+    if (text.IsEmpty() && kind == Kind::Uart) text = "built-in serial port";
+    return text;
+}
+
+std::vector<SerialPortInfo> PortsInFolder(const std::string& devRoot,
+                                          const std::function<bool(const std::string&)>& answers)
+{
+    std::vector<SerialPortInfo> ports;
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(devRoot, ec)) {
-        std::string name = entry.path().filename().string();
-        bool usb = name.starts_with("ttyUSB") || name.starts_with("ttyACM");
-        bool uart = name.starts_with("ttyS") && name.size() > 4;
-        if (!usb && !uart) continue;
+        const std::string name = entry.path().filename().string();
+        const bool adapter = IsAdapterName(name);
+        const bool uart = name.starts_with("ttyS") && name.size() > 4;
+        if (!adapter && !uart) continue;
         if (uart && !answers(entry.path().string())) continue;
-        found.push_back(entry.path().string());
+        SerialPortInfo port;
+        port.device = entry.path().c_str();
+        port.path = port.device;
+        port.kind = adapter ? SerialPortInfo::Kind::Adapter : SerialPortInfo::Kind::Uart;
+        ports.push_back(port);
     }
-    // Stable names in place of the kernel's, which change with the plugging order.
-    for (const auto& entry : fs::directory_iterator(fs::path(devRoot) / "serial" / "by-id", ec)) {
-        std::error_code rc;
-        fs::path target = fs::canonical(entry.path(), rc);
-        if (rc) continue;
-        for (auto& f : found) {
-            std::error_code fc;
-            if (fs::canonical(f, fc) == target && !fc) f = entry.path().string();
-        }
+    AddStableNames(ports, devRoot);
+    return ports;
+}
+
+std::vector<SerialPortInfo> SystemPorts()
+{
+    std::vector<SerialPortInfo> ports;
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
+        SerialPortInfo port;
+        port.device = QFile::encodeName(info.systemLocation()).constData();
+        port.path = port.device;
+        const bool adapter = info.hasVendorIdentifier() || IsAdapterName(info.portName().toStdString());
+        port.kind = adapter ? SerialPortInfo::Kind::Adapter : SerialPortInfo::Kind::Uart;
+        // Qt passes over UART slots without hardware only where it knows the driver.
+        if (!adapter && !SerialDeviceAnswers(static_cast<const char*>(port.device))) continue;
+        port.vendor = Text(info.manufacturer());
+        port.product = Text(info.description());
+        port.serialNumber = Text(info.serialNumber());
+        ports.push_back(port);
     }
-    CStringArray list;
-    for (const auto& f : found)
-        list.Add(CString(f.c_str()));
+    AddStableNames(ports, "/dev");
+    return ports;
+}
+
+std::vector<SerialPortInfo> OrderSerialPorts(std::vector<SerialPortInfo> ports, const CStringArray& extra)
+{
+    std::stable_sort(ports.begin(), ports.end(), [](const SerialPortInfo& a, const SerialPortInfo& b) {
+        if (Group(a) != Group(b)) return Group(a) < Group(b);
+        if (Group(a) == 0) return a.byId.CompareNoCase(b.byId) < 0;
+        return ComparePortNames(&a.path, &b.path) < 0;
+    });
     for (int i = 0; i < extra.GetSize(); ++i) {
-        bool listed = false;
-        for (int j = 0; j < list.GetSize(); ++j)
-            listed = listed || list[j] == extra[i];
-        if (!listed && !extra[i].IsEmpty()) list.Add(extra[i]);
+        if (extra[i].IsEmpty()) continue;
+        const std::string device = Canonical(static_cast<const char*>(extra[i]));
+        const bool listed = std::any_of(ports.begin(), ports.end(), [&](const SerialPortInfo& port) {
+            return port.path == extra[i] ||
+                   (!device.empty() && Canonical(static_cast<const char*>(port.device)) == device);
+        });
+        if (listed) continue;
+        SerialPortInfo port;
+        port.path = extra[i];
+        port.device = device.c_str();
+        ports.push_back(port);
     }
-    std::vector<CString> sorted;
-    for (int i = 0; i < list.GetSize(); ++i)
-        sorted.push_back(list[i]);
-    std::sort(sorted.begin(), sorted.end(),
-              [](const CString& a, const CString& b) { return ComparePortNames(&a, &b) < 0; });
-    CStringArray out;
-    for (const auto& s : sorted)
-        out.Add(s);
-    return out;
+    return ports;
+}
+
+std::vector<SerialPortInfo> ListSerialPorts(const CStringArray& extra)
+{
+    const std::string folder = PortFolder();
+    return OrderSerialPorts(folder.empty() ? SystemPorts() : PortsInFolder(folder), extra);
+}
+
+void SetPortFolder(const std::string& devRoot)
+{
+    std::lock_guard lock(g_folderMutex);
+    g_folder = devRoot;
+}
+
+CString StablePortName(const CString& path)
+{
+    const std::string target = Canonical(static_cast<const char*>(path));
+    if (target.empty()) return path;
+    const fs::path byId = fs::path(DevRoot()) / "serial" / "by-id";
+    if (fs::path(static_cast<const char*>(path)).parent_path() == byId) return path;
+    std::error_code ec;
+    std::vector<std::string> links;
+    for (const auto& entry : fs::directory_iterator(byId, ec))
+        if (Canonical(entry.path().string()) == target) links.push_back(entry.path().string());
+    if (links.empty()) return path;
+    // Several links (one per interface of a device): the first by name, the same every time.
+    std::sort(links.begin(), links.end());
+    return links.front().c_str();
+}
+
+bool SamePortDevice(const CString& a, const CString& b)
+{
+    if (a == b) return !a.IsEmpty();
+    const std::string target = Canonical(static_cast<const char*>(a));
+    return !target.empty() && target == Canonical(static_cast<const char*>(b));
 }

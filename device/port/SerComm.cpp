@@ -143,18 +143,36 @@ CString CSerComm::ResolvePort(const CString& port)
 
 int CSerComm::OpenDevice(const CString& port)
 {
+    m_refusal = PortRefusal{};
+    m_refusal.port = port;
     CString path = ResolvePort(port);
-    if (path.IsEmpty()) return -2;
+    m_refusal.device = path;
+    if (path.IsEmpty()) {
+        m_refusal.kind = PortRefusal::Kind::Absent;
+        return -2;
+    }
     int fd = -1;
-    switch (sercomm_os::OpenPort(path, &fd)) {
+    sercomm_os::OpenFailure why;
+    const sercomm_os::OpenResult result = sercomm_os::OpenPort(path, &fd, &why);
+    m_refusal.error = why.error;
+    switch (result) {
     case sercomm_os::OpenResult::Opened:
+        m_refusal = PortRefusal{};
         m_fd = fd;
         m_devicePath = path;
         m_deviceTarget = DeviceTarget(path);
         return 0;
-    case sercomm_os::OpenResult::Busy: return -3;
-    default: return -2;
+    case sercomm_os::OpenResult::Busy:
+        m_refusal.kind = PortRefusal::Kind::Held;
+        m_refusal.holderPid = why.holderPid;
+        m_refusal.holderProgram = why.holderProgram.c_str();
+        return -3;
+    case sercomm_os::OpenResult::NoSuchPort: m_refusal.kind = PortRefusal::Kind::Absent; break;
+    case sercomm_os::OpenResult::Denied: m_refusal.kind = PortRefusal::Kind::Denied; break;
+    case sercomm_os::OpenResult::NotSerial: m_refusal.kind = PortRefusal::Kind::NotSerial; break;
+    case sercomm_os::OpenResult::Failed: m_refusal.kind = PortRefusal::Kind::Failed; break;
     }
+    return -2;
 }
 
 int CSerComm::Open(CString settings, BOOL rtsHandshake, BOOL ctsFlow, BOOL replaceErrors, BOOL keepBuffers)
@@ -170,6 +188,7 @@ int CSerComm::Open(CString settings, BOOL rtsHandshake, BOOL ctsFlow, BOOL repla
     m_replugText.Empty();
     m_reopenPending = FALSE;
     m_portGone = FALSE;
+    m_refusal = PortRefusal{};
 
     // An open handle is reused and only reconfigured, unless the text names another device.
     if (m_fd >= 0 && DeviceTarget(ResolvePort(parsed.port)) != m_deviceTarget) Close();
@@ -178,14 +197,17 @@ int CSerComm::Open(CString settings, BOOL rtsHandshake, BOOL ctsFlow, BOOL repla
         if (result != 0) {
             Close();
             // Held by another program or another port object of ours: nothing is left open.
-            if (result == -3) ShowMessageBox(kPortUnavailable);
+            if (result == -3 && !m_refusalsQuiet) ShowMessageBox(DescribeRefusal(m_refusal));
             return result;
         }
     }
     sercomm_os::Line line;
     if (!sercomm_os::ReadLine(m_fd, &line)) {
+        m_refusal.kind = PortRefusal::Kind::NotSerial;
+        m_refusal.port = parsed.port;
+        m_refusal.device = m_devicePath;
         Close();
-        ShowMessageBox(kPortUnavailable);
+        if (!m_refusalsQuiet) ShowMessageBox(kPortUnavailable);
         return -3;
     }
     if (!keepBuffers) {
@@ -282,7 +304,10 @@ BOOL CSerComm::ProbePort(int port)
 {
     CString settings;
     FormatSettings(settings, 9600, 'N', 8, 1, port);
+    const BOOL quiet = m_refusalsQuiet;
+    m_refusalsQuiet = TRUE;
     int result = Open(settings, TRUE, FALSE, FALSE, FALSE);
+    m_refusalsQuiet = quiet;
     Close();
     return result == 0;
 }
@@ -540,7 +565,24 @@ void CSerComm::EnumeratePorts()
         named.Add(path);
     int colon = FindPortColon(m_settingsText);
     if (colon > 0 && m_settingsText[0] == '/') named.Add(m_settingsText.Left(colon));
-    m_ports = ListSerialPorts(named);
+    m_portInfo = ListSerialPorts(named);
+    m_ports.RemoveAll();
+    for (const SerialPortInfo& port : m_portInfo)
+        m_ports.Add(port.path);
+}
+
+BOOL CSerComm::GetPortInfo(SerialPortInfo& out, int index) const
+{
+    if (index < 0 || index >= static_cast<int>(m_portInfo.size())) return FALSE;
+    out = m_portInfo[static_cast<size_t>(index)];
+    return TRUE;
+}
+
+CString CSerComm::GetPortDevice(int n)
+{
+    CString name;
+    name.Format("COM%d", n);
+    return ResolvePort(name);
 }
 
 BOOL CSerComm::GetPortName(char* out, int index) const

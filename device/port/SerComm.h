@@ -10,8 +10,8 @@
 // calls ResumeMonitor, which posts again at once when characters are still queued.
 //
 // Settings text: "<port>:<rate>,<parity>,<data bits>,<stop bits>". The port is
-// "COMn" or "\\.\COMn" (entry n of the sorted port list, or the device set for
-// n with SetPortDevice), or a device path starting with "/".
+// "COMn" or "\\.\COMn" (the device set for n with SetPortDevice, else entry n of the
+// port list), or a device path starting with "/". Opens take UUCP locks (PortLock.h).
 #include <QObject>
 #include <array>
 #include <atomic>
@@ -22,6 +22,8 @@
 #include <thread>
 #include <vector>
 
+#include "device/port/PortList.h"
+#include "device/port/PortRefusal.h"
 #include "framework/CObject.h"
 #include "framework/CString.h"
 #include "framework/CStringArray.h"
@@ -67,8 +69,15 @@ public:
     int Open(CString settings, BOOL rtsHandshake = TRUE, BOOL ctsFlow = FALSE, BOOL replaceErrors = FALSE,
              BOOL keepBuffers = FALSE);
     void Close();
+    // Opens and closes the port once; a refusal shows no box (GetRefusal says it).
     BOOL ProbePort(int port);
     BOOL IsOpen() const { return m_fd >= 0; }
+    // Why the last open failed at the device (absent, denied, held); Kind::None
+    // after an open that reached it. An open shows a box of its own only for a
+    // port another program holds, and none while refusals are quiet: a
+    // connection that says the reason once itself keeps them quiet.
+    const PortRefusal& GetRefusal() const { return m_refusal; }
+    void SetRefusalsQuiet(BOOL quiet) { m_refusalsQuiet = quiet; }
 
     // Data transfer; each returns 0 when the port is closed or gone.
     DWORD WriteByte(BYTE b);
@@ -90,12 +99,18 @@ public:
     BOOL SetStopBits(int n);
     int GetStopBits() const;  // -1 when closed
 
-    // Port list.
+    // Port list (PortList.h): the ports present in their order, then the devices
+    // that "Com%dDevice" settings name.
     void EnumeratePorts();
     int GetPortCount() const { return m_ports.GetSize(); }
     // Copies at most 99 characters and the terminating zero; FALSE for an index outside the list.
     BOOL GetPortName(char* out, int index) const;
     BOOL GetPortName(CString& out, int index) const;
+    // What the system knows of entry index; FALSE for an index outside the list.
+    BOOL GetPortInfo(SerialPortInfo& out, int index) const;
+    // The device that "COMn" names now (its setting's, else its entry of the
+    // list), without opening it; empty when it names none.
+    CString GetPortDevice(int n);
     // The device that "COMn" names, in place of entry n of the port list (the
     // simulator's terminal, say); an empty path forgets it.
     void SetPortDevice(int n, const CString& path);
@@ -165,7 +180,8 @@ private:
 
     int ApplySettings(const SerCommSettingsText& parsed, const CString& portName, BOOL rtsHandshake, BOOL ctsFlow,
                       BOOL replaceErrors);
-    // Opens the port part's device into m_fd: 0, -2 (no such port) or -3 (busy).
+    // Opens the port part's device into m_fd: 0, -2 (not opened) or -3 (held by
+    // another program); m_refusal says why.
     int OpenDevice(const CString& port);
     bool RateAllowed(long rate) const;
     // The device path a settings port part names, or empty when it names none.
@@ -185,8 +201,11 @@ private:
     std::thread m_thread;
     BOOL m_monitorHeld = FALSE;
     BOOL m_portGone = FALSE;
+    BOOL m_refusalsQuiet = FALSE;
+    PortRefusal m_refusal;
 
     CStringArray m_ports;
+    std::vector<SerialPortInfo> m_portInfo;
     std::map<int, CString> m_portDevices;
     int m_maxRate = -1;
     int m_minRate = -1;

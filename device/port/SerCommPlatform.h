@@ -4,6 +4,7 @@
 // only carry them out on a file descriptor.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace sercomm_os {
 
@@ -17,11 +18,21 @@ struct Line {
     bool checkParity = false;   // parity errors are detected (INPCK); on exactly when parity is on
 };
 
-enum class OpenResult { Opened, NoSuchPort, Busy, NotSerial };
+enum class OpenResult { Opened, NoSuchPort, Busy, Denied, NotSerial, Failed };
+
+// Why an open failed: the error of the call that refused, and for a port that
+// another program's lock file marks, that program's process id and name.
+struct OpenFailure {
+    int error = 0;
+    long holderPid = 0;
+    std::string holderProgram;
+};
 
 // Opens read-write, no controlling terminal, non-blocking, exclusive (TIOCEXCL and
-// flock). fd receives the descriptor when Opened; nothing stays open otherwise.
-OpenResult OpenPort(const char* path, int* fd);
+// flock), marked with UUCP lock files (PortLock.h) that ClosePort removes. fd
+// receives the descriptor when Opened; nothing stays open otherwise, and failure
+// (when given) says why.
+OpenResult OpenPort(const char* path, int* fd, OpenFailure* failure);
 void ClosePort(int fd);
 
 // False when the descriptor is no terminal or its settings cannot be read.

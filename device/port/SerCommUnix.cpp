@@ -5,7 +5,10 @@
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
+#include <map>
+#include <mutex>
 #include <poll.h>
+#include <string>
 #include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -14,6 +17,9 @@
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
+
+#include "device/port/PortLock.h"
 
 namespace sercomm_os {
 namespace {
@@ -57,24 +63,63 @@ bool IsPseudoTerminal(int fd)
 
 bool Gone(int e) { return e == EIO || e == ENXIO || e == ENODEV || e == EBADF; }
 
+// The lock files each open port holds, by descriptor, for ClosePort to remove.
+std::mutex g_locksMutex;
+std::map<int, std::vector<std::string>> g_locks;
+
 }  // namespace
 
-OpenResult OpenPort(const char* path, int* fd)
+OpenResult OpenPort(const char* path, int* fd, OpenFailure* failure)
 {
-    int f = open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (f < 0) return errno == EBUSY ? OpenResult::Busy : OpenResult::NoSuchPort;
+    OpenFailure scratch;
+    OpenFailure& why = failure ? *failure : scratch;
+    why = OpenFailure{};
+    auto refuse = [&](OpenResult result, int error, const std::vector<std::string>& locks) {
+        port_lock::ReleaseLocks(locks);
+        why.error = error;
+        return result;
+    };
     struct stat st {};
+    if (stat(path, &st) != 0) return refuse(OpenResult::NoSuchPort, errno, {});
+    // Another program's lock refuses before the device is opened: an open alone
+    // raises the modem lines of whatever is attached.
+    std::vector<std::string> locks;
+    port_lock::Holder holder;
+    if (!port_lock::TakeLocks(path, &locks, &holder)) {
+        why.holderPid = holder.pid;
+        why.holderProgram = holder.program;
+        return refuse(OpenResult::Busy, EBUSY, {});
+    }
+    int f = open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (f < 0) {
+        const int error = errno;
+        switch (error) {
+        case EBUSY: return refuse(OpenResult::Busy, error, locks);  // another program's TIOCEXCL
+        case EACCES:
+        case EPERM: return refuse(OpenResult::Denied, error, locks);
+        // A device node without its device (an adapter unplugged, a UART slot without hardware).
+        case ENOENT:
+        case ENXIO:
+        case ENODEV: return refuse(OpenResult::NoSuchPort, error, locks);
+        default: return refuse(OpenResult::Failed, error, locks);
+        }
+    }
     if (fstat(f, &st) != 0 || !S_ISCHR(st.st_mode)) {
         close(f);
-        return OpenResult::NotSerial;
+        return refuse(OpenResult::NotSerial, ENOTTY, locks);
     }
     // flock holds against every other opener of ours, TIOCEXCL against other
     // programs (it does not bind a privileged one).
     if (flock(f, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
         close(f);
-        return OpenResult::Busy;
+        return refuse(OpenResult::Busy, error, locks);
     }
     ioctl(f, TIOCEXCL);
+    {
+        std::lock_guard lock(g_locksMutex);
+        g_locks[f] = std::move(locks);
+    }
     *fd = f;
     return OpenResult::Opened;
 }
@@ -84,6 +129,15 @@ void ClosePort(int fd)
     // The exclusive mark outlives us while another side keeps the terminal open.
     ioctl(fd, TIOCNXCL);
     close(fd);
+    std::vector<std::string> locks;
+    {
+        std::lock_guard lock(g_locksMutex);
+        auto held = g_locks.find(fd);
+        if (held == g_locks.end()) return;
+        locks = std::move(held->second);
+        g_locks.erase(held);
+    }
+    port_lock::ReleaseLocks(locks);
 }
 
 bool ReadLine(int fd, Line* line)

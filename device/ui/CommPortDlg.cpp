@@ -6,6 +6,7 @@
 
 #include "C_MFX/DlgTempl.h"
 #include "device/port/SerComm.h"
+#include "device/ui/PortChoice.h"
 #include "framework/gui/QtText.h"
 
 namespace {
@@ -125,8 +126,10 @@ void CCommPortDlg::OnOK()
         CString settings;
         const char parity = m_Parity.IsEmpty() ? 0 : m_Parity[0];
         m_pPort->FormatSettings(settings, std::atol(m_Baud), parity, std::atoi(m_DataBits), 1);
-        // The port reports its own failures; the dialog closes either way.
-        m_pPort->Open(settings, TRUE, FALSE, FALSE, FALSE);
+        // The port reports its own failures; the dialog closes either way. The
+        // device it reached is the user's choice for the port's number.
+        if (m_pPort->Open(settings, TRUE, FALSE, FALSE, FALSE) == 0)
+            KeepPortChoice(*m_pPort, m_pPort->GetPortNumber(), m_pPort->GetDevicePath());
     }
     EndDialog(IDOK);
 }

@@ -4,13 +4,18 @@
 
 #include <QMainWindow>
 
+#include <csignal>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <thread>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "device/object/Device.h"
+#include "device/port/PortLock.h"
 #include "framework/qt/MainWindow.h"
 #include "framework/qt/MessageBox.h"
 #include "framework/gui/WindowMessage.h"
@@ -134,6 +139,40 @@ TEST_F(StartupOnPty, NoAnswerAsksRetryOrCancelWithTheConnectFailureText)
     EXPECT_FALSE(App().m_serComm.IsOpen());
     EXPECT_EQ(App().m_nDumpRight, 640);
     App().ExitInstance();
+}
+
+TEST_F(StartupOnPty, APortAnotherProgramHoldsIsSaidOnceByTheHolder)
+{
+    StartSimulator("corded-9600");
+    // Another program's lock on the device, as minicom writes it: its process id in ten characters.
+    const pid_t holder = fork();
+    if (holder == 0) {
+        execlp("sleep", "sleep", "600", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    const std::string lock = port_lock::LockFileFor(m_sim->TerminalPath());
+    char text[16];
+    std::snprintf(text, sizeof text, "%10d\n", static_cast<int>(holder));
+    std::ofstream(lock) << text;
+
+    App().answers = {-1, -1};
+    MessageBoxRecorder boxes;
+    boxes.Answer(IDRETRY);
+    boxes.Answer(IDCANCEL);
+    ASSERT_TRUE(App().InitInstance());
+    // One question for each search, naming the holder, and none of the port's own before it.
+    ASSERT_EQ(boxes.Calls().size(), 2u) << boxes.Texts()[0];
+    for (const MessageBoxCall& call : boxes.Calls()) {
+        EXPECT_EQ(std::string(call.text), "COM1 (" + m_sim->HostPath() + ") is in use by sleep (process " +
+                                              std::to_string(holder) + ").\r\nClose that program, then retry.");
+        EXPECT_EQ(call.type, MB_RETRYCANCEL | MB_ICONEXCLAMATION);
+    }
+    EXPECT_FALSE(App().m_serComm.IsOpen());
+    EXPECT_EQ(m_sim->ReceivedCount(), 0u);
+    App().ExitInstance();
+    kill(holder, SIGKILL);
+    waitpid(holder, nullptr, 0);
+    std::filesystem::remove(lock);
 }
 
 }  // namespace

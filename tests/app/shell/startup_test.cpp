@@ -102,7 +102,10 @@ TEST_F(Startup, ConnectLoopRetriesUntilFoundThenSendsTheBeep)
     EXPECT_EQ(App().ConnectLoop(), CCaptureApp::kConnectFound);
     EXPECT_EQ(App().connectCalls, 2);
     ASSERT_EQ(boxes.Calls().size(), 1u);
-    EXPECT_STREQ(boxes.Calls()[0].text, "Failed to Connect to Device.\r\nPull the trigger once and retry.");
+    // COM1 names a device that is not there: the question says so, in place of the trigger advice.
+    EXPECT_EQ(boxes.Calls()[0].text, "The scanner on COM1 (" + FromQString(m_root.path()) +
+                                         "/no-such-port) is not connected.\r\nConnect it and retry, or choose its "
+                                         "port in File > Preferences.");
     EXPECT_STREQ(boxes.Calls()[0].caption, "Orvane");
     EXPECT_EQ(boxes.Calls()[0].type, MB_RETRYCANCEL | MB_ICONEXCLAMATION);
 }

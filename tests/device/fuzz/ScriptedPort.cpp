@@ -112,7 +112,7 @@ std::vector<std::string> Split(const std::string& bytes, char separator)
 
 namespace sercomm_os {
 
-OpenResult OpenPort(const char* /*path*/, int* fd)
+OpenResult OpenPort(const char* /*path*/, int* fd, OpenFailure* /*failure*/)
 {
     Script& line = TheScript();
     std::lock_guard lock(line.mutex);

@@ -1,3 +1,7 @@
+// The port list: adapters first by their stable names, UARTs with hardware
+// after them, the settings' own ports last, each with what the system knows;
+// on a folder standing for /dev, and on the machine's own ports through Qt
+// Serial Port.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +12,41 @@
 #include "device/port/PortList.h"
 
 namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> Paths(const std::vector<SerialPortInfo>& ports)
+{
+    std::vector<std::string> out;
+    for (const SerialPortInfo& port : ports)
+        out.push_back(static_cast<const char*>(port.path));
+    return out;
+}
+
+class PortFolder : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        root = fs::temp_directory_path() / ("orv-portlist-" + std::to_string(getpid()));
+        fs::remove_all(root);
+        fs::create_directories(root / "serial" / "by-id");
+        r = root.string();
+    }
+    void TearDown() override
+    {
+        SetPortFolder("");
+        fs::remove_all(root);
+    }
+    void Device(const char* name) { std::ofstream(root / name) << ""; }
+    void ById(const char* link, const char* device)
+    {
+        fs::create_symlink(std::string("../../") + device, root / "serial" / "by-id" / link);
+    }
+    fs::path root;
+    std::string r;
+};
+
+}  // namespace
 
 TEST(PortList, ComparePortNamesSortsShorterFirstThenWithoutCase)
 {
@@ -31,52 +70,101 @@ TEST(PortList, ComparePortNamesSortsShorterFirstThenWithoutCase)
     }
 }
 
-TEST(PortList, ListsAdaptersAnsweringUartsAndStableNames)
+TEST_F(PortFolder, AdaptersComeFirstByTheirStableNamesThenUartsWithHardwareThenNamedPorts)
 {
-    fs::path root = fs::temp_directory_path() / ("orv-portlist-" + std::to_string(getpid()));
-    fs::remove_all(root);
-    fs::create_directories(root / "serial" / "by-id");
-    for (const char* name : {"ttyUSB0", "ttyUSB1", "ttyACM0", "ttyS0", "ttyS1", "ttyS10", "tty0", "ttyprintk", "null"})
-        std::ofstream(root / name) << "";
-    fs::create_symlink("../../ttyUSB1", root / "serial" / "by-id" / "usb-Maker_Scanner_123-if00-port0");
-    fs::create_symlink("../../ttyGONE", root / "serial" / "by-id" / "usb-Unplugged-if00");
-
+    for (const char* name : {"ttyUSB0", "ttyUSB1", "ttyUSB10", "ttyACM0", "ttyS0", "ttyS1", "ttyS10", "ttyS2", "tty0",
+                             "ttyprintk", "null"})
+        Device(name);
+    // The by-id names order the adapters, whatever their kernel numbers.
+    ById("usb-Zeta_Imager_9-if00", "ttyUSB0");
+    ById("usb-Alpha_Scanner_123-if00-port0", "ttyUSB1");
+    ById("usb-Maker_Base_77-if00", "ttyACM0");
+    ById("usb-Unplugged-if00", "ttyGONE");  // a dangling link lists nothing
     CStringArray extra;
     extra.Add("/tmp/orv-sim-link");
-    extra.Add((root / "ttyUSB0").c_str());  // listed already: not twice
-    auto answers = [](const std::string& path) { return path.ends_with("ttyS1"); };
-    CStringArray list = ListSerialPorts(extra, root.string(), answers);
+    extra.Add((root / "ttyUSB0").c_str());  // the same device as a listed entry: not twice
+    extra.Add((root / "serial/by-id/usb-Alpha_Scanner_123-if00-port0").c_str());
+    extra.Add("");
+    const auto answers = [](const std::string& path) { return !path.ends_with("ttyS1"); };
+    const std::vector<SerialPortInfo> list = OrderSerialPorts(PortsInFolder(r, answers), extra);
 
-    std::vector<std::string> got;
-    for (int i = 0; i < list.GetSize(); ++i)
-        got.push_back(static_cast<const char*>(list[i]));
-    const std::string r = root.string();
-    std::vector<std::string> want = {r + "/ttyS1", r + "/ttyACM0", r + "/ttyUSB0", "/tmp/orv-sim-link",
-                                     r + "/serial/by-id/usb-Maker_Scanner_123-if00-port0"};
-    std::sort(want.begin(), want.end(), [](const std::string& a, const std::string& b) {
-        CString x(a.c_str()), y(b.c_str());
-        return ComparePortNames(&x, &y) < 0;
-    });
-    EXPECT_EQ(got, want);
-    fs::remove_all(root);
+    EXPECT_EQ(Paths(list), (std::vector<std::string>{
+                               r + "/serial/by-id/usb-Alpha_Scanner_123-if00-port0",
+                               r + "/serial/by-id/usb-Maker_Base_77-if00",
+                               r + "/serial/by-id/usb-Zeta_Imager_9-if00",
+                               r + "/ttyUSB10",
+                               r + "/ttyS0",
+                               r + "/ttyS2",
+                               r + "/ttyS10",
+                               "/tmp/orv-sim-link",
+                           }));
+    EXPECT_EQ(list[0].device, (root / "ttyUSB1").c_str());
+    EXPECT_EQ(list[0].kind, SerialPortInfo::Kind::Adapter);
+    EXPECT_EQ(list[0].Description(), "usb-Alpha_Scanner_123-if00-port0");
+    EXPECT_EQ(list[3].kind, SerialPortInfo::Kind::Adapter);
+    EXPECT_EQ(list[4].Description(), "built-in serial port");
+    EXPECT_EQ(list[4].kind, SerialPortInfo::Kind::Uart);
+    EXPECT_EQ(list[7].kind, SerialPortInfo::Kind::Named);
+    EXPECT_EQ(list[7].Description(), "not connected");
 }
 
-TEST(PortList, TheMachinesOwnPortsAreDevicePathsInOrder)
+TEST_F(PortFolder, WhatUdevKnowsDescribesAnAdapterWithoutAStableName)
 {
-    CStringArray list = ListSerialPorts();
-    for (int i = 0; i < list.GetSize(); ++i) {
-        EXPECT_EQ(list[i].Left(5), "/dev/") << static_cast<const char*>(list[i]);
-        if (i > 0) {
-            EXPECT_LE(ComparePortNames(&list[i - 1], &list[i]), 0);
-        }
+    struct Case {
+        const char* vendor;
+        const char* product;
+        const char* serial;
+        const char* description;
+    } cases[] = {
+        {"FTDI", "FT232R USB UART", "A1B2C3", "FTDI FT232R USB UART, serial A1B2C3"},
+        {"", "Scanner", "", "Scanner"},
+        {"", "", "77", "serial 77"},
+        {"", "", "", ""},
+    };
+    for (const Case& c : cases) {
+        SerialPortInfo port;
+        port.path = port.device = "/dev/ttyUSB0";
+        port.kind = SerialPortInfo::Kind::Adapter;
+        port.vendor = c.vendor;
+        port.product = c.product;
+        port.serialNumber = c.serial;
+        EXPECT_EQ(port.Description(), c.description);
     }
 }
 
-TEST(PortList, AMissingFolderListsOnlyTheNamedPorts)
+TEST_F(PortFolder, AStableNameFollowsTheDeviceItNames)
 {
-    CStringArray extra;
-    extra.Add("/dev/pts/77");
-    CStringArray list = ListSerialPorts(extra, "/nonexistent-dev");
-    ASSERT_EQ(list.GetSize(), 1);
-    EXPECT_EQ(list[0], "/dev/pts/77");
+    Device("ttyUSB0");
+    Device("ttyUSB3");
+    ById("usb-Maker_Scanner_123-if00-port0", "ttyUSB3");
+    ById("usb-Maker_Scanner_123-if01-port0", "ttyUSB3");
+    SetPortFolder(r);
+    // The kernel's name gives the link; of several, the first by name every time.
+    EXPECT_EQ(StablePortName((root / "ttyUSB3").c_str()),
+              (root / "serial/by-id/usb-Maker_Scanner_123-if00-port0").c_str());
+    EXPECT_EQ(StablePortName((root / "ttyUSB0").c_str()), (root / "ttyUSB0").c_str());
+    EXPECT_EQ(StablePortName("/tmp/no-such-port"), "/tmp/no-such-port");
+    EXPECT_TRUE(
+        SamePortDevice((root / "ttyUSB3").c_str(), (root / "serial/by-id/usb-Maker_Scanner_123-if01-port0").c_str()));
+    EXPECT_FALSE(SamePortDevice((root / "ttyUSB3").c_str(), (root / "ttyUSB0").c_str()));
+    EXPECT_FALSE(SamePortDevice("", ""));
+    // The folder stands for the machine's ports in the list.
+    EXPECT_EQ(Paths(ListSerialPorts()),
+              (std::vector<std::string>{r + "/serial/by-id/usb-Maker_Scanner_123-if00-port0", r + "/ttyUSB0"}));
+}
+
+TEST(PortList, TheMachinesOwnPortsComeFromQtSerialPort)
+{
+    const std::vector<SerialPortInfo> list = ListSerialPorts();
+    bool uarts = false;
+    for (const SerialPortInfo& port : list) {
+        EXPECT_EQ(port.path.Left(5), "/dev/") << static_cast<const char*>(port.path);
+        EXPECT_TRUE(fs::exists(static_cast<const char*>(port.device))) << static_cast<const char*>(port.device);
+        // Every UART listed has hardware; none comes before an adapter.
+        if (port.kind == SerialPortInfo::Kind::Uart) {
+            EXPECT_TRUE(SerialDeviceAnswers(static_cast<const char*>(port.device)));
+            uarts = true;
+        }
+        EXPECT_FALSE(uarts && port.kind == SerialPortInfo::Kind::Adapter);
+    }
 }

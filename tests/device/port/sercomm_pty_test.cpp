@@ -7,6 +7,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <thread>
 #include <unistd.h>
@@ -333,7 +334,7 @@ TEST_F(SerCommOnPty, OpenErrorsLeaveNothingOpen)
         EXPECT_FALSE(port.IsOpen());
         EXPECT_EQ(port.Open(Settings(path, "9600,N,8,1")), 0);
 
-        // A second port object finds the device busy; it shows the message and keeps nothing open.
+        // A second port object finds the device held; it says by whom and keeps nothing open.
         {
             CSerComm other;
             const int withOther = OpenDescriptors();
@@ -341,8 +342,12 @@ TEST_F(SerCommOnPty, OpenErrorsLeaveNothingOpen)
             EXPECT_EQ(OpenDescriptors(), withOther);
             EXPECT_FALSE(other.IsOpen());
             ASSERT_EQ(boxes.Texts().size(), 1u);
-            EXPECT_EQ(boxes.Texts()[0],
-                      "Comm port unavailable, please ensure no other devices (i.e. printers) are using it");
+            // The holder is this program, by the lock the first port took.
+            std::string program;
+            std::getline(std::ifstream("/proc/self/comm"), program);
+            EXPECT_EQ(boxes.Texts()[0], CString((path + " is in use by " + program + " (process " +
+                                                 std::to_string(getpid()) + ").\r\nClose that program, then retry.")
+                                                    .c_str()));
         }
         port.Close();
         EXPECT_EQ(OpenDescriptors(), withPort);

@@ -1,0 +1,169 @@
+#include "device/port/PortLock.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace port_lock {
+namespace {
+
+std::mutex g_folderMutex;
+std::string g_folder;  // empty: the environment's, else /run/lock
+
+enum class Found { Pid, Vanished, Unreadable };
+
+// The id a lock holds: ten ASCII characters, or the four bytes of a binary int
+// as older programs wrote it; 0 for a lock that holds neither.
+Found ReadLockPid(const std::string& file, long* pid)
+{
+    *pid = 0;
+    const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return errno == ENOENT ? Found::Vanished : Found::Unreadable;
+    char text[64] = {};
+    const ssize_t n = read(fd, text, sizeof text - 1);
+    close(fd);
+    if (n < 0) return Found::Unreadable;
+    const bool ascii = std::all_of(text, text + n, [](char c) {
+        return c == ' ' || c == '\n' || (c >= '0' && c <= '9') || std::isalpha(static_cast<unsigned char>(c));
+    });
+    if (n == static_cast<ssize_t>(sizeof(int)) && !ascii) {
+        int binary = 0;
+        std::memcpy(&binary, text, sizeof binary);
+        *pid = binary;
+    } else {
+        *pid = std::strtol(text, nullptr, 10);
+    }
+    return Found::Pid;
+}
+
+bool Alive(long pid)
+{
+    if (pid <= 0) return false;
+    if (pid == getpid()) return true;
+    return kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+std::string ProcessName(long pid)
+{
+    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+    std::string name;
+    std::getline(comm, name);
+    return name;
+}
+
+// Writes the lock whole under a temporary name and links it in place, so that
+// no reader ever finds it half-written. False with errno EEXIST when a lock is
+// there; any other errno means the folder cannot take one.
+bool CreateLock(const std::string& folder, const std::string& file)
+{
+    std::string temporary = folder + "/LTMP.XXXXXX";
+    const int fd = mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) return false;
+    char text[16];
+    const int length = std::snprintf(text, sizeof text, "%10ld\n", static_cast<long>(getpid()));
+    const bool written = write(fd, text, static_cast<size_t>(length)) == length && fchmod(fd, 0644) == 0;
+    close(fd);
+    const bool linked = written && link(temporary.c_str(), file.c_str()) == 0;
+    const int error = written ? errno : EIO;
+    unlink(temporary.c_str());
+    errno = linked ? 0 : error;
+    return linked;
+}
+
+enum class Outcome { Taken, NotTaken, Held };
+
+Outcome TakeOne(const std::string& folder, const std::string& file, Holder* holder)
+{
+    // A lock that vanishes or goes stale between the steps is tried again, a few times.
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        if (CreateLock(folder, file)) return Outcome::Taken;
+        if (errno != EEXIST) return Outcome::NotTaken;
+        long pid = 0;
+        const Found found = ReadLockPid(file, &pid);
+        if (found == Found::Vanished) continue;
+        if (found == Found::Unreadable || Alive(pid)) {
+            holder->pid = found == Found::Pid ? pid : 0;
+            holder->program = holder->pid > 0 ? ProcessName(holder->pid) : std::string();
+            return Outcome::Held;
+        }
+        // Stale: its process is gone. Another user's stale lock in the sticky
+        // folder is not ours to remove, and then there is no lock to take.
+        if (unlink(file.c_str()) != 0 && errno != ENOENT) return Outcome::NotTaken;
+    }
+    return Outcome::NotTaken;
+}
+
+}  // namespace
+
+std::string LockFileFor(const std::string& path)
+{
+    constexpr std::string_view kDev = "/dev/";
+    std::string name;
+    if (path.starts_with(kDev) && path.size() > kDev.size()) {
+        name = path.substr(kDev.size());
+        std::replace(name.begin(), name.end(), '/', '_');
+    } else {
+        name = fs::path(path).filename().string();
+    }
+    return LockFolder() + "/LCK.." + name;
+}
+
+bool TakeLocks(const std::string& path, std::vector<std::string>* taken, Holder* holder)
+{
+    taken->clear();
+    std::vector<std::string> files = {LockFileFor(path)};
+    std::error_code ec;
+    const fs::path device = fs::canonical(path, ec);
+    if (!ec && LockFileFor(device.string()) != files.front()) files.push_back(LockFileFor(device.string()));
+    const std::string folder = LockFolder();
+    for (const std::string& file : files) {
+        switch (TakeOne(folder, file, holder)) {
+        case Outcome::Taken: taken->push_back(file); break;
+        case Outcome::NotTaken: break;
+        case Outcome::Held:
+            ReleaseLocks(*taken);
+            taken->clear();
+            return false;
+        }
+    }
+    return true;
+}
+
+void ReleaseLocks(const std::vector<std::string>& taken)
+{
+    for (const std::string& file : taken) {
+        long pid = 0;
+        if (ReadLockPid(file, &pid) == Found::Pid && pid == getpid()) unlink(file.c_str());
+    }
+}
+
+void SetLockFolder(const std::string& folder)
+{
+    std::lock_guard lock(g_folderMutex);
+    g_folder = folder;
+}
+
+std::string LockFolder()
+{
+    {
+        std::lock_guard lock(g_folderMutex);
+        if (!g_folder.empty()) return g_folder;
+    }
+    const char* folder = std::getenv("ORV_LOCK_FOLDER");
+    return folder && *folder ? std::string(folder) : std::string("/run/lock");
+}
+
+}  // namespace port_lock
