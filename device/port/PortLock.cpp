@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <sstream>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -49,11 +50,47 @@ Found ReadLockPid(const std::string& file, long* pid)
     return Found::Pid;
 }
 
-bool Alive(long pid)
+// When the process began, in seconds since the epoch; 0 when it cannot be told.
+double ProcessStart(long pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return 0;
+    // The name in parentheses may hold blanks: the fields count from its end.
+    const size_t close = line.rfind(')');
+    if (close == std::string::npos) return 0;
+    std::istringstream fields(line.substr(close + 1));
+    std::string field;
+    unsigned long long ticks = 0;
+    for (int i = 3; i <= 22 && fields >> field; ++i)
+        if (i == 22) ticks = std::strtoull(field.c_str(), nullptr, 10);
+    std::ifstream boot("/proc/stat");
+    long long bootTime = 0;
+    for (std::string key; boot >> key;) {
+        if (key == "btime") {
+            boot >> bootTime;
+            break;
+        }
+        std::getline(boot, key);
+    }
+    const long hz = sysconf(_SC_CLK_TCK);
+    if (ticks == 0 || bootTime == 0 || hz <= 0) return 0;
+    return static_cast<double>(bootTime) + static_cast<double>(ticks) / static_cast<double>(hz);
+}
+
+// Whether the process the lock names still holds it: it lives and was there
+// when the lock was written, not a later one that was given the same id.
+bool Alive(long pid, const std::string& file)
 {
     if (pid <= 0) return false;
-    if (pid == getpid()) return true;
-    return kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+    if (pid != getpid() && kill(static_cast<pid_t>(pid), 0) != 0 && errno != EPERM) return false;
+    struct stat st {};
+    const double started = ProcessStart(pid);
+    if (started == 0 || lstat(file.c_str(), &st) != 0) return true;
+    const double written = static_cast<double>(st.st_mtim.tv_sec) + static_cast<double>(st.st_mtim.tv_nsec) / 1e9;
+    // The boot time is told in whole seconds and may move with the clock: a
+    // margin keeps a lock written at once by its new process its own.
+    return started <= written + 2.0;
 }
 
 std::string ProcessName(long pid)
@@ -94,12 +131,12 @@ Outcome TakeOne(const std::string& folder, const std::string& file, Holder* hold
         long pid = 0;
         const Found found = ReadLockPid(file, &pid);
         if (found == Found::Vanished) continue;
-        if (found == Found::Unreadable || Alive(pid)) {
+        if (found == Found::Unreadable || Alive(pid, file)) {
             holder->pid = found == Found::Pid ? pid : 0;
             holder->program = holder->pid > 0 ? ProcessName(holder->pid) : std::string();
             return Outcome::Held;
         }
-        // Stale: its process is gone. Another user's stale lock in the sticky
+        // Stale: its process is gone or came after it. Another user's stale lock in the sticky
         // folder is not ours to remove, and then there is no lock to take.
         if (unlink(file.c_str()) != 0 && errno != ENOENT) return Outcome::NotTaken;
     }

@@ -3,7 +3,8 @@
 // them: /run/lock/LCK..<name> holds the owner's process id in ten characters and
 // a newline. The name is the device path below /dev with each '/' as '_'
 // (ttyUSB0, pts_3, serial_by-id_usb-...), or the file name of a path elsewhere.
-// A lock whose process is gone is stale and taken over.
+// A lock whose process is gone, or began after the lock was written (its id
+// since given to another), is stale and taken over.
 #include <string>
 #include <vector>
 

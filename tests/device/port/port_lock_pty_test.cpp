@@ -267,14 +267,19 @@ TEST_F(PortLocks, LocksWrittenAsMinicomWritesThemAreHonouredOrTakenOver)
     LiveProcess holder;
     struct Case {
         const char* what;
-        bool onLink;   // the lock names the link, not the device
-        int contents;  // 0 the live holder in text, 1 a gone process, 2 junk, 3 the live holder as a binary int
+        bool onLink;  // the lock names the link, not the device
+        // 0 the live holder in text, 1 a gone process, 2 junk, 3 the live holder as a binary int,
+        // 4 the live holder, in a lock written before it began (its id was another's then)
+        int contents;
         bool refused;
     };
     const Case cases[] = {
-        {"a live holder of the device", false, 0, true},      {"a live holder of the link's name", true, 0, true},
-        {"a holder that is gone", false, 1, false},           {"a lock that names no process", false, 2, false},
+        {"a live holder of the device", false, 0, true},
+        {"a live holder of the link's name", true, 0, true},
+        {"a holder that is gone", false, 1, false},
+        {"a lock that names no process", false, 2, false},
         {"a live holder in the binary form", false, 3, true},
+        {"a live process given a gone holder's id", false, 4, false},
     };
     LiveProcess gone;
     const pid_t goneId = gone.Pid();
@@ -287,12 +292,14 @@ TEST_F(PortLocks, LocksWrittenAsMinicomWritesThemAreHonouredOrTakenOver)
         case 0: contents = LockText(holder.Pid()); break;
         case 1: contents = LockText(goneId); break;
         case 2: contents = "junk\n"; break;
+        case 4: contents = LockText(holder.Pid()); break;
         default: {
             const int binary = holder.Pid();
             contents.assign(reinterpret_cast<const char*>(&binary), sizeof binary);
         }
         }
         std::ofstream(file, std::ios::binary) << contents;
+        if (c.contents == 4) fs::last_write_time(file, fs::file_time_type::clock::now() - std::chrono::hours(1));
 
         DeviceBoxRecorder boxes;
         CSerComm port;
