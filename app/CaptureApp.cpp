@@ -287,7 +287,7 @@ std::map<int, CString> CCaptureApp::ReadPortDevices() const
     std::map<int, CString> devices;
     for (const CString& entry : GetProfileEntries(kSettings)) {
         const QRegularExpressionMatch match = portDevice.match(ToQString(entry));
-        if (match.hasMatch()) devices[match.captured(1).toInt()] = GetProfileString(kSettings, entry);
+        if (match.hasMatch()) devices[match.captured(1).toInt()] = GetProfilePath(kSettings, entry);
     }
     return devices;
 }

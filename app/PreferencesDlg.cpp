@@ -224,7 +224,7 @@ bool CPreferencesDlg::OnInitDialog()
             if (info.byId.IsEmpty() && !info.Description().IsEmpty()) entry += "  (" + info.Description() + ")";
             m_ports.push_back(number - 1);
             m_portPaths.push_back(info.path);
-            if (m_pPortList) m_pPortList->addItem(ToQString(entry));
+            if (m_pPortList) m_pPortList->addItem(ToQPath(entry));  // a device's name and what udev tells of it
         }
         // The open port starts again at its own settings, with the RTS handshake and no flow control.
         if (open) port.Open(openSettings, TRUE, FALSE, FALSE, FALSE);

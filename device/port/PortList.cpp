@@ -67,7 +67,8 @@ void AddStableNames(std::vector<SerialPortInfo>& ports, const std::string& devRo
     }
 }
 
-CString Text(const QString& text) { return FromQString(text.trimmed()); }
+// udev's names of a device, shown as the device's path is: in the file system's encoding.
+CString Text(const QString& text) { return FromQPath(text.trimmed()); }
 
 // Adapters with stable names, adapters without, UARTs, then the named ports.
 int Group(const SerialPortInfo& port)

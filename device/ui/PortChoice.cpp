@@ -13,5 +13,5 @@ void KeepPortChoice(CSerComm& port, int number, const CString& device)
     if (!app) return;
     CString entry;
     entry.Format("Com%dDevice", number);
-    if (app->GetProfileString("Settings", entry) != stable) app->WriteProfileString("Settings", entry, stable);
+    if (app->GetProfilePath("Settings", entry) != stable) app->WriteProfilePath("Settings", entry, stable);
 }

@@ -38,7 +38,8 @@ protected:
     {
         ShellFixture::SetUp();
         InstallQtShellServices();
-        m_dev = fs::path(DataDir().toStdString()).parent_path() / "dev";
+        // A folder named in another language, as a home folder may be: the names stay whole.
+        m_dev = fs::path(DataDir().toStdString()).parent_path() / "Geräte";
         fs::create_directories(m_dev / "serial" / "by-id");
         SetPortFolder(m_dev.string());
         CopyDeviceDataFile();
@@ -124,7 +125,7 @@ TEST_F(PortChoice, TheChosenPortStaysWithItsDeviceAndAGoneDeviceIsSaidByName)
     // Preferences lists both by their stable names; COM2 is the scanner.
     EXPECT_EQ(ChooseInPreferences(1), (std::vector<std::string>{"COM1  " + ById(kImager), "COM2  " + ById(kScanner)}));
     EXPECT_EQ(App().GetProfileInt("Settings", "Com Port", 0), 2);
-    EXPECT_EQ(App().GetProfileString("Settings", "Com2Device"), ById(kScanner).c_str());
+    EXPECT_EQ(App().GetProfilePath("Settings", "Com2Device"), ById(kScanner).c_str());
     ASSERT_TRUE(App().m_serComm.IsOpen());
     EXPECT_EQ(m_sims[0]->ReceivedCount(), 0u);
     EXPECT_NE(m_sims[1]->Received().find("mnubep1!"), std::string::npos);
@@ -175,13 +176,13 @@ TEST_F(PortChoice, AnAdapterWhosePlaceANamedDeviceHoldsCanStillBeChosen)
     MessageBoxRecorder boxes;
     boxes.Answer(IDCANCEL);
     // COM1 was chosen for the scanner, which lists second.
-    App().WriteProfileString("Settings", "Com1Device", ById(kScanner).c_str());
+    App().WriteProfilePath("Settings", "Com1Device", ById(kScanner).c_str());
     App().WriteProfileInt("Settings", "Com Port", 1);
     // The imager's place is taken: it gets a number past every place, which choosing it keeps.
     EXPECT_EQ(ChooseInPreferences(0), (std::vector<std::string>{"COM3  " + ById(kImager), "COM1  " + ById(kScanner)}));
     EXPECT_EQ(App().GetProfileInt("Settings", "Com Port", 0), 3);
-    EXPECT_EQ(App().GetProfileString("Settings", "Com3Device"), ById(kImager).c_str());
-    EXPECT_EQ(App().GetProfileString("Settings", "Com1Device"), ById(kScanner).c_str());
+    EXPECT_EQ(App().GetProfilePath("Settings", "Com3Device"), ById(kImager).c_str());
+    EXPECT_EQ(App().GetProfilePath("Settings", "Com1Device"), ById(kScanner).c_str());
     EXPECT_EQ(App().m_serComm.GetPortDevice(3), ById(kImager).c_str());
     // Connected to at once, and only the imager heard of it.
     EXPECT_TRUE(boxes.Calls().empty());
