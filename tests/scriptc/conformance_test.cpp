@@ -20,10 +20,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -221,25 +224,32 @@ std::vector<std::string> GeneratedSources()
     return out;
 }
 
-// The rows cut inside their bodies: their globals are much the same.
-Hashes RowHashes()
+// The statement tables by name.
+struct RowTable {
+    const char* name;
+    std::vector<statements_test::Row> (*rows)();
+};
+const RowTable kRowTables[] = {
+    {"Conversion", statements_test::conversion_rows::ConversionRows},
+    {"Display", statements_test::display_rows::DisplayRows},
+    {"EditBuffer", statements_test::editbuffer_rows::EditBufferRows},
+    {"Formatting", statements_test::formatting_rows::FormattingRows},
+    {"Host", statements_test::host_rows::HostRows},
+    {"Input", statements_test::input_rows::InputRows},
+    {"Output", statements_test::output_rows::OutputRows},
+    {"Send", statements_test::send_rows::SendRows},
+    {"Signal", statements_test::signal_rows::SignalRows},
+};
+
+void PrintTo(const RowTable& table, std::ostream* out) { *out << table.name; }
+
+// One table's rows cut inside their bodies: their globals are much the same.
+Hashes RowHashes(const RowTable& table)
 {
     Hashes hashes;
-    const std::pair<const char*, std::vector<statements_test::Row>> tables[] = {
-        {"Conversion", statements_test::conversion_rows::ConversionRows()},
-        {"Display", statements_test::display_rows::DisplayRows()},
-        {"EditBuffer", statements_test::editbuffer_rows::EditBufferRows()},
-        {"Formatting", statements_test::formatting_rows::FormattingRows()},
-        {"Host", statements_test::host_rows::HostRows()},
-        {"Input", statements_test::input_rows::InputRows()},
-        {"Output", statements_test::output_rows::OutputRows()},
-        {"Send", statements_test::send_rows::SendRows()},
-        {"Signal", statements_test::signal_rows::SignalRows()},
-    };
-    for (const auto& [table, rows] : tables)
-        for (const statements_test::Row& row : rows)
-            hashes[std::string("row/") + table + "/" + row.name] =
-                GroupHash(statements_test::SourceOf(row), row.globals.size() + 11);
+    for (const statements_test::Row& row : table.rows())
+        hashes[std::string("row/") + table.name + "/" + row.name] =
+            GroupHash(statements_test::SourceOf(row), row.globals.size() + 11);
     return hashes;
 }
 
@@ -261,11 +271,15 @@ Hashes FileHashes()
     return hashes;
 }
 
-Hashes GeneratedHashes()
+// The generated programs in slices of ten, "generated/NN" holding programs
+// NN0 to NN9.
+constexpr size_t kSlice = 10;
+
+Hashes GeneratedHashes(size_t slice)
 {
     Hashes hashes;
     const std::vector<std::string> generated = GeneratedSources();
-    for (size_t i = 0; i < generated.size(); ++i) {
+    for (size_t i = slice * kSlice; i < generated.size() && i < (slice + 1) * kSlice; ++i) {
         char name[32];
         std::snprintf(name, sizeof name, "generated/%03zu", i);
         hashes[name] = GroupHash(generated[i], i < std::size(kFragments) + 80 ? kBodyStart : 0);
@@ -273,13 +287,52 @@ Hashes GeneratedHashes()
     return hashes;
 }
 
+std::string SlicePrefix(size_t slice)
+{
+    char prefix[32];
+    std::snprintf(prefix, sizeof prefix, "generated/%02zu", slice);
+    return prefix;
+}
+
 // The corpus's groups come and go (FileHashes).
 const test_support::RecordedFile kRecorded{
     kFixture, "ORV_CONFORMANCE_WRITE", "the compiler's output",
     [](const std::string& group) { return group.rfind("file/compiler/", 0) == 0; }};
 
-TEST(Conformance, StatementRows) { test_support::CheckRecordedHashes(kRecorded, "row/", RowHashes()); }
+// The rows and the generated programs take minutes under the sanitizers; in
+// parts, a busy machine runs them side by side, each well within its time-out.
+class ConformanceRows : public testing::TestWithParam<RowTable> {};
+TEST_P(ConformanceRows, CompileAsRecorded)
+{
+    test_support::CheckRecordedHashes(kRecorded, std::string("row/") + GetParam().name + "/", RowHashes(GetParam()));
+}
+INSTANTIATE_TEST_SUITE_P(Tables, ConformanceRows, testing::ValuesIn(kRowTables),
+                         [](const testing::TestParamInfo<RowTable>& table) { return std::string(table.param.name); });
+
+class ConformanceGenerated : public testing::TestWithParam<size_t> {};
+TEST_P(ConformanceGenerated, CompileAsRecorded)
+{
+    test_support::CheckRecordedHashes(kRecorded, SlicePrefix(GetParam()), GeneratedHashes(GetParam()));
+}
+INSTANTIATE_TEST_SUITE_P(Slices, ConformanceGenerated,
+                         testing::Range(size_t(0), (GeneratedSources().size() + kSlice - 1) / kSlice));
+
+// What the parts cannot see: a kept group of a table or a slice that is no
+// longer there.
+TEST(Conformance, EveryKeptGroupHasItsPart)
+{
+    const size_t generated = GeneratedSources().size();
+    for (const auto& [group, hash] : test_support::ReadRecordedHashes(kFixture)) {
+        if (group.rfind("generated/", 0) == 0) {
+            EXPECT_LT(std::strtoul(group.c_str() + 10, nullptr, 10), generated) << group << ": no longer made";
+        } else if (group.rfind("row/", 0) == 0) {
+            const std::string table = group.substr(4, group.find('/', 4) - 4);
+            EXPECT_TRUE(std::any_of(std::begin(kRowTables), std::end(kRowTables),
+                                    [&](const RowTable& t) { return table == t.name; }))
+                << group << ": no such table";
+        }
+    }
+}
 TEST(Conformance, KeptFiles) { test_support::CheckRecordedHashes(kRecorded, "file/", FileHashes()); }
-TEST(Conformance, GeneratedPrograms) { test_support::CheckRecordedHashes(kRecorded, "generated/", GeneratedHashes()); }
 
 }  // namespace

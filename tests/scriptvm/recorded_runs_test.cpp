@@ -443,11 +443,17 @@ TEST(RecordedRuns, EveryRunAsRecorded)
 // loops and statements, where the decoded runs count a whole segment or tree
 // at once only when no call falls inside it: the idle counts at every point
 // must still be the same. With the usual interval the records are compared
-// without the counts.
-TEST(RecordedRuns, DecodedRunsMatchTheByteInterpreter)
+// without the counts. The runs go in parts (every kParts-th input), which a
+// busy machine runs side by side, each well within its time-out under the
+// sanitizers.
+constexpr size_t kParts = 8;
+class DecodedRuns : public testing::TestWithParam<size_t> {};
+TEST_P(DecodedRuns, MatchTheByteInterpreter)
 {
     int differing = 0;
-    for (const Input& in : Inputs()) {
+    const std::vector<Input> inputs = Inputs();
+    for (size_t at = GetParam(); at < inputs.size(); at += kParts) {
+        const Input& in = inputs[at];
         bool stopped = false;  // by its limit, with one idle call per instruction
         for (const unsigned interval : {1u, 7u}) {
             const Recorded bytes = Record(in, interval, false);
@@ -468,6 +474,7 @@ TEST(RecordedRuns, DecodedRunsMatchTheByteInterpreter)
     }
     EXPECT_EQ(differing, 0);
 }
+INSTANTIATE_TEST_SUITE_P(Parts, DecodedRuns, testing::Range(size_t(0), kParts));
 
 // Loops of every shape the flat code takes (each number operation and relation,
 // conditions that are operations or trees, statements it runs as trees, blocks
