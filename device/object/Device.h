@@ -48,8 +48,9 @@ public:
     static constexpr DWORD kArchiveVersion = 32;
     static constexpr int kSettingsTables = 9;
     static constexpr const char* kIncompatibleFile = "The file to be loaded is not compatible with this version.";
-    // The longest reply the menu transport collects; a device that keeps talking
-    // past it ends the exchange as a failure.
+    // The longest reply the menu transport collects, far above any real settings
+    // table (6,400 settings make about 90 KB); a device that keeps talking past it
+    // ends the exchange as a failure.
     static constexpr unsigned kMaxMenuReply = 1u << 20;
     // What a failed menu exchange keeps of its reply.
     static constexpr int kFailedReplyKept = 450;

@@ -1,9 +1,9 @@
 // The device object's own menu-command exchange, straight on the serial port.
 // It differs from the library's: two writes, no address prefix and no wake-up;
 // "@" does not end a reply; the caller's limit in milliseconds grows by 50 ms
-// for every chunk, but never past four times the limit, so a device that
-// trickles bytes cannot hold the exchange; on failure the reply is cut to 450
-// characters.
+// for every chunk, without a cap, so a long table on a slow line is read whole;
+// a device that never stops talking is ended by ESC or by the bound on a
+// reply's size; on failure the reply is cut to 450 characters.
 #include <algorithm>
 #include <vector>
 
@@ -19,9 +19,6 @@ namespace {
 
 constexpr DWORD kChunkBytes = 10000;
 constexpr long long kChunkExtensionMs = 50;
-// The extensions stop here, as a multiple of the caller's limit: replies that
-// arrive in pieces still fit, an endless trickle does not.
-constexpr long long kOverallLimitFactor = 4;
 // A pass waits at most this long for bytes, in the port's poll, so the loop
 // neither spins nor oversleeps its limit by much.
 constexpr long long kPollSliceMs = 10;
@@ -63,7 +60,6 @@ BOOL CDevice::SendMenuCommand(CString command, CString& reply, DWORD timeoutMs)
     WriteMenuFrame(command);
 
     long long limit = timeoutMs;
-    const long long overall = kOverallLimitFactor * static_cast<long long>(timeoutMs);
     DWORD received = 0;
     bool complete = false;
     std::vector<char> chunk(kChunkBytes);
@@ -78,7 +74,7 @@ BOOL CDevice::SendMenuCommand(CString command, CString& reply, DWORD timeoutMs)
             const auto* end = std::find(chunk.data(), chunk.data() + got, '\0');
             reply += CString(chunk.data(), static_cast<int>(end - chunk.data()));
             received += got;
-            limit = std::min(limit + kChunkExtensionMs, overall);
+            limit += kChunkExtensionMs;
         }
         complete = IsReplyComplete(reply);
         if (complete || received >= kMaxMenuReply || ElapsedMs(start) >= limit) break;

@@ -247,13 +247,25 @@ void DeviceSimulator::Send(const std::string& bytes)
 {
     if (m_pty->IsHungUp() || bytes.empty() || IsQuiet()) return;
     m_log.Add("device: " + Readable(bytes));
-    m_faults.Apply(OnTheWire(bytes), Clock::now() + m_answerLateBy, m_output);
+    Queue(OnTheWire(bytes), Clock::now() + m_answerLateBy);
+}
+
+void DeviceSimulator::Queue(const std::string& wire, Clock::time_point at)
+{
+    const size_t before = m_output.size();
+    m_faults.Apply(wire, at, m_output);
+    if (!m_options.holdsRate) return;
+    const auto byteTime = std::chrono::nanoseconds(std::chrono::seconds(10)) / std::max(m_profile.line.rate, 1L);
+    for (size_t i = before; i < m_output.size(); ++i) {
+        m_lineFree = std::max(m_output[i].at, m_lineFree) + byteTime;
+        m_output[i].at = m_lineFree;
+    }
 }
 
 void DeviceSimulator::SendNow(const std::string& bytes)
 {
     if (m_pty->IsHungUp() || bytes.empty()) return;
-    m_faults.Apply(OnTheWire(bytes), Clock::now(), m_output);
+    Queue(OnTheWire(bytes), Clock::now());
     while (!m_output.empty() && !m_pty->IsHungUp()) {
         auto now = Clock::now();
         FlushOutput(now);
@@ -326,8 +338,7 @@ std::string DeviceSimulator::Understand(const uint8_t* buf, size_t n, Clock::tim
     if (!host || host->rate != m_profile.line.rate) {
         // Another rate: the device's UART sees noise and framing errors, nothing to parse.
         m_log.Add("not understood at the host's rate: " + std::to_string(n) + " bytes");
-        if (m_options.wrongRate == WrongRate::Garbage && !m_faults.Get().silent)
-            m_faults.Apply(Garbage(n), now, m_output);
+        if (m_options.wrongRate == WrongRate::Garbage && !m_faults.Get().silent) Queue(Garbage(n), now);
         return {};
     }
     std::string understood;

@@ -48,6 +48,10 @@ struct SimulatorOptions {
     bool uartWaitsForIdle = false;
     // How long Call waits for the simulator's thread to take a call.
     std::chrono::milliseconds callLimit{60000};
+    // What the device sends takes the time a UART needs at the device's rate
+    // (ten bit times a byte) instead of crossing the terminal at once: a long
+    // reply arrives as a real line brings it, in many small pieces.
+    bool holdsRate = false;
 };
 
 class DeviceSimulator {
@@ -148,6 +152,8 @@ private:
     // What the host's UART will see of bytes the device sends.
     std::string OnTheWire(const std::string& bytes);
     void Dispatch(const Frame& frame);
+    // Queues bytes on their way to the host, due from at (faults and the held rate applied).
+    void Queue(const std::string& wire, Clock::time_point at);
     void FlushOutput(Clock::time_point now);
     // The host's settings now, or nullopt when they cannot be read.
     std::optional<LineSettings> HostLine(ErrorHandling* handling);
@@ -163,6 +169,7 @@ private:
     std::unique_ptr<SimFirmware> m_firmware;
     std::vector<InputFilter> m_inputFilters;
     std::deque<TimedByte> m_output;
+    Clock::time_point m_lineFree{};  // when the held line has sent the last queued byte
     std::optional<LineSettings> m_lastHostLine;
     Clock::duration m_answerLateBy{};  // while a handler answers a frame that the faults hold back
     uint32_t m_garbageState;

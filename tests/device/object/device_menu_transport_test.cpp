@@ -162,15 +162,16 @@ TEST_F(MenuTransportOnPty, EveryChunkExtendsTheLimitBy50ms)
     EXPECT_EQ(reply.Right(2), CString("\x06."));
 }
 
-// A device that never stops sending: one byte every 40 ms, never a status byte.
+// A device that never stops sending and never sends a status byte: pieces of
+// the given size, one every given span.
 class Trickle {
 public:
-    Trickle(DeviceSimulator& sim, const char* command)
-        : m_talker([this, &sim, command] {
+    Trickle(DeviceSimulator& sim, const char* command, size_t piece, std::chrono::milliseconds every)
+        : m_talker([this, &sim, command, piece, every] {
               if (!sim.Log().WaitFor(command, 2s)) return;
               while (!m_stop) {
-                  sim.SendBytes("a");
-                  std::this_thread::sleep_for(40ms);
+                  sim.SendBytes(std::string(piece, 'a'));
+                  std::this_thread::sleep_for(every);
               }
           })
     {}
@@ -185,34 +186,33 @@ private:
     std::thread m_talker;
 };
 
-TEST_F(MenuTransportOnPty, ATrickleEndsAtFourTimesTheLimitOrAtEsc)
+TEST_F(MenuTransportOnPty, ATrickleRunsPastAnyMultipleOfTheLimitUntilEscOrTheSizeBound)
 {
     {
-        Trickle trickle(*sim, "slowtrickle?.");
-        CString reply;
-        const auto start = std::chrono::steady_clock::now();
-        EXPECT_FALSE(device.SendMenuCommand("slowtrickle?.", reply, 300));
-        const long long ms = MsSince(start);
-        EXPECT_GE(ms, 1150);
-        EXPECT_LT(ms, 2000);
-        EXPECT_GT(reply.GetLength(), 10);
-    }
-    {
-        // ESC pressed while the bytes come: the pump turns it into the abort byte.
-        Trickle trickle(*sim, "slowesc?.");
+        // A byte every 40 ms keeps a 500 ms exchange going long past four times
+        // its limit, until ESC is pressed (the pump turns it into the abort byte).
+        Trickle trickle(*sim, "slowesc?.", 1, 40ms);
         const auto start = std::chrono::steady_clock::now();
         auto previous = SetMessagePump([&] {
-            if (MsSince(start) > 200) g_bEscapeAbort = 1;
+            if (MsSince(start) > 2500) g_bEscapeAbort = 1;
         });
         CString reply;
-        EXPECT_FALSE(device.SendMenuCommand("slowesc?.", reply, 1000));
+        EXPECT_FALSE(device.SendMenuCommand("slowesc?.", reply, 500));
         SetMessagePump(previous);
-        EXPECT_LT(MsSince(start), 600);
+        EXPECT_GE(MsSince(start), 2500);
+        EXPECT_GT(reply.GetLength(), 40);
+    }
+    g_bEscapeAbort = 0;
+    {
+        // A flood without end stops at the bound on a reply's size, cut as any failed reply.
+        Trickle flood(*sim, "slowflood?.", 8192, 5ms);
+        CString reply;
+        EXPECT_FALSE(device.SendMenuCommand("slowflood?.", reply, 500));
+        EXPECT_EQ(reply, CString(std::string(CDevice::kFailedReplyKept, 'a').c_str()));
     }
     // The port is still the exchange's to use.
-    g_bEscapeAbort = 0;
     window.Pump(200ms);
-    char buf[256];
+    char buf[4096];
     while (port.Read(buf, sizeof buf, 50) > 0) {
     }
     port.ResumeMonitor();

@@ -6,6 +6,7 @@
 #include <QProgressBar>
 
 #include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -62,10 +63,12 @@ protected:
     }
 
     // Starts the simulator, opens the port at its settings and identifies it, so
-    // that the device counts as present.
-    void Attach(devsim::Profile profile)
+    // that the device counts as present. holdsRate: the device's bytes cross the
+    // line at its rate.
+    void Attach(devsim::Profile profile, bool holdsRate = false)
     {
         devsim::SimulatorOptions options;
+        options.holdsRate = holdsRate;
         options.linkPath =
             (std::filesystem::temp_directory_path() / ("orv-settings-" + std::to_string(getpid()))).string();
         sim = std::make_unique<devsim::DeviceSimulator>(std::move(profile), options);
@@ -92,6 +95,37 @@ protected:
         devsim::SimSettings copy;
         sim->Call([&] { copy = sim->Device().settings; });
         return copy;
+    }
+    // Every listed setting of the device in the model, in its order, with its
+    // value in each of the tables, its default and its range.
+    void ExpectModelHolds(const devsim::SimSettings& store, int tables) const
+    {
+        std::vector<const devsim::SimSetting*> listed;
+        for (const auto& s : store.All())
+            if (s.listed) listed.push_back(&s);
+        ASSERT_EQ(device.m_Settings.size(), listed.size());
+        const std::string tableRange = "0-" + std::to_string(store.TableCount() - 1);
+        for (size_t i = 0; i < listed.size(); ++i) {
+            const devsim::SimSetting& held = *listed[i];
+            const CDeviceSetting& read = *device.Setting(i);
+            SCOPED_TRACE(held.tag);
+            EXPECT_EQ(std::string(read.m_Tag), held.tag);
+            for (int t = 0; t < tables; ++t) {
+                // The current table is the one each "?." was asked in.
+                const std::string value = held.tag == "CURTBL" ? std::to_string(t) : store.Value(held, t);
+                EXPECT_EQ(std::string(read.m_CurrentValues[t]), value) << "table " << t;
+            }
+            for (int t = tables; t < CDeviceSetting::kTables; ++t)
+                EXPECT_TRUE(read.m_CurrentValues[t].IsEmpty());
+            EXPECT_EQ(std::string(read.m_DefaultValue), held.tag == "CURTBL" ? "0" : held.defaultValue);
+            CStringArray allowed;
+            int minimum = 0, maximum = 0;
+            CDevice::ParseSettingRange(held.tag == "CURTBL" ? tableRange.c_str() : held.range.c_str(), &allowed,
+                                       &minimum, &maximum);
+            EXPECT_EQ(Items(read.m_AllowedValues), Items(allowed));
+            EXPECT_EQ(read.m_nMinimum, minimum);
+            EXPECT_EQ(read.m_nMaximum, maximum);
+        }
     }
     const CDeviceSetting& Read(const char* tag) const
     {
@@ -132,30 +166,7 @@ TEST_F(SettingsOnPty, TwoTablesFillTheModelExactlyAsTheDeviceHoldsThem)
     ASSERT_TRUE(ReadSettings(device, nullptr, &bar, nullptr));
 
     const devsim::SimSettings store = Store();
-    std::vector<const devsim::SimSetting*> listed;
-    for (const auto& s : store.All())
-        if (s.listed) listed.push_back(&s);
-    ASSERT_EQ(device.m_Settings.size(), listed.size());
-    for (size_t i = 0; i < listed.size(); ++i) {
-        const devsim::SimSetting& held = *listed[i];
-        const CDeviceSetting& read = *device.Setting(i);
-        SCOPED_TRACE(held.tag);
-        EXPECT_EQ(std::string(read.m_Tag), held.tag);
-        for (int t = 0; t < 2; ++t) {
-            // The current table is the one each "?." was asked in.
-            const std::string value = held.tag == "CURTBL" ? std::to_string(t) : store.Value(held, t);
-            EXPECT_EQ(std::string(read.m_CurrentValues[t]), value) << "table " << t;
-        }
-        for (int t = 2; t < CDeviceSetting::kTables; ++t)
-            EXPECT_TRUE(read.m_CurrentValues[t].IsEmpty());
-        EXPECT_EQ(std::string(read.m_DefaultValue), held.tag == "CURTBL" ? "0" : held.defaultValue);
-        CStringArray allowed;
-        int minimum = 0, maximum = 0;
-        CDevice::ParseSettingRange(held.tag == "CURTBL" ? "0-1" : held.range.c_str(), &allowed, &minimum, &maximum);
-        EXPECT_EQ(Items(read.m_AllowedValues), Items(allowed));
-        EXPECT_EQ(read.m_nMinimum, minimum);
-        EXPECT_EQ(read.m_nMaximum, maximum);
-    }
+    ExpectModelHolds(store, 2);
     // Spot checks against the profile itself, so the comparison above cannot agree by accident.
     EXPECT_EQ(Items(Read("SUFBK2").m_CurrentValues).at(1), "990D0A");
     EXPECT_EQ(std::string(Read("SUFBK2").m_DefaultValue), "0D");
@@ -181,6 +192,42 @@ TEST_F(SettingsOnPty, TwoTablesFillTheModelExactlyAsTheDeviceHoldsThem)
     EXPECT_EQ(static_cast<CPreSufEntry*>(device.m_PreSufLists[0][0].get())->m_Symbology, CString("All Symbologies"));
     EXPECT_EQ(static_cast<CPreSufEntry*>(device.m_PreSufLists[0][0].get())->m_bPrefix, 0);
     EXPECT_TRUE(device.m_PreSufLists[2].empty());
+}
+
+// On a line that carries the device's bytes at its rate, a long table takes its
+// replies seconds past the queries' limits; every piece that arrives extends
+// the wait, so the whole table is read.
+TEST_F(SettingsOnPty, ALargeTableIsReadWholeOnALineHeldToItsRate)
+{
+    struct Case {
+        const char* profile;
+        long rate;
+        int count;
+    };
+    const Case cases[] = {{"corded-9600", 9600, 400}, {"matrix-115200", 115200, 6400}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.profile);
+        devsim::Profile profile = devsim::Profile::LoadNamed(c.profile);
+        ASSERT_EQ(profile.line.rate, c.rate);
+        int listed = 0;
+        for (const auto& s : profile.settings.All())
+            listed += s.listed ? 1 : 0;
+        for (int i = listed; i < c.count; ++i) {
+            char tag[16];
+            std::snprintf(tag, sizeof tag, "X%05d", i);
+            devsim::SimSetting& s = profile.settings.Add(tag, std::to_string(i % 256));
+            s.range = "0-255";
+            s.defaultValue = std::to_string((i + 7) % 256);
+        }
+        Attach(std::move(profile), true);
+        QProgressBar bar;
+        ASSERT_TRUE(ReadSettings(device, nullptr, &bar, nullptr));
+        ExpectModelHolds(Store(), 1);
+        EXPECT_EQ(std::string(Read("X00399").m_DefaultValue), "150");
+        port.Close();
+        sim->Stop();
+        sim.reset();
+    }
 }
 
 TEST_F(SettingsOnPty, OneTableGivesEachSettingItsValueDefaultAndRange)
