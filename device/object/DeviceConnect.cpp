@@ -28,6 +28,10 @@ constexpr DWORD kSettleMs = 200;
 constexpr long kSlowRate = 600;
 constexpr long kStatusFixedLink38400 = 0xFEFF;
 constexpr long kStatusFixedLink115200 = 0xEEEF;
+// The bits every device sets in its first status byte, whatever its data bits.
+constexpr uint8_t kStatusFixedBits = 0x4E;
+// How often a probe asks before a framing it read is given up.
+constexpr int kFramingAttempts = 2;
 
 // The wait for the four status bytes: long enough for them at the slowest rates.
 DWORD StatusReplyWait(long rate, DWORD fastWait)
@@ -69,6 +73,32 @@ private:
 // as 0x1F: the framing tables read them so, and at no parity the stop-bit
 // errors of an 8-bit device with parity must not pass for its bytes.
 bool OpenToProbe(CSerComm& port, const CString& settings) { return port.Open(settings, TRUE, FALSE, TRUE, FALSE) == 0; }
+
+// The four bytes of a status reply within waitMs; a wait longer than the
+// port's longest read is made of several reads.
+bool ReadStatusReply(CSerComm& port, uint8_t reply[4], long long waitMs)
+{
+    const auto start = DeviceClock().Now();
+    DWORD got = 0;
+    do {
+        const long long left = std::max(waitMs - DeviceClock().ElapsedMs(start), 0LL);
+        got += port.Read(reply + got, 4 - got, static_cast<DWORD>(left));
+    } while (got < 4 && port.IsOpen() && DeviceClock().ElapsedMs(start) < waitMs);
+    return got == 4;
+}
+
+// A device whose framing was read from its reply asked once more at exactly
+// that framing, errored bytes marked: the device has just answered, so the
+// status frame goes without a wake-up and its settle. Clean means ACK, NAK and
+// a first status byte with its fixed bits (0x4E, at seven data bits as at
+// eight), none of them spoilt.
+bool AnswersCleanly(CSerComm& port, DWORD waitMs)
+{
+    port.WriteString(Frame(static_cast<char>(wire::frame::Wakeup)));
+    uint8_t reply[4] = {};
+    return ReadStatusReply(port, reply, waitMs) && reply[0] == wire::ACK && reply[1] == wire::NAK &&
+           (reply[2] & kStatusFixedBits) == kStatusFixedBits;
+}
 
 CString CheckingText(int port, long rate)
 {
@@ -181,15 +211,8 @@ bool CDevice::ExchangeStatus(uint8_t reply[4], DWORD waitMs)
     port.WaitAndPurgeInput(kSettleMs);
     const CString frame = Frame(static_cast<char>(wire::frame::Wakeup));
     port.WriteString(frame);
-    const long long wait = waitMs ? waitMs : StatusReplyWait(parsed.rate, m_nStatusReplyWaitMs);
-    // A wait longer than the port's longest read is made of several reads.
-    const auto start = DeviceClock().Now();
-    DWORD got = 0;
-    do {
-        const long long left = std::max(wait - DeviceClock().ElapsedMs(start), 0LL);
-        got += port.Read(reply + got, 4 - got, static_cast<DWORD>(left));
-    } while (got < 4 && port.IsOpen() && DeviceClock().ElapsedMs(start) < wait);
-    if (got < 4) return false;
+    if (!ReadStatusReply(port, reply, waitMs ? waitMs : StatusReplyWait(parsed.rate, m_nStatusReplyWaitMs)))
+        return false;
     m_nDeviceStatusCode = reply[2] * 256 + reply[3];
     return true;
 }
@@ -209,24 +232,48 @@ BOOL CDevice::Probe(char* parity)
     CSerComm& port = *m_pSerComm;
     HRECEIVED_DATA_LOCK lock(this);
 
-    std::array<uint8_t, 4> reply{};
-    if (!ExchangeStatus(reply.data())) return FALSE;
+    // The framing is read from how the reply arrived; a late reply of an
+    // earlier probe (another rate or framing) may fit a row of the tables too.
+    // So a framing is taken only once the device has answered cleanly at
+    // exactly it; when it has not, the probe is asked once more.
     DeviceFraming framing{};
-    if (!DecideFraming(reply, parsed.parity, parsed.dataBits, framing)) {
+    CString deviceSettings;
+    bool clean = false;
+    for (int attempt = 0; attempt < kFramingAttempts && !clean; ++attempt) {
+        if (attempt > 0) {
+            // By way of no parity: a pseudo-terminal refuses one parity set
+            // straight after another (a UART takes it either way).
+            CString noParity;
+            port.FormatSettings(noParity, parsed.rate, 'N', 8, parsed.stopBits, port.GetPortNumber());
+            if (framing.parity != 'N' && parsed.parity != 'N' && !OpenToProbe(port, noParity)) return FALSE;
+            if (!OpenToProbe(port, text)) return FALSE;
+        }
+        std::array<uint8_t, 4> reply{};
+        if (!ExchangeStatus(reply.data())) return FALSE;
+        if (!DecideFraming(reply, parsed.parity, parsed.dataBits, framing)) {
+            port.WaitAndPurgeInput(kSettleMs);
+            return FALSE;
+        }
+        if (parsed.dataBits == 8 && parsed.parity != 'N') framing = ConfirmAtNoParity(parsed, framing);
+        port.FormatSettings(deviceSettings, parsed.rate, framing.parity, framing.dataBits, parsed.stopBits,
+                            port.GetPortNumber());
+        clean = OpenToProbe(port, deviceSettings) &&
+                AnswersCleanly(port, StatusReplyWait(parsed.rate, m_nStatusReplyWaitMs));
+    }
+    if (!clean) {
         port.WaitAndPurgeInput(kSettleMs);
         return FALSE;
     }
-    if (parsed.dataBits == 8 && parsed.parity != 'N') framing = ConfirmAtNoParity(parsed, framing);
     if (parity) *parity = framing.parity;
 
-    CString deviceSettings;
-    port.FormatSettings(deviceSettings, parsed.rate, framing.parity, framing.dataBits, parsed.stopBits,
-                        port.GetPortNumber());
-    if (port.Open(deviceSettings, TRUE, FALSE, FALSE, FALSE) != 0) return FALSE;
-
+    // Identified with errored bytes marked, so that an answer spoilt by the
+    // line does not pass for the device's.
     const BOOL identified = IdentifyDevice();
-    // CTS flow only for a device that said who it is and whose row asks for it.
-    if (identified && m_DeviceName.UsesCts()) port.Open(deviceSettings, TRUE, TRUE, FALSE, FALSE);
+    // Errored bytes read as 0x1F at a parity whatever the open asked; at no
+    // parity they pass unchanged again. CTS flow only for a device that said
+    // who it is and whose row asks for it.
+    const bool cts = identified && m_DeviceName.UsesCts();
+    if ((cts || framing.parity == 'N') && port.Open(deviceSettings, TRUE, cts, FALSE, FALSE) != 0) return FALSE;
     port.WaitAndPurgeInput(kSettleMs);
     if (identified) m_pCommandHandler->IdentifyDevice();
     return identified;
@@ -238,7 +285,8 @@ BOOL CDevice::Probe(char* parity)
 // only gets here with such a device when its answer at no parity came too late.
 // Asked once more at no parity with a longer wait, it answers cleanly there,
 // and that reading names its framing. A device that still gives no clean answer
-// keeps the framing read at space parity, and the status code read there.
+// keeps the framing read at space parity, and the status code read there, until
+// the exchange at that framing (Probe) says whether it holds.
 DeviceFraming CDevice::ConfirmAtNoParity(const SerCommSettingsText& probe, const DeviceFraming& found)
 {
     CSerComm& port = *m_pSerComm;

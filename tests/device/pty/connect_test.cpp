@@ -104,6 +104,83 @@ TEST_F(ConnectOnPty, ADeviceWhoseFirstAnswerComesLateIsStillTakenAtItsOwnFraming
     }
 }
 
+// The nine framings the two probe tables tell apart: five from how the status
+// reply reads at no parity, four at space parity. x = 0xEE has even parity and
+// y = 0x01 odd, so each framing's row of the tables is met. The device's UART
+// misreads a host's shorter characters sent back to back, as real ones do: a
+// device at 8 data bits with parity gives no answer at no parity (else M,8
+// would read there as N,8, its mark parity bit a second stop bit).
+const char* const kTableFramings[] = {"N,8,1", "S,7,1", "E,7,1", "O,7,1", "M,7,1", "E,8,1", "S,8,1", "O,8,1", "M,8,1"};
+
+TEST_F(ConnectOnPty, EveryRateAndFramingOfTheProbeTablesIsTakenExactly)
+{
+    for (const int rate : CSerComm::kProbeRates) {
+        for (const char* framing : kTableFramings) {
+            const std::string line = std::to_string(rate) + "," + framing;
+            SCOPED_TRACE(line);
+            port.Close();
+            sim.reset();
+            devsim::SimulatorOptions options;
+            options.uartWaitsForIdle = true;
+            Simulate(devsim::Profile::Parse(ProfileText(line, "EE01", "31205370-012"), "test profile"), {}, options);
+            status.texts.clear();
+            CString settings;
+            EXPECT_EQ(Connect(device, &settings, &status, &bar), 2) << status.texts.back();
+            EXPECT_EQ(Settings(), CString(("COM3:" + line).c_str()));
+            EXPECT_EQ(port.GetParity(), framing[0]);
+            EXPECT_EQ(port.GetDataBits(), framing[2] - '0');
+            EXPECT_EQ(device.m_DeviceName.m_BaseNumber, CString("31205370"));
+        }
+    }
+}
+
+// The device's first status answer comes so late that the next probe reads it
+// (at space parity, or at the next rate), and the answer to that probe right
+// behind it. A reply sent for another framing fits a row of the tables (E,8
+// reads as O,8, a reply at 9600 as N,8 at 4800): no rate and framing is taken
+// that an exchange at exactly it has not answered cleanly.
+TEST_F(ConnectOnPty, ALateAnswerReadAtTheNextProbeNeverNamesAnotherRateOrFraming)
+{
+    for (const bool waitsForIdle : {false, true}) {
+        for (const char* framing : kTableFramings) {
+            // A UART that takes the host's shorter characters as they come answers
+            // at N,8 as an M,8 device, and is heard there as one at N,8.
+            if (!waitsForIdle && std::string(framing) == "M,8,1") continue;
+            const std::string line = std::string("9600,") + framing;
+            SCOPED_TRACE(line + (waitsForIdle ? ", UART waits for idle" : ""));
+            port.Close();
+            sim.reset();
+            status.texts.clear();
+            devsim::SimulatorOptions options;
+            options.uartWaitsForIdle = waitsForIdle;
+            Simulate(devsim::Profile::Parse(ProfileText(line, "EE01", "31205370-012"), "test profile"), {}, options);
+            port.SetRateLimits(-1, 9600);
+            // A probe waits 1 s for the answer and settles 200 ms before the next
+            // asks and waits 1 s: 1.6 s late lands in that wait.
+            device.m_nStatusReplyWaitMs = 1000;
+            device.m_nStatusRecheckWaitMs = 1000;
+            devsim::FaultSettings late;
+            late.lateAnswers = 1;
+            late.lateBy = std::chrono::milliseconds(1600);
+            sim->SetFaults(late);
+
+            CString settings;
+            const int result = Connect(device, &settings, &status, &bar);
+            ASSERT_TRUE(sim->Log().Contains("answer held back")) << "the fault was not met";
+            // Found where the device is, or not at all (a reply that fits no row
+            // of the tables is no device): never at another rate or framing.
+            if (result == 2) {
+                EXPECT_EQ(Settings(), CString(("COM3:" + line).c_str()));
+                EXPECT_EQ(status.texts.back(), "Connected at COM3:" + line);
+            } else {
+                EXPECT_EQ(result, 0);
+                EXPECT_EQ(status.texts.back(), "Failed to Connect");
+                EXPECT_FALSE(port.IsOpen());
+            }
+        }
+    }
+}
+
 // A device at M,8 whose UART cannot follow a host's shorter characters sent back
 // to back does not answer at no parity at all; at space parity it reads as four
 // errors and, asked again at no parity, still gives no answer: it is taken at M,8.
