@@ -375,6 +375,9 @@ private:
     // A framing read at space parity, checked by asking once more at no parity
     // (DeviceConnect.cpp).
     DeviceFraming ConfirmAtNoParity(const SerCommSettingsText& probe, const DeviceFraming& found);
+    // The command handler's capability series, asked once more when it broke
+    // off; false when it broke off both times.
+    bool IdentifyCapabilities();
     // A menu setting's value ("rev_qz."), answered with ACK.
     bool QuerySetting(const char* tag, CString& value);
 
@@ -390,6 +393,8 @@ private:
         BOOL& m_flag;
     };
     BOOL m_bBusy = FALSE;
+    // The last probe found the device but could not read its capabilities.
+    bool m_bCapabilitiesUnread = false;
 
     void WriteMenuFrame(const CString& command);
     bool Windowed() const;

@@ -151,8 +151,12 @@ int CDevice::Search(CString* settings, IOperationReport* report)
     };
 
     int result = 0;
+    m_bCapabilitiesUnread = false;
+    // A device that answered but whose capabilities could not be read is here:
+    // the slower rates would not find it, and taking it would offer a lesser one.
+    CString unread;
     for (const int rate : CSerComm::kProbeRates) {
-        if (result == 2 || g_bEscapeAbort) break;
+        if (result == 2 || g_bEscapeAbort || !unread.IsEmpty()) break;
         PumpPendingMessages();
         std::optional<CWaitCursor> wait(std::in_place);
         if (!MainWindowObject()) return 0;
@@ -170,8 +174,9 @@ int CDevice::Search(CString* settings, IOperationReport* report)
                 result = 2;
                 continue;
             }
+            if (m_bCapabilitiesUnread) port.GetSettings(unread);
         }
-        if (g_bEscapeAbort) continue;
+        if (g_bEscapeAbort || !unread.IsEmpty()) continue;
 
         bar.Step(kBarStep);
         port.FormatSettings(*settings, rate, 'S', 8, 1, portNumber);
@@ -185,6 +190,7 @@ int CDevice::Search(CString* settings, IOperationReport* report)
             result = 2;
             continue;
         }
+        if (m_bCapabilitiesUnread) port.GetSettings(unread);
         port.GetSettings(*settings);
         reopenPrevious();
     }
@@ -194,7 +200,9 @@ int CDevice::Search(CString* settings, IOperationReport* report)
         ReportStatus(report, "Ready");
         result = 1;
     } else if (result != 2) {
-        ReportStatus(report, "Failed to Connect");
+        ReportStatus(report, unread.IsEmpty() ? CString("Failed to Connect")
+                                              : "Failed to Connect: the device at " + unread +
+                                                    " did not answer its identification, asked twice");
         port.Close();
         result = 0;
     }
@@ -231,6 +239,7 @@ BOOL CDevice::Probe(char* parity)
     if (!m_pSerComm || !m_pSerComm->GetSettings(text) || ParseSettingsText(text, &parsed) == -2) return FALSE;
     CSerComm& port = *m_pSerComm;
     HRECEIVED_DATA_LOCK lock(this);
+    m_bCapabilitiesUnread = false;
 
     // The framing is read from how the reply arrived; a late reply of an
     // earlier probe (another rate or framing) may fit a row of the tables too.
@@ -275,8 +284,9 @@ BOOL CDevice::Probe(char* parity)
     const bool cts = identified && m_DeviceName.UsesCts();
     if ((cts || framing.parity == 'N') && port.Open(deviceSettings, TRUE, cts, FALSE, FALSE) != 0) return FALSE;
     port.WaitAndPurgeInput(kSettleMs);
-    if (identified) m_pCommandHandler->IdentifyDevice();
-    return identified;
+    if (!identified) return FALSE;
+    m_bCapabilitiesUnread = !IdentifyCapabilities();
+    return m_bCapabilitiesUnread ? FALSE : TRUE;
 }
 
 // At space parity the parity place of every character of a device with ten

@@ -20,6 +20,8 @@
 namespace {
 
 constexpr DWORD kSettleMs = 200;
+// Room for an answer that the capability series gave up on to arrive.
+constexpr DWORD kLateAnswerSettleMs = 1000;
 
 // The decimal number the whole text is; 0 for anything else.
 int DecimalValue(CString text)
@@ -95,8 +97,19 @@ BOOL CDevice::CheckPresence()
     }
     m_pSerComm->WaitAndPurgeInput(kSettleMs);
     hideBox();
-    if (present) m_pCommandHandler->IdentifyDevice();
-    return present;
+    return present && IdentifyCapabilities();
+}
+
+// The series' wake-up waits 300 ms for each of its bytes, which a loaded
+// machine can miss; a device taken with the series broken off would be one
+// that can do less than it can (every capability read as none).
+bool CDevice::IdentifyCapabilities()
+{
+    if (m_pCommandHandler->IdentifyDevice()) return true;
+    // What came too late for the first series is let in and thrown away, so
+    // that the second reads its own answers.
+    if (m_pSerComm) m_pSerComm->WaitAndPurgeInput(kLateAnswerSettleMs);
+    return m_pCommandHandler->IdentifyDevice();
 }
 
 BOOL CDevice::IdentifyDevice()

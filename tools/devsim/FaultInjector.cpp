@@ -36,6 +36,10 @@ size_t FaultInjector::Apply(const std::string& bytes, std::chrono::steady_clock:
 std::chrono::milliseconds FaultInjector::LatenessOfAnswer(FrameKind kind)
 {
     if (kind != m_settings.lateKind || m_settings.lateAnswers == 0) return std::chrono::milliseconds(0);
+    if (m_settings.lateAfter > 0) {
+        --m_settings.lateAfter;
+        return std::chrono::milliseconds(0);
+    }
     --m_settings.lateAnswers;
     return m_settings.lateBy;
 }

@@ -24,6 +24,9 @@ struct FaultSettings {
     FrameKind lateKind = FrameKind::Status;
     unsigned lateAnswers = 0;
     std::chrono::milliseconds lateBy{0};
+    // The first lateAfter frames of lateKind are answered on time before the
+    // late ones: a reply missed in the middle of a series.
+    unsigned lateAfter = 0;
 };
 
 struct TimedByte {

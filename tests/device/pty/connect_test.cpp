@@ -1,8 +1,10 @@
 // Finding the device on a pseudo-terminal: the rate and framing search, the
 // loader's flash link, and the refusals, against the device simulator.
+#include <algorithm>
 #include <chrono>
 #include <memory>
 
+#include "devcomm/DeviceCommandHandler.h"
 #include "device/ui/WidgetForms.h"
 #include "tests/device/pty/DeviceOnPty.h"
 #include "tools/devsim/PseudoTerminal.h"
@@ -177,6 +179,50 @@ TEST_F(ConnectOnPty, ALateAnswerReadAtTheNextProbeNeverNamesAnotherRateOrFraming
                 EXPECT_EQ(status.texts.back(), "Failed to Connect");
                 EXPECT_FALSE(port.IsOpen());
             }
+        }
+    }
+}
+
+// The handler's capability series starts with a wake-up whose bytes it waits
+// 300 ms for each, which a loaded machine can miss. Missed once, the series is
+// asked again and the device taken with all it can do; missed twice, the device
+// is not taken and the status says why (never a matrix imager that can do
+// nothing, its commands greyed out).
+TEST_F(ConnectOnPty, ACapabilitySeriesThatBreaksOffIsAskedAgainOrTheDeviceNotTaken)
+{
+    for (const unsigned missed : {1u, 2u}) {
+        SCOPED_TRACE(missed);
+        port.Close();
+        sim.reset();
+        status.texts.clear();
+        const int notices = DetectedNotices();
+        Simulate(devsim::Profile::LoadNamed("matrix-115200"));
+        // The probe's status frame and the one that checks its framing are
+        // answered in time, the series' wake-up late.
+        devsim::FaultSettings late;
+        late.lateAfter = 2;
+        late.lateAnswers = missed;
+        late.lateBy = std::chrono::milliseconds(500);
+        sim->SetFaults(late);
+        port.SetRateLimits(-1, 115200);
+
+        CString settings;
+        const int result = Connect(device, &settings, &status, &bar);
+        ASSERT_TRUE(sim->Log().Contains("answer held back")) << "the fault was not met";
+        if (missed == 1) {
+            EXPECT_EQ(result, 2);
+            EXPECT_EQ(status.texts.back(), "Connected at COM3:115200,N,8,1");
+            EXPECT_TRUE(device.GetCommandHandler()->SupportsMatrixCommands(false));
+            EXPECT_TRUE(device.GetCommandHandler()->SupportsImageShip(false));
+            EXPECT_EQ(DetectedNotices(), notices + 1);
+        } else {
+            EXPECT_EQ(result, 0);
+            EXPECT_EQ(status.texts.back(), "Failed to Connect: the device at COM3:115200,N,8,1 did not answer its "
+                                           "identification, asked twice");
+            EXPECT_FALSE(port.IsOpen());
+            EXPECT_EQ(DetectedNotices(), notices);
+            // Found at its rate, the search went no slower.
+            EXPECT_EQ(std::count(status.texts.begin(), status.texts.end(), "Checking COM3 at 57600 Baud"), 0);
         }
     }
 }
