@@ -69,6 +69,9 @@ BOOL CRFBaseDevice::FlashFirmwareFile(CString path, CString& message)
     window.Show(false);
     BOOL result = CDevice::FlashFirmwareFile(path, message);
     window.Show(true);
+    // A device that went away during the records answers no search: the load's
+    // own failure says what happened.
+    if (!result && m_pSerComm && m_pSerComm->IsPortLost()) return FALSE;
 
     // The base restarts after any load, a failed one too; the waits pump no
     // messages, so nothing else reaches the port meanwhile.
@@ -89,12 +92,22 @@ BOOL CRFBaseDevice::FlashFirmwareFile(CString path, CString& message)
     SendMenuCommandNoReply(kAfterResetCommand);
     DeviceClock().Sleep(kResetPauseMs);
 
-    if (!ReconnectAfterFlash(window, 3, settings, {})) {
-        message = CString(kNoConnectionText) + "Device may have incorrect base id or radio country code";
+    // The base restarts at its reset link, where a stopped search leaves the port.
+    const CString resetLine = settings;
+    const int found = ReconnectAfterFlash(window, 3, resetLine, settings, {});
+    if (found == 0) {
+        // A load that failed keeps its own text, which says what failed.
+        if (result) message = CString(kNoConnectionText) + "Device may have incorrect base id or radio country code";
         return FALSE;
     }
 
     window.SetStep(4);
+    if (found == 1) {
+        CStringArray commands;
+        commands.Add(baseCommand);
+        commands.Add(codeCommand);
+        return WriteBackAfterStop(commands, "Base ID and radio country code", message) && result;
+    }
     if (!WriteRadioIdentity(baseCommand)) {
         message = "Did not write a valid Base ID back to the base.  Please contact program vendor.";
         result = FALSE;

@@ -72,8 +72,16 @@ protected:
     BOOL WriteRadioIdentity(const CString& command);
     // The step window of a flash, titled for path, with these step labels.
     static void PrepareFlashWindow(IStepWindow& window, const CString& path, const char* const* labels, int count);
-    // The search for the device after a flash, at most three times; TRUE once
-    // it answered (or the search was stopped with ESC). before runs ahead of
-    // each attempt.
-    BOOL ReconnectAfterFlash(IStepWindow& window, int step, CString& settings, const std::function<void()>& before);
+    // The search for the device after a flash, at most three times; before
+    // runs ahead of each attempt. 2 once it answered, 0 when it did not; 1 when
+    // the user stopped the search with ESC: the port is then at ownSettings,
+    // the line the device restarts on, where the identity can still be written
+    // back.
+    int ReconnectAfterFlash(IStepWindow& window, int step, const CString& ownSettings, CString& settings,
+                            const std::function<void()>& before);
+    // The end of a flash whose search was stopped: the identity commands
+    // written back at the device's own line (TRUE), or message naming the menu
+    // commands that restore what (the identity's name) once the device is
+    // connected again.
+    BOOL WriteBackAfterStop(const CStringArray& commands, const char* what, CString& message);
 };

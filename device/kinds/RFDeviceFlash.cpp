@@ -4,7 +4,9 @@
 // the device answers again.
 #include "devcomm/WireConstants.h"
 #include "device/kinds/RFDevice.h"
+#include "device/port/SerComm.h"
 #include "device/settings/ReplyItems.h"
+#include "services/MessagePump.h"
 #include "services/OperationWindows.h"
 
 namespace {
@@ -45,13 +47,36 @@ void CRFDevice::PrepareFlashWindow(IStepWindow& window, const CString& path, con
     window.SetStep(0);
 }
 
-BOOL CRFDevice::ReconnectAfterFlash(IStepWindow& window, int step, CString& settings,
-                                    const std::function<void()>& before)
+int CRFDevice::ReconnectAfterFlash(IStepWindow& window, int step, const CString& ownSettings, CString& settings,
+                                   const std::function<void()>& before)
 {
     for (int attempt = 0; attempt < kConnectAttempts; ++attempt) {
         if (before) before();
         window.SetStep(step);
-        if (Connect(&settings, &window.StatusLine()) != 0) return TRUE;
+        const int found = Connect(&settings, &window.StatusLine());
+        if (found == 2) return 2;
+        if (found == 1) {
+            // Connect put back the loader's link it started from; the device
+            // restarts at its own.
+            if (m_pSerComm && !ownSettings.IsEmpty()) m_pSerComm->Open(ownSettings, TRUE, FALSE, FALSE, FALSE);
+            return 1;
+        }
     }
+    return 0;
+}
+
+BOOL CRFDevice::WriteBackAfterStop(const CStringArray& commands, const char* what, CString& message)
+{
+    // The user's ESC stopped the search, not the write-back.
+    g_bEscapeAbort = 0;
+    bool written = m_pSerComm && m_pSerComm->IsOpen();
+    for (int i = 0; written && i < commands.GetSize(); ++i)
+        written = WriteRadioIdentity(commands[i]) != FALSE;
+    if (written) return TRUE;
+    message = CString("The search for the device was stopped before its ") + what +
+              " was written back. Once it is connected again, send it these menu commands to restore it:";
+    for (int i = 0; i < commands.GetSize(); ++i)
+        message += CString(i == 0 ? " \"" : ", \"") + wire::radio::kUnlockCommand + "\", \"" + commands[i] + "\"";
+    message += ".";
     return FALSE;
 }

@@ -26,19 +26,32 @@ BOOL CRFScannerDevice::FlashFirmwareFile(CString path, CString& message)
         return FALSE;
     }
 
+    // The device's own line, where it restarts after the load.
+    CString ownSettings;
+    if (m_pSerComm) m_pSerComm->GetSettings(ownSettings);
     window.SetStep(1);
     window.Show(false);
     BOOL result = CDevice::FlashFirmwareFile(path, message);
     window.Show(true);
+    // A device that went away during the records answers no search: the load's
+    // own failure says what happened.
+    if (!result && m_pSerComm && m_pSerComm->IsPortLost()) return FALSE;
 
     CString settings;
-    if (m_pSerComm) m_pSerComm->GetSettings(settings);
-    if (!ReconnectAfterFlash(window, 2, settings, [] { ShowMessageBox(kHoldTriggerText, MB_OK); })) {
-        message = CString(kNoConnectionText) + "Device may have incorrect radio country code";
+    const int found =
+        ReconnectAfterFlash(window, 2, ownSettings, settings, [] { ShowMessageBox(kHoldTriggerText, MB_OK); });
+    if (found == 0) {
+        // A load that failed keeps its own text, which says what failed.
+        if (result) message = CString(kNoConnectionText) + "Device may have incorrect radio country code";
         return FALSE;
     }
 
     window.SetStep(3);
+    if (found == 1) {
+        CStringArray commands;
+        commands.Add(codeCommand);
+        return WriteBackAfterStop(commands, "radio country code", message) && result;
+    }
     if (!WriteRadioIdentity(codeCommand)) {
         message = "Did not write a valid radio country code back to the scanner, please contact program vendor.";
         result = FALSE;

@@ -123,3 +123,62 @@ TEST_F(RadioScannerFlash, WriteBackFailures)
         scanner.m_pSerComm = nullptr;
     }
 }
+
+// ESC during the search after the records: the port goes back to the line the
+// scanner restarts on (not the loader's fast link) and the country code is
+// written back there; a scanner that does not answer there leaves a message
+// that names the commands that restore it.
+TEST_F(RadioScannerFlash, EscapeDuringTheSearchStillPutsTheCountryCodeBack)
+{
+    for (const int silenceMs : {0, 120000}) {
+        SCOPED_TRACE(silenceMs);
+        Start(silenceMs);
+        const size_t asked = TriggerRequests();
+        SetMessagePump([this] {
+            if (loader->Completed()) g_bEscapeAbort = 1;
+        });
+        CString message;
+        const BOOL flashed = Flash(message);
+        SetMessagePump({});
+        EXPECT_EQ(Settings(), CString("COM3:9600,N,8,1"));
+        if (silenceMs == 0) {
+            EXPECT_TRUE(flashed);
+            EXPECT_EQ(message.Find("Successfully flashed "), 0);
+            EXPECT_EQ(radio->Value("RADCOD"), "3");
+            EXPECT_EQ(Last(2), (Strings{kUnlock, "RADCOD3."}));
+        } else {
+            EXPECT_FALSE(flashed);
+            EXPECT_EQ(message, CString("The search for the device was stopped before its radio country code was "
+                                       "written back. Once it is connected again, send it these menu commands to "
+                                       "restore it: \"UNLKRF.\", \"RADCOD3.\"."));
+            EXPECT_EQ(radio->Value("RADCOD"), "");
+        }
+        EXPECT_EQ(TriggerRequests(), asked + 1);
+        StopRadio();
+        scanner.m_pSerComm = nullptr;
+        g_bEscapeAbort = 0;
+    }
+}
+
+// The scanner unplugged while its records go out: the load's own failure is
+// the message, and no search asks for the trigger.
+TEST_F(RadioScannerFlash, AHangUpDuringTheRecordsReportsTheLoadsFailure)
+{
+    Start();
+    bool hungUp = false;
+    SetMessagePump([&] {
+        if (!hungUp && loader->Sends() >= 2) {
+            hungUp = true;
+            sim->HangUp();
+        }
+    });
+    CString message;
+    EXPECT_FALSE(Flash(message));
+    SetMessagePump({});
+    ASSERT_TRUE(hungUp);
+    EXPECT_EQ(message, CString(("Failed to flash " + Firmware(kFirmware) +
+                                " into device\r\n"
+                                "Error communicating with device")
+                                   .c_str()));
+    EXPECT_EQ(TriggerRequests(), 0u);
+}
