@@ -220,6 +220,9 @@ void CMainFrame::OnLoadFirmware(UINT id)
     CString message;
     bool deviceAsked = false;
     const int setting = app->m_nReconnectionAction;
+    // Where the device is looked for first once the load is done.
+    CString deviceLine;
+    app->m_serComm.GetSettings(deviceLine);
     // The device object finds the device, clears the abort byte and shows the load's progress.
     const BOOL loaded = app->m_pDevice->LoadFirmware(message, app->m_nCodeCompression, &deviceAsked,
                                                      toRom && setting == kReconnectAlways, toRom);
@@ -228,7 +231,7 @@ void CMainFrame::OnLoadFirmware(UINT id)
     app->ParseInputUntilQuiet(kPostedReplyQuietMs);
     const FirmwareLoadOutcome outcome = AfterFirmwareLoad(loaded != FALSE, setting, deviceAsked, message);
     if (outcome.showMessage) AfxMessageBox(message);
-    if (outcome.reconnect) OnAutoBaudDetect();
+    if (outcome.reconnect) ReconnectAfterLoad(deviceLine);
 }
 
 void CMainFrame::OnReportFirmwareRevision()

@@ -108,6 +108,12 @@ public:
     // Device > Auto Baud Detect (F10): the connect loop with its Retry/Cancel
     // question, then "mnubep1!" to the device.
     void OnAutoBaudDetect();
+    // The connection after a firmware load: first at deviceLine, the line the
+    // device had before the load (a device that kept it is found at once, and
+    // what it sends goes on reaching the scan window), then Auto Baud Detect's
+    // search, whose status texts say that scan data is not read meanwhile.
+    void ReconnectAfterLoad(const CString& deviceLine);
+    static constexpr const char* kScanDataNotRead = " - scan data is not read until the device is found";
 
     // The routes' end points (the message map).
     bool OnCmdMsg(UINT id) override;
@@ -143,6 +149,8 @@ protected:
 
 private:
     struct MessageMapEntry;
+    // Auto Baud Detect's loop; notice, when given, follows each rate's status text.
+    void SearchForDevice(const char* notice);
     // The command handler's cached answers (MainFrameDevice.cpp).
     static void ReadDeviceAnswers(CDevice* device, MainFrameValues* values);
     static const MessageMapEntry* FindEntry(UINT id);

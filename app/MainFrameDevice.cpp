@@ -6,7 +6,8 @@
 #include "services/MessagePump.h"
 #include "devcomm/DeviceCommandHandler.h"
 #include "device/object/Device.h"
-#include "device/ui/WidgetForms.h"
+#include "device/port/SerComm.h"
+#include "services/qt/WidgetReport.h"
 #include "framework/qt/MainWindow.h"
 #include "framework/qt/MessageBox.h"
 #include "resources/StringResources.h"
@@ -58,7 +59,36 @@ LRESULT CMainFrame::OnDeviceDetected()
     return 1;
 }
 
-void CMainFrame::OnAutoBaudDetect()
+namespace {
+
+// The search's status texts with a notice after each "Checking ..." line.
+class CSearchNotice : public IOperationReport {
+public:
+    CSearchNotice(IOperationReport& shown, const char* notice) : m_shown(shown), m_notice(notice) {}
+    void SetRange(int lower, int upper) override { m_shown.SetRange(lower, upper); }
+    void SetPosition(int position) override { m_shown.SetPosition(position); }
+    void SetStepText(int step, const CString& text) override { m_shown.SetStepText(step, text); }
+    void SetStatusText(const CString& text) override
+    {
+        m_shown.SetStatusText(m_notice && text.Left(kChecking.GetLength()) == kChecking ? text + m_notice : text);
+    }
+    void HoldMouse(bool hold) override { m_shown.HoldMouse(hold); }
+
+private:
+    inline static const CString kChecking = "Checking ";
+    IOperationReport& m_shown;
+    const char* m_notice;
+};
+
+// The answers and scans the device sends right after a load: read whole into
+// the scan window before the port is asked anything.
+constexpr unsigned kAfterLoadQuietMs = 100;
+
+}  // namespace
+
+void CMainFrame::OnAutoBaudDetect() { SearchForDevice(nullptr); }
+
+void CMainFrame::SearchForDevice(const char* notice)
 {
     CCaptureApp* app = GetCaptureApp();
     // F10 inside a running connection's waits: that connection goes on alone.
@@ -68,7 +98,9 @@ void CMainFrame::OnAutoBaudDetect()
         if (!app->m_serComm.IsOpen() && !app->m_serComm.GetReplugSettings().IsEmpty()) return;
         g_bEscapeAbort = 0;
         CString settings;
-        const int result = Connect(*app->m_pDevice, &settings, Pane(0), nullptr);
+        CWidgetReport shown(Pane(0), nullptr);
+        CSearchNotice report(shown, notice);
+        const int result = app->m_pDevice->Connect(&settings, &report);
         if (result == CCaptureApp::kConnectFailedResult && !g_bEscapeAbort && AfxGetMainWnd()) {
             if (AfxMessageBox(app->ConnectFailedText(), MB_RETRYCANCEL | MB_ICONEXCLAMATION, "Orvane", this) == IDRETRY)
                 continue;
@@ -77,4 +109,28 @@ void CMainFrame::OnAutoBaudDetect()
         app->RestoreMenuBeep();
         return;
     }
+}
+
+void CMainFrame::ReconnectAfterLoad(const CString& deviceLine)
+{
+    CCaptureApp* app = GetCaptureApp();
+    if (!app || !app->m_pDevice || app->DeviceIsBusy()) return;
+    CSerComm& port = app->m_serComm;
+    CString now;
+    if (!deviceLine.IsEmpty()) {
+        // An open throws away what has arrived: only a load that left the port
+        // elsewhere (a loader's fast link) has it opened again.
+        if (!port.GetSettings(now) || now != deviceLine)
+            port.Open(deviceLine, TRUE, app->m_pDevice->m_bUsesCts != 0, FALSE, FALSE);
+        if (port.GetSettings(now) && now == deviceLine) {
+            app->ParseInputUntilQuiet(kAfterLoadQuietMs);
+            g_bEscapeAbort = 0;
+            if (app->m_pDevice->VerifyDevicePresent()) {
+                SetMessageText(CDevice::kConnectedText + deviceLine);
+                app->RestoreMenuBeep();
+                return;
+            }
+        }
+    }
+    SearchForDevice(kScanDataNotRead);
 }

@@ -27,6 +27,7 @@
 #include "app/CustomerDefaultsDlg.h"
 #include "app/DeviceMenuCommands.h"
 #include "app/MainFrame.h"
+#include "app/ScanDataDoc.h"
 #include "devcomm/DeviceCommandHandler.h"
 #include "device/object/Device.h"
 #include "framework/qt/FileDialog.h"
@@ -44,6 +45,7 @@
 #include "tests/support/SimulatorOnLink.h"
 #include "tools/devsim/DeviceSimulator.h"
 #include "tools/devsim/ImageShipper.h"
+#include "tools/devsim/LineSettings.h"
 #include "tools/devsim/SimCapture.h"
 #include "tools/devsim/SimFirmware.h"
 #include "tools/devsim/SimTagCommands.h"
@@ -398,6 +400,84 @@ TEST_F(DeviceMenuOnPty, FirmwareLoadFromTheMenuThenTheReconnection)
         }
         EXPECT_TRUE(App().m_serComm.IsOpen());
     }
+}
+
+// Scans the device sends the moment a firmware load reports success. A device
+// that kept its line is found there at once, and every scan reaches the scan
+// window whole. One that restarts at another rate is searched for; meanwhile
+// the status line says that scan data is not read, and the connection ends at
+// the device's new line.
+TEST_F(DeviceMenuOnPty, ScansRightAfterAFirmwareLoadReachTheScanWindowOrTheStatusSaysTheyAreNotRead)
+{
+    Start("matrix-115200");
+    Connect();
+    const std::string path = File("it4600.moc", fwimage::Build({.keywords = {"CORDED"}, .body = 20000}));
+    App().m_nReconnectionAction = 1;
+    ASSERT_NE(App().OpenScanDataWindow(), nullptr);
+    // What the device sends unasked reaches the frame, as in the program.
+    App().m_serComm.StartNotification(m_frame.get());
+    auto scanText = [this] {
+        CDocTemplate* scans = App().m_pScanTemplate;
+        auto* document = scans ? dynamic_cast<CScanDataDoc*>(scans->GetFirstDocument()) : nullptr;
+        return document ? std::string(static_cast<const char*>(document->m_strText), document->m_strText.GetLength())
+                        : std::string();
+    };
+    auto count = [](const std::string& text, const std::string& part) {
+        size_t n = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+            ++n;
+        return n;
+    };
+    for (const bool restartsElsewhere : {false, true}) {
+        SCOPED_TRACE(restartsElsewhere ? "restarts at 9600" : "keeps its line");
+        WhenModal<QFileDialog>([path](QFileDialog* dialog) {
+            dialog->selectFile(QString::fromStdString(path));
+            static_cast<QDialog*>(dialog)->done(QDialog::Accepted);
+        });
+        const size_t before = count(scanText(), "0123456789");
+        const MessageBoxHandler previousBoxes = SetMessageBoxHandler([&](const MessageBoxCall& call) {
+            if (call.text.Find("Successfully flashed ") != 0) return IDOK;
+            if (restartsElsewhere)
+                m_sim->Call([this] { m_sim->Device().line = *devsim::LineSettings::Parse("9600,N,8,1"); });
+            else
+                for (int i = 0; i < 12; ++i)
+                    m_sim->SendScan("SCAN-" + std::to_string(i) + "-0123456789");
+            return IDOK;
+        });
+        std::vector<std::string> shown;
+        const auto previousPump = SetMessagePump({});
+        SetMessagePump([&, previousPump] {
+            if (previousPump) previousPump();
+            const std::string text(m_frame->MessageText());
+            if (shown.empty() || shown.back() != text) shown.push_back(text);
+        });
+        Mark();
+        EXPECT_TRUE(m_frame->SendCommand(ID_LOAD_FIRMWARE_ROM));
+        SetMessagePump(previousPump);
+        SetMessageBoxHandler(previousBoxes);
+
+        if (!restartsElsewhere) {
+            // Every scan once and whole, and no search.
+            ASSERT_TRUE(PumpUntil([&] { return count(scanText(), "0123456789") >= before + 12; })) << scanText();
+            for (int i = 0; i < 12; ++i)
+                EXPECT_EQ(count(scanText(), "SCAN-" + std::to_string(i) + "-0123456789[ CR][ LF]"), 1u) << i;
+            EXPECT_EQ(count(scanText(), "0123456789"), before + 12) << scanText();
+            EXPECT_EQ(std::string(m_frame->MessageText()), "Connected at COM1:115200,N,8,1");
+            for (const std::string& text : shown)
+                EXPECT_EQ(text.find("Checking COM1"), std::string::npos) << text;
+        } else {
+            EXPECT_NE(std::find(shown.begin(), shown.end(),
+                                std::string("Checking COM1 at 921600 Baud") + CMainFrame::kScanDataNotRead),
+                      shown.end());
+            EXPECT_EQ(std::string(m_frame->MessageText()), "Connected at COM1:9600,N,8,1");
+        }
+        // Found again, it is read again.
+        const std::string after = std::string("SCAN-after-") + (restartsElsewhere ? "1" : "0");
+        m_sim->SendScan(after);
+        EXPECT_TRUE(PumpUntil([&] { return count(scanText(), after) == 1; })) << scanText();
+        EXPECT_TRUE(Sent("mnubep1!"));
+    }
+    App().m_serComm.StartNotification(nullptr);
 }
 
 // The load's step progress window opens over the middle of the main window,
