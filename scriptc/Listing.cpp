@@ -37,7 +37,7 @@ public:
     ListingWriter(HWSTRING* out, uint64_t estimate) : Out(out)
     {
         Out->Copy(u"");
-        Ok = estimate < kLimit && Out->Reallocate(unsigned(estimate), false);
+        Ok = estimate < kLimit && Out->ReallocateUncleared(unsigned(estimate));
     }
 
     // Room for n more characters at the end, written by the caller and then
@@ -47,7 +47,7 @@ public:
         if (!Ok) return nullptr;
         if (Out->Length + n > Out->MaximumSize()) {
             const uint64_t wanted = (uint64_t(Out->MaximumSize()) + n) * 3 / 2 + 1024;
-            if (wanted >= kLimit || !Out->Reallocate(unsigned(wanted), false)) return Fail();
+            if (wanted >= kLimit || !Out->ReallocateUncleared(unsigned(wanted))) return Fail();
         }
         return Out->Buffer + Out->Length;
     }

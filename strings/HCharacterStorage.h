@@ -25,24 +25,13 @@ public:
         FirstGrowthExact = true;
     }
 
-    bool Reallocate(unsigned capacity, bool allowShrink)
-    {
-        if (capacity == Capacity || capacity < Length) return true;
-        if (ReadOnly) return false;
-        if (capacity < Capacity) {
-            if (!allowShrink) return true;
-            ResetGrowthParameters();
-        }
-        CHAR* fresh = NewBuffer(capacity);
-        if (fresh == nullptr) return false;
-        Place(fresh, Buffer, Length);
-        if (!Borrowed) delete[] Buffer;
-        Borrowed = false;
-        Buffer = fresh;
-        Capacity = capacity;
-        Buffer[Length] = 0;
-        return true;
-    }
+    bool Reallocate(unsigned capacity, bool allowShrink) { return Replace(capacity, allowShrink, true); }
+
+    // Reallocate that never shrinks and leaves the characters past Length and its
+    // terminator unwritten, for a writer that fills the room itself before it
+    // counts it in Length: clearing a buffer of megabytes that is then overwritten
+    // costs as much as writing it.
+    bool ReallocateUncleared(unsigned capacity) { return Replace(capacity, false, false); }
 
     bool AutoResize(unsigned neededSize)
     {
@@ -287,8 +276,33 @@ public:
     uint32_t Length;  // characters, never above Capacity
 
 private:
+    bool Replace(unsigned capacity, bool allowShrink, bool cleared)
+    {
+        if (capacity == Capacity || capacity < Length) return true;
+        if (ReadOnly) return false;
+        if (capacity < Capacity) {
+            if (!allowShrink) return true;
+            ResetGrowthParameters();
+        }
+        CHAR* fresh = cleared ? NewBuffer(capacity) : NewUnclearedBuffer(capacity);
+        if (fresh == nullptr) return false;
+        Place(fresh, Buffer, Length);
+        if (!Borrowed) delete[] Buffer;
+        Borrowed = false;
+        Buffer = fresh;
+        Capacity = capacity;
+        Buffer[Length] = 0;
+        return true;
+    }
+
     // Owned buffers carry two characters past the capacity: room for the terminator.
     static CHAR* NewBuffer(uint32_t capacity) { return new (std::nothrow) CHAR[size_t(capacity) + 2](); }
+    static CHAR* NewUnclearedBuffer(uint32_t capacity)
+    {
+        CHAR* buffer = new (std::nothrow) CHAR[size_t(capacity) + 2];
+        if (buffer != nullptr) buffer[capacity] = buffer[size_t(capacity) + 1] = 0;
+        return buffer;
+    }
 
     static CHAR* NewBufferOrThrow(uint32_t capacity)
     {

@@ -35,8 +35,8 @@ public:
     // Assignment between strings is Copy(); a defaulted operator= would share the buffer.
     HWSTRING& operator=(const HWSTRING&) = delete;
 
-    // Capacity and growth: ResetGrowthParameters, Reallocate, AutoResize and
-    // MaximumSize of the storage; Remove is the storage's too.
+    // Capacity and growth: ResetGrowthParameters, Reallocate, ReallocateUncleared,
+    // AutoResize and MaximumSize of the storage; Remove is the storage's too.
 
     // Whole-content assignment (empties first; false leaves the string empty) --
     bool Copy(const HWSTRING* source);

@@ -155,6 +155,36 @@ TEST(HStringGrowth, ShrinkRestartsTheGrowthRule)
     EXPECT_EQ(s.MaximumSize(), 40u);  // exact again
 }
 
+// The growth of a writer that fills the room itself: the characters held and
+// their terminator move over, nothing shrinks, a borrowed buffer is left alone.
+TEST(HStringGrowth, UnclearedGrowthKeepsWhatIsHeld)
+{
+    HSTRING s("abc", true, false);
+    ASSERT_TRUE(s.ReallocateUncleared(1000));
+    EXPECT_EQ(s.MaximumSize(), 1000u);
+    EXPECT_EQ(Text(s), "abc");
+    ExpectTerminated(s);
+    EXPECT_TRUE(s.ReallocateUncleared(10));
+    EXPECT_EQ(s.MaximumSize(), 1000u);
+    std::memset(s.Buffer + s.Length, 'x', 997);
+    s.Length = 1000;
+    s.Buffer[s.Length] = 0;
+    ASSERT_TRUE(s.ReallocateUncleared(2000));
+    EXPECT_EQ(Text(s), "abc" + std::string(997, 'x'));
+
+    unsigned char mine[4] = {'d', 'e', 'f', 'g'};
+    HSTRING borrowed(mine, 4, true, false, true);
+    ASSERT_TRUE(borrowed.ReallocateUncleared(8));
+    EXPECT_NE(borrowed.Buffer, mine);
+    EXPECT_EQ(Text(borrowed), "defg");
+    ExpectTerminated(borrowed);
+    EXPECT_EQ(mine[3], 'g');
+
+    HSTRING fixed("abc", true, true);
+    EXPECT_FALSE(fixed.ReallocateUncleared(100));
+    EXPECT_EQ(Text(fixed), "abc");
+}
+
 TEST(HStringGrowth, HugeLengthsDoNotWrapTheRoomTest)
 {
     HSTRING s("abc", true, false);
