@@ -155,13 +155,16 @@ protected:
     std::vector<RGBQUAD> m_palette;
 
 private:
-    // The pixels as Draw hands them to Qt, top row first, in the screen's format;
-    // made again after the bits or the colour table change.
-    const QImage& DrawImage();
+    // The pixels of part as Draw hands them to Qt, top row first: in the
+    // screen's format when part is small enough to keep so, else one byte a
+    // pixel through the colour table. Kept between paints that need no pixel
+    // outside it; made again after the bits or the colour table change.
+    const QImage& DrawImage(const CRect& part);
     struct DrawImageDeleter {
         void operator()(QImage* image) const;
     };
     std::unique_ptr<QImage, DrawImageDeleter> m_drawImage;
+    CRect m_drawPart;  // the part of the image m_drawImage holds
 };
 
 // data: what an open clipboard holds (CClipboard::Data).

@@ -141,3 +141,10 @@ BOOL CDibDC::StretchBlt(const CRect& dest, const QImage& image, const CRect& sou
     m_pDC->drawImage(ToQRect(dest), image, ToQRect(source));
     return TRUE;
 }
+
+BOOL CDibDC::StretchBlt(const QRectF& dest, const QImage& image)
+{
+    if (!m_pDC->isActive() || image.isNull()) return FALSE;
+    m_pDC->drawImage(dest, image);
+    return TRUE;
+}

@@ -10,6 +10,7 @@
 
 class QImage;
 class QPainter;
+class QRectF;
 
 inline constexpr int COLORONCOLOR = 3;  // stretched pixels are repeated or dropped
 inline constexpr int HALFTONE = 4;      // stretched pixels are averaged
@@ -74,6 +75,8 @@ public:
     // The source rectangle of the image onto the destination; FALSE when the
     // painter cannot draw.
     BOOL StretchBlt(const CRect& dest, const QImage& image, const CRect& source);
+    // The whole image onto dest, which may lie between device pixels.
+    BOOL StretchBlt(const QRectF& dest, const QImage& image);
 
 private:
     QPainter* m_pDC;

@@ -1,54 +1,118 @@
 // Drawing a CDib into a Qt paint device.
 #include <QImage>
+#include <QPaintDevice>
 #include <QPainter>
+#include <QTransform>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 
 #include "imaging/Dib.h"
 #include "imaging/DibDC.h"
 
+namespace {
+
+// The most pixels kept in the screen's format: a larger part (a large picture
+// zoomed out) is kept at one byte a pixel, so the view never holds more than
+// about its picture's size again.
+constexpr int64_t kKeptScreenPixels = int64_t(4) << 20;
+
+QRect ToQRect(const CRect& rect) { return QRect(rect.left, rect.top, rect.Width(), rect.Height()); }
+CRect FromQRect(const QRect& rect) { return CRect(rect.left(), rect.top(), rect.right() + 1, rect.bottom() + 1); }
+int64_t Pixels(const QRect& rect) { return int64_t(rect.width()) * rect.height(); }
+
+// The pixels of source that a draw onto dest can show on the painter's device:
+// the part under its clip and its device, with a margin for the stretch's
+// rounding. All of source when the painter turns or shears the picture.
+QRect NeededPart(QPainter* dc, const QRect& dest, const QRect& source)
+{
+    const QTransform toDevice = dc->combinedTransform();
+    QPaintDevice* device = dc->device();
+    if (!device || toDevice.type() > QTransform::TxScale || !toDevice.isInvertible() || dest.width() <= 0 ||
+        dest.height() <= 0)
+        return source;
+    QRectF visible = toDevice.inverted().mapRect(QRectF(0, 0, device->width(), device->height()));
+    if (dc->hasClipping()) visible &= dc->clipBoundingRect();
+    visible &= QRectF(dest);
+    if (visible.isEmpty()) return QRect();
+    const double perX = double(source.width()) / dest.width(), perY = double(source.height()) / dest.height();
+    const int marginX = 2 + int(std::ceil(perX)), marginY = 2 + int(std::ceil(perY));
+    const int left = source.left() + int(std::floor((visible.left() - dest.left()) * perX)) - marginX;
+    const int top = source.top() + int(std::floor((visible.top() - dest.top()) * perY)) - marginY;
+    const int right = source.left() + int(std::ceil((visible.right() - dest.left()) * perX)) + marginX;
+    const int bottom = source.top() + int(std::ceil((visible.bottom() - dest.top()) * perY)) + marginY;
+    return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)) & source;
+}
+
+}  // namespace
+
 void CDib::DrawImageDeleter::operator()(QImage* image) const { delete image; }
 
-const QImage& CDib::DrawImage()
+const QImage& CDib::DrawImage(const CRect& wanted)
 {
-    if (m_drawImage) return *m_drawImage;
     const int width = m_header.biWidth, height = m_header.biHeight, bits = m_header.biBitCount;
+    const QRect whole(0, 0, width, height);
+    const QRect part = ToQRect(wanted) & whole;
+    if (m_drawImage && ToQRect(m_drawPart).contains(part)) return *m_drawImage;
+    // The old part goes first: two large ones at once would double the view's memory.
+    m_drawImage.reset();
+    // A part a little larger than asked for, so that a short scroll finds its pixels kept.
+    QRect kept = whole;
+    if (Pixels(kept) > kKeptScreenPixels)
+        kept = part.adjusted(-part.width() / 2, -part.height() / 2, part.width() / 2, part.height() / 2) & whole;
+    if (Pixels(kept) > kKeptScreenPixels) kept = part;
+    const bool screenFormat = Pixels(kept) <= kKeptScreenPixels;
+    const int x0 = kept.left();
+
+    // Indexes beyond the colour table show black, as they do in the accessors.
+    QList<QRgb> table(bits <= 8 ? 1 << bits : 0, qRgb(0, 0, 0));
+    for (size_t i = 0; i < m_palette.size() && i < size_t(table.size()); ++i)
+        table[qsizetype(i)] = qRgb(m_palette[i].rgbRed, m_palette[i].rgbGreen, m_palette[i].rgbBlue);
+    const int perByte = bits <= 8 ? 8 / bits : 0, mask = bits <= 8 ? (1 << bits) - 1 : 0;
+    auto index = [&](const BYTE* row, int x) {
+        return bits == 8 ? row[x] : BYTE((row[x / perByte] >> (bits * (perByte - 1 - x % perByte))) & mask);
+    };
+
     QImage image;
-    if (bits == 24) {
-        image = QImage(width, height, QImage::Format_BGR888);
-        for (int y = 0; y < height; ++y)
-            std::memcpy(image.scanLine(y), RowOf(y), size_t(width) * 3);
-    } else {
-        // Indexes beyond the colour table show black, as they do in the accessors.
-        QList<QRgb> table(1 << bits, qRgb(0, 0, 0));
-        for (size_t i = 0; i < m_palette.size() && i < size_t(table.size()); ++i)
-            table[qsizetype(i)] = qRgb(m_palette[i].rgbRed, m_palette[i].rgbGreen, m_palette[i].rgbBlue);
-        if (bits == 1) {
-            // Both keep the leftmost pixel in the most significant bit and pad rows to 32 bits.
-            image = QImage(width, height, QImage::Format_Mono);
-            for (int y = 0; y < height; ++y)
-                std::memcpy(image.scanLine(y), RowOf(y), m_rowBytes);
-        } else {
-            image = QImage(width, height, QImage::Format_Indexed8);
-            for (int y = 0; y < height; ++y) {
-                const BYTE* row = RowOf(y);
-                uchar* out = image.scanLine(y);
-                if (bits == 8) {
-                    std::memcpy(out, row, size_t(width));
-                    continue;
+    if (screenFormat) {
+        image = QImage(kept.size(), QImage::Format_RGB32);
+        for (int y = 0; y < kept.height(); ++y) {
+            const BYTE* row = RowOf(kept.top() + y);
+            auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+            if (bits == 24) {
+                for (int x = 0; x < kept.width(); ++x) {
+                    const BYTE* p = row + size_t(x0 + x) * 3;
+                    out[x] = qRgb(p[2], p[1], p[0]);
                 }
-                const int perByte = 8 / bits, mask = (1 << bits) - 1;
-                for (int x = 0; x < width; ++x)
-                    out[x] = uchar((row[x / perByte] >> (bits * (perByte - 1 - x % perByte))) & mask);
+            } else {
+                for (int x = 0; x < kept.width(); ++x)
+                    out[x] = table[index(row, x0 + x)];
             }
+        }
+    } else if (bits == 24) {
+        image = QImage(kept.size(), QImage::Format_BGR888);
+        for (int y = 0; y < kept.height(); ++y)
+            std::memcpy(image.scanLine(y), RowOf(kept.top() + y) + size_t(x0) * 3, size_t(kept.width()) * 3);
+    } else {
+        image = QImage(kept.size(), QImage::Format_Indexed8);
+        for (int y = 0; y < kept.height(); ++y) {
+            const BYTE* row = RowOf(kept.top() + y);
+            uchar* out = image.scanLine(y);
+            if (bits == 8) {
+                std::memcpy(out, row + x0, size_t(kept.width()));
+                continue;
+            }
+            for (int x = 0; x < kept.width(); ++x)
+                out[x] = index(row, x0 + x);
         }
         image.setColorTable(table);
     }
-    // Kept in the screen's format: Qt would otherwise map the whole picture
-    // through its colour table again on every draw.
-    image.convertTo(QImage::Format_RGB32);
+    static const QImage kNothing;
+    if (image.isNull()) return kNothing;  // no memory for the part
     m_drawImage.reset(new QImage(std::move(image)));
+    m_drawPart = FromQRect(kept);
     return *m_drawImage;
 }
 
@@ -77,7 +141,25 @@ BOOL CDib::Draw(QPainter* dc, CRect* rect, double zoom, BOOL /*forceBackground*/
         source.bottom = int(int64_t(rect->Height()) * height / zoomedHeight);
     }
     if (m_header.biBitCount <= 8 && m_palette.empty()) return FALSE;
+    if (!dc->isActive()) return FALSE;
     CDibDC target(dc);
     target.SetStretchBltMode(COLORONCOLOR);
-    return target.StretchBlt(dest, DrawImage(), source);
+    // A cropped source can reach past the picture; only the picture's own pixels are kept.
+    const QRect part = NeededPart(dc, ToQRect(dest), ToQRect(source)) & QRect(0, 0, width, height);
+    if (part.isEmpty()) return TRUE;  // nothing of the picture falls on the device
+    const QImage& picture = DrawImage(FromQRect(part));
+    if (picture.isNull()) return FALSE;
+    const CPoint at(m_drawPart.left, m_drawPart.top);
+    const CRect kept = m_drawPart;
+    if (kept.left <= source.left && kept.top <= source.top && kept.right >= source.right &&
+        kept.bottom >= source.bottom)
+        return target.StretchBlt(
+            dest, picture, CRect(source.left - at.x, source.top - at.y, source.right - at.x, source.bottom - at.y));
+    // Only a part is kept: it goes where it lies in the whole stretch, at the
+    // whole stretch's scale, so each device pixel shows the pixel it would.
+    const double scaleX = double(dest.Width()) / source.Width(), scaleY = double(dest.Height()) / source.Height();
+    return target.StretchBlt(QRectF(dest.left + (kept.left - source.left) * scaleX,
+                                    dest.top + (kept.top - source.top) * scaleY, kept.Width() * scaleX,
+                                    kept.Height() * scaleY),
+                             picture);
 }

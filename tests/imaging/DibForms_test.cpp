@@ -113,6 +113,86 @@ TEST(DibDraw, ZoomRectanglesAndCropping)
     EXPECT_FALSE(drawn);
 }
 
+// A picture of more pixels than the drawing keeps in the screen's format:
+// (x, y) is entry (7x + 3y + xy / 5) of a table of distinct colours, or the
+// colour (x ^ y, y, x) at 24 bits. Beside it the same picture as Qt's own image.
+struct LargePicture {
+    CDib dib;
+    QImage reference;
+};
+
+LargePicture Large(int width, int height, int bits)
+{
+    const UINT entries = bits <= 8 ? 1u << bits : 0;
+    std::vector<BYTE> block(sizeof(BITMAPINFOHEADER) + entries * sizeof(RGBQUAD), 0);
+    auto* header = reinterpret_cast<BITMAPINFOHEADER*>(block.data());
+    *header = DibInfoHeader(width, height, bits);
+    auto* table = reinterpret_cast<RGBQUAD*>(header + 1);
+    for (UINT i = 0; i < entries; ++i)
+        table[i] = RGBQUAD{BYTE(i * 17), BYTE(255 - i * 13), BYTE(i * 101), 0};
+    const size_t rowBytes = (size_t(width) * bits + 31) / 32 * 4;
+    std::vector<BYTE> bitsData(rowBytes * height, 0);
+    LargePicture out{CDib(), QImage(width, height, QImage::Format_RGB32)};
+    for (int y = 0; y < height; ++y) {
+        BYTE* row = bitsData.data() + size_t(height - 1 - y) * rowBytes;
+        auto* line = reinterpret_cast<QRgb*>(out.reference.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            if (bits == 24) {
+                row[3 * x] = BYTE(x), row[3 * x + 1] = BYTE(y), row[3 * x + 2] = BYTE(x ^ y);
+                line[x] = qRgb(BYTE(x ^ y), BYTE(y), BYTE(x));
+                continue;
+            }
+            const UINT i = UINT(7 * x + 3 * y + x * y / 5) % entries;
+            const int perByte = 8 / bits, shift = bits * (perByte - 1 - x % perByte);
+            row[x / perByte] = BYTE(row[x / perByte] | (i << shift));
+            line[x] = qRgb(table[i].rgbRed, table[i].rgbGreen, table[i].rgbBlue);
+        }
+    }
+    EXPECT_TRUE(out.dib.Create(header, bitsData.data()));
+    return out;
+}
+
+// A view of a large picture shows, at every zoom, scroll position and clip, the
+// pixels of one stretch of the whole picture, though only the part it shows is
+// kept (zoomed out, at one byte a pixel).
+TEST(DibDraw, LargePicturesDrawTheirVisiblePartExactly)
+{
+    const QSize canvas(320, 200);
+    for (int bits : {1, 4, 8, 24}) {
+        LargePicture picture = Large(2101, 2003, bits);
+        for (double zoom : {1.0 / 9, 1.0 / 3, 0.5, 1.0, 2.0, 8.0}) {
+            const int zoomedWidth = int(2101 * zoom), zoomedHeight = int(2003 * zoom);
+            for (const QPoint scrolled : {QPoint(0, 0), QPoint(zoomedWidth / 2 + 3, zoomedHeight / 3 + 1),
+                                          QPoint(zoomedWidth - canvas.width(), zoomedHeight - canvas.height())}) {
+                for (const bool clipped : {false, true}) {
+                    SCOPED_TRACE(testing::Message() << bits << " bits, zoom " << zoom << ", at " << scrolled.x() << ","
+                                                    << scrolled.y() << (clipped ? ", clipped" : ""));
+                    auto paint = [&](auto draw) {
+                        QImage out(canvas, QImage::Format_RGB32);
+                        out.fill(qRgb(1, 2, 3));
+                        QPainter painter(&out);
+                        if (clipped) painter.setClipRect(QRect(37, 21, 150, 90));
+                        painter.translate(-scrolled);
+                        draw(painter);
+                        painter.end();
+                        return out;
+                    };
+                    const QImage drawn = paint([&](QPainter& painter) {
+                        CRect at(0, 0, 0, 0);
+                        EXPECT_TRUE(picture.dib.Draw(&painter, &at, zoom, FALSE, FALSE));
+                    });
+                    const QImage blitted = paint([&](QPainter& painter) {
+                        painter.drawImage(QRectF(0, 0, zoomedWidth, zoomedHeight), picture.reference);
+                    });
+                    for (int y = 0; y < canvas.height(); ++y)
+                        for (int x = 0; x < canvas.width(); ++x)
+                            ASSERT_EQ(drawn.pixel(x, y), blitted.pixel(x, y)) << x << "," << y;
+                }
+            }
+        }
+    }
+}
+
 class CountingDib : public CDib {
 public:
     int changes = 0;
