@@ -26,6 +26,13 @@ constexpr Block kBlocks[] = {
     {wire::menu::AuxiliaryDataFormatBlock, wire::menu::AuxiliaryDataFormatClear, true},
 };
 
+std::string Capitals(std::string tag)
+{
+    for (char& c : tag)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return tag;
+}
+
 bool SameTag(const std::string& a, const std::string& b)
 {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -80,9 +87,9 @@ bool IsBlockEntry(const Block& block, const std::string& entry)
 SimSettings::SimSettings()
 {
     // The device's own state answers even when a profile does not list it.
-    m_settings.push_back({kCurrentTable, {"0"}, {}, "0", false});
+    Append({kCurrentTable, {"0"}, {}, "0", false});
     for (const char* tag : kDeviceWide)
-        m_settings.push_back({tag, {"1"}, "0|1", "1", false});
+        Append({tag, {"1"}, "0|1", "1", false});
 }
 
 bool SimSettings::IsDeviceWide(const std::string& tag)
@@ -97,18 +104,27 @@ SimSetting& SimSettings::Add(const std::string& tag, const std::string& value)
     if (SimSetting* held = Find(tag)) {
         // A device-wide setting the profile lists moves to the profile's place.
         setting.range = held->range;
-        m_settings.erase(m_settings.begin() + (held - m_settings.data()));
+        const size_t place = size_t(held - m_settings.data());
+        m_settings.erase(m_settings.begin() + static_cast<long>(place));
+        for (auto& [key, at] : m_places)
+            if (at > place) --at;
+        m_places.erase(Capitals(tag));
     }
     setting.values.assign(IsDeviceWide(tag) ? 1 : m_tableCount, value);
-    m_settings.push_back(setting);
+    Append(std::move(setting));
     return m_settings.back();
+}
+
+void SimSettings::Append(SimSetting setting)
+{
+    m_places[Capitals(setting.tag)] = m_settings.size();
+    m_settings.push_back(std::move(setting));
 }
 
 SimSetting* SimSettings::Find(const std::string& tag)
 {
-    for (auto& s : m_settings)
-        if (SameTag(s.tag, tag)) return &s;
-    return nullptr;
+    const auto found = m_places.find(Capitals(tag));
+    return found == m_places.end() ? nullptr : &m_settings[found->second];
 }
 
 const SimSetting* SimSettings::Find(const std::string& tag) const { return const_cast<SimSettings*>(this)->Find(tag); }

@@ -26,6 +26,7 @@
 // They answer whether or not the profile lists them; listed, they also appear
 // in the "?" answer at their place.
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -87,7 +88,13 @@ private:
     // A block clear item: the block's setting emptied in the current table; its status byte.
     char Clear(const std::string& blockTag);
 
+    // Appends setting and indexes it.
+    void Append(SimSetting setting);
+
     std::vector<SimSetting> m_settings;
+    // Each tag in capitals to its place in m_settings: a device of thousands of
+    // settings answers a query of each without searching them all.
+    std::unordered_map<std::string, size_t> m_places;
     std::vector<std::pair<std::string, std::string>> m_accepted;
     int m_tableCount = 1;
     int m_current = 0;
