@@ -17,16 +17,19 @@ bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 // The blanks a C reader of numbers skips.
 bool IsBlank(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-// Leading blanks, then digits up to the first other character.
+// As atoi reads the field's four characters: leading blanks, a sign, then
+// digits up to the first other character.
 int PositionField(const unsigned char* field)
 {
     unsigned i = 0;
     while (i < FieldWidth && IsBlank(field[i]))
         ++i;
+    const bool negative = i < FieldWidth && field[i] == '-';
+    if (i < FieldWidth && (field[i] == '-' || field[i] == '+')) ++i;
     int value = 0;
     for (; i < FieldWidth && IsDigit(field[i]); ++i)
         value = value * 10 + (field[i] - '0');
-    return value;
+    return negative ? -value : value;
 }
 
 // The trailer starting within the chunk's window, whole within the chunk.

@@ -44,10 +44,12 @@ enum class HeaderRead {
     BadSize,  // the size's eight characters are not all digits
 };
 
-// The size needs all eight of its characters digits. Every other field reads
-// its leading blanks, then digits up to the first other character; a field
-// without digits (a sign included) reads 0. (A tagged command's raw form asks
-// for all 28 digits: imgwire::ReadHeaderFields.)
+// The size needs all eight of its characters digits: it is split into width
+// and height by place, so a shorter number would give a picture of another
+// size. Every other field reads as atoi reads its four characters: leading
+// blanks, a sign, then digits up to the first other character; no digits read
+// 0. (A tagged command's raw form asks for all 28 digits:
+// imgwire::ReadHeaderFields.)
 HeaderRead ParseHeader(const unsigned char* text, PUSHED_HEADER* header);
 // One read of the 28 characters, waiting HeaderReadMs, then ParseHeader.
 HeaderRead ReadHeader(const ReadBytes& read, PUSHED_HEADER* header);

@@ -43,8 +43,9 @@ TEST(PushedHeader, FieldsAreReadAsTheTableSays)
         {"99999999", "00000000000000000000", HeaderRead::Whole, 9999, 9999, 0, 0, 0, 0, 0},
         // Blanks before digits are skipped; a field stops at its first other character.
         {"00640048", "  12\t00712ab 1 20002", HeaderRead::Whole, 64, 48, 12, 7, 12, 1, 2},
-        // No digits, or a sign, reads 0.
-        {"00640048", "ab34    -003+0040002", HeaderRead::Whole, 64, 48, 0, 0, 0, 0, 2},
+        // A sign before the digits counts; no digits read 0.
+        {"00640048", "ab34    -003+0040002", HeaderRead::Whole, 64, 48, 0, 0, -3, 4, 2},
+        {"00640048", " -12\t+7 00-1- 12--10", HeaderRead::Whole, 64, 48, -12, 7, 0, 0, 0},
         // The size takes only eight digits.
         {"0100100 ", "00000000000000000001", HeaderRead::BadSize, 0, 0, 0, 0, 0, 0, 0},
         {" 1000100", "00000000000000000001", HeaderRead::BadSize, 0, 0, 0, 0, 0, 0, 0},

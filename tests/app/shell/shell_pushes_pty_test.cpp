@@ -92,21 +92,34 @@ TEST_F(ShellPushes, BinaryPushesGoIntoBitmapWindowsAsNewWindowSays)
     }
 }
 
-// Fields without digits read as 0, as atoi reads them; blanks before digits are skipped.
+// Fields read as atoi reads them: blanks before digits are skipped, a sign
+// counts, no digits read 0.
 TEST_F(ShellPushes, HeaderFieldsAreReadAsAtoiReadsThem)
 {
     Start();
     const devsim::Picture picture = Pattern(16, 8);
-    std::string push = devsim::ShellRawPush(0, picture, 0, 0, 1);
-    const size_t fields = push.find('(') + 1;
-    push.replace(fields + 8, 4, "  12");   // left
-    push.replace(fields + 12, 4, "ab34");  // top
-    push.replace(fields + 24, 4, "    ");  // step
-    m_sim->SendBytes(push);
-    ASSERT_TRUE(Until([&] { return Bitmaps() == 1; }));
-    EXPECT_EQ(Bitmap(0)->m_nOriginX, 12);
-    EXPECT_EQ(Bitmap(0)->m_nOriginY, 0);
-    EXPECT_EQ(Bitmap(0)->m_nStep, 0);
+    struct Case {
+        const char *left, *top, *step;
+        int originX, originY, stepValue;
+    };
+    const Case cases[] = {
+        {"  12", "ab34", "    ", 12, 0, 0},
+        {" -12", "-3x4", "+002", -12, -3, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.left);
+        m_app->CloseAllDocuments();
+        std::string push = devsim::ShellRawPush(0, picture, 0, 0, 1);
+        const size_t fields = push.find('(') + 1;
+        push.replace(fields + 8, 4, c.left);
+        push.replace(fields + 12, 4, c.top);
+        push.replace(fields + 24, 4, c.step);
+        m_sim->SendBytes(push);
+        ASSERT_TRUE(Until([&] { return Bitmaps() == 1; }));
+        EXPECT_EQ(Bitmap(0)->m_nOriginX, c.originX);
+        EXPECT_EQ(Bitmap(0)->m_nOriginY, c.originY);
+        EXPECT_EQ(Bitmap(0)->m_nStep, c.stepValue);
+    }
 }
 
 // A push that stops short shows no half picture and says so; a header of a
