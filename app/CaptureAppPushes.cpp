@@ -2,8 +2,6 @@
 // image behind a short ASCII header, or a JPEG file followed by the device's
 // "IMGSHP" trailer. The input parser has consumed the start of each; these
 // receivers read the rest from the port and show it in an image window.
-#include <QThread>
-
 #include <memory>
 
 #include "app/CaptureApp.h"
@@ -16,6 +14,7 @@
 #include "framework/SystemError.h"
 #include "framework/AtomicFile.h"
 #include "framework/Exceptions.h"
+#include "framework/gui/TimeCriticalScope.h"
 #include "memblock/GlobalMemory.h"
 #include "framework/qt/DocTemplate.h"
 #include "framework/qt/MDIFrameWnd.h"
@@ -44,31 +43,6 @@ constexpr const char* kRawCutShort = "The pushed image did not arrive whole; not
 constexpr const char* kJpegCutShort = "The pushed JPEG image did not arrive whole; nothing is shown.";
 constexpr const char* kJpegStopped = "The pushed JPEG image was stopped; nothing is shown.";
 constexpr const char* kJpegTooLong = "The pushed JPEG image was too large; nothing is shown.";
-
-// The user-interface thread at time-critical priority while the picture comes.
-class TimeCriticalScope {
-public:
-    TimeCriticalScope() { QThread::currentThread()->setPriority(QThread::TimeCriticalPriority); }
-    ~TimeCriticalScope() { QThread::currentThread()->setPriority(QThread::NormalPriority); }
-    TimeCriticalScope(const TimeCriticalScope&) = delete;
-    TimeCriticalScope& operator=(const TimeCriticalScope&) = delete;
-};
-
-// The unlocked block of a received picture, freed on every way out.
-class PixelBlock {
-public:
-    explicit PixelBlock(HGLOBAL block) : m_block(block) {}
-    ~PixelBlock()
-    {
-        if (m_block) GlobalFree(m_block);
-    }
-    PixelBlock(const PixelBlock&) = delete;
-    PixelBlock& operator=(const PixelBlock&) = delete;
-    HGLOBAL get() const { return m_block; }
-
-private:
-    HGLOBAL m_block;
-};
 
 // Reads of the application's port, for the wire reader.
 pushwire::ReadBytes PortReader(CSerComm& port)
@@ -150,7 +124,7 @@ BOOL CCaptureApp::ReceiveRawImagePush(int type)
     int width = 0, height = 0;
     // The receiver bounds the size (1..4096 a side) before it allocates, and
     // gives nothing for a picture that did not come whole.
-    PixelBlock block(device ? device->ReceiveImage(header.Text, type, &width, &height, progress) : nullptr);
+    GlobalBlock block(device ? device->ReceiveImage(header.Text, type, &width, &height, progress) : nullptr);
     const BYTE* pixels = block.get() ? static_cast<const BYTE*>(GlobalLock(block.get())) : nullptr;
     if (!pixels) {
         ShowStatusText(kRawCutShort);

@@ -66,6 +66,30 @@ bool PackBits(const HSTRING* pixels, int width, int height, int threshold, bool 
     return true;
 }
 
+uint64_t ExpandRuns(const unsigned char* runs, uint32_t count, uint64_t pixels, unsigned char white,
+                    unsigned char black, unsigned char* out, uint64_t room,
+                    const std::function<void(uint32_t)>& eachRun)
+{
+    uint32_t i = 0;
+    unsigned char colour = white;
+    uint64_t made = 0;
+    // A first byte of 1 is the marker of a black first run, no run itself.
+    if (count > 0 && runs[0] == 1) {
+        if (eachRun) eachRun(0);
+        colour = black;
+        i = 1;
+    }
+    for (; i < count && made < pixels; ++i) {
+        if (eachRun) eachRun(i);
+        const unsigned char b = runs[i];
+        const unsigned run = b == 0 ? 255 : b;
+        if (made < room) std::memset(out + made, colour, size_t(std::min<uint64_t>(run, room - made)));
+        made += run;
+        if (b != 0) colour = colour == white ? black : white;
+    }
+    return made;
+}
+
 }  // namespace imgcodec
 
 namespace {
@@ -115,23 +139,9 @@ bool DecodeRunLength(const unsigned char* data, uint32_t length, uint32_t total,
 {
     // A run that passes the end is still written whole (at most 255 bytes past
     // total, which Reserve allowed for); the image then fails its size check.
-    uint32_t i = 0;
-    unsigned char colour = kWhite;
-    if (length > 0 && data[0] == 1) {
-        colour = kBlack;
-        i = 1;
-    }
-    unsigned char* pixel = out->Buffer;
-    uint32_t written = 0;
-    for (; i < length && written < total; ++i) {
-        const unsigned char b = data[i];
-        const unsigned run = b == 0 ? 255 : b;
-        for (unsigned k = 0; k < run; ++k)
-            pixel[written + k] = colour;
-        written += run;
-        if (b != 0) colour = colour == kWhite ? kBlack : kWhite;
-    }
-    out->Length = written;
+    const uint64_t written =
+        imgcodec::ExpandRuns(data, length, total, kWhite, kBlack, out->Buffer, uint64_t(total) + 255);
+    out->Length = uint32_t(written);
     out->Buffer[written] = 0;
     return written == total;
 }

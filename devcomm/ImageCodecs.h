@@ -14,6 +14,7 @@
 // byte b is b pixels after which the colour changes.
 
 #include <cstdint>
+#include <functional>
 
 #include "strings/HBitString.h"
 #include "strings/HString.h"
@@ -36,6 +37,14 @@ bool UnpackBits(const unsigned char* data, uint32_t length, uint32_t start, int 
 // Packs each pixel into a bit, 1 when (pixel >= threshold) equals oneAtOrAbove,
 // each row padded with 0 bits to a whole byte.
 bool PackBits(const HSTRING* pixels, int width, int height, int threshold, bool oneAtOrAbove, HSTRING* out);
+
+// Expands run bytes (the run-length rule above) into pixels of white and black
+// until pixels of them are made, writing no more than room; how many the runs
+// made, the last run counted whole. eachRun, when given, hears the index of
+// each run before it is written.
+uint64_t ExpandRuns(const unsigned char* runs, uint32_t count, uint64_t pixels, unsigned char white,
+                    unsigned char black, unsigned char* out, uint64_t room,
+                    const std::function<void(uint32_t)>& eachRun = {});
 
 }  // namespace imgcodec
 

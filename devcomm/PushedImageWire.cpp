@@ -80,6 +80,60 @@ HeaderRead ReadHeader(const ReadBytes& read, PUSHED_HEADER* header)
     return ParseHeader(text, header);
 }
 
+CodedRead ReadCodedPixels(const CODED_LINE& line, CodedEnd end, int depth, uint64_t pixels, unsigned char* out,
+                          size_t room, size_t* held, const CodedGroupTaken& taken)
+{
+    *held = 0;
+    // The next byte as the end rule waits for it; false when it did not come.
+    auto await = [&](unsigned char* byte) {
+        while (true) {
+            const int got = line.ReadByte(byte, CodedByteWaitMs);
+            if (got > 0) {
+                if (end == CodedEnd::AfterTwoSilentSeconds) line.RestartClock();
+                return true;
+            }
+            if (end == CodedEnd::AfterOneSilentRead || got < 0 || line.ElapsedMs() >= CodedSilenceMs) return false;
+        }
+    };
+    // One more byte of a group, kept.
+    auto further = [&]() {
+        unsigned char byte;
+        if (*held >= room || !await(&byte)) return false;
+        out[(*held)++] = byte;
+        return true;
+    };
+    line.RestartClock();
+    uint64_t counted = 0;
+    while (true) {
+        if (end == CodedEnd::AfterOneSilentRead) line.RestartClock();
+        if (*held >= room) return CodedRead::Cut;
+        unsigned char first;
+        if (!await(&first)) return CodedRead::Silent;
+        bool whole = true;
+        if (depth == 8) {
+            out[(*held)++] = first;
+            if ((first >> 4) == 8) {
+                whole = further();
+                if (whole && (out[*held - 1] & 0x0F) == 8) whole = further();
+            } else if ((first & 0x0F) == 8) {
+                whole = further();
+            }
+            counted += 2;
+        } else if (depth == 1) {
+            out[(*held)++] = first;
+            counted += first ? first : 255;
+        } else {
+            for (int bit = 7; bit >= 0 && *held < room; --bit)
+                out[(*held)++] = (first >> bit) & 1;
+            counted += 8;
+        }
+        if (!whole) return CodedRead::Cut;
+        if (taken && !taken(*held, counted)) return CodedRead::Stopped;
+        if (counted >= pixels) return CodedRead::Whole;
+        if (end == CodedEnd::AfterOneSilentRead && line.ElapsedMs() >= CodedByteWaitMs) return CodedRead::Silent;
+    }
+}
+
 JpegEnd ReadJpegStream(const ReadBytes& read, const PUSHED_JPEG_READING& reading, const JpegChunkTaken& taken,
                        HSTRING* data, bool* tooLong)
 {

@@ -5,7 +5,8 @@
 //
 //   raw image:  28 characters in one read: width and height (four digits
 //               each), left, top, right, bottom and step (four characters
-//               each); then the pixels, which each reader takes its own way.
+//               each); then the pixels: the coded ones are read here, with
+//               each receiver's rule for a picture that stops coming.
 //   JPEG:       the file after its FF D8 FF E0, then a trailer holding
 //               "IMGSHP"; read in chunks up to the chunk that holds it.
 //
@@ -15,6 +16,8 @@
 //   pushwire::PUSHED_HEADER header;
 //   if (pushwire::ReadHeader(read, &header) == pushwire::HeaderRead::Whole) ...
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 
 #include "devcomm/ImageWireHeader.h"
@@ -53,6 +56,54 @@ enum class HeaderRead {
 HeaderRead ParseHeader(const unsigned char* text, PUSHED_HEADER* header);
 // One read of the 28 characters, waiting HeaderReadMs, then ParseHeader.
 HeaderRead ReadHeader(const ReadBytes& read, PUSHED_HEADER* header);
+
+// --- The coded raw image's pixels -----------------------------------------------
+
+// Each of the two receivers of a coded raw image ends one that stops coming by
+// its own rule, and keeps it:
+enum class CodedEnd {
+    // The command handler's (HDEVICE_COMMAND_HANDLER::ReceivePushedImage): every
+    // byte, a group's further ones too, is awaited in reads of CodedByteWaitMs
+    // until the line has been silent for 2 s.
+    AfterTwoSilentSeconds,
+    // The device object's, for the application (CImageDevice::ReceiveImage): one
+    // read of CodedByteWaitMs without its byte ends the picture, and so does a
+    // group that took that long.
+    AfterOneSilentRead,
+};
+
+inline constexpr unsigned CodedByteWaitMs = 500;
+inline constexpr unsigned CodedSilenceMs = 2000;
+
+// The line as the coded reader sees it, with the receiver's own clock.
+struct CODED_LINE {
+    // One byte, waiting up to timeoutMs: 1 when it came, 0 when none did, -1
+    // when the line failed (no more will come).
+    std::function<int(unsigned char* byte, unsigned timeoutMs)> ReadByte;
+    std::function<void()> RestartClock;
+    std::function<unsigned long long()> ElapsedMs;  // since RestartClock
+};
+
+enum class CodedRead {
+    Whole,    // the pixels expected were counted
+    Silent,   // the bytes stopped coming before that
+    Cut,      // a group's further byte did not come, or the room ran out
+    Stopped,  // the caller's hook said stop
+};
+
+// Called after each whole group with the bytes held and the pixels counted so
+// far; false stops the picture.
+using CodedGroupTaken = std::function<bool(size_t held, uint64_t pixels)>;
+
+// Reads groups until pixels are counted. depth 8: nibble-delta groups of two
+// pixels, a byte whose high nibble is 8 followed by one more, and by a third
+// when that one's low nibble is 8; a first byte whose low nibble alone is 8 by
+// one more; the bytes kept as they came. depth 1: run bytes, kept, each its
+// value in pixels (0 counting 255). depth 0: each byte expanded to eight bytes
+// 0 or 1, most significant bit first. No more than room bytes are written to
+// out; *held says how many were.
+CodedRead ReadCodedPixels(const CODED_LINE& line, CodedEnd end, int depth, uint64_t pixels, unsigned char* out,
+                          size_t room, size_t* held, const CodedGroupTaken& taken);
 
 // --- The JPEG stream ------------------------------------------------------------
 

@@ -27,10 +27,6 @@ constexpr unsigned JpegProgressStep = 10000;
 
 constexpr const char* Received = "Image successfully received";
 
-// Bytes that follow a nibble-delta byte to make up its two pixels: an escape
-// code 8 takes the two codes after it.
-unsigned GroupBytesAfterFirst(unsigned char first) { return (first >> 4) == 8 || (first & 0x0F) == 8 ? 1 : 0; }
-
 }  // namespace
 
 bool HDEVICE_COMMAND_HANDLER::ReadPushed(HSTRING* into, unsigned count, unsigned timeoutMs)
@@ -103,66 +99,37 @@ bool HDEVICE_COMMAND_HANDLER::ReceivePushedImage(int depth, bool coded)
     } else {
         image.F = imageship::Coded;
         image.D = depth;
-        LinkInterface->ZeroElapsedTime();
         HSTRING one(4, true);
-        bool failed = false;
-        // Waits for the next byte while the device is not silent too long.
-        auto next = [&]() {
-            while (true) {
-                const bool linked = ReadPushed(&one, 1, ChunkReadMs);
-                if (one.Length == 1) {
-                    LinkInterface->ZeroElapsedTime();
-                    return true;
-                }
-                if (!linked || LinkInterface->ElapsedTime() >= SilenceSeconds) return false;
-            }
+        const pushwire::CODED_LINE line{
+            .ReadByte =
+                [this, &one](unsigned char* byte, unsigned timeoutMs) {
+                    const bool linked = ReadPushed(&one, 1, timeoutMs);
+                    if (one.Length == 1) *byte = one.Buffer[0];
+                    return one.Length == 1 ? 1 : linked ? 0 : -1;
+                },
+            .RestartClock = [this] { LinkInterface->ZeroElapsedTime(); },
+            .ElapsedMs = [this] { return 1000ull * LinkInterface->ElapsedTime(); },
         };
-        uint64_t pixels = 0;
-        unsigned sinceReport = 0;
-        while (pixels < expected && !failed) {
-            const bool linked = ReadPushed(&one, 1, ChunkReadMs);
-            if (one.Length == 0) {
-                if (!linked || LinkInterface->ElapsedTime() >= SilenceSeconds) break;
-                continue;
-            }
-            LinkInterface->ZeroElapsedTime();
-            const unsigned char first = one.Buffer[0];
-            const unsigned before = bytes.Length;
-            if (depth == 8) {
-                bytes.AppendChar(first);
-                if (GroupBytesAfterFirst(first) > 0) {
-                    if (!next()) {
-                        failed = true;
-                    } else {
-                        const unsigned char second = one.Buffer[0];
-                        bytes.AppendChar(second);
-                        if ((first >> 4) == 8 && (second & 0x0F) == 8) {
-                            if (next())
-                                bytes.AppendChar(one.Buffer[0]);
-                            else
-                                failed = true;
-                        }
-                    }
-                }
-                pixels += 2;
-            } else if (depth == 1) {
-                bytes.AppendChar(first);
-                pixels += first ? first : 255;
-            } else {
-                for (int bit = 7; bit >= 0; --bit)
-                    bytes.AppendChar((first >> bit) & 1);
-                pixels += 8;
-            }
-            sinceReport += bytes.Length - before;
-            if (sinceReport > CodedReport) {
-                if (StatusInterface && !StatusInterface->MayContinue(sinceReport, expected)) failed = true;
-                sinceReport = 0;
-            }
-        }
+        size_t reported = 0;
+        auto taken = [&](size_t held, uint64_t) {
+            if (held - reported <= CodedReport) return true;
+            const unsigned news = unsigned(held - reported);
+            reported = held;
+            return !StatusInterface || StatusInterface->MayContinue(news, expected);
+        };
+        // Each group takes at most three bytes for its two pixels, packed bits
+        // eight for eight: the room is never what ends the picture.
+        bytes.Reallocate(3 * (expected / 2 + 1) + 8, false);
+        const size_t room = bytes.MaximumSize();
+        size_t held = 0;
+        const pushwire::CodedRead read = pushwire::ReadCodedPixels(line, pushwire::CodedEnd::AfterTwoSilentSeconds,
+                                                                   depth, expected, bytes.Buffer, room, &held, taken);
+        bytes.Length = unsigned(held);
+        bytes.Buffer[held] = 0;
         if (StatusInterface) StatusInterface->SetProgressLevel(int(expected));
         // A coded image that ended early is decoded all the same: the decoder
         // decides whether what came is the whole picture.
-        complete = !failed;
+        complete = read == pushwire::CodedRead::Whole || read == pushwire::CodedRead::Silent;
     }
     if (stopped) return true;
 

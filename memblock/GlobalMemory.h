@@ -47,3 +47,22 @@ inline HGLOBAL GlobalFree(HGLOBAL block)
     std::free(block);
     return nullptr;
 }
+
+// A block's owner: frees it, locked or not, on every way out unless released.
+class GlobalBlock {
+public:
+    explicit GlobalBlock(HGLOBAL block) : m_block(block) {}
+    ~GlobalBlock() { GlobalFree(m_block); }
+    GlobalBlock(const GlobalBlock&) = delete;
+    GlobalBlock& operator=(const GlobalBlock&) = delete;
+    HGLOBAL get() const { return m_block; }
+    HGLOBAL Release()
+    {
+        HGLOBAL block = m_block;
+        m_block = nullptr;
+        return block;
+    }
+
+private:
+    HGLOBAL m_block;
+};

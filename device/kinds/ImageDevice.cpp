@@ -1,19 +1,20 @@
 #include "device/kinds/ImageDevice.h"
 
-#include <QThread>
-
 #include <algorithm>
 #include <chrono>
-#include <utility>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <new>
 #include <vector>
 
 #include "devcomm/DeviceCommandHandler.h"
+#include "devcomm/ImageCodecs.h"
+#include "devcomm/PushedImageWire.h"
 #include "devcomm/WireConstants.h"
 #include "device/port/DeviceClock.h"
 #include "device/port/SerComm.h"
+#include "framework/gui/TimeCriticalScope.h"
 #include "imaging/Dib.h"
 #include "imaging/Tdx.h"
 #include "services/MessagePump.h"
@@ -48,29 +49,6 @@ CString HeaderField(int value)
 }
 
 int CeilDiv(int a, int b) { return (a + b - 1) / b; }
-
-// The time-critical priority of the receive loop, undone on every exit.
-class TimeCriticalThread {
-public:
-    TimeCriticalThread() { QThread::currentThread()->setPriority(QThread::TimeCriticalPriority); }
-    ~TimeCriticalThread() { QThread::currentThread()->setPriority(QThread::NormalPriority); }
-};
-
-// A zero-filled block, locked, freed unless released.
-struct LockedBlock {
-    explicit LockedBlock(size_t size) : handle(GlobalAlloc(size)), data(static_cast<BYTE*>(GlobalLock(handle))) {}
-    ~LockedBlock()
-    {
-        if (handle) GlobalFree(handle);
-    }
-    HGLOBAL Release()
-    {
-        GlobalUnlock(handle);
-        return std::exchange(handle, nullptr);
-    }
-    HGLOBAL handle;
-    BYTE* data;
-};
 
 }  // namespace
 
@@ -143,8 +121,10 @@ HGLOBAL CImageDevice::ReceiveImage(const char* sizeText, int mode, int* width, i
         return nullptr;
     const unsigned pixels = unsigned(w) * unsigned(h);
     const size_t room = size_t(1.5 * pixels);
-    LockedBlock received(room), work(room);
-    if (!received.data || !work.data) return nullptr;
+    GlobalBlock received(GlobalAlloc(room)), work(GlobalAlloc(room));
+    BYTE* const data = static_cast<BYTE*>(GlobalLock(received.get()));
+    BYTE* const workData = static_cast<BYTE*>(GlobalLock(work.get()));
+    if (!data || !workData) return nullptr;
 
     std::unique_ptr<CProgressDlg> progress;
     if (showProgress) {
@@ -153,69 +133,51 @@ HGLOBAL CImageDevice::ReceiveImage(const char* sizeText, int mode, int* width, i
         progress->SetCapture();
     }
     size_t at = 0;
-    unsigned counted = 0;
-    bool whole = true;
+    pushwire::CodedRead read;
     {
-        TimeCriticalThread priority;
+        TimeCriticalScope priority;
         const auto begun = DeviceClock().Now();
         const auto deadline = begun + std::chrono::milliseconds(ReceiveDeadlineMs(room, m_pSerComm->GetBaudRate()));
         auto pumped = begun;
-        // One more byte of a group, or false when none came in time or there is no room.
-        auto next = [&]() {
-            BYTE b;
-            if (at >= room || m_pSerComm->Read(&b, 1, kReceiveByteMs) != 1) return false;
-            received.data[at++] = b;
-            return true;
+        auto start = begun;
+        const pushwire::CODED_LINE line{
+            .ReadByte = [this](unsigned char* byte,
+                               unsigned timeoutMs) { return m_pSerComm->Read(byte, 1, timeoutMs) == 1 ? 1 : 0; },
+            .RestartClock = [&start] { start = DeviceClock().Now(); },
+            .ElapsedMs = [&start] { return static_cast<unsigned long long>(DeviceClock().ElapsedMs(start)); },
         };
-        for (;;) {
-            const auto start = DeviceClock().Now();
-            BYTE b;
-            if (at >= room || m_pSerComm->Read(&b, 1, kReceiveByteMs) != 1) break;
-            if (mode == 8) {
-                received.data[at++] = b;
-                // Two pixels a group: an escape's value runs into the next byte.
-                if ((b >> 4) == 8) {
-                    whole = next();
-                    if (whole && (received.data[at - 1] & 0xF) == 8) whole = next();
-                } else if ((b & 0xF) == 8) {
-                    whole = next();
-                }
-                counted += 2;
-            } else if (mode == 1) {
-                received.data[at++] = b;
-                counted += b ? b : 255;
-            } else {
-                for (int bit = 7; bit >= 0 && at < room; --bit)
-                    received.data[at++] = (b >> bit) & 1;
-                counted += 8;
-            }
-            if (progress) progress->m_Gauge.SetPos(int(std::min(counted, pixels)), TRUE);
+        auto taken = [&](size_t, uint64_t counted) {
+            if (progress) progress->m_Gauge.SetPos(int(std::min<uint64_t>(counted, pixels)), TRUE);
+            if (counted >= pixels) return true;
             const auto now = DeviceClock().Now();
-            if (!whole || counted >= pixels || now - start >= std::chrono::milliseconds(kReceiveByteMs) ||
-                now >= deadline)
-                break;
+            if (now >= deadline) return false;
             if (now - pumped >= kPumpEvery) {
                 pumped = now;
                 PumpPendingMessages();
-                if (g_bEscapeAbort) break;
+                if (g_bEscapeAbort) return false;
             }
-        }
+            return true;
+        };
+        read = pushwire::ReadCodedPixels(line, pushwire::CodedEnd::AfterOneSilentRead, mode, pixels, data, room, &at,
+                                         taken);
         if (progress) {
             progress->m_Gauge.SetPos(int(pixels), TRUE);
             progress->ShowWindow(FALSE);
         }
     }
     // A picture that did not come whole is none: zeros would pass for pixels.
-    const bool complete = whole && counted >= pixels;
+    const bool complete = read == pushwire::CodedRead::Whole;
     if (complete && mode == 1) {
-        DecompactRunLengths(work.data, received.data, unsigned(at), unsigned(room), showProgress);
-        std::memcpy(received.data, work.data, room);
+        DecompactRunLengths(workData, data, unsigned(at), unsigned(room), showProgress);
+        std::memcpy(data, workData, room);
     }
     if (progress) progress->ReleaseCapture();
     // The image came by request; a capture waiting for a pushed one would take
     // the next bytes for its own.
     if (auto* handler = GetCommandHandler()) handler->DisarmCapture();
-    return complete ? received.Release() : nullptr;
+    if (!complete) return nullptr;
+    GlobalUnlock(received.get());
+    return received.Release();
 }
 
 void CImageDevice::DecompactRunLengths(BYTE* out, const BYTE* runs, unsigned count, unsigned size, BOOL showProgress)
@@ -225,25 +187,9 @@ void CImageDevice::DecompactRunLengths(BYTE* out, const BYTE* runs, unsigned cou
         progress = std::make_unique<CProgressDlg>("Decompacting image...", TRUE, nullptr);
         progress->m_Gauge.SetRange(0, int(count) - 1, TRUE);
     }
-    BYTE value = 1;
-    unsigned at = 0;
-    auto put = [&](unsigned n) {
-        const unsigned k = std::min(n, size - at);
-        std::memset(out + at, value, k);
-        at += k;
-    };
-    for (unsigned i = 0; i < count && at < size; ++i) {
-        if (progress) progress->m_Gauge.SetPos(int(i), TRUE);
-        const BYTE run = runs[i];
-        if (run == 0) {
-            put(255);
-        } else if (i == 0 && run == 1) {
-            value = 0;  // the image starts with a 0 pixel
-        } else {
-            put(run);
-            value ^= 1;
-        }
-    }
+    std::function<void(uint32_t)> eachRun;
+    if (progress) eachRun = [&](uint32_t run) { progress->m_Gauge.SetPos(int(run), TRUE); };
+    imgcodec::ExpandRuns(runs, count, size, 1, 0, out, size, eachRun);
 }
 
 bool CImageDevice::IsImageActivity() const

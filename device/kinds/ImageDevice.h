@@ -27,7 +27,6 @@ public:
     // Each side of a received image lies in 1..4096; a size text outside that
     // receives nothing.
     static constexpr int kMaxReceiveSide = 4096;
-    static constexpr unsigned kReceiveByteMs = 500;
 
     CImageDevice();
     // The application's device object: its command handler reports to these.

@@ -95,6 +95,173 @@ TEST(PushedHeader, TheHeaderComesInOneReadOf200Ms)
     }
 }
 
+// The coded pixels as both receivers read them: the group rule and the
+// expansion are one; only the end of a picture that stops coming is each
+// receiver's own.
+TEST(PushedCoded, BothReceiversReadOneGroupRuleEachToItsOwnEnd)
+{
+    using pushwire::CodedEnd;
+    using pushwire::CodedRead;
+    struct Arrival {
+        std::string bytes;
+        unsigned atMs;
+    };
+    struct Outcome {
+        CodedRead read;
+        std::string held;
+        unsigned endMs;  // the virtual time when the reader gave up or finished
+    };
+    struct Case {
+        const char* name;
+        int depth;
+        uint64_t pixels;
+        std::vector<Arrival> arrivals;
+        Outcome handler, device;  // AfterTwoSilentSeconds, AfterOneSilentRead
+        size_t room = 64;
+    };
+    const Case cases[] = {
+        {"a byte alone, then an escape and one more",
+         8,
+         4,
+         {{"\x11\x8A\x31", 0}},
+         {CodedRead::Whole, "\x11\x8A\x31", 0},
+         {CodedRead::Whole, "\x11\x8A\x31", 0}},
+        {"an escape whose second byte ends in 8 takes a third",
+         8,
+         2,
+         {{"\x8A\x38\x05", 0}},
+         {CodedRead::Whole, "\x8A\x38\x05", 0},
+         {CodedRead::Whole, "\x8A\x38\x05", 0}},
+        {"a low nibble of 8 takes one more",
+         8,
+         4,
+         {{"\x18\x22\x33", 0}},
+         {CodedRead::Whole, "\x18\x22\x33", 0},
+         {CodedRead::Whole, "\x18\x22\x33", 0}},
+        {"a group's second byte 700 ms late",
+         8,
+         2,
+         {{"\x8A", 0}, {"\x31", 700}},
+         {CodedRead::Whole, "\x8A\x31", 700},
+         {CodedRead::Cut, "\x8A", 500}},
+        {"a group's second byte never comes",
+         8,
+         2,
+         {{"\x8A", 0}},
+         {CodedRead::Cut, "\x8A", 2000},
+         {CodedRead::Cut, "\x8A", 500}},
+        {"the next group 700 ms late",
+         8,
+         4,
+         {{"\x11", 0}, {"\x22", 700}},
+         {CodedRead::Whole, "\x11\x22", 700},
+         {CodedRead::Silent, "\x11", 500}},
+        {"a group that took 800 ms",
+         8,
+         4,
+         {{"\x8A", 0}, {"\x38", 400}, {"\x05", 800}, {"\x11", 900}},
+         {CodedRead::Whole, std::string("\x8A\x38\x05\x11"), 900},
+         {CodedRead::Silent, "\x8A\x38\x05", 800}},
+        {"the picture stops short",
+         8,
+         6,
+         {{"\x11\x22", 0}},
+         {CodedRead::Silent, "\x11\x22", 2000},
+         {CodedRead::Silent, "\x11\x22", 500}},
+        {"run bytes count their value, 0 as 255",
+         1,
+         260,
+         {{std::string("\x00\x05", 2), 0}},
+         {CodedRead::Whole, std::string("\x00\x05", 2), 0},
+         {CodedRead::Whole, std::string("\x00\x05", 2), 0}},
+        {"packed bits expand to a byte a pixel",
+         0,
+         16,
+         {{"\xA0\x01", 0}},
+         {CodedRead::Whole, std::string("\x01\x00\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x01", 16), 0},
+         {CodedRead::Whole, std::string("\x01\x00\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x01", 16), 0}},
+        {"no room for a group's second byte",
+         8,
+         4,
+         {{"\x11\x8A\x31", 0}},
+         {CodedRead::Cut, "\x11\x8A", 0},
+         {CodedRead::Cut, "\x11\x8A", 0},
+         2},
+    };
+    for (const Case& c : cases) {
+        for (const CodedEnd end : {CodedEnd::AfterTwoSilentSeconds, CodedEnd::AfterOneSilentRead}) {
+            const Outcome& want = end == CodedEnd::AfterTwoSilentSeconds ? c.handler : c.device;
+            SCOPED_TRACE(std::string(c.name) + (end == CodedEnd::AfterTwoSilentSeconds ? ", handler" : ", device"));
+            TestLink link;
+            for (const Arrival& a : c.arrivals)
+                link.Feed(a.bytes, a.atMs);
+            uint64_t restarted = 0;
+            const pushwire::CODED_LINE line{
+                .ReadByte =
+                    [&](unsigned char* byte, unsigned timeoutMs) {
+                        HSTRING one(4, true);
+                        link.Read(&one, 1, timeoutMs);
+                        if (one.Length == 1) *byte = one.Buffer[0];
+                        return int(one.Length);
+                    },
+                .RestartClock = [&] { restarted = link.NowMs(); },
+                .ElapsedMs = [&] { return link.NowMs() - restarted; },
+            };
+            std::vector<unsigned char> out(c.room, 0xEE);
+            size_t held = 0;
+            std::vector<uint64_t> counts;
+            const CodedRead read = pushwire::ReadCodedPixels(line, end, c.depth, c.pixels, out.data(), out.size(),
+                                                             &held, [&](size_t, uint64_t counted) {
+                                                                 counts.push_back(counted);
+                                                                 return true;
+                                                             });
+            EXPECT_EQ(read, want.read);
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.data()), held), want.held);
+            EXPECT_EQ(link.NowMs(), want.endMs);
+            if (read == CodedRead::Whole) {
+                EXPECT_GE(counts.back(), c.pixels);
+            }
+        }
+    }
+}
+
+// The caller's hook stops a picture; a line that fails ends it at once.
+TEST(PushedCoded, AStopOrAFailedLineEndsThePicture)
+{
+    unsigned reads = 0;
+    const pushwire::CODED_LINE failing{
+        .ReadByte =
+            [&](unsigned char* byte, unsigned) {
+                *byte = 0x11;
+                return ++reads == 1 ? 1 : -1;
+            },
+        .RestartClock = [] {},
+        .ElapsedMs = [] { return 0ull; },
+    };
+    unsigned char out[8];
+    size_t held = 0;
+    EXPECT_EQ(
+        pushwire::ReadCodedPixels(failing, pushwire::CodedEnd::AfterTwoSilentSeconds, 8, 4, out, sizeof out, &held, {}),
+        pushwire::CodedRead::Silent);
+    EXPECT_EQ(reads, 2u);
+
+    reads = 0;
+    unsigned calls = 0;
+    const pushwire::CODED_LINE steady{
+        .ReadByte =
+            [&](unsigned char* byte, unsigned) {
+                *byte = 0x11;
+                return 1;
+            },
+        .RestartClock = [] {},
+        .ElapsedMs = [] { return 0ull; },
+    };
+    EXPECT_EQ(pushwire::ReadCodedPixels(steady, pushwire::CodedEnd::AfterOneSilentRead, 8, 100, out, sizeof out, &held,
+                                        [&](size_t, uint64_t) { return ++calls < 3; }),
+              pushwire::CodedRead::Stopped);
+    EXPECT_EQ(held, 3u);
+}
+
 std::string Jpeg(int width, int height)
 {
     std::string pixels;
