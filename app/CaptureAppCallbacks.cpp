@@ -89,7 +89,7 @@ void CCaptureApp::ImageReceived(int* /*status*/, std::span<char> /*text*/, HTAG_
     }
     const int width = image.OutputWidth, height = image.OutputHeight;
     // A coded grey image is kept as a TDX file.
-    if (format == imageship::Coded && !HIMAGE::EncodeTdxData(&kept, &image.Pixels, width, height)) {
+    if (format == wire::image_ship::Coded && !HIMAGE::EncodeTdxData(&kept, &image.Pixels, width, height)) {
         AfxMessageBox(kCorruptImage, MB_OK | MB_ICONSTOP);
         return;
     }

@@ -18,6 +18,7 @@
 #include "device/object/Device.h"
 #include "framework/qt/DocTemplate.h"
 #include "framework/gui/WaitCursor.h"
+#include "framework/ScopedValue.h"
 
 namespace {
 
@@ -33,6 +34,8 @@ class PortInput final : public CInputParserHost {
 public:
     // Each read waits up to waitMs for its byte.
     explicit PortInput(CCaptureApp& app, unsigned waitMs = 0) : m_app(app), m_waitMs(waitMs) {}
+    // The parse is done with the port: its monitor watches it again.
+    ~PortInput() override { m_app.m_serComm.ResumeMonitor(); }
 
     bool ReadInputByte(BYTE& b) override
     {
@@ -83,22 +86,6 @@ private:
     size_t m_taken = 0;
 };
 
-// Re-arms the monitor and clears the busy flag on every way out of a parse.
-class ParseScope {
-public:
-    explicit ParseScope(CCaptureApp& app) : m_app(app) { m_app.m_bParsingInput = TRUE; }
-    ~ParseScope()
-    {
-        m_app.m_serComm.ResumeMonitor();
-        m_app.m_bParsingInput = FALSE;
-    }
-    ParseScope(const ParseScope&) = delete;
-    ParseScope& operator=(const ParseScope&) = delete;
-
-private:
-    CCaptureApp& m_app;
-};
-
 }  // namespace
 
 int CCaptureApp::ProcessSerialInput()
@@ -109,7 +96,7 @@ int CCaptureApp::ProcessSerialInput()
     // device object re-arms the monitor once its received-data lock is released.
     if (m_pDevice && (m_pDevice->ActivityCode != 0 || m_pDevice->IsBusy())) return 0;
 
-    ParseScope scope(*this);
+    const ScopedValue<BYTE> parsing(m_bParsingInput, TRUE);
     PortInput input(*this);
     const int length = ParseWaitingInput(g_SerialInputRecogniser, input);
     PumpPendingMessages();
@@ -120,7 +107,7 @@ void CCaptureApp::ParseInputUntilQuiet(unsigned quietMs)
 {
     if (!m_serComm.IsOpen() || m_bParsingInput) return;
     if (m_pDevice && (m_pDevice->ActivityCode != 0 || m_pDevice->IsBusy())) return;
-    ParseScope scope(*this);
+    const ScopedValue<BYTE> parsing(m_bParsingInput, TRUE);
     PortInput input(*this, quietMs);
     const auto start = std::chrono::steady_clock::now();
     // A piece ends at the echo limit or at the quiet; only the quiet ends the wait.

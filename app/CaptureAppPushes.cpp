@@ -36,7 +36,7 @@ namespace {
 constexpr int kJpegGaugeEnd = 40;
 // The port caps every wait at this; the trailer is looked for in a chunk's last
 // bytes only, as it is sent.
-constexpr pushwire::PUSHED_JPEG_READING kJpegReading{
+constexpr push_wire::PUSHED_JPEG_READING kJpegReading{
     .ChunkWaitMs = 600, .TrailerWindow = 15, .TrailerAnyCase = false, .MaximumLength = 8u << 20};
 
 constexpr const char* kRawCutShort = "The pushed image did not arrive whole; nothing is shown.";
@@ -45,7 +45,7 @@ constexpr const char* kJpegStopped = "The pushed JPEG image was stopped; nothing
 constexpr const char* kJpegTooLong = "The pushed JPEG image was too large; nothing is shown.";
 
 // Reads of the application's port, for the wire reader.
-pushwire::ReadBytes PortReader(CSerComm& port)
+push_wire::ReadBytes PortReader(CSerComm& port)
 {
     return [&port](unsigned char* into, unsigned count, unsigned timeoutMs) {
         return unsigned(port.Read(into, count, timeoutMs));
@@ -114,8 +114,8 @@ BOOL CCaptureApp::ReceiveRawImagePush(int type)
     g_bEscapeAbort = 0;
     if (type != 0 && type != 1 && type != 8) return FALSE;
 
-    pushwire::PUSHED_HEADER header;
-    if (pushwire::ReadHeader(PortReader(m_serComm), &header) != pushwire::HeaderRead::Whole) {
+    push_wire::PUSHED_HEADER header;
+    if (push_wire::ReadHeader(PortReader(m_serComm), &header) != push_wire::HeaderRead::Whole) {
         ShowStatusText(kRawCutShort);
         return TRUE;
     }
@@ -177,7 +177,7 @@ BOOL CCaptureApp::ReceiveJpegPush()
 {
     g_bEscapeAbort = 0;
     const BOOL progress = GetProfileInt(kSettings, "ShowGauge", 1) != 0;
-    HSTRING received(pushwire::JpegChunk * 4, true);
+    HSTRING received(push_wire::JpegChunk * 4, true);
 
     std::unique_ptr<CProgressDlg> gauge;
     if (progress) {
@@ -186,7 +186,7 @@ BOOL CCaptureApp::ReceiveJpegPush()
         gauge->SetCapture();
     }
     HDEVICE_COMMAND_HANDLER* handler = InputCommandHandler();
-    pushwire::PUSHED_JPEG_READING reading = kJpegReading;
+    push_wire::PUSHED_JPEG_READING reading = kJpegReading;
     if (handler) reading.MaximumLength = handler->MaximumPushedJpegLength;
     int position = 0;
     // A device that streams on without its trailer is stopped by the user.
@@ -197,13 +197,13 @@ BOOL CCaptureApp::ReceiveJpegPush()
         return !g_bEscapeAbort && !(gauge && gauge->m_bCancelled);
     };
     bool tooLong = false;
-    pushwire::JpegEnd end;
+    push_wire::JpegEnd end;
     {
         TimeCriticalScope priority;
         CWaitCursor wait;
-        end = pushwire::ReadJpegStream(PortReader(m_serComm), reading, taken, &received, &tooLong);
+        end = push_wire::ReadJpegStream(PortReader(m_serComm), reading, taken, &received, &tooLong);
     }
-    const bool stopped = end == pushwire::JpegEnd::Stopped;
+    const bool stopped = end == push_wire::JpegEnd::Stopped;
     if (gauge)
         while (position < kJpegGaugeEnd)
             gauge->m_Gauge.SetPos(++position, TRUE);
@@ -227,22 +227,22 @@ BOOL CCaptureApp::ReceiveJpegPush()
     // marker it is no picture.
     HSTRING pixels(received.Length, true);
     int width = 0, height = 0;
-    if (!pushwire::DecodeJpeg(received, &pixels, &width, &height)) {
-        if (!pushwire::HasEndOfImage(received)) ShowStatusText(kJpegCutShort);
+    if (!push_wire::DecodeJpeg(received, &pixels, &width, &height)) {
+        if (!push_wire::HasEndOfImage(received)) ShowStatusText(kJpegCutShort);
         AfxMessageBox(kCorruptJpeg, MB_OK | MB_ICONSTOP);
         return TRUE;
     }
 
     HIMAGE image(pixels.Buffer, width, height);
     HSTRING header(64, true), message(received.Length + 256, true);
-    if (!image.Encode(imageship::Jpeg) || !image.FormatWithPayload(&header, &message, true)) message.Copy("");
+    if (!image.Encode(wire::image_ship::Jpeg) || !image.FormatWithPayload(&header, &message, true)) message.Copy("");
 
     auto dib = std::make_unique<CDib>();
     if (!dib->CreateFromPixels(pixels.Buffer, width, height, FALSE, FALSE)) return TRUE;
     const bool preview = handler && handler->IsPreviewMode();
     CDibDoc* document = ReceivedImageDocument(false, ReuseImageWindow(preview), "JPG");
     if (!document) return TRUE;
-    document->SetRawImageData(received, TextBytes(DeviceFormatName(imageship::Jpeg)), message);
+    document->SetRawImageData(received, TextBytes(DeviceFormatName(wire::image_ship::Jpeg)), message);
     const bool fresh = !ShowsPicture(document);
     document->SetDib(dib.release());
     if (fresh) ZoomUpFreshPicture(document);

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "device/port/SerComm.h"
+#include "framework/ScopedValue.h"
 
 namespace {
 
@@ -40,22 +41,6 @@ std::string NodeOf(const std::string& path)
            std::to_string(st.st_ctim.tv_nsec);
 }
 
-// Keeps a handler from running inside itself: a failed re-open shows a modal
-// message box, whose loop would otherwise deliver the next events in the middle.
-class Guard {
-public:
-    explicit Guard(bool& flag) : m_flag(flag), m_entered(!flag) { m_flag = true; }
-    ~Guard()
-    {
-        if (m_entered) m_flag = false;
-    }
-    bool Entered() const { return m_entered; }
-
-private:
-    bool& m_flag;
-    bool m_entered;
-};
-
 }  // namespace
 
 CDeviceWatcher::CDeviceWatcher(CSerComm* port, QObject* parent) : QObject(parent), m_port(port)
@@ -84,8 +69,10 @@ void CDeviceWatcher::Watch(const std::string& folder)
 
 void CDeviceWatcher::FollowPort()
 {
-    Guard guard(m_handling);
-    if (!m_port || !guard.Entered()) return;
+    // A failed re-open shows a modal message box, whose loop would otherwise
+    // deliver the next events in the middle of this handler.
+    const ScopedValue handling(m_handling, true);
+    if (!m_port || handling.Saved()) return;
     const std::string device = PortDevice(*m_port);
     const std::string folder = FolderOf(device);
     if (!device.empty() && folder != kDeviceFolder) {
@@ -116,8 +103,8 @@ bool CDeviceWatcher::Report(const std::string& folder, const std::string& name, 
 
 int CDeviceWatcher::ProcessEvents()
 {
-    Guard guard(m_handling);
-    if (m_fd < 0 || !m_port || !guard.Entered()) return 0;
+    const ScopedValue handling(m_handling, true);
+    if (m_fd < 0 || !m_port || handling.Saved()) return 0;
     if (m_notifier) m_notifier->setEnabled(false);
     int reported = 0;
     bool any = false;

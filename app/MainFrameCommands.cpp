@@ -22,73 +22,73 @@
 
 using namespace orv::res;
 
-// One row per command the frame knows. A row without a handler whose command
-// is marked later belongs to a part of the program that brings the handler;
-// its item keeps its update rule but stays disabled until then.
+// How a command's item is enabled: by the framework's default, or by the
+// frame's own rule (CMainFrame::UpdateRule).
+enum class Enabling { Default, Rule };
+
+// One row per command the frame knows.
 struct CMainFrame::MessageMapEntry {
     UINT id;
     void (*handler)(CMainFrame&, UINT);
-    bool rule;   // the frame has an update rule
-    bool later;  // the handler comes with another part
+    Enabling enabling;
 };
 
 namespace {
 
 using Frame = CMainFrame;
-constexpr bool kRule = true, kNoRule = false, kLater = true, kHere = false;
 
 }  // namespace
 
 const CMainFrame::MessageMapEntry* CMainFrame::FindEntry(UINT id)
 {
     static const MessageMapEntry kMap[] = {
-        {ID_FILE_OPEN, [](Frame& f, UINT) { f.OnFileOpen(); }, kNoRule, kHere},
-        {ID_OPEN_COMM_PORT, [](Frame& f, UINT) { f.OnOpenCommPort(); }, kNoRule, kHere},
-        {ID_FILE_PREFERENCES, [](Frame& f, UINT) { f.OnPreferences(); }, kNoRule, kHere},
-        {ID_ADVANCED_PREFERENCES, [](Frame& f, UINT) { f.OnAdvancedPreferences(); }, kRule, kHere},
-        {ID_CLOSE_ALL_WINDOWS, [](Frame& f, UINT) { f.OnCloseAllWindows(); }, kNoRule, kHere},
-        {ID_PASTE_IMAGE, [](Frame& f, UINT) { f.OnPasteImage(); }, kRule, kHere},
-        {ID_STOP_READER, [](Frame& f, UINT) { f.OnStopReader(); }, kNoRule, kHere},
-        {ID_ALT_STOP_READER, [](Frame& f, UINT) { f.OnStopReader(); }, kNoRule, kHere},
-        {ID_SELECT_ALL, [](Frame& f, UINT) { f.OnSelectAll(); }, kRule, kHere},
-        {ID_AUTO_BAUD_DETECT, [](Frame& f, UINT) { f.OnAutoBaudDetect(); }, kNoRule, kHere},
+        {ID_FILE_OPEN, [](Frame& f, UINT) { f.OnFileOpen(); }, Enabling::Default},
+        {ID_OPEN_COMM_PORT, [](Frame& f, UINT) { f.OnOpenCommPort(); }, Enabling::Default},
+        {ID_FILE_PREFERENCES, [](Frame& f, UINT) { f.OnPreferences(); }, Enabling::Default},
+        {ID_ADVANCED_PREFERENCES, [](Frame& f, UINT) { f.OnAdvancedPreferences(); }, Enabling::Rule},
+        {ID_CLOSE_ALL_WINDOWS, [](Frame& f, UINT) { f.OnCloseAllWindows(); }, Enabling::Default},
+        {ID_PASTE_IMAGE, [](Frame& f, UINT) { f.OnPasteImage(); }, Enabling::Rule},
+        {ID_STOP_READER, [](Frame& f, UINT) { f.OnStopReader(); }, Enabling::Default},
+        {ID_ALT_STOP_READER, [](Frame& f, UINT) { f.OnStopReader(); }, Enabling::Default},
+        {ID_SELECT_ALL, [](Frame& f, UINT) { f.OnSelectAll(); }, Enabling::Rule},
+        {ID_AUTO_BAUD_DETECT, [](Frame& f, UINT) { f.OnAutoBaudDetect(); }, Enabling::Default},
         // The device commands (DeviceMenuCommands.cpp).
-        {ID_HOLD_POWER, [](Frame& f, UINT) { f.OnHoldPower(); }, kRule, kHere},
-        {ID_REMOVE_POWER_HOLD, [](Frame& f, UINT) { f.OnRemovePowerHold(); }, kRule, kHere},
-        {ID_SNAPSHOT, [](Frame& f, UINT) { f.OnSnapshot(); }, kRule, kHere},
-        {ID_FULL_RESOLUTION, [](Frame& f, UINT command) { f.OnResolution(command); }, kRule, kHere},
-        {ID_HALF_RESOLUTION, [](Frame& f, UINT command) { f.OnResolution(command); }, kRule, kHere},
-        {ID_QUARTER_RESOLUTION, [](Frame& f, UINT command) { f.OnResolution(command); }, kRule, kHere},
-        {ID_ENTIRE_IMAGE_REGION, [](Frame& f, UINT command) { f.OnImageRegion(command); }, kRule, kHere},
-        {ID_LARGE_CENTER_REGION, [](Frame& f, UINT command) { f.OnImageRegion(command); }, kRule, kHere},
-        {ID_GRAY_SCALE_IMAGE, [](Frame& f, UINT command) { f.OnBits(command); }, kRule, kHere},
-        {ID_BLACK_WHITE_IMAGE, [](Frame& f, UINT command) { f.OnBits(command); }, kRule, kHere},
-        {ID_USE_AIMER, [](Frame& f, UINT) { f.OnUseAimer(); }, kRule, kHere},
-        {ID_CANCEL_SNAPSHOT, [](Frame& f, UINT) { f.OnCancelSnapshot(); }, kRule, kHere},
-        {ID_PREVIEW_MODE, [](Frame& f, UINT) { f.OnPreviewMode(); }, kRule, kHere},
-        {ID_LOAD_FIRMWARE_ROM, [](Frame& f, UINT command) { f.OnLoadFirmware(command); }, kRule, kHere},
-        {ID_LOAD_FIRMWARE_RAM, [](Frame& f, UINT command) { f.OnLoadFirmware(command); }, kRule, kHere},
-        {ID_REPORT_FIRMWARE_REVISION, [](Frame& f, UINT) { f.OnReportFirmwareRevision(); }, kNoRule, kHere},
-        {ID_TRIGGER_ON, [](Frame& f, UINT command) { f.OnTrigger(command); }, kRule, kHere},
-        {ID_TRIGGER_OFF, [](Frame& f, UINT command) { f.OnTrigger(command); }, kRule, kHere},
-        {ID_SEND_IMAGE, [](Frame& f, UINT) { f.OnSendImage(); }, kRule, kHere},
-        {ID_DOWNLOAD_BOOT_CODE, [](Frame& f, UINT) { f.OnDownloadBootCode(); }, kRule, kHere},
-        {ID_FORCE_BOOT_MODE, [](Frame& f, UINT) { f.OnForceBootMode(); }, kRule, kHere},
-        {ID_CUSTOMER_DEFAULT, [](Frame& f, UINT) { f.OnCustomerDefault(); }, kRule, kHere},
-        {ID_WRITE_FLASH_IMAGE, [](Frame& f, UINT) { f.OnWriteFlashImage(); }, kRule, kHere},
-        {ID_READ_FLASH_IMAGE, [](Frame& f, UINT) { f.OnReadFlashImage(); }, kRule, kHere},
-        {ID_FRAME_BUFFER_0, [](Frame& f, UINT command) { f.OnFrameBuffer(command); }, kRule, kHere},
-        {ID_FRAME_BUFFER_1, [](Frame& f, UINT command) { f.OnFrameBuffer(command); }, kRule, kHere},
-        {ID_SETMASTER, [](Frame& f, UINT) { f.OnSetmaster(); }, kRule, kHere},
-        {ID_CODEWELL, [](Frame& f, UINT) { f.OnCodewell(); }, kRule, kHere},
-        {ID_DECODE_IMAGE, nullptr, kRule, kHere},  // handled by the image document
-        {ID_TABRINE_DEVELOPER, [](Frame& f, UINT command) { f.OnScriptDeveloper(command); }, kRule, kHere},
-        {ID_MAIN_SCRIPT_DEVELOPER, [](Frame& f, UINT command) { f.OnScriptDeveloper(command); }, kRule, kHere},
-        {ID_SCRIPT_WINDOW, nullptr, kRule, kHere},  // no window handles it
-        {ID_INDICATOR_PORT, nullptr, kRule, kHere},
-        {ID_INDICATOR_CURSOR, nullptr, kRule, kHere},
-        {ID_INDICATOR_ZOOM, nullptr, kRule, kHere},
-        {ID_INDICATOR_COLOR, nullptr, kRule, kHere},
+        {ID_HOLD_POWER, [](Frame& f, UINT) { f.OnHoldPower(); }, Enabling::Rule},
+        {ID_REMOVE_POWER_HOLD, [](Frame& f, UINT) { f.OnRemovePowerHold(); }, Enabling::Rule},
+        {ID_SNAPSHOT, [](Frame& f, UINT) { f.OnSnapshot(); }, Enabling::Rule},
+        {ID_FULL_RESOLUTION, [](Frame& f, UINT command) { f.OnResolution(command); }, Enabling::Rule},
+        {ID_HALF_RESOLUTION, [](Frame& f, UINT command) { f.OnResolution(command); }, Enabling::Rule},
+        {ID_QUARTER_RESOLUTION, [](Frame& f, UINT command) { f.OnResolution(command); }, Enabling::Rule},
+        {ID_ENTIRE_IMAGE_REGION, [](Frame& f, UINT command) { f.OnImageRegion(command); }, Enabling::Rule},
+        {ID_LARGE_CENTER_REGION, [](Frame& f, UINT command) { f.OnImageRegion(command); }, Enabling::Rule},
+        {ID_GRAY_SCALE_IMAGE, [](Frame& f, UINT command) { f.OnBits(command); }, Enabling::Rule},
+        {ID_BLACK_WHITE_IMAGE, [](Frame& f, UINT command) { f.OnBits(command); }, Enabling::Rule},
+        {ID_USE_AIMER, [](Frame& f, UINT) { f.OnUseAimer(); }, Enabling::Rule},
+        {ID_CANCEL_SNAPSHOT, [](Frame& f, UINT) { f.OnCancelSnapshot(); }, Enabling::Rule},
+        {ID_PREVIEW_MODE, [](Frame& f, UINT) { f.OnPreviewMode(); }, Enabling::Rule},
+        {ID_LOAD_FIRMWARE_ROM, [](Frame& f, UINT command) { f.OnLoadFirmware(command); }, Enabling::Rule},
+        {ID_LOAD_FIRMWARE_RAM, [](Frame& f, UINT command) { f.OnLoadFirmware(command); }, Enabling::Rule},
+        {ID_REPORT_FIRMWARE_REVISION, [](Frame& f, UINT) { f.OnReportFirmwareRevision(); }, Enabling::Default},
+        {ID_TRIGGER_ON, [](Frame& f, UINT command) { f.OnTrigger(command); }, Enabling::Rule},
+        {ID_TRIGGER_OFF, [](Frame& f, UINT command) { f.OnTrigger(command); }, Enabling::Rule},
+        {ID_SEND_IMAGE, [](Frame& f, UINT) { f.OnSendImage(); }, Enabling::Rule},
+        {ID_DOWNLOAD_BOOT_CODE, [](Frame& f, UINT) { f.OnDownloadBootCode(); }, Enabling::Rule},
+        {ID_FORCE_BOOT_MODE, [](Frame& f, UINT) { f.OnForceBootMode(); }, Enabling::Rule},
+        {ID_CUSTOMER_DEFAULT, [](Frame& f, UINT) { f.OnCustomerDefault(); }, Enabling::Rule},
+        {ID_WRITE_FLASH_IMAGE, [](Frame& f, UINT) { f.OnWriteFlashImage(); }, Enabling::Rule},
+        {ID_READ_FLASH_IMAGE, [](Frame& f, UINT) { f.OnReadFlashImage(); }, Enabling::Rule},
+        {ID_FRAME_BUFFER_0, [](Frame& f, UINT command) { f.OnFrameBuffer(command); }, Enabling::Rule},
+        {ID_FRAME_BUFFER_1, [](Frame& f, UINT command) { f.OnFrameBuffer(command); }, Enabling::Rule},
+        {ID_SETMASTER, [](Frame& f, UINT) { f.OnSetmaster(); }, Enabling::Rule},
+        {ID_CODEWELL, [](Frame& f, UINT) { f.OnCodewell(); }, Enabling::Rule},
+        {ID_DECODE_IMAGE, nullptr, Enabling::Rule},  // handled by the image document
+        {ID_TABRINE_DEVELOPER, [](Frame& f, UINT command) { f.OnScriptDeveloper(command); }, Enabling::Rule},
+        {ID_MAIN_SCRIPT_DEVELOPER, [](Frame& f, UINT command) { f.OnScriptDeveloper(command); }, Enabling::Rule},
+        {ID_SCRIPT_WINDOW, nullptr, Enabling::Rule},  // no window handles it
+        {ID_INDICATOR_PORT, nullptr, Enabling::Rule},
+        {ID_INDICATOR_CURSOR, nullptr, Enabling::Rule},
+        {ID_INDICATOR_ZOOM, nullptr, Enabling::Rule},
+        {ID_INDICATOR_COLOR, nullptr, Enabling::Rule},
     };
     for (const MessageMapEntry& entry : kMap)
         if (entry.id == id) return &entry;
@@ -114,13 +114,12 @@ bool CMainFrame::OnCmdMsg(UINT id)
 bool CMainFrame::OnUpdateCmdUI(CCmdUI* ui)
 {
     const MessageMapEntry* entry = FindEntry(ui->m_nID);
-    if (!entry || !entry->rule) return CMDIFrameWnd::OnUpdateCmdUI(ui);
+    if (!entry || entry->enabling != Enabling::Rule) return CMDIFrameWnd::OnUpdateCmdUI(ui);
     const MainFrameValues values = ReadValues();
     if (ui->m_pPane)
         UpdatePane(ui, values);
     else
         UpdateRule(ui, values);
-    if (entry->later) ui->Enable(false);
     return true;
 }
 

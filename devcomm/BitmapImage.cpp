@@ -34,7 +34,7 @@ bool EncodeBitmap(HBITSTRING* out, HSTRING* pixels, int width, int height, int d
 {
     if (width < 1 || height < 1 || uint64_t(width) * uint64_t(height) != pixels->Length || (depth != 8 && depth != 1))
         return false;
-    if (!imgcodec::SizeAllowed(width, height)) return false;
+    if (!image_codec::SizeAllowed(width, height)) return false;
     const uint32_t rowBytes = RowBytes(uint32_t(width), depth);
     const uint32_t palette = PaletteBytes(depth);
     const uint64_t fileSize = uint64_t(kHeadersSize) + palette + uint64_t(rowBytes) * height;
@@ -85,7 +85,7 @@ bool DecodeBitmap(HBITSTRING* file, HSTRING* out, int* width, int* height, int* 
     if (*depth != 1 && *depth != 8) return false;
     // A negative height (top row first) or width is outside the form, as is an
     // image too large to hold.
-    if (!imgcodec::SizeAllowed(*width, *height)) return false;
+    if (!image_codec::SizeAllowed(*width, *height)) return false;
     const uint32_t rowBytes = RowBytes(uint32_t(*width), *depth);
     const uint32_t palette = PaletteBytes(*depth);
     const uint64_t offset = Get32(f + 10);

@@ -27,7 +27,8 @@ HIMAGE::HIMAGE(const unsigned char* pixels, int width, int height) : HIMAGE()
     R = width - 1;
     T = 0;
     B = height - 1;
-    if (ValidateAllParameters() == wire::status::Success && pixels != nullptr && imgcodec::SizeAllowed(width, height))
+    if (ValidateAllParameters() == wire::status::Success && pixels != nullptr &&
+        image_codec::SizeAllowed(width, height))
         Pixels.Copy(pixels, unsigned(width) * unsigned(height));
 }
 
@@ -85,9 +86,9 @@ bool HIMAGE::DecodeData(HIMAGE* image, bool fastDct, bool smoothing)
     const int format = im.F;
     bool ok = false;
     switch (format) {
-    case imageship::Coded:
-    case imageship::RunLength: {
-        int depth = format == imageship::RunLength ? 1 : im.D;
+    case wire::image_ship::Coded:
+    case wire::image_ship::RunLength: {
+        int depth = format == wire::image_ship::RunLength ? 1 : im.D;
         int width = im.OutputWidth, height = im.OutputHeight;
         int left, top, right, bottom, step;
         bool coded = true;
@@ -99,9 +100,9 @@ bool HIMAGE::DecodeData(HIMAGE* image, bool fastDct, bool smoothing)
         im.OutputHeight = height;
         break;
     }
-    case imageship::TiffPlain:
-    case imageship::TiffGroup4:
-    case imageship::TiffGrey: {
+    case wire::image_ship::TiffPlain:
+    case wire::image_ship::TiffGroup4:
+    case wire::image_ship::TiffGrey: {
         HSTRING copy(&pixels, true, false);
         int width, height, bits, compression;
         ok = ReadTiffImage(&copy, &pixels, &width, &height, &bits, &compression, nullptr);
@@ -111,15 +112,15 @@ bool HIMAGE::DecodeData(HIMAGE* image, bool fastDct, bool smoothing)
         }
         break;
     }
-    case imageship::PackedBits: {
+    case wire::image_ship::PackedBits: {
         HSTRING copy(&pixels, true, false);
         // Rows that did not come are not made up.
-        ok =
-            imgcodec::UnpackBits(copy.Buffer, copy.Length, 0, im.OutputWidth, im.OutputHeight, 0xFF, 0x00, -1, &pixels);
+        ok = image_codec::UnpackBits(copy.Buffer, copy.Length, 0, im.OutputWidth, im.OutputHeight, 0xFF, 0x00, -1,
+                                     &pixels);
         break;
     }
-    case imageship::OneBytePerPixel: ok = true; break;
-    case imageship::Jpeg: {
+    case wire::image_ship::OneBytePerPixel: ok = true; break;
+    case wire::image_ship::Jpeg: {
         int width = 0, height = 0;
         // A stream that ended early is no picture: the library fills the rows that did not come.
         bool endedEarly = false;
@@ -128,7 +129,7 @@ bool HIMAGE::DecodeData(HIMAGE* image, bool fastDct, bool smoothing)
         if (ok) im.D = 8;
         break;
     }
-    case imageship::Bitmap: {
+    case wire::image_ship::Bitmap: {
         HBITSTRING copy(pixels.Length + 1, true);
         copy.Copy(&pixels);
         int width, height, depth;
@@ -142,9 +143,9 @@ bool HIMAGE::DecodeData(HIMAGE* image, bool fastDct, bool smoothing)
         ok = ok && width == im.OutputWidth && height == im.OutputHeight && depth == im.D;
         break;
     }
-    case imageship::Deflate: {
+    case wire::image_ship::Deflate: {
         const uint64_t expected = uint64_t(im.OutputWidth) * uint64_t(im.OutputHeight);
-        const bool sized = imgcodec::SizeAllowed(im.OutputWidth, im.OutputHeight);
+        const bool sized = image_codec::SizeAllowed(im.OutputWidth, im.OutputHeight);
         ok = DecompressString(&pixels, COMPRESSION_ZLIB_HUFFMAN_ONLY, smoothing, sized ? int(expected) : 0) &&
              (!sized || pixels.Length == expected);
         break;
@@ -156,7 +157,7 @@ bool HIMAGE::DecodeData(HIMAGE* image, bool fastDct, bool smoothing)
     // index width x height bytes.
     ok = ok && im.OutputWidth > 0 && im.OutputHeight > 0 &&
          uint64_t(im.OutputWidth) * uint64_t(im.OutputHeight) == pixels.Length;
-    if (ok) im.F = imageship::OneBytePerPixel;
+    if (ok) im.F = wire::image_ship::OneBytePerPixel;
     return ok;
 }
 
@@ -170,30 +171,35 @@ bool HIMAGE::EncodeInto(int format, HBITSTRING* out)
         return &binary;
     };
     switch (format) {
-    case imageship::Coded: return EncodeCoded(out, D == 1 ? binarized() : &Pixels, width, height, D, kCodedThreshold);
-    case imageship::TiffPlain:
+    case wire::image_ship::Coded:
+        return EncodeCoded(out, D == 1 ? binarized() : &Pixels, width, height, D, kCodedThreshold);
+    case wire::image_ship::TiffPlain:
         return EncodeTiff(out, binarized(), width, height, false, false, "", false, kCodedThreshold);
-    case imageship::TiffGroup4:
+    case wire::image_ship::TiffGroup4:
         return EncodeTiff(out, binarized(), width, height, false, true, "", false, kCodedThreshold);
-    case imageship::TiffGrey: return EncodeTiff(out, &Pixels, width, height, true, false, "", false, kCodedThreshold);
-    case imageship::PackedBits: return imgcodec::PackBits(&Pixels, width, height, Threshold, true, out);
-    case imageship::Jpeg:
-    case imageship::Deflate: {
-        const int method = format == imageship::Jpeg ? JpegMethod(FastDct) : COMPRESSION_ZLIB_HUFFMAN_ONLY;
+    case wire::image_ship::TiffGrey:
+        return EncodeTiff(out, &Pixels, width, height, true, false, "", false, kCodedThreshold);
+    case wire::image_ship::PackedBits: return image_codec::PackBits(&Pixels, width, height, Threshold, true, out);
+    case wire::image_ship::Jpeg:
+    case wire::image_ship::Deflate: {
+        const int method = format == wire::image_ship::Jpeg ? JpegMethod(FastDct) : COMPRESSION_ZLIB_HUFFMAN_ONLY;
         return out->Copy(&Pixels) && CompressString(out, method, width, width, height, J, JpegSmoothing);
     }
-    case imageship::RunLength:
+    case wire::image_ship::RunLength:
         BinarizeForFormat(&Pixels, &binary, width, height, false);
         return EncodeCoded(out, &binary, width, height, 1, kCodedThreshold);
-    case imageship::Bitmap: return EncodeBitmap(out, D == 1 ? binarized() : &Pixels, width, height, D, kCodedThreshold);
+    case wire::image_ship::Bitmap:
+        return EncodeBitmap(out, D == 1 ? binarized() : &Pixels, width, height, D, kCodedThreshold);
     default: return false;
     }
 }
 
 bool HIMAGE::Encode(int format)
 {
-    if (format < imageship::Coded || format > imageship::Deflate || F != imageship::OneBytePerPixel) return false;
-    if (format == imageship::OneBytePerPixel) return true;
+    if (format < wire::image_ship::Coded || format > wire::image_ship::Deflate ||
+        F != wire::image_ship::OneBytePerPixel)
+        return false;
+    if (format == wire::image_ship::OneBytePerPixel) return true;
     // Into scratch first: a failed encoding leaves the pixels and F as they were.
     HBITSTRING encoded(0, true);
     if (!EncodeInto(format, &encoded)) return false;

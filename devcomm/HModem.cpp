@@ -15,8 +15,6 @@
 #include "strings/Crc16.h"
 #include "strings/HString.h"
 
-namespace hm = wire::hmodem;
-
 namespace {
 
 // One block with its frame, an answer, or a piece of drained input.
@@ -74,19 +72,19 @@ HeaderItems ReadHeaderItems(const unsigned char* block)
 {
     HeaderItems items{};
     unsigned position = 0;
-    while (position + 4 <= hm::HeaderItemBytes) {
+    while (position + 4 <= wire::hmodem::HeaderItemBytes) {
         const unsigned tag = block[position] | (block[position + 1] << 8);
         const unsigned length = block[position + 2] | (block[position + 3] << 8);
         const unsigned start = position + 4;
-        const unsigned inside = std::min({length, 4u, hm::HeaderItemBytes - start});
+        const unsigned inside = std::min({length, 4u, wire::hmodem::HeaderItemBytes - start});
         uint32_t value = 0;
         for (unsigned i = 0; i < inside; ++i)
             value |= uint32_t(block[start + i]) << (8 * i);
         switch (tag) {
-        case hm::TagPaddedTotal: items.announced = value; break;
-        case hm::TagUncompressedLength: items.uncompressed = value; break;
-        case hm::TagMethod: items.method = value; break;
-        case hm::TagOptions: items.options = value; break;
+        case wire::hmodem::TagPaddedTotal: items.announced = value; break;
+        case wire::hmodem::TagUncompressedLength: items.uncompressed = value; break;
+        case wire::hmodem::TagMethod: items.method = value; break;
+        case wire::hmodem::TagOptions: items.options = value; break;
         default: break;
         }
         position = start + length;
@@ -124,15 +122,15 @@ unsigned int HMODEM::PaddedTotal(unsigned int length, bool smallBlocksOnly)
     const uint64_t n = length;
     uint64_t padded;
     if (smallBlocksOnly) {
-        padded = (n + hm::SmallBlock - 1) / hm::SmallBlock * hm::SmallBlock;
+        padded = (n + wire::hmodem::SmallBlock - 1) / wire::hmodem::SmallBlock * wire::hmodem::SmallBlock;
     } else {
-        const uint64_t r = n % hm::LargeBlock;
-        if (r == 0 || r == hm::SmallBlock)
+        const uint64_t r = n % wire::hmodem::LargeBlock;
+        if (r == 0 || r == wire::hmodem::SmallBlock)
             padded = n;
-        else if (r < hm::SmallBlock)
-            padded = n - r + hm::SmallBlock;
+        else if (r < wire::hmodem::SmallBlock)
+            padded = n - r + wire::hmodem::SmallBlock;
         else
-            padded = n - r + hm::LargeBlock;
+            padded = n - r + wire::hmodem::LargeBlock;
     }
     return padded > UINT32_MAX ? UINT32_MAX : static_cast<unsigned>(padded);
 }
@@ -210,29 +208,29 @@ int HMODEM::WaitForResponse(unsigned int seconds, unsigned int total)
         unsigned char byte;
         if (ReadByte(ByteTimeoutMs, &byte)) {
             if (byte == wire::ACK) {
-                code = hm::ResponseAck;
+                code = wire::hmodem::ResponseAck;
             } else if (byte == wire::NAK) {
                 Link->FlushWriteBuffer();
-                code = hm::ResponseNak;
+                code = wire::hmodem::ResponseNak;
             } else if (byte == wire::ESC) {
                 Link->FlushWriteBuffer();
-                code = hm::ResultEscaped;
+                code = wire::hmodem::ResultEscaped;
             }
         }
         // The wait counts from the moment the last queued byte has left.
         if (Link->BytesInWriteBuffer() != 0) Link->ZeroElapsedTime();
         if (Status && !Status->MayContinue(0, total)) {
             Abort();
-            code = hm::ResultStopped;
+            code = wire::hmodem::ResultStopped;
         }
     } while (code == 0 && !LinkLost && Link->ElapsedTime() < seconds);
-    if (Link->ElapsedTime() >= seconds || (code == 0 && LinkLost)) code = hm::ResponseTimeout;
+    if (Link->ElapsedTime() >= seconds || (code == 0 && LinkLost)) code = wire::hmodem::ResponseTimeout;
     return code;
 }
 
 int HMODEM::Send(HSTRING* data, HSTRING* leadIn, bool waitForCompletion, bool useHeader, int method)
 {
-    if (!data) return hm::ResultNoData;
+    if (!data) return wire::hmodem::ResultNoData;
     return Send(data->Buffer, data->Length, leadIn, waitForCompletion, useHeader, method);
 }
 
@@ -258,7 +256,7 @@ struct HMODEM::Outgoing {
     // of sending the recovery byte.
     bool plain;
     unsigned padded = 0;
-    int result = hm::ResultSuccess;
+    int result = wire::hmodem::ResultSuccess;
     // The data phase: firstUnanswered is the first unanswered block, next the
     // next to write; the sender runs at most one block ahead of the answers,
     // and it counts answers, not block numbers.
@@ -269,7 +267,7 @@ struct HMODEM::Outgoing {
     unsigned retries = 0, blockSize = 0;
     bool receiverEnded = false, stopped = false;
     RetryText text{};
-    unsigned char block[3 + hm::LargeBlock + 2]{};
+    unsigned char block[3 + wire::hmodem::LargeBlock + 2]{};
 
     void TakeBackUncompressed()
     {
@@ -282,9 +280,9 @@ struct HMODEM::Outgoing {
 int HMODEM::TransmitBlocks(const unsigned char* data, unsigned int length, const unsigned char* leadIn,
                            unsigned int leadInLength, bool waitForCompletion, bool useHeader, int method)
 {
-    if (!data) return hm::ResultNoData;
-    if (method > hm::MaximumMethod) return hm::ResultBadMethod;
-    if (!Link) return hm::ResultNoData;
+    if (!data) return wire::hmodem::ResultNoData;
+    if (method > wire::hmodem::MaximumMethod) return wire::hmodem::ResultBadMethod;
+    if (!Link) return wire::hmodem::ResultNoData;
     LinkLost = false;
 
     HSTRING copy(kWorkBytes, true);
@@ -310,7 +308,7 @@ int HMODEM::TransmitBlocks(const unsigned char* data, unsigned int length, const
     if (const std::optional<int> ended = AwaitStart(length)) return *ended;
     if (Status) Status->DownloadStartingHandler();
     out.padded = PaddedTotal(out.count, out.smallOnly);
-    if (useHeader && !OfferHeader(out)) return hm::ResultEscaped;
+    if (useHeader && !OfferHeader(out)) return wire::hmodem::ResultEscaped;
     if (out.count == 0) return out.result;
     if (!SendData(out)) return out.result;
     return SendEnd(out, waitForCompletion);
@@ -328,15 +326,15 @@ std::optional<int> HMODEM::AwaitStart(unsigned int total)
     while (!LinkLost && Link->ElapsedTime() < StartWaitSeconds) {
         unsigned char byte;
         if (ReadByte(ByteTimeoutMs, &byte)) {
-            if (byte == hm::Start) return std::nullopt;
-            if (byte == wire::ESC) return end(hm::ResultEscaped);
+            if (byte == wire::hmodem::Start) return std::nullopt;
+            if (byte == wire::ESC) return end(wire::hmodem::ResultEscaped);
         }
         if (Status && !Status->MayContinue(0, total)) {
             Abort();
-            return end(hm::ResultStopped);
+            return end(wire::hmodem::ResultStopped);
         }
     }
-    return end(hm::ResultNoStart);
+    return end(wire::hmodem::ResultNoStart);
 }
 
 // 0x00 ->, <- ACK, header(128) CRC(2) ->, <- ACK; a refusal of either sends
@@ -344,28 +342,28 @@ std::optional<int> HMODEM::AwaitStart(unsigned int total)
 bool HMODEM::OfferHeader(Outgoing& out)
 {
     Link->FlushReadBuffer();
-    WriteByte(hm::LeadByte);
+    WriteByte(wire::hmodem::LeadByte);
     int answer = WaitForResponse(AnswerWaitSeconds, out.padded);
-    if (answer == hm::ResultEscaped) return false;
-    if (answer == hm::ResponseAck) {
-        unsigned char header[hm::HeaderBlockBytes] = {};
-        PutItem(header, hm::TagPaddedTotal, out.padded);
-        PutItem(header + 8, hm::TagUncompressedLength, out.length);
-        PutItem(header + 16, hm::TagMethod, static_cast<uint32_t>(out.method));
-        PutItem(header + 24, hm::TagOptions, 1);
-        const unsigned crc = CalculateCrc16(header, hm::HeaderItemBytes);
+    if (answer == wire::hmodem::ResultEscaped) return false;
+    if (answer == wire::hmodem::ResponseAck) {
+        unsigned char header[wire::hmodem::HeaderBlockBytes] = {};
+        PutItem(header, wire::hmodem::TagPaddedTotal, out.padded);
+        PutItem(header + 8, wire::hmodem::TagUncompressedLength, out.length);
+        PutItem(header + 16, wire::hmodem::TagMethod, static_cast<uint32_t>(out.method));
+        PutItem(header + 24, wire::hmodem::TagOptions, 1);
+        const unsigned crc = CalculateCrc16(header, wire::hmodem::HeaderItemBytes);
         header[128] = static_cast<unsigned char>(crc >> 8);
         header[129] = static_cast<unsigned char>(crc);
         Link->FlushReadBuffer();
         WriteBytes(header, sizeof header);
         answer = WaitForResponse(AnswerWaitSeconds, out.padded);
-        if (answer == hm::ResultEscaped) return false;
-        if (answer == hm::ResponseAck) return true;
+        if (answer == wire::hmodem::ResultEscaped) return false;
+        if (answer == wire::hmodem::ResponseAck) return true;
         out.TakeBackUncompressed();
         out.padded = PaddedTotal(out.count, out.smallOnly);
         Link->FlushWriteBuffer();
         Link->HCommSleep(kEndSleepMs);
-        out.result = hm::ResultHeaderRefused;
+        out.result = wire::hmodem::ResultHeaderRefused;
     } else {
         out.TakeBackUncompressed();
         out.padded = PaddedTotal(out.count, out.smallOnly);
@@ -397,7 +395,7 @@ bool HMODEM::SendData(Outgoing& out)
             continue;
         }
         const int answer = WaitForResponse(AnswerWaitSeconds, out.padded);
-        if (answer == hm::ResponseAck) {
+        if (answer == wire::hmodem::ResponseAck) {
             if (!TakeAck(out)) break;
             continue;
         }
@@ -409,17 +407,17 @@ bool HMODEM::SendData(Outgoing& out)
 // The next block from writeOffset, its tail zero-filled.
 void HMODEM::WriteBlock(Outgoing& out)
 {
-    if (out.toWrite <= hm::SmallBlock || out.smallOnly) {
-        out.blockSize = hm::SmallBlock;
-        out.toWrite = std::max(out.toWrite, hm::SmallBlock);
+    if (out.toWrite <= wire::hmodem::SmallBlock || out.smallOnly) {
+        out.blockSize = wire::hmodem::SmallBlock;
+        out.toWrite = std::max(out.toWrite, wire::hmodem::SmallBlock);
     } else {
-        out.blockSize = hm::LargeBlock;
-        out.toWrite = std::max(out.toWrite, hm::LargeBlock);
+        out.blockSize = wire::hmodem::LargeBlock;
+        out.toWrite = std::max(out.toWrite, wire::hmodem::LargeBlock);
     }
     unsigned char* block = out.block;
     const unsigned size = out.blockSize;
     const unsigned number = out.next & 0xFF;
-    block[0] = size == hm::SmallBlock ? wire::SOH : wire::STX;
+    block[0] = size == wire::hmodem::SmallBlock ? wire::SOH : wire::STX;
     block[1] = static_cast<unsigned char>(number);
     block[2] = static_cast<unsigned char>(255 - number);
     const unsigned available = out.writeOffset < out.count ? out.count - out.writeOffset : 0;
@@ -436,7 +434,7 @@ void HMODEM::WriteBlock(Outgoing& out)
 // or the user stopped.
 bool HMODEM::TakeAck(Outgoing& out)
 {
-    const unsigned step = out.smallOnly ? hm::SmallBlock : hm::LargeBlock;
+    const unsigned step = out.smallOnly ? wire::hmodem::SmallBlock : wire::hmodem::LargeBlock;
     out.unanswered = SubtractToZero(out.unanswered, step);
     ++out.firstUnanswered;
     if (out.next <= out.firstUnanswered) {
@@ -446,7 +444,7 @@ bool HMODEM::TakeAck(Outgoing& out)
         out.writeOffset += out.blockSize;
     }
     out.retries = 0;
-    out.result = hm::ResultSuccess;
+    out.result = wire::hmodem::ResultSuccess;
     if (Status && !Status->MayContinue(out.blockSize, out.padded)) {
         StopSending(out);
         return false;
@@ -457,32 +455,32 @@ bool HMODEM::TakeAck(Outgoing& out)
 // <- NAK, ESC or nothing: a retry, or the end of the transfer (false).
 bool HMODEM::CountFailure(Outgoing& out, int answer)
 {
-    if (answer == hm::ResponseNak) {
+    if (answer == wire::hmodem::ResponseNak) {
         ++out.retries;
         out.text.Set("Receiver NAKed; retry #%d\r\n", out.retries);
-        out.result = hm::ResultNaked;
+        out.result = wire::hmodem::ResultNaked;
         return true;
     }
-    if (answer == hm::ResultEscaped) {
+    if (answer == wire::hmodem::ResultEscaped) {
         // The receiver has given up; nothing it would still answer.
-        out.result = hm::ResultEscaped;
+        out.result = wire::hmodem::ResultEscaped;
         out.receiverEnded = true;
         return false;
     }
-    if (answer == hm::ResultStopped) {
-        out.result = hm::ResultStopped;
+    if (answer == wire::hmodem::ResultStopped) {
+        out.result = wire::hmodem::ResultStopped;
         out.stopped = true;
         return false;
     }
     if (LinkLost) {
         // No line to retry on: given up as after a silent receiver, at once.
-        out.result = hm::ResultTimeout;
+        out.result = wire::hmodem::ResultTimeout;
         out.stopped = true;
         return false;
     }
     ++out.retries;
     out.text.Set("Receiver is unresponsive; retry #%d\r\n", out.retries);
-    out.result = hm::ResultTimeout;
+    out.result = wire::hmodem::ResultTimeout;
     Link->FlushWriteBuffer();
     return true;
 }
@@ -509,20 +507,20 @@ bool HMODEM::Resynchronise(Outgoing& out)
     for (unsigned attempt = 0; attempt < kResynchronisations; ++attempt) {
         if (!out.plain) {
             Link->FlushReadBuffer();
-            WriteByte(hm::Recovery);
+            WriteByte(wire::hmodem::Recovery);
         }
         last = WaitForResponse(AnswerWaitSeconds, out.padded);
-        if (last == hm::ResponseAck || last == hm::ResultStopped) break;
-        if (out.plain ? (last == hm::ResultEscaped || last == hm::ResponseNak)
-                      : (last == hm::ResultEscaped || last == hm::ResponseTimeout))
+        if (last == wire::hmodem::ResponseAck || last == wire::hmodem::ResultStopped) break;
+        if (out.plain ? (last == wire::hmodem::ResultEscaped || last == wire::hmodem::ResponseNak)
+                      : (last == wire::hmodem::ResultEscaped || last == wire::hmodem::ResponseTimeout))
             break;
     }
-    if (last == hm::ResultStopped) {
-        out.result = hm::ResultStopped;
+    if (last == wire::hmodem::ResultStopped) {
+        out.result = wire::hmodem::ResultStopped;
         out.stopped = true;
         return false;
     }
-    if (last != hm::ResponseAck && last != hm::ResponseNak) {
+    if (last != wire::hmodem::ResponseAck && last != wire::hmodem::ResponseNak) {
         GiveUp();
         out.stopped = true;
         return false;
@@ -533,7 +531,7 @@ bool HMODEM::Resynchronise(Outgoing& out)
 void HMODEM::StopSending(Outgoing& out)
 {
     Abort();
-    out.result = hm::ResultStopped;
+    out.result = wire::hmodem::ResultStopped;
     out.stopped = true;
 }
 
@@ -545,19 +543,20 @@ int HMODEM::SendEnd(Outgoing& out, bool waitForCompletion)
     WriteByte(wire::EOT);
     if (Status) Status->SetProgressLevel(static_cast<int>(out.padded));
     int answer = WaitForResponse(endWait, out.padded);
-    if (answer == hm::ResponseNak) {
+    if (answer == wire::hmodem::ResponseNak) {
         WriteByte(wire::EOT);
         answer = WaitForResponse(endWait, out.padded);
     }
     if (Status) Status->DownloadFinishHandler();
-    if (answer != hm::ResponseAck) {
+    if (answer != wire::hmodem::ResponseAck) {
         Link->FlushWriteBuffer();
-        return hm::ResultTimeout;
+        return wire::hmodem::ResultTimeout;
     }
-    if (!waitForCompletion) return hm::ResultSuccess;
-    if (WaitForResponse(CompletionWaitSeconds, out.padded) == hm::ResponseAck) return hm::ResultSuccess;
+    if (!waitForCompletion) return wire::hmodem::ResultSuccess;
+    if (WaitForResponse(CompletionWaitSeconds, out.padded) == wire::hmodem::ResponseAck)
+        return wire::hmodem::ResultSuccess;
     Link->FlushWriteBuffer();
-    return hm::ResultNotConfirmed;
+    return wire::hmodem::ResultNotConfirmed;
 }
 
 // Receiver -----------------------------------------------------------------------
@@ -571,7 +570,7 @@ struct HMODEM::Incoming {
     bool lengthKnown = false;  // a header was accepted far enough to read its items
     unsigned char held = 0;    // the byte that answered the start, read again by the data phase
     bool haveHeld = true;
-    int result = hm::ResultSuccess;
+    int result = wire::hmodem::ResultSuccess;
     bool finished = false, stopped = false;
     RetryText text{};
     HSTRING work{kWorkBytes, false};
@@ -583,7 +582,7 @@ struct HMODEM::Incoming {
 
 int HMODEM::Receive(HSTRING* data, unsigned int maximum)
 {
-    if (!data || !Link) return hm::ResultNoData;
+    if (!data || !Link) return wire::hmodem::ResultNoData;
     return ReceiveBlocks(data, maximum);
 }
 
@@ -595,12 +594,12 @@ int HMODEM::ReceiveBlocks(HSTRING* data, unsigned int maximum)
     if (data->Buffer && data->MaximumSize() > 0) data->Buffer[0] = 0;
     Incoming in{.data = data, .maximum = std::min(maximum, data->MaximumSize()), .callerMaximum = maximum};
     if (const std::optional<int> ended = RequestStart(in)) return *ended;
-    if (in.held == hm::LeadByte) {
+    if (in.held == wire::hmodem::LeadByte) {
         in.haveHeld = false;
         if (const std::optional<int> ended = ReceiveHeader(in)) return *ended;
     }
     ReceiveData(in);
-    if (in.stopped) in.result = hm::ResultStopped;
+    if (in.stopped) in.result = wire::hmodem::ResultStopped;
     return Restore(in);
 }
 
@@ -609,22 +608,22 @@ int HMODEM::ReceiveBlocks(HSTRING* data, unsigned int maximum)
 std::optional<int> HMODEM::RequestStart(Incoming& in)
 {
     for (unsigned failed = 0;;) {
-        WriteByte(hm::Start);
+        WriteByte(wire::hmodem::Start);
         unsigned char byte;
         if (ReadByte(ByteTimeoutMs, &byte)) {
             if (byte == wire::EOT) {
                 WriteByte(wire::ACK);
-                return hm::ResultSuccess;
+                return wire::hmodem::ResultSuccess;
             }
-            if (byte == wire::ESC) return hm::ResultEscaped;
-            if (byte == wire::SOH || byte == wire::STX || byte == hm::LeadByte) {
+            if (byte == wire::ESC) return wire::hmodem::ResultEscaped;
+            if (byte == wire::SOH || byte == wire::STX || byte == wire::hmodem::LeadByte) {
                 in.held = byte;
                 return std::nullopt;
             }
         }
         if (++failed >= kMaximumStartRequests) {
             WriteByte(wire::ESC);
-            return hm::ResultBadBlockStart;
+            return wire::hmodem::ResultBadBlockStart;
         }
     }
 }
@@ -634,26 +633,26 @@ std::optional<int> HMODEM::RequestStart(Incoming& in)
 std::optional<int> HMODEM::ReceiveHeader(Incoming& in)
 {
     WriteByte(wire::ACK);
-    if (!ReadWork(in, hm::HeaderBlockBytes)) {
+    if (!ReadWork(in, wire::hmodem::HeaderBlockBytes)) {
         Drain(kLeadPieceBytes, ByteTimeoutMs);
         WriteByte(wire::ESC);
         in.stopped = true;
         return std::nullopt;
     }
-    if (in.work.Length < hm::HeaderBlockBytes) {
+    if (in.work.Length < wire::hmodem::HeaderBlockBytes) {
         in.text.Set("Failed to read full header : bytes read = %d\r\n", int(in.work.Length));
         Warn(in.text.Get());
-        in.result = hm::ResultShortData;
+        in.result = wire::hmodem::ResultShortData;
         Drain(kLeadPieceBytes, ByteTimeoutMs);
         WriteByte(wire::NAK);
         return std::nullopt;
     }
-    const unsigned sent = ReceivedCrc(in.work.Buffer + hm::HeaderItemBytes);
-    const unsigned computed = CalculateCrc16(in.work.Buffer, hm::HeaderItemBytes);
+    const unsigned sent = ReceivedCrc(in.work.Buffer + wire::hmodem::HeaderItemBytes);
+    const unsigned computed = CalculateCrc16(in.work.Buffer, wire::hmodem::HeaderItemBytes);
     if (sent != computed) {
         in.text.Set("CRC mismatch (%X sent vs. %X) on header block\r\n", sent, computed);
         Warn(in.text.Get());
-        in.result = hm::ResultBadCrc;
+        in.result = wire::hmodem::ResultBadCrc;
         WriteByte(wire::NAK);
         return std::nullopt;
     }
@@ -662,16 +661,16 @@ std::optional<int> HMODEM::ReceiveHeader(Incoming& in)
     AnnouncedLength = in.items.announced;
     if ((in.items.announced > in.maximum || in.items.uncompressed > in.maximum) && !MakeRoom(in)) {
         WriteByte(wire::ESC);
-        return hm::ResultTooLarge;
+        return wire::hmodem::ResultTooLarge;
     }
-    if (in.items.method <= unsigned(hm::MaximumMethod)) {
+    if (in.items.method <= unsigned(wire::hmodem::MaximumMethod)) {
         WriteByte(wire::ACK);
     } else {
         AnnouncedLength = std::max(AnnouncedLength, in.items.uncompressed);
         in.text.Set("Compression mode %d not recognized by receiver\r\n", int(in.items.method));
         Warn(in.text.Get());
         in.items.method = 0;
-        in.result = hm::ResultBadMethod;
+        in.result = wire::hmodem::ResultBadMethod;
         WriteByte(wire::NAK);
     }
     return std::nullopt;
@@ -710,25 +709,25 @@ void HMODEM::ReceiveData(Incoming& in)
         const unsigned wireExpected = in.expected & 0xFF;
 
         if (!got && in.lengthKnown && in.accepted == 0 && in.items.announced == 0 && in.items.uncompressed == 0 &&
-            in.result == hm::ResultSuccess) {
+            in.result == wire::hmodem::ResultSuccess) {
             // A header that announced nothing: the sender has no block to send.
             in.finished = true;
         } else if (!got) {
             ++in.retries;
             in.text.Set("Failed to read block size (%d bytes); retry #%d : block #%d\r\n", 0, in.retries, wireExpected);
-            in.result = hm::ResultNoBlockStart;
+            in.result = wire::hmodem::ResultNoBlockStart;
         } else if (byte == wire::EOT) {
             TakeEnd(in);
         } else if (byte == wire::ESC) {
             TakeEscape(in);
-        } else if (byte == hm::Recovery) {
+        } else if (byte == wire::hmodem::Recovery) {
             TakeRecovery(in);
         } else if (byte == wire::SOH || byte == wire::STX) {
-            ReceiveBlock(in, byte == wire::SOH ? hm::SmallBlock : hm::LargeBlock);
+            ReceiveBlock(in, byte == wire::SOH ? wire::hmodem::SmallBlock : wire::hmodem::LargeBlock);
         } else {
             ++in.retries;
             in.text.Set("Bad block size; retry #%d : block #%d\r\n", in.retries, wireExpected);
-            in.result = hm::ResultBadBlockStart;
+            in.result = wire::hmodem::ResultBadBlockStart;
         }
 
         if (in.retries != 0 && !in.finished && !in.stopped) {
@@ -757,7 +756,7 @@ void HMODEM::TakeEnd(Incoming& in)
         }
     }
     WriteByte(wire::ACK);
-    in.result = hm::ResultSuccess;
+    in.result = wire::hmodem::ResultSuccess;
     in.finished = true;
 }
 
@@ -770,7 +769,7 @@ void HMODEM::TakeEscape(Incoming& in)
     if (ReadByte(2 * ByteTimeoutMs, &again) && again != wire::ESC) {
         ++in.retries;  // the ESC was noise
     } else {
-        in.result = hm::ResultEscaped;
+        in.result = wire::hmodem::ResultEscaped;
         in.finished = true;
     }
 }
@@ -785,7 +784,7 @@ void HMODEM::TakeRecovery(Incoming& in)
     Drain(kLeadPieceBytes, kDrainPieceMs);
     WriteByte(wire::NAK);
     unsigned char again;
-    if (ReadByte(2 * ByteTimeoutMs, &again) && again == hm::Recovery)
+    if (ReadByte(2 * ByteTimeoutMs, &again) && again == wire::hmodem::Recovery)
         WriteByte(wire::ACK);
     else
         in.retries = 1;
@@ -797,7 +796,7 @@ void HMODEM::ReceiveBlock(Incoming& in, unsigned size)
 {
     if (in.accepted >= in.maximum || uint64_t(in.accepted) + size > in.maximum) {
         WriteByte(wire::ESC);
-        in.result = hm::ResultTooLarge;
+        in.result = wire::hmodem::ResultTooLarge;
         in.finished = true;
         return;
     }
@@ -809,7 +808,7 @@ void HMODEM::ReceiveBlock(Incoming& in, unsigned size)
     if (!ReadByte(ByteTimeoutMs, &number)) {
         ++in.retries;
         in.text.Set("Failed to read block number; retry #%d : block #%d\r\n", in.retries, in.expected & 0xFF);
-        in.result = hm::ResultNoBlockNumber;
+        in.result = wire::hmodem::ResultNoBlockNumber;
         return;
     }
     if (!TakeBlockNumber(in, number)) return;
@@ -822,13 +821,13 @@ void HMODEM::ReceiveBlock(Incoming& in, unsigned size)
     if (!ReadByte(ByteTimeoutMs, &complement)) {
         ++in.retries;
         in.text.Set("Failed to read inverse block number; retry #%d : block #%d\r\n", in.retries, wireNumber);
-        in.result = hm::ResultNoComplement;
+        in.result = wire::hmodem::ResultNoComplement;
         return;
     }
     if (complement != 255 - wireNumber) {
         ++in.retries;
         in.text.Set("Bad inverse block number; retry #%d : block #%d\r\n", in.retries, wireNumber);
-        in.result = hm::ResultBadComplement;
+        in.result = wire::hmodem::ResultBadComplement;
         return;
     }
     if (!ReadWork(in, size)) {
@@ -844,11 +843,11 @@ void HMODEM::ReceiveBlock(Incoming& in, unsigned size)
     if (in.work.Length < size) {
         ++in.retries;
         in.text.Set("Failed to read data packet; retry #%d : block #%d\r\n", in.retries, wireNumber);
-        in.result = hm::ResultShortData;
+        in.result = wire::hmodem::ResultShortData;
     } else if (crcCount < 2) {
         ++in.retries;
         in.text.Set("Failed to read CRC; retry #%d : block #%d\r\n", in.retries, wireNumber);
-        in.result = hm::ResultNoCrc;
+        in.result = wire::hmodem::ResultNoCrc;
     } else {
         TakeBlock(in, size, ReceivedCrc(crcBytes), wireNumber);
     }
@@ -870,7 +869,7 @@ bool HMODEM::TakeBlockNumber(Incoming& in, unsigned char number)
     if (back == 3) {
         ++in.retries;
         in.text.Set("Bad block number %d; retry #%d : expecting block #%d\r\n", number, in.retries, wireExpected);
-        in.result = hm::ResultBadBlockNumber;
+        in.result = wire::hmodem::ResultBadBlockNumber;
         return false;
     }
     if (back > 0) {
@@ -897,12 +896,12 @@ void HMODEM::TakeBlock(Incoming& in, unsigned size, unsigned sentCrc, unsigned w
         ++in.retries;
         in.text.Set("CRC mismatch (%X sent vs. %X); retry #%d : block # %d\r\n", sentCrc, computed, in.retries,
                     wireNumber);
-        in.result = hm::ResultBadCrc;
+        in.result = wire::hmodem::ResultBadCrc;
     } else if (!MayGoOn(size)) {
         StopReceiving(in);
     } else if (!in.data->Append(in.work.Buffer, size)) {
         WriteByte(wire::ESC);
-        in.result = hm::ResultTooLarge;
+        in.result = wire::hmodem::ResultTooLarge;
         in.finished = true;
     } else {
         in.sizeBefore = in.lastSize;
@@ -944,9 +943,9 @@ void HMODEM::StopReceiving(Incoming& in)
 int HMODEM::Restore(Incoming& in)
 {
     HSTRING* data = in.data;
-    if (in.result == hm::ResultSuccess && in.items.method != 0) {
+    if (in.result == wire::hmodem::ResultSuccess && in.items.method != 0) {
         if (!DecompressString(data, static_cast<int>(in.items.method), true, static_cast<int>(in.items.uncompressed)))
-            return hm::ResultRestoreFailed;
+            return wire::hmodem::ResultRestoreFailed;
     } else if (in.lengthKnown && in.items.method == 0 && data->Length > in.items.uncompressed) {
         data->Length = in.items.uncompressed;
         data->Buffer[data->Length] = 0;

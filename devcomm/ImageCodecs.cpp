@@ -7,7 +7,7 @@
 #include "devcomm/ImageWireHeader.h"
 #include "devcomm/WireConstants.h"
 
-namespace imgcodec {
+namespace image_codec {
 
 bool SizeAllowed(int64_t width, int64_t height)
 {
@@ -90,7 +90,7 @@ uint64_t ExpandRuns(const unsigned char* runs, uint32_t count, uint64_t pixels, 
     return made;
 }
 
-}  // namespace imgcodec
+}  // namespace image_codec
 
 namespace {
 
@@ -140,7 +140,7 @@ bool DecodeRunLength(const unsigned char* data, uint32_t length, uint32_t total,
     // A run that passes the end is still written whole (at most 255 bytes past
     // total, which Reserve allowed for); the image then fails its size check.
     const uint64_t written =
-        imgcodec::ExpandRuns(data, length, total, kWhite, kBlack, out->Buffer, uint64_t(total) + 255);
+        image_codec::ExpandRuns(data, length, total, kWhite, kBlack, out->Buffer, uint64_t(total) + 255);
     out->Length = uint32_t(written);
     out->Buffer[written] = 0;
     return written == total;
@@ -153,7 +153,7 @@ bool DecodeCoded(HBITSTRING* input, HSTRING* output, int width, int height, int 
     if (width < 1 || height < 1 || input->Length == 0 || (depth != 8 && depth != 1)) return false;
     output->Length = 0;
     output->Buffer[0] = 0;
-    if (!imgcodec::SizeAllowed(width, height) || start < 0) return false;
+    if (!image_codec::SizeAllowed(width, height) || start < 0) return false;
     const uint32_t total = uint32_t(width) * uint32_t(height);
     if (!Reserve(output, uint64_t(total) + 255)) return false;
     const uint32_t from = std::min<uint32_t>(uint32_t(start), input->Length);
@@ -176,8 +176,8 @@ bool DecodeWireImage(HBITSTRING* input, HSTRING* output, bool* coded, int* width
     }
 
     IMAGE_WIRE_HEADER header;
-    if (!imgwire::ReadHeaderStart(input->Buffer, input->Length, &header) ||
-        !imgwire::ReadHeaderFields(input->Buffer, input->Length, &header))
+    if (!image_wire::ReadHeaderStart(input->Buffer, input->Length, &header) ||
+        !image_wire::ReadHeaderFields(input->Buffer, input->Length, &header))
         return false;
     constexpr int kLargestSide = 2048;
     if (header.Width > kLargestSide || header.Height > kLargestSide) return false;
@@ -196,8 +196,8 @@ bool DecodeWireImage(HBITSTRING* input, HSTRING* output, bool* coded, int* width
     output->Buffer[0] = 0;
     if (header.Width < 1 || header.Height < 1) return false;
     if (header.Depth == 1)
-        return imgcodec::UnpackBits(input->Buffer, input->Length, headerSize, header.Width, header.Height, kWhite,
-                                    kBlack, -1, output);
+        return image_codec::UnpackBits(input->Buffer, input->Length, headerSize, header.Width, header.Height, kWhite,
+                                       kBlack, -1, output);
     const uint32_t total = uint32_t(header.Width) * uint32_t(header.Height);
     if (total > input->Length - headerSize) return false;
     return output->Copy(input->Buffer + headerSize, total);

@@ -19,7 +19,7 @@
 #include "strings/HBitString.h"
 #include "strings/HString.h"
 
-namespace imgcodec {
+namespace image_codec {
 
 // Largest image any coder here will allocate for; also keeps width * height and
 // every row size well inside 32 bits.
@@ -46,7 +46,7 @@ uint64_t ExpandRuns(const unsigned char* runs, uint32_t count, uint64_t pixels, 
                     unsigned char black, unsigned char* out, uint64_t room,
                     const std::function<void(uint32_t)>& eachRun = {});
 
-}  // namespace imgcodec
+}  // namespace image_codec
 
 // The coded decoder: nibble-delta at depth 8, run-length at depth 1, from byte
 // start of input. True when the output holds exactly width * height pixels.

@@ -56,7 +56,7 @@ HTAG_IMAGE_SHIP::HTAG_IMAGE_SHIP(const char* name, HCOMM* link, HTRANSFER_STATUS
         {"A", &A, 0, 1, false},
         {"K", &K, 0, 1000, false},
         {"W", &W, 0, 1, false},
-        {"F", &F, imageship::OneBytePerPixel, 9, true},
+        {"F", &F, wire::image_ship::OneBytePerPixel, 9, true},
         {"J", &J, 80, 100, false},
         {"G", &G, 0, kLargestNumber, false},
         {"X", &X, 0, kLargestNumber, false},
@@ -106,20 +106,20 @@ bool HTAG_IMAGE_SHIP::FormatRawHeader(HSTRING* out)
 {
     out->Length = 0;
     out->Buffer[0] = 0;
-    if (P >= wire::tag::ProtocolPlain || F >= imageship::Unknown || F < 0) return false;
+    if (P >= wire::tag::ProtocolPlain || F >= wire::image_ship::Unknown || F < 0) return false;
     IMAGE_WIRE_HEADER header;
     switch (F) {
-    case imageship::Coded:
+    case wire::image_ship::Coded:
         header.Coded = true;
         header.Depth = D;
         break;
-    case imageship::RunLength:
+    case wire::image_ship::RunLength:
         // Run-length data are 1-bit whatever D says; the header must say so too.
         header.Coded = true;
         header.Depth = 1;
         break;
-    case imageship::PackedBits: header.Depth = 1; break;
-    case imageship::OneBytePerPixel: header.Depth = 8; break;
+    case wire::image_ship::PackedBits: header.Depth = 1; break;
+    case wire::image_ship::OneBytePerPixel: header.Depth = 8; break;
     default: return true;  // a self-describing file: no header
     }
     header.Width = OutputWidth;
@@ -129,21 +129,22 @@ bool HTAG_IMAGE_SHIP::FormatRawHeader(HSTRING* out)
     header.Right = R;
     header.Bottom = B;
     header.Step = S;
-    return imgwire::AppendHeader(header, out);
+    return image_wire::AppendHeader(header, out);
 }
 
 bool HTAG_IMAGE_SHIP::ParseRawData(HSTRING* data, int* status)
 {
-    F = imageship::Unknown;
+    F = wire::image_ship::Unknown;
     IMAGE_WIRE_HEADER header;
     const unsigned headerSize = wire::image::HeaderSize;
     unsigned from = 0;
-    if (data->Length > headerSize && imgwire::ReadHeaderStart(data->Buffer, data->Length, &header)) {
+    if (data->Length > headerSize && image_wire::ReadHeaderStart(data->Buffer, data->Length, &header)) {
         D = header.Depth;
-        F = header.Coded ? imageship::Coded : (header.Depth == 1 ? imageship::PackedBits : imageship::OneBytePerPixel);
+        F = header.Coded ? wire::image_ship::Coded
+                         : (header.Depth == 1 ? wire::image_ship::PackedBits : wire::image_ship::OneBytePerPixel);
         P = wire::tag::ProtocolRaw;
-        if (!imgwire::ReadHeaderFields(data->Buffer, data->Length, &header)) {
-            *status = imageship::BadHeaderDigits;
+        if (!image_wire::ReadHeaderFields(data->Buffer, data->Length, &header)) {
+            *status = wire::image_ship::BadHeaderDigits;
             return true;
         }
         OutputWidth = header.Width;
@@ -164,11 +165,11 @@ bool HTAG_IMAGE_SHIP::ParseRawData(HSTRING* data, int* status)
         static const unsigned char bitmap[] = {'B', 'M'};
         static const unsigned char tiff[] = {'I', 'I'};
         if (StartsWith(data, jpeg, sizeof jpeg))
-            F = imageship::Jpeg;
+            F = wire::image_ship::Jpeg;
         else if (StartsWith(data, bitmap, sizeof bitmap))
-            F = imageship::Bitmap;
+            F = wire::image_ship::Bitmap;
         else if (StartsWith(data, tiff, sizeof tiff))
-            F = imageship::TiffGrey;
+            F = wire::image_ship::TiffGrey;
         else
             return false;
         D = 8;

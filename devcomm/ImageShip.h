@@ -8,6 +8,7 @@
 // describing file, followed by the pixels.
 
 #include "devcomm/HTag.h"
+#include "devcomm/WireConstants.h"
 #include "strings/HBitString.h"
 
 class HTAG_IMAGE_SHIP : public HTAG {
@@ -65,21 +66,3 @@ public:
     int OutputHeight = 0;
     HBITSTRING Pixels;  // also the payload
 };
-
-namespace imageship {
-// F, the encodings of the pixel data.
-inline constexpr int Coded = 0;       // nibble-delta (8 bits) or run-length (1 bit)
-inline constexpr int TiffPlain = 1;   // TIFF, 1 bit, uncompressed
-inline constexpr int TiffGroup4 = 2;  // TIFF, 1 bit, CCITT Group 4
-inline constexpr int TiffGrey = 3;    // TIFF, 8 bits
-inline constexpr int PackedBits = 4;  // 1 bit per pixel, rows padded to bytes
-inline constexpr int OneBytePerPixel = 5;
-inline constexpr int Jpeg = 6;
-inline constexpr int RunLength = 7;
-inline constexpr int Bitmap = 8;
-inline constexpr int Deflate = 9;   // Huffman-only deflate
-inline constexpr int Unknown = 10;  // a raw image not recognised yet
-
-// Status of a wire header whose 28 field characters are not all digits.
-inline constexpr int BadHeaderDigits = 2;
-}  // namespace imageship

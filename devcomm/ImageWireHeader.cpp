@@ -5,7 +5,7 @@
 
 #include "devcomm/WireConstants.h"
 
-namespace imgwire {
+namespace image_wire {
 
 namespace {
 
@@ -66,4 +66,4 @@ bool AppendHeader(const IMAGE_WIRE_HEADER& header, HSTRING* out)
     return out->Append(text, unsigned(n));
 }
 
-}  // namespace imgwire
+}  // namespace image_wire

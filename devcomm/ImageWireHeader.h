@@ -23,7 +23,7 @@ struct IMAGE_WIRE_HEADER {
     int Step = 1;
 };
 
-namespace imgwire {
+namespace image_wire {
 
 // The eight leading bytes: the mark, a depth digit 1 or 8, 'b', 'T' or 'U', '('.
 // Fills Depth and Coded.
@@ -37,4 +37,4 @@ bool ReadHeaderFields(const unsigned char* data, uint32_t length, IMAGE_WIRE_HEA
 // outside 0..9999 (it would shift every field after it) or the depth is no digit.
 bool AppendHeader(const IMAGE_WIRE_HEADER& header, HSTRING* out);
 
-}  // namespace imgwire
+}  // namespace image_wire

@@ -7,7 +7,7 @@
 #include "devcomm/WireConstants.h"
 #include "strings/Compression.h"
 
-namespace pushwire {
+namespace push_wire {
 
 namespace {
 
@@ -164,7 +164,7 @@ bool DecodeJpeg(const HSTRING& data, HSTRING* pixels, int* width, int* height)
     if (!HasEndOfImage(data)) return false;
     pixels->Copy(&data);
     return DecompressString(pixels, COMPRESSION_JPEG_SLOW_DCT, width, height, false, 0) &&
-           imgcodec::SizeAllowed(*width, *height) && pixels->Length == unsigned(*width) * unsigned(*height);
+           image_codec::SizeAllowed(*width, *height) && pixels->Length == unsigned(*width) * unsigned(*height);
 }
 
-}  // namespace pushwire
+}  // namespace push_wire

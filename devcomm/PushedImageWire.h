@@ -13,8 +13,8 @@
 // The two callers read the JPEG stream with different waits and look for the
 // trailer in different places; PUSHED_JPEG_READING holds those differences.
 //
-//   pushwire::PUSHED_HEADER header;
-//   if (pushwire::ReadHeader(read, &header) == pushwire::HeaderRead::Whole) ...
+//   push_wire::PUSHED_HEADER header;
+//   if (push_wire::ReadHeader(read, &header) == push_wire::HeaderRead::Whole) ...
 
 #include <cstddef>
 #include <cstdint>
@@ -23,7 +23,7 @@
 #include "devcomm/ImageWireHeader.h"
 #include "strings/HString.h"
 
-namespace pushwire {
+namespace push_wire {
 
 // Reads up to count bytes into into, waiting at most timeoutMs for them; how
 // many came.
@@ -52,7 +52,7 @@ enum class HeaderRead {
 // size. Every other field reads as atoi reads its four characters: leading
 // blanks, a sign, then digits up to the first other character; no digits read
 // 0. (A tagged command's raw form asks for all 28 digits:
-// imgwire::ReadHeaderFields.)
+// image_wire::ReadHeaderFields.)
 HeaderRead ParseHeader(const unsigned char* text, PUSHED_HEADER* header);
 // One read of the 28 characters, waiting HeaderReadMs, then ParseHeader.
 HeaderRead ReadHeader(const ReadBytes& read, PUSHED_HEADER* header);
@@ -143,4 +143,4 @@ bool HasEndOfImage(const HSTRING& data);
 // still decodes (grey below the cut), which is why the marker is asked for.
 bool DecodeJpeg(const HSTRING& data, HSTRING* pixels, int* width, int* height);
 
-}  // namespace pushwire
+}  // namespace push_wire

@@ -58,11 +58,11 @@ bool HDEVICE_COMMAND_HANDLER::ReceivePushedImage(int depth, bool coded)
     if (!LinkInterface) return true;
     HACTIVITY_SCOPE scope(StatusInterface, activity::ImageArriving);
 
-    pushwire::PUSHED_HEADER header;
+    push_wire::PUSHED_HEADER header;
     // An incomplete or garbled header: nothing arrived that could be an image.
-    if (pushwire::ReadHeader(std::bind_front(&HDEVICE_COMMAND_HANDLER::ReadPushedBytes, this), &header) !=
-            pushwire::HeaderRead::Whole ||
-        !imgcodec::SizeAllowed(header.Width, header.Height))
+    if (push_wire::ReadHeader(std::bind_front(&HDEVICE_COMMAND_HANDLER::ReadPushedBytes, this), &header) !=
+            push_wire::HeaderRead::Whole ||
+        !image_codec::SizeAllowed(header.Width, header.Height))
         return true;
     const int width = header.Width, height = header.Height;
     const unsigned expected =
@@ -77,7 +77,7 @@ bool HDEVICE_COMMAND_HANDLER::ReceivePushedImage(int depth, bool coded)
     bool stopped = false;   // an uncoded image stopped by the user ends without a word
     bool complete = false;  // everything expected arrived
     if (!coded) {
-        image.F = depth == 8 ? imageship::OneBytePerPixel : imageship::PackedBits;
+        image.F = depth == 8 ? wire::image_ship::OneBytePerPixel : wire::image_ship::PackedBits;
         image.D = depth == 8 ? 8 : 1;
         LinkInterface->ZeroElapsedTime();
         HSTRING chunk(RawChunk, true);
@@ -97,10 +97,10 @@ bool HDEVICE_COMMAND_HANDLER::ReceivePushedImage(int depth, bool coded)
         }
         complete = bytes.Length == expected;
     } else {
-        image.F = imageship::Coded;
+        image.F = wire::image_ship::Coded;
         image.D = depth;
         HSTRING one(4, true);
-        const pushwire::CODED_LINE line{
+        const push_wire::CODED_LINE line{
             .ReadByte =
                 [this, &one](unsigned char* byte, unsigned timeoutMs) {
                     const bool linked = ReadPushed(&one, 1, timeoutMs);
@@ -122,14 +122,14 @@ bool HDEVICE_COMMAND_HANDLER::ReceivePushedImage(int depth, bool coded)
         bytes.Reallocate(3 * (expected / 2 + 1) + 8, false);
         const size_t room = bytes.MaximumSize();
         size_t held = 0;
-        const pushwire::CodedRead read = pushwire::ReadCodedPixels(line, pushwire::CodedEnd::AfterTwoSilentSeconds,
-                                                                   depth, expected, bytes.Buffer, room, &held, taken);
+        const push_wire::CodedRead read = push_wire::ReadCodedPixels(line, push_wire::CodedEnd::AfterTwoSilentSeconds,
+                                                                     depth, expected, bytes.Buffer, room, &held, taken);
         bytes.Length = unsigned(held);
         bytes.Buffer[held] = 0;
         if (StatusInterface) StatusInterface->SetProgressLevel(int(expected));
         // A coded image that ended early is decoded all the same: the decoder
         // decides whether what came is the whole picture.
-        complete = read == pushwire::CodedRead::Whole || read == pushwire::CodedRead::Silent;
+        complete = read == push_wire::CodedRead::Whole || read == push_wire::CodedRead::Silent;
     }
     if (stopped) return true;
 
@@ -143,8 +143,8 @@ bool HDEVICE_COMMAND_HANDLER::ReceivePushedImage(int depth, bool coded)
                 bytes.Length = expected;
                 for (unsigned i = 0; i < expected; ++i)
                     bytes.Buffer[i] = bytes.Buffer[i] ? 0xFF : 0x00;
-                image.F = imageship::OneBytePerPixel;
-                format = imageship::PackedBits;
+                image.F = wire::image_ship::OneBytePerPixel;
+                format = wire::image_ship::PackedBits;
             }
         } else {
             decoded = HIMAGE::DecodeData(&image, true, true) && bytes.Length == unsigned(width) * unsigned(height);
@@ -175,7 +175,7 @@ bool HDEVICE_COMMAND_HANDLER::ReceivePushedJpeg()
 {
     if (!LinkInterface) return true;
     HIMAGE image;
-    image.F = imageship::Jpeg;
+    image.F = wire::image_ship::Jpeg;
     HBITSTRING& data = image.Pixels;
     {
         HACTIVITY_SCOPE scope(StatusInterface, activity::JpegPush);
@@ -189,11 +189,11 @@ bool HDEVICE_COMMAND_HANDLER::ReceivePushedJpeg()
             return go;
         };
         // A second's wait for each chunk; the trailer anywhere in a chunk, in any case.
-        const pushwire::PUSHED_JPEG_READING reading{
+        const push_wire::PUSHED_JPEG_READING reading{
             .ChunkWaitMs = 1000, .TrailerWindow = 0, .TrailerAnyCase = true, .MaximumLength = MaximumPushedJpegLength};
         bool tooLong = false;
-        if (pushwire::ReadJpegStream(std::bind_front(&HDEVICE_COMMAND_HANDLER::ReadPushedBytes, this), reading, taken,
-                                     &data, &tooLong) == pushwire::JpegEnd::Stopped)
+        if (push_wire::ReadJpegStream(std::bind_front(&HDEVICE_COMMAND_HANDLER::ReadPushedBytes, this), reading, taken,
+                                      &data, &tooLong) == push_wire::JpegEnd::Stopped)
             return true;
         ProcessPendingInput();
 
@@ -201,9 +201,9 @@ bool HDEVICE_COMMAND_HANDLER::ReceivePushedJpeg()
         int width = 0, height = 0;
         char text[64];
         int status = wire::status::Success;
-        if (!tooLong && pushwire::DecodeJpeg(data, &pixels, &width, &height)) {
+        if (!tooLong && push_wire::DecodeJpeg(data, &pixels, &width, &height)) {
             HIMAGE result(pixels.Buffer, width, height);
-            if (result.Encode(imageship::Jpeg)) {
+            if (result.Encode(wire::image_ship::Jpeg)) {
                 std::snprintf(text, sizeof text, "%s", Received);
                 if (ApplicationMessages) ApplicationMessages->ImageReceived(&status, text, &result);
                 return true;

@@ -18,8 +18,7 @@
 #include "devcomm/WireConstants.h"
 
 namespace cmd = wire::command;
-namespace st = wire::status;
-using st::IsAccepted;
+using wire::status::IsAccepted;
 using SinkSet = HTAG_COMMAND_DISPATCHER::SinkSet;
 
 namespace {
@@ -406,9 +405,9 @@ int HTAG_COMMAND_DISPATCHER::Dispatch(std::span<char> resultText, std::span<cons
     int status = HTAG::ReadCommandHeader(resultText, &data, &name, &count, Link, HeaderBytes.get());
     // The header reader bounds the count by the link's largest command; the
     // receivers take the rest as an int.
-    if (status == st::Success && count - wire::tag::NameLength > static_cast<unsigned>(INT_MAX))
-        status = st::HeaderTooLong;
-    if (status == st::Success) {
+    if (status == wire::status::Success && count - wire::tag::NameLength > static_cast<unsigned>(INT_MAX))
+        status = wire::status::HeaderTooLong;
+    if (status == wire::status::Success) {
         const unsigned remaining = count - wire::tag::NameLength;
         // What the caller handed over past this command is no part of it.
         const unsigned leftover = data.Length;
@@ -477,9 +476,9 @@ int HTAG_COMMAND_DISPATCHER::RunEntry(const Entry& entry, std::span<char> result
     case Path::Request:
     case Path::InfoRequest:
     case Path::MenuRequest:
-        if (!IsAccepted(status)) return entry.path == Path::Request ? st::RequestFailed : status;
+        if (!IsAccepted(status)) return entry.path == Path::Request ? wire::status::RequestFailed : status;
         if (!deliver()) return status;
-        if (!IsAccepted(status)) return st::RequestFailed;
+        if (!IsAccepted(status)) return wire::status::RequestFailed;
         if (entry.path == Path::MenuRequest && static_cast<HTAG_MENU_COMMAND*>(command.get())->CMDRSPREQ == 0)
             return status;
         return Answer(command.get(), entry.reply, resultText);
@@ -491,7 +490,7 @@ int HTAG_COMMAND_DISPATCHER::RunEntry(const Entry& entry, std::span<char> result
             if (state == 2)
                 deliver();
             else
-                status = entry.path == Path::BootCode ? st::OutOfHandshake : st::FlashOutOfState;
+                status = entry.path == Path::BootCode ? wire::status::OutOfHandshake : wire::status::FlashOutOfState;
         }
         state = 0;
         return status;
@@ -503,15 +502,15 @@ int HTAG_COMMAND_DISPATCHER::RunEntry(const Entry& entry, std::span<char> result
         int& state = boot ? BootCodeStateValue : FlashImageStateValue;
         if (IsAccepted(status)) {
             if (state != 3) {
-                status = st::OutOfHandshake;
+                status = wire::status::OutOfHandshake;
             } else if (deliver()) {
                 if (!IsAccepted(status)) {
-                    status = st::RequestFailed;
+                    status = wire::status::RequestFailed;
                 } else {
                     // The device takes the answer in store mode.
                     const bool switched =
                         boot ? SetBootCodeMode(resultText, false) : SetFlashImageMode(resultText, false);
-                    status = switched ? Answer(command.get(), entry.reply, resultText) : st::ModeSwitchFailed;
+                    status = switched ? Answer(command.get(), entry.reply, resultText) : wire::status::ModeSwitchFailed;
                 }
             }
         }
@@ -537,7 +536,7 @@ int HTAG_COMMAND_DISPATCHER::Trigger(std::span<char> resultText, HSTRING* data, 
     int state = 1;
     command.AddNumericParameter(wire::param::T, &state, 1, 0, 3, true);
 
-    int status = st::TransferFailed;
+    int status = wire::status::TransferFailed;
     if (command.ReceiveData(data, resultText, static_cast<int>(remaining), nullptr)) {
         const unsigned char* payload = nullptr;
         unsigned length = 0;
@@ -566,9 +565,9 @@ int HTAG_COMMAND_DISPATCHER::FixedLayout(std::span<char> resultText, HSTRING* da
     }
     // A decode result cut short is no decode result.
     if (data->Length < kDecoded || data->Length < remaining || data->Buffer[kSeparator] != wire::GS)
-        return st::TransferFailed;
+        return wire::status::TransferFailed;
 
-    int status = st::Success;
+    int status = wire::status::Success;
     HTAG_DECODE_RESULT command(cmd::MSGGET, nullptr, nullptr, nullptr);
     command.CID.Copy(data->Buffer + kCodeId, 1);
     command.AID.Copy(data->Buffer + kAimId, kAimIdLength);
@@ -584,7 +583,8 @@ int HTAG_COMMAND_DISPATCHER::Mode(const Entry& entry, std::span<char> resultText
     SizeData(data, remaining);
     const bool boot = entry.path == Path::BootMode;
     StringParameterCommand mode(entry.buildName, wire::param::PASSWORD, Link, Status, Handler);
-    if (!mode.Command.ReceiveData(data, resultText, static_cast<int>(remaining), nullptr)) return st::TransferFailed;
+    if (!mode.Command.ReceiveData(data, resultText, static_cast<int>(remaining), nullptr))
+        return wire::status::TransferFailed;
 
     const unsigned char* payload = nullptr;
     unsigned length = 0;
@@ -602,7 +602,7 @@ int HTAG_COMMAND_DISPATCHER::Mode(const Entry& entry, std::span<char> resultText
 int HTAG_COMMAND_DISPATCHER::Unrecognised(std::span<char> resultText, HSTRING* name, HSTRING* data, unsigned count,
                                           std::span<const unsigned char> bytes, unsigned leftover)
 {
-    int status = st::Success;
+    int status = wire::status::Success;
     if (HandleCalibrationCommand(resultText, &status, name, data, static_cast<int>(count), Link, Status, Handler,
                                  Sinks.Data))
         return status;
@@ -611,7 +611,8 @@ int HTAG_COMMAND_DISPATCHER::Unrecognised(std::span<char> resultText, HSTRING* n
     SizeData(data, remaining);
     HTAG_UNRECOGNISED command(*name, Link, Status, Handler);
     HSTRING announcement(kAnnouncementRoom, true);
-    if (!command.ReceiveData(data, resultText, static_cast<int>(remaining), &announcement)) status = st::TransferFailed;
+    if (!command.ReceiveData(data, resultText, static_cast<int>(remaining), &announcement))
+        status = wire::status::TransferFailed;
 
     // The whole command as it came: what the caller had read up to the point
     // where the header reader took over, what that reader took from the link,
@@ -626,5 +627,5 @@ int HTAG_COMMAND_DISPATCHER::Unrecognised(std::span<char> resultText, HSTRING* n
     if (Sinks.Event) Sinks.Event->UnrecognizedCommand(&status, resultText, name, &raw);
 
     WriteResultText(resultText, "%s", kUnrecognised);
-    return st::Unrecognised;
+    return wire::status::Unrecognised;
 }

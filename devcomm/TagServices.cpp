@@ -16,7 +16,6 @@
 #include "strings/Crc16.h"
 
 namespace cmd = wire::command;
-namespace p = wire::param;
 
 namespace {
 
@@ -79,7 +78,7 @@ bool HTAG_COMMAND_DISPATCHER::SetMode(const char* commandName, std::string_view 
     HTAG command(Link, Status, Handler, false);
     command.Name.Copy(commandName);
     HSTRING password(20, true);
-    command.AddStringParameter(p::PASSWORD, &password, "", true);
+    command.AddStringParameter(wire::param::PASSWORD, &password, "", true);
     command.P = wire::tag::ProtocolPlain;
 
     auto send = [&](std::string_view code) {
@@ -126,10 +125,10 @@ bool HTAG_COMMAND_DISPATCHER::WriteFlashImage(HSTRING* image, std::span<char> re
     command.REBOOT = reboot ? 1 : 0;
     // Over the image as given, before the block transfer compresses anything.
     command.CRC = static_cast<int>(CalculateCrc16(command.Data.Buffer, static_cast<int>(command.Data.Length)) & 0xFFFF);
-    command.SetParameter(p::INDICATORS, indicators ? 1 : 0);
-    command.SetParameter(p::STOPAFTERDOWNLOAD, stopAfterDownload ? 1 : 0);
-    command.SetParameter(p::SAVESERIALNUMBERS, saveSerialNumbers ? 1 : 0);
-    command.SetParameter(p::PRSPREQ, positiveResponse ? 1 : 0);
+    command.SetParameter(wire::param::INDICATORS, indicators ? 1 : 0);
+    command.SetParameter(wire::param::STOPAFTERDOWNLOAD, stopAfterDownload ? 1 : 0);
+    command.SetParameter(wire::param::SAVESERIALNUMBERS, saveSerialNumbers ? 1 : 0);
+    command.SetParameter(wire::param::PRSPREQ, positiveResponse ? 1 : 0);
     if (command.ValidateAllParameters() != wire::status::Success) {
         WriteResultText(resultText, "WriteFlashImage failed - Illegal file parameters");
         return false;

@@ -15,7 +15,6 @@
 #include "devcomm/WireConstants.h"
 #include "strings/HString.h"
 
-namespace hm = wire::hmodem;
 using wire::status::IsAccepted;
 
 int HModemMethodForProtocol(int protocol)
@@ -31,19 +30,19 @@ int HModemMethodForProtocol(int protocol)
 const char* HModemReceiveText(int result)
 {
     switch (result) {
-    case hm::ResultSuccess: return "Successfully received HTag data";
-    case hm::ResultEscaped: return "Transmitter terminated HMODEM\r\n";
-    case hm::ResultStopped: return "Receiver terminated HMODEM\r\n";
-    case hm::ResultNoBlockNumber: return "Timeout while waiting for HMODEM block number\r\n";
-    case hm::ResultBadBlockNumber: return "Mismatched HMODEM block number\r\n";
-    case hm::ResultNoComplement: return "Timeout while waiting for HMODEM inverse block number\r\n";
-    case hm::ResultBadComplement: return "Mismatched HMODEM inverse block number\r\n";
-    case hm::ResultNoBlockStart: return "Timeout while waiting for HMODEM block size\r\n";
-    case hm::ResultBadBlockStart: return "Illegal HMODEM block size received\r\n";
-    case hm::ResultShortData: return "Timeout while waiting for HMODEM data block\r\n";
-    case hm::ResultNoCrc: return "Timeout while waiting for HMODEM CRC\r\n";
-    case hm::ResultBadCrc: return "Mismatched HMODEM CRC\r\n";
-    case hm::ResultTooLarge: return "Transmit HMODEM data too large\r\n";
+    case wire::hmodem::ResultSuccess: return "Successfully received HTag data";
+    case wire::hmodem::ResultEscaped: return "Transmitter terminated HMODEM\r\n";
+    case wire::hmodem::ResultStopped: return "Receiver terminated HMODEM\r\n";
+    case wire::hmodem::ResultNoBlockNumber: return "Timeout while waiting for HMODEM block number\r\n";
+    case wire::hmodem::ResultBadBlockNumber: return "Mismatched HMODEM block number\r\n";
+    case wire::hmodem::ResultNoComplement: return "Timeout while waiting for HMODEM inverse block number\r\n";
+    case wire::hmodem::ResultBadComplement: return "Mismatched HMODEM inverse block number\r\n";
+    case wire::hmodem::ResultNoBlockStart: return "Timeout while waiting for HMODEM block size\r\n";
+    case wire::hmodem::ResultBadBlockStart: return "Illegal HMODEM block size received\r\n";
+    case wire::hmodem::ResultShortData: return "Timeout while waiting for HMODEM data block\r\n";
+    case wire::hmodem::ResultNoCrc: return "Timeout while waiting for HMODEM CRC\r\n";
+    case wire::hmodem::ResultBadCrc: return "Mismatched HMODEM CRC\r\n";
+    case wire::hmodem::ResultTooLarge: return "Transmit HMODEM data too large\r\n";
     default: return "Error while receiving HMODEM HTag data\r\n";
     }
 }
@@ -51,13 +50,14 @@ const char* HModemReceiveText(int result)
 const char* HModemSendText(int result)
 {
     switch (result) {
-    case hm::ResultSuccess: return "Successfully transmitted HTag data";
-    case hm::ResultNotConfirmed: return "HModem Download - Receiver not responding after download completion\r\n";
-    case hm::ResultNaked: return "HModem Download - Receiver NAKed download operation; terminating...\r\n";
-    case hm::ResultTimeout: return "HModem Download - Timeout while waiting for receiver response\r\n";
-    case hm::ResultNoStart: return "HModem Download - Receiver not ready to receive data\r\n";
-    case hm::ResultEscaped: return "HModem Download - Receiver terminated download\r\n";
-    case hm::ResultStopped: return "HModem Download - Transmitter terminated download\r\n";
+    case wire::hmodem::ResultSuccess: return "Successfully transmitted HTag data";
+    case wire::hmodem::ResultNotConfirmed:
+        return "HModem Download - Receiver not responding after download completion\r\n";
+    case wire::hmodem::ResultNaked: return "HModem Download - Receiver NAKed download operation; terminating...\r\n";
+    case wire::hmodem::ResultTimeout: return "HModem Download - Timeout while waiting for receiver response\r\n";
+    case wire::hmodem::ResultNoStart: return "HModem Download - Receiver not ready to receive data\r\n";
+    case wire::hmodem::ResultEscaped: return "HModem Download - Receiver terminated download\r\n";
+    case wire::hmodem::ResultStopped: return "HModem Download - Transmitter terminated download\r\n";
     default: return "Error while transmitting HMODEM image\r\n";
     }
 }
@@ -231,7 +231,7 @@ bool HTAG::ReceiveData(HSTRING* pending, std::span<char> resultText, int remaini
     if (HModemMethodForProtocol(P) >= 0) {
         HMODEM modem(Link, Status, Handler);
         const int result = modem.Receive(pending, Link->MaximumCommandLength);
-        if (result != hm::ResultSuccess) {
+        if (result != wire::hmodem::ResultSuccess) {
             WriteResultText(resultText, "%s", HModemReceiveText(result));
             return false;
         }
@@ -274,7 +274,7 @@ bool HTAG::TransmitData(HSTRING* header, HSTRING* body, std::span<char> resultTe
     if (method >= 0) {
         HMODEM modem(Link, Status, Handler);
         const int result = modem.Send(body, header, waitForCompletion, true, method);
-        if (result != hm::ResultSuccess) {
+        if (result != wire::hmodem::ResultSuccess) {
             WriteResultText(resultText, "%s", HModemSendText(result));
             return false;
         }

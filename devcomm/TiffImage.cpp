@@ -305,7 +305,7 @@ bool EncodeTiff(HSTRING* out, HSTRING* pixels, int width, int height, bool grey,
 {
     out->Length = 0;
     out->Buffer[0] = 0;
-    if (!imgcodec::SizeAllowed(width, height) || uint64_t(width) * uint64_t(height) != pixels->Length) return false;
+    if (!image_codec::SizeAllowed(width, height) || uint64_t(width) * uint64_t(height) != pixels->Length) return false;
     if (grey)
         return WriteTiffDirectory(width, height, int(pixels->Length), true, false, description, out, extraTag) &&
                out->Append(pixels);
@@ -313,7 +313,7 @@ bool EncodeTiff(HSTRING* out, HSTRING* pixels, int width, int height, bool grey,
     // Group 4 codes whole bytes per row: the declared width is rounded up and the
     // padding bits (0, white) become pixels of the file.
     HSTRING rows(0, true);
-    if (!imgcodec::PackBits(pixels, width, height, threshold, false, &rows)) return false;
+    if (!image_codec::PackBits(pixels, width, height, threshold, false, &rows)) return false;
     if (!group4)
         return WriteTiffDirectory(width, height, int(rows.Length), false, false, description, out, extraTag) &&
                out->Append(&rows);
@@ -341,7 +341,7 @@ bool ReadTiffImage(HSTRING* data, HSTRING* out, int* width, int* height, int* bi
     *bitsPerSample = int(std::min<int64_t>(d.bitsPerSample, INT32_MAX));
     *compression = int(std::min<int64_t>(d.compression, INT32_MAX));
 
-    if (!imgcodec::SizeAllowed(d.width, d.height) ||
+    if (!image_codec::SizeAllowed(d.width, d.height) ||
         (d.rowsPerStrip > 0 && d.rowsPerStrip < d.height) ||  // more is one strip too
         (d.bitsPerSample != 1 && d.bitsPerSample != 8) ||
         (d.compression != kNoCompression && d.compression != kGroup4) ||
@@ -371,7 +371,7 @@ bool ReadTiffImage(HSTRING* data, HSTRING* out, int* width, int* height, int* bi
     if (d.compression == kGroup4) {
         std::vector<unsigned char> rows;
         if (!DecodeGroup4(f + stripOffset, length - stripOffset, w, h, &rows)) return false;
-        return imgcodec::UnpackBits(rows.data(), uint32_t(rows.size()), 0, int(w), int(h), one, zero, 1, out);
+        return image_codec::UnpackBits(rows.data(), uint32_t(rows.size()), 0, int(w), int(h), one, zero, 1, out);
     }
-    return imgcodec::UnpackBits(f, length, stripOffset, int(w), int(h), one, zero, -1, out);
+    return image_codec::UnpackBits(f, length, stripOffset, int(w), int(h), one, zero, -1, out);
 }

@@ -216,7 +216,7 @@ void CDibDoc::SaveRawAs()
     HIMAGE image;
     HSTRING message(m_pRawMessage.get(), true, false);
     const int status = image.ParseCommand(&message, false);
-    if (image.F == imageship::TiffGroup4 || !wire::status::IsAccepted(status)) {
+    if (image.F == wire::image_ship::TiffGroup4 || !wire::status::IsAccepted(status)) {
         CString path;
         if (AskSameFormat(path)) SaveRawUnder(path);
         return;

@@ -1,6 +1,7 @@
 // The top of the compiler: the compile driver, globals, program, routine and
 // host routine blocks, statement blocks, labels and the statement dispatcher.
 #include "scriptc/HScriptCompiler.h"
+#include "framework/ScopedValue.h"
 #include "scriptc/RoutineTable.h"
 
 #include <iterator>
@@ -150,8 +151,8 @@ static bool CompileGlobals(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSO
 // body: {statement | ( | { | ) | }} [End], the brackets balanced
 bool HSCRIPT_COMPILER::CompileBlock(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor, bool stopAtUnmatched)
 {
-    const HNESTING_GUARD nesting(*this, s, cursor);
-    if (!nesting.Entered()) return true;
+    const ScopedCount nesting(m_nesting);
+    if (!WithinNesting(s, cursor)) return true;
     ++cursor.blockDepth;
     SkipSpace(s.source, cursor);
     int depth = 0;

@@ -2,23 +2,12 @@
 // locations are patched once their parts are compiled, and Execute, Exit,
 // GoTo and NOP.
 #include "scriptc/HScriptCompiler.h"
+#include "framework/ScopedValue.h"
 #include "scriptc/RoutineTable.h"
 
 #include <array>
 
 namespace {
-
-// Raises a nesting counter for the lifetime of a structured statement.
-class Nesting {
-public:
-    explicit Nesting(int32_t& counter) : m_counter(counter) { ++m_counter; }
-    ~Nesting() { --m_counter; }
-    Nesting(const Nesting&) = delete;
-    Nesting& operator=(const Nesting&) = delete;
-
-private:
-    int32_t& m_counter;
-};
 
 // The opcode of a block instruction and the placeholders of the block
 // locations its layout begins with.
@@ -50,7 +39,7 @@ static bool CloseBlock(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& c
 static bool CompileIf(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
     if (!c.MatchSequence(s, cursor, false, false, u"If", u"(")) return false;
-    Nesting nesting(cursor.ifDepth);
+    const ScopedCount nesting(cursor.ifDepth);
     c.MarkLine(s, cursor);
     const auto [falsePlace, endPlace] = EmitBlockInstruction<OP_IF>(s);
     static_assert(HINSTRUCTION_TYPES::OperandAfterBlockLocations(OP_IF) == OPK_GET_BOOL);
@@ -89,7 +78,7 @@ static bool CompileIf(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cu
 static bool CompileWhile(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
     if (!c.MatchSequence(s, cursor, false, false, u"While", u"(")) return false;
-    Nesting nesting(cursor.whileDepth);
+    const ScopedCount nesting(cursor.whileDepth);
     c.MarkLine(s, cursor);
     const auto [endPlace] = EmitBlockInstruction<OP_WHILE>(s);
     static_assert(HINSTRUCTION_TYPES::OperandAfterBlockLocations(OP_WHILE) == OPK_GET_BOOL);
@@ -121,7 +110,7 @@ static bool CompileDoWhile(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSO
     if (!c.MatchSequence(s, cursor, false, false, u"Do", u"(") &&
         !c.MatchSequence(s, cursor, false, false, u"Do", u"{"))
         return false;
-    Nesting nesting(cursor.doWhileDepth);
+    const ScopedCount nesting(cursor.doWhileDepth);
     c.MarkLine(s, cursor);
     const auto [conditionPlace, endPlace] = EmitBlockInstruction<OP_DO_WHILE>(s);
     c.MarkLine(s, cursor);
@@ -155,7 +144,7 @@ static bool CompileDoWhile(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSO
 static bool CompileForever(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
     if (!c.DelimitedKeyword(s, cursor, u"Forever")) return false;
-    Nesting nesting(cursor.foreverDepth);
+    const ScopedCount nesting(cursor.foreverDepth);
     c.MarkLine(s, cursor);
     const auto [endPlace] = EmitBlockInstruction<OP_FOREVER>(s);
     if (!OpenBlock(c, s, cursor)) {

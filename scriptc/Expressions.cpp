@@ -2,15 +2,23 @@
 // found after it is inserted in front (prefix form), and an attempt that does
 // not compile is truncated away so the caller can try its next alternative.
 #include "scriptc/HScriptCompiler.h"
+#include "framework/ScopedValue.h"
 
 static bool CompileNumericOperand(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor);
+
+bool HSCRIPT_COMPILER::WithinNesting(HCOMPILE_STATE& s, const HSOURCE_CURSOR& cursor)
+{
+    if (m_nesting <= kMaxNesting) return true;
+    if (!s.failed) Report(s, cursor, u"Expressions or blocks nested too deeply\r\n");
+    return false;
+}
 
 // bool-expr: ( ( bool-expr ) | NOT bool-expr | TRUE | FALSE | built-in | variable | comparison ) [AND | OR bool-expr]
 bool HSCRIPT_COMPILER::CompileBoolExpression(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
     if (s.failed) return false;
-    const HNESTING_GUARD nesting(*this, s, cursor);
-    if (!nesting.Entered()) return true;
+    const ScopedCount nesting(m_nesting);
+    if (!WithinNesting(s, cursor)) return true;
     const uint32_t start = s.program.CodeLength();
     HSOURCE_CURSOR copy = cursor;
     bool compiled = false;
@@ -59,8 +67,8 @@ bool HSCRIPT_COMPILER::CompileBoolExpression(HCOMPILE_STATE& s, HSOURCE_CURSOR& 
 bool HSCRIPT_COMPILER::CompileNumericExpression(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
     if (s.failed) return false;
-    const HNESTING_GUARD nesting(*this, s, cursor);
-    if (!nesting.Entered()) return true;
+    const ScopedCount nesting(m_nesting);
+    if (!WithinNesting(s, cursor)) return true;
     const uint32_t start = s.program.CodeLength();
     uint32_t additivePoint = start, multiplicativePoint = start;
     int level = 0;
@@ -155,8 +163,8 @@ static bool CompileNumericOperand(HSCRIPT_COMPILER& c, HCOMPILE_STATE& s, HSOURC
 bool HSCRIPT_COMPILER::CompileStringExpression(HCOMPILE_STATE& s, HSOURCE_CURSOR& cursor)
 {
     if (s.failed) return false;
-    const HNESTING_GUARD nesting(*this, s, cursor);
-    if (!nesting.Entered()) return true;
+    const ScopedCount nesting(m_nesting);
+    if (!WithinNesting(s, cursor)) return true;
     const uint32_t start = s.program.CodeLength();
     HSOURCE_CURSOR copy = cursor;
     bool compiled = false;

@@ -38,7 +38,8 @@ public:
     // Compile driver (CompileDriver.cpp) ----------------------------------------
     bool Compile(const HWSTRING& source, HSTRING* image, unsigned* codeSize, unsigned* dataSize, HWSTRING* listing);
     bool GetVersion(HWSTRING* version) const;
-    void TurnOffCompression() { m_flags &= 0x3FFFFFFF; }
+    // Both compressions off, deflate and Huffman alike.
+    void TurnOffCompression() { m_flags &= ~uint32_t(IMAGE_DEFLATE | IMAGE_HUFFMAN); }
     void TurnOnCompression() { m_flags |= IMAGE_DEFLATE; }
     uint32_t Flags() const { return m_flags; }
     void SetFlags(uint32_t flags) { m_flags = flags; }
@@ -209,29 +210,12 @@ private:
     // Nested expressions and statements recurse: hostile source must meet a
     // message, not the end of the stack.
     static constexpr int kMaxNesting = 200;
-    friend class HNESTING_GUARD;
     int m_nesting = 0;
+    // False past kMaxNesting levels, the error reported.
+    bool WithinNesting(HCOMPILE_STATE& s, const HSOURCE_CURSOR& cursor);
 
     HWSTRING m_errorText;
     HWSTRING m_version;
     uint32_t m_flags = IMAGE_HOST_ROUTINES;
     Observer m_observer;
-};
-
-// One level of nesting for the lifetime of a recursive routine; Entered() is
-// false (with the error reported) past the limit.
-class HNESTING_GUARD {
-public:
-    HNESTING_GUARD(HSCRIPT_COMPILER& compiler, HCOMPILE_STATE& s, const HSOURCE_CURSOR& cursor) : m_compiler(compiler)
-    {
-        if (++m_compiler.m_nesting > HSCRIPT_COMPILER::kMaxNesting && !s.failed)
-            m_compiler.Report(s, cursor, u"Expressions or blocks nested too deeply\r\n");
-    }
-    ~HNESTING_GUARD() { --m_compiler.m_nesting; }
-    HNESTING_GUARD(const HNESTING_GUARD&) = delete;
-    HNESTING_GUARD& operator=(const HNESTING_GUARD&) = delete;
-    bool Entered() const { return m_compiler.m_nesting <= HSCRIPT_COMPILER::kMaxNesting; }
-
-private:
-    HSCRIPT_COMPILER& m_compiler;
 };

@@ -3,6 +3,7 @@
 #include "scriptvm/HExecutionContext.h"
 #include "scriptvm/HFlatLoop.h"
 #include "scriptvm/HScriptProcessor.h"
+#include "framework/ScopedValue.h"
 
 namespace {
 
@@ -13,18 +14,11 @@ constexpr unsigned kLocationBytes = 2 * HINSTRUCTION_TYPES::BlockLocations(Opcod
 template <uint8_t Opcode>
 constexpr uint32_t kConditionMask = g_OperandKinds[HINSTRUCTION_TYPES::OperandAfterBlockLocations(Opcode)].accepts;
 
-// Raises a nesting counter for the life of a block instruction.
-struct Nesting {
-    unsigned& count;
-    explicit Nesting(unsigned& c) : count(c) { ++count; }
-    ~Nesting() { --count; }
-};
-
 }  // namespace
 
-void HSCRIPT_PROCESSOR::If(Ctx& ctx)
+void HSCRIPT_PROCESSOR::If(HEXECUTION_CONTEXT& ctx)
 {
-    Nesting nesting(ctx.ifCount);
+    const ScopedCount nesting(ctx.ifCount);
     if (!RequireBytes(ctx, kLocationBytes<OP_IF>)) return;
     const uint32_t falseAt = ctx.Code16(ctx.ip), end = ctx.Code16(ctx.ip + 2);
     ctx.ip += kLocationBytes<OP_IF>;
@@ -46,9 +40,9 @@ void HSCRIPT_PROCESSOR::If(Ctx& ctx)
     ctx.ip = end;
 }
 
-void HSCRIPT_PROCESSOR::While(Ctx& ctx)
+void HSCRIPT_PROCESSOR::While(HEXECUTION_CONTEXT& ctx)
 {
-    Nesting nesting(ctx.whileCount);
+    const ScopedCount nesting(ctx.whileCount);
     const uint32_t position = ctx.ip - 1;
     if (!RequireBytes(ctx, kLocationBytes<OP_WHILE>)) return;
     const uint32_t end = ctx.Code16(ctx.ip);
@@ -79,9 +73,9 @@ void HSCRIPT_PROCESSOR::While(Ctx& ctx)
     ctx.ip = end;
 }
 
-void HSCRIPT_PROCESSOR::DoWhile(Ctx& ctx)
+void HSCRIPT_PROCESSOR::DoWhile(HEXECUTION_CONTEXT& ctx)
 {
-    Nesting nesting(ctx.doWhileCount);
+    const ScopedCount nesting(ctx.doWhileCount);
     if (!RequireBytes(ctx, kLocationBytes<OP_DO_WHILE>)) return;
     const uint32_t condition = ctx.Code16(ctx.ip), end = ctx.Code16(ctx.ip + 2);
     ctx.ip += kLocationBytes<OP_DO_WHILE>;
@@ -101,9 +95,9 @@ void HSCRIPT_PROCESSOR::DoWhile(Ctx& ctx)
     ctx.ip = end;
 }
 
-void HSCRIPT_PROCESSOR::Forever(Ctx& ctx)
+void HSCRIPT_PROCESSOR::Forever(HEXECUTION_CONTEXT& ctx)
 {
-    Nesting nesting(ctx.foreverCount);
+    const ScopedCount nesting(ctx.foreverCount);
     if (!RequireBytes(ctx, kLocationBytes<OP_FOREVER>)) return;
     const uint32_t end = ctx.Code16(ctx.ip);
     ctx.ip += kLocationBytes<OP_FOREVER>;
@@ -131,7 +125,7 @@ void HSCRIPT_PROCESSOR::Forever(Ctx& ctx)
     ctx.ip = end;
 }
 
-void HSCRIPT_PROCESSOR::Execute(Ctx& ctx)
+void HSCRIPT_PROCESSOR::Execute(HEXECUTION_CONTEXT& ctx)
 {
     if (!RequireBytes(ctx, 1)) return;
     const bool wide = CheckOperandType(ctx, VT_WIDE);
@@ -155,22 +149,22 @@ void HSCRIPT_PROCESSOR::Execute(Ctx& ctx)
     ctx.ip = returnTo;
 }
 
-void HSCRIPT_PROCESSOR::GoTo(Ctx& ctx)
+void HSCRIPT_PROCESSOR::GoTo(HEXECUTION_CONTEXT& ctx)
 {
-    Ops ops;
+    HOPERANDS ops;
     if (!DecodeOperands(ctx, ops, "go to", HINSTRUCTION_TYPES::Layout(OP_GOTO))) return;
     ctx.gotoTarget = ops.code[0];
     ctx.gotoPending = true;
 }
 
-void HSCRIPT_PROCESSOR::TestRoutineInstruction(Ctx& ctx)
+void HSCRIPT_PROCESSOR::TestRoutineInstruction(HEXECUTION_CONTEXT& ctx)
 {
-    Ops ops;
+    HOPERANDS ops;
     if (!DecodeOperands(ctx, ops, "test routine", HINSTRUCTION_TYPES::Layout(OP_TEST_ROUTINE))) return;
     RunTestRoutine(ops.numbers[0], ops.numbers[1], ctx);
 }
 
-bool HSCRIPT_PROCESSOR::RunTestRoutine(int routine, int count, Ctx& ctx)
+bool HSCRIPT_PROCESSOR::RunTestRoutine(int routine, int count, HEXECUTION_CONTEXT& ctx)
 {
     if (count > 7) {
         Fail(ctx, "Too many parameters in TestRoutine: IP = %08X", ctx.ip);

@@ -25,9 +25,9 @@ bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
 // Device operations -----------------------------------------------------------------
 
-void HSCRIPT_PROCESSOR::Timer(Ctx& ctx)
+void HSCRIPT_PROCESSOR::Timer(HEXECUTION_CONTEXT& ctx)
 {
-    Ops ops;
+    HOPERANDS ops;
     if (!DecodeOperands(ctx, ops, "timer operation", {OPK_SUBOP})) return;
     switch (ops.subOp) {
     case TIMER_RESET: return ResetTimer0();
@@ -46,9 +46,9 @@ void HSCRIPT_PROCESSOR::Timer(Ctx& ctx)
     }
 }
 
-void HSCRIPT_PROCESSOR::Display(Ctx& ctx)
+void HSCRIPT_PROCESSOR::Display(HEXECUTION_CONTEXT& ctx)
 {
-    Ops ops;
+    HOPERANDS ops;
     if (!DecodeOperands(ctx, ops, "display control operation", {OPK_SUBOP})) return;
     switch (ops.subOp) {
     case DSP_BACKLIGHT_ON: return DisplayBacklightOn();
@@ -103,9 +103,9 @@ void HSCRIPT_PROCESSOR::Display(Ctx& ctx)
     }
 }
 
-void HSCRIPT_PROCESSOR::DisplayOutput(Ctx& ctx)
+void HSCRIPT_PROCESSOR::DisplayOutput(HEXECUTION_CONTEXT& ctx)
 {
-    Ops ops;
+    HOPERANDS ops;
     if (!DecodeOperands(ctx, ops, "display output operation", {OPK_SUBOP})) return;
     if (ops.subOp == OUT_LOAD_IMAGE) {
         if (DecodeOperands(ctx, ops, "load image", {OPK_GET_NUMBER, OPK_GET_NUMBER, OPK_GET_NUMBER}))
@@ -118,9 +118,9 @@ void HSCRIPT_PROCESSOR::DisplayOutput(Ctx& ctx)
     }
 }
 
-void HSCRIPT_PROCESSOR::Signal(Ctx& ctx)
+void HSCRIPT_PROCESSOR::Signal(HEXECUTION_CONTEXT& ctx)
 {
-    Ops ops;
+    HOPERANDS ops;
     if (!DecodeOperands(ctx, ops, "alarm / signaling operation", {OPK_SUBOP})) return;
     switch (ops.subOp) {
     case SIG_BEEP:
@@ -146,9 +146,9 @@ void HSCRIPT_PROCESSOR::Signal(Ctx& ctx)
     }
 }
 
-void HSCRIPT_PROCESSOR::Input(Ctx& ctx)
+void HSCRIPT_PROCESSOR::Input(HEXECUTION_CONTEXT& ctx)
 {
-    Ops ops;
+    HOPERANDS ops;
     if (!DecodeOperands(ctx, ops, "input device operation", {OPK_SUBOP})) return;
     switch (ops.subOp) {
     case IN_GET_KEY:
@@ -177,13 +177,13 @@ void HSCRIPT_PROCESSOR::Input(Ctx& ctx)
 
 // Decodes the count already read into the quit-key set, one key at a time
 // (the count comes from the script and is never used to size anything).
-bool HSCRIPT_PROCESSOR::DecodeQuitKeys(Ctx& ctx, const char* name, uint8_t* set)
+bool HSCRIPT_PROCESSOR::DecodeQuitKeys(HEXECUTION_CONTEXT& ctx, const char* name, uint8_t* set)
 {
-    Ops ops;
+    HOPERANDS ops;
     std::memset(set, 0, KORVO_QUIT_KEY_SET_SIZE);
     return DecodeOperands(ctx, ops, name, {OPK_GET_NUMBER}) && [&] {
         for (int32_t i = 0; i < ops.numbers[0]; ++i) {
-            Ops key;
+            HOPERANDS key;
             if (!DecodeOperands(ctx, key, name, {OPK_GET_NUMBER})) return false;
             const uint8_t k = uint8_t(key.numbers[0]);
             set[k / 8] |= uint8_t(1u << (k % 8));
@@ -192,10 +192,10 @@ bool HSCRIPT_PROCESSOR::DecodeQuitKeys(Ctx& ctx, const char* name, uint8_t* set)
     }();
 }
 
-void HSCRIPT_PROCESSOR::InputNumberInstruction(Ctx& ctx)
+void HSCRIPT_PROCESSOR::InputNumberInstruction(HEXECUTION_CONTEXT& ctx)
 {
     const char* name = "input number";
-    Ops ops;
+    HOPERANDS ops;
     uint8_t quitKeys[KORVO_QUIT_KEY_SET_SIZE];
     if (!DecodeOperands(ctx, ops, name, {OPK_GET_NUMBER})) return;
     const int32_t defaultValue = ops.numbers[0];
@@ -216,10 +216,10 @@ void HSCRIPT_PROCESSOR::InputNumberInstruction(Ctx& ctx)
     ctx.boolean = status >= 0;
 }
 
-void HSCRIPT_PROCESSOR::InputStringInstruction(Ctx& ctx, bool extended)
+void HSCRIPT_PROCESSOR::InputStringInstruction(HEXECUTION_CONTEXT& ctx, bool extended)
 {
     const char* name = "input string";
-    Ops ops;
+    HOPERANDS ops;
     uint8_t quitKeys[KORVO_QUIT_KEY_SET_SIZE];
     if (!DecodeOperands(ctx, ops, name, {OPK_GET_WIDE})) return;
     HWSTRING text(&ops.Wide(0), true, false);
@@ -267,9 +267,9 @@ void HSCRIPT_PROCESSOR::InputStringInstruction(Ctx& ctx, bool extended)
     m_wideRegisters[0]->Copy(u"");
 }
 
-void HSCRIPT_PROCESSOR::Communications(Ctx& ctx)
+void HSCRIPT_PROCESSOR::Communications(HEXECUTION_CONTEXT& ctx)
 {
-    Ops ops;
+    HOPERANDS ops;
     if (!DecodeOperands(ctx, ops, "communications operation", {OPK_SUBOP})) return;
     switch (ops.subOp) {
     case COMM_SEND: return Send(ctx, false);
@@ -280,10 +280,10 @@ void HSCRIPT_PROCESSOR::Communications(Ctx& ctx)
     }
 }
 
-void HSCRIPT_PROCESSOR::Send(Ctx& ctx, bool extended)
+void HSCRIPT_PROCESSOR::Send(HEXECUTION_CONTEXT& ctx, bool extended)
 {
     enum : int32_t { NO_INDICATOR = 1, DELAY_FOLLOWS = 4, INDICATOR = 8 };
-    Ops ops;
+    HOPERANDS ops;
     if (!DecodeOperands(ctx, ops, "send", {OPK_GET_WIDE, OPK_PREFIX, OPK_SUFFIX, OPK_GET_WIDE, OPK_GET_NUMBER})) return;
     const int32_t flags = ops.numbers[0];
     int32_t delay = 0;
@@ -313,9 +313,9 @@ void HSCRIPT_PROCESSOR::Send(Ctx& ctx, bool extended)
     ctx.boolean = SendToHost(&m_sendRecord);
 }
 
-void HSCRIPT_PROCESSOR::Special(Ctx& ctx)
+void HSCRIPT_PROCESSOR::Special(HEXECUTION_CONTEXT& ctx)
 {
-    Ops ops;
+    HOPERANDS ops;
     if (!DecodeOperands(ctx, ops, "communications operation", {OPK_SUBOP})) return;
     if (ops.subOp != SPC_DISPLAY_MENU)
         return Fail(ctx, "Unrecognized special operation sub-instruction: IP = %08X", ctx.ip);
@@ -336,7 +336,7 @@ void HSCRIPT_PROCESSOR::Special(Ctx& ctx)
     std::vector<std::u16string> texts, hotkeys;
     std::vector<HMENU_ITEM> items;
     for (int32_t i = 0; i < count; ++i) {
-        Ops item;
+        HOPERANDS item;
         if (!DecodeOperands(ctx, item, name,
                             {OPK_GET_WIDE, OPK_GET_WIDE, OPK_GET_NUMBER, OPK_GET_NUMBER, OPK_GET_NUMBER}))
             return;
@@ -369,18 +369,18 @@ void HSCRIPT_PROCESSOR::Special(Ctx& ctx)
     ctx.wide.Buffer[ctx.wide.Length] = 0;
 }
 
-void HSCRIPT_PROCESSOR::Power(Ctx& ctx)
+void HSCRIPT_PROCESSOR::Power(HEXECUTION_CONTEXT& ctx)
 {
-    Ops ops;
+    HOPERANDS ops;
     if (!DecodeOperands(ctx, ops, "power management operation", {OPK_SUBOP})) return;
     if (ops.subOp != PWR_BATTERY)
         return Fail(ctx, "Unrecognized power management operation sub-instruction: IP = %08X", ctx.ip);
     ctx.number = BatteryStrength();
 }
 
-void HSCRIPT_PROCESSOR::OsConfiguration(Ctx& ctx)
+void HSCRIPT_PROCESSOR::OsConfiguration(HEXECUTION_CONTEXT& ctx)
 {
-    Ops ops;
+    HOPERANDS ops;
     if (!DecodeOperands(ctx, ops, "O/S configuration operation", {OPK_SUBOP})) return;
     auto wideResult = [&](void (HSCRIPT_PROCESSOR::*operation)(char16_t*)) {
         ctx.wide.Reallocate(KORVO_RESULT_ROOM + 1, false);
@@ -418,9 +418,9 @@ void HSCRIPT_PROCESSOR::OsConfiguration(Ctx& ctx)
     }
 }
 
-void HSCRIPT_PROCESSOR::OsStatus(Ctx& ctx)
+void HSCRIPT_PROCESSOR::OsStatus(HEXECUTION_CONTEXT& ctx)
 {
-    Ops ops;
+    HOPERANDS ops;
     if (!DecodeOperands(ctx, ops, "O/S status operation", {OPK_SUBOP})) return;
     if (ops.subOp != OS_LAST_OPERATION)
         return Fail(ctx, "Unrecognized O/S status operation sub-instruction: IP = %08X", ctx.ip);
@@ -429,10 +429,10 @@ void HSCRIPT_PROCESSOR::OsStatus(Ctx& ctx)
 
 // Host command waits -----------------------------------------------------------------
 
-void HSCRIPT_PROCESSOR::HostWait(Ctx& ctx)
+void HSCRIPT_PROCESSOR::HostWait(HEXECUTION_CONTEXT& ctx)
 {
     static const char* const kNames[3] = {"wait for command", "wait for multiple commands", "check for command"};
-    Ops ops;
+    HOPERANDS ops;
     if (!DecodeOperands(ctx, ops, "remote host operation", {OPK_SUBOP})) return;
     const uint8_t sub = ops.subOp;
     if (sub > HOST_CHECK_COMMAND)
@@ -467,7 +467,7 @@ void HSCRIPT_PROCESSOR::HostWait(Ctx& ctx)
 
 // Edit-buffer formatting --------------------------------------------------------------
 
-void HSCRIPT_PROCESSOR::SendUnit(Ctx& ctx, char16_t unit)
+void HSCRIPT_PROCESSOR::SendUnit(HEXECUTION_CONTEXT& ctx, char16_t unit)
 {
     m_sendSourceId.Copy(u"9]Z9");
     m_sendUnit[0] = unit;
@@ -476,7 +476,7 @@ void HSCRIPT_PROCESSOR::SendUnit(Ctx& ctx, char16_t unit)
     SendToHost(&m_sendRecord);
 }
 
-void HSCRIPT_PROCESSOR::SendCharacters(Ctx& ctx, int32_t start, int32_t count, uint8_t trailer)
+void HSCRIPT_PROCESSOR::SendCharacters(HEXECUTION_CONTEXT& ctx, int32_t start, int32_t count, uint8_t trailer)
 {
     ctx.string.Copy("");
     // Only characters inside the edit buffer are ever read.
@@ -499,7 +499,7 @@ void HSCRIPT_PROCESSOR::SendCharacters(Ctx& ctx, int32_t start, int32_t count, u
     if (trailer) SendUnit(ctx, trailer);
 }
 
-void HSCRIPT_PROCESSOR::Formatting(Ctx& ctx, uint8_t opcode)
+void HSCRIPT_PROCESSOR::Formatting(HEXECUTION_CONTEXT& ctx, uint8_t opcode)
 {
     using P = HSCRIPT_PROCESSOR;
     HWSTRING& edit = ctx.editBuffer;

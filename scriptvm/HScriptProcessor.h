@@ -169,20 +169,17 @@ protected:
     void SetDecoding(bool on) { m_decoding = on; }
 
 private:
-    using Ctx = HEXECUTION_CONTEXT;
-    using Ops = HOPERANDS;
-
     friend struct HDECODED_RUNNER;
     friend struct HFLAT_RUNNER;
 
     // Run model (Interpreter.cpp) ----------------------------------------------------
-    void RunBlock(Ctx& ctx);
+    void RunBlock(HEXECUTION_CONTEXT& ctx);
     // Decoded instructions run in place (HExecutionContext.h), the others
     // from their bytes.
-    inline bool ExecuteInstruction(Ctx& ctx);
-    bool ExecuteFromBytes(Ctx& ctx, unsigned depth);
-    void TooDeep(Ctx& ctx);
-    void PastTheEnd(Ctx& ctx);
+    inline bool ExecuteInstruction(HEXECUTION_CONTEXT& ctx);
+    bool ExecuteFromBytes(HEXECUTION_CONTEXT& ctx, unsigned depth);
+    void TooDeep(HEXECUTION_CONTEXT& ctx);
+    void PastTheEnd(HEXECUTION_CONTEXT& ctx);
     // One instruction done: the idle call when its turn has come.
     void CountInstruction()
     {
@@ -191,74 +188,75 @@ private:
             Idle();
         }
     }
-    void Dispatch(Ctx& ctx, uint8_t opcode, uint32_t opcodePosition);
-    bool DecodeOperands(Ctx& ctx, Ops& ops, const char* name, std::span<const OperandKind> kinds);
-    bool DecodeOperands(Ctx& ctx, Ops& ops, const char* name, std::initializer_list<OperandKind> kinds)
+    void Dispatch(HEXECUTION_CONTEXT& ctx, uint8_t opcode, uint32_t opcodePosition);
+    bool DecodeOperands(HEXECUTION_CONTEXT& ctx, HOPERANDS& ops, const char* name, std::span<const OperandKind> kinds);
+    bool DecodeOperands(HEXECUTION_CONTEXT& ctx, HOPERANDS& ops, const char* name,
+                        std::initializer_list<OperandKind> kinds)
     {
         return DecodeOperands(ctx, ops, name, std::span<const OperandKind>(kinds.begin(), kinds.size()));
     }
-    bool CheckOperandType(Ctx& ctx, uint32_t mask);
-    bool RequireBytes(Ctx& ctx, unsigned n);
-    void Fail(Ctx& ctx, const char* format, ...) __attribute__((format(printf, 3, 4)));
-    void Warn(Ctx& ctx, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    bool CheckOperandType(HEXECUTION_CONTEXT& ctx, uint32_t mask);
+    bool RequireBytes(HEXECUTION_CONTEXT& ctx, unsigned n);
+    void Fail(HEXECUTION_CONTEXT& ctx, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    void Warn(HEXECUTION_CONTEXT& ctx, const char* format, ...) __attribute__((format(printf, 3, 4)));
     void Format(const char* format, va_list args);
-    inline bool Flagged(const Ctx& ctx) const;  // HExecutionContext.h
+    inline bool Flagged(const HEXECUTION_CONTEXT& ctx) const;  // HExecutionContext.h
 
     // Control flow (ControlFlow.cpp)
-    void If(Ctx& ctx);
-    void While(Ctx& ctx);
-    void DoWhile(Ctx& ctx);
-    void Forever(Ctx& ctx);
-    void Execute(Ctx& ctx);
-    void GoTo(Ctx& ctx);
-    void TestRoutineInstruction(Ctx& ctx);
-    bool RunTestRoutine(int routine, int count, Ctx& ctx);
+    void If(HEXECUTION_CONTEXT& ctx);
+    void While(HEXECUTION_CONTEXT& ctx);
+    void DoWhile(HEXECUTION_CONTEXT& ctx);
+    void Forever(HEXECUTION_CONTEXT& ctx);
+    void Execute(HEXECUTION_CONTEXT& ctx);
+    void GoTo(HEXECUTION_CONTEXT& ctx);
+    void TestRoutineInstruction(HEXECUTION_CONTEXT& ctx);
+    bool RunTestRoutine(int routine, int count, HEXECUTION_CONTEXT& ctx);
 
     // Values, variables and strings (ValueInstructions.cpp)
-    void Literal(Ctx& ctx, uint8_t opcode);
-    void Arithmetic(Ctx& ctx);
-    void Unary(Ctx& ctx);
-    void NumberCompare(Ctx& ctx);
-    void Logic(Ctx& ctx, uint8_t opcode);
-    void Conversion(Ctx& ctx, uint8_t opcode);
-    void WideOperation(Ctx& ctx);
-    void Justify(Ctx& ctx);
-    void SetStringLength(Ctx& ctx, bool array, bool wide);
-    void Concatenate(Ctx& ctx);
-    bool ConcatenationFits(Ctx& ctx, uint64_t first, uint64_t second);
-    void ChangeCase(Ctx& ctx);
-    void Find(Ctx& ctx);
-    void StringCompare(Ctx& ctx);
-    void CompareDefault(Ctx& ctx);
-    void BoolOrNumberVariable(Ctx& ctx, uint8_t opcode);
-    void ByteStringVariable(Ctx& ctx, uint8_t opcode);
-    void WideVariable(Ctx& ctx);
-    void TextRange(Ctx& ctx, uint8_t opcode);
-    void EditBufferAndRegisters(Ctx& ctx, uint8_t opcode);
-    void DefaultAffix(Ctx& ctx);
-    void Affix(Ctx& ctx);
+    void Literal(HEXECUTION_CONTEXT& ctx, uint8_t opcode);
+    void Arithmetic(HEXECUTION_CONTEXT& ctx);
+    void Unary(HEXECUTION_CONTEXT& ctx);
+    void NumberCompare(HEXECUTION_CONTEXT& ctx);
+    void Logic(HEXECUTION_CONTEXT& ctx, uint8_t opcode);
+    void Conversion(HEXECUTION_CONTEXT& ctx, uint8_t opcode);
+    void WideOperation(HEXECUTION_CONTEXT& ctx);
+    void Justify(HEXECUTION_CONTEXT& ctx);
+    void SetStringLength(HEXECUTION_CONTEXT& ctx, bool array, bool wide);
+    void Concatenate(HEXECUTION_CONTEXT& ctx);
+    bool ConcatenationFits(HEXECUTION_CONTEXT& ctx, uint64_t first, uint64_t second);
+    void ChangeCase(HEXECUTION_CONTEXT& ctx);
+    void Find(HEXECUTION_CONTEXT& ctx);
+    void StringCompare(HEXECUTION_CONTEXT& ctx);
+    void CompareDefault(HEXECUTION_CONTEXT& ctx);
+    void BoolOrNumberVariable(HEXECUTION_CONTEXT& ctx, uint8_t opcode);
+    void ByteStringVariable(HEXECUTION_CONTEXT& ctx, uint8_t opcode);
+    void WideVariable(HEXECUTION_CONTEXT& ctx);
+    void TextRange(HEXECUTION_CONTEXT& ctx, uint8_t opcode);
+    void EditBufferAndRegisters(HEXECUTION_CONTEXT& ctx, uint8_t opcode);
+    void DefaultAffix(HEXECUTION_CONTEXT& ctx);
+    void Affix(HEXECUTION_CONTEXT& ctx);
 
     // Device, host and edit-buffer formatting (DeviceInstructions.cpp)
-    void Timer(Ctx& ctx);
-    void Display(Ctx& ctx);
-    void DisplayOutput(Ctx& ctx);
-    void Signal(Ctx& ctx);
-    void Input(Ctx& ctx);
-    void InputNumberInstruction(Ctx& ctx);
-    void InputStringInstruction(Ctx& ctx, bool extended);
-    bool DecodeQuitKeys(Ctx& ctx, const char* name, uint8_t* set);
-    void Communications(Ctx& ctx);
-    void Send(Ctx& ctx, bool extended);
-    void Special(Ctx& ctx);
-    void Power(Ctx& ctx);
-    void OsConfiguration(Ctx& ctx);
-    void OsStatus(Ctx& ctx);
-    void HostWait(Ctx& ctx);
-    void Formatting(Ctx& ctx, uint8_t opcode);
-    void SendCharacters(Ctx& ctx, int32_t start, int32_t count, uint8_t trailer);
-    void SendUnit(Ctx& ctx, char16_t unit);
-    void Report(Ctx& ctx, void (HSCRIPT_PROCESSOR::*report)(const char*), bool always, const char* format, ...)
-        __attribute__((format(printf, 5, 6)));
+    void Timer(HEXECUTION_CONTEXT& ctx);
+    void Display(HEXECUTION_CONTEXT& ctx);
+    void DisplayOutput(HEXECUTION_CONTEXT& ctx);
+    void Signal(HEXECUTION_CONTEXT& ctx);
+    void Input(HEXECUTION_CONTEXT& ctx);
+    void InputNumberInstruction(HEXECUTION_CONTEXT& ctx);
+    void InputStringInstruction(HEXECUTION_CONTEXT& ctx, bool extended);
+    bool DecodeQuitKeys(HEXECUTION_CONTEXT& ctx, const char* name, uint8_t* set);
+    void Communications(HEXECUTION_CONTEXT& ctx);
+    void Send(HEXECUTION_CONTEXT& ctx, bool extended);
+    void Special(HEXECUTION_CONTEXT& ctx);
+    void Power(HEXECUTION_CONTEXT& ctx);
+    void OsConfiguration(HEXECUTION_CONTEXT& ctx);
+    void OsStatus(HEXECUTION_CONTEXT& ctx);
+    void HostWait(HEXECUTION_CONTEXT& ctx);
+    void Formatting(HEXECUTION_CONTEXT& ctx, uint8_t opcode);
+    void SendCharacters(HEXECUTION_CONTEXT& ctx, int32_t start, int32_t count, uint8_t trailer);
+    void SendUnit(HEXECUTION_CONTEXT& ctx, char16_t unit);
+    void Report(HEXECUTION_CONTEXT& ctx, void (HSCRIPT_PROCESSOR::*report)(const char*), bool always,
+                const char* format, ...) __attribute__((format(printf, 5, 6)));
 
     // Processor state -----------------------------------------------------------------
     bool m_stop = false;

@@ -74,7 +74,7 @@ void HSCRIPT_PROCESSOR::Run(const uint8_t* image, unsigned imageLength, const ch
     m_running = false;
 }
 
-void HSCRIPT_PROCESSOR::RunBlock(Ctx& ctx)
+void HSCRIPT_PROCESSOR::RunBlock(HEXECUTION_CONTEXT& ctx)
 {
     const unsigned saved[4] = {ctx.doWhileCount, ctx.foreverCount, ctx.ifCount, ctx.whileCount};
     const bool savedGoto = ctx.gotoPending;
@@ -91,7 +91,7 @@ void HSCRIPT_PROCESSOR::RunBlock(Ctx& ctx)
     ctx.exit = false;
 }
 
-bool HSCRIPT_PROCESSOR::ExecuteFromBytes(Ctx& ctx, unsigned depth)
+bool HSCRIPT_PROCESSOR::ExecuteFromBytes(HEXECUTION_CONTEXT& ctx, unsigned depth)
 {
     // The run's counter holds the depth while a handler runs (reports at the
     // outermost level, blocks and routines read it).
@@ -107,15 +107,18 @@ bool HSCRIPT_PROCESSOR::ExecuteFromBytes(Ctx& ctx, unsigned depth)
     return !Flagged(ctx);
 }
 
-void HSCRIPT_PROCESSOR::TooDeep(Ctx& ctx) { Fail(ctx, "Instructions nested too deeply: IP = %08X", ctx.ip); }
+void HSCRIPT_PROCESSOR::TooDeep(HEXECUTION_CONTEXT& ctx)
+{
+    Fail(ctx, "Instructions nested too deeply: IP = %08X", ctx.ip);
+}
 
-void HSCRIPT_PROCESSOR::PastTheEnd(Ctx& ctx)
+void HSCRIPT_PROCESSOR::PastTheEnd(HEXECUTION_CONTEXT& ctx)
 {
     Fail(ctx, "Missing %d argument(s) on last instruction: IP = %08X", 1, ctx.ip);
 }
 
 // Every opcode's handler, in one place.
-void HSCRIPT_PROCESSOR::Dispatch(Ctx& ctx, uint8_t opcode, uint32_t at)
+void HSCRIPT_PROCESSOR::Dispatch(HEXECUTION_CONTEXT& ctx, uint8_t opcode, uint32_t at)
 {
     switch (opcode) {
     case OP_NOP: return;
@@ -234,21 +237,23 @@ void HSCRIPT_PROCESSOR::Dispatch(Ctx& ctx, uint8_t opcode, uint32_t at)
     }
 }
 
-bool HSCRIPT_PROCESSOR::CheckOperandType(Ctx& ctx, uint32_t mask)
+bool HSCRIPT_PROCESSOR::CheckOperandType(HEXECUTION_CONTEXT& ctx, uint32_t mask)
 {
     return HINSTRUCTION_TYPES::Matches(ctx.code.data(), ctx.codeSize, ctx.ip, mask);
 }
 
-bool HSCRIPT_PROCESSOR::RequireBytes(Ctx& ctx, unsigned n)
+bool HSCRIPT_PROCESSOR::RequireBytes(HEXECUTION_CONTEXT& ctx, unsigned n)
 {
     if (ctx.CodeHas(ctx.ip, n)) return true;
     Fail(ctx, "Missing %d argument(s) on last instruction: IP = %08X", int(n), ctx.ip);
     return false;
 }
 
-bool HSCRIPT_PROCESSOR::DecodeOperands(Ctx& ctx, Ops& ops, const char* name, std::span<const OperandKind> kinds)
+bool HSCRIPT_PROCESSOR::DecodeOperands(HEXECUTION_CONTEXT& ctx, HOPERANDS& ops, const char* name,
+                                       std::span<const OperandKind> kinds)
 {
-    unsigned nb = 0, nn = 0, ns = 0, nw = 0, nd = 0, nc = 0, nr = 0, index = 0;
+    unsigned boolsTaken = 0, numbersTaken = 0, stringsTaken = 0, widesTaken = 0, dataTaken = 0, codeTaken = 0,
+             rangesTaken = 0, index = 0;
     for (const OperandKind kind : kinds) {
         const unsigned parameter = index++;
         switch (kind) {
@@ -276,9 +281,9 @@ bool HSCRIPT_PROCESSOR::DecodeOperands(Ctx& ctx, Ops& ops, const char* name, std
                 return false;
             }
             if (isData)
-                ops.data[nd++ & 1] = location;
+                ops.data[dataTaken++ & 1] = location;
             else
-                ops.code[nc++ & 1] = location;
+                ops.code[codeTaken++ & 1] = location;
             continue;
         }
         case OPK_SUBOP:
@@ -314,29 +319,29 @@ bool HSCRIPT_PROCESSOR::DecodeOperands(Ctx& ctx, Ops& ops, const char* name, std
         if (!direct && kind == OPK_SET_WIDE) ctx.wide.CopyToHSTRING(&ctx.string);
         if (!ExecuteInstruction(ctx)) return false;
         switch (kind) {
-        case OPK_GET_BOOL: ops.bools[nb++ % 3] = ctx.boolean; break;
-        case OPK_GET_NUMBER: ops.numbers[nn++ % 8] = ctx.number; break;
+        case OPK_GET_BOOL: ops.bools[boolsTaken++ % 3] = ctx.boolean; break;
+        case OPK_GET_NUMBER: ops.numbers[numbersTaken++ % 8] = ctx.number; break;
         case OPK_GET_STRING:
             if (direct)
-                ops.String(ns++ & 1).Copy(&ctx.string);
+                ops.String(stringsTaken++ & 1).Copy(&ctx.string);
             else
-                ctx.wide.CopyToHSTRING(&ops.String(ns++ & 1));
+                ctx.wide.CopyToHSTRING(&ops.String(stringsTaken++ & 1));
             break;
         case OPK_STRING_REGISTER:
             if (!direct) ctx.wide.CopyToHSTRING(&ctx.string);
             break;
         case OPK_GET_WIDE:
             if (direct)
-                ops.Wide(nw++ & 1).Copy(&ctx.wide);
+                ops.Wide(widesTaken++ & 1).Copy(&ctx.wide);
             else
-                ops.Wide(nw++ & 1).CopyFromHSTRING(&ctx.string);
+                ops.Wide(widesTaken++ & 1).CopyFromHSTRING(&ctx.string);
             break;
         case OPK_WIDE_REGISTER:
             if (!direct) ctx.wide.CopyFromHSTRING(&ctx.string);
             break;
         case OPK_GET_RANGE:
-            ops.ranges[nr & 1][0] = ctx.rangeStart;
-            ops.ranges[nr++ & 1][1] = ctx.rangeEnd;
+            ops.ranges[rangesTaken & 1][0] = ctx.rangeStart;
+            ops.ranges[rangesTaken++ & 1][1] = ctx.rangeEnd;
             break;
         default: break;  // stores, prefix, suffix and range returns act by running
         }
@@ -350,7 +355,7 @@ void HSCRIPT_PROCESSOR::Format(const char* format, va_list args)
     std::vsnprintf(m_message, sizeof m_message, format, args);
 }
 
-void HSCRIPT_PROCESSOR::Fail(Ctx& ctx, const char* format, ...)
+void HSCRIPT_PROCESSOR::Fail(HEXECUTION_CONTEXT& ctx, const char* format, ...)
 {
     ctx.error = true;
     va_list args;
@@ -360,7 +365,7 @@ void HSCRIPT_PROCESSOR::Fail(Ctx& ctx, const char* format, ...)
     LogError(m_message);
 }
 
-void HSCRIPT_PROCESSOR::Warn(Ctx&, const char* format, ...)
+void HSCRIPT_PROCESSOR::Warn(HEXECUTION_CONTEXT&, const char* format, ...)
 {
     va_list args;
     va_start(args, format);
@@ -369,7 +374,7 @@ void HSCRIPT_PROCESSOR::Warn(Ctx&, const char* format, ...)
     LogError(m_message);
 }
 
-void HSCRIPT_PROCESSOR::Report(Ctx& ctx, void (HSCRIPT_PROCESSOR::*report)(const char*), bool always,
+void HSCRIPT_PROCESSOR::Report(HEXECUTION_CONTEXT& ctx, void (HSCRIPT_PROCESSOR::*report)(const char*), bool always,
                                const char* format, ...)
 {
     if (!always && ctx.depth != 1) return;

@@ -52,7 +52,7 @@ int Order(const S& a, const S& b, bool caseSensitive)
 
 // Literals -------------------------------------------------------------------------
 
-void HSCRIPT_PROCESSOR::Literal(Ctx& ctx, uint8_t opcode)
+void HSCRIPT_PROCESSOR::Literal(HEXECUTION_CONTEXT& ctx, uint8_t opcode)
 {
     switch (opcode) {
     case OP_ZERO: ctx.number = 0; return;
@@ -100,36 +100,36 @@ void HSCRIPT_PROCESSOR::Literal(Ctx& ctx, uint8_t opcode)
 
 // Numbers and logic ------------------------------------------------------------------
 
-void HSCRIPT_PROCESSOR::Arithmetic(Ctx& ctx)
+void HSCRIPT_PROCESSOR::Arithmetic(HEXECUTION_CONTEXT& ctx)
 {
-    Ops ops;
+    HOPERANDS ops;
     if (!DecodeOperands(ctx, ops, "numeric operation", HINSTRUCTION_TYPES::Layout(OP_ARITH))) return;
     if (ops.subOp > ARITH_XOR) return Fail(ctx, "Unrecognized number operation sub-instruction: IP = %08X", ctx.ip);
     if (ops.subOp == ARITH_DIV && ops.numbers[1] == 0) return Fail(ctx, "Division by zero: IP = %08X", ctx.ip);
     ctx.number = KorvoArithmetic(ops.subOp, ops.numbers[0], ops.numbers[1]);
 }
 
-void HSCRIPT_PROCESSOR::Unary(Ctx& ctx)
+void HSCRIPT_PROCESSOR::Unary(HEXECUTION_CONTEXT& ctx)
 {
-    Ops ops;
+    HOPERANDS ops;
     if (!DecodeOperands(ctx, ops, "numeric operation", HINSTRUCTION_TYPES::Layout(OP_UNARY))) return;
     if (ops.subOp > UN_COMPLEMENT)
         return Fail(ctx, "Unrecognized numeric operation sub-instruction: IP = %08X", ctx.ip);
     ctx.number = KorvoUnary(ops.subOp, ops.numbers[0]);
 }
 
-void HSCRIPT_PROCESSOR::NumberCompare(Ctx& ctx)
+void HSCRIPT_PROCESSOR::NumberCompare(HEXECUTION_CONTEXT& ctx)
 {
-    Ops ops;
+    HOPERANDS ops;
     if (!DecodeOperands(ctx, ops, "numeric compare operation", HINSTRUCTION_TYPES::Layout(OP_COMPARE))) return;
     if (ops.subOp > CMP_NE)
         return Fail(ctx, "Unrecognized numeric comparison operation sub-instruction: IP = %08X", ctx.ip);
     ctx.boolean = KorvoCompare(ops.subOp, ops.numbers[0], ops.numbers[1]);
 }
 
-void HSCRIPT_PROCESSOR::Logic(Ctx& ctx, uint8_t opcode)
+void HSCRIPT_PROCESSOR::Logic(HEXECUTION_CONTEXT& ctx, uint8_t opcode)
 {
-    Ops ops;
+    HOPERANDS ops;
     if (opcode == OP_BOOL_CONST) {
         if (!DecodeOperands(ctx, ops, "logical constant", HINSTRUCTION_TYPES::Layout(OP_BOOL_CONST))) return;
         if (ops.subOp > CONST_FALSE)
@@ -151,9 +151,9 @@ void HSCRIPT_PROCESSOR::Logic(Ctx& ctx, uint8_t opcode)
 
 // Conversions --------------------------------------------------------------------------
 
-void HSCRIPT_PROCESSOR::Conversion(Ctx& ctx, uint8_t opcode)
+void HSCRIPT_PROCESSOR::Conversion(HEXECUTION_CONTEXT& ctx, uint8_t opcode)
 {
-    Ops ops;
+    HOPERANDS ops;
     switch (opcode) {
     case OP_STR_TO_BOOL:
         if (!DecodeOperands(ctx, ops, "string to bool conversion", {OPK_STRING_REGISTER})) return;
@@ -204,9 +204,9 @@ void HSCRIPT_PROCESSOR::Conversion(Ctx& ctx, uint8_t opcode)
     }
 }
 
-void HSCRIPT_PROCESSOR::WideOperation(Ctx& ctx)
+void HSCRIPT_PROCESSOR::WideOperation(HEXECUTION_CONTEXT& ctx)
 {
-    Ops ops;
+    HOPERANDS ops;
     if (!DecodeOperands(ctx, ops, "wide string operation", {OPK_SUBOP})) return;
     const char* const kEmptyWide =
         "Wide string expression must contain at least one character for conversion: IP = %08X";
@@ -273,7 +273,7 @@ void HSCRIPT_PROCESSOR::WideOperation(Ctx& ctx)
     }
 }
 
-void HSCRIPT_PROCESSOR::Justify(Ctx& ctx)
+void HSCRIPT_PROCESSOR::Justify(HEXECUTION_CONTEXT& ctx)
 {
     if (!RequireBytes(ctx, 5)) return;
     const uint8_t side = ctx.code[ctx.ip], fill = ctx.code[ctx.ip + 1];
@@ -303,9 +303,9 @@ void HSCRIPT_PROCESSOR::Justify(Ctx& ctx)
     ctx.boolean = wide ? ctx.wide.Length != 0 : ctx.string.Length != 0;
 }
 
-void HSCRIPT_PROCESSOR::SetStringLength(Ctx& ctx, bool array, bool wide)
+void HSCRIPT_PROCESSOR::SetStringLength(HEXECUTION_CONTEXT& ctx, bool array, bool wide)
 {
-    Ops ops;
+    HOPERANDS ops;
     const char* name = wide ? (array ? "set wide string array length" : "set wide string length")
                             : (array ? "set string array length" : "set string length");
     const bool decoded = array ? DecodeOperands(ctx, ops, name, {OPK_DATA_ADDRESS, OPK_GET_NUMBER, OPK_GET_NUMBER})
@@ -332,16 +332,16 @@ void HSCRIPT_PROCESSOR::SetStringLength(Ctx& ctx, bool array, bool wide)
 
 // A loop that doubles a string would otherwise exhaust memory within a few dozen
 // passes; no variable could hold the result anyway.
-bool HSCRIPT_PROCESSOR::ConcatenationFits(Ctx& ctx, uint64_t first, uint64_t second)
+bool HSCRIPT_PROCESSOR::ConcatenationFits(HEXECUTION_CONTEXT& ctx, uint64_t first, uint64_t second)
 {
     if (first + second <= kMaximumStringLength) return true;
     Fail(ctx, "String too long for concatenation (%u characters at most): IP = %08X", kMaximumStringLength, ctx.ip);
     return false;
 }
 
-void HSCRIPT_PROCESSOR::Concatenate(Ctx& ctx)
+void HSCRIPT_PROCESSOR::Concatenate(HEXECUTION_CONTEXT& ctx)
 {
-    Ops ops;
+    HOPERANDS ops;
     if (!DecodeOperands(ctx, ops, "two operand string operation", {OPK_SUBOP})) return;
     if (ops.subOp == CAT_STR) {
         if (!DecodeOperands(ctx, ops, "concatenate strings", {OPK_GET_STRING, OPK_GET_STRING})) return;
@@ -358,9 +358,9 @@ void HSCRIPT_PROCESSOR::Concatenate(Ctx& ctx)
     }
 }
 
-void HSCRIPT_PROCESSOR::ChangeCase(Ctx& ctx)
+void HSCRIPT_PROCESSOR::ChangeCase(HEXECUTION_CONTEXT& ctx)
 {
-    Ops ops;
+    HOPERANDS ops;
     if (!DecodeOperands(ctx, ops, "one operand string operation", {OPK_SUBOP})) return;
     switch (ops.subOp) {
     case CASE_UPPER_STR:
@@ -384,10 +384,10 @@ void HSCRIPT_PROCESSOR::ChangeCase(Ctx& ctx)
     }
 }
 
-void HSCRIPT_PROCESSOR::Find(Ctx& ctx)
+void HSCRIPT_PROCESSOR::Find(HEXECUTION_CONTEXT& ctx)
 {
     enum : uint8_t { WILDCARD = 1, CASE_SENSITIVE = 2, DEFAULT_CASE = 4, FORWARD = 8 };
-    Ops ops;
+    HOPERANDS ops;
     if (!DecodeOperands(ctx, ops, "find string", {OPK_SUBOP, OPK_GET_WIDE, OPK_GET_WIDE, OPK_GET_NUMBER})) return;
     const uint8_t flags = ops.subOp;
     const bool caseSensitive = (flags & DEFAULT_CASE) ? ctx.caseSensitive : (flags & CASE_SENSITIVE) != 0;
@@ -417,7 +417,7 @@ void HSCRIPT_PROCESSOR::Find(Ctx& ctx)
     ctx.number = m_numberRegisters[0];
 }
 
-void HSCRIPT_PROCESSOR::StringCompare(Ctx& ctx)
+void HSCRIPT_PROCESSOR::StringCompare(HEXECUTION_CONTEXT& ctx)
 {
     static const char* const kNames[12] = {
         "case sensitive string compare operation",
@@ -433,7 +433,7 @@ void HSCRIPT_PROCESSOR::StringCompare(Ctx& ctx)
         "case insensitive string wildcard compare operation",
         "default case sensitivity wide string wildcard compare operation",
     };
-    Ops ops;
+    HOPERANDS ops;
     if (!DecodeOperands(ctx, ops, "string comparison operation", {OPK_SUBOP})) return;
     const uint8_t sub = ops.subOp;
     if (sub > SC_WILD_WIDE_DEFAULT)
@@ -471,9 +471,9 @@ void HSCRIPT_PROCESSOR::StringCompare(Ctx& ctx)
     }
 }
 
-void HSCRIPT_PROCESSOR::CompareDefault(Ctx& ctx)
+void HSCRIPT_PROCESSOR::CompareDefault(HEXECUTION_CONTEXT& ctx)
 {
-    Ops ops;
+    HOPERANDS ops;
     if (!DecodeOperands(ctx, ops, "comparison defaults", {OPK_SUBOP})) return;
     if (ops.subOp > CDEF_INSENSITIVE)
         return Fail(ctx, "Unrecognized comparison default sub-instruction: IP = %08X", ctx.ip);
@@ -482,7 +482,7 @@ void HSCRIPT_PROCESSOR::CompareDefault(Ctx& ctx)
 
 // Variables --------------------------------------------------------------------------
 
-void HSCRIPT_PROCESSOR::BoolOrNumberVariable(Ctx& ctx, uint8_t opcode)
+void HSCRIPT_PROCESSOR::BoolOrNumberVariable(HEXECUTION_CONTEXT& ctx, uint8_t opcode)
 {
     struct Shape {
         const char* name;
@@ -499,7 +499,7 @@ void HSCRIPT_PROCESSOR::BoolOrNumberVariable(Ctx& ctx, uint8_t opcode)
     case OP_GET_INT: s = {"get number", false, false, true}; break;
     default: s = {"get number array", true, false, true}; break;
     }
-    Ops ops;
+    HOPERANDS ops;
     const OperandKind value = s.number ? OPK_GET_NUMBER : OPK_GET_BOOL;
     bool decoded;
     if (s.store)
@@ -553,7 +553,7 @@ bool ReadRange(const S& text, int32_t start, int32_t end, S& out)
 
 }  // namespace
 
-void HSCRIPT_PROCESSOR::ByteStringVariable(Ctx& ctx, uint8_t opcode)
+void HSCRIPT_PROCESSOR::ByteStringVariable(HEXECUTION_CONTEXT& ctx, uint8_t opcode)
 {
     const bool array = opcode == OP_SET_STR_ARRAY || opcode == OP_GET_STR_ARRAY || opcode == OP_STR_ARRAY_RANGE ||
                        opcode == OP_SET_STR_ARRAY_RANGE;
@@ -572,7 +572,7 @@ void HSCRIPT_PROCESSOR::ByteStringVariable(Ctx& ctx, uint8_t opcode)
     case OP_SET_STR_RANGE: name = "set data in range"; break;
     default: name = "set array data in range"; break;
     }
-    Ops ops;
+    HOPERANDS ops;
     bool decoded = false;
     if (array) {
         if (range && store)
@@ -652,14 +652,14 @@ void HSCRIPT_PROCESSOR::ByteStringVariable(Ctx& ctx, uint8_t opcode)
     storeText(text, value.Length);
 }
 
-void HSCRIPT_PROCESSOR::WideVariable(Ctx& ctx)
+void HSCRIPT_PROCESSOR::WideVariable(HEXECUTION_CONTEXT& ctx)
 {
     static const char* const kNames[9] = {
         "set wide string",       "set wide string array", "get wide string",
         "get wide string array", "data in range",         "set array data in range",
         "array data in range",   "set data in range",     "wide string register",
     };
-    Ops ops;
+    HOPERANDS ops;
     if (!DecodeOperands(ctx, ops, "wide string variable operation", {OPK_SUBOP})) return;
     const uint8_t sub = ops.subOp;
     if (sub > WV_REGISTER)
@@ -765,9 +765,9 @@ void HSCRIPT_PROCESSOR::WideVariable(Ctx& ctx)
     storeText(text, value.Length);
 }
 
-void HSCRIPT_PROCESSOR::TextRange(Ctx& ctx, uint8_t opcode)
+void HSCRIPT_PROCESSOR::TextRange(HEXECUTION_CONTEXT& ctx, uint8_t opcode)
 {
-    Ops ops;
+    HOPERANDS ops;
     const char* name = opcode == OP_EDIT_RANGE   ? "data in edit buffer range"
                        : opcode == OP_HOST_RANGE ? "data in host range"
                                                  : "data in data source ID range";
@@ -788,9 +788,9 @@ void HSCRIPT_PROCESSOR::TextRange(Ctx& ctx, uint8_t opcode)
 
 // Edit buffer, host, source identifier, registers ----------------------------------------
 
-void HSCRIPT_PROCESSOR::EditBufferAndRegisters(Ctx& ctx, uint8_t opcode)
+void HSCRIPT_PROCESSOR::EditBufferAndRegisters(HEXECUTION_CONTEXT& ctx, uint8_t opcode)
 {
-    Ops ops;
+    HOPERANDS ops;
     switch (opcode) {
     case OP_SET_CURSOR:
         if (!DecodeOperands(ctx, ops, "set cursor", {OPK_GET_NUMBER}) || m_suppressStores) return;
@@ -850,9 +850,9 @@ void HSCRIPT_PROCESSOR::EditBufferAndRegisters(Ctx& ctx, uint8_t opcode)
 
 // Prefix and suffix --------------------------------------------------------------------
 
-void HSCRIPT_PROCESSOR::DefaultAffix(Ctx& ctx)
+void HSCRIPT_PROCESSOR::DefaultAffix(HEXECUTION_CONTEXT& ctx)
 {
-    Ops ops;
+    HOPERANDS ops;
     if (!DecodeOperands(ctx, ops, "prefix / suffix default operation", {OPK_SUBOP})) return;
     const uint8_t sub = ops.subOp;
     if (sub > DEF_SUFFIX_IF_NO_DATA)
@@ -872,9 +872,9 @@ void HSCRIPT_PROCESSOR::DefaultAffix(Ctx& ctx)
     affix.whenNoData = condition != 1;
 }
 
-void HSCRIPT_PROCESSOR::Affix(Ctx& ctx)
+void HSCRIPT_PROCESSOR::Affix(HEXECUTION_CONTEXT& ctx)
 {
-    Ops ops;
+    HOPERANDS ops;
     if (!DecodeOperands(ctx, ops, "prefix / suffix operation", {OPK_SUBOP})) return;
     const uint8_t sub = ops.subOp;
     if (sub == AFX_DEFAULT_PREFIX) return ctx.prefix.CopyFrom(ctx.defaultPrefix);

@@ -57,7 +57,7 @@ std::vector<Picture>& Pictures()
         for (auto [w, h, name] : {std::tuple{640, 480, "640x480"}, std::tuple{1600, 1200, "1600x1200"}}) {
             Picture p{name, w, h, Page(w, h), HSTRING(0, true)};
             HSTRING pixels(p.pixels.data(), unsigned(p.pixels.size()), true, false, false);
-            imgcodec::PackBits(&pixels, w, h, 128, false, &p.rows);
+            image_codec::PackBits(&pixels, w, h, 128, false, &p.rows);
             v.push_back(std::move(p));
         }
         return v;

@@ -133,14 +133,14 @@ HGLOBAL CImageDevice::ReceiveImage(const char* sizeText, int mode, int* width, i
         progress->SetCapture();
     }
     size_t at = 0;
-    pushwire::CodedRead read;
+    push_wire::CodedRead read;
     {
         TimeCriticalScope priority;
         const auto begun = DeviceClock().Now();
         const auto deadline = begun + std::chrono::milliseconds(ReceiveDeadlineMs(room, m_pSerComm->GetBaudRate()));
         auto pumped = begun;
         auto start = begun;
-        const pushwire::CODED_LINE line{
+        const push_wire::CODED_LINE line{
             .ReadByte = [this](unsigned char* byte,
                                unsigned timeoutMs) { return m_pSerComm->Read(byte, 1, timeoutMs) == 1 ? 1 : 0; },
             .RestartClock = [&start] { start = DeviceClock().Now(); },
@@ -158,15 +158,15 @@ HGLOBAL CImageDevice::ReceiveImage(const char* sizeText, int mode, int* width, i
             }
             return true;
         };
-        read = pushwire::ReadCodedPixels(line, pushwire::CodedEnd::AfterOneSilentRead, mode, pixels, data, room, &at,
-                                         taken);
+        read = push_wire::ReadCodedPixels(line, push_wire::CodedEnd::AfterOneSilentRead, mode, pixels, data, room, &at,
+                                          taken);
         if (progress) {
             progress->m_Gauge.SetPos(int(pixels), TRUE);
             progress->ShowWindow(FALSE);
         }
     }
     // A picture that did not come whole is none: zeros would pass for pixels.
-    const bool complete = read == pushwire::CodedRead::Whole;
+    const bool complete = read == push_wire::CodedRead::Whole;
     if (complete && mode == 1) {
         DecompactRunLengths(workData, data, unsigned(at), unsigned(room), showProgress);
         std::memcpy(data, workData, room);
@@ -189,7 +189,7 @@ void CImageDevice::DecompactRunLengths(BYTE* out, const BYTE* runs, unsigned cou
     }
     std::function<void(uint32_t)> eachRun;
     if (progress) eachRun = [&](uint32_t run) { progress->m_Gauge.SetPos(int(run), TRUE); };
-    imgcodec::ExpandRuns(runs, count, size, 1, 0, out, size, eachRun);
+    image_codec::ExpandRuns(runs, count, size, 1, 0, out, size, eachRun);
 }
 
 bool CImageDevice::IsImageActivity() const

@@ -62,7 +62,7 @@ public:
     using CDevice::SetProgressLevel;
     void SetProgressLevel(int level, int maximum) override;
 
-    // --- The device object's operations as the image kinds replace them (ImageDeviceKind.cpp) ---
+    // --- The device object's operations as the image kinds replace them (ImageDeviceOperations.cpp) ---
     // The base's write between its own "mnubep0!" and "mnubep1!".
     BOOL WriteSettings(CString configuration, CStringArray* nakTags, CStringArray* enqTags, CStringArray* otherTags,
                        IOperationReport* report) override;

@@ -188,9 +188,9 @@ TEST_F(Incoming, UncodedPushesArriveWithTheirSizeAndPixels)
     }
     ASSERT_EQ(packed.size(), 10u);
     const Case cases[] = {
-        {"]!!)8bU(", grey, imageship::OneBytePerPixel, 50, grey},
-        {"]!!)1bU(", packed, imageship::PackedBits, 10, unpacked},
-        {"]!!)0bU(", packed, imageship::PackedBits, 10, unpacked},
+        {"]!!)8bU(", grey, wire::image_ship::OneBytePerPixel, 50, grey},
+        {"]!!)1bU(", packed, wire::image_ship::PackedBits, 10, unpacked},
+        {"]!!)0bU(", packed, wire::image_ship::PackedBits, 10, unpacked},
     };
     for (const Case& c : cases) {
         TestLink l;
@@ -339,7 +339,7 @@ TEST_F(Incoming, AJpegPushIsDecodedUpToItsTrailer)
     EXPECT_EQ(image.status, 1);
     EXPECT_EQ(image.text, "Image successfully received");
     EXPECT_EQ(image.activity, activity::JpegPush);
-    EXPECT_EQ(image.format, imageship::Jpeg);
+    EXPECT_EQ(image.format, wire::image_ship::Jpeg);
     EXPECT_EQ(image.width, 16);
     EXPECT_EQ(image.height, 8);
     ASSERT_EQ(image.decoded.size(), pixels.size());

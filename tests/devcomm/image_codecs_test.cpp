@@ -255,14 +255,14 @@ TEST(PackedBits, TenPixelRowsTakeTwoBytes)
     p[0] = p[9] = p[10] = 0xFF;
     Fill(&pixels, p);
     HSTRING packed(0, true);
-    ASSERT_TRUE(imgcodec::PackBits(&pixels, 10, 2, 128, true, &packed));
+    ASSERT_TRUE(image_codec::PackBits(&pixels, 10, 2, 128, true, &packed));
     EXPECT_EQ(Contents(packed), (Bytes{0x80, 0x40, 0x80, 0x00}));
 
     // A bit missing at the end gives the chosen value, or stops the output.
     HSTRING out(0, true);
-    ASSERT_TRUE(imgcodec::UnpackBits(packed.Buffer, 3, 0, 10, 2, 0xFF, 0x00, 0, &out));
+    ASSERT_TRUE(image_codec::UnpackBits(packed.Buffer, 3, 0, 10, 2, 0xFF, 0x00, 0, &out));
     Bytes expected = p;
     EXPECT_EQ(Contents(out), expected);
-    EXPECT_FALSE(imgcodec::UnpackBits(packed.Buffer, 3, 0, 10, 2, 0xFF, 0x00, -1, &out));
+    EXPECT_FALSE(image_codec::UnpackBits(packed.Buffer, 3, 0, 10, 2, 0xFF, 0x00, -1, &out));
     EXPECT_EQ(out.Length, 18u);  // stopped at the first missing bit
 }

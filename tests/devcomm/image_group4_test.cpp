@@ -125,7 +125,7 @@ TEST(Group4Encoder, WorstCasePicturesGrowTheOutputAndDecodeBack)
     for (const Case& c : cases) {
         HSTRING rows(0, true), pixels(0, true);
         Fill(&pixels, c.picture);
-        ASSERT_TRUE(imgcodec::PackBits(&pixels, c.width, c.height, 128, false, &rows));
+        ASSERT_TRUE(image_codec::PackBits(&pixels, c.width, c.height, 128, false, &rows));
         HSTRING out(16, true);
         ASSERT_TRUE(G4Encode(rows.Buffer, rows.Length, uint16_t(c.width), uint16_t(c.height), &out)) << c.name;
         if (std::string(c.name) == "checkerboard 1") {
@@ -225,7 +225,7 @@ TEST(Group4Encoder, StreamsStayAsRecorded)
     auto packed = [](const Bytes& picture, int width, int height) {
         HSTRING pixels(0, true), rows(0, true);
         Fill(&pixels, picture);
-        EXPECT_TRUE(imgcodec::PackBits(&pixels, width, height, 128, false, &rows));
+        EXPECT_TRUE(image_codec::PackBits(&pixels, width, height, 128, false, &rows));
         return Contents(rows);
     };
     const Case cases[] = {

@@ -190,7 +190,7 @@ TEST(ImageShip, RefusesBadHeaders)
              b[20] = 'O';
              return b;
          }(),
-         imageship::BadHeaderDigits},
+         wire::image_ship::BadHeaderDigits},
     };
     for (const Case& c : cases) {
         HTAG_IMAGE_SHIP command("IMGSHP", nullptr, nullptr, nullptr);

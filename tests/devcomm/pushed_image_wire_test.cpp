@@ -14,10 +14,10 @@
 
 namespace {
 
-using pushwire::HeaderRead;
-using pushwire::JpegEnd;
+using push_wire::HeaderRead;
+using push_wire::JpegEnd;
 
-pushwire::ReadBytes From(TestLink& link)
+push_wire::ReadBytes From(TestLink& link)
 {
     return [&link](unsigned char* into, unsigned count, unsigned timeoutMs) {
         HSTRING bytes(count, true);
@@ -28,8 +28,8 @@ pushwire::ReadBytes From(TestLink& link)
 }
 
 // The two callers' readings: the command handler's, and the application's.
-constexpr pushwire::PUSHED_JPEG_READING kHandler{1000, 0, true, 1u << 20};
-constexpr pushwire::PUSHED_JPEG_READING kApplication{600, 15, false, 1u << 20};
+constexpr push_wire::PUSHED_JPEG_READING kHandler{1000, 0, true, 1u << 20};
+constexpr push_wire::PUSHED_JPEG_READING kApplication{600, 15, false, 1u << 20};
 
 TEST(PushedHeader, FieldsAreReadAsTheTableSays)
 {
@@ -54,9 +54,9 @@ TEST(PushedHeader, FieldsAreReadAsTheTableSays)
     };
     for (const Case& c : cases) {
         const std::string text = c.size + c.positions;
-        ASSERT_EQ(text.size(), pushwire::HeaderFieldsLength) << text;
-        pushwire::PUSHED_HEADER header;
-        const HeaderRead result = pushwire::ParseHeader(reinterpret_cast<const unsigned char*>(text.data()), &header);
+        ASSERT_EQ(text.size(), push_wire::HeaderFieldsLength) << text;
+        push_wire::PUSHED_HEADER header;
+        const HeaderRead result = push_wire::ParseHeader(reinterpret_cast<const unsigned char*>(text.data()), &header);
         EXPECT_EQ(result, c.result) << text;
         EXPECT_EQ(std::string(header.Text), text);
         if (result != HeaderRead::Whole) continue;
@@ -86,8 +86,8 @@ TEST(PushedHeader, TheHeaderComesInOneReadOf200Ms)
         TestLink link;
         link.Feed(text.substr(0, c.split));
         if (c.split < 28) link.Feed(text.substr(c.split), c.lateMs);
-        pushwire::PUSHED_HEADER header;
-        EXPECT_EQ(pushwire::ReadHeader(From(link), &header), c.result) << c.name;
+        push_wire::PUSHED_HEADER header;
+        EXPECT_EQ(push_wire::ReadHeader(From(link), &header), c.result) << c.name;
         EXPECT_EQ(link.Reads, 1u) << c.name;
         if (c.result == HeaderRead::Whole) {
             EXPECT_EQ(header.Width, 10) << c.name;
@@ -100,8 +100,8 @@ TEST(PushedHeader, TheHeaderComesInOneReadOf200Ms)
 // receiver's own.
 TEST(PushedCoded, BothReceiversReadOneGroupRuleEachToItsOwnEnd)
 {
-    using pushwire::CodedEnd;
-    using pushwire::CodedRead;
+    using push_wire::CodedEnd;
+    using push_wire::CodedRead;
     struct Arrival {
         std::string bytes;
         unsigned atMs;
@@ -196,7 +196,7 @@ TEST(PushedCoded, BothReceiversReadOneGroupRuleEachToItsOwnEnd)
             for (const Arrival& a : c.arrivals)
                 link.Feed(a.bytes, a.atMs);
             uint64_t restarted = 0;
-            const pushwire::CODED_LINE line{
+            const push_wire::CODED_LINE line{
                 .ReadByte =
                     [&](unsigned char* byte, unsigned timeoutMs) {
                         HSTRING one(4, true);
@@ -210,11 +210,11 @@ TEST(PushedCoded, BothReceiversReadOneGroupRuleEachToItsOwnEnd)
             std::vector<unsigned char> out(c.room, 0xEE);
             size_t held = 0;
             std::vector<uint64_t> counts;
-            const CodedRead read = pushwire::ReadCodedPixels(line, end, c.depth, c.pixels, out.data(), out.size(),
-                                                             &held, [&](size_t, uint64_t counted) {
-                                                                 counts.push_back(counted);
-                                                                 return true;
-                                                             });
+            const CodedRead read = push_wire::ReadCodedPixels(line, end, c.depth, c.pixels, out.data(), out.size(),
+                                                              &held, [&](size_t, uint64_t counted) {
+                                                                  counts.push_back(counted);
+                                                                  return true;
+                                                              });
             EXPECT_EQ(read, want.read);
             EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.data()), held), want.held);
             EXPECT_EQ(link.NowMs(), want.endMs);
@@ -229,7 +229,7 @@ TEST(PushedCoded, BothReceiversReadOneGroupRuleEachToItsOwnEnd)
 TEST(PushedCoded, AStopOrAFailedLineEndsThePicture)
 {
     unsigned reads = 0;
-    const pushwire::CODED_LINE failing{
+    const push_wire::CODED_LINE failing{
         .ReadByte =
             [&](unsigned char* byte, unsigned) {
                 *byte = 0x11;
@@ -240,14 +240,14 @@ TEST(PushedCoded, AStopOrAFailedLineEndsThePicture)
     };
     unsigned char out[8];
     size_t held = 0;
-    EXPECT_EQ(
-        pushwire::ReadCodedPixels(failing, pushwire::CodedEnd::AfterTwoSilentSeconds, 8, 4, out, sizeof out, &held, {}),
-        pushwire::CodedRead::Silent);
+    EXPECT_EQ(push_wire::ReadCodedPixels(failing, push_wire::CodedEnd::AfterTwoSilentSeconds, 8, 4, out, sizeof out,
+                                         &held, {}),
+              push_wire::CodedRead::Silent);
     EXPECT_EQ(reads, 2u);
 
     reads = 0;
     unsigned calls = 0;
-    const pushwire::CODED_LINE steady{
+    const push_wire::CODED_LINE steady{
         .ReadByte =
             [&](unsigned char* byte, unsigned) {
                 *byte = 0x11;
@@ -256,9 +256,9 @@ TEST(PushedCoded, AStopOrAFailedLineEndsThePicture)
         .RestartClock = [] {},
         .ElapsedMs = [] { return 0ull; },
     };
-    EXPECT_EQ(pushwire::ReadCodedPixels(steady, pushwire::CodedEnd::AfterOneSilentRead, 8, 100, out, sizeof out, &held,
-                                        [&](size_t, uint64_t) { return ++calls < 3; }),
-              pushwire::CodedRead::Stopped);
+    EXPECT_EQ(push_wire::ReadCodedPixels(steady, push_wire::CodedEnd::AfterOneSilentRead, 8, 100, out, sizeof out,
+                                         &held, [&](size_t, uint64_t) { return ++calls < 3; }),
+              push_wire::CodedRead::Stopped);
     EXPECT_EQ(held, 3u);
 }
 
@@ -281,11 +281,11 @@ struct Stream {
     std::vector<bool> trailers;
 };
 
-Stream Read(TestLink& link, const pushwire::PUSHED_JPEG_READING& reading, int stopAt = -1)
+Stream Read(TestLink& link, const push_wire::PUSHED_JPEG_READING& reading, int stopAt = -1)
 {
     Stream s;
     HSTRING data(16, true);
-    s.end = pushwire::ReadJpegStream(
+    s.end = push_wire::ReadJpegStream(
         From(link), reading,
         [&](unsigned length, unsigned held, bool trailer) {
             s.chunks.push_back(length);
@@ -359,7 +359,7 @@ TEST(PushedJpeg, EachCallerEndsTheStreamAtItsOwnTrailerAndWait)
             EXPECT_EQ(s.end, handler ? c.handler : c.application);
             EXPECT_EQ(s.chunks.size(), handler ? c.handlerChunks : c.applicationChunks);
             for (unsigned length : s.chunks)
-                EXPECT_LE(length, pushwire::JpegChunk);
+                EXPECT_LE(length, push_wire::JpegChunk);
             EXPECT_EQ(s.trailers.back(), s.end == JpegEnd::Trailer);
             EXPECT_FALSE(s.tooLong);
             // Everything the reads brought is the data, behind the four start bytes.
@@ -383,7 +383,7 @@ TEST(PushedJpeg, AStopOrAStreamPastTheMaximumEndsWithoutAPicture)
     {
         // The first chunk fits, the second passes the maximum: read on to the end, kept no further.
         TestLink link;
-        pushwire::PUSHED_JPEG_READING reading = kHandler;
+        push_wire::PUSHED_JPEG_READING reading = kHandler;
         reading.MaximumLength = 6000;
         link.Feed(std::string(5000, 'a') + std::string(5000, 'b') + "IMGSHP");
         const Stream s = Read(link, reading);
@@ -412,8 +412,8 @@ TEST(PushedJpeg, OnlyAWholeStreamDecodes)
         const HSTRING data = Text(c.data);
         HSTRING pixels(0, true);
         int width = -1, height = -1;
-        EXPECT_EQ(pushwire::HasEndOfImage(data), c.endOfImage) << c.name;
-        EXPECT_EQ(pushwire::DecodeJpeg(data, &pixels, &width, &height), c.decodes) << c.name;
+        EXPECT_EQ(push_wire::HasEndOfImage(data), c.endOfImage) << c.name;
+        EXPECT_EQ(push_wire::DecodeJpeg(data, &pixels, &width, &height), c.decodes) << c.name;
         if (c.decodes) {
             EXPECT_EQ(width, 64);
             EXPECT_EQ(height, 48);

@@ -9,7 +9,6 @@ namespace devsim {
 namespace {
 
 using namespace std::chrono_literals;
-namespace hm = ::wire::hmodem;
 
 constexpr auto kByteWait = 1000ms;  // a device is more patient than the host's 200 ms
 constexpr auto kAnswerWait = 6000ms;
@@ -137,7 +136,7 @@ SimTransfer SimHModem::Receive(size_t maximum)
     SimTransfer t;
     std::optional<uint8_t> b;
     for (int i = 0; i < 10 && !b; ++i) {
-        Put(hm::Start);
+        Put(::wire::hmodem::Start);
         b = ReadByte(kByteWait);
     }
     if (!b) {
@@ -146,7 +145,7 @@ SimTransfer SimHModem::Receive(size_t maximum)
     }
 
     uint32_t options = 0;
-    if (*b == hm::LeadByte) {
+    if (*b == ::wire::hmodem::LeadByte) {
         if (m_faults.refuseHeader) {
             m_faults.refuseHeader = false;
             m_line.Note("hmodem: header refused");
@@ -159,10 +158,10 @@ SimTransfer SimHModem::Receive(size_t maximum)
             for (size_t at = 0; good && at + 4 <= 128;) {
                 uint32_t tag = LeValue(header, at, 2), size = LeValue(header, at + 2, 2);
                 uint32_t value = LeValue(header, at + 4, std::min<size_t>(size, 128 - std::min<size_t>(at + 4, 128)));
-                if (tag == hm::TagPaddedTotal) announced = value;
-                if (tag == hm::TagUncompressedLength) length = value;
-                if (tag == hm::TagMethod) method = value;
-                if (tag == hm::TagOptions) options = value;
+                if (tag == ::wire::hmodem::TagPaddedTotal) announced = value;
+                if (tag == ::wire::hmodem::TagUncompressedLength) length = value;
+                if (tag == ::wire::hmodem::TagMethod) method = value;
+                if (tag == ::wire::hmodem::TagOptions) options = value;
                 at += 4 + size;
             }
             if (good && (method == 0 || method == 6 || method == 7) && announced <= maximum && length <= maximum) {
@@ -213,7 +212,7 @@ SimTransfer SimHModem::Receive(size_t maximum)
         } else if (*b == ::wire::ESC) {
             t.error = "host ended the transfer";
             return t;
-        } else if (*b == hm::Recovery) {
+        } else if (*b == ::wire::hmodem::Recovery) {
             // The host's resynchronisation: NAK, and ACK to the repeat.
             Put(recoveryNaked ? ::wire::ACK : ::wire::NAK);
             recoveryNaked = !recoveryNaked;
@@ -306,7 +305,7 @@ SimTransfer SimHModem::Send(const std::string& data, int method)
     bool started = false;
     while (!started && std::chrono::steady_clock::now() < end) {
         auto b = ReadByte(100ms);
-        started = b && *b == hm::Start;
+        started = b && *b == ::wire::hmodem::Start;
     }
     if (!started) {
         t.error = "host did not start";
@@ -331,7 +330,7 @@ SimTransfer SimHModem::Send(const std::string& data, int method)
     // The header; a host that does not take it gets plain, uncompressed blocks.
     bool plain = true;
     Drain();
-    Put(hm::LeadByte);
+    Put(::wire::hmodem::LeadByte);
     auto answer = ReadAnswer(kAnswerWait);
     if (answer && *answer == ::wire::ESC) {
         t.error = "host ended the transfer";
@@ -339,10 +338,11 @@ SimTransfer SimHModem::Send(const std::string& data, int method)
     }
     if (answer && *answer == ::wire::ACK) {
         uint32_t announcedMethod = m_faults.announceMethod9 ? 9 : sentMethod;
-        std::string items = Le(hm::TagPaddedTotal, 2) + Le(4, 2) + Le(static_cast<uint32_t>(padded(packed.size())), 4) +
-                            Le(hm::TagUncompressedLength, 2) + Le(4, 2) + Le(static_cast<uint32_t>(data.size()), 4) +
-                            Le(hm::TagMethod, 2) + Le(4, 2) + Le(announcedMethod, 4) + Le(hm::TagOptions, 2) +
-                            Le(4, 2) + Le(1, 4);
+        std::string items = Le(::wire::hmodem::TagPaddedTotal, 2) + Le(4, 2) +
+                            Le(static_cast<uint32_t>(padded(packed.size())), 4) +
+                            Le(::wire::hmodem::TagUncompressedLength, 2) + Le(4, 2) +
+                            Le(static_cast<uint32_t>(data.size()), 4) + Le(::wire::hmodem::TagMethod, 2) + Le(4, 2) +
+                            Le(announcedMethod, 4) + Le(::wire::hmodem::TagOptions, 2) + Le(4, 2) + Le(1, 4);
         items.resize(128, '\0');
         m_line.Write(items + CrcBytes(items));
         answer = ReadAnswer(kAnswerWait);
@@ -424,7 +424,7 @@ SimTransfer SimHModem::Send(const std::string& data, int method)
             bool resynchronised = false;
             for (unsigned i = 0; i < kResyncs && !resynchronised; ++i) {
                 m_input.clear();
-                Put(hm::Recovery);
+                Put(::wire::hmodem::Recovery);
                 auto r = ReadAnswer(kAnswerWait);
                 if (!r || *r == ::wire::ESC) break;
                 resynchronised = *r == ::wire::ACK;

@@ -113,8 +113,8 @@ TEST_F(Imager, APlainImagerPushesItsSnapshotRawAtEachDepth)
         int format;
     };
     const Case cases[] = {
-        {8, 40, 4, 36, 1, 8, imageship::OneBytePerPixel},
-        {0, 64, 0, 48, 2, 1, imageship::PackedBits},
+        {8, 40, 4, 36, 1, 8, wire::image_ship::OneBytePerPixel},
+        {0, 64, 0, 48, 2, 1, wire::image_ship::PackedBits},
     };
     size_t n = 0;
     for (const Case& c : cases) {
@@ -143,7 +143,7 @@ TEST_F(Imager, AMatrixImagerReportsItsTriggerAndShipsTheWindow)
     ASSERT_TRUE(Images(1));
     const ReceivedImage& image = app.images[0];
     EXPECT_EQ(image.status, 1);
-    EXPECT_EQ(image.format, imageship::Bitmap);
+    EXPECT_EQ(image.format, wire::image_ship::Bitmap);
     EXPECT_EQ(image.width, 32);
     EXPECT_EQ(image.height, 32);
     EXPECT_EQ(image.decoded, Window(picture, 16, 8, 48, 40, 1, false));
@@ -169,7 +169,7 @@ TEST_F(Imager, AJpegPushIsDecodedAndAnOutsideReaderAgreesOnItsSize)
     ASSERT_TRUE(Images(1));
     const ReceivedImage& image = app.images[0];
     ASSERT_EQ(image.status, 1) << image.text;
-    EXPECT_EQ(image.format, imageship::Jpeg);
+    EXPECT_EQ(image.format, wire::image_ship::Jpeg);
     EXPECT_EQ(image.width, picture.width);
     EXPECT_EQ(image.height, picture.height);
     ASSERT_EQ(image.decoded.size(), picture.pixels.size());
@@ -205,7 +205,7 @@ TEST_F(Imager, PreviewStreamsUntilTheUserSwitchesItOff)
     ASSERT_TRUE(Images(4));
     for (const ReceivedImage& image : app.images) {
         EXPECT_EQ(image.status, 1);
-        EXPECT_EQ(image.format, imageship::Jpeg);
+        EXPECT_EQ(image.format, wire::image_ship::Jpeg);
         EXPECT_EQ(image.width, 32);
         EXPECT_EQ(image.height, 24);
     }

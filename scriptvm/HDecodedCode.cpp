@@ -18,11 +18,6 @@
 
 namespace {
 
-using Ctx = HEXECUTION_CONTEXT;
-using D = HDECODED;
-using Number = HDECODED_NUMBER;
-using Flag = HDECODED_FLAG;
-
 int32_t Load32(const uint8_t* p)
 {
     return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
@@ -82,7 +77,7 @@ struct HDECODED_RUNNER {
     // about to run, and the instruction's count towards the idle call (made
     // after its operands, whether it succeeded or not).
     template <bool Exact>
-    static bool Enter(P& p, Ctx& ctx, const D& d, unsigned depth)
+    static bool Enter(P& p, HEXECUTION_CONTEXT& ctx, const HDECODED& d, unsigned depth)
     {
         if constexpr (Exact) {
             if (depth > P::kMaximumDepth) {
@@ -94,7 +89,7 @@ struct HDECODED_RUNNER {
         return true;
     }
     template <bool Exact>
-    static bool Leave(P& p, Ctx& ctx, bool ok)
+    static bool Leave(P& p, HEXECUTION_CONTEXT& ctx, bool ok)
     {
         if constexpr (Exact) {
             if (--p.m_idleCountdown == 0) {
@@ -107,15 +102,16 @@ struct HDECODED_RUNNER {
     }
 
     template <bool Exact>
-    [[gnu::always_inline]] static Number NumberOf(P& p, Ctx& ctx, const D* d, unsigned depth)
+    [[gnu::always_inline]] static HDECODED_NUMBER NumberOf(P& p, HEXECUTION_CONTEXT& ctx, const HDECODED* d,
+                                                           unsigned depth)
     {
         if constexpr (!Exact) {
             // The commonest operands, without a call.
-            if (d->leaf == D::LITERAL_LEAF) {
+            if (d->leaf == HDECODED::LITERAL_LEAF) {
                 ctx.number = d->value;
                 return {d->value, true};
             }
-            if (d->leaf == D::VARIABLE_LEAF) {
+            if (d->leaf == HDECODED::VARIABLE_LEAF) {
                 ctx.number = Load32(&ctx.data[d->location]);
                 return {ctx.number, true};
             }
@@ -123,42 +119,42 @@ struct HDECODED_RUNNER {
         return (Exact ? d->exact.number : d->quick.number)(p, ctx, *d, depth);
     }
     template <bool Exact>
-    static Flag FlagOf(P& p, Ctx& ctx, const D* d, unsigned depth)
+    static HDECODED_FLAG FlagOf(P& p, HEXECUTION_CONTEXT& ctx, const HDECODED* d, unsigned depth)
     {
         return (Exact ? d->exact.flag : d->quick.flag)(p, ctx, *d, depth);
     }
     template <bool Exact>
-    static bool Step(P& p, Ctx& ctx, const D* d, unsigned depth)
+    static bool Step(P& p, HEXECUTION_CONTEXT& ctx, const HDECODED* d, unsigned depth)
     {
         return (Exact ? d->exact.step : d->quick.step)(p, ctx, *d, depth);
     }
 
     // Number and bool results, left in their registers as the handlers do.
     template <bool Exact>
-    static Number NumberDone(P& p, Ctx& ctx, int32_t value)
+    static HDECODED_NUMBER NumberDone(P& p, HEXECUTION_CONTEXT& ctx, int32_t value)
     {
         ctx.number = value;
         return {value, Leave<Exact>(p, ctx, true)};
     }
     template <bool Exact>
-    static Flag FlagDone(P& p, Ctx& ctx, bool value)
+    static HDECODED_FLAG FlagDone(P& p, HEXECUTION_CONTEXT& ctx, bool value)
     {
         ctx.boolean = value;
         return {value, Leave<Exact>(p, ctx, true)};
     }
     template <bool Exact>
-    static Number NumberFailed(P& p, Ctx& ctx)
+    static HDECODED_NUMBER NumberFailed(P& p, HEXECUTION_CONTEXT& ctx)
     {
         return {0, Leave<Exact>(p, ctx, false)};
     }
     template <bool Exact>
-    static Flag FlagFailed(P& p, Ctx& ctx)
+    static HDECODED_FLAG FlagFailed(P& p, HEXECUTION_CONTEXT& ctx)
     {
         return {false, Leave<Exact>(p, ctx, false)};
     }
 
     // The data-space error of a bool or number element, after its operands.
-    static void OutsideData(P& p, Ctx& ctx, const D& d, int64_t at)
+    static void OutsideData(P& p, HEXECUTION_CONTEXT& ctx, const HDECODED& d, int64_t at)
     {
         ctx.ip = d.end;
         ctx.failed = &d;
@@ -170,26 +166,26 @@ struct HDECODED_RUNNER {
 
     // Literals ---------------------------------------------------------------------
     template <bool Exact>
-    static Number Literal(P& p, Ctx& ctx, const D& d, unsigned depth)
+    static HDECODED_NUMBER Literal(P& p, HEXECUTION_CONTEXT& ctx, const HDECODED& d, unsigned depth)
     {
         if (!Enter<Exact>(p, ctx, d, depth)) return {0, false};
         return NumberDone<Exact>(p, ctx, d.value);
     }
     template <bool Exact>
-    static Flag BoolConstant(P& p, Ctx& ctx, const D& d, unsigned depth)
+    static HDECODED_FLAG BoolConstant(P& p, HEXECUTION_CONTEXT& ctx, const HDECODED& d, unsigned depth)
     {
         if (!Enter<Exact>(p, ctx, d, depth)) return {false, false};
         return FlagDone<Exact>(p, ctx, d.value != 0);
     }
     template <bool Exact>
-    static bool WideLiteral(P& p, Ctx& ctx, const D& d, unsigned depth)
+    static bool WideLiteral(P& p, HEXECUTION_CONTEXT& ctx, const HDECODED& d, unsigned depth)
     {
         if (!Enter<Exact>(p, ctx, d, depth)) return false;
         ctx.wide.Copy(d.text.get());
         return Leave<Exact>(p, ctx, true);
     }
     template <bool Exact>
-    static bool Nothing(P& p, Ctx& ctx, const D& d, unsigned depth)
+    static bool Nothing(P& p, HEXECUTION_CONTEXT& ctx, const HDECODED& d, unsigned depth)
     {
         if (!Enter<Exact>(p, ctx, d, depth)) return false;
         return Leave<Exact>(p, ctx, true);
@@ -201,7 +197,8 @@ struct HDECODED_RUNNER {
     // keeps itself.
     enum Form : uint8_t { BY_NODE, LITERAL, VARIABLE };
     template <uint8_t Form, bool Exact>
-    [[gnu::always_inline]] static Number OperandOf(P& p, Ctx& ctx, const D& d, unsigned i, unsigned depth)
+    [[gnu::always_inline]] static HDECODED_NUMBER OperandOf(P& p, HEXECUTION_CONTEXT& ctx, const HDECODED& d,
+                                                            unsigned i, unsigned depth)
     {
         if constexpr (Form == LITERAL) {
             ctx.number = d.leaves[i];
@@ -216,12 +213,12 @@ struct HDECODED_RUNNER {
     }
 
     template <uint8_t Sub, uint8_t FormA, uint8_t FormB, bool Exact>
-    static Number Arithmetic(P& p, Ctx& ctx, const D& d, unsigned depth)
+    static HDECODED_NUMBER Arithmetic(P& p, HEXECUTION_CONTEXT& ctx, const HDECODED& d, unsigned depth)
     {
         if (!Enter<Exact>(p, ctx, d, depth)) return {0, false};
-        const Number a = OperandOf<FormA, Exact>(p, ctx, d, 0, depth);
+        const HDECODED_NUMBER a = OperandOf<FormA, Exact>(p, ctx, d, 0, depth);
         if (!a.ok) return NumberFailed<Exact>(p, ctx);
-        const Number b = OperandOf<FormB, Exact>(p, ctx, d, 1, depth);
+        const HDECODED_NUMBER b = OperandOf<FormB, Exact>(p, ctx, d, 1, depth);
         if (!b.ok) return NumberFailed<Exact>(p, ctx);
         if (Sub == ARITH_DIV && b.value == 0) {
             ctx.ip = d.end;
@@ -233,56 +230,56 @@ struct HDECODED_RUNNER {
         return NumberDone<Exact>(p, ctx, r);
     }
     template <uint8_t Sub, bool Exact>
-    static Number Unary(P& p, Ctx& ctx, const D& d, unsigned depth)
+    static HDECODED_NUMBER Unary(P& p, HEXECUTION_CONTEXT& ctx, const HDECODED& d, unsigned depth)
     {
         if (!Enter<Exact>(p, ctx, d, depth)) return {0, false};
-        const Number a = NumberOf<Exact>(p, ctx, d.operands[0], depth + 1);
+        const HDECODED_NUMBER a = NumberOf<Exact>(p, ctx, d.operands[0], depth + 1);
         if (!a.ok) return NumberFailed<Exact>(p, ctx);
         return NumberDone<Exact>(p, ctx, KorvoUnary(Sub, a.value));
     }
     template <uint8_t Relation, uint8_t FormA, uint8_t FormB, bool Exact>
-    static Flag Compare(P& p, Ctx& ctx, const D& d, unsigned depth)
+    static HDECODED_FLAG Compare(P& p, HEXECUTION_CONTEXT& ctx, const HDECODED& d, unsigned depth)
     {
         if (!Enter<Exact>(p, ctx, d, depth)) return {false, false};
-        const Number a = OperandOf<FormA, Exact>(p, ctx, d, 0, depth);
+        const HDECODED_NUMBER a = OperandOf<FormA, Exact>(p, ctx, d, 0, depth);
         if (!a.ok) return FlagFailed<Exact>(p, ctx);
-        const Number b = OperandOf<FormB, Exact>(p, ctx, d, 1, depth);
+        const HDECODED_NUMBER b = OperandOf<FormB, Exact>(p, ctx, d, 1, depth);
         if (!b.ok) return FlagFailed<Exact>(p, ctx);
         const bool r = KorvoCompare(Relation, a.value, b.value);
         return FlagDone<Exact>(p, ctx, r);
     }
     // Both operands are evaluated, whatever the first gives.
     template <uint8_t Sub, bool Exact>
-    static Flag Logic(P& p, Ctx& ctx, const D& d, unsigned depth)
+    static HDECODED_FLAG Logic(P& p, HEXECUTION_CONTEXT& ctx, const HDECODED& d, unsigned depth)
     {
         if (!Enter<Exact>(p, ctx, d, depth)) return {false, false};
-        const Flag a = FlagOf<Exact>(p, ctx, d.operands[0], depth + 1);
+        const HDECODED_FLAG a = FlagOf<Exact>(p, ctx, d.operands[0], depth + 1);
         if (!a.ok) return FlagFailed<Exact>(p, ctx);
-        const Flag b = FlagOf<Exact>(p, ctx, d.operands[1], depth + 1);
+        const HDECODED_FLAG b = FlagOf<Exact>(p, ctx, d.operands[1], depth + 1);
         if (!b.ok) return FlagFailed<Exact>(p, ctx);
         return FlagDone<Exact>(p, ctx, Sub == LOGIC_AND ? a.value && b.value : a.value || b.value);
     }
     template <bool Exact>
-    static Flag Not(P& p, Ctx& ctx, const D& d, unsigned depth)
+    static HDECODED_FLAG Not(P& p, HEXECUTION_CONTEXT& ctx, const HDECODED& d, unsigned depth)
     {
         if (!Enter<Exact>(p, ctx, d, depth)) return {false, false};
-        const Flag a = FlagOf<Exact>(p, ctx, d.operands[0], depth + 1);
+        const HDECODED_FLAG a = FlagOf<Exact>(p, ctx, d.operands[0], depth + 1);
         if (!a.ok) return FlagFailed<Exact>(p, ctx);
         return FlagDone<Exact>(p, ctx, !a.value);
     }
 
     // Bool and number variables ---------------------------------------------------------
     template <bool Exact>
-    static Number GetNumber(P& p, Ctx& ctx, const D& d, unsigned depth)
+    static HDECODED_NUMBER GetNumber(P& p, HEXECUTION_CONTEXT& ctx, const HDECODED& d, unsigned depth)
     {
         if (!Enter<Exact>(p, ctx, d, depth)) return {0, false};
         return NumberDone<Exact>(p, ctx, Load32(&ctx.data[d.location]));
     }
     template <bool Exact>
-    static Number GetNumberElement(P& p, Ctx& ctx, const D& d, unsigned depth)
+    static HDECODED_NUMBER GetNumberElement(P& p, HEXECUTION_CONTEXT& ctx, const HDECODED& d, unsigned depth)
     {
         if (!Enter<Exact>(p, ctx, d, depth)) return {0, false};
-        const Number offset = NumberOf<Exact>(p, ctx, d.operands[0], depth + 1);
+        const HDECODED_NUMBER offset = NumberOf<Exact>(p, ctx, d.operands[0], depth + 1);
         if (!offset.ok) return NumberFailed<Exact>(p, ctx);
         const int64_t at = int64_t(d.location) + offset.value;
         if (!ctx.DataHas(at, 4)) {
@@ -292,16 +289,16 @@ struct HDECODED_RUNNER {
         return NumberDone<Exact>(p, ctx, Load32(&ctx.data[uint64_t(at)]));
     }
     template <bool Exact>
-    static Flag GetBool(P& p, Ctx& ctx, const D& d, unsigned depth)
+    static HDECODED_FLAG GetBool(P& p, HEXECUTION_CONTEXT& ctx, const HDECODED& d, unsigned depth)
     {
         if (!Enter<Exact>(p, ctx, d, depth)) return {false, false};
         return FlagDone<Exact>(p, ctx, ctx.data[d.location] != 0);
     }
     template <bool Exact>
-    static Flag GetBoolElement(P& p, Ctx& ctx, const D& d, unsigned depth)
+    static HDECODED_FLAG GetBoolElement(P& p, HEXECUTION_CONTEXT& ctx, const HDECODED& d, unsigned depth)
     {
         if (!Enter<Exact>(p, ctx, d, depth)) return {false, false};
-        const Number offset = NumberOf<Exact>(p, ctx, d.operands[0], depth + 1);
+        const HDECODED_NUMBER offset = NumberOf<Exact>(p, ctx, d.operands[0], depth + 1);
         if (!offset.ok) return FlagFailed<Exact>(p, ctx);
         const int64_t at = int64_t(d.location) + offset.value;
         if (!ctx.DataHas(at, 1)) {
@@ -311,28 +308,28 @@ struct HDECODED_RUNNER {
         return FlagDone<Exact>(p, ctx, ctx.data[uint64_t(at)] != 0);
     }
     template <bool Exact>
-    static bool SetNumber(P& p, Ctx& ctx, const D& d, unsigned depth)
+    static bool SetNumber(P& p, HEXECUTION_CONTEXT& ctx, const HDECODED& d, unsigned depth)
     {
         if (!Enter<Exact>(p, ctx, d, depth)) return false;
-        const Number v = NumberOf<Exact>(p, ctx, d.operands[0], depth + 1);
+        const HDECODED_NUMBER v = NumberOf<Exact>(p, ctx, d.operands[0], depth + 1);
         if (!v.ok) return Leave<Exact>(p, ctx, false);
         if (!p.m_suppressStores) Store32(&ctx.data[d.location], v.value);
         return Leave<Exact>(p, ctx, true);
     }
     // A number (4 bytes) or bool (1 byte) element: the offset, then the value.
     template <bool IsNumber, bool Exact>
-    static bool SetElement(P& p, Ctx& ctx, const D& d, unsigned depth)
+    static bool SetElement(P& p, HEXECUTION_CONTEXT& ctx, const HDECODED& d, unsigned depth)
     {
         if (!Enter<Exact>(p, ctx, d, depth)) return false;
-        const Number offset = NumberOf<Exact>(p, ctx, d.operands[0], depth + 1);
+        const HDECODED_NUMBER offset = NumberOf<Exact>(p, ctx, d.operands[0], depth + 1);
         if (!offset.ok) return Leave<Exact>(p, ctx, false);
         int32_t value;
         if constexpr (IsNumber) {
-            const Number v = NumberOf<Exact>(p, ctx, d.operands[1], depth + 1);
+            const HDECODED_NUMBER v = NumberOf<Exact>(p, ctx, d.operands[1], depth + 1);
             if (!v.ok) return Leave<Exact>(p, ctx, false);
             value = v.value;
         } else {
-            const Flag v = FlagOf<Exact>(p, ctx, d.operands[1], depth + 1);
+            const HDECODED_FLAG v = FlagOf<Exact>(p, ctx, d.operands[1], depth + 1);
             if (!v.ok) return Leave<Exact>(p, ctx, false);
             value = v.value ? 1 : 0;
         }
@@ -349,10 +346,10 @@ struct HDECODED_RUNNER {
         return Leave<Exact>(p, ctx, true);
     }
     template <bool Exact>
-    static bool SetBool(P& p, Ctx& ctx, const D& d, unsigned depth)
+    static bool SetBool(P& p, HEXECUTION_CONTEXT& ctx, const HDECODED& d, unsigned depth)
     {
         if (!Enter<Exact>(p, ctx, d, depth)) return false;
-        const Flag v = FlagOf<Exact>(p, ctx, d.operands[0], depth + 1);
+        const HDECODED_FLAG v = FlagOf<Exact>(p, ctx, d.operands[0], depth + 1);
         if (!v.ok) return Leave<Exact>(p, ctx, false);
         if (!p.m_suppressStores) ctx.data[d.location] = v.value ? 1 : 0;
         return Leave<Exact>(p, ctx, true);
@@ -360,7 +357,7 @@ struct HDECODED_RUNNER {
 
     // Wide strings ----------------------------------------------------------------------
     // The text of the wide variable whose header is at, into the wide register.
-    static bool ReadWide(P& p, Ctx& ctx, const D& d, uint64_t at)
+    static bool ReadWide(P& p, HEXECUTION_CONTEXT& ctx, const HDECODED& d, uint64_t at)
     {
         const uint16_t length = ctx.Data16(at + 2);
         if (!ctx.DataHas(int64_t(at), 4 + 2 * uint64_t(length))) {
@@ -375,7 +372,7 @@ struct HDECODED_RUNNER {
     }
     // The wide register into the wide variable at, cut to its capacity; false
     // when the run ends (an error, or a host that stops on the warning).
-    static bool StoreWide(P& p, Ctx& ctx, const D& d, uint64_t at)
+    static bool StoreWide(P& p, HEXECUTION_CONTEXT& ctx, const HDECODED& d, uint64_t at)
     {
         const uint16_t capacity = ctx.Data16(at);
         if (!ctx.DataHas(int64_t(at), 4 + 2 * uint64_t(capacity))) {
@@ -401,16 +398,16 @@ struct HDECODED_RUNNER {
         return ok;
     }
     template <bool Exact>
-    static bool GetWide(P& p, Ctx& ctx, const D& d, unsigned depth)
+    static bool GetWide(P& p, HEXECUTION_CONTEXT& ctx, const HDECODED& d, unsigned depth)
     {
         if (!Enter<Exact>(p, ctx, d, depth)) return false;
         return Leave<Exact>(p, ctx, ReadWide(p, ctx, d, d.location));
     }
     template <bool Exact>
-    static bool GetWideElement(P& p, Ctx& ctx, const D& d, unsigned depth)
+    static bool GetWideElement(P& p, HEXECUTION_CONTEXT& ctx, const HDECODED& d, unsigned depth)
     {
         if (!Enter<Exact>(p, ctx, d, depth)) return false;
-        const Number offset = NumberOf<Exact>(p, ctx, d.operands[0], depth + 1);
+        const HDECODED_NUMBER offset = NumberOf<Exact>(p, ctx, d.operands[0], depth + 1);
         if (!offset.ok) return Leave<Exact>(p, ctx, false);
         const int64_t at = int64_t(d.location) + offset.value;
         if (!ctx.DataHas(at, 4)) {
@@ -422,7 +419,7 @@ struct HDECODED_RUNNER {
         return Leave<Exact>(p, ctx, ReadWide(p, ctx, d, uint64_t(at)));
     }
     template <bool Exact>
-    static bool SetWide(P& p, Ctx& ctx, const D& d, unsigned depth)
+    static bool SetWide(P& p, HEXECUTION_CONTEXT& ctx, const HDECODED& d, unsigned depth)
     {
         if (!Enter<Exact>(p, ctx, d, depth)) return false;
         if (!Step<Exact>(p, ctx, d.operands[0], depth + 1)) return Leave<Exact>(p, ctx, false);
@@ -430,10 +427,10 @@ struct HDECODED_RUNNER {
         return Leave<Exact>(p, ctx, StoreWide(p, ctx, d, d.location));
     }
     template <bool Exact>
-    static bool SetWideElement(P& p, Ctx& ctx, const D& d, unsigned depth)
+    static bool SetWideElement(P& p, HEXECUTION_CONTEXT& ctx, const HDECODED& d, unsigned depth)
     {
         if (!Enter<Exact>(p, ctx, d, depth)) return false;
-        const Number offset = NumberOf<Exact>(p, ctx, d.operands[0], depth + 1);
+        const HDECODED_NUMBER offset = NumberOf<Exact>(p, ctx, d.operands[0], depth + 1);
         if (!offset.ok) return Leave<Exact>(p, ctx, false);
         if (!Step<Exact>(p, ctx, d.operands[1], depth + 1)) return Leave<Exact>(p, ctx, false);
         if (p.m_suppressStores) return Leave<Exact>(p, ctx, true);
@@ -447,7 +444,7 @@ struct HDECODED_RUNNER {
         return Leave<Exact>(p, ctx, StoreWide(p, ctx, d, uint64_t(at)));
     }
     template <bool Exact>
-    static bool ConcatenateWide(P& p, Ctx& ctx, const D& d, unsigned depth)
+    static bool ConcatenateWide(P& p, HEXECUTION_CONTEXT& ctx, const HDECODED& d, unsigned depth)
     {
         if (!Enter<Exact>(p, ctx, d, depth)) return false;
         if (!Step<Exact>(p, ctx, d.operands[0], depth + 1)) return Leave<Exact>(p, ctx, false);
@@ -466,11 +463,11 @@ struct HDECODED_RUNNER {
 
     // A tree at the top of an instruction run by ExecuteInstruction.
     template <bool Exact>
-    static bool Top(P& p, Ctx& ctx, const D& d, unsigned depth)
+    static bool Top(P& p, HEXECUTION_CONTEXT& ctx, const HDECODED& d, unsigned depth)
     {
         switch (d.kind) {
-        case D::NUMBER: return NumberOf<Exact>(p, ctx, &d, depth).ok;
-        case D::FLAG: return FlagOf<Exact>(p, ctx, &d, depth).ok;
+        case HDECODED::NUMBER: return NumberOf<Exact>(p, ctx, &d, depth).ok;
+        case HDECODED::FLAG: return FlagOf<Exact>(p, ctx, &d, depth).ok;
         default: return Step<Exact>(p, ctx, &d, depth);
         }
     }
