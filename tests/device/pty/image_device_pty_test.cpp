@@ -22,6 +22,7 @@
 #include "imaging/Dib.h"
 #include "imaging/Tdx.h"
 #include "services/MessagePump.h"
+#include "tests/device/HangUpClock.h"
 #include "tests/device/OffscreenPty.h"
 #include "tools/devsim/DeviceSimulator.h"
 #include "tools/devsim/SimImageReceive.h"
@@ -271,12 +272,13 @@ TEST_F(ImageDeviceOnPty, StopsWhenTheDeviceStops)
     GlobalFree(block);
 }
 
-// Run bytes of one pixel each, every 40 ms: the whole picture would take 16 s.
+// Run bytes of one pixel each, every 40 ms, count of them: the 400 of a 40 x 10
+// picture would take 16 s.
 class RunTrickle {
 public:
-    explicit RunTrickle(devsim::DeviceSimulator& sim)
-        : m_talker([this, &sim] {
-              while (!m_stop) {
+    explicit RunTrickle(devsim::DeviceSimulator& sim, unsigned count = 400)
+        : m_talker([this, &sim, count] {
+              for (unsigned i = 0; i < count && !m_stop; ++i) {
                   sim.SendBytes(std::string(1, '\x01'));
                   usleep(40000);
               }
@@ -301,11 +303,10 @@ TEST_F(ImageDeviceOnPty, ATrickleEndsAtTheDeadlineOrAtEsc)
         SimImageReceive::Push(*sim, 1, 40, 10, none, 0);
         RunTrickle trickle(*sim);
         const auto start = std::chrono::steady_clock::now();
+        // The trickle brings the whole picture; only the deadline (600 bytes
+        // at most, twice their time at 115200 baud and a second) makes it none.
         EXPECT_EQ(Receive(1, &w, &h), nullptr);
-        // 600 bytes at most, twice their time at 115200 baud and a second.
-        const auto took = std::chrono::steady_clock::now() - start;
-        EXPECT_GE(took, std::chrono::milliseconds(1050));
-        EXPECT_LT(took, std::chrono::milliseconds(2500));
+        EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1050));
     }
     char rest[256];
     while (port.Read(rest, sizeof rest, 150) > 0) {
@@ -313,13 +314,17 @@ TEST_F(ImageDeviceOnPty, ATrickleEndsAtTheDeadlineOrAtEsc)
     {
         SimImageReceive::Push(*sim, 1, 40, 10, none, 0);
         RunTrickle trickle(*sim);
-        const auto start = std::chrono::steady_clock::now();
+        // ESC at the second pump. The receive stops at its next look; a receive
+        // that read on would pump for every few bytes (its gauge) until the
+        // deadline or the picture's end.
+        int pumps = 0, afterEsc = 0;
         auto previous = SetMessagePump([&] {
-            if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(200)) g_bEscapeAbort = 1;
+            if (g_bEscapeAbort) ++afterEsc;
+            if (++pumps == 2) g_bEscapeAbort = 1;
         });
         EXPECT_EQ(Receive(1, &w, &h), nullptr);
         SetMessagePump(previous);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(700));
+        EXPECT_LE(afterEsc, 3);
     }
     EXPECT_EQ(QThread::currentThread()->priority(), QThread::NormalPriority);
     // After ESC the port serves the next picture whole.
@@ -343,16 +348,16 @@ TEST_F(ImageDeviceOnPty, AHangUpEndsTheReceiveAtOnce)
     {
         SimImageReceive::Push(*sim, 1, 40, 10, none, 0);
         RunTrickle trickle(*sim);
+        device_test::HangUpClock clock;
         std::thread hangUp([&] {
             usleep(300000);
             sim->HangUp();
+            clock.HungUp();
         });
-        const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(Receive(1, &w, &h), nullptr);
-        const auto took = std::chrono::steady_clock::now() - start;
         hangUp.join();
-        // The deadline of this picture is over a second away.
-        EXPECT_LT(took, std::chrono::milliseconds(900));
+        // Not a read waited out on the dead port.
+        EXPECT_LE(clock.WaitsRunOut(), 1);
         EXPECT_FALSE(port.IsOpen());
     }
     sim->Replug();

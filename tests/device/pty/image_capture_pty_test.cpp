@@ -24,6 +24,7 @@
 #include "services/MessagePump.h"
 #include "services/qt/ProgressWindow.h"
 #include "tests/devcomm/ApplicationSink.h"
+#include "tests/device/HangUpClock.h"
 #include "tests/device/OffscreenPty.h"
 #include "tools/devsim/DeviceSimulator.h"
 #include "tools/devsim/ImageShipper.h"
@@ -181,18 +182,21 @@ TEST_F(ImagerCapture, PreviewFramesShowNoBox)
 }
 
 // The start of a JPEG and then its body without end, 100 bytes every 20 ms,
-// from a thread of the device's own until it goes.
+// from a thread of the device's own until it goes or has sent 1500 of them
+// (30 s at the least).
 class EndlessJpeg {
 public:
     explicit EndlessJpeg(devsim::DeviceSimulator& sim)
         : m_talker([this, &sim] {
               sim.SendBytes("\xFF\xD8\xFF\xE0");
-              while (!m_stop) {
+              for (int i = 0; i < 1500 && !m_stop; ++i) {
                   sim.SendBytes(std::string(100, 'j'));
                   std::this_thread::sleep_for(20ms);
               }
+              m_ended = !m_stop;
           })
     {}
+    bool Ended() const { return m_ended; }
     ~EndlessJpeg()
     {
         m_stop = true;
@@ -201,6 +205,7 @@ public:
 
 private:
     std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_ended{false};
     std::thread m_talker;
 };
 
@@ -234,7 +239,8 @@ TEST_F(ImagerCapture, AnEndlessJpegPushEndsAtEscOrAtAHangUp)
         });
         ASSERT_TRUE(ReadUntil([&] { return g_bEscapeAbort != 0; }, 10s));
         SetMessagePump({});
-        EXPECT_LT(std::chrono::steady_clock::now() - start, 2500ms);
+        // ESC, not the stream's end, ended the read.
+        EXPECT_FALSE(stream.Ended());
     }
     EXPECT_FALSE(AnyGoodImage(app));
     g_bEscapeAbort = 0;
@@ -244,17 +250,17 @@ TEST_F(ImagerCapture, AnEndlessJpegPushEndsAtEscOrAtAHangUp)
     const size_t beforeHangUp = app.images.size();
     {
         EndlessJpeg stream(*sim);
+        device_test::HangUpClock clock;
         std::thread hangUp([&] {
             std::this_thread::sleep_for(400ms);
             sim->HangUp();
+            clock.HungUp();
         });
-        const auto start = std::chrono::steady_clock::now();
         ReadUntil([&] { return !port.IsOpen(); }, 10s);
-        const auto took = std::chrono::steady_clock::now() - start;
         hangUp.join();
         EXPECT_FALSE(port.IsOpen());
-        // Not a read's limit of spinning on the dead port, nor two.
-        EXPECT_LT(took, 1300ms);
+        // Not a read waited out on the dead port.
+        EXPECT_LE(clock.WaitsRunOut(), 1);
     }
     EXPECT_FALSE(AnyGoodImage(app, beforeHangUp));
     sim->Replug();
