@@ -27,6 +27,8 @@
 #include "device/data/CompatibilityTable.h"
 #include "device/data/DeviceName.h"
 #include "device/ui/WidgetForms.h"
+#include "framework/BuildVersion.h"
+#include "framework/InstallPaths.h"
 #include "framework/qt/CDialog.h"
 #include "framework/qt/DocTemplate.h"
 #include "framework/qt/FileDialog.h"
@@ -42,7 +44,7 @@
 #include "resources/ResourceIds.h"
 #include "workbench/SymbolRequests.h"
 
-const CString g_strUserRevision = "User Revision: 4.2.2";
+const CString g_strUserRevision = CString("User Revision: ") + BuildVersion();
 const CString g_strProjectRevision = "$ProjectRevision: Last Checkpoint: 4.5 $";
 
 namespace {
@@ -145,7 +147,8 @@ BOOL CCaptureApp::InitInstance()
     LoadCompatibilityFile();
     PrepareSplash();
     LoadDecoderLibrary();
-    RegisterDisplayControl(m_strInstallDir);
+    // A binary: beside the program, whichever folder holds the data.
+    RegisterDisplayControl(WithSlash(AfxGetProgramDir()));
 
     // The main frame from frame resource 2, shown further down.
     auto* frame = new CMainFrame;
@@ -248,7 +251,7 @@ void CCaptureApp::ReadAppPaths()
     if (read(m_pVendorSettings->m_strApplicationPath, unused, &m_strInstallDir))
         m_strInstallDir = WithSlash(m_strInstallDir);
     else
-        m_strInstallDir = WithSlash(AfxGetProgramDir());
+        m_strInstallDir = WithSlash(orv::install::DataFolder().c_str());
 
     if (!read(m_pVendorSettings->m_strSetmasterRunFile, m_strSetmasterExe, &m_strSetmasterDir))
         onPath(m_pVendorSettings->m_strSetmasterRunFile, m_strSetmasterExe, &m_strSetmasterDir);

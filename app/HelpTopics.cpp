@@ -6,7 +6,7 @@
 #include "app/CaptureApp.h"
 #include "framework/qt/MessageBox.h"
 #include "framework/gui/QtText.h"
-#include "framework/qt/WinApp.h"
+#include "framework/InstallPaths.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ UrlOpener SetUrlOpener(UrlOpener opener) { return std::exchange(Opener(), std::m
 void CCaptureApp::OnHelpTopics()
 {
     CString folder = m_strInstallDir;
-    if (folder.IsEmpty()) folder = AfxGetProgramDir() + "/";
+    if (folder.IsEmpty()) folder = CString(orv::install::DataFolder().c_str()) + "/";
     const CString contents = folder + kGuideContentsPage;
     const QFileInfo page(ToQPath(contents));
     if (!page.isFile()) {

@@ -14,9 +14,9 @@
 #include "C_MFX/DlgTempl.h"
 #include "C_MFX/palette/MfxPalette.h"
 #include "framework/CFile.h"
+#include "framework/InstallPaths.h"
 #include "framework/Exceptions.h"
 #include "framework/gui/QtText.h"
-#include "framework/qt/WinApp.h"
 #include "imaging/Dib.h"
 
 namespace {
@@ -79,7 +79,8 @@ BOOL CSplashDlg::Init(CString path, UINT bitmapId, UINT dialogId, UINT timeoutMs
     m_nTimer = 0;
     m_nDialogId = dialogId;
     m_pPicture.reset();
-    const CString module = AfxGetProgramDir();
+    // The built-in pictures are data files of the install.
+    const CString module = orv::install::DataFolder().c_str();
     CFile file;
     if (!path.IsEmpty() && file.Open(path, CFile::modeRead)) {
         try {

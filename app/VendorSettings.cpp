@@ -5,6 +5,7 @@
 #include <fstream>
 #include <string>
 
+#include "framework/InstallPaths.h"
 #include "framework/qt/WinApp.h"
 
 namespace {
@@ -61,15 +62,19 @@ CString GetPrivateProfileString(const char* section, const char* key, const char
     return cut(CString(defaultValue));
 }
 
-CString CVendorSettings::LocateFile(const CString& currentDir, const CString& installDir, const CString& programDir)
+CString CVendorSettings::LocateFile(const CString& currentDir, const CString& installDir, const CString& configDir,
+                                    const CString& dataDir)
 {
     const CString here = InFolder(currentDir, kFileName);
     if (FileExists(here)) return here;
-    return InFolder(installDir.IsEmpty() ? programDir : installDir, kFileName);
+    if (!installDir.IsEmpty()) return InFolder(installDir, kFileName);
+    const CString configured = InFolder(configDir, kFileName);
+    return FileExists(configured) ? configured : InFolder(dataDir, kFileName);
 }
 
 CVendorSettings::CVendorSettings()
-    : CVendorSettings(LocateFile(".", ReadUserRegistryValue(kInstallKey, "InstallDir"), AfxGetProgramDir()))
+    : CVendorSettings(LocateFile(".", ReadUserRegistryValue(kInstallKey, "InstallDir"),
+                                 orv::install::ConfigFolder().c_str(), orv::install::DataFolder().c_str()))
 {}
 
 CVendorSettings::CVendorSettings(const CString& path) { Read(path); }

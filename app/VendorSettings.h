@@ -6,7 +6,9 @@
 //
 // Where the file is: "Orvane.INI" in the current folder when there is one;
 // otherwise in the install folder (the per-user value "InstallDir" of
-// "Software\Veltrane Systems\Orvane\"); with no install folder, beside the program.
+// "Software\Veltrane Systems\Orvane\"); with no install folder, the install's
+// configuration file (/etc/orvane/Orvane.INI, which a reseller edits and an
+// upgrade keeps) when there is one, else the one among the program's data.
 #include "framework/CString.h"
 
 class CVendorSettings {
@@ -22,8 +24,9 @@ public:
     // Reads the named file (missing: every default).
     explicit CVendorSettings(const CString& path);
 
-    // The file a record reads, from the three places in their order.
-    static CString LocateFile(const CString& currentDir, const CString& installDir, const CString& programDir);
+    // The file a record reads, from the places above in their order.
+    static CString LocateFile(const CString& currentDir, const CString& installDir, const CString& configDir,
+                              const CString& dataDir);
 
     CString m_strSplashScreen;
     CString m_strCompanyName;

@@ -4,12 +4,15 @@
 
 #include "app/CaptureApp.h"
 #include "app/SingleInstance.h"
+#include "app/StartOptions.h"
 #include "device/ui/DeviceWindows.h"
 #include "services/qt/QtShellServices.h"
 
 int main(int argc, char** argv)
 {
-    QApplication application(argc, argv);
+    if (const std::optional<int> status = AnswerInformationOptions(argc, argv)) return *status;
+    const std::unique_ptr<QApplication> application = OpenDisplay(argc, argv);
+    if (!application) return 1;
     // A file for the program already running goes to it; this one ends here.
     if (HandFileToRunningProgram(QCoreApplication::arguments())) return 0;
     InstallQtShellServices();

@@ -1,13 +1,13 @@
-# cmake --install <build> --prefix <any>: the program's folder <prefix>/lib/orvane
-# holds orv32 with everything it finds beside itself (its libraries through RPATH
-# $ORIGIN, the decoder and display control it loads, the data files, the user
-# guide) and the device simulator with its profiles and pictures; <prefix>/bin
-# links the two programs; <prefix>/share has the desktop entry, the MIME package
-# and the icon. cpack -G DEB in the build folder packs the same under /usr.
+# cmake --install <build> --prefix <any>, laid out as the file-system standard
+# puts a program's files (cmake/InstallLayout.cmake): the programs and what they
+# load in <prefix>/lib/orvane, the data in <prefix>/share/orvane, the vendor
+# settings file in <prefix>/etc/orvane (/etc/orvane for /usr), links in
+# <prefix>/bin, and the desktop's own places in <prefix>/share: desktop entry,
+# MIME package, AppStream metainfo, icons, man pages, the package's documents.
+# cpack -G DEB in the build folder packs the same under /usr (the package's
+# parts: cmake/package/).
 include_guard(GLOBAL)
-include(GNUInstallDirs)
-
-set(ORV_INSTALL_DIR ${CMAKE_INSTALL_LIBDIR}/orvane)
+include(InstallLayout)
 
 set(ORV_INSTALL_TARGETS orv32 VLTL stackbar32 bullseye32 imgread32 ImgPaneCtrl orv-devsim orv-regsvr)
 foreach(target IN LISTS ORV_INSTALL_TARGETS)
@@ -20,18 +20,41 @@ install(TARGETS ${ORV_INSTALL_TARGETS}
   RUNTIME DESTINATION ${ORV_INSTALL_DIR}
   LIBRARY DESTINATION ${ORV_INSTALL_DIR})
 
-# What data/ copies beside the program in the build goes beside it here too.
-file(GLOB ORV_INSTALL_DATA CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/data/*)
-list(FILTER ORV_INSTALL_DATA EXCLUDE REGEX "/CMakeLists\\.txt$")
-install(FILES ${ORV_INSTALL_DATA} DESTINATION ${ORV_INSTALL_DIR})
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/doc/guide DESTINATION ${ORV_INSTALL_DIR})
+# What data/ copies beside the program in the build goes into the data folder,
+# but the vendor settings file, which a reseller edits, goes where an upgrade
+# keeps it.
+file(GLOB ORV_INSTALL_DATA LIST_DIRECTORIES false CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/data/*)
+list(FILTER ORV_INSTALL_DATA EXCLUDE REGEX "/(CMakeLists\\.txt|Orvane\\.INI)$")
+install(FILES ${ORV_INSTALL_DATA} DESTINATION ${ORV_DATA_INSTALL_DIR})
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/doc/guide DESTINATION ${ORV_DATA_INSTALL_DIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/tools/devsim/profiles ${PROJECT_SOURCE_DIR}/tools/devsim/pictures
-  DESTINATION ${ORV_INSTALL_DIR}/devsim)
+  DESTINATION ${ORV_DATA_INSTALL_DIR}/devsim)
+# The prefix is known only now (cmake --install --prefix); framework/InstallPaths
+# finds the file by the same rule.
+install(CODE "
+  if(CMAKE_INSTALL_PREFIX STREQUAL \"/usr\")
+    set(etc /etc/orvane)
+  else()
+    set(etc \"\${CMAKE_INSTALL_PREFIX}/etc/orvane\")
+  endif()
+  file(INSTALL \"${PROJECT_SOURCE_DIR}/data/Orvane.INI\" DESTINATION \"\${etc}\")")
 
 # The desktop's own places.
+set(ORV_APP_ID com.veltrane.orvane)
+string(TIMESTAMP ORV_RELEASE_DATE "%Y-%m-%d" UTC)
+configure_file(${PROJECT_SOURCE_DIR}/data/desktop/orv32.metainfo.xml.in
+  ${CMAKE_BINARY_DIR}/package/${ORV_APP_ID}.metainfo.xml @ONLY)
 install(FILES ${PROJECT_SOURCE_DIR}/data/orv32.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${PROJECT_SOURCE_DIR}/data/orv32.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)
-install(FILES ${PROJECT_SOURCE_DIR}/data/orv32.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/48x48/apps)
+install(FILES ${CMAKE_BINARY_DIR}/package/${ORV_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+# The icon at each size data/desktop/make_icons.py draws, and drawn to scale.
+file(GLOB ORV_ICON_SIZES LIST_DIRECTORIES true RELATIVE ${PROJECT_SOURCE_DIR}/data/desktop/icons
+  CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/data/desktop/icons/*)
+foreach(size IN LISTS ORV_ICON_SIZES)
+  install(FILES ${PROJECT_SOURCE_DIR}/data/desktop/icons/${size}/orv32.png
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}/apps)
+endforeach()
+install(FILES ${PROJECT_SOURCE_DIR}/data/desktop/orv32.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 
 # bin/orv32 and bin/orv-devsim lead into the program's folder; the programs
 # find that folder through the link (/proc/self/exe).
@@ -44,14 +67,4 @@ foreach(program orv32 orv-devsim)
     message(STATUS \"Installing: \${bin}/${program} -> ${ORV_BIN_TO_PROGRAMS}/${program}\")")
 endforeach()
 
-set(CPACK_PACKAGE_NAME orvane)
-set(CPACK_PACKAGE_VENDOR "Veltrane Systems")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Workbench for serial-port barcode scanners and imagers")
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_CONTACT "Orvane developers <orvane@localhost>")
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
-# The shared libraries the programs link decide the package's dependencies.
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "shared-mime-info, desktop-file-utils")
-include(CPack)
+include(Package)

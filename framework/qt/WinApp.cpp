@@ -8,11 +8,8 @@
 #include <QStandardPaths>
 #include <QStringList>
 
-#include <unistd.h>
-
-#include <climits>
-
 #include "framework/AtomicFile.h"
+#include "framework/InstallPaths.h"
 #include "framework/SystemError.h"
 #include "framework/qt/DocTemplate.h"
 #include "framework/qt/MessageBox.h"
@@ -125,15 +122,7 @@ CString ReadUserRegistryValue(const CString& keyPath, const CString& valueName)
     return FromQPath(store.value(ToQString(valueName)).toString());
 }
 
-CString AfxGetProgramDir()
-{
-    char buffer[PATH_MAX];
-    const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    if (n <= 0) return CString(".");
-    const CString exe(buffer, static_cast<int>(n));
-    const int slash = exe.ReverseFind('/');
-    return slash <= 0 ? CString("/") : exe.Left(slash);
-}
+CString AfxGetProgramDir() { return CString(orv::install::ProgramFolder().c_str()); }
 
 CWinApp::CWinApp(const char* appName) : m_pszAppName(appName) { g_app = this; }
 

@@ -239,7 +239,7 @@ Picture LoadPicture(const std::string& path)
 std::string PictureFolder()
 {
     if (const char* dir = std::getenv("ORV_DEVSIM_PICTURE_DIR")) return dir;
-    return DataFolder("pictures", ORV_DEVSIM_PICTURE_DIR);
+    return DataFolder("pictures");
 }
 
 Picture LoadNamedPicture(const std::string& nameOrPath)

@@ -2,14 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
-#ifndef ORV_DEVSIM_PROFILE_DIR
-#define ORV_DEVSIM_PROFILE_DIR "tools/devsim/profiles"
-#endif
+#include "framework/InstallPaths.h"
 
 namespace devsim {
 namespace {
@@ -189,16 +186,9 @@ Profile Profile::Load(const std::string& path)
     return p;
 }
 
-std::string Profile::ProfileFolder() { return DataFolder("profiles", ORV_DEVSIM_PROFILE_DIR); }
+std::string Profile::ProfileFolder() { return DataFolder("profiles"); }
 
-std::string DataFolder(const std::string& name, const std::string& treeFolder)
-{
-    std::error_code error;
-    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) return treeFolder;
-    const std::filesystem::path installed = program.parent_path() / "devsim" / name;
-    return std::filesystem::is_directory(installed, error) ? installed.string() : treeFolder;
-}
+std::string DataFolder(const std::string& name) { return orv::install::DataFolder() + "/devsim/" + name; }
 
 Profile Profile::LoadNamed(const std::string& nameOrPath)
 {

@@ -59,10 +59,10 @@ struct Profile {
     static std::string ProfileFolder();
 };
 
-// One of the simulator's data folders ("profiles", "pictures"): the folder
-// devsim/<name> beside the running program where it is installed, else the
-// tree's folder that the build names.
-std::string DataFolder(const std::string& name, const std::string& treeFolder);
+// One of the simulator's data folders ("profiles", "pictures"): devsim/<name>
+// in the program's data folder (share/orvane installed; in the build, beside
+// the program, where the build copies them).
+std::string DataFolder(const std::string& name);
 
 // "\r\n" -> CR LF; "\x1D" -> GS; "\\" -> backslash. Throws std::invalid_argument on a bad escape.
 std::string UnescapeText(const std::string& text);

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "devcomm/WireConstants.h"
+#include "framework/BuildVersion.h"
 #include "tools/devsim/DeviceSimulator.h"
 #include "tools/devsim/ShellPushes.h"
 #include "tools/devsim/SimCapture.h"
@@ -25,11 +26,13 @@
 
 namespace {
 
-void Usage()
+// The usage, on standard output when asked for, else on standard error.
+void Usage(std::FILE* out = stderr)
 {
-    std::fprintf(stderr,
+    std::fprintf(out,
                  "usage: orv-devsim [--profile NAME|FILE] [--link PATH] [--wrong-rate silent|garbage]\n"
                  "                  [--seed N] [--quiet] [--picture NAME|FILE]\n"
+                 "       orv-devsim --help | --version\n"
                  "Profiles are read from %s.\n"
                  "Commands on standard input:\n"
                  "  scan TEXT            send TEXT and the profile's suffix as scan data\n"
@@ -245,9 +248,15 @@ int main(int argc, char** argv)
                 return 2;
             }
             options.wrongRate = w == "garbage" ? devsim::WrongRate::Garbage : devsim::WrongRate::Silent;
+        } else if (a == "--help" || a == "-h") {
+            Usage(stdout);
+            return 0;
+        } else if (a == "--version") {
+            std::printf("orv-devsim %s\n", BuildVersion());
+            return 0;
         } else {
             Usage();
-            return a == "--help" || a == "-h" ? 0 : 2;
+            return 2;
         }
     }
 

@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # The install a user runs: cmake --install of the built tree into a temporary
-# prefix; the installed programs carry no path of the build; the installed
-# orv32, started offscreen from another folder against the installed
-# simulator, finds its data, connects and registers its file types and display
+# prefix, laid out as the file-system standard puts a program's files; the
+# installed programs carry no path of the build and answer --help and
+# --version; the installed orv32, started offscreen from another folder against
+# the installed simulator, reads the install's vendor settings file, finds its
+# data in share/orvane, connects and registers its file types and display
 # control for the user; the desktop's own tools accept what went into share/.
 #
-#   prefix_test.sh <build folder>
+#   prefix_test.sh <build folder> <the build's version>
 set -euo pipefail
 build=$(cd "$1" && pwd)
+version=$2
 work=$(mktemp -d)
 sim= program=
 cleanup() {
@@ -36,15 +39,39 @@ tool() { command -v "$1" >/dev/null || { echo "$1 is not installed: its check is
 
 prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 || { cat "$work/install.log"; fail "cmake --install"; }
-programs=$prefix/lib/orvane
+programs=$prefix/lib/orvane data=$prefix/share/orvane
 for file in orv32 orv-devsim orv-regsvr libVLTL.so libstackbar32.so libbullseye32.so libimgread32.so \
-  libImgPaneCtrl.so Orvane.INI QZDevFil.dat QZCompat.dat 173.bmp orv32.desktop orv32.xml orv32.png \
-  guide/index.html devsim/profiles/matrix-app.ini devsim/pictures/card-64x48.pgm; do
+  libImgPaneCtrl.so; do
   [ -f "$programs/$file" ] || fail "$programs/$file is not installed"
 done
-for file in share/applications/orv32.desktop share/mime/packages/orv32.xml share/icons/hicolor/48x48/apps/orv32.png; do
+for file in QZDevFil.dat QZCompat.dat 173.bmp orv32.desktop orv32.xml orv32.png guide/index.html \
+  devsim/profiles/matrix-app.ini devsim/pictures/card-64x48.pgm; do
+  [ -f "$data/$file" ] || fail "$data/$file is not installed"
+done
+# Nothing but binaries beside the programs.
+others=$(find "$programs" -type f ! -name '*.so' ! -name orv32 ! -name orv-devsim ! -name orv-regsvr)
+[ -z "$others" ] || fail "data among the programs: $others"
+for file in etc/orvane/Orvane.INI share/applications/orv32.desktop share/mime/packages/orv32.xml \
+  share/metainfo/com.veltrane.orvane.metainfo.xml share/icons/hicolor/scalable/apps/orv32.svg \
+  share/man/man1/orv32.1.gz share/man/man1/orv-devsim.1.gz share/doc/orvane/copyright \
+  share/doc/orvane/changelog.gz share/doc/orvane/guide/index.html; do
   [ -f "$prefix/$file" ] || fail "$prefix/$file is not installed"
 done
+# The icon at every size a desktop asks for, each drawn at its folder's size.
+for size in 16 32 48 64 128 256; do
+  [ -f "$prefix/share/icons/hicolor/${size}x${size}/apps/orv32.png" ] || fail "no ${size}x${size} icon"
+done
+if [ -x /usr/bin/python3 ] && /usr/bin/python3 -c 'import PIL' 2>/dev/null; then
+  /usr/bin/python3 - "$prefix/share/icons/hicolor" <<'PY' || fail "icon sizes"
+import glob, os, sys
+from PIL import Image
+for path in glob.glob(os.path.join(sys.argv[1], "*x*", "apps", "orv32.png")):
+    size = os.path.basename(os.path.dirname(os.path.dirname(path)))
+    with Image.open(path) as icon:
+        if "%dx%d" % icon.size != size:
+            sys.exit("%s is %dx%d" % (path, *icon.size))
+PY
+fi
 for program in orv32 orv-devsim; do
   [ "$(readlink -f "$prefix/bin/$program")" = "$(readlink -f "$programs/$program")" ] || fail "bin/$program leads elsewhere"
 done
@@ -60,13 +87,36 @@ for library in libVLTL.so libstackbar32.so libbullseye32.so; do
   grep -q " => $programs/$library " <<<"$loads" || fail "orv32 does not load $programs/$library: $loads"
 done
 if grep -F "$build" <<<"$loads"; then fail "orv32 loads a library of the build"; fi
-# The simulator reads the profiles installed beside it.
-"$prefix/bin/orv-devsim" --help 2>"$work/help" || true
-grep -qF "Profiles are read from $programs/devsim/profiles." "$work/help" || fail "orv-devsim: $(cat "$work/help")"
+# The simulator finds its profiles and pictures in the install alone: no folder
+# of the tree is compiled into it.
+source_root=$(cd "$(dirname "$0")/../../.." && pwd)
+if grep -qF "$source_root/tools" "$programs/orv-devsim"; then fail "orv-devsim names the tree's $source_root/tools"; fi
+# The simulator reads the profiles installed among the data. Both programs say
+# their usage on standard output, and the one version of the build.
+"$prefix/bin/orv-devsim" --help >"$work/help" 2>"$work/help.err" || fail "orv-devsim --help: $(cat "$work/help.err")"
+grep -qF "Profiles are read from $data/devsim/profiles." "$work/help" || fail "orv-devsim: $(cat "$work/help")"
+for program in orv32 orv-devsim; do
+  answer=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$prefix/bin/$program" --version) ||
+    fail "$program --version"
+  [ "$answer" = "$program $version" ] || fail "$program --version: '$answer', the build's version is $version"
+done
 
-# The desktop's tools read the installed entry and package.
+# The man pages read without a warning.
+if tool man; then
+  for page in orv32 orv-devsim; do
+    text=$(MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/$page.1.gz" 2>"$work/man.err") || fail "man $page"
+    [ ! -s "$work/man.err" ] || fail "man $page: $(cat "$work/man.err")"
+    grep -q "EXIT STATUS" <<<"$text" || fail "man $page has no exit status"
+  done
+fi
+
+# The desktop's tools read the installed entry, package and metainfo.
 if tool desktop-file-validate; then
   desktop-file-validate "$prefix/share/applications/orv32.desktop" || fail "desktop-file-validate"
+fi
+if tool appstreamcli; then
+  appstreamcli validate --no-net --pedantic "$prefix/share/metainfo/com.veltrane.orvane.metainfo.xml" ||
+    fail "appstreamcli validate"
 fi
 if tool xmllint; then
   xmllint --noout "$prefix/share/mime/packages/orv32.xml" || fail "xmllint"
@@ -75,6 +125,11 @@ if tool update-mime-database; then
   update-mime-database "$prefix/share/mime" >"$work/mime.log" 2>&1 || { cat "$work/mime.log"; fail "update-mime-database"; }
   grep -q '^50:image/x-orvane-tdx:\*\.tdx$' "$prefix/share/mime/globs2" || fail "globs2: $(cat "$prefix/share/mime/globs2")"
 fi
+
+# The install's vendor settings file is the one read: it renames the device data
+# file, which the program needs to start.
+sed -i 's/^DeviceFile=.*/DeviceFile=Reseller.dat/' "$prefix/etc/orvane/Orvane.INI"
+mv "$data/QZDevFil.dat" "$data/Reseller.dat"
 
 # The simulated matrix imager, and a user whose settings put COM1 on it.
 elsewhere=$work/elsewhere
@@ -100,6 +155,6 @@ until_true 240 eval 'alive && connected' || {
 }
 # Start-up registered the file types and the display control from its own folder.
 grep -qx "Exec=$programs/orv32 %f" "$XDG_DATA_HOME/applications/orv32-user.desktop" || fail "the user's desktop entry"
-cmp -s "$programs/orv32.xml" "$XDG_DATA_HOME/mime/packages/orv32.xml" || fail "the user's MIME package"
+cmp -s "$data/orv32.xml" "$XDG_DATA_HOME/mime/packages/orv32.xml" || fail "the user's MIME package"
 grep -q "InprocServer32=$programs/libImgPaneCtrl.so" "$XDG_CONFIG_HOME/orvane/classes.ini" || fail "the display control: $(cat "$XDG_CONFIG_HOME/orvane/classes.ini")"
 echo "orv32 installed in $prefix found its data and connected to the installed simulator"

@@ -8,6 +8,7 @@
 #include "app/VendorSettings.h"
 #include "device/object/Device.h"
 #include "device/kinds/ImageDevice.h"
+#include "framework/BuildVersion.h"
 #include "framework/qt/MainWindow.h"
 #include "framework/qt/MessageBox.h"
 #include "tests/app/shell/ShellFixture.h"
@@ -238,6 +239,11 @@ TEST_F(Startup, DecoderLibraryBindsItsEntryPointsAndFreesThemAtExit)
     EXPECT_EQ(App().m_pfnQzDecode, nullptr);
 }
 
-TEST(VersionText, FromTheUserRevision) { EXPECT_STREQ(GetVersionText(), "Version 4.2.2"); }
+// The user revision carries the build's version, the one the package has.
+TEST(VersionText, FromTheUserRevision)
+{
+    EXPECT_EQ(g_strUserRevision, CString("User Revision: ") + BuildVersion());
+    EXPECT_EQ(GetVersionText(), CString("Version ") + BuildVersion());
+}
 
 }  // namespace

@@ -17,7 +17,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_root.isValid());
-        for (const char* folder : {"current", "install", "program"})
+        for (const char* folder : {"current", "install", "config", "data"})
             QDir(m_root.path()).mkpath(folder);
     }
     CString Folder(const char* name) const { return FromQString(m_root.path() + "/" + name); }
@@ -76,16 +76,28 @@ TEST_F(VendorSettings, AValueKeepsAtMost511Characters)
     EXPECT_EQ(settings.m_strCompanyName.GetLength(), 511);
 }
 
-TEST_F(VendorSettings, TheCurrentFolderWinsThenTheInstallFolderThenTheProgramFolder)
+TEST_F(VendorSettings, TheCurrentFolderWinsThenTheInstallFolderThenTheConfigurationThenTheData)
 {
-    const CString current = Folder("current"), install = Folder("install"), program = Folder("program");
-    // Nowhere yet: with no install folder, beside the program (not the root folder).
-    EXPECT_EQ(CVendorSettings::LocateFile(current, "", program), program + "/Orvane.INI");
-    EXPECT_EQ(CVendorSettings::LocateFile(current, install + "/", program), install + "/Orvane.INI");
+    const CString current = Folder("current"), install = Folder("install"), config = Folder("config"),
+                  data = Folder("data");
+    auto locate = [&](const CString& installDir) {
+        return CVendorSettings::LocateFile(current, installDir, config, data);
+    };
+    // Nowhere yet: with no install folder, among the data (not the root folder).
+    EXPECT_EQ(locate(""), data + "/Orvane.INI");
+    EXPECT_EQ(locate(install + "/"), install + "/Orvane.INI");
+
+    // The configuration file (the package's conffile) before the data's copy, but
+    // never before a folder the user named.
+    Write("config", "[Vendor Specific Settings]\nCompanyName=Reseller\n");
+    Write("data", "[Vendor Specific Settings]\nCompanyName=Shipped\n");
+    EXPECT_EQ(locate(""), config + "/Orvane.INI");
+    EXPECT_STREQ(CVendorSettings(locate("")).m_strCompanyName, "Reseller");
+    EXPECT_EQ(locate(install), install + "/Orvane.INI");
 
     Write("install", "[Vendor Specific Settings]\nCompanyName=Install\nDeviceFile=install.dat\n");
     Write("current", "[Vendor Specific Settings]\nCompanyName=Current\n");
-    const CString chosen = CVendorSettings::LocateFile(current, install, program);
+    const CString chosen = locate(install);
     EXPECT_EQ(chosen, current + "/Orvane.INI");
     const CVendorSettings settings(chosen);
     EXPECT_STREQ(settings.m_strCompanyName, "Current");
