@@ -70,7 +70,10 @@ set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, shared-mime-info, desktop-file-u
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${ORV_PACKAGE_DIR}/conffiles ${ORV_PACKAGE_DIR}/no-scripts/postinst
     ${ORV_PACKAGE_DIR}/no-scripts/postrm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-set(CPACK_STRIP_FILES ON)
+# Stripped as Debian strips, after the install is staged (CPack's own strip
+# leaves the .comment sections).
+set(CPACK_ORV_STRIP ${CMAKE_STRIP})
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/package/StripBinaries.cmake)
 # The install's own prefix rule places /etc/orvane beside /usr.
 set(CPACK_SET_DESTDIR ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
