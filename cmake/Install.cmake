@@ -44,7 +44,14 @@ set(ORV_APP_ID com.veltrane.orvane)
 string(TIMESTAMP ORV_RELEASE_DATE "%Y-%m-%d" UTC)
 configure_file(${PROJECT_SOURCE_DIR}/data/desktop/orv32.metainfo.xml.in
   ${CMAKE_BINARY_DIR}/package/${ORV_APP_ID}.metainfo.xml @ONLY)
-install(FILES ${PROJECT_SOURCE_DIR}/data/orv32.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# The desktop entry names the program by its installed path
+# (cmake/InstallDesktopEntry.cmake, run once the prefix is known).
+install(CODE "
+  set(ORV_DESKTOP_ENTRY \"${PROJECT_SOURCE_DIR}/data/orv32.desktop\")
+  set(ORV_DESKTOP_STAGE \"${CMAKE_BINARY_DIR}/package/applications\")
+  set(ORV_BINDIR \"${CMAKE_INSTALL_BINDIR}\")
+  set(ORV_DATADIR \"${CMAKE_INSTALL_DATADIR}\")")
+install(SCRIPT ${PROJECT_SOURCE_DIR}/cmake/InstallDesktopEntry.cmake)
 install(FILES ${PROJECT_SOURCE_DIR}/data/orv32.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)
 install(FILES ${CMAKE_BINARY_DIR}/package/${ORV_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 # The icon at each size data/desktop/make_icons.py draws, and drawn to scale.

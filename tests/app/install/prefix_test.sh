@@ -111,6 +111,7 @@ if tool man; then
 fi
 
 # The desktop's tools read the installed entry, package and metainfo.
+grep -qx "Exec=$prefix/bin/orv32 %f" "$prefix/share/applications/orv32.desktop" || fail "the installed entry's Exec"
 if tool desktop-file-validate; then
   desktop-file-validate "$prefix/share/applications/orv32.desktop" || fail "desktop-file-validate"
 fi
@@ -158,3 +159,28 @@ grep -qx "Exec=$programs/orv32 %f" "$XDG_DATA_HOME/applications/orv32-user.deskt
 cmp -s "$data/orv32.xml" "$XDG_DATA_HOME/mime/packages/orv32.xml" || fail "the user's MIME package"
 grep -q "InprocServer32=$programs/libImgPaneCtrl.so" "$XDG_CONFIG_HOME/orvane/classes.ini" || fail "the display control: $(cat "$XDG_CONFIG_HOME/orvane/classes.ini")"
 echo "orv32 installed in $prefix found its data and connected to the installed simulator"
+
+# The program installed in a second prefix, the first one removed: started from
+# there, orv32 writes the user's entry again for the program that exists. Once
+# that prefix's entry is among the desktop's (its share in XDG_DATA_DIRS; it
+# names the program by its path, so PATH needs nothing), the user's copy goes
+# rather than show the program twice.
+stop_program() {
+  kill "$program" 2>/dev/null || true
+  wait "$program" 2>/dev/null || true
+  program=
+}
+user_entry=$XDG_DATA_HOME/applications/orv32-user.desktop
+stop_program
+second=$work/second
+cmake --install "$build" --prefix "$second" >"$work/install.log" 2>&1 || { cat "$work/install.log"; fail "cmake --install"; }
+rm -rf "$prefix"
+"$second/bin/orv32" >"$work/orv32.log" 2>&1 &
+program=$!
+until_true 240 eval 'alive && grep -qx "Exec=$second/lib/orvane/orv32 %f" "$user_entry"' ||
+  fail "the user's entry names no program that exists: $(cat "$user_entry")"
+stop_program
+XDG_DATA_DIRS=$second/share:${XDG_DATA_DIRS:-/usr/local/share:/usr/share} "$second/bin/orv32" >"$work/orv32.log" 2>&1 &
+program=$!
+until_true 240 eval 'alive && [ ! -e "$user_entry" ]' || fail "the user's entry stays beside the installed one"
+echo "the user's desktop entry follows the program from prefix to prefix and yields to an installed entry"
