@@ -1,12 +1,21 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds everything once (Debug with ASan and UBSan, every
-# warning an error) and runs every test.
+# warning an error), builds the product's Release targets as the package is
+# made, and runs every test; app_install_package_test packs that Release build
+# and holds the package to lintian (scripts/check-package.sh).
+#
+# The Release build is always made: on CI's 2 cores the cold Debug build and
+# suite take about 30 minutes and the cold Release build about 8 more
+# (CONTRIBUTING, "The install and the package").
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 build=${ORV_BUILD_DIR:-build}
-cmake --preset test -B "$build" >/dev/null
+release=${ORV_RELEASE_BUILD_DIR:-$PWD/build-release}
+cmake --preset test -B "$build" -DORV_RELEASE_BUILD_DIR="$release" >/dev/null
 cmake --build "$build" --parallel "$(nproc)"
+cmake --preset install -B "$release" >/dev/null
+cmake --build "$release" --parallel "$(nproc)"
 # No test needs a display: widgets are drawn on Qt's offscreen platform.
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
