@@ -9,6 +9,7 @@
 #include "devcomm/HTransferStatus.h"
 #include "devcomm/ProductTables.h"
 #include "devcomm/WireConstants.h"
+#include "framework/ScopedValue.h"
 
 namespace {
 
@@ -49,23 +50,11 @@ void TrimRevision(HSTRING* value)
 
 const char* Text(const HSTRING& s) { return reinterpret_cast<const char*>(s.Buffer); }
 
-// Clears the running flag on every way out of an identification.
-class RunningFlag {
-public:
-    explicit RunningFlag(bool* flag) : Flag(flag) { *Flag = true; }
-    ~RunningFlag() { *Flag = false; }
-    RunningFlag(const RunningFlag&) = delete;
-    RunningFlag& operator=(const RunningFlag&) = delete;
-
-private:
-    bool* Flag;
-};
-
 }  // namespace
 
 bool HDEVICE_COMMAND_HANDLER::IdentifyDevice()
 {
-    RunningFlag running(&IdentificationRunning);
+    const ScopedValue running(IdentificationRunning, true);
     bool identified = false;
     {
         AddressPrefix = false;

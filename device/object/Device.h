@@ -381,17 +381,7 @@ private:
     // A menu setting's value ("rev_qz."), answered with ACK.
     bool QuerySetting(const char* tag, CString& value);
 
-    // Marks the object busy for one guarded operation.
-    class BusyScope {
-    public:
-        explicit BusyScope(BOOL& flag) : m_flag(flag) { m_flag = TRUE; }
-        ~BusyScope() { m_flag = FALSE; }
-        BusyScope(const BusyScope&) = delete;
-        BusyScope& operator=(const BusyScope&) = delete;
-
-    private:
-        BOOL& m_flag;
-    };
+    // Set while one guarded operation runs; the others refuse to start then.
     BOOL m_bBusy = FALSE;
     // The last probe found the device but could not read its capabilities.
     bool m_bCapabilitiesUnread = false;

@@ -13,6 +13,7 @@
 #include "device/port/FramingDecision.h"
 #include "device/port/SerComm.h"
 #include "framework/gui/MainWindow.h"
+#include "framework/ScopedValue.h"
 #include "framework/gui/WaitCursor.h"
 #include "services/MessagePump.h"
 #include "services/OperationReport.h"
@@ -112,7 +113,7 @@ CString CheckingText(int port, long rate)
 int CDevice::Connect(CString* settings, IOperationReport* report)
 {
     if (m_bBusy) return 0;
-    BusyScope busy(m_bBusy);
+    const ScopedValue<BOOL> busy(m_bBusy, TRUE);
     CString scratch;
     return Search(settings ? settings : &scratch, report);
 }
@@ -228,7 +229,7 @@ bool CDevice::ExchangeStatus(uint8_t reply[4], DWORD waitMs)
 BOOL CDevice::ProbeDevice(char* parity)
 {
     if (m_bBusy) return FALSE;
-    BusyScope busy(m_bBusy);
+    const ScopedValue<BOOL> busy(m_bBusy, TRUE);
     return Probe(parity);
 }
 
@@ -315,7 +316,7 @@ DeviceFraming CDevice::ConfirmAtNoParity(const SerCommSettingsText& probe, const
 BOOL CDevice::GetFlashLinkSettings(CString& switchCommand, CString& portSettings, CString& endCommand)
 {
     if (m_bBusy || !m_pSerComm) return FALSE;
-    BusyScope busy(m_bBusy);
+    const ScopedValue<BOOL> busy(m_bBusy, TRUE);
     HRECEIVED_DATA_LOCK lock(this);
     CSerComm& port = *m_pSerComm;
     const int portNumber = port.GetPortNumber();

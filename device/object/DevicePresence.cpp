@@ -11,6 +11,7 @@
 #include "device/object/MenuBeep.h"
 #include "device/port/SerComm.h"
 #include "framework/gui/MainWindow.h"
+#include "framework/ScopedValue.h"
 #include "framework/gui/WaitCursor.h"
 #include "services/MessagePump.h"
 #include "services/OperationReport.h"
@@ -67,7 +68,7 @@ bool CDevice::QuerySetting(const char* tag, CString& value)
 BOOL CDevice::VerifyDevicePresent()
 {
     if (m_bBusy) return FALSE;
-    BusyScope busy(m_bBusy);
+    const ScopedValue<BOOL> busy(m_bBusy, TRUE);
     return CheckPresence();
 }
 
@@ -142,7 +143,7 @@ BOOL CDevice::IdentifyDevice()
 BOOL CDevice::ReportFirmwareRevision(CString& revision, IOperationReport* status)
 {
     if (m_bBusy) return FALSE;
-    BusyScope busy(m_bBusy);
+    const ScopedValue<BOOL> busy(m_bBusy, TRUE);
     if (!CheckPresence()) {
         CString settings;
         CStatusReport texts(status);
