@@ -26,7 +26,8 @@ std::string_view View(const HSTRING& text) { return {reinterpret_cast<const char
 
 bool ReplyComplete(const HSTRING& reply, std::string_view terminators, const char* command)
 {
-    return menuframe::ReplyComplete(View(reply), terminators, menuframe::AsksWithoutStatusByte(command ? command : ""));
+    return menu_frame::ReplyComplete(View(reply), terminators,
+                                     menu_frame::AsksWithoutStatusByte(command ? command : ""));
 }
 
 // Drops up to count bytes from the end.
@@ -70,17 +71,17 @@ void HDEVICE_COMMAND_HANDLER::BuildFrame(const std::string& built, HSTRING* fram
 
 void HDEVICE_COMMAND_HANDLER::BuildMenuFrame(const char* command, HSTRING* frame) const
 {
-    BuildFrame(menuframe::Menu(command ? command : "", PrefixAddress()), frame);
+    BuildFrame(menu_frame::Menu(command ? command : "", PrefixAddress()), frame);
 }
 
 void HDEVICE_COMMAND_HANDLER::BuildNonMenuFrame(const char* command, const char* channel, HSTRING* frame) const
 {
-    BuildFrame(menuframe::NonMenu(command ? command : "", channel ? channel : "", PrefixAddress()), frame);
+    BuildFrame(menu_frame::NonMenu(command ? command : "", channel ? channel : "", PrefixAddress()), frame);
 }
 
 void HDEVICE_COMMAND_HANDLER::BuildYFrame(const char* command, HSTRING* frame) const
 {
-    BuildFrame(menuframe::Y(command ? command : ""), frame);
+    BuildFrame(menu_frame::Y(command ? command : ""), frame);
 }
 
 bool HDEVICE_COMMAND_HANDLER::Write(HSTRING* frame)

@@ -2,7 +2,7 @@
 
 #include "devcomm/WireConstants.h"
 
-namespace menuframe {
+namespace menu_frame {
 namespace {
 
 bool IsStatusByte(char b) { return b == char(wire::ACK) || b == char(wire::NAK) || b == char(wire::ENQ); }
@@ -52,4 +52,4 @@ bool ReplyComplete(std::string_view reply, std::string_view terminators, bool wi
     return IsStatusByte(reply[reply.size() - 2]) || withoutStatusByte;
 }
 
-}  // namespace menuframe
+}  // namespace menu_frame

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace menuframe {
+namespace menu_frame {
 
 // SYN, the frame kind and CR: the opening of a menu or Y frame.
 std::string Head(uint8_t kind);
@@ -28,4 +28,4 @@ bool AsksWithoutStatusByte(std::string_view command);
 // one, on the terminator alone.
 bool ReplyComplete(std::string_view reply, std::string_view terminators, bool withoutStatusByte);
 
-}  // namespace menuframe
+}  // namespace menu_frame

@@ -30,7 +30,7 @@ constexpr std::string_view kReplyTerminators = ".&!";
 
 bool IsReplyComplete(const CString& reply)
 {
-    return menuframe::ReplyComplete(
+    return menu_frame::ReplyComplete(
         std::string_view(static_cast<const char*>(reply), static_cast<size_t>(reply.GetLength())), kReplyTerminators,
         false);
 }
@@ -39,7 +39,7 @@ bool IsReplyComplete(const CString& reply)
 
 void CDevice::WriteMenuFrame(const CString& command)
 {
-    const std::string head = menuframe::Head(wire::frame::Menu);
+    const std::string head = menu_frame::Head(wire::frame::Menu);
     m_pSerComm->WriteString(CString(head.data(), static_cast<int>(head.size())));
     m_pSerComm->WriteString(command);
 }
