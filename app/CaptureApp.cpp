@@ -449,7 +449,7 @@ void CCaptureApp::RestoreMenuBeep()
 
 int CCaptureApp::ConnectDevice(CString& settings)
 {
-    return m_pDevice ? Connect(*m_pDevice, &settings, StatusTextWindow(), nullptr) : kConnectFailedResult;
+    return m_pDevice ? DeviceConnect(*m_pDevice, &settings, StatusTextWindow(), nullptr) : kConnectFailedResult;
 }
 
 QWidget* CCaptureApp::StatusTextWindow() const

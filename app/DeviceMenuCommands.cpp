@@ -239,7 +239,7 @@ void CMainFrame::OnReportFirmwareRevision()
     if (!ConnectedHandler()) return;
     CCaptureApp& app = *GetCaptureApp();
     CString revision;
-    if (ReportFirmwareRevision(*app.m_pDevice, revision, Pane(0)))
+    if (DeviceReportFirmwareRevision(*app.m_pDevice, revision, Pane(0)))
         AfxMessageBox(revision, MB_OK, kRevisionTitle);
     else
         AfxMessageBox(kNoRevision);

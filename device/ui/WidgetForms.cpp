@@ -6,32 +6,33 @@
 #include "device/object/Device.h"
 #include "services/qt/WidgetReport.h"
 
-int Connect(CDevice& device, CString* settings, QWidget* statusText, QWidget* progressBar)
+int DeviceConnect(CDevice& device, CString* settings, QWidget* statusText, QWidget* progressBar)
 {
     CWidgetReport report(statusText, progressBar);
     return device.Connect(settings, &report);
 }
 
-BOOL ReportFirmwareRevision(CDevice& device, CString& revision, QWidget* statusText)
+BOOL DeviceReportFirmwareRevision(CDevice& device, CString& revision, QWidget* statusText)
 {
     CWidgetReport report(statusText, nullptr);
     return device.ReportFirmwareRevision(revision, &report);
 }
 
-BOOL ReadSettings(CDevice& device, CDataFileReader* settingsTable, QWidget* progressBar, CStringArray* skipPrefixes)
+BOOL DeviceReadSettings(CDevice& device, CDataFileReader* settingsTable, QWidget* progressBar,
+                        CStringArray* skipPrefixes)
 {
     CWidgetReport report(nullptr, progressBar);
     return device.ReadSettings(settingsTable, &report, skipPrefixes);
 }
 
-BOOL WriteSettings(CDevice& device, CString configuration, CStringArray* nakTags, CStringArray* enqTags,
-                   CStringArray* otherTags, QWidget* progressBar)
+BOOL DeviceWriteSettings(CDevice& device, CString configuration, CStringArray* nakTags, CStringArray* enqTags,
+                         CStringArray* otherTags, QWidget* progressBar)
 {
     CWidgetReport report(nullptr, progressBar);
     return device.WriteSettings(std::move(configuration), nakTags, enqTags, otherTags, &report);
 }
 
-BOOL Load(CHexImage& image, QWidget* progressBar)
+BOOL HexImageLoad(CHexImage& image, QWidget* progressBar)
 {
     CWidgetReport report(nullptr, progressBar);
     return image.Load(&report);

@@ -2,7 +2,8 @@
 // The device operations over the caller's own controls: each wraps its status
 // window (a label, an edit, a button, or any window's title) and its bar (a
 // QProgressBar) in a CWidgetReport and runs the operation with it. Either
-// control may be null.
+// control may be null. Each is named for the member it runs: DeviceConnect is
+// CDevice::Connect, HexImageLoad is CHexImage::Load.
 #include "framework/CString.h"
 #include "framework/CStringArray.h"
 #include "framework/Types.h"
@@ -12,9 +13,10 @@ class CDevice;
 class CHexImage;
 class QWidget;
 
-int Connect(CDevice& device, CString* settings, QWidget* statusText, QWidget* progressBar);
-BOOL ReportFirmwareRevision(CDevice& device, CString& revision, QWidget* statusText);
-BOOL ReadSettings(CDevice& device, CDataFileReader* settingsTable, QWidget* progressBar, CStringArray* skipPrefixes);
-BOOL WriteSettings(CDevice& device, CString configuration, CStringArray* nakTags, CStringArray* enqTags,
-                   CStringArray* otherTags, QWidget* progressBar);
-BOOL Load(CHexImage& image, QWidget* progressBar);
+int DeviceConnect(CDevice& device, CString* settings, QWidget* statusText, QWidget* progressBar);
+BOOL DeviceReportFirmwareRevision(CDevice& device, CString& revision, QWidget* statusText);
+BOOL DeviceReadSettings(CDevice& device, CDataFileReader* settingsTable, QWidget* progressBar,
+                        CStringArray* skipPrefixes);
+BOOL DeviceWriteSettings(CDevice& device, CString configuration, CStringArray* nakTags, CStringArray* enqTags,
+                         CStringArray* otherTags, QWidget* progressBar);
+BOOL HexImageLoad(CHexImage& image, QWidget* progressBar);

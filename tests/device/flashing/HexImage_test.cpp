@@ -174,7 +174,7 @@ TEST(HexImage, ProgressBarCountsHundredsOfBytes)
     text += kEnd + "\r\n";
     QProgressBar bar;
     CHexImage image(WriteText("bar.hex", text).c_str());
-    ASSERT_TRUE(Load(image, &bar));
+    ASSERT_TRUE(HexImageLoad(image, &bar));
     EXPECT_EQ(bar.maximum(), int(text.size() / 100));
     EXPECT_EQ(bar.value(), bar.maximum());
     EXPECT_EQ(image.ByteCount(), 128u * 22 + 6);

@@ -118,7 +118,7 @@ protected:
     }
     BOOL Write(CDevice& target, const std::string& configuration)
     {
-        return WriteSettings(target, configuration.c_str(), &nakTags, &enqTags, &otherTags, &bar);
+        return DeviceWriteSettings(target, configuration.c_str(), &nakTags, &enqTags, &otherTags, &bar);
     }
 
     std::mutex mutex;
@@ -134,7 +134,7 @@ TEST_F(ConfigurationWrite, SettingsInTensThenTheModelsBlocksThenTheTerminalLast)
 {
     ASSERT_NO_FATAL_FAILURE(Start(WriteProfile()));
     ASSERT_TRUE(device.IdentifyDevice());
-    ASSERT_TRUE(ReadSettings(device, nullptr, &bar, nullptr));
+    ASSERT_TRUE(DeviceReadSettings(device, nullptr, &bar, nullptr));
     ASSERT_EQ(device.m_bPreSufBlocks, 1);
     // The device's blocks change behind the model's back; the write puts back what the model holds.
     sim->Call([&] {

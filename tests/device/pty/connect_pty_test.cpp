@@ -22,7 +22,7 @@ TEST_F(ConnectOnPty, SevenBitEvenParityDeviceIsFoundAtNoParityAndIdentified)
     port.SetRateLimits(-1, 38400);
     device.m_nStatusReplyWaitMs = kAnswerWaitMs;
     CString settings;
-    EXPECT_EQ(Connect(device, &settings, &status, &bar), 2);
+    EXPECT_EQ(DeviceConnect(device, &settings, &status, &bar), 2);
     EXPECT_EQ(settings, CString("COM3:9600,E,7,1"));
     EXPECT_EQ(Settings(), CString("COM3:9600,E,7,1"));
     EXPECT_EQ(port.GetParity(), 'E');
@@ -62,7 +62,7 @@ TEST_F(ConnectOnPty, EightBitOddParityDeviceIsFoundOnlyAtSpaceParityFromTheMaxim
     });
 
     CString settings;
-    EXPECT_EQ(Connect(device, &settings, &status, &bar), 2);
+    EXPECT_EQ(DeviceConnect(device, &settings, &status, &bar), 2);
     EXPECT_EQ(settings, CString("COM3:38400,O,8,1"));
     EXPECT_EQ(port.GetParity(), 'O');
     EXPECT_EQ(port.GetDataBits(), 8);
@@ -97,7 +97,7 @@ TEST_F(ConnectOnPty, ADeviceWhoseFirstAnswerComesLateIsStillTakenAtItsOwnFraming
         device.m_nStatusRecheckWaitMs = kAnswerWaitMs;
 
         CString settings;
-        EXPECT_EQ(Connect(device, &settings, &status, &bar), 2);
+        EXPECT_EQ(DeviceConnect(device, &settings, &status, &bar), 2);
         const CString expected = CString("COM3:") + line;
         EXPECT_EQ(settings, expected);
         EXPECT_EQ(Settings(), expected);
@@ -127,7 +127,7 @@ TEST_F(ConnectOnPty, EveryRateAndFramingOfTheProbeTablesIsTakenExactly)
             Simulate(devsim::Profile::Parse(ProfileText(line, "EE01", "31205370-012"), "test profile"), {}, options);
             status.texts.clear();
             CString settings;
-            EXPECT_EQ(Connect(device, &settings, &status, &bar), 2) << status.texts.back();
+            EXPECT_EQ(DeviceConnect(device, &settings, &status, &bar), 2) << status.texts.back();
             EXPECT_EQ(Settings(), CString(("COM3:" + line).c_str()));
             EXPECT_EQ(port.GetParity(), framing[0]);
             EXPECT_EQ(port.GetDataBits(), framing[2] - '0');
@@ -167,7 +167,7 @@ TEST_F(ConnectOnPty, ALateAnswerReadAtTheNextProbeNeverNamesAnotherRateOrFraming
             sim->SetFaults(late);
 
             CString settings;
-            const int result = Connect(device, &settings, &status, &bar);
+            const int result = DeviceConnect(device, &settings, &status, &bar);
             ASSERT_TRUE(sim->Log().Contains("answer held back")) << "the fault was not met";
             // Found where the device is, or not at all (a reply that fits no row
             // of the tables is no device): never at another rate or framing.
@@ -207,7 +207,7 @@ TEST_F(ConnectOnPty, ACapabilitySeriesThatBreaksOffIsAskedAgainOrTheDeviceNotTak
         port.SetRateLimits(-1, 115200);
 
         CString settings;
-        const int result = Connect(device, &settings, &status, &bar);
+        const int result = DeviceConnect(device, &settings, &status, &bar);
         ASSERT_TRUE(sim->Log().Contains("answer held back")) << "the fault was not met";
         if (missed == 1) {
             EXPECT_EQ(result, 2);
@@ -239,7 +239,7 @@ TEST_F(ConnectOnPty, AMarkParityDeviceThatNeverAnswersAtNoParityIsTakenAtMarkPar
     device.m_nStatusReplyWaitMs = kAnswerWaitMs;
     device.m_nStatusRecheckWaitMs = kAnswerWaitMs;
     CString settings;
-    EXPECT_EQ(Connect(device, &settings, &status, &bar), 2);
+    EXPECT_EQ(DeviceConnect(device, &settings, &status, &bar), 2);
     EXPECT_EQ(settings, CString("COM3:9600,M,8,1"));
     EXPECT_EQ(port.GetParity(), 'M');
     std::vector<std::string> expected = Checking({9600});
@@ -257,7 +257,7 @@ TEST_F(ConnectOnPty, ADeviceThatUsesCtsFoundAtNoParityHasItMarked)
     port.SetRateLimits(-1, 9600);
     device.m_nStatusReplyWaitMs = kAnswerWaitMs;
     CString settings;
-    EXPECT_EQ(Connect(device, &settings, &status, nullptr), 2);
+    EXPECT_EQ(DeviceConnect(device, &settings, &status, nullptr), 2);
     EXPECT_EQ(settings, CString("COM3:9600,N,8,1 CTS"));
     EXPECT_EQ(status.texts.back(), "Connected at COM3:9600,N,8,1 CTS");
     EXPECT_EQ(device.m_bUsesCts, 1);
@@ -272,7 +272,7 @@ TEST_F(ConnectOnPty, EscapeDuringTheSearchPutsThePreviousSettingsBack)
     WhenStatusShows("Checking COM3 at 460800 Baud", [] { g_bEscapeAbort = 1; });
 
     CString settings;
-    EXPECT_EQ(Connect(device, &settings, &status, &bar), 1);
+    EXPECT_EQ(DeviceConnect(device, &settings, &status, &bar), 1);
     EXPECT_EQ(Settings(), CString("COM3:19200,N,8,1"));
     std::vector<std::string> expected = Checking({921600, 460800});
     expected.push_back("Connected at COM3:19200,N,8,1");
@@ -286,7 +286,7 @@ TEST_F(ConnectOnPty, NoDeviceTriesEveryRateThenFailsWithThePortClosed)
     devsim::PseudoTerminal nothing(LinkPath());
     port.SetPortDevice(kPort, nothing.HostPath().c_str());
     CString settings;
-    EXPECT_EQ(Connect(device, &settings, &status, &bar), 0);
+    EXPECT_EQ(DeviceConnect(device, &settings, &status, &bar), 0);
     EXPECT_FALSE(port.IsOpen());
     std::vector<std::string> expected =
         Checking({921600, 460800, 230400, 115200, 57600, 38400, 19200, 9600, 4800, 2400, 1200, 600, 300});
@@ -302,18 +302,18 @@ TEST_F(ConnectOnPty, RefusedBeforeAnyProbe)
     devsim::PseudoTerminal quiet(LinkPath());
     port.SetPortDevice(kPort, quiet.HostPath().c_str());
     AfxSetMainWnd(nullptr);
-    EXPECT_EQ(Connect(device, &settings, &status, nullptr), 0);
+    EXPECT_EQ(DeviceConnect(device, &settings, &status, nullptr), 0);
     EXPECT_TRUE(status.texts.empty());
     AfxSetMainWnd(&mainWindow);
 
     // A port number that names no port.
     port.SetPortDevice(kPort, (LinkPath() + "-missing").c_str());
-    EXPECT_EQ(Connect(device, &settings, &status, nullptr), 0);
+    EXPECT_EQ(DeviceConnect(device, &settings, &status, nullptr), 0);
     EXPECT_EQ(status.texts, std::vector<std::string>{"Comm port is unavailable"});
 
     // No serial port at all.
     CDevice alone;
-    EXPECT_EQ(Connect(alone, &settings, &status, nullptr), 0);
+    EXPECT_EQ(DeviceConnect(alone, &settings, &status, nullptr), 0);
     EXPECT_EQ(alone.GetProcessReceivedDataLockSemaphore(), 0);
 }
 

@@ -183,7 +183,7 @@ TEST_F(PresenceOnPty, RevisionReportOfAPresentDeviceAndAfterConnecting)
 
     // Closed port, nothing known: the device is found first.
     CString revision;
-    ASSERT_TRUE(ReportFirmwareRevision(device, revision, &status));
+    ASSERT_TRUE(DeviceReportFirmwareRevision(device, revision, &status));
     EXPECT_EQ(revision, CString("SW1.02QZ31205370-012"));
     std::vector<std::string> expected = Checking({9600});
     expected.insert(expected.end(), {"Connected at COM3:9600,N,8,1", "Determining device's firmware Revision",
@@ -193,7 +193,7 @@ TEST_F(PresenceOnPty, RevisionReportOfAPresentDeviceAndAfterConnecting)
     // Now it is present: no search.
     status.texts.clear();
     revision.Empty();
-    ASSERT_TRUE(ReportFirmwareRevision(device, revision, &status));
+    ASSERT_TRUE(DeviceReportFirmwareRevision(device, revision, &status));
     EXPECT_EQ(revision, CString("SW1.02QZ31205370-012"));
     EXPECT_EQ(status.texts, (std::vector<std::string>{"Determining device's firmware Revision",
                                                       "Firmware Rev: SW1.02QZ31205370-012"}));
@@ -210,5 +210,5 @@ TEST_F(PresenceOnPty, RevisionReportFailsWithoutASoftwareRevisionOrADevice)
     EXPECT_EQ(revision, CString("before"));
 
     CDevice alone;
-    EXPECT_FALSE(ReportFirmwareRevision(alone, revision, &status));
+    EXPECT_FALSE(DeviceReportFirmwareRevision(alone, revision, &status));
 }

@@ -132,9 +132,9 @@ TEST_F(RadioWriteOnPty, CommandOrderAndAbortTable)
         MessageBoxRecorder caseBoxes;
         CStringArray nakTags, enqTags, otherTags;
         CDevice& asDevice = radio;  // through the table of virtual operations
-        EXPECT_EQ(
-            WriteSettings(static_cast<CRFDevice&>(asDevice), c.configuration, &nakTags, &enqTags, &otherTags, &bar),
-            c.result);
+        EXPECT_EQ(DeviceWriteSettings(static_cast<CRFDevice&>(asDevice), c.configuration, &nakTags, &enqTags,
+                                      &otherTags, &bar),
+                  c.result);
         EXPECT_EQ(Commands(), c.sent);
         EXPECT_EQ(Items(otherTags), c.otherTags);
         EXPECT_EQ(Items(nakTags), c.nakTags);
@@ -177,7 +177,7 @@ TEST_F(RadioWriteOnPty, IdentityTakenAndAuxiliaryPortWrittenBeforeTheTerminal)
 
     const CString configuration("AUXBDR7;BEPLVL1;RADCOD6;AUXPAR1;TERMID130;BASEID5E0C11.");
     CStringArray nakTags, enqTags, otherTags;
-    EXPECT_TRUE(WriteSettings(radio, configuration, &nakTags, &enqTags, &otherTags, &bar));
+    EXPECT_TRUE(DeviceWriteSettings(radio, configuration, &nakTags, &enqTags, &otherTags, &bar));
     // What is left once the terminal and auxiliary settings are out: "BEPLVL1;RADCOD6;BASEID5E0C11.".
     EXPECT_EQ(bar.maximum(), 29 + 29 / 10);
 

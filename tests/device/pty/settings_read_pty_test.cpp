@@ -163,7 +163,7 @@ TEST_F(SettingsOnPty, TwoTablesFillTheModelExactlyAsTheDeviceHoldsThem)
     QObject::connect(&bar, &QProgressBar::valueChanged, [&](int v) { positions.push_back(v); });
     device.selected.clear();
 
-    ASSERT_TRUE(ReadSettings(device, nullptr, &bar, nullptr));
+    ASSERT_TRUE(DeviceReadSettings(device, nullptr, &bar, nullptr));
 
     const devsim::SimSettings store = Store();
     ExpectModelHolds(store, 2);
@@ -221,7 +221,7 @@ TEST_F(SettingsOnPty, ALargeTableIsReadWholeOnALineHeldToItsRate)
         }
         Attach(std::move(profile), true);
         QProgressBar bar;
-        ASSERT_TRUE(ReadSettings(device, nullptr, &bar, nullptr));
+        ASSERT_TRUE(DeviceReadSettings(device, nullptr, &bar, nullptr));
         ExpectModelHolds(Store(), 1);
         EXPECT_EQ(std::string(Read("X00399").m_DefaultValue), "150");
         port.Close();
@@ -237,7 +237,7 @@ TEST_F(SettingsOnPty, OneTableGivesEachSettingItsValueDefaultAndRange)
                                   "[Settings]\n232BAD = 5\nC39ENA = 1\n[Ranges]\n232BAD = 0-9\nC39ENA = 0|1|\n",
                                   "one table"));
     QProgressBar bar;
-    ASSERT_TRUE(ReadSettings(device, nullptr, &bar, nullptr));
+    ASSERT_TRUE(DeviceReadSettings(device, nullptr, &bar, nullptr));
     ASSERT_EQ(Tags(), (std::vector<std::string>{"232BAD", "C39ENA", "REV_QZ"}));
     const CDeviceSetting& baud = Read("232BAD");
     EXPECT_EQ(baud.m_CurrentValues[0], CString("5"));
@@ -259,14 +259,14 @@ TEST_F(SettingsOnPty, ASecondReadingReplacesTheListAndAFailedOneKeepsIt)
 {
     Attach(devsim::Profile::LoadNamed("corded-9600"));
     QProgressBar bar;
-    ASSERT_TRUE(ReadSettings(device, nullptr, &bar, nullptr));
+    ASSERT_TRUE(DeviceReadSettings(device, nullptr, &bar, nullptr));
     const std::vector<std::string> all = Tags();
     ASSERT_GT(all.size(), 10u);
 
     CStringArray skip;
     skip.Add("232");
     skip.Add("c39");
-    ASSERT_TRUE(ReadSettings(device, nullptr, &bar, &skip));
+    ASSERT_TRUE(DeviceReadSettings(device, nullptr, &bar, &skip));
     std::vector<std::string> kept;
     for (const std::string& tag : all)
         if (tag.rfind("232", 0) != 0 && tag.rfind("C39", 0) != 0) kept.push_back(tag);
@@ -275,7 +275,7 @@ TEST_F(SettingsOnPty, ASecondReadingReplacesTheListAndAFailedOneKeepsIt)
     // The device stops answering the defaults query: FALSE, and the model as it was.
     refuseDefaults = true;
     device.m_SymbologyNames.RemoveAll();
-    EXPECT_FALSE(ReadSettings(device, nullptr, &bar, nullptr));
+    EXPECT_FALSE(DeviceReadSettings(device, nullptr, &bar, nullptr));
     EXPECT_EQ(Tags(), kept);
     EXPECT_EQ(device.m_SymbologyNames.GetSize(), 0);
 }
@@ -287,7 +287,7 @@ TEST_F(SettingsOnPty, NoTablesQueryNoneAndBuildNoSetting)
     QProgressBar bar;
     std::vector<int> positions;
     QObject::connect(&bar, &QProgressBar::valueChanged, [&](int v) { positions.push_back(v); });
-    EXPECT_TRUE(ReadSettings(device, nullptr, &bar, nullptr));
+    EXPECT_TRUE(DeviceReadSettings(device, nullptr, &bar, nullptr));
     EXPECT_TRUE(device.m_Settings.empty());
     EXPECT_EQ(bar.maximum(), 50);
     EXPECT_EQ(positions, (std::vector<int>{0, 10, 20, 30, 40, 50}));
@@ -306,7 +306,7 @@ TEST_F(SettingsOnPty, WithoutADeviceNothingIsRead)
     setting->m_Tag = "KEPTME";
     lonely.m_Settings.push_back(std::move(setting));
     QProgressBar bar;
-    EXPECT_FALSE(ReadSettings(lonely, nullptr, &bar, nullptr));
+    EXPECT_FALSE(DeviceReadSettings(lonely, nullptr, &bar, nullptr));
     ASSERT_EQ(lonely.m_Settings.size(), 1u);
     EXPECT_EQ(lonely.Setting(0)->m_Tag, CString("KEPTME"));
     EXPECT_EQ(lonely.BuildCloneCommand(), CString());
