@@ -13,14 +13,13 @@
 #include "device/port/SerComm.h"
 #include "services/MessagePump.h"
 #include "strings/HString.h"
+#include "tests/device/VirtualClock.h"
 #include "tests/device/SerialOnPty.h"
 #include "tools/devsim/DeviceSimulator.h"
 
 using namespace std::chrono_literals;
 
 namespace {
-
-using serial_pty::MsSince;
 
 class DeviceLinkOnPty : public ::testing::Test {
 protected:
@@ -75,14 +74,18 @@ TEST_F(DeviceLinkOnPty, AStatusExchangeThroughTheLibrarysForms)
 
 TEST_F(DeviceLinkOnPty, AShortReadEndsAtItsTimeOutWithWhatCame)
 {
-    sim->SendBytes("abc");
     HSTRING buffer(2, true);
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_TRUE(device.Read(&buffer, 4, 200));
-    const long long ms = MsSince(start);
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer.Buffer), buffer.Length), "abc");
-    EXPECT_GE(ms, 200);
-    EXPECT_LT(ms, 400);
+    {
+        // The virtual clock skips the wait on the silent line once "abc" is in:
+        // what it skipped is the read's own wait, whatever the machine's load adds.
+        device_test::VirtualClock clock(&sim);
+        sim->SendBytes("abc");
+        const auto start = DeviceClock().Now();
+        EXPECT_TRUE(device.Read(&buffer, 4, 200));
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer.Buffer), buffer.Length), "abc");
+        EXPECT_GE(DeviceClock().ElapsedMs(start), 200);
+        EXPECT_LT(clock.Skipped(), 400ms);
+    }
 
     // A time-out of 0 still makes the first read.
     sim->SendBytes("d");
@@ -90,11 +93,14 @@ TEST_F(DeviceLinkOnPty, AShortReadEndsAtItsTimeOutWithWhatCame)
     EXPECT_TRUE(device.Read(&buffer, 4, 0));
     EXPECT_EQ(buffer.Length, 1u);
 
-    // With ESC pressed the read ends after its slice.
+    // With ESC pressed the read ends after its slice: one pump, not one a slice
+    // until the time-out.
     g_bEscapeAbort = 1;
-    const auto escStart = std::chrono::steady_clock::now();
+    int pumps = 0;
+    auto previous = SetMessagePump([&] { ++pumps; });
     EXPECT_TRUE(device.Read(&buffer, 4, 1000));
-    EXPECT_LT(MsSince(escStart), 100);
+    SetMessagePump(previous);
+    EXPECT_EQ(pumps, 1);
     EXPECT_EQ(buffer.Length, 0u);
 }
 

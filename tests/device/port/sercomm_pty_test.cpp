@@ -17,6 +17,7 @@
 #include "tests/device/DeviceBoxRecorder.h"
 #include "framework/gui/WindowMessage.h"
 #include "tests/device/SerialOnPty.h"
+#include "tests/device/VirtualClock.h"
 #include "tools/devsim/DeviceSimulator.h"
 #include "tools/devsim/PseudoTerminal.h"
 
@@ -175,11 +176,15 @@ TEST_F(SerCommOnPty, ReadTimeOuts)
     CSerComm port;
     ASSERT_EQ(port.Open(Settings(path, "9600,N,8,1")), 0);
     char buf[64];
-    auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(port.Read(buf, 4, 5000), 0u);  // cut to 600 ms
-    auto waited = std::chrono::steady_clock::now() - start;
-    EXPECT_GE(waited, 550ms);
-    EXPECT_LT(waited, 3000ms);
+    {
+        // The silent line's wait is skipped on the virtual clock: what it skipped
+        // is the read's own wait, not the machine's load.
+        device_test::VirtualClock clock(&sim);
+        const auto start = DeviceClock().Now();
+        EXPECT_EQ(port.Read(buf, 4, 5000), 0u);  // cut to 600 ms
+        EXPECT_GE(DeviceClock().ElapsedMs(start), 550);
+        EXPECT_LT(clock.Skipped(), 3000ms);
+    }
 
     // With no time to wait, a read takes what is queued and returns at once.
     sim->SendBytes("ab");
