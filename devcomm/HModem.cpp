@@ -323,11 +323,17 @@ std::optional<int> HMODEM::AwaitStart(unsigned int total)
         return result;
     };
     Link->ZeroElapsedTime();
+    // Inside a line the device sent before it started receiving (a scan): a
+    // 'C' there is the line's, not the start. A line end or a pause ends it.
+    bool inLine = false;
     while (!LinkLost && Link->ElapsedTime() < StartWaitSeconds) {
         unsigned char byte;
         if (ReadByte(ByteTimeoutMs, &byte)) {
-            if (byte == wire::hmodem::Start) return std::nullopt;
             if (byte == wire::ESC) return end(wire::hmodem::ResultEscaped);
+            if (byte == wire::hmodem::Start && !inLine) return std::nullopt;
+            inLine = byte != wire::CR && byte != wire::LF;
+        } else {
+            inLine = false;
         }
         if (Status && !Status->MayContinue(0, total)) {
             Abort();

@@ -276,6 +276,37 @@ TEST(HModemSender, NoStartByteWithinTenSeconds)
     EXPECT_GE(link.NowMs(), 10000u);
 }
 
+// A scan the device sent before it started receiving holds a 'C': that is
+// not the start. The start after the scan's line end, or after a pause in a
+// scan without one, is.
+TEST(HModemSender, TheCOfAScanBeforeTheStartIsNotTheStart)
+{
+    {
+        TestLink link;
+        HMODEM modem(&link, &link, nullptr);
+        HSTRING leadIn = Text("LEADIN");
+        HSTRING data = Text("x");
+        link.Feed("SCAN-1-0123", 5);
+        EXPECT_EQ(modem.Send(&data, &leadIn, false, true, 0), hm::ResultNoStart);
+        EXPECT_EQ(link.Written(), "LEADIN");
+    }
+    for (const bool lineEnd : {true, false}) {
+        SCOPED_TRACE(lineEnd ? "with its line end" : "without a line end");
+        const std::string scan = lineEnd ? "SCAN-1-0123\r\n" : "SCAN-1-0123";
+        TestLink link;
+        ScriptedReceiver receiver;
+        receiver.Attach(link);
+        HMODEM modem(&link, &link, nullptr);
+        HSTRING leadIn = Text("LEADIN");
+        HSTRING data = Text("abc");
+        link.Feed(scan, 5);
+        link.Feed(START, 2000);
+        EXPECT_EQ(modem.Send(&data, &leadIn, false, true, 0), hm::ResultSuccess);
+        ASSERT_EQ(receiver.blocks.size(), 1u);
+        EXPECT_EQ(receiver.blocks[0].data.substr(0, 3), "abc");
+    }
+}
+
 TEST(HModemSender, UserStopDuringTheLeadByteWaitTakesEffectAfterTheFirstBlock)
 {
     SenderRun run;
