@@ -14,8 +14,7 @@
 #include "devcomm/HTransferStatus.h"
 #include "devcomm/ResultText.h"
 #include "devcomm/WireConstants.h"
-
-namespace hm = wire::hmodem;
+#include "framework/ScopedValue.h"
 
 namespace {
 
@@ -96,19 +95,6 @@ DeviceTypeAnswer ReadDeviceTypeAnswer(const HSTRING& reply)
     return answer;
 }
 
-// Clears a flag for a scope and puts it back on every way out.
-class FLAG_CLEARED {
-public:
-    explicit FLAG_CLEARED(bool& flag) : Flag(flag), Saved(flag) { Flag = false; }
-    ~FLAG_CLEARED() { Flag = Saved; }
-    FLAG_CLEARED(const FLAG_CLEARED&) = delete;
-    FLAG_CLEARED& operator=(const FLAG_CLEARED&) = delete;
-
-private:
-    bool& Flag;
-    bool Saved;
-};
-
 HSTRING LeadIn(const char* command)
 {
     HSTRING leadIn(16, true);
@@ -125,13 +111,13 @@ const char* Text(const HSTRING& s) { return reinterpret_cast<const char*>(s.Buff
 const char* firmware::TransferResultText(int result)
 {
     switch (result) {
-    case hm::ResultSuccess: return nullptr;
-    case hm::ResultNotConfirmed: return "HModem Download - Reader not responding after download completion";
-    case hm::ResultNaked: return "HModem Download - Reader NAKed download operation; terminating...";
-    case hm::ResultTimeout: return "HModem Download - Timeout while waiting for reader response";
-    case hm::ResultNoStart: return "HModem Download - Reader not ready to receive data";
-    case hm::ResultEscaped: return "HModem Download - Reader terminated download";
-    case hm::ResultStopped: return "HModem Download - User terminated download";
+    case wire::hmodem::ResultSuccess: return nullptr;
+    case wire::hmodem::ResultNotConfirmed: return "HModem Download - Reader not responding after download completion";
+    case wire::hmodem::ResultNaked: return "HModem Download - Reader NAKed download operation; terminating...";
+    case wire::hmodem::ResultTimeout: return "HModem Download - Timeout while waiting for reader response";
+    case wire::hmodem::ResultNoStart: return "HModem Download - Reader not ready to receive data";
+    case wire::hmodem::ResultEscaped: return "HModem Download - Reader terminated download";
+    case wire::hmodem::ResultStopped: return "HModem Download - User terminated download";
     default: return "HModem Download Error";
     }
 }
@@ -246,7 +232,7 @@ bool HDEVICE_COMMAND_HANDLER::DownloadApplication(const unsigned char* image, in
     if (status) *status = 1;
     bool ok = false;
     if (LinkInterface && LinkInterface->IsPortAssigned()) {
-        FLAG_CLEARED prefix(AddressPrefix);
+        const ScopedValue prefix(AddressPrefix, false);
         ApplicationDownloadStarted = true;
         HRECEIVED_DATA_LOCK lock(StatusInterface);
         HACTIVITY_SCOPE scope(StatusInterface, activity::ApplicationCode);
@@ -307,7 +293,7 @@ bool HDEVICE_COMMAND_HANDLER::RunApplicationDownload(const unsigned char* image,
     DownloadStep(2);
 
     bool ok = SendFirmware(image, size, toFlash ? wire::menu::NewApplication : wire::menu::NewApplicationRam, false,
-                           method, message) == hm::ResultSuccess;
+                           method, message) == wire::hmodem::ResultSuccess;
     if (ok) {
         const int acknowledgements = !waitForStorage ? 0 : device.boot && HasBootAckKeyword(image, size) ? 2 : 1;
         ok = AwaitStorage(acknowledgements, message);
@@ -341,7 +327,7 @@ bool HDEVICE_COMMAND_HANDLER::DownloadBootCode(const unsigned char* image, int s
 {
     if (!LinkInterface || !LinkInterface->IsPortAssigned()) return false;
     if (!image) size = 0;
-    FLAG_CLEARED prefix(AddressPrefix);
+    const ScopedValue prefix(AddressPrefix, false);
     HRECEIVED_DATA_LOCK lock(StatusInterface);
     // With this code the wake-up before the transfer does not identify the device.
     HACTIVITY_SCOPE scope(StatusInterface, activity::BootCode);
@@ -363,5 +349,6 @@ bool HDEVICE_COMMAND_HANDLER::DownloadBootCode(const unsigned char* image, int s
     DownloadStep(2);
     HSTRING scratch(ReadChunk, true);
     SendNCommand(wire::menu::BootCodeDownloadMode, "", &scratch);
-    return SendFirmware(image, size, wire::menu::NewBootCode, waitForCompletion, method, message) == hm::ResultSuccess;
+    return SendFirmware(image, size, wire::menu::NewBootCode, waitForCompletion, method, message) ==
+           wire::hmodem::ResultSuccess;
 }
