@@ -20,6 +20,14 @@ QWidget* OwnerOf(QWidget* window, CenterFallback fallback)
     return main && main != window && Placeable(main) ? main : nullptr;
 }
 
+// The frame a shown window's window manager drew around it.
+QMargins FrameMargins(const QWidget* shown)
+{
+    const QRect inner = shown->geometry(), outer = shown->frameGeometry();
+    return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                    outer.bottom() - inner.bottom());
+}
+
 }  // namespace
 
 void CenterOnOwner(QWidget* window, CenterFallback fallback)
@@ -33,12 +41,7 @@ void CenterOnOwner(QWidget* window, CenterFallback fallback)
 
     // Before the first show the window's frame is not known yet: the owner's,
     // drawn by the same window manager, stands in for it.
-    QMargins frame;
-    if (owner) {
-        const QRect inner = owner->geometry(), outer = owner->frameGeometry();
-        frame = QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
-                         outer.bottom() - inner.bottom());
-    }
+    const QMargins frame = owner ? FrameMargins(owner) : QMargins();
     QRect place = window->isVisible() ? window->frameGeometry() : QRect(QPoint(), window->size()).marginsAdded(frame);
     place.moveCenter(area.center());
     if (available.isValid()) {
@@ -63,14 +66,26 @@ QRect KeptInside(const QRect& place, const QRect& area)
     return kept;
 }
 
+QPoint KeptFrameInside(const QPoint& framePos, const QSize& size, const QMargins& frame, const QRect& area)
+{
+    return KeptInside(QRect(framePos, size.grownBy(frame)), area).topLeft();
+}
+
 void KeepOnScreen(QWidget* window)
 {
     if (!window) return;
-    const QRect inner = window->geometry();
-    const QRect outer = window->isVisible() ? window->frameGeometry() : inner;
+    const bool shown = window->isVisible();
+    // Before the first show a top-level window's position is its frame's (as
+    // move() takes it) and its frame is not known yet: the main window's, drawn
+    // by the same window manager, stands in for it.
+    QWidget* main = AfxGetMainWnd();
+    const QMargins frame =
+        shown ? FrameMargins(window) : (main && main != window && Placeable(main) ? FrameMargins(main) : QMargins());
+    const QPoint framePos = shown ? window->frameGeometry().topLeft() : window->pos();
+    const QRect outer(framePos, window->size().grownBy(frame));
     QScreen* screen = QGuiApplication::screenAt(outer.center());
     if (!screen) screen = QGuiApplication::primaryScreen();
     if (!screen) return;
-    const QRect kept = KeptInside(outer, screen->availableGeometry());
-    if (kept != outer) window->move(kept.topLeft());
+    const QPoint kept = KeptFrameInside(framePos, window->size(), frame, screen->availableGeometry());
+    if (kept != framePos) window->move(kept);
 }

@@ -4,6 +4,7 @@
 // screen, when asked), kept inside the screen's available area. An owner that
 // is hidden or minimised does not count. The size stays. Call it before the
 // window is shown or after.
+#include <QMargins>
 #include <QWidget>
 
 enum class CenterFallback { MainWindow, Screen };
@@ -17,6 +18,10 @@ void CenterOnOwner(QWidget* window, CenterFallback fallback = CenterFallback::Ma
 // it is (a window a little over an edge is the user's choice); an empty area
 // changes nothing.
 QRect KeptInside(const QRect& place, const QRect& area);
+
+// Where a window whose frame's top-left corner is at framePos goes by that rule
+// so that the whole frame (the inner size grown by frame) counts.
+QPoint KeptFrameInside(const QPoint& framePos, const QSize& size, const QMargins& frame, const QRect& area);
 
 // A top-level window moved to a saved place: kept by the same rule inside the
 // available area of the screen that holds most of it (else the primary

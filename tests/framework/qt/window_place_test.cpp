@@ -120,6 +120,32 @@ TEST(KeptInside, APlaceIsMovedInsideAndCutOnlyWhereItDoesNotFit)
     EXPECT_EQ(KeptInside(QRect(5, 5, 10, 10), QRect()), QRect(5, 5, 10, 10));
 }
 
+// A window placed before its first show has no frame yet: the frame that will
+// come (a title bar above, borders round) counts, or the window lands its
+// title bar's height past the bottom.
+TEST(KeepOnScreen, TheWholeFrameOfAWindowNotShownYetFits)
+{
+    const QRect area(0, 0, 800, 600);
+    const QMargins frame(4, 24, 4, 4);
+    const QSize size(200, 100);  // the frame is 208 x 128
+    const struct {
+        const char* name;
+        QPoint place, kept;
+    } cases[] = {
+        {"past the bottom right", QPoint(750, 580), QPoint(592, 472)},
+        {"above and left", QPoint(-300, -50), QPoint(0, 0)},
+        {"inside stays", QPoint(100, 100), QPoint(100, 100)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QPoint kept = KeptFrameInside(c.place, size, frame, area);
+        EXPECT_EQ(kept, c.kept);
+        EXPECT_TRUE(area.contains(QRect(kept, size.grownBy(frame))));
+    }
+    // Taller than the area: the title bar shows.
+    EXPECT_EQ(KeptFrameInside(QPoint(10, 300), QSize(200, 900), frame, area), QPoint(10, 0));
+}
+
 TEST(KeepOnScreen, AWindowAtASavedPlaceOffTheScreenComesBackOnIt)
 {
     const QRect screen = Available();
