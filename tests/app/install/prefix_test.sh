@@ -88,9 +88,14 @@ for library in libVLTL.so libstackbar32.so libbullseye32.so; do
 done
 if grep -F "$build" <<<"$loads"; then fail "orv32 loads a library of the build"; fi
 # The simulator finds its profiles and pictures in the install alone: no folder
-# of the tree is compiled into it.
+# of the tree is compiled into it as theirs. (A build with checks names its
+# source files, under the tree's path when built without ccache: those are no
+# folders it reads.)
 source_root=$(cd "$(dirname "$0")/../../.." && pwd)
-if grep -qF "$source_root/tools" "$programs/orv-devsim"; then fail "orv-devsim names the tree's $source_root/tools"; fi
+devsim_strings=$(strings -n 8 "$programs/orv-devsim")
+for folder in "$source_root/tools/devsim" "$source_root/tools/devsim/profiles" "$source_root/tools/devsim/pictures"; do
+  if grep -qxF -e "$folder" -e "$folder/" <<<"$devsim_strings"; then fail "orv-devsim names the tree's $folder"; fi
+done
 # The simulator reads the profiles installed among the data. Both programs say
 # their usage on standard output, and the one version of the build.
 "$prefix/bin/orv-devsim" --help >"$work/help" 2>"$work/help.err" || fail "orv-devsim --help: $(cat "$work/help.err")"
