@@ -88,11 +88,13 @@ for library in libVLTL.so libstackbar32.so libbullseye32.so; do
 done
 if grep -F "$build" <<<"$loads"; then fail "orv32 loads a library of the build"; fi
 # The simulator finds its profiles and pictures in the install alone: no folder
-# of the tree is compiled into it as theirs. (A build with checks names its
-# source files, under the tree's path when built without ccache: those are no
-# folders it reads.)
+# of the tree is compiled into it as theirs. Its debug information names the
+# tree's folders as the sources' (absolutely when built without ccache), and a
+# build with checks names its source files: neither is a folder it reads, so
+# the program is looked at without its debug information, for whole strings.
 source_root=$(cd "$(dirname "$0")/../../.." && pwd)
-devsim_strings=$(strings -n 8 "$programs/orv-devsim")
+strip --strip-debug -o "$work/orv-devsim.nodebug" "$programs/orv-devsim"
+devsim_strings=$(strings -n 8 "$work/orv-devsim.nodebug")
 for folder in "$source_root/tools/devsim" "$source_root/tools/devsim/profiles" "$source_root/tools/devsim/pictures"; do
   if grep -qxF -e "$folder" -e "$folder/" <<<"$devsim_strings"; then fail "orv-devsim names the tree's $folder"; fi
 done
