@@ -139,6 +139,10 @@ public:
     void DecodeResultReceived(int* status, std::span<char> text, HTAG_DECODE_RESULT* command) override;
     // The whole framed command written to a ".FMG" file the user names.
     void FlashImageReceived(int* status, std::span<char> text, HTAG_CODE_IMAGE* command) override;
+    // Bytes of device input that reached no window since start-up: what the
+    // port threw away and what the library's reader recognised as nothing. Two
+    // readings tell whether anything the device sent in between went unread.
+    unsigned long long InputNotRead() const;
     // Saves the document as the next "Image_NNNN.<extension>" of the Command
     // Center's folder, made when missing, never over a file that is there. A
     // folder that takes no picture is reported once, until a save succeeds.

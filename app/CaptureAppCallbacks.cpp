@@ -16,6 +16,7 @@
 #include "devcomm/TagCommands.h"
 #include "devcomm/TagDispatcher.h"
 #include "devcomm/WireConstants.h"
+#include "device/object/Device.h"
 #include "framework/SystemError.h"
 #include "framework/AtomicFile.h"
 #include "framework/qt/FileDialog.h"
@@ -182,4 +183,10 @@ void CCaptureApp::FlashImageReceived(int* /*status*/, std::span<char> /*text*/, 
     if (!written)
         AfxMessageBox(FileFailureText("write the flash image file", path, error.m_lOsError),
                       MB_OK | MB_ICONEXCLAMATION);
+}
+
+unsigned long long CCaptureApp::InputNotRead() const
+{
+    const HDEVICE_COMMAND_HANDLER* handler = m_pDevice ? m_pDevice->GetCommandHandler() : nullptr;
+    return m_serComm.InputThrownAway() + (handler ? handler->UnrecognisedInput() : 0);
 }

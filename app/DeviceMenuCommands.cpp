@@ -223,6 +223,8 @@ void CMainFrame::OnLoadFirmware(UINT id)
     // Where the device is looked for first once the load is done.
     CString deviceLine;
     app->m_serComm.GetSettings(deviceLine);
+    // The load's own reads and purges take whatever the device sends meanwhile.
+    const unsigned long long unreadBefore = app->InputNotRead();
     // The device object finds the device, clears the abort byte and shows the load's progress.
     const BOOL loaded = app->m_pDevice->LoadFirmware(message, app->m_nCodeCompression, &deviceAsked,
                                                      toRom && setting == kReconnectAlways, toRom);
@@ -231,7 +233,10 @@ void CMainFrame::OnLoadFirmware(UINT id)
     app->ParseInputUntilQuiet(kPostedReplyQuietMs);
     const FirmwareLoadOutcome outcome = AfterFirmwareLoad(loaded != FALSE, setting, deviceAsked, message);
     if (outcome.showMessage) AfxMessageBox(message);
-    if (outcome.reconnect) ReconnectAfterLoad(deviceLine);
+    if (outcome.reconnect)
+        ReconnectAfterLoad(deviceLine, unreadBefore);
+    else if (loaded && app->InputNotRead() != unreadBefore)
+        SetMessageText(kLoadScanDataLostAlone);
 }
 
 void CMainFrame::OnReportFirmwareRevision()

@@ -112,8 +112,13 @@ public:
     // device had before the load (a device that kept it is found at once, and
     // what it sends goes on reaching the scan window), then Auto Baud Detect's
     // search, whose status texts say that scan data is not read meanwhile.
-    void ReconnectAfterLoad(const CString& deviceLine);
+    // Device input that reached no window from unreadBefore on (a reading of
+    // CCaptureApp::InputNotRead taken as the load began) is said after the
+    // connection's text: what the device sent then did not reach the scan window.
+    void ReconnectAfterLoad(const CString& deviceLine, unsigned long long unreadBefore);
     static constexpr const char* kScanDataNotRead = " - scan data is not read until the device is found";
+    static constexpr const char* kLoadScanDataLost = " - scan data that arrived during the load was not read";
+    static constexpr const char* kLoadScanDataLostAlone = "Scan data that arrived during the load was not read";
 
     // The routes' end points (the message map).
     bool OnCmdMsg(UINT id) override;

@@ -111,11 +111,12 @@ void CMainFrame::SearchForDevice(const char* notice)
     }
 }
 
-void CMainFrame::ReconnectAfterLoad(const CString& deviceLine)
+void CMainFrame::ReconnectAfterLoad(const CString& deviceLine, unsigned long long unreadBefore)
 {
     CCaptureApp* app = GetCaptureApp();
     if (!app || !app->m_pDevice || app->DeviceIsBusy()) return;
     CSerComm& port = app->m_serComm;
+    auto lost = [&] { return app->InputNotRead() != unreadBefore; };
     CString now;
     if (!deviceLine.IsEmpty()) {
         // An open throws away what has arrived: only a load that left the port
@@ -126,11 +127,16 @@ void CMainFrame::ReconnectAfterLoad(const CString& deviceLine)
             app->ParseInputUntilQuiet(kAfterLoadQuietMs);
             g_bEscapeAbort = 0;
             if (app->m_pDevice->VerifyDevicePresent()) {
-                SetMessageText(CDevice::kConnectedText + deviceLine);
+                // The presence check ends with a purge of its own, counted too.
+                SetMessageText(CDevice::kConnectedText + deviceLine + (lost() ? kLoadScanDataLost : ""));
                 app->RestoreMenuBeep();
                 return;
             }
         }
     }
+    // The search throws away what it reads at the wrong rates, and says so while
+    // it runs; only what was lost before it is said after it.
+    const bool lostBeforeSearch = lost();
     SearchForDevice(kScanDataNotRead);
+    if (lostBeforeSearch) SetMessageText(CString(MessageText()) + kLoadScanDataLost);
 }

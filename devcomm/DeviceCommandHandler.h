@@ -181,6 +181,11 @@ public:
     HTAG_COMMAND_DISPATCHER* Dispatcher() const { return TagDispatcher.get(); }
     HREADER_DATA_SINK* DeviceDataSink() const { return DeviceData; }
     HREADER_MESSAGE_SINK* ApplicationMessageSink() const { return ApplicationMessages; }
+    // Bytes of unrecognised data handed on (or, with no message sink, dropped)
+    // since the handler was made; the program shows none of them.
+    unsigned long long UnrecognisedInput() const { return UnrecognisedBytes; }
+    // A handler that read for this one (a load's temporary object) leaves its count here.
+    void AddUnrecognisedInput(unsigned long long bytes) { UnrecognisedBytes += bytes; }
 
     // Firmware download (FirmwareDownload.cpp) ---------------------------------
     // A whole binary image, checked against the device and sent by block
@@ -245,6 +250,11 @@ private:
                      int method, std::span<char> message);
     // The device's storage acknowledgements, with its activity reports handled.
     bool AwaitStorage(int acknowledgements, std::span<char> message);
+    // A menu exchange of a load's own, while the device may be sending data of
+    // its own (a scan): what arrived ahead of the echoed setting name is handed
+    // on whole as unrecognised data, and the reply kept from the name on, so that a saved
+    // value sent back is the device's answer alone.
+    bool LoadExchange(const char* command, HSTRING* reply);
     void DownloadStep(int step);
 
     HCOMM* LinkInterface;
@@ -285,6 +295,7 @@ private:
     bool ReadPushed(HSTRING* into, unsigned count, unsigned timeoutMs);
     unsigned ReadPushedBytes(unsigned char* into, unsigned count, unsigned timeoutMs);
     void HandOnRawData(HSTRING* data, std::span<char> text);
+    unsigned long long UnrecognisedBytes = 0;
     HSTRING LastActivity{20, true};
     bool ActivityTextShown = false;
 

@@ -224,6 +224,21 @@ bool HDEVICE_COMMAND_HANDLER::AwaitStorage(int acknowledgements, std::span<char>
     return true;
 }
 
+bool HDEVICE_COMMAND_HANDLER::LoadExchange(const char* command, HSTRING* reply)
+{
+    const bool complete = SendMenuCommand(command, reply);
+    const std::string_view name = std::string_view(command).substr(0, wire::menu::NameLength);
+    const std::string_view got(reinterpret_cast<const char*>(reply->Buffer), reply->Length);
+    const size_t at = name.size() == wire::menu::NameLength ? got.rfind(name) : std::string_view::npos;
+    if (at != std::string_view::npos && at > 0) {
+        HSTRING ahead(reply->Buffer, static_cast<unsigned>(at), true, false, false);
+        char text[1] = {};
+        HandOnRawData(&ahead, text);
+        reply->Remove(0, static_cast<unsigned>(at));
+    }
+    return complete;
+}
+
 bool HDEVICE_COMMAND_HANDLER::DownloadApplication(const unsigned char* image, int size, std::span<char> message,
                                                   int method, bool waitForStorage, bool toFlash,
                                                   bool ignoreApplicationType, bool ignoreDeviceType, bool delayedReset,
@@ -284,11 +299,11 @@ bool HDEVICE_COMMAND_HANDLER::RunApplicationDownload(const unsigned char* image,
     HSTRING savedWordFormat(ReadChunk, true);
     HSTRING savedStorageAck(ReadChunk, true);
     HSTRING scratch(ReadChunk, true);
-    const bool wordFormatSaved = SendMenuCommand(wire::menu::WordFormatCurrent, &savedWordFormat);
-    SendMenuCommand(wire::menu::WordFormatEightBit, &scratch);
+    const bool wordFormatSaved = LoadExchange(wire::menu::WordFormatCurrent, &savedWordFormat);
+    LoadExchange(wire::menu::WordFormatEightBit, &scratch);
     LinkInterface->SwitchTo8BitTransferMode();
-    const bool storageAckSaved = SendMenuCommand(wire::menu::StorageAckCurrent, &savedStorageAck);
-    SendMenuCommand(waitForStorage ? wire::menu::StorageAckOn : wire::menu::StorageAckOff, &scratch);
+    const bool storageAckSaved = LoadExchange(wire::menu::StorageAckCurrent, &savedStorageAck);
+    LoadExchange(waitForStorage ? wire::menu::StorageAckOn : wire::menu::StorageAckOff, &scratch);
     const bool ramOnly = HasRamOnlyKeyword(image, size);
     DownloadStep(2);
 
@@ -308,14 +323,14 @@ bool HDEVICE_COMMAND_HANDLER::RunApplicationDownload(const unsigned char* image,
          {std::pair{storageAckSaved, &savedStorageAck}, std::pair{wordFormatSaved, &savedWordFormat}}) {
         if (!saved) continue;
         if (waitForReplies)
-            SendMenuCommand(Text(*reply), &scratch);
+            LoadExchange(Text(*reply), &scratch);
         else
             PostMenuCommand(Text(*reply));
     }
     LinkInterface->RevertFrom8BitTransferMode();
     if (ok && delayedReset && waitForStorage) {
         HSTRING reply(ReadChunk, true);
-        if (SendMenuCommand(wire::menu::DelayedResetRequest, &reply) && reply.Length >= 2 &&
+        if (LoadExchange(wire::menu::DelayedResetRequest, &reply) && reply.Length >= 2 &&
             reply.Buffer[reply.Length - 2] == wire::ACK && status)
             *status |= firmware::DelayedResetAcknowledged;
     }

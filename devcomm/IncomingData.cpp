@@ -20,6 +20,7 @@ constexpr HSTART_RECOGNISER::TAKES HandlerTakes{.UncodedImages = true};
 
 void HDEVICE_COMMAND_HANDLER::HandOnRawData(HSTRING* data, std::span<char> text)
 {
+    UnrecognisedBytes += data->Length;
     if (!ApplicationMessages || data->Length == 0) return;
     int status = wire::status::Success;
     ApplicationMessages->RawDataReceived(&status, text, data);

@@ -205,6 +205,8 @@ inline constexpr const char* VRFCLX = "VRFCLX";
 // setting name, an argument or '?', '$' or '*', and a terminator; the device
 // matches names without regard to letter case, so a sender may lower them.
 namespace menu {
+// Every item begins with its setting's name, and a reply echoes it.
+inline constexpr std::size_t NameLength = 6;
 // Setting names the host asks or sets by name and the simulator answers.
 inline constexpr char Beeper[] = "MNUBEP";
 inline constexpr char MenuUpdate[] = "MNUUPD";

@@ -56,6 +56,14 @@ std::unique_ptr<CDevice> ProductDevice(CDevice& current, CStatusBoxDlg& status, 
     return product;
 }
 
+// The count of what the temporary object's handler read and could show
+// nobody outlives the object in the current one's handler.
+void KeepUnrecognisedInputCount(CDevice& current, CDevice& product)
+{
+    if (current.GetCommandHandler() && product.GetCommandHandler())
+        current.GetCommandHandler()->AddUnrecognisedInput(product.GetCommandHandler()->UnrecognisedInput());
+}
+
 }  // namespace
 
 BOOL CDevice::LoadFirmware(CString& message)
@@ -70,7 +78,9 @@ BOOL CDevice::LoadFirmware(CString& message, int compressionMethod, bool* reconn
     g_bEscapeAbort = 0;
     const std::unique_ptr<CDevice> product = ProductDevice(*this, status, true, message);
     if (!product) return FALSE;
-    return product->SelectAndFlashFirmware(message, compressionMethod, reconnect, waitForStorage, toFlash);
+    const BOOL loaded = product->SelectAndFlashFirmware(message, compressionMethod, reconnect, waitForStorage, toFlash);
+    KeepUnrecognisedInputCount(*this, *product);
+    return loaded;
 }
 
 BOOL CDevice::LoadBootCode(CString& message) { return LoadBootCode(message, 0, false); }
@@ -82,7 +92,9 @@ BOOL CDevice::LoadBootCode(CString& message, int compressionMethod, bool waitFor
     CStatusBoxDlg status(AfxGetMainWnd());
     const std::unique_ptr<CDevice> product = ProductDevice(*this, status, false, message);
     if (!product) return FALSE;
-    return product->SelectAndFlashBootCode(message, compressionMethod, waitForCompletion);
+    const BOOL loaded = product->SelectAndFlashBootCode(message, compressionMethod, waitForCompletion);
+    KeepUnrecognisedInputCount(*this, *product);
+    return loaded;
 }
 
 BOOL CDevice::SelectAndFlashFirmware(CString& message, int, bool* reconnect, bool, bool)

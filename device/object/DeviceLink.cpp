@@ -39,14 +39,10 @@ bool CDevice::FlushReadBuffer()
 bool CDevice::FlushReadBuffer(int quietMs)
 {
     if (!m_pSerComm) return false;
-    if (quietMs > 0) {
-        const auto start = DeviceClock().Now();
-        BYTE dropped[256];
-        while (m_pSerComm->Read(dropped, sizeof dropped, static_cast<DWORD>(quietMs)) > 0 &&
-               ElapsedMs(start) < kQuietFlushLimitMs && !m_pSerComm->IsPortGone()) {
-        }
-    }
-    m_pSerComm->WaitAndPurgeInput(0);
+    if (quietMs > 0)
+        m_pSerComm->DrainAndPurgeInput(static_cast<DWORD>(quietMs), static_cast<DWORD>(kQuietFlushLimitMs));
+    else
+        m_pSerComm->WaitAndPurgeInput(0);
     return true;
 }
 

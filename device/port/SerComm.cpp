@@ -489,9 +489,31 @@ BOOL CSerComm::WaitAndPurgeInput(DWORD ms)
         DeviceClock().Sleep(1);
     }
     if (m_fd < 0 || m_portGone) return FALSE;
+    return PurgeInput();
+}
+
+BOOL CSerComm::DrainAndPurgeInput(DWORD quietMs, DWORD limitMs)
+{
+    if (m_fd < 0 || m_portGone) return FALSE;
+    const auto start = DeviceClock().Now();
+    BYTE dropped[256];
+    while (ElapsedMs(start) < static_cast<long>(limitMs)) {
+        const DWORD got = Read(dropped, sizeof dropped, quietMs);
+        m_inputThrownAway += got;
+        if (got == 0 || m_fd < 0 || m_portGone) break;
+    }
+    if (m_fd < 0 || m_portGone) return FALSE;
+    return PurgeInput();
+}
+
+BOOL CSerComm::PurgeInput()
+{
+    m_inputThrownAway += m_raw.size();
     m_raw.clear();
     DeviceClock().InputPurged();
-    return sercomm_os::PurgeInput(m_fd);
+    const long purged = sercomm_os::PurgeInput(m_fd);
+    if (purged > 0) m_inputThrownAway += static_cast<unsigned long long>(purged);
+    return purged >= 0;
 }
 
 // Line settings --------------------------------------------------------------------

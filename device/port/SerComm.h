@@ -89,6 +89,13 @@ public:
     DWORD GetOutputQueueCount() const;
     BOOL FlushOutput();
     BOOL WaitAndPurgeInput(DWORD ms);
+    // Reads and drops what arrives until the line has been quiet for quietMs
+    // (at most limitMs in all), then purges.
+    BOOL DrainAndPurgeInput(DWORD quietMs, DWORD limitMs);
+    // Bytes of input that purges and drains have thrown away unread since the
+    // port object was made: a caller compares two readings to tell whether
+    // anything the device sent in between went unread.
+    unsigned long long InputThrownAway() const { return m_inputThrownAway; }
 
     // Line settings: FALSE or -1 when the port is closed or its state unreadable.
     int GetBaudRate() const;
@@ -158,6 +165,9 @@ public:
     int GetPortNumber() const { return m_portNumber; }
 
 private:
+    // Throws away what is unread, counted; the port is open.
+    BOOL PurgeInput();
+
     // What the monitor thread shares with the caller's side, and nothing more.
     struct MonitorBlock {
         int wake = -1;
@@ -224,4 +234,5 @@ private:
     bool m_replaceErrors = false;
     bool m_replaceMarks = false;  // a marked (errored) byte is delivered as 0x1F
     std::vector<uint8_t> m_raw;   // received bytes not yet decoded (a mark split across reads)
+    unsigned long long m_inputThrownAway = 0;
 };

@@ -43,7 +43,8 @@ bool WriteLine(int fd, const Line& line);
 // Modem lines; a driver without them (a pseudo-terminal) is not an error.
 void SetModemLines(int fd, bool dtr, bool rts);
 
-bool PurgeInput(int fd);
+// Throws away the input waiting; the number of bytes it held, -1 on failure.
+long PurgeInput(int fd);
 // Waits until the output queue is empty, at most timeoutMs.
 bool DrainOutput(int fd, int timeoutMs);
 // Bytes waiting; -1 when the device is gone.

@@ -218,7 +218,14 @@ void SetModemLines(int fd, bool dtr, bool rts)
     if (off) ioctl(fd, TIOCMBIC, &off);
 }
 
-bool PurgeInput(int fd) { return tcflush(fd, TCIFLUSH) == 0; }
+long PurgeInput(int fd)
+{
+    // Counted first: what arrives between the count and the flush goes uncounted,
+    // so the count is a floor, enough to tell that something was thrown away.
+    int queued = 0;
+    if (ioctl(fd, FIONREAD, &queued) != 0) queued = 0;
+    return tcflush(fd, TCIFLUSH) == 0 ? queued : -1;
+}
 
 bool DrainOutput(int fd, int timeoutMs)
 {

@@ -184,6 +184,20 @@ TEST_F(Download, ApplicationDialogueInOrder)
     ExpectEverythingPutBack();
 }
 
+// A scan the device sends while the load asks and puts back its settings comes
+// ahead of a reply: it is taken as data of its own, never sent back to the
+// device as part of a saved value.
+TEST_F(Download, DataAheadOfAReplyIsNoPartOfItsSavedValue)
+{
+    device.commands.Replies = {{"232WRD$!", "SCAN-1\r\n232WRD0!"},
+                               {"ASYSTA$!", "SCAN-2\r\nASYSTA0!"},
+                               {"ASYSTA0!", "SCAN-3\r\nASYSTA0" + ACK + "!"}};
+    EXPECT_TRUE(Application(CordedImage));
+    EXPECT_EQ(device.Dialogue(), (Frames{"M:MSZAPP?.", "N:,DEVICETYPE", "M:APPMSK?.", "M:232WRD$!", "M:232WRD2!",
+                                         "M:ASYSTA$!", "M:ASYSTA1!", "lead:NEWAPP", "M:ASYSTA0!", "M:232WRD0!"}));
+    EXPECT_EQ(handler.UnrecognisedInput(), 3 * std::string("SCAN-n\r\n").size());
+}
+
 TEST_F(Download, ApplicationToRamWithoutStorageWait)
 {
     const std::string image = fwimage::Build({.keywords = {"RAMONLY"}});

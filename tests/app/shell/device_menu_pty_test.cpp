@@ -57,6 +57,23 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The scan data window's text; empty while it is closed.
+std::string ScanWindowText(CCaptureApp& app)
+{
+    CDocTemplate* scans = app.m_pScanTemplate;
+    auto* document = scans ? dynamic_cast<CScanDataDoc*>(scans->GetFirstDocument()) : nullptr;
+    return document ? std::string(static_cast<const char*>(document->m_strText), document->m_strText.GetLength())
+                    : std::string();
+}
+
+size_t Occurrences(const std::string& text, const std::string& part)
+{
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
 class DeviceMenuOnPty : public ShellFixture {
 protected:
     void SetUp() override
@@ -416,18 +433,8 @@ TEST_F(DeviceMenuOnPty, ScansRightAfterAFirmwareLoadReachTheScanWindowOrTheStatu
     ASSERT_NE(App().OpenScanDataWindow(), nullptr);
     // What the device sends unasked reaches the frame, as in the program.
     App().m_serComm.StartNotification(m_frame.get());
-    auto scanText = [this] {
-        CDocTemplate* scans = App().m_pScanTemplate;
-        auto* document = scans ? dynamic_cast<CScanDataDoc*>(scans->GetFirstDocument()) : nullptr;
-        return document ? std::string(static_cast<const char*>(document->m_strText), document->m_strText.GetLength())
-                        : std::string();
-    };
-    auto count = [](const std::string& text, const std::string& part) {
-        size_t n = 0;
-        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-            ++n;
-        return n;
-    };
+    auto scanText = [this] { return ScanWindowText(App()); };
+    auto count = Occurrences;
     for (const bool restartsElsewhere : {false, true}) {
         SCOPED_TRACE(restartsElsewhere ? "restarts at 9600" : "keeps its line");
         WhenModal<QFileDialog>([path](QFileDialog* dialog) {
@@ -476,6 +483,66 @@ TEST_F(DeviceMenuOnPty, ScansRightAfterAFirmwareLoadReachTheScanWindowOrTheStatu
         m_sim->SendScan(after);
         EXPECT_TRUE(PumpUntil([&] { return count(scanText(), after) == 1; })) << scanText();
         EXPECT_TRUE(Sent("mnubep1!"));
+    }
+    App().m_serComm.StartNotification(nullptr);
+}
+
+// Scans the device sends while the load is still putting its settings back,
+// and during the reconnection's check: each reaches the scan window once and
+// whole, or the status line says that scan data was not read. A load with no
+// scan says nothing of the kind.
+TEST_F(DeviceMenuOnPty, ScansDuringALoadAndItsReconnectionAreReadOrTheirLossIsShown)
+{
+    Start("matrix-115200");
+    Connect();
+    const std::string path = File("it4600.moc", fwimage::Build({.keywords = {"CORDED"}, .body = 20000}));
+    ASSERT_NE(App().OpenScanDataWindow(), nullptr);
+    App().m_serComm.StartNotification(m_frame.get());
+    struct Case {
+        const char* name;
+        int reconnect;
+        int scans;
+    };
+    for (const Case& c : {Case{"quiet", 1, 0}, Case{"reconnected", 1, 10}, Case{"left", 0, 10}}) {
+        SCOPED_TRACE(c.name);
+        App().m_nReconnectionAction = c.reconnect;
+        auto scan = [&c](int i) { return std::string(c.name) + "-" + std::to_string(i) + "-0123456789"; };
+        WhenModal<QFileDialog>([path](QFileDialog* dialog) {
+            dialog->selectFile(QString::fromStdString(path));
+            static_cast<QDialog*>(dialog)->done(QDialog::Accepted);
+        });
+        // Right after the device acknowledges the store: before the load's
+        // restoring commands and the reconnection.
+        m_sim->Firmware().AfterNextLoad([&] {
+            for (int i = 0; i < c.scans; ++i)
+                m_sim->SendScan("SCAN-" + scan(i));
+        });
+        const MessageBoxHandler previousBoxes = SetMessageBoxHandler([](const MessageBoxCall&) { return IDOK; });
+        EXPECT_TRUE(m_frame->SendCommand(ID_LOAD_FIRMWARE_ROM));
+        SetMessageBoxHandler(previousBoxes);
+        const std::string status(m_frame->MessageText());
+        auto whole = [&] {
+            int n = 0;
+            for (int i = 0; i < c.scans; ++i)
+                n += static_cast<int>(Occurrences(ScanWindowText(App()), "SCAN-" + scan(i) + "[ CR][ LF]"));
+            return n;
+        };
+        // What the port had already read reaches the window through its notification.
+        PumpUntil([&] { return whole() == c.scans; }, 1500);
+        const std::string text = ScanWindowText(App());
+        for (int i = 0; i < c.scans; ++i) {
+            EXPECT_LE(Occurrences(text, "SCAN-" + scan(i) + "[ CR][ LF]"), 1u) << i;
+        }
+        // No piece of a scan is shown as if it were one.
+        EXPECT_EQ(Occurrences(text, std::string(c.name) + "-"), static_cast<size_t>(whole())) << text;
+        const std::string connected = "Connected at COM1:115200,N,8,1";
+        if (c.scans == 0) {
+            EXPECT_EQ(status, connected);
+        } else if (whole() < c.scans) {
+            EXPECT_EQ(status, c.reconnect ? connected + CMainFrame::kLoadScanDataLost
+                                          : std::string(CMainFrame::kLoadScanDataLostAlone))
+                << whole() << " of " << c.scans << " scans reached the scan window";
+        }
     }
     App().m_serComm.StartNotification(nullptr);
 }

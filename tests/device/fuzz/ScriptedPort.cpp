@@ -149,12 +149,13 @@ bool WriteLine(int /*fd*/, const Line& settings)
 
 void SetModemLines(int /*fd*/, bool /*dtr*/, bool /*rts*/) {}
 
-bool PurgeInput(int /*fd*/)
+long PurgeInput(int /*fd*/)
 {
     Script& line = TheScript();
     std::lock_guard lock(line.mutex);
+    const long held = static_cast<long>(line.readable.size());
     line.readable.clear();
-    return true;
+    return held;
 }
 
 bool DrainOutput(int /*fd*/, int /*timeoutMs*/) { return true; }
