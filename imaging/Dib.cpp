@@ -3,13 +3,14 @@
 #include <bit>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
 
 #include "framework/CArchive.h"
 #include "framework/CFile.h"
 #include "framework/Exceptions.h"
 #include "services/MessageBoxes.h"
-#include "services/ProgressDlg.h"
+#include "services/OperationWindows.h"
 
 ORV_IMPLEMENT_SERIAL_CLASS(CDib, CObject, 0)
 
@@ -332,10 +333,10 @@ BOOL CDib::CreateFromPixels(const BYTE* pixels, int width, int height, BOOL show
             std::memcpy(RowOf(r), pixels + size_t(r) * width, size_t(width));
         return TRUE;
     }
-    CProgressDlg progress("Creating Bitmap Image", showProgress, nullptr);
-    progress.m_Gauge.SetRange(0, height, TRUE);
+    const std::unique_ptr<IOperationReport> progress = CreateProgressWindow("Creating Bitmap Image", showProgress);
+    progress->SetRange(0, height);
     for (int y = 0; y < height; ++y) {
-        progress.m_Gauge.SetPos(y, TRUE);
+        progress->SetPosition(y);
         for (int x = 0; x < width; ++x)
             SetPixel(CPoint(x, y), PaletteColour(pixels[size_t(y) * width + x]));
     }

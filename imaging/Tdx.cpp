@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <optional>
 
@@ -9,7 +10,7 @@
 #include "framework/Exceptions.h"
 #include "framework/gui/WaitCursor.h"
 #include "services/MessageBoxes.h"
-#include "services/ProgressDlg.h"
+#include "services/OperationWindows.h"
 
 ORV_IMPLEMENT_CREATABLE_CLASS(CTdx, CDib)
 
@@ -94,12 +95,13 @@ CTdx::CTdx(const BYTE* data, UINT size, int width, int height, BOOL showProgress
 
 CTdx::CTdx(CDib* source)
 {
-    CProgressDlg progress("Converting to TDX (top-down) data...", TRUE, nullptr);
+    const std::unique_ptr<IOperationReport> progress =
+        CreateProgressWindow("Converting to TDX (top-down) data...", true);
     const CSize size = source->GetSize();
     if (!CreateGray(size)) return;
-    progress.m_Gauge.SetRange(0, size.cy, TRUE);
+    progress->SetRange(0, size.cy);
     for (int y = 0; y < size.cy; ++y) {
-        progress.m_Gauge.SetPos(y, TRUE);
+        progress->SetPosition(y);
         for (int x = 0; x < size.cx; ++x) {
             const COLORREF col = source->GetPixel(CPoint(x, y));
             if (source->m_bGray) {
@@ -143,13 +145,13 @@ void CTdx::Decode(int width, int height, BOOL showProgress)
     if (start) m_tdxBody.erase(m_tdxBody.begin(), m_tdxBody.begin() + start);
     if (!CreateGray(CSize(width, height))) ReportAndStop("Corrupt TDX file header");
 
-    CProgressDlg progress("Expanding raw TDX data...", showProgress, nullptr);
-    progress.m_Gauge.SetRange(0, height, TRUE);
+    const std::unique_ptr<IOperationReport> progress = CreateProgressWindow("Expanding raw TDX data...", showProgress);
+    progress->SetRange(0, height);
     CWaitCursor wait;
     NibbleReader codes(m_tdxBody.data(), UINT(m_tdxBody.size()));
     int predictor = 0;
     for (int y = 0; y < height; ++y) {
-        progress.m_Gauge.SetPos(y, TRUE);
+        progress->SetPosition(y);
         for (int x = 0; x < width; ++x) {
             const std::optional<int> code = codes.Next();
             if (!code) ReportAndStop("Corrupt TDX file");
@@ -172,18 +174,15 @@ void CTdx::Decode(int width, int height, BOOL showProgress)
     m_nTdxBodyUsed = codes.BytesUsed();
 }
 
-UINT CTdx::Encode(BYTE* out, CRect rect, int step, CProgressDlg* progress)
+UINT CTdx::Encode(BYTE* out, CRect rect, int step, IOperationReport* progress)
 {
-    if (progress) {
-        progress->m_Gauge.SetRange(0, rect.bottom - rect.top, TRUE);
-        progress->ShowWindow(TRUE);
-    }
+    if (progress) progress->SetRange(0, rect.bottom - rect.top);
     if (step < 1) step = 1;
     NibbleWriter writer(out);
     int p = -9;
     for (int y = rect.top; y < rect.bottom; y += step) {
         for (int x = rect.left; x < rect.right; x += step) {
-            if (progress) progress->m_Gauge.SetPos(y - rect.top, TRUE);
+            if (progress) progress->SetPosition(y - rect.top);
             const int v = RgbToGray(GetPixel(CPoint(x, y)));
             if (p - 8 < v && v < p + 8) {
                 writer.Put((v - p) & 0xF);
@@ -198,7 +197,7 @@ UINT CTdx::Encode(BYTE* out, CRect rect, int step, CProgressDlg* progress)
     return writer.Finish();
 }
 
-UINT CTdx::Compress(BYTE* out, CRect rect, int step, CProgressDlg* progress)
+UINT CTdx::Compress(BYTE* out, CRect rect, int step, IOperationReport* progress)
 {
     const CSize size = GetSize();
     if (step == 1 && rect == CRect(0, 0, size.cx, size.cy)) {
@@ -239,7 +238,7 @@ UINT CTdx::ReservedSlot(int /*ignored*/) const { return 1024; }
 
 BOOL CTdx::Write(CFile* file)
 {
-    CProgressDlg progress("Saving to Disk", TRUE, nullptr);
+    const std::unique_ptr<IOperationReport> progress = CreateProgressWindow("Saving to Disk", true);
     const CSize size = GetSize();
     try {
         char header[kHeaderBytes];
@@ -248,7 +247,7 @@ BOOL CTdx::Write(CFile* file)
         file->Write(header, kHeaderBytes);
         if (m_bBitsChanged || m_tdxBody.empty()) {
             std::vector<BYTE> body(size_t(2) * size.cx * size.cy, 0);
-            const UINT n = Encode(body.data(), CRect(0, 0, size.cx, size.cy), 1, &progress);
+            const UINT n = Encode(body.data(), CRect(0, 0, size.cx, size.cy), 1, progress.get());
             body.resize(n);
             m_tdxBody = std::move(body);
             m_nTdxBodyUsed = n;

@@ -10,7 +10,7 @@
 
 #include "imaging/Dib.h"
 
-class CProgressDlg;
+class IOperationReport;
 
 class CTdx : public CDib {
     ORV_DECLARE_RUNTIME_CLASS(CTdx)
@@ -29,9 +29,10 @@ public:
     virtual UINT ReservedSlot(int ignored) const;
 
     // Coded body of a region sampled every step pixels, into out (at least
-    // 2 x its width x its height bytes); the length. progress may be null.
-    UINT Compress(BYTE* out, CRect rect, int step, CProgressDlg* progress);
-    UINT Encode(BYTE* out, CRect rect, int step, CProgressDlg* progress);
+    // 2 x its width x its height bytes); the length. The rows coded go to
+    // progress, which the caller shows; it may be null.
+    UINT Compress(BYTE* out, CRect rect, int step, IOperationReport* progress);
+    UINT Encode(BYTE* out, CRect rect, int step, IOperationReport* progress);
     void Decode(int width, int height, BOOL showProgress);
     BOOL CreateGray(const CSize& size);
 

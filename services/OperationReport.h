@@ -10,7 +10,8 @@ class IOperationReport {
 public:
     virtual ~IOperationReport() = default;
     virtual void SetRange(int lower, int upper) = 0;
-    // A position outside the range is not shown, as a progress control has it.
+    // A position outside the range is not shown, as a progress control has it
+    // (the progress window's gauge shows the nearer end).
     virtual void SetPosition(int position) = 0;
     virtual void SetStepText(int step, const CString& text) = 0;
     virtual void SetStatusText(const CString& text) = 0;

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "services/ProgressDlg.h"
+
 namespace {
 
 IOperationWindows*& Installed()
@@ -40,4 +42,9 @@ std::unique_ptr<IStepWindow> CreateStepWindow(int steps)
     if (IOperationWindows* windows = Installed())
         if (std::unique_ptr<IStepWindow> window = windows->CreateStepWindow(steps)) return window;
     return std::make_unique<WindowlessStepWindow>();
+}
+
+std::unique_ptr<IOperationReport> CreateProgressWindow(const CString& title, bool visible)
+{
+    return std::make_unique<CProgressDlg>(title, visible, nullptr);
 }

@@ -4,7 +4,9 @@
 // firmware file to flash. The operations know them only through this interface;
 // the program installs the windows at start-up (device/ui), a test installs them
 // offscreen. Until then a step window is windowless (it shows nothing and is
-// never cancelled) and every choice is cancelled.
+// never cancelled) and every choice is cancelled. The progress window of an
+// image conversion or transfer is the shell's own, whose maker services/qt
+// installs (services/ShellWindows.h).
 
 #include <memory>
 
@@ -53,3 +55,8 @@ IOperationWindows* GetOperationWindows();
 
 // A step window from the installed windows, or a windowless one; never null.
 std::unique_ptr<IStepWindow> CreateStepWindow(int steps);
+
+// The shell's progress window (services/ProgressDlg.h) with the title, shown or
+// hidden, for an operation that only reports into it; never null, windowless
+// when no window can be made.
+std::unique_ptr<IOperationReport> CreateProgressWindow(const CString& title, bool visible);

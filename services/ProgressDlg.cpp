@@ -52,3 +52,19 @@ void CProgressDlg::ReleaseCapture()
 {
     if (m_pWindow) m_pWindow->CaptureMouse(false);
 }
+
+void CProgressDlg::SetRange(int lower, int upper) { m_Gauge.SetRange(lower, upper, TRUE); }
+
+void CProgressDlg::SetPosition(int position) { m_Gauge.SetPos(position, TRUE); }
+
+void CProgressDlg::SetStepText(int, const CString&) {}
+
+void CProgressDlg::SetStatusText(const CString& text) { SetWindowText(text); }
+
+void CProgressDlg::HoldMouse(bool hold)
+{
+    if (hold)
+        SetCapture();
+    else
+        ReleaseCapture();
+}

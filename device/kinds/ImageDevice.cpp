@@ -81,8 +81,8 @@ BOOL CImageDevice::SendTdxImage(CTdx* tdx, CRect region, int step, int buffer)
     } catch (const std::bad_alloc&) {
         return FALSE;
     }
-    CProgressDlg progress("Compacting Image Data", TRUE, nullptr);
-    const UINT size = tdx->Compress(code.data(), region, step, &progress);
+    const std::unique_ptr<IOperationReport> progress = CreateProgressWindow("Compacting Image Data", true);
+    const UINT size = tdx->Compress(code.data(), region, step, progress.get());
 
     CString header = kSendHeader;
     for (int field :
@@ -91,9 +91,9 @@ BOOL CImageDevice::SendTdxImage(CTdx* tdx, CRect region, int step, int buffer)
 
     CString title;
     title.Format("Sending Image Data to Serial Port %d", m_pSerComm->GetPortNumber());
-    progress.SetWindowText(title);
-    progress.m_Gauge.SetRange(0, int(size), TRUE);
-    progress.m_Gauge.SetPos(0, TRUE);
+    progress->SetStatusText(title);
+    progress->SetRange(0, int(size));
+    progress->SetPosition(0);
 
     CString command, reply;
     command.Format("imgput%dN.", buffer);
@@ -102,7 +102,7 @@ BOOL CImageDevice::SendTdxImage(CTdx* tdx, CRect region, int step, int buffer)
         return FALSE;
     m_pSerComm->WriteString(header);
     for (UINT i = 0; i < size; ++i) {
-        progress.m_Gauge.SetPos(int(i), TRUE);
+        progress->SetPosition(int(i));
         m_pSerComm->WriteByte(code[i]);
     }
     return TRUE;
@@ -126,11 +126,13 @@ HGLOBAL CImageDevice::ReceiveImage(const char* sizeText, int mode, int* width, i
     BYTE* const workData = static_cast<BYTE*>(GlobalLock(work.get()));
     if (!data || !workData) return nullptr;
 
+    // The window itself, not only its report: it goes out of sight once the
+    // pixels are in and holds the mouse until they are expanded.
     std::unique_ptr<CProgressDlg> progress;
     if (showProgress) {
         progress = std::make_unique<CProgressDlg>(kUploadTitle, TRUE, nullptr);
-        progress->m_Gauge.SetRange(0, int(pixels), TRUE);
-        progress->SetCapture();
+        progress->SetRange(0, int(pixels));
+        progress->HoldMouse(true);
     }
     size_t at = 0;
     push_wire::CodedRead read;
@@ -147,7 +149,7 @@ HGLOBAL CImageDevice::ReceiveImage(const char* sizeText, int mode, int* width, i
             .ElapsedMs = [&start] { return static_cast<unsigned long long>(DeviceClock().ElapsedMs(start)); },
         };
         auto taken = [&](size_t, uint64_t counted) {
-            if (progress) progress->m_Gauge.SetPos(int(std::min<uint64_t>(counted, pixels)), TRUE);
+            if (progress) progress->SetPosition(int(std::min<uint64_t>(counted, pixels)));
             if (counted >= pixels) return true;
             const auto now = DeviceClock().Now();
             if (now >= deadline) return false;
@@ -161,7 +163,7 @@ HGLOBAL CImageDevice::ReceiveImage(const char* sizeText, int mode, int* width, i
         read = push_wire::ReadCodedPixels(line, push_wire::CodedEnd::AfterOneSilentRead, mode, pixels, data, room, &at,
                                           taken);
         if (progress) {
-            progress->m_Gauge.SetPos(int(pixels), TRUE);
+            progress->SetPosition(int(pixels));
             progress->ShowWindow(FALSE);
         }
     }
@@ -171,7 +173,7 @@ HGLOBAL CImageDevice::ReceiveImage(const char* sizeText, int mode, int* width, i
         DecompactRunLengths(workData, data, unsigned(at), unsigned(room), showProgress);
         std::memcpy(data, workData, room);
     }
-    if (progress) progress->ReleaseCapture();
+    if (progress) progress->HoldMouse(false);
     // The image came by request; a capture waiting for a pushed one would take
     // the next bytes for its own.
     if (auto* handler = GetCommandHandler()) handler->DisarmCapture();
@@ -182,13 +184,13 @@ HGLOBAL CImageDevice::ReceiveImage(const char* sizeText, int mode, int* width, i
 
 void CImageDevice::DecompactRunLengths(BYTE* out, const BYTE* runs, unsigned count, unsigned size, BOOL showProgress)
 {
-    std::unique_ptr<CProgressDlg> progress;
+    std::unique_ptr<IOperationReport> progress;
     if (showProgress) {
-        progress = std::make_unique<CProgressDlg>("Decompacting image...", TRUE, nullptr);
-        progress->m_Gauge.SetRange(0, int(count) - 1, TRUE);
+        progress = CreateProgressWindow("Decompacting image...", true);
+        progress->SetRange(0, int(count) - 1);
     }
     std::function<void(uint32_t)> eachRun;
-    if (progress) eachRun = [&](uint32_t run) { progress->m_Gauge.SetPos(int(run), TRUE); };
+    if (progress) eachRun = [&](uint32_t run) { progress->SetPosition(int(run)); };
     image_codec::ExpandRuns(runs, count, size, 1, 0, out, size, eachRun);
 }
 
@@ -220,8 +222,8 @@ void CImageDevice::PrepareDownloadStatus(HWSTRING* title)
     m_pImageStatusBox = new CProgressDlg();
     if (!ShowsTransferBox()) return;
     m_pImageStatusBox->Create(ActivityCode == activity::ImageSending ? kDownloadTitle : kUploadTitle, TRUE, nullptr);
-    m_pImageStatusBox->m_Gauge.SetRange(0, int(m_nProgressTotal), TRUE);
-    m_pImageStatusBox->SetCapture();
+    m_pImageStatusBox->SetRange(0, int(m_nProgressTotal));
+    m_pImageStatusBox->HoldMouse(true);
 }
 
 void CImageDevice::CloseDownloadStatus()
@@ -231,9 +233,9 @@ void CImageDevice::CloseDownloadStatus()
         return;
     }
     if (BoxShown()) {
-        m_pImageStatusBox->m_Gauge.SetPos(int(m_nProgressTotal), TRUE);
+        m_pImageStatusBox->SetPosition(int(m_nProgressTotal));
         m_pImageStatusBox->ShowWindow(FALSE);
-        m_pImageStatusBox->ReleaseCapture();
+        m_pImageStatusBox->HoldMouse(false);
     }
     delete m_pImageStatusBox;
     m_pImageStatusBox = nullptr;
@@ -247,17 +249,17 @@ bool CImageDevice::MayContinue(unsigned int done, unsigned int total, bool pollO
         if (total != m_nProgressTotal) {
             m_nProgressTotal = total;
             if (BoxShown()) {
-                m_pImageStatusBox->m_Gauge.SetRange(0, int(total), TRUE);
+                m_pImageStatusBox->SetRange(0, int(total));
                 CString title;
                 title.Format(ActivityCode == activity::ImageArriving ? "Uploading %d byte image from the device..."
                                                                      : "Downloading %d byte image to the device...",
                              int(total));
-                m_pImageStatusBox->SetWindowText(title);
+                m_pImageStatusBox->SetStatusText(title);
             }
         }
         if (done > 0) {
             m_nProgressPosition += done;
-            if (BoxShown()) m_pImageStatusBox->m_Gauge.SetPos(int(m_nProgressPosition), TRUE);
+            if (BoxShown()) m_pImageStatusBox->SetPosition(int(m_nProgressPosition));
         }
     }
     PumpPendingMessages();
@@ -282,6 +284,6 @@ void CImageDevice::SetProgressLevel(int level, int maximum)
     }
     if (unsigned(level) != m_nProgressPosition) {
         m_nProgressPosition = unsigned(level);
-        if (BoxShown()) m_pImageStatusBox->m_Gauge.SetPos(level, TRUE);
+        if (BoxShown()) m_pImageStatusBox->SetPosition(level);
     }
 }

@@ -101,6 +101,28 @@ TEST(ProgressDlg, WindowWithCaptionAndTheGaugeOnControl2001)
     EXPECT_FALSE(window->isVisible());
 }
 
+// What an image conversion or transfer reports lands in the gauge and the
+// caption, as if it had stepped the gauge itself.
+TEST(ProgressDlg, AnOperationReportsIntoTheGaugeAndTheCaption)
+{
+    CProgressDlg progress("Compacting Image Data", TRUE, nullptr);
+    CProgressWindow* window = Window(progress);
+    ASSERT_NE(window, nullptr);
+    IOperationReport& report = progress;
+    report.SetRange(0, 200);
+    EXPECT_EQ(progress.m_Gauge.GetUpper(), 200);
+    report.SetPosition(50);
+    EXPECT_EQ(progress.m_Gauge.GetPercent(), 25);
+    report.SetPosition(500);  // beyond the range: full, where a progress bar would drop it
+    EXPECT_EQ(progress.m_Gauge.GetPercent(), 100);
+    report.SetStatusText("Sending Image Data to Serial Port 3");
+    EXPECT_EQ(window->GetWindowText(), "Sending Image Data to Serial Port 3");
+    report.HoldMouse(true);
+    EXPECT_EQ(QWidget::mouseGrabber(), window);
+    report.HoldMouse(false);
+    EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+}
+
 TEST(ProgressDlg, InvisibleWindowStaysHiddenAndSteps)
 {
     CProgressDlg progress;
