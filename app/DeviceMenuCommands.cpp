@@ -29,6 +29,7 @@
 #include "framework/gui/QtText.h"
 #include "services/MessagePump.h"
 #include "services/StatusBoxDlg.h"
+#include "services/qt/ToolkitWidget.h"
 #include "strings/Compression.h"
 #include "strings/HBitString.h"
 #include "workbench/ScriptWorkbenchFiles.h"
@@ -313,7 +314,7 @@ void CMainFrame::OnForceBootMode()
     box.SetMessages(kBootModeLine1, kBootModeLine2);
     box.SetCaption(kBootModeCaption);
     box.ShowWindow(TRUE);
-    QWidget* window = box.GetWindow() ? box.GetWindow()->GetWidget() : nullptr;
+    QWidget* window = box.GetWindow() ? ToWidget(box.GetWindow()->GetHandle()) : nullptr;
     if (window) window->grabMouse();
     // The loader starts when it sees ESC as the reader powers up, so the line
     // carries ESC bytes until the user says the reader was cycled.

@@ -7,7 +7,7 @@ CProgressDlg::CProgressDlg()
     });
 }
 
-CProgressDlg::CProgressDlg(const CString& title, BOOL visible, QWidget* parent) : CProgressDlg()
+CProgressDlg::CProgressDlg(const CString& title, BOOL visible, ToolkitWindow* parent) : CProgressDlg()
 {
     Create(title, visible, parent);
 }
@@ -19,7 +19,7 @@ CProgressDlg::~CProgressDlg()
     m_pWindow.reset();
 }
 
-BOOL CProgressDlg::Create(const CString& title, BOOL visible, QWidget* parent)
+BOOL CProgressDlg::Create(const CString& title, BOOL visible, ToolkitWindow* parent)
 {
     IShellWindows* windows = GetShellWindows();
     if (m_pWindow || !windows) return FALSE;

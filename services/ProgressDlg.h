@@ -29,14 +29,14 @@ public:
     CProgressDlg();
     // Creates the window at once (its result is not kept: a window that cannot
     // be made leaves an object that still steps).
-    CProgressDlg(const CString& title, BOOL visible, QWidget* parent);
+    CProgressDlg(const CString& title, BOOL visible, ToolkitWindow* parent);
     ~CProgressDlg() override;
     CProgressDlg(const CProgressDlg&) = delete;
     CProgressDlg& operator=(const CProgressDlg&) = delete;
 
     // Makes the window, visible when asked, with the title; false when it cannot
     // be made (or already exists).
-    BOOL Create(const CString& title, BOOL visible, QWidget* parent);
+    BOOL Create(const CString& title, BOOL visible, ToolkitWindow* parent);
     bool IsCreated() const { return m_pWindow != nullptr; }
 
     void SetWindowText(const CString& title);

@@ -15,3 +15,5 @@ IShellWindows*& Installed()
 IShellWindows* SetShellWindows(IShellWindows* windows) { return std::exchange(Installed(), windows); }
 
 IShellWindows* GetShellWindows() { return Installed(); }
+
+ToolkitWindow* GetMainWindowOwner() { return Installed() ? Installed()->GetMainWindow() : nullptr; }

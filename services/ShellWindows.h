@@ -9,10 +9,7 @@
 
 #include "framework/CString.h"
 #include "framework/Types.h"
-
-// A window of the program's toolkit, passed through as an opaque handle: an
-// owner for a new window, or a control that a wait writes its text into.
-class QWidget;
+#include "services/ToolkitWindow.h"
 
 class CProgressDlg;
 class CStatusBoxDlg;
@@ -29,7 +26,8 @@ public:
     virtual void CaptureMouse(bool capture) = 0;
     // The owner's gauge changed its percentage.
     virtual void Redraw() = 0;
-    virtual QWidget* GetWidget() const = 0;
+    // The window itself, for the program; null once it is gone.
+    virtual ToolkitWindow* GetHandle() const = 0;
 };
 
 class IStatusWindow {
@@ -42,11 +40,11 @@ public:
     virtual void Show(bool show) = 0;
     virtual bool IsVisible() const = 0;
     // The control of line id (IDC_STATUS_LINE1 or 2); null for another id.
-    virtual QWidget* GetLineControl(int id) const = 0;
+    virtual ToolkitWindow* GetLineControl(int id) const = 0;
     // A report whose status text lands on line id, for an operation that
     // reports into the box; null for another id.
     virtual IOperationReport* GetLineReport(int id) = 0;
-    virtual QWidget* GetWidget() const = 0;
+    virtual ToolkitWindow* GetHandle() const = 0;
 };
 
 class IShellWindows {
@@ -54,11 +52,18 @@ public:
     virtual ~IShellWindows() = default;
     // The owner outlives the window it is given; null when none can be made.
     virtual std::unique_ptr<IProgressWindow> CreateProgressWindow(CProgressDlg& owner, const CString& title,
-                                                                  bool visible, QWidget* parent) = 0;
-    virtual std::unique_ptr<IStatusWindow> CreateStatusWindow(CStatusBoxDlg& owner, QWidget* parent) = 0;
+                                                                  bool visible, ToolkitWindow* parent) = 0;
+    virtual std::unique_ptr<IStatusWindow> CreateStatusWindow(CStatusBoxDlg& owner, ToolkitWindow* parent) = 0;
+    // The program's main window, the owner of the windows of a device operation;
+    // null while there is none.
+    virtual ToolkitWindow* GetMainWindow() const = 0;
 };
 
 // Installs the maker and returns the one it replaces; null makes every window
 // windowless. The maker is not owned and must outlive the windows it made.
 IShellWindows* SetShellWindows(IShellWindows* windows);
 IShellWindows* GetShellWindows();
+
+// The installed maker's main window: the parent a device operation gives its
+// status box. Null with no maker installed, when no window is made anyway.
+ToolkitWindow* GetMainWindowOwner();

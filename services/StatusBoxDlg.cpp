@@ -6,7 +6,7 @@ int LineIndex(int id) { return id == IDC_STATUS_LINE1 ? 0 : id == IDC_STATUS_LIN
 
 }  // namespace
 
-CStatusBoxDlg::CStatusBoxDlg(QWidget* parent)
+CStatusBoxDlg::CStatusBoxDlg(ToolkitWindow* parent)
 {
     if (IShellWindows* windows = GetShellWindows()) m_pWindow = windows->CreateStatusWindow(*this, parent);
     if (m_pWindow) {
@@ -39,7 +39,7 @@ void CStatusBoxDlg::ShowWindow(BOOL show)
 
 bool CStatusBoxDlg::IsWindowVisible() const { return m_pWindow && m_pWindow->IsVisible(); }
 
-QWidget* CStatusBoxDlg::GetDlgItem(int id) const { return m_pWindow ? m_pWindow->GetLineControl(id) : nullptr; }
+ToolkitWindow* CStatusBoxDlg::GetDlgItem(int id) const { return m_pWindow ? m_pWindow->GetLineControl(id) : nullptr; }
 
 IOperationReport* CStatusBoxDlg::GetLineReport(int id) const
 {

@@ -21,7 +21,7 @@ class CStatusBoxDlg {
 public:
     // Creates the window at once, hidden until the caller shows it; parent may be
     // null.
-    explicit CStatusBoxDlg(QWidget* parent);
+    explicit CStatusBoxDlg(ToolkitWindow* parent);
     ~CStatusBoxDlg();
     CStatusBoxDlg(const CStatusBoxDlg&) = delete;
     CStatusBoxDlg& operator=(const CStatusBoxDlg&) = delete;
@@ -36,7 +36,7 @@ public:
 
     // The control of a line, for a wait that writes its own text there; null
     // without a window.
-    QWidget* GetDlgItem(int id) const;
+    ToolkitWindow* GetDlgItem(int id) const;
     CString GetDlgItemText(int id) const;
     // A line as an operation's status report; null without a window.
     IOperationReport* GetLineReport(int id) const;

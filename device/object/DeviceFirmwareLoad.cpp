@@ -8,7 +8,6 @@
 
 #include "devcomm/DeviceCommandHandler.h"
 #include "device/object/Device.h"
-#include "framework/gui/MainWindow.h"
 #include "services/MessagePump.h"
 #include "services/OperationWindows.h"
 #include "services/StatusBoxDlg.h"
@@ -74,7 +73,7 @@ BOOL CDevice::LoadFirmware(CString& message)
 
 BOOL CDevice::LoadFirmware(CString& message, int compressionMethod, bool* reconnect, bool waitForStorage, bool toFlash)
 {
-    CStatusBoxDlg status(AfxGetMainWnd());
+    CStatusBoxDlg status(GetMainWindowOwner());
     g_bEscapeAbort = 0;
     const std::unique_ptr<CDevice> product = ProductDevice(*this, status, true, message);
     if (!product) return FALSE;
@@ -89,7 +88,7 @@ BOOL CDevice::LoadBootCode(CString& message, int compressionMethod, bool waitFor
 {
     // The application's command cleared the abort byte before the call; ESC
     // during the search does not end a boot-code load.
-    CStatusBoxDlg status(AfxGetMainWnd());
+    CStatusBoxDlg status(GetMainWindowOwner());
     const std::unique_ptr<CDevice> product = ProductDevice(*this, status, false, message);
     if (!product) return FALSE;
     const BOOL loaded = product->SelectAndFlashBootCode(message, compressionMethod, waitForCompletion);

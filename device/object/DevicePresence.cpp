@@ -10,7 +10,6 @@
 #include "device/object/Device.h"
 #include "device/object/MenuBeep.h"
 #include "device/port/SerComm.h"
-#include "framework/gui/MainWindow.h"
 #include "framework/ScopedValue.h"
 #include "framework/gui/WaitCursor.h"
 #include "services/MessagePump.h"
@@ -44,7 +43,7 @@ std::unique_ptr<CStatusBoxDlg> ShowStatusBox()
 {
     const QCoreApplication* application = QCoreApplication::instance();
     if (!application || !application->inherits("QApplication")) return nullptr;
-    auto box = std::make_unique<CStatusBoxDlg>(AfxGetMainWnd());
+    auto box = std::make_unique<CStatusBoxDlg>(GetMainWindowOwner());
     box->SetMessages("Verifying device present...", "");
     box->ShowWindow(TRUE);
     return box;

@@ -4,11 +4,13 @@
 
 #include <optional>
 
+#include "framework/gui/MainWindow.h"
 #include "services/ShellWindows.h"
 #include "services/qt/ProgressWindow.h"
 #include "services/qt/QtMessageBoxes.h"
 #include "services/qt/QtMessagePump.h"
 #include "services/qt/StatusBoxWindow.h"
+#include "services/qt/ToolkitWidget.h"
 #include "services/qt/WidgetReport.h"
 
 namespace {
@@ -42,7 +44,7 @@ public:
     {
         if (m_window) m_window->GaugeControl().Redraw();
     }
-    QWidget* GetWidget() const override { return m_window; }
+    ToolkitWindow* GetHandle() const override { return ToToolkitWindow(m_window); }
 
 private:
     QPointer<CProgressWindow> m_window;
@@ -73,21 +75,23 @@ public:
         if (m_window) m_window->setVisible(show);
     }
     bool IsVisible() const override { return m_window && m_window->isVisible(); }
-    QWidget* GetLineControl(int id) const override
-    {
-        if (!m_window || (id != IDC_STATUS_LINE1 && id != IDC_STATUS_LINE2)) return nullptr;
-        return m_window->GetDlgItem(id);
-    }
+    ToolkitWindow* GetLineControl(int id) const override { return ToToolkitWindow(LineControl(id)); }
     IOperationReport* GetLineReport(int id) override
     {
         if (id != IDC_STATUS_LINE1 && id != IDC_STATUS_LINE2) return nullptr;
         std::optional<CWidgetReport>& report = m_lineReports[id == IDC_STATUS_LINE1 ? 0 : 1];
-        if (!report) report.emplace(GetLineControl(id), nullptr);
+        if (!report) report.emplace(LineControl(id), nullptr);
         return &*report;
     }
-    QWidget* GetWidget() const override { return m_window; }
+    ToolkitWindow* GetHandle() const override { return ToToolkitWindow(m_window); }
 
 private:
+    QWidget* LineControl(int id) const
+    {
+        if (!m_window || (id != IDC_STATUS_LINE1 && id != IDC_STATUS_LINE2)) return nullptr;
+        return m_window->GetDlgItem(id);
+    }
+
     QPointer<CStatusBoxWindow> m_window;
     std::optional<CWidgetReport> m_lineReports[2];
 };
@@ -95,24 +99,25 @@ private:
 class QtShellWindows : public IShellWindows {
 public:
     std::unique_ptr<IProgressWindow> CreateProgressWindow(CProgressDlg& owner, const CString& title, bool visible,
-                                                          QWidget* parent) override
+                                                          ToolkitWindow* parent) override
     {
         auto* window = new CProgressWindow(owner);
-        if (!window->Build(title, visible, parent)) {
+        if (!window->Build(title, visible, ToWidget(parent))) {
             delete window;
             return nullptr;
         }
         return std::make_unique<ProgressHandle>(window);
     }
-    std::unique_ptr<IStatusWindow> CreateStatusWindow(CStatusBoxDlg& owner, QWidget* parent) override
+    std::unique_ptr<IStatusWindow> CreateStatusWindow(CStatusBoxDlg& owner, ToolkitWindow* parent) override
     {
-        auto* window = new CStatusBoxWindow(owner, parent);
+        auto* window = new CStatusBoxWindow(owner, ToWidget(parent));
         if (!window->IsCreated()) {
             delete window;
             return nullptr;
         }
         return std::make_unique<StatusHandle>(window);
     }
+    ToolkitWindow* GetMainWindow() const override { return ToToolkitWindow(AfxGetMainWnd()); }
 };
 
 }  // namespace

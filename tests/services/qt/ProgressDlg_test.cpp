@@ -14,13 +14,14 @@
 #include "services/MessagePump.h"
 #include "services/qt/ProgressWindow.h"
 #include "services/qt/QtMessagePump.h"
+#include "services/qt/ToolkitWidget.h"
 #include "tests/services/qt/ShellTestMain.h"
 
 namespace {
 
 CProgressWindow* Window(const CProgressDlg& progress)
 {
-    return progress.GetWindow() ? dynamic_cast<CProgressWindow*>(progress.GetWindow()->GetWidget()) : nullptr;
+    return progress.GetWindow() ? dynamic_cast<CProgressWindow*>(ToWidget(progress.GetWindow()->GetHandle())) : nullptr;
 }
 
 }  // namespace
@@ -155,10 +156,10 @@ TEST(ProgressDlg, EscapeRecordsCancelAndTheWindowStays)
 TEST(ProgressDlg, WindowGoneWithItsParentLeavesAnObjectThatSteps)
 {
     auto parent = std::make_unique<QWidget>();
-    CProgressDlg progress("Compacting Image Data", TRUE, parent.get());
+    CProgressDlg progress("Compacting Image Data", TRUE, ToToolkitWindow(parent.get()));
     ASSERT_NE(Window(progress), nullptr);
     parent.reset();  // takes its child window with it
-    EXPECT_EQ(progress.GetWindow()->GetWidget(), nullptr);
+    EXPECT_EQ(progress.GetWindow()->GetHandle(), nullptr);
     progress.m_Gauge.SetPos(60, TRUE);
     progress.SetWindowText("Still here");
     progress.SetCapture();

@@ -5,8 +5,10 @@
 #include <QKeyEvent>
 #include <QLabel>
 
+#include "framework/qt/MainWindow.h"
 #include "services/OperationReport.h"
 #include "services/qt/StatusBoxWindow.h"
+#include "services/qt/ToolkitWidget.h"
 #include "tests/services/qt/ShellTestMain.h"
 
 namespace {
@@ -19,7 +21,7 @@ void Press(QWidget* target, int key)
 
 CStatusBoxWindow* Window(const CStatusBoxDlg& box)
 {
-    return box.GetWindow() ? dynamic_cast<CStatusBoxWindow*>(box.GetWindow()->GetWidget()) : nullptr;
+    return box.GetWindow() ? dynamic_cast<CStatusBoxWindow*>(ToWidget(box.GetWindow()->GetHandle())) : nullptr;
 }
 
 }  // namespace
@@ -31,8 +33,8 @@ TEST(StatusBoxDlg, HiddenTwoCentredLinesUntilShown)
     CStatusBoxWindow* window = Window(box);
     ASSERT_NE(window, nullptr);
     EXPECT_FALSE(box.IsWindowVisible());
-    auto* line1 = qobject_cast<QLabel*>(box.GetDlgItem(IDC_STATUS_LINE1));
-    auto* line2 = qobject_cast<QLabel*>(box.GetDlgItem(IDC_STATUS_LINE2));
+    auto* line1 = qobject_cast<QLabel*>(ToWidget(box.GetDlgItem(IDC_STATUS_LINE1)));
+    auto* line2 = qobject_cast<QLabel*>(ToWidget(box.GetDlgItem(IDC_STATUS_LINE2)));
     ASSERT_TRUE(line1 && line2);
     EXPECT_EQ(box.GetDlgItem(IDC_STATUS_LINE2 + 1), nullptr);
     EXPECT_EQ(line1->text(), "Message 1");
@@ -63,7 +65,7 @@ TEST(StatusBoxDlg, TrapsRecordRequestsAndNeverClose)
     box.m_bTrapOk = box.m_bTrapCancel = box.m_bTrapKeys = TRUE;
     box.ShowWindow(TRUE);
     CStatusBoxWindow* window = Window(box);
-    Press(box.GetDlgItem(IDC_STATUS_LINE2), Qt::Key_X);
+    Press(ToWidget(box.GetDlgItem(IDC_STATUS_LINE2)), Qt::Key_X);
     EXPECT_TRUE(box.m_bKeyPressed);
     Press(window, Qt::Key_Escape);  // eaten as a key
     EXPECT_FALSE(box.m_bCancelRequested);
@@ -111,4 +113,23 @@ TEST(StatusBoxDlg, CaptionKeepsPlaceAndSize)
     EXPECT_TRUE(window->windowFlags() & Qt::WindowTitleHint);
     EXPECT_EQ(window->geometry(), before);
     EXPECT_TRUE(window->isVisible());
+}
+
+// A device operation gives its box the program's main window, which only the
+// installed windows can name.
+TEST(StatusBoxDlg, TheMainWindowOwnsADeviceOperationsBox)
+{
+    ASSERT_EQ(GetMainWindowOwner(), nullptr);  // no main window yet
+    QWidget frame;
+    AfxSetMainWnd(&frame);
+    {
+        CStatusBoxDlg box(GetMainWindowOwner());
+        ASSERT_NE(Window(box), nullptr);
+        EXPECT_EQ(Window(box)->parentWidget(), &frame);
+    }
+    // Without the maker no window is made, and there is no owner to name.
+    IShellWindows* installed = SetShellWindows(nullptr);
+    EXPECT_EQ(GetMainWindowOwner(), nullptr);
+    SetShellWindows(installed);
+    AfxSetMainWnd(nullptr);
 }
