@@ -8,7 +8,7 @@
 #include "devcomm/WireConstants.h"
 #include "device/kinds/RFDevice.h"
 #include "device/port/SerComm.h"
-#include "device/port/SerialSettingSplit.h"
+#include "device/settings/SerialSettingSplit.h"
 #include "device/settings/ReplyItems.h"
 #include "services/MessageBoxes.h"
 #include "services/OperationReport.h"

@@ -14,7 +14,10 @@
 // DeviceTransferStatus.cpp (HTRANSFER_STATUS), DeviceMenuTransport.cpp (the
 // object's own menu-command exchange), DeviceConnect.cpp (finding the device's
 // rate and framing, the loader's flash link), DevicePresence.cpp (presence
-// check, identification, revision, compatibility).
+// check, identification, revision, compatibility), DeviceFirmwareLoad.cpp and
+// DeviceHexFlash.cpp (loading and flashing), and for the settings model
+// DeviceSettingsRead.cpp, DeviceSettingsWrite.cpp, DeviceSettingsBlocks.cpp and
+// DeviceSettingLists.cpp over the entries and tables of device/settings/.
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -124,7 +127,7 @@ public:
     // Writes the frame and reads nothing; FALSE only without a port.
     BOOL SendMenuCommandNoReply(CString command);
 
-    // The terminal list (TerminalList.cpp): filled from the settings table's
+    // The terminal list (DeviceSettingLists.cpp): filled from the settings table's
     // row for "TERMID"; without such a row it stays as it was.
     void ReadTerminalGroups(CDataFileReader* settingsTable);
     CString TerminalNameFromId(CString id);
@@ -153,7 +156,7 @@ public:
     void BuildDataFormatCommands(CStringArray* commands);
     CString FormatTextToCommands(CFormatKeyEntry* entry);
 
-    // Intel-hex flashing (FlashFirmwareFile.cpp). The converted records, one at
+    // Intel-hex flashing (DeviceHexFlash.cpp). The converted records, one at
     // a time with WriteByte, each answered by ACK or 0xFE within 6 s; after three
     // sends without one the user chooses Retry (three more) or Cancel (FALSE,
     // message = failurePrefix + "Error communicating with device"). TRUE once the
@@ -267,7 +270,7 @@ public:
     int m_nTableCount = 1;
     int m_bPreSufBlocks = 0;
 
-    // --- Settings model (DeviceSetting.h, DeviceSettingsRead.cpp, SymbologyTable.cpp) ---
+    // --- Settings model (DeviceSetting.h, DeviceSettingsRead.cpp, DeviceSettingLists.cpp) ---
     // Reads every table's current values, the ranges and the defaults from the
     // device and rebuilds the settings, the symbology and terminal lists and the
     // block flag from them; settings whose tag begins (case ignored) with an

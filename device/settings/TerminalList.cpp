@@ -1,8 +1,5 @@
 #include "device/settings/TerminalList.h"
 
-#include "device/data/DataFileReader.h"
-#include "device/object/Device.h"
-
 namespace {
 
 CString TerminalNumber(int position)
@@ -46,27 +43,4 @@ CString TerminalNumberFromName(const CStringArray& names, const CStringArray& nu
     for (int i = 0; i < names.GetSize() && i < numbers.GetSize(); ++i)
         if (names[i].CompareNoCase(name) == 0) return numbers[i];
     return CString();
-}
-
-void CDevice::ReadTerminalGroups(CDataFileReader* settingsTable)
-{
-    if (!settingsTable) return;
-    for (int row = 0; row < settingsTable->GetRowCount(); ++row) {
-        CString command;
-        if (!settingsTable->GetField(row, "Command", command) || command.CompareNoCase("TERMID") != 0) continue;
-        CString groupList;
-        settingsTable->GetField(row, "Group List", groupList);
-        ParseTerminalGroups(groupList, m_TerminalNames, m_TerminalNumbers);
-        return;
-    }
-}
-
-CString CDevice::TerminalNameFromId(CString id)
-{
-    return TerminalNameFromNumber(m_TerminalNames, m_TerminalNumbers, id);
-}
-
-CString CDevice::TerminalIdFromName(CString name)
-{
-    return TerminalNumberFromName(m_TerminalNames, m_TerminalNumbers, name);
 }

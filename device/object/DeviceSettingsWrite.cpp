@@ -13,7 +13,7 @@
 #include "device/object/Device.h"
 #include "device/object/MenuBeep.h"
 #include "device/port/SerComm.h"
-#include "device/port/SerialSettingSplit.h"
+#include "device/settings/SerialSettingSplit.h"
 #include "device/settings/ReplyItems.h"
 #include "services/OperationReport.h"
 

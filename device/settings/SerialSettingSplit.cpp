@@ -1,4 +1,4 @@
-#include "device/port/SerialSettingSplit.h"
+#include "device/settings/SerialSettingSplit.h"
 
 #include <iterator>
 
