@@ -279,7 +279,7 @@ void CCaptureApp::CreateDevice()
     minEntry.Format("Com%dMinBaud", port);
     maxEntry.Format("Com%dMaxBaud", port);
     m_serComm.SetRateLimits(GetProfileInt(kSettings, minEntry, -1), GetProfileInt(kSettings, maxEntry, -1));
-    m_pDevice->m_pSerComm = &m_serComm;
+    m_pDevice->SetSerComm(&m_serComm);
 }
 
 std::map<int, CString> CCaptureApp::ReadPortDevices() const

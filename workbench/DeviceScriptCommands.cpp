@@ -144,7 +144,7 @@ void CScriptDeveloperDlg::OnSaveToDevice()
 
 void CScriptDeveloperDlg::SendDirectFrame(const HSTRING& frame, unsigned replyBytes, unsigned replyMs)
 {
-    CSerComm* port = m_pDevice ? m_pDevice->m_pSerComm : nullptr;
+    CSerComm* port = m_pDevice ? m_pDevice->GetSerComm() : nullptr;
     if (!port) return;
     port->Write(frame.Buffer, frame.Length);
     std::vector<char> reply(replyBytes, 0);

@@ -187,7 +187,7 @@ void BM_Connect(benchmark::State& state)
     port.SetPortNumber(kPort);
     port.SetPortDevice(kPort, line->HostPath().c_str());
     CDevice device;
-    device.m_pSerComm = &port;
+    device.SetSerComm(&port);
     const CString expected = ("COM3:" + std::to_string(rate) + "," + framing).c_str();
 
     uint64_t bytes = 0;

@@ -78,7 +78,7 @@ public:
         m_port.SetPortDevice(kPort, m_sim->HostPath().c_str());
         const CString line = ("COM3:" + m_sim->Device().line.ToText()).c_str();
         m_ok = m_port.Open(line) == 0;
-        m_device.m_pSerComm = &m_port;
+        m_device.SetSerComm(&m_port);
         m_ok = m_ok && m_device.IdentifyDevice();
         CString reply;
         m_ok = m_ok && m_device.SendMenuCommand("mnubep1!", reply, 1000) && m_device.VerifyDevicePresent();

@@ -25,7 +25,7 @@ BOOL CImageDevice::IdentifyDevice()
     if (!CDevice::IdentifyDevice()) return FALSE;
     // Asked for the handler's sake; the sizes are not kept and the answer does
     // not count.
-    m_pCommandHandler->GetMaxImageSize(nullptr, nullptr);
+    GetCommandHandler()->GetMaxImageSize(nullptr, nullptr);
     return TRUE;
 }
 

@@ -49,8 +49,8 @@ void CMatrixDevice::SendMenuUpdateOn()
 
 void CMatrixDevice::GetDefaultsText(CString* out)
 {
-    const bool tildeForm = m_DeviceName.IsLinear() || (m_pCommandHandler->SupportsMatrixCommands(false) &&
-                                                       !m_pCommandHandler->SupportsAztecSymbols(false));
+    const bool tildeForm = m_DeviceName.IsLinear() || (GetCommandHandler()->SupportsMatrixCommands(false) &&
+                                                       !GetCommandHandler()->SupportsAztecSymbols(false));
     if (tildeForm)
         CDevice::GetDefaultsText(out);
     else
@@ -74,9 +74,9 @@ BOOL CMatrixDevice::SelectAndFlashFirmware(CString& message, int compressionMeth
     static constexpr BinaryPrompt prompt = {"Binary files (*.moc, *.bin,*.axf)|*.moc;*.bin;*.axf||",
                                             "Select File to be Flashed Into Unit", "InitFlashDir"};
     return SelectAndDownload(prompt, message, [&](const std::vector<BYTE>& image, std::span<char> result) {
-        return m_pCommandHandler->DownloadApplication(image.data(), static_cast<int>(image.size()), result,
-                                                      compressionMethod, waitForStorage, toFlash, false, false, false,
-                                                      nullptr);
+        return GetCommandHandler()->DownloadApplication(image.data(), static_cast<int>(image.size()), result,
+                                                        compressionMethod, waitForStorage, toFlash, false, false, false,
+                                                        nullptr);
     });
 }
 
@@ -91,8 +91,8 @@ BOOL CMatrixDevice::SelectAndFlashBootCode(CString& message, int compressionMeth
     static constexpr BinaryPrompt prompt = {"Binary files (*.bin,*.axf)|*.bin;*.axf||",
                                             "Select Boot Code File to be Flashed Into Unit", "InitBootFlashDir"};
     return SelectAndDownload(prompt, message, [&](const std::vector<BYTE>& image, std::span<char> result) {
-        return m_pCommandHandler->DownloadBootCode(image.data(), static_cast<int>(image.size()), result,
-                                                   compressionMethod, waitForCompletion, false);
+        return GetCommandHandler()->DownloadBootCode(image.data(), static_cast<int>(image.size()), result,
+                                                     compressionMethod, waitForCompletion, false);
     });
 }
 
@@ -114,7 +114,7 @@ BOOL CMatrixDevice::SelectAndDownload(const BinaryPrompt& prompt, CString& messa
     window->SetStep(0);
     window->HoldMouse(true);
     struct Restore {
-        CDevice& device;
+        CMatrixDevice& device;
         IStepWindow& window;
         ~Restore()
         {

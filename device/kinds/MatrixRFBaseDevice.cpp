@@ -30,7 +30,7 @@ BOOL CMatrixRFBaseDevice::SelectTable(int table, BOOL rememberOnly)
         CString command;
         command.Format(wire::menu::CurrentTableFormat, table);
         HSTRING reply;
-        m_pCommandHandler->SendMenuCommand(command, &reply);
+        GetCommandHandler()->SendMenuCommand(command, &reply);
     }
     m_nCurrentTable = table;
     return TRUE;

@@ -33,7 +33,18 @@ CDevice::CDevice(HREADER_MESSAGE_SINK* messageSink, HSCRIPT_TRANSFER_SINK* scrip
 // Here, where the step window is a complete type. A window left open by an
 // aborted transfer goes with the object; the lists go with their members, the
 // command handler (declared first) after them.
-CDevice::~CDevice() = default;
+CDevice::~CDevice()
+{
+    // The list entries first, the command handler last, whatever the fields' order.
+    m_Settings.clear();
+    for (EntryList& list : m_PreSufLists)
+        list.clear();
+    m_PreSufAux.clear();
+    for (EntryList& list : m_DataFormatLists)
+        list.clear();
+    m_DataFormatAux.clear();
+    m_pCommandHandler.reset();
+}
 
 namespace {
 

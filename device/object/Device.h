@@ -225,50 +225,6 @@ public:
     // Same base number, or a pair of the compatibility table (own, other).
     virtual BOOL IsCompatible(CDeviceName* other);
     BOOL IsBusy() const { return m_bBusy; }
-    // How long the status reply may take above 600 baud (slower rates get
-    // 900 - rate ms), and the loader's answer to a rate query.
-    DWORD m_nStatusReplyWaitMs = 100;
-    DWORD m_nLoaderAnswerWaitMs = 100;
-    // The wait when a device told apart at space parity is asked once more at no
-    // parity: longer, for a device whose first answer there came too late.
-    DWORD m_nStatusRecheckWaitMs = 1000;
-    HDEVICE_COMMAND_HANDLER* GetCommandHandler() const { return m_pCommandHandler.get(); }
-
-    // Owned entries of the settings model. Their classes come with the settings
-    // model; until then the lists stay empty.
-    using EntryList = std::vector<std::unique_ptr<CObject>>;
-
-    // First, so that it goes last.
-    std::unique_ptr<HDEVICE_COMMAND_HANDLER> m_pCommandHandler;
-    BYTE m_bCIDNEW = 0;
-    // The step window of the transfer or flash under way, if any: the object's
-    // own for the transfers that open one here, else the window of the flash
-    // that runs (it keeps its window and takes it back).
-    IStepWindow* m_pStepWindow = nullptr;
-    std::unique_ptr<IStepWindow> m_pOwnStepWindow;
-    std::chrono::steady_clock::time_point m_ZeroTime{};
-    unsigned m_nProgressPosition = 0;
-    unsigned m_nProgressTotal = 0;
-    int m_nSavedDataBits = 0;
-    char m_cSavedParity = 0;
-    int m_nSavedStopBits = 0;
-    EntryList m_Settings;
-    EntryList m_PreSufLists[kSettingsTables];
-    EntryList m_PreSufAux;
-    EntryList m_DataFormatLists[kSettingsTables];
-    EntryList m_DataFormatAux;
-    CDeviceName m_DeviceName;
-    CString m_WakeupByteText = "0D";
-    CStringArray m_SymbologyNames;
-    CStringArray m_SymbologyCodes;
-    CStringArray m_TerminalNames;
-    CStringArray m_TerminalNumbers;
-    int m_nDeviceStatusCode = 0;
-    CSerComm* m_pSerComm = nullptr;
-    int m_bUsesCts = 0;
-    int m_nCurrentTable = 0;
-    int m_nTableCount = 1;
-    int m_bPreSufBlocks = 0;
 
     // --- Settings model (DeviceSetting.h, DeviceSettingsRead.cpp, DeviceSettingLists.cpp) ---
     // Reads every table's current values, the ranges and the defaults from the
@@ -357,13 +313,70 @@ public:
     virtual void GetUnlinkText(CString* out);
     virtual void GetMarkerText(CString* out);
 
+    // --- The port and the command handler ---
+    // The application's serial port, not owned: set right after construction
+    // and for the run; every serial operation fails while it is null.
+    CSerComm* GetSerComm() const { return m_pSerComm; }
+    void SetSerComm(CSerComm* port) { m_pSerComm = port; }
+    HDEVICE_COMMAND_HANDLER* GetCommandHandler() const { return m_pCommandHandler.get(); }
+
+    // --- The device's state ---
+    // The identity, the settings model and its lists, as the operations leave
+    // them; the menus read them and the archive stores them.
+    //
+    // Owned entries of the settings model: CDeviceSetting, CPreSufEntry and
+    // CFormatKeyEntry objects.
+    using EntryList = std::vector<std::unique_ptr<CObject>>;
+
+    BYTE m_bCIDNEW = 0;
+    EntryList m_Settings;
+    EntryList m_PreSufLists[kSettingsTables];
+    EntryList m_PreSufAux;
+    EntryList m_DataFormatLists[kSettingsTables];
+    EntryList m_DataFormatAux;
+    CDeviceName m_DeviceName;
+    CString m_WakeupByteText = "0D";
+    CStringArray m_SymbologyNames;
+    CStringArray m_SymbologyCodes;
+    CStringArray m_TerminalNames;
+    CStringArray m_TerminalNumbers;
+    int m_nDeviceStatusCode = 0;
+    int m_bUsesCts = 0;
+    int m_nCurrentTable = 0;
+    int m_nTableCount = 1;
+    int m_bPreSufBlocks = 0;
+    // How long the status reply may take above 600 baud (slower rates get
+    // 900 - rate ms), and the loader's answer to a rate query.
+    DWORD m_nStatusReplyWaitMs = 100;
+    DWORD m_nLoaderAnswerWaitMs = 100;
+    // The wait when a device told apart at space parity is asked once more at no
+    // parity: longer, for a device whose first answer there came too late.
+    DWORD m_nStatusRecheckWaitMs = 1000;
+
 protected:
     // The body of WriteSettings; holdLock false lets the serial monitor run
     // between the exchanges (each still pauses it for itself).
     BOOL WriteConfiguration(CString configuration, CStringArray* nakTags, CStringArray* enqTags,
                             CStringArray* otherTags, IOperationReport* report, bool holdLock);
 
+    CSerComm* m_pSerComm = nullptr;
+    // The step window of the transfer or flash under way, if any: the object's
+    // own for the transfers that open one here, else the window of the flash
+    // that runs (it keeps its window and takes it back).
+    IStepWindow* m_pStepWindow = nullptr;
+    unsigned m_nProgressPosition = 0;
+    unsigned m_nProgressTotal = 0;
+
 private:
+    // The transfer-status tests look at the step window and the progress counts.
+    friend struct DeviceTestSeam;
+
+    std::unique_ptr<HDEVICE_COMMAND_HANDLER> m_pCommandHandler;
+    std::unique_ptr<IStepWindow> m_pOwnStepWindow;
+    std::chrono::steady_clock::time_point m_ZeroTime{};
+    int m_nSavedDataBits = 0;
+    char m_cSavedParity = 0;
+    int m_nSavedStopBits = 0;
     // The tables whose block values are read: the table count within 0 .. 9.
     int BlockTableCount() const;
 

@@ -45,7 +45,7 @@ std::unique_ptr<CDevice> ProductDevice(CDevice& current, CStatusBoxDlg& status, 
     std::unique_ptr<CDevice> product(static_cast<CDevice*>(made.release()));
     product->m_DeviceName = current.m_DeviceName;
     product->m_nDeviceStatusCode = current.m_nDeviceStatusCode;
-    product->m_pSerComm = current.m_pSerComm;
+    product->SetSerComm(current.GetSerComm());
     // The link's own waits, so the new object talks to the port as this one does.
     product->m_nStatusReplyWaitMs = current.m_nStatusReplyWaitMs;
     product->m_nLoaderAnswerWaitMs = current.m_nLoaderAnswerWaitMs;

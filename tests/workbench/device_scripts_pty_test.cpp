@@ -44,7 +44,7 @@ protected:
         WorkbenchFixture::SetUp();
         AfxSetMainWnd(&mainWindow);
         port.SetPortNumber(kPort);
-        device.m_pSerComm = &port;
+        device.SetSerComm(&port);
     }
     void TearDown() override
     {

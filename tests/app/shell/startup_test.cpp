@@ -152,7 +152,7 @@ TEST_F(Startup, StartsWithTheDataFileAndShowsTheFrameAsStored)
     ASSERT_TRUE(App().InitInstance());
     EXPECT_EQ(App().m_strInstallDir, FromQString(DataDir()) + "/");
     EXPECT_NE(App().m_pDevice, nullptr);
-    EXPECT_EQ(App().m_pDevice->m_pSerComm, &App().m_serComm);
+    EXPECT_EQ(App().m_pDevice->GetSerComm(), &App().m_serComm);
     auto* imager = dynamic_cast<CImageDevice*>(App().m_pDevice);
     ASSERT_NE(imager, nullptr);
     EXPECT_EQ(imager->m_bShowTransferBox, 0);  // "ShowGauge" as stored

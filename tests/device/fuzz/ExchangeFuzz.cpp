@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     scripted_port::Load(scripted_port::Split(rest, char(0xA5)));
     if (port.Open("COM3:9600,N,8,1") != 0) std::abort();
     std::unique_ptr<CDevice> device = MakeDevice(data[0] >> 2);
-    device->m_pSerComm = &port;
+    device->SetSerComm(&port);
     switch (operation) {
     case 1: device->ReadSettings(nullptr, nullptr, nullptr); break;
     case 2: {
@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QCoreApplication::sendPostedEvents();
     if (device->GetProcessReceivedDataLockSemaphore() != 0 || GetWaitCursorCount() != 0 || device->IsBusy())
         std::abort();
-    device->m_pSerComm = nullptr;
+    device->SetSerComm(nullptr);
     port.Close();
     g_bEscapeAbort = 0;
     return 0;

@@ -84,10 +84,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     g_bEscapeAbort = 0;
     scripted_port::Load(scripted_port::Split(answers, char(0xA5)));
     if (port.Open("/dev/scripted:115200,N,8,1") != 0) std::abort();
-    device.m_pSerComm = &port;
+    device.SetSerComm(&port);
     CString message;
     const BOOL flashed = device.WriteHexRecords(image, nullptr, "failed: ", message);
-    device.m_pSerComm = nullptr;
+    device.SetSerComm(nullptr);
     port.Close();
     SetMessageBoxes(before);
     g_bEscapeAbort = 0;

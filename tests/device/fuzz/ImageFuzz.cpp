@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     g_bEscapeAbort = 0;
     scripted_port::Load({std::string(reinterpret_cast<const char*>(data + 9), size - 9)});
     if (port.Open("/dev/scripted:115200,N,8,1") != 0) std::abort();
-    device.m_pSerComm = &port;
+    device.SetSerComm(&port);
     int width = -1, height = -1;
     HGLOBAL block = device.ReceiveImage(sizeText.c_str(), mode, &width, &height, FALSE);
     if (block) {
@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         GlobalUnlock(block);
         GlobalFree(block);
     }
-    device.m_pSerComm = nullptr;
+    device.SetSerComm(nullptr);
     port.Close();
     g_bEscapeAbort = 0;
     return 0;

@@ -187,7 +187,7 @@ TEST(ImageKinds, FixedLoaderLinkForStatusFEFF)
         CImageDevice imager;
         CDevice plain;
         CDevice& device = c.imager ? static_cast<CDevice&>(imager) : plain;
-        device.m_pSerComm = &port;
+        device.SetSerComm(&port);
         device.m_nDeviceStatusCode = c.status;
         CString switchCommand, portSettings, endCommand = "left over";
         ASSERT_TRUE(device.GetFlashLinkSettings(switchCommand, portSettings, endCommand));

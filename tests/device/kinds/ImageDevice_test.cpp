@@ -12,6 +12,7 @@
 #include "framework/gui/QtText.h"
 #include "services/MessagePump.h"
 #include "services/ProgressDlg.h"
+#include "tests/device/DeviceTestSeam.h"
 #include "tests/device/ui/DeviceWindowsTestMain.h"
 #include "tests/services/qt/ShellTestMain.h"
 
@@ -79,7 +80,7 @@ TEST(ImageDevice, ImageTransfersShowTheirOwnStatusBox)
         device.SetProgressLevel(1500, -1);
         EXPECT_EQ(Box(device)->m_Gauge.GetPercent(), 75);
         device.DownloadStep(2);  // nothing for image transfers
-        EXPECT_EQ(device.m_pStepWindow, nullptr);
+        EXPECT_EQ(DeviceTestSeam::StepWindow(device), nullptr);
 
         // Cancel in the box and ESC both stop the transfer.
         Box(device)->m_bCancelled = TRUE;
@@ -110,13 +111,13 @@ TEST(ImageDevice, OtherActivitiesKeepTheDeviceWindows)
     device.ActivityCode = activity::ScriptStore;
     device.PrepareDownloadStatus(nullptr);
     EXPECT_EQ(Box(device), nullptr);
-    auto* window = dynamic_cast<CStepProgressDlg*>(device.m_pStepWindow);
+    auto* window = dynamic_cast<CStepProgressDlg*>(DeviceTestSeam::StepWindow(device));
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(FromQString(window->windowTitle()), CString("Writing Script"));
     EXPECT_TRUE(device.MayContinue(0, 300, false));
     EXPECT_EQ(window->m_StepLabels[1]->text(), QString("Writing Script File to Device (300 bytes)"));
     device.CloseDownloadStatus();
-    EXPECT_EQ(device.m_pStepWindow, nullptr);
+    EXPECT_EQ(DeviceTestSeam::StepWindow(device), nullptr);
 }
 
 }  // namespace

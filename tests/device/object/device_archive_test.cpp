@@ -8,6 +8,7 @@
 #include "device/object/Device.h"
 #include "framework/CArchive.h"
 #include "tests/device/DeviceBoxRecorder.h"
+#include "tests/device/DeviceTestSeam.h"
 #include "tests/device/ArchiveBytes.h"
 
 namespace {
@@ -79,11 +80,11 @@ TEST(DeviceObject, CreatedByNameWithItsInitialState)
     ASSERT_TRUE(object && object->IsKindOf(ORV_RUNTIME_CLASS(CDevice)));
     auto* device = static_cast<CDevice*>(object.get());
     ExpectUntouched(*device);
-    EXPECT_EQ(device->m_pSerComm, nullptr);
-    EXPECT_EQ(device->m_pStepWindow, nullptr);
+    EXPECT_EQ(device->GetSerComm(), nullptr);
+    EXPECT_EQ(DeviceTestSeam::StepWindow(*device), nullptr);
     EXPECT_EQ(device->m_bCIDNEW, 0);
-    EXPECT_EQ(device->m_nProgressPosition, 0u);
-    EXPECT_EQ(device->m_nProgressTotal, 0u);
+    EXPECT_EQ(DeviceTestSeam::ProgressPosition(*device), 0u);
+    EXPECT_EQ(DeviceTestSeam::ProgressTotal(*device), 0u);
     EXPECT_EQ(device->m_bUsesCts, 0);
     EXPECT_EQ(device->GetTableCount(), 1);
     EXPECT_EQ(device->GetCurrentTable(), 0);

@@ -29,7 +29,7 @@ protected:
         g_bEscapeAbort = 0;
         sim = serial_pty::StartSimulator("corded-9600", "orv-link");
         ASSERT_EQ(port.Open(Settings("9600,N,8,1")), 0);
-        device.m_pSerComm = &port;
+        device.SetSerComm(&port);
     }
     void TearDown() override { g_bEscapeAbort = 0; }
     CString Settings(const char* line) const { return CString((sim->HostPath() + ":" + line).c_str()); }

@@ -65,7 +65,7 @@ protected:
         const CString settings((sim->HostPath() + ":9600,N,8,1").c_str());
         ASSERT_EQ(port.Open(settings), 0);
         port.StartNotification(&window);
-        device.m_pSerComm = &port;
+        device.SetSerComm(&port);
     }
     void TearDown() override
     {

@@ -14,13 +14,14 @@
 #include "framework/gui/WaitCursor.h"
 #include "framework/gui/WindowMessage.h"
 #include "services/MessagePump.h"
+#include "tests/device/DeviceTestSeam.h"
 #include "tests/device/ui/DeviceWindowsTestMain.h"
 #include "wstrings/HWString.h"
 
 namespace {
 
 // The device's step window as the Qt windows made it.
-CStepProgressDlg* Dlg(const CDevice& d) { return dynamic_cast<CStepProgressDlg*>(d.m_pStepWindow); }
+CStepProgressDlg* Dlg(const CDevice& d) { return dynamic_cast<CStepProgressDlg*>(DeviceTestSeam::StepWindow(d)); }
 
 CString Label(const CDevice& d, int step) { return FromQString(Dlg(d)->m_StepLabels.at(step)->text()); }
 
@@ -32,7 +33,7 @@ struct FirmwareWindow {
     CStepProgressDlg window{4, nullptr};
     explicit FirmwareWindow(CDevice& d)
     {
-        d.m_pStepWindow = &window;
+        DeviceTestSeam::StepWindow(d) = &window;
         for (int i = 0; i < 4; ++i)
             window.m_StepLabels[i]->setText(QString("step %1").arg(i));
     }
@@ -74,11 +75,11 @@ TEST(DeviceTransferStatus, TwoStepWindowsByActivity)
     for (const Case& c : cases) {
         CDevice d;
         d.ActivityCode = c.activity;
-        d.m_nProgressPosition = d.m_nProgressTotal = 9;
+        DeviceTestSeam::ProgressPosition(d) = DeviceTestSeam::ProgressTotal(d) = 9;
         d.PrepareDownloadStatus();
-        ASSERT_NE(d.m_pStepWindow, nullptr) << c.activity;
-        EXPECT_EQ(d.m_nProgressPosition, 0u);
-        EXPECT_EQ(d.m_nProgressTotal, 0u);
+        ASSERT_NE(DeviceTestSeam::StepWindow(d), nullptr) << c.activity;
+        EXPECT_EQ(DeviceTestSeam::ProgressPosition(d), 0u);
+        EXPECT_EQ(DeviceTestSeam::ProgressTotal(d), 0u);
         EXPECT_EQ(Dlg(d)->GetWindowText(), CString(c.caption));
         ASSERT_EQ(Dlg(d)->m_StepLabels.size(), 2u);
         EXPECT_EQ(Label(d, 0), CString(c.step0));
@@ -87,29 +88,29 @@ TEST(DeviceTransferStatus, TwoStepWindowsByActivity)
         EXPECT_TRUE(IsBold(d, 0));
         EXPECT_FALSE(IsBold(d, 1));
         d.CloseDownloadStatus();
-        EXPECT_EQ(d.m_pStepWindow, nullptr);
+        EXPECT_EQ(DeviceTestSeam::StepWindow(d), nullptr);
     }
     // Other activities open nothing and close nothing.
     for (int activity : {0, 1, 3, 5, 12, 16, 35}) {
         CDevice d;
         d.ActivityCode = activity;
         d.PrepareDownloadStatus();
-        EXPECT_EQ(d.m_pStepWindow, nullptr) << activity;
+        EXPECT_EQ(DeviceTestSeam::StepWindow(d), nullptr) << activity;
     }
     CDevice firmware;
     FirmwareWindow loaders(firmware);
     firmware.ActivityCode = 1;
     firmware.CloseDownloadStatus();
-    EXPECT_EQ(firmware.m_pStepWindow, &loaders.window);  // the loader's own window stays its loader's
+    EXPECT_EQ(DeviceTestSeam::StepWindow(firmware), &loaders.window);  // the loader's own window stays its loader's
 
     // A script transfer during the flash opens and closes its own window; the
     // loader's is neither replaced in place nor freed.
     firmware.ActivityCode = 7;
     firmware.PrepareDownloadStatus();
-    ASSERT_NE(firmware.m_pStepWindow, nullptr);
-    EXPECT_NE(firmware.m_pStepWindow, &loaders.window);
+    ASSERT_NE(DeviceTestSeam::StepWindow(firmware), nullptr);
+    EXPECT_NE(DeviceTestSeam::StepWindow(firmware), &loaders.window);
     firmware.CloseDownloadStatus();
-    EXPECT_EQ(firmware.m_pStepWindow, nullptr);
+    EXPECT_EQ(DeviceTestSeam::StepWindow(firmware), nullptr);
     loaders.window.SetStep(2);
     EXPECT_TRUE(loaders.window.m_StepLabels[2]->font().bold());
 }
@@ -199,10 +200,10 @@ TEST(DeviceTransferStatus, FlashReportsNameTheLastStep)
     CDevice d;
     FirmwareWindow given(d);
     d.ActivityCode = 36;
-    d.m_nProgressPosition = 7;
+    DeviceTestSeam::ProgressPosition(d) = 7;
     HWSTRING target(u"flash bank 2", true, false);
     d.UpdateDownloadStatus(&target);
-    EXPECT_EQ(d.m_nProgressPosition, 0u);
+    EXPECT_EQ(DeviceTestSeam::ProgressPosition(d), 0u);
     EXPECT_EQ(Label(d, 3), CString("Writing firmware to flash bank 2"));
     EXPECT_TRUE(IsBold(d, 3));
     d.ActivityCode = 35;
@@ -219,7 +220,7 @@ TEST(DeviceTransferStatus, FlashReportsNameTheLastStep)
     EXPECT_TRUE(bare.MayContinue(10, 10, false));
     bare.SetProgressLevel(3, 9);
     bare.DownloadStep(2);
-    EXPECT_EQ(bare.m_nProgressPosition, 3u);
+    EXPECT_EQ(DeviceTestSeam::ProgressPosition(bare), 3u);
 }
 
 TEST(DeviceTransferStatus, EscapeStopsEveryActivity)
@@ -248,7 +249,7 @@ TEST(DeviceTransferStatus, TheLockHoldsTheMonitorUntilTheLastExchangeEnds)
 {
     CSerComm port;
     CDevice d;
-    d.m_pSerComm = &port;
+    d.SetSerComm(&port);
     // A closed port's monitor is paused already: raising the lock does not mark it held.
     d.IncrementProcessReceivedDataLockSemaphore();
     EXPECT_TRUE(port.IsMonitorPaused());

@@ -113,7 +113,7 @@ protected:
         g_bEscapeAbort = 0;
         AfxSetMainWnd(&mainWindow);
         port.SetPortNumber(kPort);
-        device.m_pSerComm = &port;
+        device.SetSerComm(&port);
         clock = std::make_unique<device_test::VirtualClock>(&sim);
     }
     void TearDown() override

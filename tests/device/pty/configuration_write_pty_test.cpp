@@ -263,7 +263,7 @@ TEST_F(ConfigurationWrite, TheImagerWrapsTheWriteInItsOwnMenuBeepSwitch)
 {
     ASSERT_NO_FATAL_FAILURE(Start(WriteProfile()));
     CImageDevice imager;
-    imager.m_pSerComm = &port;
+    imager.SetSerComm(&port);
     EXPECT_TRUE(Write(imager, "T01ENA0;T02ENA0."));
     EXPECT_EQ(HeardTexts(),
               (std::vector<std::string>{"mnubep0!", "mnubep0!", "T01ENA0;T02ENA0.", "mnubep1!", "mnubep1!"}));
@@ -288,7 +288,7 @@ TEST_F(ConfigurationWrite, TheLockIsHeldFromFirstToLastCommand)
 {
     ASSERT_NO_FATAL_FAILURE(Start(WriteProfile()));
     LockWatching<CDevice> watched;
-    watched.m_pSerComm = &port;
+    watched.SetSerComm(&port);
     EXPECT_TRUE(Write(watched, "T01ENA0;T02ENA0;T03ENA1."));
     // Raised once for the write, the counter comes back to 0 only at its end.
     ASSERT_FALSE(watched.levels.empty());
@@ -301,7 +301,7 @@ TEST_F(ConfigurationWrite, TheMatrixImagerLetsTheMonitorRunBetweenItsCommands)
 {
     ASSERT_NO_FATAL_FAILURE(Start(WriteProfile()));
     LockWatching<CMatrixDevice> matrix;
-    matrix.m_pSerComm = &port;
+    matrix.SetSerComm(&port);
     EXPECT_TRUE(Write(matrix, "T01ENA0;T02ENA0;TERMID9."));
     // The base's steps, without the imager's extra beep switch.
     EXPECT_EQ(HeardTexts(), (std::vector<std::string>{"mnubep0!", "T01ENA0;T02ENA0.", "TERMID9.", "mnubep1!"}));

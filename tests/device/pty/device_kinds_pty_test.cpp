@@ -27,7 +27,7 @@ protected:
     {
         Simulate(BaseProfile(tables, settings));
         ASSERT_EQ(port.Open("COM3:115200,N,8,1"), 0);
-        base.m_pSerComm = &port;
+        base.SetSerComm(&port);
         base.GetCommandHandler()->ReplyTimeLimitMs = 3000;
     }
     int SimTable()

@@ -57,7 +57,7 @@ protected:
     void SetUp() override
     {
         DeviceOnPty::SetUp();
-        imager.m_pSerComm = &port;
+        imager.SetSerComm(&port);
         imager.m_nStatusReplyWaitMs = kAnswerWaitMs;
         app.SetProfileFile(dir.File("profile.ini").c_str());
         fs::create_directories(dir.Path() / "start");

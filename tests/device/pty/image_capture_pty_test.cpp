@@ -69,7 +69,7 @@ protected:
         capture = std::make_unique<devsim::SimCapture>(*sim, picture);
         sim->Start();
         ASSERT_EQ(port.Open(CString((sim->HostPath() + ":" + std::to_string(rate) + ",N,8,1").c_str())), 0);
-        imager.m_pSerComm = &port;
+        imager.SetSerComm(&port);
         ASSERT_TRUE(Handler()->IdentifyDevice());
     }
     HDEVICE_COMMAND_HANDLER* Handler() { return imager.GetCommandHandler(); }

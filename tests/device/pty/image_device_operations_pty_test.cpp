@@ -26,7 +26,7 @@ protected:
     {
         Simulate(ImagerProfile(revision));
         ASSERT_EQ(port.Open("COM3:9600,N,8,1"), 0);
-        imager.m_pSerComm = &port;
+        imager.SetSerComm(&port);
         imager.GetCommandHandler()->ReplyTimeLimitMs = 3000;
     }
     const CDeviceSetting* Find(const char* tag) const

@@ -70,7 +70,7 @@ protected:
         sim->Start();
         ASSERT_EQ(port.Open(CString((sim->HostPath() + ":115200,N,8,1").c_str())), 0);
         port.SetPortNumber(3);
-        device.m_pSerComm = &port;
+        device.SetSerComm(&port);
     }
     void TearDown() override
     {

@@ -19,6 +19,7 @@
 #include "device/ui/StepProgressDlg.h"
 #include "framework/qt/WinApp.h"
 #include "tests/devcomm/FirmwareImages.h"
+#include "tests/device/DeviceTestSeam.h"
 #include "tests/device/pty/DeviceOnPty.h"
 #include "tools/devsim/SimFirmware.h"
 
@@ -53,7 +54,7 @@ protected:
         app.SetProfileFile((folder / "profile.ini").string().c_str());
         Simulate(devsim::Profile::LoadNamed("matrix-app"));
         ASSERT_EQ(port.Open("COM3:115200,N,8,1"), 0);
-        matrix.m_pSerComm = &port;
+        matrix.SetSerComm(&port);
         HDEVICE_COMMAND_HANDLER* handler = matrix.GetCommandHandler();
         handler->ReplyTimeLimitMs = 3000;
         handler->StorageWaitSeconds = 6;
@@ -62,7 +63,7 @@ protected:
     void TearDown() override
     {
         EXPECT_EQ(matrix.GetProcessReceivedDataLockSemaphore(), 0);
-        EXPECT_EQ(matrix.m_pStepWindow, nullptr);
+        EXPECT_EQ(DeviceTestSeam::StepWindow(matrix), nullptr);
         EXPECT_EQ(StepWindows(), 0);
         DeviceOnPty::TearDown();
         fs::remove_all(folder);
@@ -108,7 +109,7 @@ protected:
     void WatchStepWindow()
     {
         SetMessagePump([this] {
-            auto* window = dynamic_cast<CStepProgressDlg*>(matrix.m_pStepWindow);
+            auto* window = dynamic_cast<CStepProgressDlg*>(DeviceTestSeam::StepWindow(matrix));
             if (!window || !stepTitle.empty()) return;
             stepTitle = window->windowTitle().toStdString();
             for (QLabel* label : window->m_StepLabels)
@@ -212,7 +213,7 @@ TEST_F(MatrixFlashOnPty, CancelledPromptLeavesEverythingAsItWas)
 
 TEST_F(MatrixFlashOnPty, WithoutAPortNothingIsAsked)
 {
-    matrix.m_pSerComm = nullptr;
+    matrix.SetSerComm(nullptr);
     CString message;
     bool reconnect = true;
     EXPECT_FALSE(matrix.SelectAndFlashFirmware(message, 6, &reconnect, true, true));
@@ -225,7 +226,7 @@ TEST_F(MatrixFlashOnPty, WithoutAPortNothingIsAsked)
     EXPECT_FALSE(matrix.SelectAndFlashBootCode(message, 0, true));
     EXPECT_EQ(message, CString("Failed to flash file into device\r\nUnable to open the comm port"));
     EXPECT_EQ(boxes.Texts(), (std::vector<CString>{kBootWarning, kBootConfirmation}));
-    matrix.m_pSerComm = &port;
+    matrix.SetSerComm(&port);
 }
 
 TEST_F(MatrixFlashOnPty, BootCodeAfterBothWarnings)
@@ -296,7 +297,7 @@ TEST_F(MatrixFlashOnPty, FileTooLargeToReadIsReported)
 TEST_F(MatrixFlashOnPty, LoadFromTheImagerObjectUsesTheMatrixSelection)
 {
     CImageDevice imager;
-    imager.m_pSerComm = &port;
+    imager.SetSerComm(&port);
     ASSERT_TRUE(imager.IdentifyDevice());
     ASSERT_EQ(imager.m_DeviceName.m_BaseNumber, CString("40101150"));
     const std::string path = Write("it4600.moc", kApplication);

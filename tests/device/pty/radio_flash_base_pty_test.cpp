@@ -30,7 +30,7 @@ protected:
         devsim::Profile profile = devsim::Profile::LoadNamed("cordless-base");
         profile.radio.silenceMs = silenceMs;
         StartRadio(std::move(profile));
-        base.m_pSerComm = &port;
+        base.SetSerComm(&port);
     }
     BOOL Flash(const std::string& path, CString& message)
     {

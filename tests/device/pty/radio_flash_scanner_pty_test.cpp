@@ -30,7 +30,7 @@ protected:
         devsim::Profile profile = devsim::Profile::LoadNamed("cordless-scanner");
         profile.radio.silenceMs = silenceMs;
         StartRadio(std::move(profile));
-        scanner.m_pSerComm = &port;
+        scanner.SetSerComm(&port);
     }
     BOOL Flash(CString& message)
     {
@@ -120,7 +120,7 @@ TEST_F(RadioScannerFlash, WriteBackFailures)
         EXPECT_EQ(message, text);
         EXPECT_EQ(radio->Value("RADCOD"), "");
         StopRadio();
-        scanner.m_pSerComm = nullptr;
+        scanner.SetSerComm(nullptr);
     }
 }
 
@@ -155,7 +155,7 @@ TEST_F(RadioScannerFlash, EscapeDuringTheSearchStillPutsTheCountryCodeBack)
         }
         EXPECT_EQ(TriggerRequests(), asked + 1);
         StopRadio();
-        scanner.m_pSerComm = nullptr;
+        scanner.SetSerComm(nullptr);
         g_bEscapeAbort = 0;
     }
 }

@@ -45,7 +45,7 @@ protected:
                  });
         });
         ASSERT_EQ(port.Open("COM3:9600,N,8,1"), 0);
-        radio.m_pSerComm = &port;
+        radio.SetSerComm(&port);
         // The block commands of a model with block settings: the three clears.
         radio.m_bPreSufBlocks = 1;
     }
@@ -173,7 +173,7 @@ TEST_F(RadioWriteOnPty, IdentityTakenAndAuxiliaryPortWrittenBeforeTheTerminal)
         });
     });
     ASSERT_EQ(port.Open("COM3:9600,N,8,1"), 0);
-    radio.m_pSerComm = &port;
+    radio.SetSerComm(&port);
 
     const CString configuration("AUXBDR7;BEPLVL1;RADCOD6;AUXPAR1;TERMID130;BASEID5E0C11.");
     CStringArray nakTags, enqTags, otherTags;
@@ -206,7 +206,7 @@ TEST_F(RadioWriteOnPty, BaseRefusesIdentityWithoutTheUnlock)
         identity = std::make_unique<devsim::SimRadio>(s, *loader);
     });
     ASSERT_EQ(port.Open("COM3:9600,N,8,1"), 0);
-    radio.m_pSerComm = &port;
+    radio.SetSerComm(&port);
     CString reply;
     EXPECT_TRUE(radio.SendMenuCommand("RADCOD6.", reply, kAnswerWaitMs));
     EXPECT_EQ(reply, CString("RADCOD6\x05."));

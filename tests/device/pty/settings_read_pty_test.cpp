@@ -81,7 +81,7 @@ protected:
         port.SetPortDevice(kPort, sim->HostPath().c_str());
         const CString line = ("COM3:" + sim->Device().line.ToText()).c_str();
         ASSERT_EQ(port.Open(line), 0);
-        device.m_pSerComm = &port;
+        device.SetSerComm(&port);
         // The presence checks wait on real time here: room for a busy machine.
         device.m_nStatusReplyWaitMs = device_pty::kAnswerWaitMs;
         ASSERT_TRUE(device.IdentifyDevice());

@@ -45,7 +45,7 @@ protected:
         });
         sim->Start();
         ASSERT_EQ(port.Open(CString((sim->HostPath() + ":9600,N,8,1").c_str())), 0);
-        device.m_pSerComm = &port;
+        device.SetSerComm(&port);
     }
     void TearDown() override
     {

@@ -39,7 +39,7 @@ protected:
         m_receiver = std::make_unique<devsim::SimImageReceive>(*m_sim);
         m_sim->Start();
         ASSERT_EQ(m_port.Open(CString((m_sim->HostPath() + ":115200,N,8,1").c_str())), 0);
-        m_device.m_pSerComm = &m_port;
+        m_device.SetSerComm(&m_port);
         App().m_pDevice = &m_device;
     }
     void TearDown() override
@@ -202,7 +202,7 @@ TEST_F(SimulatorProgram, ShipImageReachesItsFrameBuffer)
     CSerComm port;
     CImageDevice device;
     ASSERT_EQ(port.Open(CString((link + ":115200,N,8,1").c_str())), 0);
-    device.m_pSerComm = &port;
+    device.SetSerComm(&port);
     App().m_pDevice = &device;
     const Bytes gray = Speckle(20, 10);
     CDibDoc* document = Picture(gray, 20, 10);
