@@ -371,12 +371,6 @@ private:
     // The transfer-status tests look at the step window and the progress counts.
     friend struct DeviceTestSeam;
 
-    std::unique_ptr<HDEVICE_COMMAND_HANDLER> m_pCommandHandler;
-    std::unique_ptr<IStepWindow> m_pOwnStepWindow;
-    std::chrono::steady_clock::time_point m_ZeroTime{};
-    int m_nSavedDataBits = 0;
-    char m_cSavedParity = 0;
-    int m_nSavedStopBits = 0;
     // The tables whose block values are read: the table count within 0 .. 9.
     int BlockTableCount() const;
 
@@ -397,13 +391,19 @@ private:
     // A menu setting's value ("rev_qz."), answered with ACK.
     bool QuerySetting(const char* tag, CString& value);
 
-    // Set while one guarded operation runs; the others refuse to start then.
-    BOOL m_bBusy = FALSE;
-    // The last probe found the device but could not read its capabilities.
-    bool m_bCapabilitiesUnread = false;
-
     void WriteMenuFrame(const CString& command);
     bool Windowed() const;
     // The position reached the total: the last step current, the warning shown.
     void ShowDoNotPowerCycle();
+
+    std::unique_ptr<HDEVICE_COMMAND_HANDLER> m_pCommandHandler;
+    std::unique_ptr<IStepWindow> m_pOwnStepWindow;
+    std::chrono::steady_clock::time_point m_ZeroTime{};
+    int m_nSavedDataBits = 0;
+    char m_cSavedParity = 0;
+    int m_nSavedStopBits = 0;
+    // Set while one guarded operation runs; the others refuse to start then.
+    BOOL m_bBusy = FALSE;
+    // The last probe found the device but could not read its capabilities.
+    bool m_bCapabilitiesUnread = false;
 };
