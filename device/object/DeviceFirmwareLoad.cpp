@@ -8,6 +8,7 @@
 
 #include "devcomm/DeviceCommandHandler.h"
 #include "device/object/Device.h"
+#include "framework/ScopedValue.h"
 #include "services/MessagePump.h"
 #include "services/OperationWindows.h"
 #include "services/StatusBoxDlg.h"
@@ -77,7 +78,15 @@ BOOL CDevice::LoadFirmware(CString& message, int compressionMethod, bool* reconn
     g_bEscapeAbort = 0;
     const std::unique_ptr<CDevice> product = ProductDevice(*this, status, true, message);
     if (!product) return FALSE;
-    const BOOL loaded = product->SelectAndFlashFirmware(message, compressionMethod, reconnect, waitForStorage, toFlash);
+    BOOL loaded = FALSE;
+    {
+        // The temporary object reads the shared port under its own name: busy,
+        // this one keeps the program's reader of unsolicited input off the port
+        // between that object's reads, where it would take the rest of a scan
+        // whose first byte the load had read.
+        const ScopedValue<BOOL> busy(m_bBusy, TRUE);
+        loaded = product->SelectAndFlashFirmware(message, compressionMethod, reconnect, waitForStorage, toFlash);
+    }
     KeepUnrecognisedInputCount(*this, *product);
     return loaded;
 }
@@ -91,7 +100,12 @@ BOOL CDevice::LoadBootCode(CString& message, int compressionMethod, bool waitFor
     CStatusBoxDlg status(GetMainWindowOwner());
     const std::unique_ptr<CDevice> product = ProductDevice(*this, status, false, message);
     if (!product) return FALSE;
-    const BOOL loaded = product->SelectAndFlashBootCode(message, compressionMethod, waitForCompletion);
+    BOOL loaded = FALSE;
+    {
+        // As a firmware load: the program's reader stays off the port meanwhile.
+        const ScopedValue<BOOL> busy(m_bBusy, TRUE);
+        loaded = product->SelectAndFlashBootCode(message, compressionMethod, waitForCompletion);
+    }
     KeepUnrecognisedInputCount(*this, *product);
     return loaded;
 }

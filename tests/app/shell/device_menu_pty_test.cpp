@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -498,28 +499,41 @@ TEST_F(DeviceMenuOnPty, ScansDuringALoadAndItsReconnectionAreReadOrTheirLossIsSh
     const std::string path = File("it4600.moc", fwimage::Build({.keywords = {"CORDED"}, .body = 20000}));
     ASSERT_NE(App().OpenScanDataWindow(), nullptr);
     App().m_serComm.StartNotification(m_frame.get());
+    // When: right after the device acknowledges the store, before the load's
+    // restoring commands and the reconnection; or from the moment the file is
+    // chosen, one every 30 ms through the load's first exchanges.
     struct Case {
         const char* name;
         int reconnect;
         int scans;
+        bool fromTheStart;
     };
-    for (const Case& c : {Case{"quiet", 1, 0}, Case{"reconnected", 1, 10}, Case{"left", 0, 10}}) {
+    for (const Case& c : {Case{"quiet", 1, 0, false}, Case{"reconnected", 1, 10, false}, Case{"left", 0, 10, false},
+                          Case{"started", 1, 10, true}}) {
         SCOPED_TRACE(c.name);
         App().m_nReconnectionAction = c.reconnect;
         auto scan = [&c](int i) { return std::string(c.name) + "-" + std::to_string(i) + "-0123456789"; };
-        WhenModal<QFileDialog>([path](QFileDialog* dialog) {
+        std::thread sender;
+        WhenModal<QFileDialog>([&, path](QFileDialog* dialog) {
+            if (c.fromTheStart)
+                sender = std::thread([&] {
+                    for (int i = 0; i < c.scans; ++i) {
+                        m_sim->SendScan("SCAN-" + scan(i));
+                        std::this_thread::sleep_for(30ms);
+                    }
+                });
             dialog->selectFile(QString::fromStdString(path));
             static_cast<QDialog*>(dialog)->done(QDialog::Accepted);
         });
-        // Right after the device acknowledges the store: before the load's
-        // restoring commands and the reconnection.
-        m_sim->Firmware().AfterNextLoad([&] {
-            for (int i = 0; i < c.scans; ++i)
-                m_sim->SendScan("SCAN-" + scan(i));
-        });
+        if (!c.fromTheStart)
+            m_sim->Firmware().AfterNextLoad([&] {
+                for (int i = 0; i < c.scans; ++i)
+                    m_sim->SendScan("SCAN-" + scan(i));
+            });
         const MessageBoxHandler previousBoxes = SetMessageBoxHandler([](const MessageBoxCall&) { return IDOK; });
         EXPECT_TRUE(m_frame->SendCommand(ID_LOAD_FIRMWARE_ROM));
         SetMessageBoxHandler(previousBoxes);
+        if (sender.joinable()) sender.join();
         const std::string status(m_frame->MessageText());
         auto whole = [&] {
             int n = 0;
