@@ -236,7 +236,7 @@ void CMainFrame::OnLoadFirmware(UINT id)
     if (outcome.showMessage) AfxMessageBox(message);
     if (outcome.reconnect)
         ReconnectAfterLoad(deviceLine, unreadBefore);
-    else if (loaded && app->InputNotRead() != unreadBefore)
+    else if (app->InputNotRead() != unreadBefore)
         SetMessageText(kLoadScanDataLostAlone);
 }
 

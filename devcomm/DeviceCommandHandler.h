@@ -251,10 +251,14 @@ private:
     // The device's storage acknowledgements, with its activity reports handled.
     bool AwaitStorage(int acknowledgements, std::span<char> message);
     // A menu exchange of a load's own, while the device may be sending data of
-    // its own (a scan): what arrived ahead of the echoed setting name is handed
-    // on whole as unrecognised data, and the reply kept from the name on, so that a saved
-    // value sent back is the device's answer alone.
+    // its own (a scan): what arrived ahead of the echoed setting name, or the
+    // whole of a reply that never completed, is handed on as unrecognised data,
+    // and the reply kept from the name on, so that a saved value sent back is
+    // the device's answer alone.
     bool LoadExchange(const char* command, HSTRING* reply);
+    // The first count bytes of reply, which answer nothing: handed on whole as
+    // unrecognised data and taken out of the reply.
+    void HandOnUnanswered(HSTRING* reply, unsigned count);
     void DownloadStep(int step);
 
     HCOMM* LinkInterface;

@@ -165,6 +165,7 @@ bool HDEVICE_COMMAND_HANDLER::OpenFirmwareDownload(const unsigned char* image, i
 
     DownloadStep(1);
     if (!SendNCommand(wire::menu::DeviceType, "", typeReply)) {
+        HandOnUnanswered(typeReply, typeReply->Length);
         WriteResultText(message, "No response to device type query");
         return false;
     }
@@ -224,19 +225,27 @@ bool HDEVICE_COMMAND_HANDLER::AwaitStorage(int acknowledgements, std::span<char>
     return true;
 }
 
+void HDEVICE_COMMAND_HANDLER::HandOnUnanswered(HSTRING* reply, unsigned count)
+{
+    if (count == 0) return;
+    HSTRING data(reply->Buffer, count, true, false, false);
+    char text[1] = {};
+    HandOnRawData(&data, text);
+    reply->Remove(0, count);
+}
+
 bool HDEVICE_COMMAND_HANDLER::LoadExchange(const char* command, HSTRING* reply)
 {
     const bool complete = SendMenuCommand(command, reply);
+    if (!complete) {
+        HandOnUnanswered(reply, reply->Length);
+        return false;
+    }
     const std::string_view name = std::string_view(command).substr(0, wire::menu::NameLength);
     const std::string_view got(reinterpret_cast<const char*>(reply->Buffer), reply->Length);
     const size_t at = name.size() == wire::menu::NameLength ? got.rfind(name) : std::string_view::npos;
-    if (at != std::string_view::npos && at > 0) {
-        HSTRING ahead(reply->Buffer, static_cast<unsigned>(at), true, false, false);
-        char text[1] = {};
-        HandOnRawData(&ahead, text);
-        reply->Remove(0, static_cast<unsigned>(at));
-    }
-    return complete;
+    if (at != std::string_view::npos) HandOnUnanswered(reply, static_cast<unsigned>(at));
+    return true;
 }
 
 bool HDEVICE_COMMAND_HANDLER::DownloadApplication(const unsigned char* image, int size, std::span<char> message,

@@ -189,13 +189,29 @@ TEST_F(Download, ApplicationDialogueInOrder)
 // device as part of a saved value.
 TEST_F(Download, DataAheadOfAReplyIsNoPartOfItsSavedValue)
 {
+    // The last reply never completes: a scan alone.
     device.commands.Replies = {{"232WRD$!", "SCAN-1\r\n232WRD0!"},
                                {"ASYSTA$!", "SCAN-2\r\nASYSTA0!"},
-                               {"ASYSTA0!", "SCAN-3\r\nASYSTA0" + ACK + "!"}};
+                               {"ASYSTA0!", "SCAN-3\r\nASYSTA0" + ACK + "!"},
+                               {"232WRD0!", "SCAN-4\r\n"}};
     EXPECT_TRUE(Application(CordedImage));
     EXPECT_EQ(device.Dialogue(), (Frames{"M:MSZAPP?.", "N:,DEVICETYPE", "M:APPMSK?.", "M:232WRD$!", "M:232WRD2!",
                                          "M:ASYSTA$!", "M:ASYSTA1!", "lead:NEWAPP", "M:ASYSTA0!", "M:232WRD0!"}));
-    EXPECT_EQ(handler.UnrecognisedInput(), 3 * std::string("SCAN-n\r\n").size());
+    EXPECT_EQ(handler.UnrecognisedInput(), 4 * std::string("SCAN-n\r\n").size());
+}
+
+// A scan in place of the device type's answer is data, not an answer.
+TEST_F(Download, AScanInPlaceOfTheDeviceTypeIsDataNotAnAnswer)
+{
+    device.commands.Silent.insert("N:,DEVICETYPE");
+    const auto answer = link.Peer;
+    link.Peer = [answer](TestLink& l, const std::string& w) {
+        answer(l, w);
+        if (w.find("DEVICETYPE") != std::string::npos) l.Feed("SCAN-5\r\n", 10);
+    };
+    EXPECT_FALSE(Application(CordedImage));
+    EXPECT_EQ(Message(), "No response to device type query");
+    EXPECT_EQ(handler.UnrecognisedInput(), std::string("SCAN-5\r\n").size());
 }
 
 TEST_F(Download, ApplicationToRamWithoutStorageWait)
