@@ -3,7 +3,8 @@
 // that the host would spend waiting on a silent line, skipped at once. The line
 // is silent when the simulated device waits for the host with nothing of its
 // own to do and no byte is on its way in either direction: the clock counts
-// what the port wrote and read against what the simulator read and wrote.
+// what the port wrote and read against what the simulator read and wrote, and
+// a byte still at the simulator's terminal is on its way whatever they say.
 // Bytes still travel over the real terminal, and a device at work (answering,
 // pacing its output) is waited for in real time; a device that restarts has
 // its restart skipped along with the host's wait. A real device takes each
@@ -71,13 +72,24 @@ public:
     }
 
 private:
-    // The simulator now; a new one starts its counts afresh.
+    // The simulator now; a new one starts its counts afresh. Of what the host
+    // sent so far, the clock may meet it after the device has read some (or
+    // before it reads what waits at its terminal): the rest went elsewhere.
     devsim::DeviceSimulator* Sim()
     {
         devsim::DeviceSimulator* sim = m_sim ? m_sim->get() : nullptr;
         if (sim != m_counted) {
             m_counted = sim;
-            m_fromHostGone = Signed(m_sent);
+            int64_t read = 0, pending = 0;
+            if (sim) {
+                // Until the device reads nothing meanwhile: a byte it took
+                // between the two counts would count twice.
+                do {
+                    read = Signed(sim->BytesFromHost());
+                    pending = Signed(sim->PendingFromHost());
+                } while (Signed(sim->BytesFromHost()) != read);
+            }
+            m_fromHostGone = Signed(m_sent) - read - pending;
             m_toHostGone = -Signed(m_received);
         }
         return sim;
@@ -155,16 +167,23 @@ private:
             m_quietSince = now;
             return false;
         }
-        // Sent and not yet read by the simulator.
+        // Bytes at the terminal of a running device are on their way to it,
+        // whatever the counts say; a stopped one reads none of them.
+        if (sim->IsRunning() && sim->PendingFromHost() > 0) return false;
+        // Sent, and neither read by the simulator nor at its terminal: still
+        // on the way, or lost.
         const int64_t fromHost = Signed(sim->BytesFromHost());
         if (Signed(m_sent) > fromHost + m_fromHostGone) {
-            // Waiting at the terminal, they are on their way to a running
-            // device; a stopped one reads none of them.
-            if (sim->IsRunning() && (sim->PendingFromHost() > 0 || now - m_quietSince < kLostAfter)) return false;
+            if (sim->IsRunning() && now - m_quietSince < kLostAfter) return false;
             m_fromHostGone = Signed(m_sent) - fromHost;
         }
-        // Written by the simulator and neither read nor waiting at the port.
-        const long queued = m_fd >= 0 ? sercomm_os::QueuedInput(m_fd) : 0;
+        // Written by the simulator and neither read nor waiting at the port; a
+        // poll first has the kernel hand over what it still holds for the port.
+        long queued = 0;
+        if (m_fd >= 0) {
+            (void)sercomm_os::WaitInput(m_fd, 0);
+            queued = sercomm_os::QueuedInput(m_fd);
+        }
         const int64_t arrived = Signed(m_received) + std::max<int64_t>(queued, 0);
         const int64_t toHost = Signed(sim->BytesToHost());
         if (toHost > arrived + m_toHostGone) {

@@ -18,6 +18,7 @@
 #include "framework/gui/WindowMessage.h"
 #include "services/MessagePump.h"
 #include "tests/device/SerialOnPty.h"
+#include "tests/device/VirtualClock.h"
 #include "tools/devsim/DeviceSimulator.h"
 #include "tools/devsim/MenuResponder.h"
 
@@ -103,17 +104,20 @@ TEST_F(MenuTransportOnPty, StatusByteBeforeTheTerminatorCompletes)
         {"noterm?.", false, "NOTERM1"},
         {"curval$!", false, "CURVAL1!"},  // nor does a "$" question here go without its status byte
     };
+    // A complete reply ends the exchange, so the virtual clock skips no more
+    // than the rest of one poll; waiting out the limit would skip most of it.
+    device_test::VirtualClock clock(&sim);
     for (const Case& c : cases) {
         CString reply;
-        const auto start = std::chrono::steady_clock::now();
+        const auto skipped = clock.Skipped();
+        const auto start = DeviceClock().Now();
         const BOOL ok = device.SendMenuCommand(c.command, reply, 300);
-        const long long ms = MsSince(start);
         EXPECT_EQ(ok, c.complete ? TRUE : FALSE) << c.command;
         EXPECT_EQ(std::string(reply), c.reply) << c.command;
         if (c.complete)
-            EXPECT_LT(ms, 250) << c.command;
+            EXPECT_LT(clock.Skipped() - skipped, 150ms) << c.command;
         else
-            EXPECT_GE(ms, 300) << c.command;
+            EXPECT_GE(DeviceClock().ElapsedMs(start), 300) << c.command;
     }
     // The frame went out as SYN 'M' CR and the command, nothing before it.
     EXPECT_NE(sim->Received().find("\x16M\rackdot?."), std::string::npos);
@@ -230,12 +234,17 @@ TEST_F(MenuTransportOnPty, AHangUpEndsTheWaitAtOnce)
             sim->HangUp();
         }
     });
+    // The exchange stops at the read that finds the port gone: it pumps no
+    // more, where one that went on would pump a slice at a time to its limit.
+    int pumpsOnTheDeadPort = 0;
+    auto previous = SetMessagePump([&] {
+        if (port.IsPortGone() || !port.IsOpen()) ++pumpsOnTheDeadPort;
+    });
     CString reply;
-    const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(device.SendMenuCommand("slowhang?.", reply, 3000));
-    const long long ms = MsSince(start);
+    SetMessagePump(previous);
     hangUp.join();
-    EXPECT_LT(ms, 1500);
+    EXPECT_EQ(pumpsOnTheDeadPort, 0);
     EXPECT_EQ(std::string(reply), "ab");
     EXPECT_FALSE(port.IsOpen());
     // Back on the device's return.
@@ -254,10 +263,12 @@ TEST_F(MenuTransportOnPty, AFailedReplyKeepsItsFirst450Characters)
 TEST_F(MenuTransportOnPty, WithTheAbortFlagSetOnePollIsMade)
 {
     g_bEscapeAbort = 1;
+    int pumps = 0;
+    auto previous = SetMessagePump([&] { ++pumps; });
     CString reply;
-    const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(device.SendMenuCommand("slowabort?.", reply, 1000));
-    EXPECT_LT(MsSince(start), 200);
+    SetMessagePump(previous);
+    EXPECT_EQ(pumps, 1);
     EXPECT_TRUE(sim->Log().WaitFor("slowabort?.", 1s));  // the frame was still written
 }
 
