@@ -1,10 +1,12 @@
 #pragma once
 // What the widget-showing tests against the device simulator share: the
 // offscreen application with the shell's Qt windows, made once for the
-// program, and the event loop run until a condition holds.
+// program, the event loop run until a condition holds, and the answer to a
+// modal window once it is up.
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTimer>
 
 #include <chrono>
 #include <functional>
@@ -43,6 +45,20 @@ inline bool Until(const std::function<bool()>& done, std::chrono::milliseconds l
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return true;
+}
+
+// Runs action on the modal window of type T once it is up; nothing runs once
+// context has gone.
+template <typename T>
+void WhenModal(QObject& context, std::function<void(T*)> action)
+{
+    QTimer::singleShot(5, &context, [&context, action] {
+        if (auto* window = dynamic_cast<T*>(QApplication::activeModalWidget())) {
+            action(window);
+            return;
+        }
+        WhenModal<T>(context, action);
+    });
 }
 
 }  // namespace offscreen_pty

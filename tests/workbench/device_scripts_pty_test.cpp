@@ -4,7 +4,6 @@
 // method 6, and the direct frames Load And Run, Host Command and Host Data.
 #include <QComboBox>
 #include <QLineEdit>
-#include <QTimer>
 
 #include <filesystem>
 #include <functional>
@@ -14,6 +13,7 @@
 #include "device/object/Device.h"
 #include "device/port/SerComm.h"
 #include "framework/qt/MainWindow.h"
+#include "tests/device/OffscreenPty.h"
 #include "tests/support/SimulatorOnLink.h"
 #include "tests/workbench/WorkbenchFixture.h"
 #include "tools/devsim/DeviceSimulator.h"
@@ -23,6 +23,7 @@
 #include "workbench/StoreProgramDlg.h"
 
 using namespace workbench_test;
+using offscreen_pty::WhenModal;
 using namespace std::chrono_literals;
 
 namespace {
@@ -78,18 +79,6 @@ protected:
             names.push_back(s.name);
         return names;
     }
-    // Runs action on the modal dialog of type T once it is up.
-    template <typename T>
-    void WhenModal(std::function<void(T*)> action)
-    {
-        QTimer::singleShot(0, &context, [this, action] {
-            if (auto* window = dynamic_cast<T*>(QApplication::activeModalWidget())) {
-                action(window);
-                return;
-            }
-            WhenModal<T>(action);
-        });
-    }
     static std::vector<std::string> Entries(QComboBox* box)
     {
         std::vector<std::string> entries;
@@ -141,7 +130,7 @@ TEST_F(DeviceScriptsOnPty, SaveToDeviceStoresTheCompiledImageByBlockTransferWith
         auto dlg = Open(mode, &device);
         SetSource(*dlg, source);
         bool storeOptions = false, symbolType = true;
-        WhenModal<CStoreProgramDlg>([&](CStoreProgramDlg* store) {
+        WhenModal<CStoreProgramDlg>(context, [&](CStoreProgramDlg* store) {
             storeOptions = store->GetDlgItem(CStoreProgramDlg::IDC_ACTIVE)->isVisible();
             symbolType = store->GetDlgItem(CStoreProgramDlg::IDC_SYMBOL_TYPE)->isVisible();
             store->SetDlgItemText(CStoreProgramDlg::IDC_NAME, "TEST");
@@ -172,12 +161,12 @@ TEST_F(DeviceScriptsOnPty, SaveToDeviceCancelledOrNotCompilingSendsNothing)
     Simulate();
     auto dlg = Open(1, &device);
     SetSource(*dlg, "Program\r\nSend(\"x\")\r\nEnd\r\n");
-    WhenModal<CStoreProgramDlg>([](CStoreProgramDlg* store) { store->OnCancel(); });
+    WhenModal<CStoreProgramDlg>(context, [](CStoreProgramDlg* store) { store->OnCancel(); });
     Click(*dlg, D::IDC_SAVE_TO_DEVICE);
     EXPECT_EQ(Result(*dlg), "");
 
     SetSource(*dlg, "Program\r\nBeeep(1)\r\nEnd\r\n");
-    WhenModal<CStoreProgramDlg>([](CStoreProgramDlg* store) {
+    WhenModal<CStoreProgramDlg>(context, [](CStoreProgramDlg* store) {
         store->SetDlgItemText(CStoreProgramDlg::IDC_NAME, "BAD");
         store->OnOK();
     });
@@ -209,7 +198,7 @@ TEST_F(DeviceScriptsOnPty, RemoveOffersTheSortedListAndDeletesTheChoice)
     auto dlg = Open(1, &device);
     std::vector<std::string> offered;
     std::string selected;
-    WhenModal<CRemoveProgramDlg>([&](CRemoveProgramDlg* remove) {
+    WhenModal<CRemoveProgramDlg>(context, [&](CRemoveProgramDlg* remove) {
         auto* box = qobject_cast<QComboBox*>(remove->GetDlgItem(CRemoveProgramDlg::IDC_NAME));
         offered = Entries(box);
         selected = box->currentText().toStdString();
@@ -223,7 +212,7 @@ TEST_F(DeviceScriptsOnPty, RemoveOffersTheSortedListAndDeletesTheChoice)
     EXPECT_EQ(Result(*dlg), "");
 
     // Cancel deletes nothing.
-    WhenModal<CRemoveProgramDlg>([](CRemoveProgramDlg* remove) { remove->OnCancel(); });
+    WhenModal<CRemoveProgramDlg>(context, [](CRemoveProgramDlg* remove) { remove->OnCancel(); });
     Click(*dlg, D::IDC_REMOVE);
     EXPECT_EQ(Names(Store::Main), (std::vector<std::string>{"A", "c"}));
 }
@@ -233,7 +222,7 @@ TEST_F(DeviceScriptsOnPty, RemoveOfAProgramTheDeviceNoLongerHasFails)
     Simulate();
     scripts->Put(Store::Tabrine, Script("gone", "x"));
     auto dlg = Open(0, &device);
-    WhenModal<CRemoveProgramDlg>([&](CRemoveProgramDlg* remove) {
+    WhenModal<CRemoveProgramDlg>(context, [&](CRemoveProgramDlg* remove) {
         // Taken away between the list and the delete.
         HSTRING reply(32, true);
         device.GetCommandHandler()->SendMenuCommand("KSLDESgone.", &reply);
@@ -251,7 +240,7 @@ TEST_F(DeviceScriptsOnPty, LoadFromDeviceShowsTheLoadListAndActsOnNothing)
     auto dlg = Open(0, &device);
     std::vector<std::string> offered;
     bool editable = false;
-    WhenModal<CLoadProgramDlg>([&](CLoadProgramDlg* load) {
+    WhenModal<CLoadProgramDlg>(context, [&](CLoadProgramDlg* load) {
         auto* box = qobject_cast<QComboBox*>(load->GetDlgItem(CLoadProgramDlg::IDC_NAME));
         offered = Entries(box);
         editable = box->isEditable();
@@ -270,7 +259,7 @@ TEST_F(DeviceScriptsOnPty, AListThatIsNotOneOrDoesNotComeShowsWhyAndNoDialog)
     Simulate(false);
     auto dlg = Open(1, &device);
     bool dialog = false;
-    WhenModal<CRemoveProgramDlg>([&](CRemoveProgramDlg* remove) {
+    WhenModal<CRemoveProgramDlg>(context, [&](CRemoveProgramDlg* remove) {
         dialog = true;
         remove->OnCancel();
     });

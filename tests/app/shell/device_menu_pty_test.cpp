@@ -42,6 +42,7 @@
 #include "tests/app/shell/MainFrameOnPty.h"
 #include "tests/app/shell/OpenShellWindows.h"
 #include "tests/devcomm/FirmwareImages.h"
+#include "tests/device/OffscreenPty.h"
 #include "tests/framework/qt/QtTestMain.h"
 #include "tests/support/SimulatorOnLink.h"
 #include "tools/devsim/DeviceSimulator.h"
@@ -54,6 +55,7 @@
 
 using namespace orv::res;
 using namespace std::chrono_literals;
+using offscreen_pty::WhenModal;
 namespace fs = std::filesystem;
 
 namespace {
@@ -151,18 +153,6 @@ protected:
             if (path.empty()) return IDCANCEL;
             dialog.m_fileName = path.c_str();
             return IDOK;
-        });
-    }
-    // Runs action on the modal window of type T once it is up.
-    template <typename T>
-    void WhenModal(std::function<void(T*)> action)
-    {
-        QTimer::singleShot(5, &m_context, [this, action] {
-            if (auto* window = dynamic_cast<T*>(QApplication::activeModalWidget())) {
-                action(window);
-                return;
-            }
-            WhenModal<T>(action);
         });
     }
 
@@ -393,7 +383,7 @@ TEST_F(DeviceMenuOnPty, FirmwareLoadFromTheMenuThenTheReconnection)
         App().m_nReconnectionAction = setting;
         MessageBoxRecorder boxes;
         // The device layer's own prompt, a file dialog of its own kind.
-        WhenModal<QFileDialog>([path](QFileDialog* dialog) {
+        WhenModal<QFileDialog>(m_context, [path](QFileDialog* dialog) {
             dialog->selectFile(QString::fromStdString(path));
             static_cast<QDialog*>(dialog)->done(QDialog::Accepted);
         });
@@ -438,7 +428,7 @@ TEST_F(DeviceMenuOnPty, ScansRightAfterAFirmwareLoadReachTheScanWindowOrTheStatu
     auto count = Occurrences;
     for (const bool restartsElsewhere : {false, true}) {
         SCOPED_TRACE(restartsElsewhere ? "restarts at 9600" : "keeps its line");
-        WhenModal<QFileDialog>([path](QFileDialog* dialog) {
+        WhenModal<QFileDialog>(m_context, [path](QFileDialog* dialog) {
             dialog->selectFile(QString::fromStdString(path));
             static_cast<QDialog*>(dialog)->done(QDialog::Accepted);
         });
@@ -514,7 +504,7 @@ TEST_F(DeviceMenuOnPty, ScansDuringALoadAndItsReconnectionAreReadOrTheirLossIsSh
         App().m_nReconnectionAction = c.reconnect;
         auto scan = [&c](int i) { return std::string(c.name) + "-" + std::to_string(i) + "-0123456789"; };
         std::thread sender;
-        WhenModal<QFileDialog>([&, path](QFileDialog* dialog) {
+        WhenModal<QFileDialog>(m_context, [&, path](QFileDialog* dialog) {
             if (c.fromTheStart)
                 sender = std::thread([&] {
                     for (int i = 0; i < c.scans; ++i) {
@@ -580,7 +570,7 @@ TEST_F(DeviceMenuOnPty, TheLoadsProgressWindowOpensOverTheMainWindowAndGoesBefor
             faults.nakStoring = true;
             m_sim->Firmware().SetFaults(faults);
         }
-        WhenModal<QFileDialog>([path](QFileDialog* dialog) {
+        WhenModal<QFileDialog>(m_context, [path](QFileDialog* dialog) {
             dialog->selectFile(QString::fromStdString(path));
             static_cast<QDialog*>(dialog)->done(QDialog::Accepted);
         });
@@ -743,7 +733,7 @@ TEST_F(DeviceMenuOnPty, CustomerDefaultsGoOutPrivilegedAfterBothWarnings)
         boxes.Answer(IDOK);
         boxes.Answer(confirm ? IDOK : IDCANCEL);
         bool shown = false;
-        WhenModal<CCustomerDefaultsDlg>([&](CCustomerDefaultsDlg* dialog) {
+        WhenModal<CCustomerDefaultsDlg>(m_context, [&](CCustomerDefaultsDlg* dialog) {
             shown = dialog->windowTitle() == "Dialog";
             auto* text = qobject_cast<QPlainTextEdit*>(dialog->GetDlgItem(CCustomerDefaultsDlg::IDC_COMMAND_TEXT));
             if (text) text->setPlainText("C39ENA0");

@@ -27,11 +27,8 @@
 #include "framework/gui/WaitCursor.h"
 #include "framework/gui/WindowMessage.h"
 #include "services/MessagePump.h"
-#include "device/ui/DeviceWindows.h"
-#include "services/qt/QtMessageBoxes.h"
-#include "services/qt/QtShellServices.h"
+#include "tests/device/OffscreenPty.h"
 #include "tests/device/VirtualClock.h"
-#include "tests/framework/qt/ModalWatchdog.h"
 #include "tools/devsim/DeviceSimulator.h"
 
 namespace device_pty {
@@ -90,17 +87,7 @@ inline std::vector<std::string> Checking(std::initializer_list<long> rates)
 // once for a test suite.
 inline void StartDeviceApplication()
 {
-    static int argc = 1;
-    static char name[] = "device_pty_test";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (!QCoreApplication::instance()) {
-        new QApplication(argc, argv);
-        modal_watchdog::Install();
-    }
-    InstallQtShellWindows();
-    InstallQtMessageBoxes();
-    InstallDeviceWindows();
+    offscreen_pty::StartApplication();
     ASSERT_TRUE(CDeviceName::LoadDeviceDataFile(ORV_SOURCE_DIR "/data/QZDevFil.dat"));
     ASSERT_TRUE(DeviceCompatibilityTable().Load(ORV_SOURCE_DIR "/data/QZCompat.dat"));
 }

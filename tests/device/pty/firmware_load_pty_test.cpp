@@ -5,7 +5,6 @@
 // the device chooser and the status window are driven from the event loop.
 #include <QApplication>
 #include <QPushButton>
-#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -19,6 +18,7 @@
 #include "device/ui/QZFlashFileDlg.h"
 #include "framework/qt/WinApp.h"
 #include "services/qt/StatusBoxWindow.h"
+#include "tests/device/OffscreenPty.h"
 #include "tests/device/pty/DeviceOnPty.h"
 #include "tests/device/pty/HexFlashOnPty.h"
 #include "tests/framework/TempDir.h"
@@ -27,6 +27,7 @@
 #include "tools/devsim/SimHexLoader.h"
 
 using namespace device_pty;
+using offscreen_pty::WhenModal;
 
 namespace {
 
@@ -117,22 +118,10 @@ protected:
     }
     CString FlashDir() const { return app.GetProfileString("Settings", "InitFlashDir"); }
 
-    // Runs action on the modal window of type T once it is up.
-    template <typename T>
-    void WhenModal(std::function<void(T*)> action)
-    {
-        QTimer::singleShot(0, &context, [this, action] {
-            if (auto* window = dynamic_cast<T*>(QApplication::activeModalWidget())) {
-                action(window);
-                return;
-            }
-            WhenModal<T>(action);
-        });
-    }
     // The prompt as it opens, then path chosen (or Cancel for an empty one).
     void AnswerPrompt(const std::string& path)
     {
-        WhenModal<CQZFlashFileDlg>([this, path](CQZFlashFileDlg* dialog) {
+        WhenModal<CQZFlashFileDlg>(context, [this, path](CQZFlashFileDlg* dialog) {
             ++prompts;
             promptTitle = dialog->windowTitle().toStdString();
             promptFolders.push_back(dialog->directory().absolutePath().toStdString());
@@ -340,7 +329,7 @@ TEST_F(FirmwareLoadOnPty, UnknownClassEndsTheLoadBeforeThePrompt)
     int chooserShown = 0;
     for (bool boot : {false, true}) {
         SCOPED_TRACE(boot ? "boot code" : "firmware");
-        WhenModal<CChooseDeviceDlg>([&chooserShown](CChooseDeviceDlg* chooser) {
+        WhenModal<CChooseDeviceDlg>(context, [&chooserShown](CChooseDeviceDlg* chooser) {
             ++chooserShown;
             qobject_cast<QPushButton*>(chooser->GetDlgItem(IDCANCEL))->click();
         });

@@ -20,10 +20,12 @@
 #include "framework/qt/WinApp.h"
 #include "tests/devcomm/FirmwareImages.h"
 #include "tests/device/DeviceTestSeam.h"
+#include "tests/device/OffscreenPty.h"
 #include "tests/device/pty/DeviceOnPty.h"
 #include "tools/devsim/SimFirmware.h"
 
 using namespace device_pty;
+using offscreen_pty::WhenModal;
 using namespace std::chrono_literals;
 
 namespace {
@@ -75,23 +77,11 @@ protected:
         return path;
     }
 
-    // Runs action on the modal window of type T once it is up.
-    template <typename T>
-    void WhenModal(std::function<void(T*)> action)
-    {
-        QTimer::singleShot(0, &context, [this, action] {
-            if (auto* window = dynamic_cast<T*>(QApplication::activeModalWidget())) {
-                action(window);
-                return;
-            }
-            WhenModal<T>(action);
-        });
-    }
     // The prompt as it opens, then path chosen (Cancel for an empty one);
     // before the answer, prepare runs (it may take the file away).
     void AnswerPrompt(const std::string& path, std::function<void()> prepare = {})
     {
-        WhenModal<CQZFlashFileDlg>([this, path, prepare](CQZFlashFileDlg* dialog) {
+        WhenModal<CQZFlashFileDlg>(context, [this, path, prepare](CQZFlashFileDlg* dialog) {
             ++prompts;
             promptTitle = dialog->windowTitle().toStdString();
             promptFolder = dialog->directory().absolutePath().toStdString();
