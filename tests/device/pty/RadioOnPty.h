@@ -118,4 +118,51 @@ protected:
     Intercept intercept;
 };
 
+// A flash test of one cordless kind on an object of the kind's own class (the
+// test's member), flashed through CDevice as the firmware load calls it.
+class RadioFlashOnPty : public RadioOnPty {
+protected:
+    // The kind: the simulator's profile, the product the device object is
+    // known as, and the name of a firmware file for it.
+    struct Product {
+        const char* profile;
+        const char* baseNumber;
+        int revision;
+        const char* firmware;
+    };
+
+    RadioFlashOnPty(CDevice& flashedDevice, Product flashedProduct)
+        : radioDevice(flashedDevice), radioProduct(flashedProduct)
+    {}
+    void SetUp() override
+    {
+        RadioOnPty::SetUp();
+        radioDevice.m_nDeviceStatusCode = 0xCE01;
+        radioDevice.m_DeviceName.m_BaseNumber = radioProduct.baseNumber;
+        radioDevice.m_DeviceName.m_Revision = radioProduct.revision;
+    }
+    void TearDown() override
+    {
+        RadioOnPty::TearDown();
+        EXPECT_EQ(radioDevice.GetProcessReceivedDataLockSemaphore(), 0);
+    }
+    void Start(int silenceMs = 2000)
+    {
+        devsim::Profile profile = devsim::Profile::LoadNamed(radioProduct.profile);
+        profile.radio.silenceMs = silenceMs;
+        StartRadio(std::move(profile));
+        radioDevice.SetSerComm(&port);
+    }
+    // The product's firmware file, written anew.
+    std::string FirmwareFile() { return Firmware(radioProduct.firmware); }
+    BOOL Flash(const std::string& path, CString& message)
+    {
+        return radioDevice.FlashFirmwareFile(path.c_str(), message);
+    }
+    BOOL Flash(CString& message) { return Flash(FirmwareFile(), message); }
+
+    CDevice& radioDevice;
+    const Product radioProduct;
+};
+
 }  // namespace device_pty

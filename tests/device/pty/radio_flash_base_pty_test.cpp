@@ -9,34 +9,9 @@ using namespace device_pty;
 
 namespace {
 
-const std::string kFirmware = "35400022.hex";  // for base number 31205400
-
-class RadioBaseFlash : public RadioOnPty {
+class RadioBaseFlash : public RadioFlashOnPty {
 protected:
-    void SetUp() override
-    {
-        RadioOnPty::SetUp();
-        base.m_nDeviceStatusCode = 0xCE01;
-        base.m_DeviceName.m_BaseNumber = "31205400";
-        base.m_DeviceName.m_Revision = 21;
-    }
-    void TearDown() override
-    {
-        RadioOnPty::TearDown();
-        EXPECT_EQ(base.GetProcessReceivedDataLockSemaphore(), 0);
-    }
-    void Start(int silenceMs = 2000)
-    {
-        devsim::Profile profile = devsim::Profile::LoadNamed("cordless-base");
-        profile.radio.silenceMs = silenceMs;
-        StartRadio(std::move(profile));
-        base.SetSerComm(&port);
-    }
-    BOOL Flash(const std::string& path, CString& message)
-    {
-        CDevice& asDevice = base;  // as the firmware load calls it
-        return asDevice.FlashFirmwareFile(path.c_str(), message);
-    }
+    RadioBaseFlash() : RadioFlashOnPty(base, {"cordless-base", "31205400", 21, "35400022.hex"}) {}
 
     CRFBaseDevice base;
 };
@@ -46,7 +21,7 @@ protected:
 TEST_F(RadioBaseFlash, IdentityKeptAcrossTheLoad)
 {
     Start();
-    const std::string path = Firmware(kFirmware);
+    const std::string path = FirmwareFile();
     CString message;
     ASSERT_TRUE(Flash(path, message));
     EXPECT_EQ(message, CString(("Successfully flashed " + path).c_str()));
@@ -101,7 +76,7 @@ TEST_F(RadioBaseFlash, UnreadableIdentityTable)
          codeText},
     };
     Start();
-    const std::string path = Firmware(kFirmware);
+    const std::string path = FirmwareFile();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetIntercept(c.take);
@@ -141,7 +116,7 @@ TEST_F(RadioBaseFlash, PortThatCannotBeReopened)
         if (loader->InLoaderMode()) port.SetPortDevice(kPort, "/nonexistent/orv-radio-tty");
     });
     CString message;
-    EXPECT_FALSE(Flash(Firmware(kFirmware), message));
+    EXPECT_FALSE(Flash(message));
     EXPECT_EQ(message, CString("Unable to reopen com port for reconnect process"));
 }
 
@@ -152,7 +127,7 @@ TEST_F(RadioBaseFlash, BaseNotFoundAfterTheLoad)
     Start(120000);
     status.show();
     CString message;
-    EXPECT_FALSE(Flash(Firmware(kFirmware), message));
+    EXPECT_FALSE(Flash(message));
     EXPECT_EQ(message, CString("Unable to connect after flash completed. \n"
                                "Device may have incorrect base id or radio country code"));
     EXPECT_TRUE(loader->Completed());
@@ -191,7 +166,7 @@ TEST_P(RadioBaseWriteBack, FailsWithTheTextOfTheValue)
     Start();
     SetIntercept(c.take);
     CString message;
-    EXPECT_FALSE(Flash(Firmware(kFirmware), message));
+    EXPECT_FALSE(Flash(message));
     EXPECT_EQ(message, CString(c.text));
     EXPECT_TRUE(loader->Completed());
     EXPECT_EQ(radio->Value("BASEID"), c.baseId);

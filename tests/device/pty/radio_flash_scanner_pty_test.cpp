@@ -9,34 +9,9 @@ using namespace device_pty;
 
 namespace {
 
-const std::string kFirmware = "35390015.hex";  // for base number 31205390
-
-class RadioScannerFlash : public RadioOnPty {
+class RadioScannerFlash : public RadioFlashOnPty {
 protected:
-    void SetUp() override
-    {
-        RadioOnPty::SetUp();
-        scanner.m_nDeviceStatusCode = 0xCE01;
-        scanner.m_DeviceName.m_BaseNumber = "31205390";
-        scanner.m_DeviceName.m_Revision = 14;
-    }
-    void TearDown() override
-    {
-        RadioOnPty::TearDown();
-        EXPECT_EQ(scanner.GetProcessReceivedDataLockSemaphore(), 0);
-    }
-    void Start(int silenceMs = 2000)
-    {
-        devsim::Profile profile = devsim::Profile::LoadNamed("cordless-scanner");
-        profile.radio.silenceMs = silenceMs;
-        StartRadio(std::move(profile));
-        scanner.SetSerComm(&port);
-    }
-    BOOL Flash(CString& message)
-    {
-        CDevice& asDevice = scanner;
-        return asDevice.FlashFirmwareFile(Firmware(kFirmware).c_str(), message);
-    }
+    RadioScannerFlash() : RadioFlashOnPty(scanner, {"cordless-scanner", "31205390", 14, "35390015.hex"}) {}
     // Every box so far asked for the trigger.
     size_t TriggerRequests()
     {
@@ -176,7 +151,7 @@ TEST_F(RadioScannerFlash, AHangUpDuringTheRecordsReportsTheLoadsFailure)
     EXPECT_FALSE(Flash(message));
     SetMessagePump({});
     ASSERT_TRUE(hungUp);
-    EXPECT_EQ(message, CString(("Failed to flash " + Firmware(kFirmware) +
+    EXPECT_EQ(message, CString(("Failed to flash " + FirmwareFile() +
                                 " into device\r\n"
                                 "Error communicating with device")
                                    .c_str()));
