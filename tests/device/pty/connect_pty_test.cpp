@@ -13,16 +13,24 @@
 using namespace device_pty;
 
 namespace {
-class ConnectOnPty : public DeviceOnPty {};
+class ConnectOnPty : public DeviceOnPty {
+protected:
+    // The search from maxRate down for a device that answers, each status
+    // answer waited for as long as a loaded machine needs; its result.
+    int SearchFrom(int maxRate, CString& settings, QWidget* progress)
+    {
+        port.SetRateLimits(-1, maxRate);
+        device.m_nStatusReplyWaitMs = kAnswerWaitMs;
+        return DeviceConnect(device, &settings, &status, progress);
+    }
+};
 }  // namespace
 
 TEST_F(ConnectOnPty, SevenBitEvenParityDeviceIsFoundAtNoParityAndIdentified)
 {
     Simulate(devsim::Profile::LoadNamed("framed-9600-e7"));
-    port.SetRateLimits(-1, 38400);
-    device.m_nStatusReplyWaitMs = kAnswerWaitMs;
     CString settings;
-    EXPECT_EQ(DeviceConnect(device, &settings, &status, &bar), 2);
+    EXPECT_EQ(SearchFrom(38400, settings, &bar), 2);
     EXPECT_EQ(settings, CString("COM3:9600,E,7,1"));
     EXPECT_EQ(Settings(), CString("COM3:9600,E,7,1"));
     EXPECT_EQ(port.GetParity(), 'E');
@@ -49,8 +57,6 @@ TEST_F(ConnectOnPty, EightBitOddParityDeviceIsFoundOnlyAtSpaceParityFromTheMaxim
 {
     // x = 0xEE has even parity, so the O,8 device's status byte errs at space parity.
     Simulate(ProfileText("38400,O,8,1", "EEEF", "31205380-004"));
-    port.SetRateLimits(-1, 115200);
-    device.m_nStatusReplyWaitMs = kAnswerWaitMs;
     // A command started from the pump while the search runs is refused and
     // changes nothing.
     int nestedConnect = -1;
@@ -62,7 +68,7 @@ TEST_F(ConnectOnPty, EightBitOddParityDeviceIsFoundOnlyAtSpaceParityFromTheMaxim
     });
 
     CString settings;
-    EXPECT_EQ(DeviceConnect(device, &settings, &status, &bar), 2);
+    EXPECT_EQ(SearchFrom(115200, settings, &bar), 2);
     EXPECT_EQ(settings, CString("COM3:38400,O,8,1"));
     EXPECT_EQ(port.GetParity(), 'O');
     EXPECT_EQ(port.GetDataBits(), 8);
@@ -243,11 +249,9 @@ TEST_F(ConnectOnPty, AMarkParityDeviceThatNeverAnswersAtNoParityIsTakenAtMarkPar
     devsim::SimulatorOptions options;
     options.uartWaitsForIdle = true;
     Simulate(devsim::Profile::Parse(ProfileText("9600,M,8,1", "CE01", "31205370-012"), "test profile"), {}, options);
-    port.SetRateLimits(-1, 9600);
-    device.m_nStatusReplyWaitMs = kAnswerWaitMs;
     device.m_nStatusRecheckWaitMs = kAnswerWaitMs;
     CString settings;
-    EXPECT_EQ(DeviceConnect(device, &settings, &status, &bar), 2);
+    EXPECT_EQ(SearchFrom(9600, settings, &bar), 2);
     EXPECT_EQ(settings, CString("COM3:9600,M,8,1"));
     EXPECT_EQ(port.GetParity(), 'M');
     std::vector<std::string> expected = Checking({9600});
@@ -262,10 +266,8 @@ TEST_F(ConnectOnPty, ADeviceThatUsesCtsFoundAtNoParityHasItMarked)
 {
     // The radio base's row asks for CTS.
     Simulate(ProfileText("9600,N,8,1", "CE01", "31205400-002"));
-    port.SetRateLimits(-1, 9600);
-    device.m_nStatusReplyWaitMs = kAnswerWaitMs;
     CString settings;
-    EXPECT_EQ(DeviceConnect(device, &settings, &status, nullptr), 2);
+    EXPECT_EQ(SearchFrom(9600, settings, nullptr), 2);
     EXPECT_EQ(settings, CString("COM3:9600,N,8,1 CTS"));
     EXPECT_EQ(status.texts.back(), "Connected at COM3:9600,N,8,1 CTS");
     EXPECT_EQ(device.m_bUsesCts, 1);

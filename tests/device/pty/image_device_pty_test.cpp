@@ -57,6 +57,24 @@ Bytes GraySamples(const CDib& dib, CRect region, int step)
     return out;
 }
 
+Bytes Pattern(int width, int height, bool binary)
+{
+    Bytes out;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            out.push_back(binary ? uint8_t(((x / 3 + y) % 4 == 0) || (y > height / 2 && x > 300))
+                                 : uint8_t(x * 3 + y * 17 + (x % 7 == 0 ? 90 : 0)));
+    return out;
+}
+
+Bytes BlockBytes(HGLOBAL block, size_t n)
+{
+    const auto* data = static_cast<const uint8_t*>(GlobalLock(block));
+    Bytes out(data, data + n);
+    GlobalUnlock(block);
+    return out;
+}
+
 class ImageDeviceOnPty : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { offscreen_pty::StartApplication(); }
@@ -93,6 +111,17 @@ protected:
         EXPECT_EQ(port.Read(header, 36, 3000), 36u);
         EXPECT_EQ(std::string(header, 4), "]!!)");
         return device.ReceiveImage(header + 8, mode, width, height, TRUE);
+    }
+    // The port serves the next picture whole, whatever the receives before it met.
+    void ExpectTheNextPictureWhole()
+    {
+        const Bytes bits = Pattern(400, 30, true);
+        SimImageReceive::Push(*sim, 0, 400, 30, bits);
+        int w = 0, h = 0;
+        HGLOBAL block = Receive(0, &w, &h);
+        ASSERT_NE(block, nullptr);
+        EXPECT_EQ(BlockBytes(block, bits.size()), bits);
+        GlobalFree(block);
     }
 
     MessageBoxRecorder boxes;
@@ -193,24 +222,6 @@ TEST_F(ImageDeviceOnPty, NothingIsSentForABadRegionOrARefusedCommand)
     EXPECT_TRUE(receiver->Images().empty());
 }
 
-Bytes Pattern(int width, int height, bool binary)
-{
-    Bytes out;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            out.push_back(binary ? uint8_t(((x / 3 + y) % 4 == 0) || (y > height / 2 && x > 300))
-                                 : uint8_t(x * 3 + y * 17 + (x % 7 == 0 ? 90 : 0)));
-    return out;
-}
-
-Bytes BlockBytes(HGLOBAL block, size_t n)
-{
-    const auto* data = static_cast<const uint8_t*>(GlobalLock(block));
-    Bytes out(data, data + n);
-    GlobalUnlock(block);
-    return out;
-}
-
 // Modes 0 and 1 give one byte per pixel; mode 8 the code bytes, which the
 // program's own TDX decoder turns into the pixels the simulator coded.
 TEST_F(ImageDeviceOnPty, RawReceivesInEachMode)
@@ -264,12 +275,7 @@ TEST_F(ImageDeviceOnPty, StopsWhenTheDeviceStops)
         SimImageReceive::Push(*sim, 0, 400, 30, bits, sent);
         EXPECT_EQ(Receive(0, &w, &h), nullptr) << sent;
     }
-    // The port serves the next picture whole.
-    SimImageReceive::Push(*sim, 0, 400, 30, bits);
-    block = Receive(0, &w, &h);
-    ASSERT_NE(block, nullptr);
-    EXPECT_EQ(BlockBytes(block, bits.size()), bits);
-    GlobalFree(block);
+    ExpectTheNextPictureWhole();
 }
 
 // Run bytes of one pixel each, every 40 ms, count of them: the 400 of a 40 x 10
@@ -331,12 +337,7 @@ TEST_F(ImageDeviceOnPty, ATrickleEndsAtTheDeadlineOrAtEsc)
     g_bEscapeAbort = 0;
     while (port.Read(rest, sizeof rest, 150) > 0) {
     }
-    const Bytes bits = Pattern(400, 30, true);
-    SimImageReceive::Push(*sim, 0, 400, 30, bits);
-    HGLOBAL block = Receive(0, &w, &h);
-    ASSERT_NE(block, nullptr);
-    EXPECT_EQ(BlockBytes(block, bits.size()), bits);
-    GlobalFree(block);
+    ExpectTheNextPictureWhole();
 }
 
 // A device that hangs up in the middle of a picture ends the receive at once,
@@ -362,12 +363,7 @@ TEST_F(ImageDeviceOnPty, AHangUpEndsTheReceiveAtOnce)
     }
     sim->Replug();
     ASSERT_TRUE(port.OnPortArrival(sim->HostPath().c_str()));
-    const Bytes bits = Pattern(400, 30, true);
-    SimImageReceive::Push(*sim, 0, 400, 30, bits);
-    HGLOBAL block = Receive(0, &w, &h);
-    ASSERT_NE(block, nullptr);
-    EXPECT_EQ(BlockBytes(block, bits.size()), bits);
-    GlobalFree(block);
+    ExpectTheNextPictureWhole();
 }
 
 TEST_F(ImageDeviceOnPty, SizesOutsideTheRangeReceiveNothing)
