@@ -686,6 +686,12 @@ BOOL CSerComm::OnDevNodesChanged()
 
 // Monitor --------------------------------------------------------------------------
 
+namespace {
+std::atomic<unsigned long> g_missedAcknowledgements{0};
+}  // namespace
+
+unsigned long CSerComm::MissedAcknowledgements() { return g_missedAcknowledgements.load(); }
+
 void CSerComm::RequestMonitor()
 {
     uint64_t seq;
@@ -695,9 +701,10 @@ void CSerComm::RequestMonitor()
     }
     sercomm_os::SignalWake(m_monitor.wake);
     std::unique_lock lock(m_monitor.ackMutex);
-    // The outcome is not looked at: after 5 s the caller goes on regardless.
-    m_monitor.ackChanged.wait_for(lock, std::chrono::milliseconds(kAcknowledgeMs),
-                                  [&] { return m_monitor.acknowledged >= seq; });
+    // After 5 s the caller goes on regardless; the miss is only counted.
+    if (!m_monitor.ackChanged.wait_for(lock, std::chrono::milliseconds(kAcknowledgeMs),
+                                       [&] { return m_monitor.acknowledged >= seq; }))
+        ++g_missedAcknowledgements;
 }
 
 void CSerComm::Acknowledge(MonitorBlock* block)

@@ -139,6 +139,9 @@ public:
 
     // Monitor control; each waits up to 5 s for the monitor to take note.
     void StartNotification(QObject* window);
+    // The waits of monitor control in this process that ran out their 5 s, so
+    // that a test can hold that none did.
+    static unsigned long MissedAcknowledgements();
     void PauseMonitor();
     void ResumeMonitor();
     BOOL IsMonitorPaused() const { return m_monitor.paused.load(); }

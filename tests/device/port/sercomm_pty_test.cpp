@@ -288,9 +288,10 @@ TEST_F(SerCommOnPty, DestroyedWhileTheMonitorWaitsOnThePort)
     ASSERT_EQ(port->Open(Settings(path, "9600,N,8,1")), 0);
     port->StartNotification(&window);
     std::this_thread::sleep_for(50ms);  // armed and waiting in poll
-    auto start = std::chrono::steady_clock::now();
+    const unsigned long missed = CSerComm::MissedAcknowledgements();
     port.reset();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 4000ms);  // well inside the 5 s acknowledgement bound
+    // The monitor took note of every request on the way out: none waited out its 5 s bound.
+    EXPECT_EQ(CSerComm::MissedAcknowledgements(), missed);
     // A post after destruction would reach the window with a dangling pointer; none comes.
     sim->SendScan("late");
     EXPECT_EQ(window.Pump(200ms), 0);
