@@ -8,6 +8,7 @@
 
 #include "devcomm/DeviceCommandHandler.h"
 #include "device/object/Device.h"
+#include "device/port/SerComm.h"
 #include "framework/ScopedValue.h"
 #include "services/MessagePump.h"
 #include "services/OperationWindows.h"
@@ -64,6 +65,13 @@ void KeepUnrecognisedInputCount(CDevice& current, CDevice& product)
         current.GetCommandHandler()->AddUnrecognisedInput(product.GetCommandHandler()->UnrecognisedInput());
 }
 
+// Input that arrived while the application's object was busy was announced
+// and left unread; the monitor announces it again, once, to whoever reads now.
+void AnnounceWaitingInput(CSerComm* port)
+{
+    if (port && port->IsOpen() && !port->IsMonitorPaused()) port->ResumeMonitor();
+}
+
 }  // namespace
 
 BOOL CDevice::LoadFirmware(CString& message)
@@ -87,6 +95,7 @@ BOOL CDevice::LoadFirmware(CString& message, int compressionMethod, bool* reconn
         const ScopedValue<BOOL> busy(m_bBusy, TRUE);
         loaded = product->SelectAndFlashFirmware(message, compressionMethod, reconnect, waitForStorage, toFlash);
     }
+    AnnounceWaitingInput(m_pSerComm);
     KeepUnrecognisedInputCount(*this, *product);
     return loaded;
 }
@@ -106,6 +115,7 @@ BOOL CDevice::LoadBootCode(CString& message, int compressionMethod, bool waitFor
         const ScopedValue<BOOL> busy(m_bBusy, TRUE);
         loaded = product->SelectAndFlashBootCode(message, compressionMethod, waitForCompletion);
     }
+    AnnounceWaitingInput(m_pSerComm);
     KeepUnrecognisedInputCount(*this, *product);
     return loaded;
 }

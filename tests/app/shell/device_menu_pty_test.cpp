@@ -551,6 +551,31 @@ TEST_F(DeviceMenuOnPty, ScansDuringALoadAndItsReconnectionAreReadOrTheirLossIsSh
     App().m_serComm.StartNotification(nullptr);
 }
 
+// A scan that arrives while a boot-code load asks for its warnings is left for
+// after the load; refused at the first warning, the load ends and the scan
+// window reads that scan, and every one after it.
+TEST_F(DeviceMenuOnPty, ScansDuringABootCodeWarningReachTheScanWindowOnceItIsRefused)
+{
+    Start("matrix-115200");
+    Connect();
+    ASSERT_NE(App().OpenScanDataWindow(), nullptr);
+    App().m_serComm.StartNotification(m_frame.get());
+    const MessageBoxHandler previousBoxes = SetMessageBoxHandler([this](const MessageBoxCall&) {
+        m_sim->SendScan("SCAN-warning");
+        // Long enough for the port to announce it while the load is under way.
+        PumpUntil([] { return false; }, 300);
+        return IDCANCEL;
+    });
+    EXPECT_TRUE(m_frame->SendCommand(ID_DOWNLOAD_BOOT_CODE));
+    SetMessageBoxHandler(previousBoxes);
+    EXPECT_TRUE(PumpUntil([&] { return Occurrences(ScanWindowText(App()), "SCAN-warning[ CR][ LF]") == 1; }))
+        << ScanWindowText(App());
+    m_sim->SendScan("SCAN-later");
+    EXPECT_TRUE(PumpUntil([&] { return Occurrences(ScanWindowText(App()), "SCAN-later[ CR][ LF]") == 1; }))
+        << ScanWindowText(App());
+    App().m_serComm.StartNotification(nullptr);
+}
+
 // The load's step progress window opens over the middle of the main window,
 // not in the screen's corner (it has no owner of its own), and is gone before
 // the program reports the outcome, a refused image as much as a stored one.
