@@ -151,6 +151,11 @@ printf '[Settings]\nCom%%20Port=1\nCom1Device=%s\nSkipAutoDetect=0\n' "$work/sca
 
 export XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/share XDG_RUNTIME_DIR=$work/runtime QT_QPA_PLATFORM=offscreen
 mkdir -m 700 -p "$XDG_RUNTIME_DIR"
+# The link's lock is named for the link, "scanner", in every run of this test:
+# a run beside another (a second suite) would find that one's live lock in
+# /run/lock and be refused the port. Its locks go to a folder of its own.
+export ORV_LOCK_FOLDER=$work/locks
+mkdir -p "$ORV_LOCK_FOLDER"
 "$prefix/bin/orv32" >"$work/orv32.log" 2>&1 &
 program=$!
 # After a connection the program switches the device's menu beep back on.
