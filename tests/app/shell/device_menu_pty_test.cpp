@@ -520,7 +520,13 @@ TEST_F(DeviceMenuOnPty, ScansDuringALoadAndItsReconnectionAreReadOrTheirLossIsSh
                 for (int i = 0; i < c.scans; ++i)
                     m_sim->SendScan("SCAN-" + scan(i));
             });
-        const MessageBoxHandler previousBoxes = SetMessageBoxHandler([](const MessageBoxCall&) { return IDOK; });
+        // Scans streaming from the start may bury a reply the load needs, and
+        // then it fails: without a reconnection its loss is said alone.
+        bool stored = false;
+        const MessageBoxHandler previousBoxes = SetMessageBoxHandler([&](const MessageBoxCall& call) {
+            stored = stored || call.text.Find("Successfully flashed ") == 0;
+            return IDOK;
+        });
         EXPECT_TRUE(m_frame->SendCommand(ID_LOAD_FIRMWARE_ROM));
         SetMessageBoxHandler(previousBoxes);
         if (sender.joinable()) sender.join();
@@ -543,9 +549,13 @@ TEST_F(DeviceMenuOnPty, ScansDuringALoadAndItsReconnectionAreReadOrTheirLossIsSh
         if (c.scans == 0) {
             EXPECT_EQ(status, connected);
         } else if (whole() < c.scans) {
-            EXPECT_EQ(status, c.reconnect ? connected + CMainFrame::kLoadScanDataLost
-                                          : std::string(CMainFrame::kLoadScanDataLostAlone))
+            EXPECT_EQ(status, c.reconnect && stored ? connected + CMainFrame::kLoadScanDataLost
+                                                    : std::string(CMainFrame::kLoadScanDataLostAlone))
                 << whole() << " of " << c.scans << " scans reached the scan window";
+        }
+        // The success box comes only with a reconnection.
+        if (c.reconnect && !c.fromTheStart) {
+            EXPECT_TRUE(stored);
         }
     }
     App().m_serComm.StartNotification(nullptr);
