@@ -122,7 +122,7 @@ void CMainFrame::ReconnectAfterLoad(const CString& deviceLine, unsigned long lon
         // An open throws away what has arrived: only a load that left the port
         // elsewhere (a loader's fast link) has it opened again.
         if (!port.GetSettings(now) || now != deviceLine)
-            port.Open(deviceLine, TRUE, app->m_pDevice->m_bUsesCts != 0, FALSE, FALSE);
+            port.Open(deviceLine, TRUE, app->m_pDevice->UsesCts(), FALSE, FALSE);
         if (port.GetSettings(now) && now == deviceLine) {
             app->ParseInputUntilQuiet(kAfterLoadQuietMs);
             g_bEscapeAbort = 0;

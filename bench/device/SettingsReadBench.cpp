@@ -105,9 +105,9 @@ private:
 // simulator's value, range and default.
 std::string ModelFault(CDevice& device, int count)
 {
-    if (device.m_Settings.size() != size_t(count))
-        return std::to_string(device.m_Settings.size()) + " settings read of " + std::to_string(count);
-    for (size_t i = 0; i < device.m_Settings.size(); ++i) {
+    if (device.Settings().size() != size_t(count))
+        return std::to_string(device.Settings().size()) + " settings read of " + std::to_string(count);
+    for (size_t i = 0; i < device.Settings().size(); ++i) {
         const CDeviceSetting& s = *device.Setting(i);
         if (s.m_Tag[0] != 'X' || !std::isdigit(static_cast<unsigned char>(s.m_Tag[1]))) continue;
         const int n = std::stoi(static_cast<const char*>(s.m_Tag) + 1);

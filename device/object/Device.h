@@ -320,38 +320,18 @@ public:
     void SetSerComm(CSerComm* port) { m_pSerComm = port; }
     HDEVICE_COMMAND_HANDLER* GetCommandHandler() const { return m_pCommandHandler.get(); }
 
-    // --- The device's state ---
-    // The identity, the settings model and its lists, as the operations leave
-    // them; the menus read them and the archive stores them.
-    //
+    // --- The device's state, as the operations leave it ---
     // Owned entries of the settings model: CDeviceSetting, CPreSufEntry and
     // CFormatKeyEntry objects.
     using EntryList = std::vector<std::unique_ptr<CObject>>;
-
-    BYTE m_bCIDNEW = 0;
-    EntryList m_Settings;
-    EntryList m_PreSufLists[kSettingsTables];
-    EntryList m_PreSufAux;
-    EntryList m_DataFormatLists[kSettingsTables];
-    EntryList m_DataFormatAux;
-    CDeviceName m_DeviceName;
-    CString m_WakeupByteText = "0D";
-    CStringArray m_SymbologyNames;
-    CStringArray m_SymbologyCodes;
-    CStringArray m_TerminalNames;
-    CStringArray m_TerminalNumbers;
-    int m_nDeviceStatusCode = 0;
-    int m_bUsesCts = 0;
-    int m_nCurrentTable = 0;
-    int m_nTableCount = 1;
-    int m_bPreSufBlocks = 0;
-    // How long the status reply may take above 600 baud (slower rates get
-    // 900 - rate ms), and the loader's answer to a rate query.
-    DWORD m_nStatusReplyWaitMs = 100;
-    DWORD m_nLoaderAnswerWaitMs = 100;
-    // The wait when a device told apart at space parity is asked once more at no
-    // parity: longer, for a device whose first answer there came too late.
-    DWORD m_nStatusRecheckWaitMs = 1000;
+    const EntryList& Settings() const { return m_Settings; }
+    // Whether the device found uses CTS, so the port opens with it.
+    bool UsesCts() const { return m_bUsesCts != 0; }
+    // The device as an object of the class its product's row names, holding
+    // this one's identity, status code, port and link waits (the handler's
+    // wake-up choice among them); null when that class is unknown, cannot be
+    // made, or is no device class. The firmware and boot-code loads use it.
+    std::unique_ptr<CDevice> CreateProductDevice();
 
 protected:
     // The body of WriteSettings; holdLock false lets the serial monitor run
@@ -367,8 +347,16 @@ protected:
     unsigned m_nProgressPosition = 0;
     unsigned m_nProgressTotal = 0;
 
+    // The identity, the settings model and the table the kinds work on; the
+    // menus read them through the operations and the archive stores them.
+    EntryList m_Settings;
+    CDeviceName m_DeviceName;
+    int m_nDeviceStatusCode = 0;
+    int m_nCurrentTable = 0;
+    int m_nTableCount = 1;
+
 private:
-    // The transfer-status tests look at the step window and the progress counts.
+    // The tests look at the step window, the progress counts and the state.
     friend struct DeviceTestSeam;
 
     // The tables whose block values are read: the table count within 0 .. 9.
@@ -406,4 +394,26 @@ private:
     BOOL m_bBusy = FALSE;
     // The last probe found the device but could not read its capabilities.
     bool m_bCapabilitiesUnread = false;
+
+    // The rest of the settings model: its blocks and lists, which only the
+    // object's own reading, writing and archive touch.
+    BYTE m_bCIDNEW = 0;
+    EntryList m_PreSufLists[kSettingsTables];
+    EntryList m_PreSufAux;
+    EntryList m_DataFormatLists[kSettingsTables];
+    EntryList m_DataFormatAux;
+    CString m_WakeupByteText = "0D";
+    CStringArray m_SymbologyNames;
+    CStringArray m_SymbologyCodes;
+    CStringArray m_TerminalNames;
+    CStringArray m_TerminalNumbers;
+    int m_bUsesCts = 0;
+    int m_bPreSufBlocks = 0;
+    // How long the status reply may take above 600 baud (slower rates get
+    // 900 - rate ms), and the loader's answer to a rate query.
+    DWORD m_nStatusReplyWaitMs = 100;
+    DWORD m_nLoaderAnswerWaitMs = 100;
+    // The wait when a device told apart at space parity is asked once more at no
+    // parity: longer, for a device whose first answer there came too late.
+    DWORD m_nStatusRecheckWaitMs = 1000;
 };

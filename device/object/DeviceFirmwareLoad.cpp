@@ -36,23 +36,11 @@ std::unique_ptr<CDevice> ProductDevice(CDevice& current, CStatusBoxDlg& status, 
     }
     if (g_bEscapeAbort && escapeEnds) return nullptr;
 
-    // A class the row names that cannot be made, or that is no device class, is
-    // as unknown as none.
-    const CRuntimeClass* productClass = current.m_DeviceName.GetDeviceClass();
-    std::unique_ptr<CObject> made(productClass ? productClass->CreateObject() : nullptr);
-    if (!made || !made->IsKindOf(ORV_RUNTIME_CLASS(CDevice))) {
+    std::unique_ptr<CDevice> product = current.CreateProductDevice();
+    if (!product) {
         message = kUnknownDevice;
         return nullptr;
     }
-    std::unique_ptr<CDevice> product(static_cast<CDevice*>(made.release()));
-    product->m_DeviceName = current.m_DeviceName;
-    product->m_nDeviceStatusCode = current.m_nDeviceStatusCode;
-    product->SetSerComm(current.GetSerComm());
-    // The link's own waits, so the new object talks to the port as this one does.
-    product->m_nStatusReplyWaitMs = current.m_nStatusReplyWaitMs;
-    product->m_nLoaderAnswerWaitMs = current.m_nLoaderAnswerWaitMs;
-    if (product->GetCommandHandler() && current.GetCommandHandler())
-        product->GetCommandHandler()->WakeupOnEveryCommand = current.GetCommandHandler()->WakeupOnEveryCommand;
     status.ShowWindow(FALSE);
     return product;
 }
@@ -73,6 +61,25 @@ void AnnounceWaitingInput(CSerComm* port)
 }
 
 }  // namespace
+
+std::unique_ptr<CDevice> CDevice::CreateProductDevice()
+{
+    // A class the row names that cannot be made, or that is no device class, is
+    // as unknown as none.
+    const CRuntimeClass* productClass = m_DeviceName.GetDeviceClass();
+    std::unique_ptr<CObject> made(productClass ? productClass->CreateObject() : nullptr);
+    if (!made || !made->IsKindOf(ORV_RUNTIME_CLASS(CDevice))) return nullptr;
+    std::unique_ptr<CDevice> product(static_cast<CDevice*>(made.release()));
+    product->m_DeviceName = m_DeviceName;
+    product->m_nDeviceStatusCode = m_nDeviceStatusCode;
+    product->m_pSerComm = m_pSerComm;
+    // The link's own waits, so the new object talks to the port as this one does.
+    product->m_nStatusReplyWaitMs = m_nStatusReplyWaitMs;
+    product->m_nLoaderAnswerWaitMs = m_nLoaderAnswerWaitMs;
+    if (product->m_pCommandHandler && m_pCommandHandler)
+        product->m_pCommandHandler->WakeupOnEveryCommand = m_pCommandHandler->WakeupOnEveryCommand;
+    return product;
+}
 
 BOOL CDevice::LoadFirmware(CString& message)
 {

@@ -36,7 +36,7 @@ BOOL ParseBlockSettings(const CDevice& device, int tables, std::initializer_list
         return false;
     };
     BOOL ok = TRUE;
-    for (size_t i = 0; i < device.m_Settings.size(); ++i) {
+    for (size_t i = 0; i < device.Settings().size(); ++i) {
         const CDeviceSetting* setting = device.Setting(i);
         if (!setting) continue;
         CString tag = setting->m_Tag;
@@ -141,7 +141,7 @@ namespace {
 // value of the table, ".".
 void AppendEnableSettings(CDevice& device, std::initializer_list<const char*> tags, CStringArray& built)
 {
-    for (size_t i = 0; i < device.m_Settings.size(); ++i) {
+    for (size_t i = 0; i < device.Settings().size(); ++i) {
         const CDeviceSetting* setting = device.Setting(i);
         if (!setting) continue;
         for (const char* tag : tags)

@@ -12,6 +12,7 @@
 #include "device/kinds/MatrixDevice.h"
 #include "device/kinds/MatrixRFBaseDevice.h"
 #include "device/object/Device.h"
+#include "tests/device/DeviceTestSeam.h"
 #include "tests/framework/TempDir.h"
 #include "tests/services/qt/ShellTestMain.h"
 
@@ -120,8 +121,8 @@ TEST(DeviceKinds, MatrixDefaultsTextOfALinearRow)
         CMatrixDevice matrix;
         CMatrixRFBaseDevice base;
         for (CDevice* device : {static_cast<CDevice*>(&matrix), static_cast<CDevice*>(&base)}) {
-            device->m_DeviceName.m_BaseNumber = c.base;
-            device->m_DeviceName.FindRow();
+            DeviceTestSeam::DeviceName(*device).m_BaseNumber = c.base;
+            DeviceTestSeam::DeviceName(*device).FindRow();
             CString text;
             device->GetDefaultsText(&text);
             EXPECT_EQ(text, c.text) << c.base << " " << device->GetRuntimeClass()->m_lpszClassName;
@@ -132,13 +133,13 @@ TEST(DeviceKinds, MatrixDefaultsTextOfALinearRow)
 
 TEST(DeviceKinds, TableCountsWithoutADevice)
 {
-    CDevice device;
+    Exposed<CDevice> device;
     device.m_nTableCount = 5;
     EXPECT_EQ(device.ReadTableCount(FALSE), 1);
     EXPECT_EQ(device.GetTableCount(), 1);
     EXPECT_FALSE(device.HasSeveralTables());
 
-    CMatrixRFBaseDevice base;
+    Exposed<CMatrixRFBaseDevice> base;
     EXPECT_TRUE(base.HasSeveralTables());
     EXPECT_EQ(base.ReadTableCount(TRUE), 7);
     base.m_nTableCount = 1;

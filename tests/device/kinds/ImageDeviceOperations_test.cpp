@@ -12,6 +12,7 @@
 #include "device/port/SerComm.h"
 #include "device/settings/DeviceSetting.h"
 #include "framework/qt/MainWindow.h"
+#include "tests/device/DeviceTestSeam.h"
 #include "tests/services/qt/ShellTestMain.h"
 
 namespace {
@@ -54,7 +55,7 @@ TEST(ImageKinds, LinePriorityListedBeforeRevision16)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "revision " << c.revision << " range " << c.minimum << "-" << c.maximum);
-        CMatrixDevice device;  // the image kinds share the reading
+        Exposed<CMatrixDevice> device;  // the image kinds share the reading
         device.m_DeviceName.m_Revision = c.revision;
         device.m_Settings.push_back(Setting("linpri", c.minimum, c.maximum));
         device.m_Settings.push_back(Setting("LINPRX", 1, 4));
@@ -119,8 +120,8 @@ TEST(ImageKinds, ImageFamilyCompatibility)
         CImageDevice imager;
         CMatrixDevice matrix;
         for (CDevice* device : {static_cast<CDevice*>(&imager), static_cast<CDevice*>(&matrix)}) {
-            device->m_DeviceName.m_BaseNumber = c.own;
-            device->m_DeviceName.m_Revision = c.ownRevision;
+            DeviceTestSeam::DeviceName(*device).m_BaseNumber = c.own;
+            DeviceTestSeam::DeviceName(*device).m_Revision = c.ownRevision;
             CDeviceName other = Name(c.other, c.otherRevision);
             EXPECT_EQ(bool(device->IsCompatible(&other)), c.accepted) << device->GetRuntimeClass()->m_lpszClassName;
         }
@@ -150,7 +151,7 @@ TEST(ImageKinds, MaskLoaderCompatibility)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "revision " << c.loaderRevision << " takes " << c.other);
-        CKestrelMaskDevice loader;
+        Exposed<CKestrelMaskDevice> loader;
         loader.m_DeviceName.m_BaseNumber = "40101177";
         loader.m_DeviceName.m_Revision = c.loaderRevision;
         CDeviceName other = Name(c.other, 1);
@@ -188,14 +189,14 @@ TEST(ImageKinds, FixedLoaderLinkForStatusFEFF)
         CDevice plain;
         CDevice& device = c.imager ? static_cast<CDevice&>(imager) : plain;
         device.SetSerComm(&port);
-        device.m_nDeviceStatusCode = c.status;
+        DeviceTestSeam::DeviceStatusCode(device) = c.status;
         CString switchCommand, portSettings, endCommand = "left over";
         ASSERT_TRUE(device.GetFlashLinkSettings(switchCommand, portSettings, endCommand));
         EXPECT_EQ(switchCommand, c.switchCommand);
         EXPECT_EQ(portSettings, c.portSettings);
         EXPECT_EQ(endCommand, CString());
     }
-    CImageDevice unattached;
+    Exposed<CImageDevice> unattached;
     unattached.m_nDeviceStatusCode = 0xFEFF;
     CString a, b, c;
     EXPECT_FALSE(unattached.GetFlashLinkSettings(a, b, c));

@@ -9,6 +9,7 @@
 #include "device/kinds/RFBaseDevice.h"
 #include "device/kinds/RFScannerDevice.h"
 #include "device/settings/DeviceSetting.h"
+#include "tests/device/DeviceTestSeam.h"
 #include "tests/device/SplitCase.h"
 
 namespace {
@@ -59,7 +60,7 @@ const SplitCase kSplitCases[] = {
 
 TEST(RadioKinds, AuxiliarySplitTable)
 {
-    CRFBaseDevice device;
+    Exposed<CRFBaseDevice> device;
     // Through the table of virtual operations, as the configuration writer calls it.
     for (const auto& c : kSplitCases)
         ExpectSplit(device, c);
@@ -78,11 +79,11 @@ std::unique_ptr<CObject> BaseIdSetting(std::initializer_list<const char*> values
 TEST(RadioKinds, DefaultsAndUnlinkTexts)
 {
     const std::string end(1, '\x82');
-    CRFScannerDevice scanner;
+    Exposed<CRFScannerDevice> scanner;
     CDevice& device = scanner;  // through the table of virtual operations
     CString text;
 
-    device.m_nCurrentTable = 3;
+    scanner.m_nCurrentTable = 3;
     device.GetDefaultsText(&text);
     EXPECT_EQ(std::string(text), "~DEFALT." + end + "~GRPSEL3." + end);
 
@@ -90,13 +91,13 @@ TEST(RadioKinds, DefaultsAndUnlinkTexts)
     EXPECT_EQ(std::string(text), "~BASEID." + end + "~REMOVE." + end);
 
     // The first setting of that tag, whatever its case, in the current table.
-    device.m_Settings.push_back(BaseIdSetting({"11", "22", "33", "44"}, "BEPLVL"));
-    device.m_Settings.push_back(BaseIdSetting({"A0", "A1", "A2", "A3"}));
-    device.m_Settings.push_back(BaseIdSetting({"B0", "B1", "B2", "B3"}, "BASEID"));
+    scanner.m_Settings.push_back(BaseIdSetting({"11", "22", "33", "44"}, "BEPLVL"));
+    scanner.m_Settings.push_back(BaseIdSetting({"A0", "A1", "A2", "A3"}));
+    scanner.m_Settings.push_back(BaseIdSetting({"B0", "B1", "B2", "B3"}, "BASEID"));
     device.GetUnlinkText(&text);
     EXPECT_EQ(std::string(text), "~BASEIDA3." + end + "~REMOVE." + end);
     // A table the setting has no value for gives no value.
-    device.m_nCurrentTable = 7;
+    scanner.m_nCurrentTable = 7;
     device.GetUnlinkText(&text);
     EXPECT_EQ(std::string(text), "~BASEID." + end + "~REMOVE." + end);
 }

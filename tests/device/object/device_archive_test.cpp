@@ -19,7 +19,7 @@ using archivebytes::Store;
 using archivebytes::U32;
 
 // A device with every archived field set.
-void Fill(CDevice& device)
+void Fill(Exposed<CDevice>& device)
 {
     device.m_nDeviceStatusCode = 0xFEFF;
     device.m_nCurrentTable = 2;
@@ -59,14 +59,15 @@ std::string FilledBytes()
 
 void ExpectUntouched(const CDevice& d)
 {
-    EXPECT_EQ(d.m_nDeviceStatusCode, 0);
-    EXPECT_EQ(d.m_nCurrentTable, 0);
-    EXPECT_EQ(d.m_nTableCount, 1);
-    EXPECT_EQ(d.m_WakeupByteText, CString("0D"));
-    EXPECT_EQ(d.m_bPreSufBlocks, 0);
-    EXPECT_EQ(d.m_SymbologyCodes.GetSize(), 0);
-    EXPECT_EQ(d.m_TerminalNames.GetSize(), 0);
-    EXPECT_TRUE(d.m_DeviceName.m_BaseNumber.IsEmpty());
+    auto field = [&d](auto member) -> decltype(auto) { return DeviceTestSeam::Field(d, member); };
+    EXPECT_EQ(field(&Exposed<CDevice>::m_nDeviceStatusCode), 0);
+    EXPECT_EQ(field(&Exposed<CDevice>::m_nCurrentTable), 0);
+    EXPECT_EQ(field(&Exposed<CDevice>::m_nTableCount), 1);
+    EXPECT_EQ(field(&Exposed<CDevice>::m_WakeupByteText), CString("0D"));
+    EXPECT_EQ(field(&Exposed<CDevice>::m_bPreSufBlocks), 0);
+    EXPECT_EQ(field(&Exposed<CDevice>::m_SymbologyCodes).GetSize(), 0);
+    EXPECT_EQ(field(&Exposed<CDevice>::m_TerminalNames).GetSize(), 0);
+    EXPECT_TRUE(field(&Exposed<CDevice>::m_DeviceName).m_BaseNumber.IsEmpty());
 }
 
 }  // namespace
@@ -82,10 +83,10 @@ TEST(DeviceObject, CreatedByNameWithItsInitialState)
     ExpectUntouched(*device);
     EXPECT_EQ(device->GetSerComm(), nullptr);
     EXPECT_EQ(DeviceTestSeam::StepWindow(*device), nullptr);
-    EXPECT_EQ(device->m_bCIDNEW, 0);
+    EXPECT_EQ(DeviceTestSeam::Field(*device, &Exposed<CDevice>::m_bCIDNEW), 0);
     EXPECT_EQ(DeviceTestSeam::ProgressPosition(*device), 0u);
     EXPECT_EQ(DeviceTestSeam::ProgressTotal(*device), 0u);
-    EXPECT_EQ(device->m_bUsesCts, 0);
+    EXPECT_FALSE(device->UsesCts());
     EXPECT_EQ(device->GetTableCount(), 1);
     EXPECT_EQ(device->GetCurrentTable(), 0);
     EXPECT_EQ(device->ActivityCode, 0);
@@ -117,18 +118,18 @@ TEST(DeviceObject, OwnsACommandHandlerOverItsOwnInterfaces)
     // The application's message sink reaches the handler unchanged.
     struct Messages final : HREADER_MESSAGE_SINK {
     } messages;
-    CDevice device(&messages, nullptr, nullptr, nullptr, nullptr, nullptr);
+    Exposed<CDevice> device(&messages, nullptr, nullptr, nullptr, nullptr, nullptr);
     EXPECT_EQ(device.GetCommandHandler()->ApplicationMessageSink(), &messages);
     EXPECT_EQ(device.GetCommandHandler()->Link(), static_cast<HCOMM*>(&device));
 }
 
 TEST(DeviceArchive, StoresTheLayoutByteForByteAndReadsItBack)
 {
-    CDevice device;
+    Exposed<CDevice> device;
     Fill(device);
     EXPECT_EQ(Store(device), FilledBytes());
 
-    CDevice loaded;
+    Exposed<CDevice> loaded;
     Load(loaded, FilledBytes());
     EXPECT_EQ(loaded.m_nDeviceStatusCode, 0xFEFF);
     EXPECT_EQ(loaded.GetCurrentTable(), 2);
@@ -148,11 +149,11 @@ TEST(DeviceArchive, StoresTheLayoutByteForByteAndReadsItBack)
 
 TEST(DeviceArchive, LongStringsTakeTheWiderLengthForms)
 {
-    CDevice device;
+    Exposed<CDevice> device;
     device.m_WakeupByteText = CString(std::string(300, 'w').c_str());
     const std::string bytes = Store(device);
     EXPECT_EQ(bytes.substr(16, 3), std::string("\xFF\x2C\x01", 3));  // 0xFF, then 300 as 16 bits
-    CDevice loaded;
+    Exposed<CDevice> loaded;
     Load(loaded, bytes);
     EXPECT_EQ(loaded.m_WakeupByteText.GetLength(), 300);
 }
@@ -162,7 +163,7 @@ TEST(DeviceArchive, AnotherVersionIsRefusedWithItsMessageAndChangesNothing)
     DeviceBoxRecorder boxes;
     std::string bytes = FilledBytes();
     bytes.replace(0, 4, U32(31));
-    CDevice device;
+    Exposed<CDevice> device;
     Load(device, bytes);
     EXPECT_EQ(boxes.Texts(), std::vector<CString>{"The file to be loaded is not compatible with this version."});
     ExpectUntouched(device);
@@ -190,7 +191,7 @@ TEST(DeviceArchive, ACorruptFileIsReportedAndChangesNothing)
         {"cut after the version", good.substr(0, 4), CArchiveException::endOfFile},
     };
     for (const Case& c : cases) {
-        CDevice device;
+        Exposed<CDevice> device;
         try {
             Load(device, c.bytes);
             ADD_FAILURE() << c.what << ": loaded";

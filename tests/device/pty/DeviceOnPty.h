@@ -27,6 +27,7 @@
 #include "framework/gui/WaitCursor.h"
 #include "framework/gui/WindowMessage.h"
 #include "services/MessagePump.h"
+#include "tests/device/DeviceTestSeam.h"
 #include "tests/device/OffscreenPty.h"
 #include "tests/device/VirtualClock.h"
 #include "tools/devsim/DeviceSimulator.h"
@@ -162,7 +163,7 @@ protected:
     QProgressBar bar;
     std::unique_ptr<devsim::DeviceSimulator> sim;
     CSerComm port;
-    CDevice device;
+    Exposed<CDevice> device;
     std::unique_ptr<device_test::VirtualClock> clock;
 };
 

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "devcomm/WireConstants.h"
+#include "tests/device/DeviceTestSeam.h"
 #include "tests/device/pty/DeviceOnPty.h"
 #include "tests/framework/TempDir.h"
 #include "tools/devsim/SimConnection.h"
@@ -137,9 +138,9 @@ protected:
     void SetUp() override
     {
         RadioOnPty::SetUp();
-        radioDevice.m_nDeviceStatusCode = 0xCE01;
-        radioDevice.m_DeviceName.m_BaseNumber = radioProduct.baseNumber;
-        radioDevice.m_DeviceName.m_Revision = radioProduct.revision;
+        DeviceTestSeam::DeviceStatusCode(radioDevice) = 0xCE01;
+        DeviceTestSeam::DeviceName(radioDevice).m_BaseNumber = radioProduct.baseNumber;
+        DeviceTestSeam::DeviceName(radioDevice).m_Revision = radioProduct.revision;
     }
     void TearDown() override
     {

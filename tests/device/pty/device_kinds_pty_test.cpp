@@ -6,6 +6,7 @@
 
 #include "devcomm/DeviceCommandHandler.h"
 #include "device/kinds/MatrixRFBaseDevice.h"
+#include "tests/device/DeviceTestSeam.h"
 #include "tests/device/pty/DeviceOnPty.h"
 #include "tools/devsim/FrameLog.h"
 
@@ -48,7 +49,7 @@ protected:
         DeviceOnPty::TearDown();
     }
 
-    CMatrixRFBaseDevice base;
+    Exposed<CMatrixRFBaseDevice> base;
 };
 
 TEST_F(MatrixKindsOnPty, TableCountFromTheBasesRange)

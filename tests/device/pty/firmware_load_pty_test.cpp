@@ -18,6 +18,7 @@
 #include "device/ui/QZFlashFileDlg.h"
 #include "framework/qt/WinApp.h"
 #include "services/qt/StatusBoxWindow.h"
+#include "tests/device/DeviceTestSeam.h"
 #include "tests/device/OffscreenPty.h"
 #include "tests/device/pty/DeviceOnPty.h"
 #include "tests/device/pty/HexFlashOnPty.h"
@@ -165,7 +166,7 @@ protected:
 
     TempDir dir;
     CWinApp app{"Orvane"};
-    CImageDevice imager;
+    Exposed<CImageDevice> imager;
     std::unique_ptr<devsim::SimConnection> link;
     std::unique_ptr<devsim::SimHexLoader> loader;
     Bytes data;

@@ -6,6 +6,7 @@
 #include "devcomm/DeviceCommandHandler.h"
 #include "device/kinds/ImageDevice.h"
 #include "device/settings/DeviceSetting.h"
+#include "tests/device/DeviceTestSeam.h"
 #include "tests/device/pty/DeviceOnPty.h"
 #include "tools/devsim/FrameLog.h"
 
@@ -41,7 +42,7 @@ protected:
         DeviceOnPty::TearDown();
     }
 
-    CImageDevice imager;
+    Exposed<CImageDevice> imager;
 };
 
 TEST_F(ImagerOnPty, IdentificationAsksForTheImageSize)

@@ -286,7 +286,7 @@ TEST_F(MatrixFlashOnPty, FileTooLargeToReadIsReported)
 // the product, whose binary selection sends the image.
 TEST_F(MatrixFlashOnPty, LoadFromTheImagerObjectUsesTheMatrixSelection)
 {
-    CImageDevice imager;
+    Exposed<CImageDevice> imager;
     imager.SetSerComm(&port);
     ASSERT_TRUE(imager.IdentifyDevice());
     ASSERT_EQ(imager.m_DeviceName.m_BaseNumber, CString("40101150"));

@@ -8,6 +8,7 @@
 #include "devcomm/WireConstants.h"
 #include "device/kinds/RFBaseDevice.h"
 #include "device/ui/WidgetForms.h"
+#include "tests/device/DeviceTestSeam.h"
 #include "tests/device/pty/DeviceOnPty.h"
 #include "tests/support/StringItems.h"
 #include "tools/devsim/MenuResponder.h"
@@ -57,7 +58,7 @@ protected:
 
     std::mutex mutex;
     Strings commands;
-    CRFBaseDevice radio;
+    Exposed<CRFBaseDevice> radio;
 };
 
 struct WriteCase {

@@ -23,6 +23,7 @@
 #include "framework/qt/MainWindow.h"
 #include "framework/gui/WaitCursor.h"
 #include "services/MessagePump.h"
+#include "tests/device/DeviceTestSeam.h"
 #include "tests/device/pty/DeviceOnPty.h"
 #include "tests/support/StringItems.h"
 #include "tools/devsim/DeviceSimulator.h"
@@ -33,7 +34,7 @@ namespace {
 using device_pty::kPort;
 
 // A base with several tables: the selection goes to the device as "CURTBL<n>.".
-class SeveralTablesDevice : public CDevice {
+class SeveralTablesDevice : public Exposed<CDevice> {
 public:
     std::vector<int> selected;
     BOOL SelectTable(int table, BOOL rememberOnly) override
@@ -301,7 +302,7 @@ TEST_F(SettingsOnPty, NoTablesQueryNoneAndBuildNoSetting)
 
 TEST_F(SettingsOnPty, WithoutADeviceNothingIsRead)
 {
-    CDevice lonely;
+    Exposed<CDevice> lonely;
     auto setting = std::make_unique<CDeviceSetting>();
     setting->m_Tag = "KEPTME";
     lonely.m_Settings.push_back(std::move(setting));

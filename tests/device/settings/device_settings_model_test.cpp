@@ -13,6 +13,7 @@
 #include "device/settings/SymbologyTable.h"
 #include "framework/CArchive.h"
 #include "tests/device/ArchiveBytes.h"
+#include "tests/device/DeviceTestSeam.h"
 #include "tests/support/StringItems.h"
 
 namespace {
@@ -25,7 +26,7 @@ CStringArray Array(std::initializer_list<const char*> items)
     return a;
 }
 
-void AddSetting(CDevice& device, const char* tag)
+void AddSetting(Exposed<CDevice>& device, const char* tag)
 {
     auto setting = std::make_unique<CDeviceSetting>();
     setting->m_Tag = tag;
@@ -157,7 +158,7 @@ TEST(ReplyItems, FindsAValueByItsTagAtItemStartsOnly)
 
 TEST(DeviceSettingArchive, LoadsEachSettingForTheDevicesTableCountAndStoresItBack)
 {
-    CDevice device;
+    Exposed<CDevice> device;
     Load(device, TwoSettingsArchive());
     ASSERT_EQ(device.m_Settings.size(), 2u);
     const CDeviceSetting* baud = device.Setting(0);
@@ -177,7 +178,7 @@ TEST(DeviceSettingArchive, ANewSettingStoresItsConstructedState)
     EXPECT_EQ(fresh.m_CurrentValues.GetSize(), 9);
     EXPECT_EQ(fresh.m_nMinimum, 0);
     EXPECT_EQ(fresh.m_nMaximum, 1000);
-    CDevice device;
+    Exposed<CDevice> device;
     device.m_nTableCount = 3;
     device.m_Settings.push_back(std::make_unique<CDeviceSetting>());
     const std::string bytes = Store(device);
@@ -207,7 +208,7 @@ TEST(DeviceSettingArchive, ACorruptSettingLeavesTheDeviceAsItWas)
         {"cut inside the second setting", good.substr(0, allowed + 2), CArchiveException::endOfFile},
     };
     for (const Case& c : cases) {
-        CDevice device;
+        Exposed<CDevice> device;
         AddSetting(device, "KEPTME");
         try {
             Load(device, c.bytes);
@@ -234,7 +235,7 @@ TEST(BlockFormatSupport, NeedsAllThreeBlockTagsSpelledExactly)
         {{}, 0},
     };
     for (const auto& c : cases) {
-        CDevice device;
+        Exposed<CDevice> device;
         device.m_bPreSufBlocks = 1 - c.flag;
         for (const char* tag : c.tags)
             AddSetting(device, tag);
@@ -283,7 +284,7 @@ TEST(SymbologyList, FollowsTheTableForDevicesWithAndWithoutCidnew)
          0},
     };
     for (const auto& c : cases) {
-        CDevice device;
+        Exposed<CDevice> device;
         for (const char* tag : c.tags)
             AddSetting(device, tag);
         device.BuildSymbologyList();
@@ -298,7 +299,7 @@ TEST(SymbologyList, FollowsTheTableForDevicesWithAndWithoutCidnew)
 
 TEST(SymbologyList, CollectsEnableTagsOnly)
 {
-    CDevice device;
+    Exposed<CDevice> device;
     for (const char* tag : {"C39ENA", "232BAD", "upeen1", "EANEMU", "EN", "C39SSX", "UPEEN2"})
         AddSetting(device, tag);
     CStringArray tags;
@@ -375,7 +376,7 @@ TEST(SymbologyList, EveryRowOfTheTable)
 
 TEST(SymbologyList, LooksUpNamesAndCodesIgnoringCaseFirstMatchFirst)
 {
-    CDevice device;
+    Exposed<CDevice> device;
     for (const char* tag : {"128ENA", "R25ENA", "A25ENA", "MAXENA"})
         AddSetting(device, tag);
     device.BuildSymbologyList();

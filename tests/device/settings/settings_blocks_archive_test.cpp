@@ -10,6 +10,7 @@
 #include "device/settings/PreSufEntry.h"
 #include "framework/CArchive.h"
 #include "tests/device/ArchiveBytes.h"
+#include "tests/device/DeviceTestSeam.h"
 
 namespace {
 
@@ -130,7 +131,7 @@ TEST(SettingsEntryArchive, CutEntriesThrowAndChangeNothing)
 
 TEST(SettingsEntryArchive, TravelInsideTheDeviceArchive)
 {
-    CDevice device;
+    Exposed<CDevice> device;
     device.m_PreSufLists[0].push_back(Prefix());
     device.m_PreSufLists[0].push_back(Prefix());
     device.m_PreSufAux.push_back(Prefix());
@@ -152,7 +153,7 @@ TEST(SettingsEntryArchive, TravelInsideTheDeviceArchive)
     ASSERT_GT(stored.size(), expected.size());
     EXPECT_EQ(stored.substr(0, expected.size()), expected);
 
-    CDevice loaded;
+    Exposed<CDevice> loaded;
     EXPECT_TRUE(Load(loaded, stored));
     ASSERT_EQ(loaded.m_PreSufLists[0].size(), 2u);
     ExpectPrefix(loaded.m_PreSufLists[0][1].get());

@@ -13,12 +13,13 @@
 #include "device/settings/FormatKeyEntry.h"
 #include "device/settings/PreSufEntry.h"
 #include "device/settings/TerminalList.h"
+#include "tests/device/DeviceTestSeam.h"
 #include "tests/support/StringItems.h"
 
 namespace {
 
 // A device that knows "Code 39" and the terminals PC, Mac and Wedge.
-class BlocksDevice : public CDevice {
+class BlocksDevice : public Exposed<CDevice> {
 public:
     BlocksDevice()
     {

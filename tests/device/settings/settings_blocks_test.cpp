@@ -18,6 +18,7 @@
 #include "device/settings/FormatKeyEntry.h"
 #include "device/settings/PreSufEntry.h"
 #include "device/settings/TerminalList.h"
+#include "tests/device/DeviceTestSeam.h"
 
 namespace {
 
@@ -123,7 +124,7 @@ TEST(TerminalList, NumbersTheGroupsByPosition)
 
 TEST(TerminalList, TurnsNumbersIntoNamesAndBack)
 {
-    CDevice device;
+    Exposed<CDevice> device;
     ParseTerminalGroups("PC|Mac|Wedge", device.m_TerminalNames, device.m_TerminalNumbers);
     struct Case {
         const char* id;
@@ -152,7 +153,7 @@ TEST(TerminalList, ComesFromTheFirstTermidRowOfTheSettingsTable)
     ASSERT_EQ(table.Load(), CDataFileReader::loadOk);
     std::filesystem::remove(path);
 
-    CDevice device;
+    Exposed<CDevice> device;
     device.ReadTerminalGroups(&table);
     EXPECT_EQ(Names(device.m_TerminalNames), (std::vector<std::string>{"PC", "Mac", "Wedge"}));
     EXPECT_EQ(Names(device.m_TerminalNumbers), (std::vector<std::string>{"000", "001", "002"}));
