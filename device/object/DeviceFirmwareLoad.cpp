@@ -60,6 +60,23 @@ void AnnounceWaitingInput(CSerComm* port)
     if (port && port->IsOpen() && !port->IsMonitorPaused()) port->ResumeMonitor();
 }
 
+// The temporary object reads the shared port under its own name: busy, the
+// current one keeps the program's reader of unsolicited input off the port
+// between that object's reads, where it would take the rest of a scan whose
+// first byte the load had read. What waited meanwhile is announced afterwards.
+template <typename Flash>
+BOOL FlashAsProduct(CDevice& current, BOOL& currentBusy, CDevice& product, Flash flash)
+{
+    BOOL loaded = FALSE;
+    {
+        const ScopedValue<BOOL> busy(currentBusy, TRUE);
+        loaded = flash(product);
+    }
+    AnnounceWaitingInput(current.GetSerComm());
+    KeepUnrecognisedInputCount(current, product);
+    return loaded;
+}
+
 }  // namespace
 
 std::unique_ptr<CDevice> CDevice::CreateProductDevice()
@@ -93,18 +110,9 @@ BOOL CDevice::LoadFirmware(CString& message, int compressionMethod, bool* reconn
     g_bEscapeAbort = 0;
     const std::unique_ptr<CDevice> product = ProductDevice(*this, status, true, message);
     if (!product) return FALSE;
-    BOOL loaded = FALSE;
-    {
-        // The temporary object reads the shared port under its own name: busy,
-        // this one keeps the program's reader of unsolicited input off the port
-        // between that object's reads, where it would take the rest of a scan
-        // whose first byte the load had read.
-        const ScopedValue<BOOL> busy(m_bBusy, TRUE);
-        loaded = product->SelectAndFlashFirmware(message, compressionMethod, reconnect, waitForStorage, toFlash);
-    }
-    AnnounceWaitingInput(m_pSerComm);
-    KeepUnrecognisedInputCount(*this, *product);
-    return loaded;
+    return FlashAsProduct(*this, m_bBusy, *product, [&](CDevice& device) {
+        return device.SelectAndFlashFirmware(message, compressionMethod, reconnect, waitForStorage, toFlash);
+    });
 }
 
 BOOL CDevice::LoadBootCode(CString& message) { return LoadBootCode(message, 0, false); }
@@ -116,15 +124,9 @@ BOOL CDevice::LoadBootCode(CString& message, int compressionMethod, bool waitFor
     CStatusBoxDlg status(GetMainWindowOwner());
     const std::unique_ptr<CDevice> product = ProductDevice(*this, status, false, message);
     if (!product) return FALSE;
-    BOOL loaded = FALSE;
-    {
-        // As a firmware load: the program's reader stays off the port meanwhile.
-        const ScopedValue<BOOL> busy(m_bBusy, TRUE);
-        loaded = product->SelectAndFlashBootCode(message, compressionMethod, waitForCompletion);
-    }
-    AnnounceWaitingInput(m_pSerComm);
-    KeepUnrecognisedInputCount(*this, *product);
-    return loaded;
+    return FlashAsProduct(*this, m_bBusy, *product, [&](CDevice& device) {
+        return device.SelectAndFlashBootCode(message, compressionMethod, waitForCompletion);
+    });
 }
 
 BOOL CDevice::SelectAndFlashFirmware(CString& message, int, bool* reconnect, bool, bool)
