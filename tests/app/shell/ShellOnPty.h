@@ -12,7 +12,6 @@
 #include <memory>
 #include <utility>
 
-#include "framework/qt/MainWindow.h"
 #include "tests/app/shell/ShellFixture.h"
 #include "tests/device/VirtualClock.h"
 #include "tests/support/SimulatorOnLink.h"
@@ -45,9 +44,7 @@ protected:
         App().ReadAppPaths();
         App().CreateDevice();
         ASSERT_TRUE(App().LoadDeviceDataFile());
-        frame = std::make_unique<FRAME>();
-        ASSERT_TRUE(frame->LoadFrame());
-        AfxSetMainWnd(frame.get());
+        LoadMainFrame(frame);
     }
 
     virtual void ReleaseSimulatorSides() {}
