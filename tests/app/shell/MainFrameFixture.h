@@ -1,7 +1,8 @@
 #pragma once
 // The shell application with its main frame and no device: OpenFrame loads
 // the frame as the main window, ShowFrame routes the frame's commands to the
-// application and shows it. A test closes what it opened before this
+// application and shows it, ShowFrameWithTemplates does both after
+// registering the document templates. A test closes what it opened before this
 // fixture's TearDown lets the frame go.
 #include <gtest/gtest.h>
 
@@ -19,6 +20,15 @@ protected:
     {
         CMDIFrameWnd::SetApplicationTarget(&App());
         m_frame->show();
+    }
+    // The document templates registered first, as the program has them when
+    // its frame opens, then the frame loaded and shown.
+    void ShowFrameWithTemplates()
+    {
+        App().RegisterDocTemplates();
+        OpenFrame();
+        if (HasFatalFailure()) return;
+        ShowFrame();
     }
     void TearDown() override
     {

@@ -70,9 +70,7 @@ protected:
     void SetUp() override
     {
         ShellFixture::SetUp();
-        App().RegisterDocTemplates();
-        ASSERT_NO_FATAL_FAILURE(OpenFrame());
-        ShowFrame();
+        ASSERT_NO_FATAL_FAILURE(ShowFrameWithTemplates());
         QApplication::setActiveWindow(m_frame.get());
         ASSERT_TRUE(QTest::qWaitForWindowActive(m_frame.get()));
     }

@@ -75,9 +75,7 @@ protected:
     void SetUp() override
     {
         ShellFixture::SetUp();
-        App().RegisterDocTemplates();
-        ASSERT_NO_FATAL_FAILURE(OpenFrame());
-        ShowFrame();
+        ASSERT_NO_FATAL_FAILURE(ShowFrameWithTemplates());
     }
     void TearDown() override
     {
