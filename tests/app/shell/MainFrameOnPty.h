@@ -18,9 +18,7 @@
 
 #include "app/MainFrame.h"
 #include "framework/qt/MainWindow.h"
-#include "tests/app/shell/ShellFixture.h"
-#include "tests/device/VirtualClock.h"
-#include "tests/support/SimulatorOnLink.h"
+#include "tests/app/shell/ShellOnPty.h"
 #include "tools/devsim/DeviceSimulator.h"
 
 // Runs the event loop until done() holds or limitMs have passed.
@@ -36,33 +34,20 @@ inline bool PumpUntil(const std::function<bool()>& done, int limitMs = 10000)
 }
 
 template <class FRAME = CMainFrame>
-class MainFrameOnPtyFixture : public ShellFixture {
+class MainFrameOnPtyFixture : public ShellOnPty {
 protected:
     void Start(const char* profile)
     {
-        m_sim = test_support::SimulatorOnLink(devsim::Profile::LoadNamed(profile), "frame");
-        m_sim->Start();
-        m_clock = std::make_unique<device_test::VirtualClock>(&m_sim);
-        CopyDeviceDataFile();
-        App().WriteProfileString("Settings", "Com1Device", m_sim->HostPath().c_str());
-        App().ReadAppPaths();
-        App().CreateDevice();
-        ASSERT_TRUE(App().LoadDeviceDataFile());
-        m_frame = std::make_unique<FRAME>();
-        ASSERT_TRUE(m_frame->LoadFrame());
-        AfxSetMainWnd(m_frame.get());
+        StartSimulator(devsim::Profile::LoadNamed(profile), "frame");
+        UseVirtualClock();
+        OpenFrame(m_frame);
     }
     void TearDown() override
     {
         AfxSetMainWnd(nullptr);
         m_frame.reset();
-        m_app.reset();
-        m_clock.reset();
-        m_sim.reset();
-        ShellFixture::TearDown();
+        ShellOnPty::TearDown();
     }
 
-    std::unique_ptr<devsim::DeviceSimulator> m_sim;
-    std::unique_ptr<device_test::VirtualClock> m_clock;
     std::unique_ptr<FRAME> m_frame;
 };

@@ -16,6 +16,7 @@
 #include "app/CaptureApp.h"
 #include "device/ui/DeviceWindows.h"
 #include "framework/gui/QtText.h"
+#include "framework/qt/MainWindow.h"
 #include "services/qt/QtMessageBoxes.h"
 
 // Connect answers as scripted (then 0); the connect loop's other steps are real.
@@ -75,6 +76,15 @@ protected:
             m_app->WriteProfileString("Settings", "Com1Device", FromQString(m_root.path() + "/no-such-port"));
         }
         return *m_app;
+    }
+
+    // A main frame made and loaded as the application's main window.
+    template <class FRAME>
+    static void LoadMainFrame(std::unique_ptr<FRAME>& frame)
+    {
+        frame = std::make_unique<FRAME>();
+        ASSERT_TRUE(frame->LoadFrame());
+        AfxSetMainWnd(frame.get());
     }
 
     void CopyDeviceDataFile()

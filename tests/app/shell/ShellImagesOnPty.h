@@ -24,32 +24,24 @@
 #include "framework/qt/MainWindow.h"
 #include "imageview/DibDoc.h"
 #include "imaging/Dib.h"
-#include "tests/app/shell/ShellFixture.h"
-#include "tests/support/SimulatorOnLink.h"
+#include "tests/app/shell/ShellOnPty.h"
 #include "tools/devsim/DeviceSimulator.h"
 #include "tools/devsim/ImageShipper.h"
 #include "tools/devsim/SimTagCommands.h"
 #include "tools/devsim/SimTaggedTransfer.h"
 
-class ShellImagesOnPty : public ShellFixture {
+class ShellImagesOnPty : public ShellOnPty {
 protected:
     void Start(const char* profileName = "matrix-115200")
     {
         devsim::Profile profile = devsim::Profile::LoadNamed(profileName);
         const long rate = profile.line.rate;
-        m_sim = test_support::SimulatorOnLink(profile, "shellimages");
-        m_transfer = std::make_unique<devsim::SimTaggedTransfer>(*m_sim);
-        m_commands = std::make_unique<devsim::SimTagCommands>(*m_sim, *m_transfer);
-        m_sim->Start();
-
-        CopyDeviceDataFile();
-        App().WriteProfileString("Settings", "Com1Device", m_sim->HostPath().c_str());
-        App().ReadAppPaths();
-        App().CreateDevice();
-        ASSERT_TRUE(App().LoadDeviceDataFile());
-        m_frame = std::make_unique<CMainFrame>();
-        ASSERT_TRUE(m_frame->LoadFrame());
-        AfxSetMainWnd(m_frame.get());
+        StartSimulator(profile, "shellimages", [this](devsim::DeviceSimulator& sim) {
+            m_transfer = std::make_unique<devsim::SimTaggedTransfer>(sim);
+            m_commands = std::make_unique<devsim::SimTagCommands>(sim, *m_transfer);
+        });
+        OpenFrame(m_frame);
+        if (HasFatalFailure()) return;
         App().RegisterDocTemplates();
         CString settings;
         App().m_serComm.FormatSettings(settings, rate, 'N', 8, 1);
@@ -69,11 +61,12 @@ protected:
         }
         AfxSetMainWnd(nullptr);
         m_frame.reset();
-        m_app.reset();
+        ShellOnPty::TearDown();
+    }
+    void ReleaseSimulatorSides() override
+    {
         m_commands.reset();
         m_transfer.reset();
-        m_sim.reset();
-        ShellFixture::TearDown();
     }
 
     // Runs the event loop until done() holds or limitMs have passed.
@@ -145,7 +138,6 @@ protected:
         return out;
     }
 
-    std::unique_ptr<devsim::DeviceSimulator> m_sim;
     std::unique_ptr<devsim::SimTaggedTransfer> m_transfer;
     std::unique_ptr<devsim::SimTagCommands> m_commands;
     std::unique_ptr<CMainFrame> m_frame;

@@ -22,7 +22,7 @@
 #include "imaging/Dib.h"
 #include "resources/AcceleratorResources.h"
 #include "resources/ResourceIds.h"
-#include "tests/app/shell/ShellFixture.h"
+#include "tests/app/shell/MainFrameFixture.h"
 #include "tests/framework/qt/QtTestMain.h"
 
 using namespace orv::res;
@@ -65,27 +65,19 @@ std::unique_ptr<CDib> Picture()
     return dib;
 }
 
-class Accelerators : public ShellFixture {
+class Accelerators : public MainFrameFixture {
 protected:
     void SetUp() override
     {
         ShellFixture::SetUp();
-        App().RegisterDocTemplates();
-        m_frame = std::make_unique<CMainFrame>();
-        ASSERT_TRUE(m_frame->LoadFrame());
-        AfxSetMainWnd(m_frame.get());
-        CMDIFrameWnd::SetApplicationTarget(&App());
-        m_frame->show();
+        ASSERT_NO_FATAL_FAILURE(ShowFrameWithTemplates());
         QApplication::setActiveWindow(m_frame.get());
         ASSERT_TRUE(QTest::qWaitForWindowActive(m_frame.get()));
     }
     void TearDown() override
     {
         App().CloseAllDocuments();
-        CMDIFrameWnd::SetApplicationTarget(nullptr);
-        AfxSetMainWnd(nullptr);
-        m_frame.reset();
-        ShellFixture::TearDown();
+        MainFrameFixture::TearDown();
     }
 
     // A picture in an image window of its own, made the active window.
@@ -107,8 +99,6 @@ protected:
         QApplication::processEvents();
     }
     size_t Bitmaps() { return App().m_pBitmapTemplate->GetDocuments().size(); }
-
-    std::unique_ptr<CMainFrame> m_frame;
 };
 
 TEST_F(Accelerators, EveryKeyOfTheTableReachesItsOwnShortcutAlone)

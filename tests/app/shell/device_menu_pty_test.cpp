@@ -77,7 +77,7 @@ size_t Occurrences(const std::string& text, const std::string& part)
     return n;
 }
 
-class DeviceMenuOnPty : public ShellFixture {
+class DeviceMenuOnPty : public MainFrameOnPtyFixture<CMainFrame> {
 protected:
     void SetUp() override
     {
@@ -90,16 +90,14 @@ protected:
     {
         SetFileDialogHandler({});
         SetMessagePump({});
-        AfxSetMainWnd(nullptr);
-        m_frame.reset();
-        m_app.reset();
-        m_clock.reset();
+        MainFrameOnPtyFixture::TearDown();
+    }
+    void ReleaseSimulatorSides() override
+    {
         m_capture.reset();
         m_tags.reset();
         if (m_sim) m_sim->Stop();
         m_tagged.reset();
-        m_sim.reset();
-        ShellFixture::TearDown();
     }
 
     // The simulator with the imager's capture and tagged sides, COM1 on it,
@@ -107,21 +105,13 @@ protected:
     void Start(const char* profile) { Start(devsim::Profile::LoadNamed(profile)); }
     void Start(devsim::Profile profile)
     {
-        m_sim = test_support::SimulatorOnLink(std::move(profile), "devmenu");
-        m_tagged = std::make_unique<devsim::SimTaggedTransfer>(*m_sim);
-        m_tags = std::make_unique<devsim::SimTagCommands>(*m_sim, *m_tagged);
-        m_capture = std::make_unique<devsim::SimCapture>(*m_sim, devsim::LoadNamedPicture("card-64x48.pgm"));
-        m_sim->Start();
-        // Short reply limits (the status reply's 100 ms) on a busy machine.
-        m_clock = std::make_unique<device_test::VirtualClock>(&m_sim);
-        CopyDeviceDataFile();
-        App().WriteProfileString("Settings", "Com1Device", m_sim->HostPath().c_str());
-        App().ReadAppPaths();
-        App().CreateDevice();
-        ASSERT_TRUE(App().LoadDeviceDataFile());
-        m_frame = std::make_unique<CMainFrame>();
-        ASSERT_TRUE(m_frame->LoadFrame());
-        AfxSetMainWnd(m_frame.get());
+        StartSimulator(std::move(profile), "devmenu", [this](devsim::DeviceSimulator& sim) {
+            m_tagged = std::make_unique<devsim::SimTaggedTransfer>(sim);
+            m_tags = std::make_unique<devsim::SimTagCommands>(sim, *m_tagged);
+            m_capture = std::make_unique<devsim::SimCapture>(sim, devsim::LoadNamedPicture("card-64x48.pgm"));
+        });
+        UseVirtualClock();
+        OpenFrame(m_frame);
     }
     void Connect()
     {
@@ -156,12 +146,9 @@ protected:
         });
     }
 
-    std::unique_ptr<devsim::DeviceSimulator> m_sim;
     std::unique_ptr<devsim::SimTaggedTransfer> m_tagged;
     std::unique_ptr<devsim::SimTagCommands> m_tags;
     std::unique_ptr<devsim::SimCapture> m_capture;
-    std::unique_ptr<CMainFrame> m_frame;
-    std::unique_ptr<device_test::VirtualClock> m_clock;
     size_t m_mark = 0;
     std::vector<std::string> m_prompts, m_promptFolders;
     QObject m_context;

@@ -21,22 +21,20 @@
 #include "framework/qt/MessageBox.h"
 #include "resources/MenuResources.h"
 #include "resources/ResourceIds.h"
-#include "tests/app/shell/ShellFixture.h"
+#include "tests/app/shell/MainFrameFixture.h"
 #include "tests/framework/qt/QtTestMain.h"
 
 using namespace orv::res;
 
 namespace {
 
-class HelpTopics : public ShellFixture {
+class HelpTopics : public MainFrameFixture {
 protected:
     void SetUp() override
     {
         ShellFixture::SetUp();
         App().m_strInstallDir = FromQString(DataDir() + "/");
-        m_frame = std::make_unique<CMainFrame>();
-        ASSERT_TRUE(m_frame->LoadFrame());
-        AfxSetMainWnd(m_frame.get());
+        ASSERT_NO_FATAL_FAILURE(OpenFrame());
         CMDIFrameWnd::SetApplicationTarget(&App());
         m_previous = SetUrlOpener([this](const QUrl& url) {
             m_opened.push_back(url);
@@ -46,10 +44,7 @@ protected:
     void TearDown() override
     {
         SetUrlOpener(m_previous);
-        CMDIFrameWnd::SetApplicationTarget(nullptr);
-        AfxSetMainWnd(nullptr);
-        m_frame.reset();
-        ShellFixture::TearDown();
+        MainFrameFixture::TearDown();
     }
     QString Contents() const { return DataDir() + "/guide/index.html"; }
     void InstallGuide()
@@ -60,7 +55,6 @@ protected:
         page.write("<html><body>Contents</body></html>\n");
     }
 
-    std::unique_ptr<CMainFrame> m_frame;
     UrlOpener m_previous;
     std::vector<QUrl> m_opened;
     bool m_opens = true;

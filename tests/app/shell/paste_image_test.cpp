@@ -27,7 +27,7 @@
 #include "imageview/ImgView.h"
 #include "imaging/Dib.h"
 #include "resources/ResourceIds.h"
-#include "tests/app/shell/ShellFixture.h"
+#include "tests/app/shell/MainFrameFixture.h"
 #include "tests/framework/qt/QtTestMain.h"
 
 using namespace orv::res;
@@ -70,26 +70,18 @@ void ExpectSamePixels(CDib& seen, CDib& expected)
             ASSERT_EQ(seen.GetPixel(CPoint(x, y)), expected.GetPixel(CPoint(x, y))) << x << "," << y;
 }
 
-class PasteImage : public ShellFixture {
+class PasteImage : public MainFrameFixture {
 protected:
     void SetUp() override
     {
         ShellFixture::SetUp();
-        App().RegisterDocTemplates();
-        m_frame = std::make_unique<CMainFrame>();
-        ASSERT_TRUE(m_frame->LoadFrame());
-        AfxSetMainWnd(m_frame.get());
-        CMDIFrameWnd::SetApplicationTarget(&App());
-        m_frame->show();
+        ASSERT_NO_FATAL_FAILURE(ShowFrameWithTemplates());
     }
     void TearDown() override
     {
         SetClipboardHook({});
         App().CloseAllDocuments();
-        CMDIFrameWnd::SetApplicationTarget(nullptr);
-        AfxSetMainWnd(nullptr);
-        m_frame.reset();
-        ShellFixture::TearDown();
+        MainFrameFixture::TearDown();
     }
     // The item as the Edit popup shows it when it opens.
     bool Enabled()
@@ -116,8 +108,6 @@ protected:
         EXPECT_EQ(after.size(), before + 1);
         return after.size() == before + 1 ? dynamic_cast<CDibDoc*>(after.back()) : nullptr;
     }
-
-    std::unique_ptr<CMainFrame> m_frame;
 };
 
 TEST_F(PasteImage, APictureOfEveryDepthPastesIntoANewWindowWithTheSamePixels)

@@ -23,14 +23,14 @@
 #include "framework/gui/QtText.h"
 #include "framework/qt/RecentFileMenu.h"
 #include "resources/ResourceIds.h"
-#include "tests/app/shell/ShellFixture.h"
+#include "tests/app/shell/MainFrameFixture.h"
 #include "tests/framework/qt/QtTestMain.h"
 
 using namespace orv::res;
 
 namespace {
 
-class RecentFiles : public ShellFixture {
+class RecentFiles : public MainFrameFixture {
 protected:
     void SetUp() override
     {
@@ -41,16 +41,12 @@ protected:
     {
         SetFileDialogHandler(nullptr);
         if (m_app) m_app->CloseAllDocuments();
-        AfxSetMainWnd(nullptr);
-        m_frame.reset();
-        ShellFixture::TearDown();
+        MainFrameFixture::TearDown();
     }
     // The program's frame and templates, the list read from the profile as at start-up.
     void Start()
     {
-        m_frame = std::make_unique<CMainFrame>();
-        ASSERT_TRUE(m_frame->LoadFrame());
-        AfxSetMainWnd(m_frame.get());
+        ASSERT_NO_FATAL_FAILURE(OpenFrame());
         m_frame->show();
         App().RegisterDocTemplates();
         App().LoadProfileSettings(CCaptureApp::kRecentFiles);
@@ -102,8 +98,6 @@ protected:
         return std::string(RecentFileMenuText(n - 1, FromQString(path)));
     }
     size_t Bitmaps() const { return m_app->m_pBitmapTemplate->GetDocuments().size(); }
-
-    std::unique_ptr<CMainFrame> m_frame;
 };
 
 TEST_F(RecentFiles, OpenedFilesGoFirstEightAreKeptAndTheNextRunShowsThem)

@@ -12,7 +12,7 @@
 #include "framework/qt/MainWindow.h"
 #include "resources/ResourceIds.h"
 #include "services/MessagePump.h"
-#include "tests/app/shell/ShellFixture.h"
+#include "tests/app/shell/MainFrameFixture.h"
 #include "tests/framework/qt/QtTestMain.h"
 #include "workbench/ScriptDeveloperDlg.h"
 
@@ -20,14 +20,12 @@ using namespace orv::res;
 
 namespace {
 
-class ScriptDeveloperMenu : public ShellFixture {
+class ScriptDeveloperMenu : public MainFrameFixture {
 protected:
     void SetUp() override
     {
         ShellFixture::SetUp();
-        m_frame = std::make_unique<CMainFrame>();
-        ASSERT_TRUE(m_frame->LoadFrame());
-        AfxSetMainWnd(m_frame.get());
+        ASSERT_NO_FATAL_FAILURE(OpenFrame());
         App();
     }
     void TearDown() override
@@ -36,11 +34,8 @@ protected:
             delete *developer;
             *developer = nullptr;
         }
-        AfxSetMainWnd(nullptr);
-        m_frame.reset();
-        ShellFixture::TearDown();
+        MainFrameFixture::TearDown();
     }
-    std::unique_ptr<CMainFrame> m_frame;
 };
 
 TEST_F(ScriptDeveloperMenu, AnOpenWindowStaysAndAClosedOneIsMadeAfresh)

@@ -33,32 +33,26 @@
 #include "framework/qt/MessageBox.h"
 #include "resources/ResourceIds.h"
 #include "services/MessagePump.h"
-#include "tests/app/shell/ShellFixture.h"
+#include "tests/app/shell/MainFrameFixture.h"
 #include "tests/framework/qt/QtTestMain.h"
 
 using namespace orv::res;
 
 namespace {
 
-class ShellCommands : public ShellFixture {
+class ShellCommands : public MainFrameFixture {
 protected:
     void SetUp() override
     {
         ShellFixture::SetUp();
-        m_frame = std::make_unique<CMainFrame>();
-        ASSERT_TRUE(m_frame->LoadFrame());
-        AfxSetMainWnd(m_frame.get());
-        CMDIFrameWnd::SetApplicationTarget(&App());
-        m_frame->show();
+        ASSERT_NO_FATAL_FAILURE(OpenFrame());
+        ShowFrame();
     }
     void TearDown() override
     {
         delete App().m_pCommandCenter;
         App().CloseAllDocuments();
-        CMDIFrameWnd::SetApplicationTarget(nullptr);
-        AfxSetMainWnd(nullptr);
-        m_frame.reset();
-        ShellFixture::TearDown();
+        MainFrameFixture::TearDown();
     }
 
     CScanDataDoc* OpenScanWindow()
@@ -94,8 +88,6 @@ protected:
         m_frame->UpdatePopup(&popup);
         return action->isEnabled();
     }
-
-    std::unique_ptr<CMainFrame> m_frame;
 };
 
 TEST_F(ShellCommands, ViewScanDataWindowHidesAndShowsTheOneWindow)

@@ -19,15 +19,13 @@
 #include "framework/qt/MainWindow.h"
 #include "framework/qt/MessageBox.h"
 #include "framework/gui/WindowMessage.h"
-#include "tests/app/shell/ShellFixture.h"
+#include "tests/app/shell/ShellOnPty.h"
 #include "tests/framework/qt/QtTestMain.h"
-#include "tests/device/VirtualClock.h"
-#include "tests/support/SimulatorOnLink.h"
 #include "tools/devsim/DeviceSimulator.h"
 
 namespace {
 
-class StartupOnPty : public ShellFixture {
+class StartupOnPty : public ShellOnPty {
 protected:
     void StartSimulator(const char* name)
     {
@@ -35,22 +33,10 @@ protected:
         // The imager's largest picture, asked for after a connection.
         profile.settings.Add("IMGMXX", "659");
         profile.settings.Add("IMGMXY", "494");
-        m_sim = test_support::SimulatorOnLink(profile, "shell");
-        m_sim->Start();
-        m_clock = std::make_unique<device_test::VirtualClock>(&m_sim);
-        CopyDeviceDataFile();
-        App().WriteProfileString("Settings", "Com1Device", m_sim->HostPath().c_str());
+        ShellOnPty::StartSimulator(profile, "shell");
+        UseVirtualClock();
+        PointComOneAtSimulator();
     }
-    void TearDown() override
-    {
-        m_app.reset();
-        m_clock.reset();
-        m_sim.reset();
-        ShellFixture::TearDown();
-    }
-    std::unique_ptr<devsim::DeviceSimulator> m_sim;
-    // The device's waits on a silent simulator pass at once.
-    std::unique_ptr<device_test::VirtualClock> m_clock;
 };
 
 TEST_F(StartupOnPty, SkipAutoDetectOpensAtTheLastRateSilentlyAndExitSavesIt)

@@ -57,6 +57,12 @@ protected:
         }
         return got;
     }
+    // The port open on the simulator at 9600,N,8,1, its monitor posting to window.
+    void OpenNotifying(CSerComm& port, Window& window)
+    {
+        ASSERT_EQ(port.Open(Settings(path, "9600,N,8,1")), 0);
+        port.StartNotification(&window);
+    }
     // No test expects a message box unless it records its own.
     void TearDown() override { EXPECT_TRUE(unexpectedBoxes.Texts().empty()); }
 
@@ -232,8 +238,7 @@ TEST_F(SerCommOnPty, OneMessageUntilResumeThenAnother)
     Start();
     Window window;
     CSerComm port;
-    ASSERT_EQ(port.Open(Settings(path, "9600,N,8,1")), 0);
-    port.StartNotification(&window);
+    ASSERT_NO_FATAL_FAILURE(OpenNotifying(port, window));
     EXPECT_EQ(window.Pump(100ms), 0);
 
     sim->SendScan("first");
@@ -264,8 +269,7 @@ TEST_F(SerCommOnPty, PausedWhileBytesArriveThenResumed)
     Start();
     Window window;
     CSerComm port;
-    ASSERT_EQ(port.Open(Settings(path, "9600,N,8,1")), 0);
-    port.StartNotification(&window);
+    ASSERT_NO_FATAL_FAILURE(OpenNotifying(port, window));
     port.PauseMonitor();
     EXPECT_TRUE(port.IsMonitorPaused());
     for (int i = 0; i < 20; ++i)

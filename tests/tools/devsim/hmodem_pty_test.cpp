@@ -228,25 +228,24 @@ TEST(HModemOverPty, DeviceThatStopsOrEndsTheTransferIsReported)
         EXPECT_EQ(text, "HModem Download - Receiver terminated download\r\n");
         EXPECT_FALSE(arrived.transfer.ok);
     }
-    {
+    // The device sending: it ends the transfer with ESC, or falls silent, after five blocks.
+    struct Case {
+        unsigned HModemFaults::*afterBlocks;
+        const char* text;
+    } cases[] = {
+        {&HModemFaults::escAfterBlocks, "Transmitter terminated HMODEM\r\n"},
+        {&HModemFaults::silentAfterBlocks, "Timeout while waiting for HMODEM block size\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
         HModemFaults faults;
-        faults.escAfterBlocks = 5;
+        faults.*c.afterBlocks = 5;
         bench.tagged.SetFaults(faults);
         HTAG_FILE file(wire::command::FILRET, bench.link.get(), bench.link.get(), nullptr);
         std::string text;
         devsim::SimTransfer sent;
         EXPECT_EQ(bench.DeviceSends(4, payload, &file, &text, &sent), wire::status::TransferFailed);
-        EXPECT_EQ(text, "Transmitter terminated HMODEM\r\n");
-    }
-    {
-        HModemFaults faults;
-        faults.silentAfterBlocks = 5;
-        bench.tagged.SetFaults(faults);
-        HTAG_FILE file(wire::command::FILRET, bench.link.get(), bench.link.get(), nullptr);
-        std::string text;
-        devsim::SimTransfer sent;
-        EXPECT_EQ(bench.DeviceSends(4, payload, &file, &text, &sent), wire::status::TransferFailed);
-        EXPECT_EQ(text, "Timeout while waiting for HMODEM block size\r\n");
+        EXPECT_EQ(text, c.text);
     }
 }
 

@@ -71,6 +71,14 @@ public:
         return got;
     }
 
+    // The device's answer to a status request (<SYN>C<CR>), or what came of it by the limit.
+    std::string Status(std::chrono::milliseconds limit = 1000ms)
+    {
+        Write("\x16"
+              "C\r");
+        return Read(4, limit);
+    }
+
     int Fd() const { return m_fd; }
 
 private:
@@ -94,15 +102,11 @@ TEST(SimulatorOnPty, SilentAtAWrongRateAnsweringAtItsOwn)
     ASSERT_TRUE(host.Ok());
 
     host.Set(B19200);
-    host.Write("\x16"
-               "C\r");
-    EXPECT_EQ(host.Read(4, 300ms), "");
+    EXPECT_EQ(host.Status(300ms), "");
     EXPECT_TRUE(sim.Log().WaitFor("not understood", 1s));
 
     host.Set(B9600);
-    host.Write("\x16"
-               "C\r");
-    EXPECT_EQ(host.Read(4), kStatusReply);
+    EXPECT_EQ(host.Status(), kStatusReply);
     host.Write("\x16M\r232BAD?.");
     EXPECT_EQ(host.Read(9), "232BAD5\x06.");
     EXPECT_TRUE(sim.Log().Contains("host menu: <SYN>M<CR>232BAD?."));
@@ -248,15 +252,11 @@ TEST(SimulatorOnPty, ScanDataFaultsAndSilence)
     devsim::FaultSettings silent;
     silent.silent = true;
     sim.SetFaults(silent);
-    host.Write("\x16"
-               "C\r");
-    EXPECT_EQ(host.Read(4, 300ms), "");
+    EXPECT_EQ(host.Status(300ms), "");
     EXPECT_TRUE(sim.Log().WaitFor("host status: <SYN>C<CR>", 1s));  // still heard and logged
 
     sim.SetFaults({});
-    host.Write("\x16"
-               "C\r");
-    EXPECT_EQ(host.Read(4), std::string("\x06\x15\xCE\x02", 4));
+    EXPECT_EQ(host.Status(), std::string("\x06\x15\xCE\x02", 4));
 }
 
 TEST(SimulatorOnPty, HangUpAndReplugAtTheLink)
@@ -283,9 +283,7 @@ TEST(SimulatorOnPty, HangUpAndReplugAtTheLink)
     Host again(o.linkPath);
     ASSERT_TRUE(again.Ok());
     again.Set(B9600);
-    again.Write("\x16"
-                "C\r");
-    EXPECT_EQ(again.Read(4), kStatusReply);
+    EXPECT_EQ(again.Status(), kStatusReply);
 }
 
 TEST(SimulatorOnPty, TheHostsBytesAreKeptInOrder)
@@ -339,9 +337,7 @@ TEST(DevsimCommand, PrintsItsPathAndMakesTheLink)
         Host host(link);
         ASSERT_TRUE(host.Ok());
         host.Set(B9600);
-        host.Write("\x16"
-                   "C\r");
-        EXPECT_EQ(host.Read(4), kStatusReply);
+        EXPECT_EQ(host.Status(), kStatusReply);
         ASSERT_EQ(write(in[1], "scan 42\n", 8), 8);
         EXPECT_EQ(host.Read(3), "42\r");
         // A hex-flashed product agrees its loader's link rate, as a firmware load asks.
@@ -382,16 +378,12 @@ TEST(SimulatorOnPty, LoaderAnswersLinkRateQueriesAndSwitches)
                "E115200\r");
     EXPECT_TRUE(sim.Log().WaitFor("host loader: <SYN>E115200<CR>", 1s));
     host.Set(B115200);
-    host.Write("\x16"
-               "C\r");
-    EXPECT_EQ(host.Read(4), kStatusReply);
+    EXPECT_EQ(host.Status(), kStatusReply);
 
     host.Write("\x16I\r");
     EXPECT_TRUE(sim.Log().WaitFor("host loader: <SYN>I<CR>", 1s));
     host.Set(B9600);
-    host.Write("\x16"
-               "C\r");
-    EXPECT_EQ(host.Read(4), kStatusReply);
+    EXPECT_EQ(host.Status(), kStatusReply);
 }
 
 TEST(SimulatorOnPty, LoaderWithTheFixedLinkSwitchesOnA)
@@ -407,7 +399,5 @@ TEST(SimulatorOnPty, LoaderWithTheFixedLinkSwitchesOnA)
                "A\r");
     EXPECT_TRUE(sim.Log().WaitFor("host loader: <SYN>A<CR>", 1s));
     host.Set(B115200);
-    host.Write("\x16"
-               "C\r");
-    EXPECT_EQ(host.Read(4), std::string("\x06\x15\xEE\xEF", 4));
+    EXPECT_EQ(host.Status(), std::string("\x06\x15\xEE\xEF", 4));
 }
