@@ -23,20 +23,60 @@ constexpr QSize kClient(1024, 768);
 struct Viewer {
     CDibDoc document;
     CImgView* view = new CImgView;
-    QImage picture;
-    Viewer(int width, int height)
+    QImage picture;  // the same pixels in the screen's format
+    Viewer(CDib* dib, QImage screenFormat) : picture(std::move(screenFormat))
     {
-        const std::vector<BYTE> gray = blitcheck::Pattern(width, height);
-        auto* dib = new CDib;
-        EXPECT_TRUE(dib->CreateFromPixels(gray.data(), width, height, FALSE, FALSE));
         document.m_pDib.reset(dib);
         document.AddView(view);
         view->resize(kClient);
         view->OnInitialUpdate();
-        picture = blitcheck::ScreenFormat(gray, width, height);
     }
+    Viewer(int width, int height)
+        : Viewer(Gray(width, height), blitcheck::ScreenFormat(blitcheck::Pattern(width, height), width, height))
+    {}
     ~Viewer() { delete view; }
+
+    static CDib* Gray(int width, int height)
+    {
+        auto* dib = new CDib;
+        EXPECT_TRUE(dib->CreateFromPixels(blitcheck::Pattern(width, height).data(), width, height, FALSE, FALSE));
+        return dib;
+    }
 };
+
+// A picture of bits a pixel with a table of distinct colours (none at 24
+// bits), its rows and columns patterned differently.
+CDib* Coloured(int bits, int width, int height)
+{
+    const int entries = bits <= 8 ? 1 << bits : 0;
+    std::vector<BYTE> block(sizeof(BITMAPINFOHEADER) + size_t(entries) * sizeof(RGBQUAD));
+    auto* header = reinterpret_cast<BITMAPINFOHEADER*>(block.data());
+    *header = DibInfoHeader(width, height, bits);
+    auto* table = reinterpret_cast<RGBQUAD*>(header + 1);
+    for (int i = 0; i < entries; ++i)
+        table[i] = RGBQUAD{BYTE(i * 37 + 11), BYTE(255 - i * 13), BYTE(i * 101 + 3), 0};
+    const size_t rowBytes = (size_t(width) * bits + 31) / 32 * 4;
+    std::vector<BYTE> pixels(rowBytes * height);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = BYTE(i * 7 + i / rowBytes * 13 + (i % 251) * (i / rowBytes % 7));
+    auto* dib = new CDib;
+    EXPECT_TRUE(dib->Create(header, pixels.data()));
+    return dib;
+}
+
+QImage ScreenFormatOf(CDib& dib)
+{
+    const CSize size = dib.GetSize();
+    QImage image(size.cx, size.cy, QImage::Format_RGB32);
+    for (int y = 0; y < size.cy; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < size.cx; ++x) {
+            const COLORREF c = dib.GetPixel(CPoint(x, y));
+            row[x] = qRgb(GetRValue(c), GetGValue(c), GetBValue(c));
+        }
+    }
+    return image;
+}
 
 // The scroll positions of a pan across the picture, the far corner last.
 std::vector<CPoint> Pans(CSize total)
@@ -76,6 +116,24 @@ INSTANTIATE_TEST_SUITE_P(Sizes, BlitPixels,
                          [](const ::testing::TestParamInfo<Size>& shown) {
                              return std::to_string(shown.param.width) + "x" + std::to_string(shown.param.height);
                          });
+
+// Past what the view keeps whole, at every depth it reads from the bits.
+TEST(BlitPixelsDepths, EveryDepthPaintsWhatTheBlitPaints)
+{
+    for (int bits : {1, 4, 24}) {
+        SCOPED_TRACE(bits);
+        CDib* dib = Coloured(bits, 2100, 2050);
+        Viewer viewer(dib, ScreenFormatOf(*dib));
+        for (int step : {-8, -2, -1, 1, 4}) {
+            viewer.view->SetZoom(step);
+            ASSERT_EQ(viewer.view->m_nZoomStep, step);
+            for (CPoint at : {CPoint(0, 0), CPoint(977, 613)}) {
+                viewer.view->ScrollToPosition(at);
+                EXPECT_EQ(blitcheck::FirstDifference(viewer.view, viewer.picture), "");
+            }
+        }
+    }
+}
 
 TEST(BlitPixelsRepaint, APartOfTheWindowRepaintsAsTheWholeWindowPaints)
 {
