@@ -62,7 +62,11 @@ void CScanDataDoc::AppendText(const CString& text, bool expanded)
     if (splitEnd >= 0) piece.Insert(splitEnd, "\r\n");
     BreakAfter(piece, kSpelledCrLf, 0);
     BreakAfter(piece, expanded ? CString(kSpelledAck) : CString(kAck), 1);
-    if (piece.GetLength() + m_strText.GetLength() > kMaxText) m_strText = m_strText.Right(kKeptOnCap);
+    const int before = m_strText.GetLength();
+    if (piece.GetLength() + before > kMaxText) m_strText = m_strText.Right(kKeptOnCap);
+    m_bLastAppendCut = m_strText.GetLength() != before;
+    m_nLastAppended = piece.GetLength();
+    ++m_nAppends;
     m_strText += piece;
     UpdateAllViews(nullptr);
 }

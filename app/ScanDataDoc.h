@@ -50,6 +50,12 @@ public:
     CString m_strText;
     // The length of the text read from the document's file; -1 when none was read.
     int m_nReadLength = -1;
+    // What the last AppendText did, so that a view that showed the text just
+    // before it adds only the new characters: the appends counted, whether
+    // the cap cut the text first, and how many characters were added.
+    unsigned m_nAppends = 0;
+    bool m_bLastAppendCut = false;
+    int m_nLastAppended = 0;
 };
 
 // "Expand Control Chars" of section "Settings" (default 1).

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTextCursor>
+#include <QTextDocument>
 
 #include "app/CaptureApp.h"
 #include "app/FilePrompt.h"
@@ -103,17 +104,47 @@ void CScanView::OnUpdate(CView* /*sender*/)
 {
     const CScanDataDoc* document = GetDocument();
     if (!document) return;
+    const CString& text = document->m_strText;
+    // An append to the text this box shows adds its characters at the end;
+    // anything else (a cut to the cap's tail, a clear, an opened file) fills
+    // the box anew. After a cut the text is short, so neither grows with the
+    // text held.
+    const bool appended = document->m_nAppends == m_nShownAppends + 1 && !document->m_bLastAppendCut &&
+                          m_nShownLength + document->m_nLastAppended == text.GetLength();
     m_bFilling = true;
-    m_pEdit->setPlainText(ToQString(document->m_strText));
+    if (appended)
+        AppendToEdit(text, m_nShownLength);
+    else
+        m_pEdit->setPlainText(ToQString(text));
     m_bFilling = false;
+    m_nShownAppends = document->m_nAppends;
+    m_nShownLength = text.GetLength();
     m_pEdit->moveCursor(QTextCursor::End);
     m_pEdit->ensureCursorVisible();
+}
+
+void CScanView::AppendToEdit(const CString& text, int from)
+{
+    if (from == text.GetLength()) return;
+    // The box shows a CR LF as one line break: a CR already shown as one
+    // takes the LF that follows it in this piece.
+    if (from > 0 && text[from - 1] == '\r' && text[from] == '\n') ++from;
+    QTextDocument* shown = m_pEdit->document();
+    // As the whole fill did, the box keeps no undo steps of the device's text.
+    shown->setUndoRedoEnabled(false);
+    QTextCursor end(shown);
+    end.movePosition(QTextCursor::End);
+    end.insertText(ToQString(text.Mid(from)));
+    shown->setUndoRedoEnabled(true);
 }
 
 void CScanView::OnTextUpdate()
 {
     if (m_bFilling) return;
-    if (CScanDataDoc* document = GetDocument()) document->m_strText = EditTextToScanText(m_pEdit->toPlainText());
+    if (CScanDataDoc* document = GetDocument()) {
+        document->m_strText = EditTextToScanText(m_pEdit->toPlainText());
+        m_nShownLength = document->m_strText.GetLength();
+    }
 }
 
 bool CScanView::CanCopy() const { return m_pEdit->textCursor().hasSelection(); }

@@ -36,7 +36,9 @@ public:
 
     // Font and check box from the settings.
     void OnInitialUpdate() override;
-    // The whole text into the edit box, the caret after its last character.
+    // The document's text into the edit box, the caret after its last
+    // character: an append adds only its characters, anything else fills the
+    // box anew.
     void OnUpdate(CView* sender) override;
 
     // Edit > Copy: the selected characters onto the clipboard as text; Cut
@@ -76,6 +78,8 @@ private:
     bool CopySelection();
     // The document takes what the user typed.
     void OnTextUpdate();
+    // The characters of text from index from on, after what the box shows.
+    void AppendToEdit(const CString& text, int from);
     void ApplyFont();
 
     QFont m_font;
@@ -85,6 +89,9 @@ private:
     QPushButton* m_pClearButton;
     QCheckBox* m_pExpand;
     bool m_bFilling = false;
+    // The document's append count and text length when the box last matched it.
+    unsigned m_nShownAppends = 0;
+    int m_nShownLength = 0;
 };
 
 // The edit box's text, with its line breaks as CR LF.

@@ -5,6 +5,7 @@
 
 #include "devcomm/HImage.h"
 #include "devcomm/WireConstants.h"
+#include "framework/gui/QtText.h"
 #include "framework/qt/FileDialog.h"
 #include "framework/qt/MessageBox.h"
 #include "framework/qt/WinApp.h"
@@ -104,8 +105,20 @@ CString CDibDoc::CapitalFileName(const CString& path)
 {
     const int slash = path.ReverseFind('/');
     CString name = path.Mid(slash + 1);
-    name.MakeUpper();
-    return path.Left(slash + 1) + name;
+    const QString spelt = ToQPath(name);
+    if (FromQPath(spelt) != name) {
+        // Not whole in the file system's encoding: only its ASCII letters have
+        // a capital that keeps every other byte as it was.
+        name.MakeUpper();
+        return path.Left(slash + 1) + name;
+    }
+    // Each letter becomes its own capital, one for one ("ß" has none), so the
+    // name keeps its length in letters.
+    QList<uint> letters = spelt.toUcs4();
+    for (uint& letter : letters)
+        letter = QChar::toUpper(static_cast<char32_t>(letter));
+    return path.Left(slash + 1) +
+           FromQPath(QString::fromUcs4(reinterpret_cast<const char32_t*>(letters.constData()), letters.size()));
 }
 
 CString CDibDoc::WritablePath(const CString& chosen, const CString& path)

@@ -160,6 +160,12 @@ private:
     // pixel through the colour table. Kept between paints that need no pixel
     // outside it; made again after the bits or the colour table change.
     const QImage& DrawImage(const CRect& part);
+    // Source stretched onto dest as Qt's blit of the whole picture in the
+    // screen's format paints it, for a picture too large to keep so: each
+    // pixel the painter shows is read from the bits. FALSE, with nothing
+    // drawn, for a painter that blit does not serve (a turned or scaled one,
+    // a printer) or without memory for the painted part.
+    BOOL DrawSampled(QPainter* dc, const CRect& dest, const CRect& source) const;
     struct DrawImageDeleter {
         void operator()(QImage* image) const;
     };

@@ -1,5 +1,7 @@
 // Drawing a CDib into a Qt paint device.
 #include <QImage>
+#include <QPaintEngine>
+#include <QtMath>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QTransform>
@@ -46,6 +48,53 @@ QRect NeededPart(QPainter* dc, const QRect& dest, const QRect& source)
     return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)) & source;
 }
 
+// Colours of a picture of up to 8 bits a pixel; indexes beyond the table show
+// black, as they do in the accessors.
+QList<QRgb> ColourTable(const std::vector<RGBQUAD>& palette, int bits)
+{
+    QList<QRgb> table(bits <= 8 ? 1 << bits : 0, qRgb(0, 0, 0));
+    for (size_t i = 0; i < palette.size() && i < size_t(table.size()); ++i)
+        table[qsizetype(i)] = qRgb(palette[i].rgbRed, palette[i].rgbGreen, palette[i].rgbBlue);
+    return table;
+}
+
+// The colour index of pixel x of a row of up to 8 bits a pixel.
+BYTE IndexAt(const BYTE* row, int x, int bits)
+{
+    if (bits == 8) return row[x];
+    const int perByte = 8 / bits;
+    return BYTE((row[x / perByte] >> (bits * (perByte - 1 - x % perByte))) & ((1 << bits) - 1));
+}
+
+// One axis of Qt's stretch of a whole picture (its raster engine's scaling to
+// the nearest pixel, in 16.16 fixed point): painting starts where the stretch
+// meets the clip, at a source position rounded from there, and moves on by a
+// step rounded down. So which source row a screen row shows depends on where
+// the stretch starts; a stretch of a piece of the picture starts elsewhere and
+// shows other rows now and then.
+struct StretchAxis {
+    int first = 0;      // the first position painted
+    int count = 0;      // how many are painted from it
+    quint32 start = 0;  // the source position of the first
+    int step = 0;
+
+    StretchAxis(int destStart, int destLength, int sourceStart, int sourceLength, int imageLength, int clipStart,
+                int clipEnd)
+    {
+        const double scale = double(sourceLength) / destLength;
+        step = int(0x10000 * scale);
+        first = std::max(destStart, clipStart);
+        count = std::min(destStart + destLength, clipEnd) - first;
+        start = quint32(sourceStart * 65536.0) + quint32(qCeil((first + 0.5 - destStart) * scale * 65536) - 1);
+        // Rounding may take the last position past the picture; it stays unpainted.
+        if (count > 0) {
+            const int last = int((start + quint32(step * (count - 1))) >> 16);
+            if (last < 0 || last >= imageLength) --count;
+        }
+    }
+    int Source(int at) const { return int((start + quint32(step) * quint32(at - first)) >> 16); }
+};
+
 }  // namespace
 
 void CDib::DrawImageDeleter::operator()(QImage* image) const { delete image; }
@@ -66,14 +115,7 @@ const QImage& CDib::DrawImage(const CRect& wanted)
     const bool screenFormat = Pixels(kept) <= kKeptScreenPixels;
     const int x0 = kept.left();
 
-    // Indexes beyond the colour table show black, as they do in the accessors.
-    QList<QRgb> table(bits <= 8 ? 1 << bits : 0, qRgb(0, 0, 0));
-    for (size_t i = 0; i < m_palette.size() && i < size_t(table.size()); ++i)
-        table[qsizetype(i)] = qRgb(m_palette[i].rgbRed, m_palette[i].rgbGreen, m_palette[i].rgbBlue);
-    const int perByte = bits <= 8 ? 8 / bits : 0, mask = bits <= 8 ? (1 << bits) - 1 : 0;
-    auto index = [&](const BYTE* row, int x) {
-        return bits == 8 ? row[x] : BYTE((row[x / perByte] >> (bits * (perByte - 1 - x % perByte))) & mask);
-    };
+    const QList<QRgb> table = ColourTable(m_palette, bits);
 
     QImage image;
     if (screenFormat) {
@@ -88,7 +130,7 @@ const QImage& CDib::DrawImage(const CRect& wanted)
                 }
             } else {
                 for (int x = 0; x < kept.width(); ++x)
-                    out[x] = table[index(row, x0 + x)];
+                    out[x] = table[IndexAt(row, x0 + x, bits)];
             }
         }
     } else if (bits == 24) {
@@ -105,7 +147,7 @@ const QImage& CDib::DrawImage(const CRect& wanted)
                 continue;
             }
             for (int x = 0; x < kept.width(); ++x)
-                out[x] = index(row, x0 + x);
+                out[x] = IndexAt(row, x0 + x, bits);
         }
         image.setColorTable(table);
     }
@@ -144,6 +186,7 @@ BOOL CDib::Draw(QPainter* dc, CRect* rect, double zoom, BOOL /*forceBackground*/
     if (!dc->isActive()) return FALSE;
     CDibDC target(dc);
     target.SetStretchBltMode(COLORONCOLOR);
+    if (!crop && Pixels(QRect(0, 0, width, height)) > kKeptScreenPixels && DrawSampled(dc, dest, source)) return TRUE;
     // A cropped source can reach past the picture; only the picture's own pixels are kept.
     const QRect part = NeededPart(dc, ToQRect(dest), ToQRect(source)) & QRect(0, 0, width, height);
     if (part.isEmpty()) return TRUE;  // nothing of the picture falls on the device
@@ -162,4 +205,59 @@ BOOL CDib::Draw(QPainter* dc, CRect* rect, double zoom, BOOL /*forceBackground*/
                                     dest.top + (kept.top - source.top) * scaleY, kept.Width() * scaleX,
                                     kept.Height() * scaleY),
                              picture);
+}
+
+BOOL CDib::DrawSampled(QPainter* dc, const CRect& dest, const CRect& source) const
+{
+    const int bits = m_header.biBitCount;
+    QPaintEngine* engine = dc->paintEngine();
+    QPaintDevice* device = dc->device();
+    const QTransform toDevice = dc->deviceTransform();
+    if (!engine || engine->type() != QPaintEngine::Raster || !device || toDevice.type() > QTransform::TxTranslate ||
+        (bits != 24 && bits != 8 && bits != 4 && bits != 1))
+        return FALSE;
+    // Logical positions are the device's moved by whole pixels, or the
+    // stretch would not fall on the pixels the blit's does.
+    const int dx = int(toDevice.dx()), dy = int(toDevice.dy());
+    if (dx != toDevice.dx() || dy != toDevice.dy()) return FALSE;
+    const QRect target = ToQRect(dest);
+    if (target.isEmpty() || source.Width() <= 0 || source.Height() <= 0) return TRUE;
+    // The stretch starts at the painter's clip (the view's client area), not
+    // at whatever part the window system asks to repaint, so every repaint
+    // shows the same pixels.
+    QRect clip = QRect(0, 0, device->width(), device->height()).translated(-dx, -dy);
+    if (dc->hasClipping()) clip &= dc->clipBoundingRect().toAlignedRect();
+    const StretchAxis columns(target.left(), target.width(), source.left, source.Width(), m_header.biWidth, clip.left(),
+                              clip.right() + 1);
+    const StretchAxis rows(target.top(), target.height(), source.top, source.Height(), m_header.biHeight, clip.top(),
+                           clip.bottom() + 1);
+    QRect shown = QRect(columns.first, rows.first, columns.count, rows.count) & clip;
+    const QRegion repainted = engine->systemClip();
+    if (!repainted.isEmpty()) shown &= repainted.boundingRect().translated(-dx, -dy);
+    if (shown.isEmpty()) return TRUE;
+
+    QImage image(shown.size(), QImage::Format_RGB32);
+    if (image.isNull()) return FALSE;
+    std::vector<int> sourceColumns(size_t(shown.width()));
+    for (int x = 0; x < shown.width(); ++x)
+        sourceColumns[size_t(x)] = columns.Source(shown.left() + x);
+    const QList<QRgb> table = ColourTable(m_palette, bits);
+    for (int y = 0; y < shown.height(); ++y) {
+        const BYTE* row = RowOf(rows.Source(shown.top() + y));
+        auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+        if (bits == 24) {
+            for (int x = 0; x < shown.width(); ++x) {
+                const BYTE* p = row + size_t(sourceColumns[size_t(x)]) * 3;
+                out[x] = qRgb(p[2], p[1], p[0]);
+            }
+        } else if (bits == 8) {
+            for (int x = 0; x < shown.width(); ++x)
+                out[x] = table[row[sourceColumns[size_t(x)]]];
+        } else {
+            for (int x = 0; x < shown.width(); ++x)
+                out[x] = table[IndexAt(row, sourceColumns[size_t(x)], bits)];
+        }
+    }
+    dc->drawImage(shown.topLeft(), image);
+    return TRUE;
 }

@@ -8,7 +8,8 @@
 //
 // First, what a large picture costs the view in memory: the resident bytes a
 // 4000 x 4000 8-bit picture adds once the view has painted it at every zoom,
-// against its pixels.
+// against its pixels. The pixel check runs on that picture too, which the view
+// paints without keeping it whole in the screen's format.
 //
 // The view's repaint is its own paint (the picture, its erase and the corner
 // between the bars), which is what the blit does. The scroll bars, shown from
@@ -36,29 +37,21 @@
 #include "imageview/DibDoc.h"
 #include "imageview/ImgView.h"
 #include "imaging/Dib.h"
+#include "tests/imageview/view/BlitComparison.h"
 
 namespace {
 
 constexpr int kWidth = 1600, kHeight = 1200;
 constexpr QSize kClient(1024, 768);
 
-std::vector<BYTE> DeviceImage()
-{
-    std::vector<BYTE> gray(size_t(kWidth) * kHeight);
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x)
-            gray[size_t(y) * kWidth + x] = BYTE((x * 3 + y * 5 + (x * y) % 17) & 0xFF);
-    return gray;
-}
-
 struct Viewer {
     CDibDoc document;
     CImgView* view = new CImgView;
-    Viewer()
+    explicit Viewer(int width = kWidth, int height = kHeight)
     {
-        const std::vector<BYTE> gray = DeviceImage();
+        const std::vector<BYTE> gray = blitcheck::Pattern(width, height);
         auto* dib = new CDib;
-        dib->CreateFromPixels(gray.data(), kWidth, kHeight, FALSE, FALSE);
+        dib->CreateFromPixels(gray.data(), width, height, FALSE, FALSE);
         document.m_pDib.reset(dib);
         document.AddView(view);
         view->resize(kClient);
@@ -92,7 +85,7 @@ void RenderView(CImgView* view, QImage& screen, bool withBars)
     if (withBars)
         view->render(&screen);
     else
-        view->render(&screen, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+        blitcheck::RenderView(view, screen);
 }
 
 void ViewPaint(benchmark::State& state, bool withBars)
@@ -119,13 +112,7 @@ void BM_ViewWindowPaint(benchmark::State& state) { ViewPaint(state, true); }
 
 const QImage& ScreenFormatPicture()
 {
-    static const QImage source = [] {
-        const std::vector<BYTE> gray = DeviceImage();
-        QImage image(kWidth, kHeight, QImage::Format_Grayscale8);
-        for (int y = 0; y < kHeight; ++y)
-            std::memcpy(image.scanLine(y), gray.data() + size_t(y) * kWidth, kWidth);
-        return image.convertToFormat(QImage::Format_RGB32);
-    }();
+    static const QImage source = blitcheck::ScreenFormat(blitcheck::Pattern(kWidth, kHeight), kWidth, kHeight);
     return source;
 }
 
@@ -135,22 +122,14 @@ CSize BlitTotal(int step)
     return CSize(int(kWidth * zoom), int(kHeight * zoom));
 }
 
-void Blit(QImage& screen, CSize total, CPoint at)
-{
-    QPainter painter(&screen);
-    painter.fillRect(screen.rect(), Qt::white);
-    painter.translate(-at.x, -at.y);
-    painter.drawImage(QRectF(0, 0, total.cx, total.cy), ScreenFormatPicture());
-    painter.end();
-}
-
 void BM_QtBlit(benchmark::State& state)
 {
-    const CSize total = BlitTotal(int(state.range(0)));
+    const int step = int(state.range(0));
+    const CSize total = BlitTotal(step);
     QImage screen(kClient, QImage::Format_RGB32);
     int64_t i = 0;
     for (auto _ : state) {
-        Blit(screen, total, PanPosition(i++, total));
+        blitcheck::Blit(screen, ScreenFormatPicture(), step, PanPosition(i++, total));
         benchmark::DoNotOptimize(screen.bits());
     }
 }
@@ -195,12 +174,10 @@ long PictureResidentBytes(int side)
 
 // Before any timing: at every zoom and a few pan positions the view's own
 // paint must give, in the client area beside the scroll bars, exactly the
-// pixels of the blit, or the two would not be doing the same work. The first
-// difference is named.
-bool ViewPaintsWhatTheBlitPaints()
+// pixels of the blit, or the two would not be doing the same work; for the
+// timed picture and for a 4000 x 4000 one. The first difference is named.
+bool ViewPaintsWhatTheBlitPaints(Viewer& viewer, const QImage& picture)
 {
-    Viewer& viewer = TheViewer();
-    QImage painted(kClient, QImage::Format_RGB32), blitted(kClient, QImage::Format_RGB32);
     for (int step : CImgView::kZoomSteps) {
         viewer.view->SetZoom(step);
         if (viewer.view->m_nZoomStep != step) {
@@ -208,25 +185,24 @@ bool ViewPaintsWhatTheBlitPaints()
             return false;
         }
         for (int64_t i : {0, 7, 31}) {
-            const CPoint want = PanPosition(i, viewer.view->GetTotalSize());
-            viewer.view->ScrollToPosition(want);
-            const CPoint at = viewer.view->GetScrollPosition();
-            RenderView(viewer.view, painted, false);
-            Blit(blitted, BlitTotal(step), at);
-            const CSize client = viewer.view->GetClientSize();
-            for (int y = 0; y < client.cy; ++y)
-                for (int x = 0; x < client.cx; ++x)
-                    if (painted.pixel(x, y) != blitted.pixel(x, y)) {
-                        std::fprintf(stderr,
-                                     "imageview_bench: at zoom step %d, scrolled to %d,%d, the view paints %08x at "
-                                     "%d,%d where the blit paints %08x; no timing\n",
-                                     step, at.x, at.y, unsigned(painted.pixel(x, y)), x, y,
-                                     unsigned(blitted.pixel(x, y)));
-                        return false;
-                    }
+            viewer.view->ScrollToPosition(PanPosition(i, viewer.view->GetTotalSize()));
+            const std::string difference = blitcheck::FirstDifference(viewer.view, picture);
+            if (!difference.empty()) {
+                std::fprintf(stderr, "imageview_bench: %s; no timing\n", difference.c_str());
+                return false;
+            }
         }
     }
     return true;
+}
+
+bool ViewPaintsWhatTheBlitPaints()
+{
+    if (!ViewPaintsWhatTheBlitPaints(TheViewer(), ScreenFormatPicture())) return false;
+    constexpr int kLargeSide = 4000;
+    Viewer large(kLargeSide, kLargeSide);
+    return ViewPaintsWhatTheBlitPaints(
+        large, blitcheck::ScreenFormat(blitcheck::Pattern(kLargeSide, kLargeSide), kLargeSide, kLargeSide));
 }
 
 void Steps(benchmark::internal::Benchmark* b)
@@ -263,9 +239,10 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    if (!ViewPaintsWhatTheBlitPaints()) return 1;
+    // The memory first, before the pixel check's pictures come and go.
     constexpr int kLargeSide = 4000;
     const long added = PictureResidentBytes(kLargeSide);
+    if (!ViewPaintsWhatTheBlitPaints()) return 1;
     std::printf("a %d x %d 8-bit picture in the view, painted at every zoom: +%.1f MB resident, %.2fx its pixels\n",
                 kLargeSide, kLargeSide, double(added) / 1e6, double(added) / (double(kLargeSide) * kLargeSide));
     TableReporter reporter;

@@ -78,19 +78,59 @@ TEST_F(FileNames, OpenAndSaveAsInTheDialogWriteTheNamesChosen)
     EXPECT_EQ(Title(document), QStringLiteral("Prüfbild ä.bmp"));
 
     // Two names that one 8-bit code page cannot hold are two files; the saves
-    // spell the extension in capitals, as ever.
+    // spell every letter in capitals.
     for (const QString& name : {QStringLiteral("jürgen.bmp"), QStringLiteral("Документ.bmp")}) {
         SCOPED_TRACE(name.toStdString());
         PickInDialog(m_folder + "/" + name);
         ASSERT_TRUE(Command(Bitmaps()->GetFirstDocument(), ID_FILE_SAVE_AS));
     }
-    EXPECT_EQ(FolderFiles(), (QStringList{"JüRGEN.BMP", "Prüfbild ä.bmp", "Документ.BMP"}));
-    EXPECT_EQ(QImage(m_folder + "/Документ.BMP").size(), QSize(6, 4));
-    EXPECT_EQ(Title(Bitmaps()->GetFirstDocument()), QStringLiteral("Документ.BMP"));
+    EXPECT_EQ(FolderFiles(), (QStringList{"JÜRGEN.BMP", "Prüfbild ä.bmp", "ДОКУМЕНТ.BMP"}));
+    EXPECT_EQ(QImage(m_folder + "/ДОКУМЕНТ.BMP").size(), QSize(6, 4));
+    EXPECT_EQ(Title(Bitmaps()->GetFirstDocument()), QStringLiteral("ДОКУМЕНТ.BMP"));
     // The folder the next dialog starts in, as a reader of the settings file sees it.
     EXPECT_EQ(QSettings(Root() + "/profile.ini", QSettings::IniFormat).value("Settings/InitDir").toString(),
               m_folder + "/");
     EXPECT_TRUE(m_boxes.Calls().empty());
+}
+
+TEST_F(FileNames, SaveAsSpellsEveryLetterInCapitalsAndAsksBeforeReplacing)
+{
+    ASSERT_NE(App().OpenDocumentFile(FromQPath(Bitmap("erstes.bmp"))), nullptr);
+    PickInDialog(m_folder + QStringLiteral("/Prüfbild ä.bmp"));
+    ASSERT_TRUE(Command(Bitmaps()->GetFirstDocument(), ID_FILE_SAVE_AS));
+    const QString capitals = m_folder + QStringLiteral("/PRÜFBILD Ä.BMP");
+    EXPECT_EQ(FolderFiles(), (QStringList{"PRÜFBILD Ä.BMP", "erstes.bmp"}));
+    ASSERT_EQ(Paths(Bitmaps()), std::vector<std::string>{capitals.toStdString()});
+    EXPECT_EQ(Title(Bitmaps()->GetFirstDocument()), QStringLiteral("PRÜFBILD Ä.BMP"));
+    ASSERT_GE(App().GetRecentFiles().GetSize(), 1);
+    EXPECT_EQ(App().GetRecentFiles()[0], FromQPath(capitals));
+    QMenu* file = m_frame->FindPopup(m_frame->ShownMenu(), "File");
+    ASSERT_NE(file, nullptr);
+    m_frame->UpdatePopup(file);
+    QAction* first = m_frame->CommandAction(ID_FILE_MRU_FILE1);
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->text().endsWith(QStringLiteral("/Bilder-Ü/PRÜFBILD Ä.BMP"))) << first->text().toStdString();
+    EXPECT_TRUE(m_boxes.Calls().empty());
+    App().CloseAllDocuments();
+    QApplication::processEvents();
+
+    // Another picture saved as "prüfbild Ä.bmp" would land on that file: the
+    // user is asked first, and No keeps it.
+    QImage other(3, 5, QImage::Format_RGB32);
+    other.fill(Qt::darkCyan);
+    ASSERT_TRUE(other.save(m_folder + "/zweites.bmp", "BMP"));
+    ASSERT_NE(App().OpenDocumentFile(FromQPath(m_folder + "/zweites.bmp")), nullptr);
+    const CString question = FromQPath(capitals) + " already exists.\r\nDo you want to replace it?";
+    for (const int answer : {IDNO, IDYES}) {
+        SCOPED_TRACE(answer);
+        m_boxes.Answer(answer);
+        PickInDialog(m_folder + QStringLiteral("/prüfbild Ä.bmp"));
+        ASSERT_TRUE(Command(Bitmaps()->GetFirstDocument(), ID_FILE_SAVE_AS));
+        EXPECT_EQ(m_boxes.Texts().back(), question);
+        EXPECT_EQ(QImage(capitals).size(), answer == IDYES ? QSize(3, 5) : QSize(6, 4));
+        EXPECT_EQ(FolderFiles(), (QStringList{"PRÜFBILD Ä.BMP", "erstes.bmp", "zweites.bmp"}));
+    }
+    EXPECT_EQ(m_boxes.Calls().size(), 2u);
 }
 
 TEST_F(FileNames, TheCommandLineOpensAFileWithBlanksAndAccents)

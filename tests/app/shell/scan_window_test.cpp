@@ -289,6 +289,82 @@ TEST_F(ScanWindow, AppendScanTextReachesTheWindowAndTheView)
     EXPECT_EQ(Bytes(document->m_strText), "OK[ACK].\r\n12[ CR][ LF]\r\nx\x06!\r\ny");
 }
 
+// The box as a whole fill of the document's text would show it.
+void ExpectShowsWhatAFillShows(const CScanDataDoc& document, const QPlainTextEdit& edit)
+{
+    QPlainTextEdit filled;
+    filled.setPlainText(ToQString(document.m_strText));
+    ASSERT_EQ(edit.blockCount(), filled.blockCount());
+    EXPECT_TRUE(edit.toPlainText() == filled.toPlainText());
+    EXPECT_EQ(edit.textCursor().position(), edit.toPlainText().size());
+}
+
+// Each scan adds its characters after what the box shows, so a scan costs the
+// same however much is held; the box still shows what a fill of the whole
+// text shows, also across the cap's cut and a CR LF split between two reads.
+TEST_F(ScanWindow, AScanIsAddedAtTheEndAndTheBoxShowsTheWholeText)
+{
+    CScanDataDoc* document = Open();
+    ASSERT_NE(document, nullptr);
+    QPlainTextEdit* edit = View(document)->Edit();
+    struct Change {
+        int position, removed, added;
+    };
+    std::vector<Change> changes;
+    QObject::connect(edit->document(), &QTextDocument::contentsChange,
+                     [&changes](int position, int removed, int added) {
+                         changes.push_back({position, removed, added});
+                     });
+
+    m_app->AppendScanText("OK[ACK].");
+    const int shown = int(edit->toPlainText().size());
+    changes.clear();
+    m_app->AppendScanText("0123456789[ CR][ LF]");
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(changes[0].position, shown);
+    EXPECT_EQ(changes[0].removed, 0);
+    EXPECT_EQ(changes[0].added, 21);  // the scan and its line break
+    ExpectShowsWhatAFillShows(*document, *edit);
+
+    // Raw control characters: a CR ending one read and the LF starting the
+    // next are one line break, as in the whole text.
+    m_app->WriteProfileInt("Settings", "Expand Control Chars", 0);
+    for (const char* piece : {"RAW1\r", "\nRAW2\r\n", "", "\r", "\r\n", "x\x06!y", "\n"}) {
+        SCOPED_TRACE(piece);
+        m_app->AppendScanText(piece);
+        ExpectShowsWhatAFillShows(*document, *edit);
+    }
+    m_app->WriteProfileInt("Settings", "Expand Control Chars", 1);
+
+    // Scans of 25 characters up to and past the cap, and on after its cut.
+    bool cut = false;
+    for (int scan = 0; scan < 12500; ++scan) {
+        const int before = document->m_strText.GetLength();
+        m_app->AppendScanText(Text("SCAN" + std::to_string(100000 + scan) + "-ABCD[ CR][ LF]"));
+        const bool cutNow = document->m_strText.GetLength() < before;
+        cut = cut || cutNow;
+        if (cutNow || scan % 2500 == 0 || scan == 12499) {
+            SCOPED_TRACE(scan);
+            ExpectShowsWhatAFillShows(*document, *edit);
+        }
+    }
+    EXPECT_TRUE(cut);
+    // Every scan on its own line, the last one last.
+    const QStringList lines = edit->toPlainText().split('\n');
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_EQ(lines[lines.size() - 2], QStringLiteral("SCAN112499-ABCD[ CR][ LF]"));
+    EXPECT_EQ(lines.last(), QString());
+    for (qsizetype i = 1; i + 1 < lines.size(); ++i)
+        ASSERT_EQ(lines[i].size(), 25) << i;
+
+    // Typed text stays, and the next scan follows it.
+    edit->moveCursor(QTextCursor::End);
+    edit->insertPlainText(QStringLiteral("typed"));
+    m_app->AppendScanText("NEXT[ CR][ LF]");
+    EXPECT_TRUE(edit->toPlainText().endsWith(QStringLiteral("\ntypedNEXT[ CR][ LF]\n")));
+    ExpectShowsWhatAFillShows(*document, *edit);
+}
+
 TEST_F(ScanWindow, CopyTakesTheSelectedBytes)
 {
     CScanDataDoc* document = Open();
