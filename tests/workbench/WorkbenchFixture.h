@@ -30,7 +30,9 @@ inline void StartApplication()
     static int argc = 1;
     static char name[] = "workbench_test";
     static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Offscreen, with the screen a test may have asked for.
+    if (!qEnvironmentVariable("QT_QPA_PLATFORM").startsWith(QLatin1String("offscreen")))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     if (!QCoreApplication::instance()) {
         new QApplication(argc, argv);
         modal_watchdog::Install();
