@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QMargins>
 #include <QScreen>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -143,4 +144,15 @@ void KeepWhollyOnScreen(QWidget* window)
     outer.moveLeft(std::max(std::min(outer.left(), area.right() - outer.width() + 1), area.left()));
     outer.moveTop(std::max(std::min(outer.top(), area.bottom() - outer.height() + 1), area.top()));
     if (outer.topLeft() != OuterPlace(window, frame).topLeft()) window->move(outer.topLeft());
+}
+
+void StayAboveMainWindow(QWidget* window)
+{
+    QWidget* main = AfxGetMainWnd();
+    if (!window || !main || main == window || window->parentWidget() || !main->windowHandle()) return;
+    const bool shown = window->isVisible();
+    if (shown) window->hide();
+    window->winId();  // the native window that carries the relation
+    window->windowHandle()->setTransientParent(main->windowHandle());
+    if (shown) window->show();
 }

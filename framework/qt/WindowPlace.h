@@ -39,3 +39,8 @@ QSize SizeWithinScreen(QWidget* window, const QSize& size);
 // inside the available area of the screen that holds most of it, and its size
 // cut where the frame it has now makes it too large.
 void KeepWhollyOnScreen(QWidget* window);
+
+// A window without a parent kept above the main window all the same, as a
+// dialog the main window owns is (its transient parent, which the window
+// manager reads when the window is mapped), without being one of its children.
+void StayAboveMainWindow(QWidget* window);
