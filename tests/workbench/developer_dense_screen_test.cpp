@@ -13,12 +13,7 @@ using namespace workbench_test;
 
 namespace {
 
-// Before the application is made: its screen comes from the platform's options.
-const bool kDenseScreen = [] {
-    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" ORV_SOURCE_DIR "/tests/workbench/dense-screen.json");
-    qputenv("QT_SCALE_FACTOR", "2");
-    return true;
-}();
+const bool kDenseScreen = UseOffscreenScreens("dense-screen.json", "2");
 
 using D = CScriptDeveloperDlg;
 
