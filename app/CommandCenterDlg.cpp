@@ -614,7 +614,7 @@ void CCommandCenterDlg::OnShrink()
     }
     // A window kept wider for its title shows none of the hidden panel.
     const int panelLeft = MapDialogRect(QRect(kPanelLeftUnits, 0, 1, 1)).left();
-    for (QWidget* control : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    for (QWidget* control : ControlParent()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         if (control->x() < panelLeft) continue;
         if (m_bShrunk && !control->isHidden()) {
             control->hide();

@@ -58,7 +58,7 @@ void CCommandCenterDlg::SetListMode(bool on)
     QComboBox* box = CommandBox();
     if (!box) return;
     if (on && !m_pOpenList) {
-        m_pOpenList = new QListView(this);
+        m_pOpenList = new QListView(ControlParent());
         m_pOpenList->setObjectName(QStringLiteral("OpenList"));
         m_pOpenList->setModel(box->model());
         m_pOpenList->setUniformItemSizes(true);

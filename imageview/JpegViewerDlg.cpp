@@ -83,6 +83,8 @@ bool CJpegViewerDlg::OnInitDialog()
     FitControl();
     // No place of its own is kept: over the main window, not the screen's corner.
     CenterOnOwner(this);
+    // Its dialog, not one of the program's that any of its windows covers.
+    StayAboveMainWindow(this);
     return true;
 }
 

@@ -9,7 +9,6 @@
 #include <QMoveEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QWindow>
 
 #include "device/object/Device.h"
 #include "framework/qt/FileDialog.h"
@@ -94,15 +93,7 @@ CScriptDeveloperDlg::CScriptDeveloperDlg(int mode, QWidget* parent, CDevice* dev
     FillDialogTemplate(templ, 532, 403, u"VLTL Developer", kItems, WS_VISIBLE);
     const DLGTEMPLATE* built = templ.CreateTemplate();
     if (!built || !CreateIndirect(built, parent, templ.GetTemplateSize())) return;
-    // Without a parent it stays above the main window all the same, as a window
-    // the main window owns does, without being one of its children.
-    // The window manager reads that when the window is mapped.
-    QWidget* mainWindow = AfxGetMainWnd();
-    if (!parent && mainWindow && mainWindow->windowHandle() && windowHandle()) {
-        hide();
-        windowHandle()->setTransientParent(mainWindow->windowHandle());
-        show();
-    }
+    if (!parent) StayAboveMainWindow(this);
 }
 
 CScriptDeveloperDlg::~CScriptDeveloperDlg()

@@ -14,7 +14,9 @@
 #include <QPushButton>
 #include <QButtonGroup>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QScrollBar>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <memory>
@@ -114,9 +116,25 @@ bool CDialog::Build(const void* dialogTemplate, QWidget* parent, size_t size)
     m_baseUnits = DialogBaseUnits(font());
     setWindowTitle(TextOf(contents.caption));
 
+    const QRect frame =
+        MapDialogRect(QRect(contents.header.x, contents.header.y, contents.header.cx, contents.header.cy));
+    // A window too large for its screen is cut to it and scrolls over the
+    // template's layout; a dialog that is a part of another window is sized by that.
+    const QSize fitted = (m_style & WS_CHILD) ? frame.size() : SizeWithinScreen(this, frame.size());
+    std::unique_ptr<QScrollArea> scroller;
+    if (fitted != frame.size()) {
+        scroller = std::make_unique<QScrollArea>(this);
+        scroller->setFrameShape(QFrame::NoFrame);
+        scroller->setFocusPolicy(Qt::NoFocus);  // Tab goes to the controls, which it scrolls into view
+        auto* surface = new QWidget;
+        surface->resize(frame.size());
+        scroller->setWidget(surface);
+    }
+    QWidget* surface = scroller ? scroller->widget() : this;
+
     std::vector<std::unique_ptr<QWidget>> made;
     for (const DialogTemplateItem& item : contents.items) {
-        QWidget* control = MakeControl(item);
+        QWidget* control = MakeControl(item, surface);
         if (!control) return false;  // the controls made so far go with `made`
         made.emplace_back(control);
         control->setObjectName(QString::number(item.header.id));
@@ -130,17 +148,21 @@ bool CDialog::Build(const void* dialogTemplate, QWidget* parent, size_t size)
     }
     for (auto& control : made)
         control.release();  // owned by the dialog from here on
+    if (scroller) {
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        m_pScroller = scroller.release();
+        layout->addWidget(m_pScroller);
+    }
 
-    const QRect frame =
-        MapDialogRect(QRect(contents.header.x, contents.header.y, contents.header.cx, contents.header.cy));
-    resize(frame.size());
+    resize(fitted);
     move(frame.topLeft());
     installEventFilter(this);
     m_created = true;
     return true;
 }
 
-QWidget* CDialog::MakeControl(const DialogTemplateItem& item)
+QWidget* CDialog::MakeControl(const DialogTemplateItem& item, QWidget* parent)
 {
     const DWORD style = item.header.style;
     const QString title = TextOf(item.title);
@@ -148,16 +170,16 @@ QWidget* CDialog::MakeControl(const DialogTemplateItem& item)
     switch (AtomOf(item)) {
     case kButtonAtom: {
         const DWORD type = style & BS_TYPEMASK;
-        if (type == BS_GROUPBOX) return new QGroupBox(title, this);
+        if (type == BS_GROUPBOX) return new QGroupBox(title, parent);
         QAbstractButton* button = nullptr;
         if (type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_3STATE || type == BS_AUTO3STATE) {
-            auto* box = new QCheckBox(title, this);
+            auto* box = new QCheckBox(title, parent);
             box->setTristate(type == BS_3STATE || type == BS_AUTO3STATE);
             button = box;
         } else if (type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON) {
-            button = new QRadioButton(title, this);
+            button = new QRadioButton(title, parent);
         } else {
-            auto* push = new QPushButton(title, this);
+            auto* push = new QPushButton(title, parent);
             push->setAutoDefault(false);
             push->setDefault(type == BS_DEFPUSHBUTTON);
             if (type == BS_OWNERDRAW) push->setFocusPolicy(Qt::NoFocus);  // drawn by its owner, no face of its own
@@ -175,16 +197,16 @@ QWidget* CDialog::MakeControl(const DialogTemplateItem& item)
     }
     case kEditAtom: {
         if (style & ES_MULTILINE) {
-            auto* edit = new QPlainTextEdit(title, this);
+            auto* edit = new QPlainTextEdit(title, parent);
             edit->setReadOnly(style & ES_READONLY);
             return edit;
         }
-        auto* edit = new QLineEdit(title, this);
+        auto* edit = new QLineEdit(title, parent);
         edit->setReadOnly(style & ES_READONLY);
         return edit;
     }
     case kStaticAtom: {
-        auto* label = new CStaticText(title, this);
+        auto* label = new CStaticText(title, parent);
         label->setTextFormat(Qt::PlainText);
         Qt::Alignment horizontal = Qt::AlignLeft;
         if ((style & 0x1F) == SS_CENTER) horizontal = Qt::AlignHCenter;
@@ -194,24 +216,24 @@ QWidget* CDialog::MakeControl(const DialogTemplateItem& item)
         return label;
     }
     case kListBoxAtom: {
-        auto* list = new QListWidget(this);
+        auto* list = new QListWidget(parent);
         list->setSortingEnabled(style & LBS_SORT);
         if (style & LBS_NOTIFY)
             QObject::connect(list, &QListWidget::itemDoubleClicked, this, [this, id] { OnCommand(id, LBN_DBLCLK); });
         return list;
     }
-    case kScrollBarAtom: return new QScrollBar((style & SBS_VERT) ? Qt::Vertical : Qt::Horizontal, this);
-    case kComboBoxAtom: return new QComboBox(this);
+    case kScrollBarAtom: return new QScrollBar((style & SBS_VERT) ? Qt::Vertical : Qt::Horizontal, parent);
+    case kComboBoxAtom: return new QComboBox(parent);
     }
     if (TextOf(item.className).compare(QLatin1String(kProgressClassName), Qt::CaseInsensitive) == 0) {
-        auto* bar = new QProgressBar(this);
+        auto* bar = new QProgressBar(parent);
         bar->setRange(0, 100);
         bar->setValue(0);
         bar->setTextVisible(false);
         return bar;
     }
     // A control of a server's class, made by the control container.
-    if (IsClassIdText(TextOf(item.className))) return CreateOleControl(TextOf(item.className), this);
+    if (IsClassIdText(TextOf(item.className))) return CreateOleControl(TextOf(item.className), parent);
     return nullptr;
 }
 
@@ -237,9 +259,11 @@ void CDialog::ModifyStyle(DWORD remove, DWORD add)
     if (visible) show();
 }
 
+QWidget* CDialog::ControlParent() const { return m_pScroller ? m_pScroller->widget() : const_cast<CDialog*>(this); }
+
 QWidget* CDialog::GetDlgItem(int id) const
 {
-    return findChild<QWidget*>(QString::number(id), Qt::FindDirectChildrenOnly);
+    return ControlParent()->findChild<QWidget*>(QString::number(id), Qt::FindDirectChildrenOnly);
 }
 
 namespace {
@@ -282,6 +306,12 @@ CString CDialog::GetWindowText() const { return FromQString(windowTitle()); }
 void CDialog::EndDialog(int result) { done(result); }
 
 void CDialog::CenterWindow() { CenterOnOwner(this, CenterFallback::Screen); }
+
+void CDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (m_pScroller) KeepWhollyOnScreen(this);
+}
 
 bool CDialog::eventFilter(QObject* watched, QEvent* event)
 {
@@ -344,7 +374,7 @@ void CDialog::keyPressEvent(QKeyEvent* event)
         case Qt::Key_Escape: OnCancel(); return;
         case Qt::Key_Return:
         case Qt::Key_Enter:
-            for (QPushButton* button : findChildren<QPushButton*>(Qt::FindDirectChildrenOnly)) {
+            for (QPushButton* button : ControlParent()->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly)) {
                 if (button->isDefault() && button->isVisible() && button->isEnabled()) {
                     button->click();
                     return;

@@ -13,10 +13,17 @@
 // Qt's ways of ending a dialog go to the dialog's own handlers: ESC and the close
 // box to OnCancel, Enter to the default button or OnOK, buttons 1 and 2 to OnOK
 // and OnCancel, every other button and list notification to OnCommand.
+//
+// A window larger than the available area of the screen it opens on (a dense
+// screen, a small one) opens cut to that area and wholly inside it, its
+// controls in a scroll area of the template's size, so every one of them can be
+// reached; any other dialog holds its controls itself.
 
 #include <QDialog>
 #include <QFont>
 #include <QRect>
+
+class QScrollArea;
 
 #include <cstddef>
 #include <limits>
@@ -48,6 +55,9 @@ public:
     bool IsCreated() const { return m_created; }
 
     QWidget* GetDlgItem(int id) const;
+    // The widget the template's controls sit on, in the template's dialog-unit
+    // places: the dialog, or the scroll area's widget of a dialog cut to its screen.
+    QWidget* ControlParent() const;
     void SetDlgItemText(int id, const CString& text);
     // A control that shows a file's or a folder's name.
     void SetDlgItemPath(int id, const CString& path);
@@ -83,6 +93,8 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // A dialog cut to its screen is kept wholly inside it, by the frame it has now.
+    void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     // Tab moves between groups as the system's dialogs do: into a group of
     // radio buttons at its checked one, out of it past the others (the arrow
@@ -91,10 +103,12 @@ protected:
 
 private:
     bool Build(const void* dialogTemplate, QWidget* parent, size_t size);
-    QWidget* MakeControl(const DialogTemplateItem& item);
+    QWidget* MakeControl(const DialogTemplateItem& item, QWidget* parent);
     void ApplyWindowFlags();
 
     bool m_created = false;
+    // Set for a dialog cut to its screen: the scroll area's widget holds the controls.
+    QScrollArea* m_pScroller = nullptr;
     DWORD m_style = 0;
     QSize m_baseUnits;
 };

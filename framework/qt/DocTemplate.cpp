@@ -224,6 +224,18 @@ CDocument* CMDIChildWnd::GetActiveDocument() const
     return view ? view->GetDocument() : nullptr;
 }
 
+void CMDIChildWnd::ActivateFrame()
+{
+    if (isMinimized()) showNormal();
+    if (isHidden()) show();
+    if (QMdiArea* area = mdiArea()) {
+        area->setActiveSubWindow(this);
+    } else {
+        raise();
+        activateWindow();
+    }
+}
+
 void CMDIChildWnd::closeEvent(QCloseEvent* event)
 {
     // The last frame of a document takes the document with it.

@@ -102,6 +102,9 @@ public:
     CView* GetActiveView() const;
     void SetView(CView* view);
     CDocument* GetActiveDocument() const;
+    // Brings the frame to the front, restored when it was minimised: the active
+    // window of its MDI area (and so of the Window menu).
+    void ActivateFrame();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

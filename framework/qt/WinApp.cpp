@@ -346,15 +346,27 @@ void CWinApp::AddDocTemplate(CDocTemplate* docTemplate)
     if (docTemplate) m_templates.emplace_back(docTemplate);
 }
 
+namespace {
+
+// One name for a file however it is named: the links on its way followed, or,
+// for a name no file has (yet), the name made absolute.
+QString FileIdentity(const CString& path)
+{
+    const QFileInfo file(ToQPath(path));
+    const QString canonical = file.canonicalFilePath();
+    return canonical.isEmpty() ? file.absoluteFilePath() : canonical;
+}
+
+}  // namespace
+
 CDocument* CWinApp::FindOpenDocument(const char* path) const
 {
     const CString name(path);
     if (name.IsEmpty()) return nullptr;
-    const QString canonical = QFileInfo(ToQPath(name)).absoluteFilePath();
+    const QString wanted = FileIdentity(name);
     for (const auto& docTemplate : m_templates)
         for (const auto& document : docTemplate->GetDocuments())
-            if (!document->GetPathName().IsEmpty() &&
-                QFileInfo(ToQPath(document->GetPathName())).absoluteFilePath() == canonical)
+            if (!document->GetPathName().IsEmpty() && FileIdentity(document->GetPathName()) == wanted)
                 return document.get();
     return nullptr;
 }
@@ -363,7 +375,11 @@ CDocument* CWinApp::OpenDocumentFile(const char* path)
 {
     const CString name(path);
     if (name.IsEmpty()) return nullptr;
-    if (CDocument* open = FindOpenDocument(path)) return open;
+    if (CDocument* open = FindOpenDocument(path)) {
+        if (CView* view = open->GetFirstView())
+            if (auto* frame = dynamic_cast<CMDIChildWnd*>(view->GetParentFrame())) frame->ActivateFrame();
+        return open;
+    }
     CDocTemplate* chosen = nullptr;
     for (const auto& docTemplate : m_templates) {
         CString extension;

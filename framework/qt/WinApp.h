@@ -101,8 +101,9 @@ public:
     void AddDocTemplate(CDocTemplate* docTemplate);
     const std::vector<std::unique_ptr<CDocTemplate>>& GetDocTemplates() const { return m_templates; }
     // The template whose filter extension the path ends in (without regard to
-    // case) opens it; the document already open on that path is found instead.
-    // Null when no template takes the path or the document cannot read it.
+    // case) opens it; the document already open on that path is found instead,
+    // its window brought to the front. Null when no template takes the path or
+    // the document cannot read it.
     virtual CDocument* OpenDocumentFile(const char* path);
     // The document of any template open on that path, or null.
     CDocument* FindOpenDocument(const char* path) const;

@@ -5,6 +5,7 @@
 // is hidden or minimised does not count. The size stays. Call it before the
 // window is shown or after.
 #include <QMargins>
+#include <QSize>
 #include <QWidget>
 
 enum class CenterFallback { MainWindow, Screen };
@@ -28,3 +29,18 @@ QPoint KeptFrameInside(const QPoint& framePos, const QSize& size, const QMargins
 // screen), by its frame once it has been shown. Its size stays: a window larger
 // than the screen shows its top-left part, title bar first.
 void KeepOnScreen(QWidget* window);
+
+// The inner size a top-level window not shown yet may have so that its frame
+// fits the available area of the screen it opens on (its owner's, else its
+// own): size where it fits, cut to the area where it does not.
+QSize SizeWithinScreen(QWidget* window, const QSize& size);
+
+// A window that must be seen whole (one cut to its screen): its frame moved
+// inside the available area of the screen that holds most of it, and its size
+// cut where the frame it has now makes it too large.
+void KeepWhollyOnScreen(QWidget* window);
+
+// A window without a parent kept above the main window all the same, as a
+// dialog the main window owns is (its transient parent, which the window
+// manager reads when the window is mapped), without being one of its children.
+void StayAboveMainWindow(QWidget* window);

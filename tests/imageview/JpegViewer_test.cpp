@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QResizeEvent>
 #include <QTimer>
+#include <QWindow>
 
 #include <functional>
 
@@ -117,8 +118,10 @@ TEST_F(JpegViewerTest, TwoFilesGiveTwoIndependentViewers)
     EXPECT_TRUE(PixelIs(Grab(second), second->rect().center(), Qt::blue));
 }
 
-// With no place of its own it opens over the main window, not in the screen's corner.
-TEST_F(JpegViewerTest, AViewerOpensCentredOnTheMainWindow)
+// With no place of its own it opens over the main window, not in the screen's
+// corner, and stays above it as its dialog: the window manager is told the main
+// window is the one it belongs to, so activating that one does not cover it.
+TEST_F(JpegViewerTest, AViewerOpensCentredOnTheMainWindowAndStaysAboveIt)
 {
     QWidget main;
     main.setGeometry(QRect(150, 100, 700, 520));
@@ -130,6 +133,9 @@ TEST_F(JpegViewerTest, AViewerOpensCentredOnTheMainWindow)
     QApplication::processEvents();
     EXPECT_EQ(viewer->frameGeometry().center(), main.frameGeometry().center());
     EXPECT_NE(viewer->pos(), QPoint(0, 0));
+    ASSERT_NE(viewer->windowHandle(), nullptr);
+    EXPECT_EQ(viewer->windowHandle()->transientParent(), main.windowHandle());
+    EXPECT_EQ(viewer->parentWidget(), nullptr);  // it goes when it is closed, not with the main window
 }
 
 TEST_F(JpegViewerTest, EveryWayOfClosingDestroysTheWindowAndDeletesTheViewer)

@@ -25,12 +25,24 @@
 
 namespace workbench_test {
 
+// For a test executable that needs a screen of its own size: called before the
+// application is made (from a static initialiser), the offscreen platform
+// takes its screens from the file (tests/workbench/*-screen.json) at scale.
+inline bool UseOffscreenScreens(const char* configFile, const char* scaleFactor = "1")
+{
+    qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + ORV_SOURCE_DIR "/tests/workbench/" + configFile);
+    qputenv("QT_SCALE_FACTOR", scaleFactor);
+    return true;
+}
+
 inline void StartApplication()
 {
     static int argc = 1;
     static char name[] = "workbench_test";
     static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Offscreen, with the screen a test may have asked for.
+    if (!qEnvironmentVariable("QT_QPA_PLATFORM").startsWith(QLatin1String("offscreen")))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     if (!QCoreApplication::instance()) {
         new QApplication(argc, argv);
         modal_watchdog::Install();

@@ -25,6 +25,10 @@ namespace {
 
 using D = CScriptDeveloperDlg;
 
+// A screen the window fits on, so that it opens where it was put
+// (developer_dense_screen_test has one it does not fit on).
+const bool kRoomyScreen = UseOffscreenScreens("roomy-screen.json");
+
 // Sends every character of the edit buffer, then a bar.
 constexpr const char* kEcho = "Program\r\nWriteCharactersFromCursorToEnd\r\nSend(\"|\")\r\nEnd\r\n";
 
@@ -379,7 +383,7 @@ TEST_F(DeveloperWindow, AFileFarLargerThanAnyScriptIsRefusedUnread)
 
 TEST_F(DeveloperWindow, ExitDestroysTheWindowAndTheNextOneOpensWhereItWas)
 {
-    // A place where most of the window shows on the test's small screen.
+    ASSERT_TRUE(kRoomyScreen);
     auto dlg = Open(1);
     dlg->move(60, 40);
     QCoreApplication::processEvents();

@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QSettings>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -156,6 +157,54 @@ TEST_F(RecentFiles, TheCommandLineAndSaveAsAddAndAMissingFileIsDroppedWithTheMes
     EXPECT_EQ(Shown(), (std::vector<std::string>{Item(1, saved), Item(2, first)}));
     QSettings profile(ProfilePath(), QSettings::IniFormat);
     EXPECT_FALSE(profile.contains("Recent File List/File3"));
+}
+
+// Opening a file whose window is open, by File > Open, by a second program's
+// hand-over or by another name of the same file, makes no second window: that
+// one comes to the front, restored, the checked one of the Window menu.
+TEST_F(RecentFiles, AFileOpenedAgainBringsItsOneWindowToTheFront)
+{
+    MessageBoxRecorder boxes;
+    const QString first = Picture("first.bmp"), second = Picture("second.bmp");
+    Open(first);
+    Open(second);
+    ASSERT_EQ(Bitmaps(), 2u);
+    QMdiArea* area = m_frame->MDIClient();
+    CDocument* document = m_app->FindOpenDocument(FromQString(first));
+    ASSERT_NE(document, nullptr);
+    QWidget* window = document->GetFirstView()->GetParentFrame();
+    auto checkedInWindowMenu = [&] {
+        QMenu* menu = m_frame->FindPopup(m_frame->ShownMenu(), "Window");
+        EXPECT_NE(menu, nullptr);
+        if (!menu) return std::string();
+        m_frame->UpdatePopup(menu);
+        for (QAction* item : menu->actions())
+            if (item->isCheckable() && item->isChecked()) return item->text().toStdString();
+        return std::string("none");
+    };
+    EXPECT_EQ(checkedInWindowMenu(), "&2 second.bmp");
+
+    ASSERT_TRUE(QFile::link(m_root.path(), m_root.path() + "/linked"));
+    const struct {
+        const char* how;
+        std::function<void()> open;
+    } ways[] = {
+        {"File > Open", [&] { Open(first); }},
+        {"handed over", [&] { m_app->OpenHandedFile(FromQString(first)); }},
+        {"through a link to its folder", [&] { Open(m_root.path() + "/linked/first.bmp"); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.how);
+        Open(second);
+        window->showMinimized();
+        way.open();
+        EXPECT_EQ(Bitmaps(), 2u);
+        EXPECT_EQ(area->subWindowList().size(), 2);
+        EXPECT_EQ(area->activeSubWindow(), window);
+        EXPECT_FALSE(window->isMinimized());
+        EXPECT_EQ(checkedInWindowMenu(), "&1 first.bmp");
+    }
+    EXPECT_TRUE(boxes.Calls().empty());
 }
 
 TEST(RecentFileMenuText, LongPathsKeepTheirNameAndAmpersandsShow)

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QMdiArea>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -192,6 +193,26 @@ TEST_F(StartupWindows, ANamedFileLeavesBothWindowsClosedUntilAsked)
     ASSERT_NE(m_app->m_pCommandCenter, nullptr);
     EXPECT_TRUE(m_app->m_pCommandCenter->IsWindowOpen());
     EXPECT_EQ(m_app->GetProfileInt("Settings", "ViewSerialCmdWindow", -1), 1);
+}
+
+// A file named on the command line opens in one window, and the same file
+// handed over by a second start after it opens no other.
+TEST_F(StartupWindows, AFileNamedAtStartOpensInOneWindow)
+{
+    const QString picture = m_root.path() + "/picture one.bmp";
+    QImage image(8, 6, QImage::Format_RGB32);
+    image.fill(Qt::gray);
+    ASSERT_TRUE(image.save(picture, "BMP"));
+    m_app->m_cmdInfo.m_strFileName = FromQPath(picture);
+    m_app->m_lpCmdLine = FromQPath(picture);
+    StartUp();
+    QMdiArea* area = Frame()->MDIClient();
+    ASSERT_EQ(m_app->m_pBitmapTemplate->GetDocuments().size(), 1u);
+    EXPECT_EQ(area->subWindowList().size(), 1);
+    m_app->OpenHandedFile(FromQPath(picture));
+    EXPECT_EQ(m_app->m_pBitmapTemplate->GetDocuments().size(), 1u);
+    ASSERT_EQ(area->subWindowList().size(), 1);
+    EXPECT_EQ(area->activeSubWindow()->windowTitle(), "picture one.bmp");
 }
 
 }  // namespace

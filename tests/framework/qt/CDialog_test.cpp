@@ -19,6 +19,7 @@
 #include "framework/qt/MainWindow.h"
 #include "framework/qt/StaticText.h"
 #include "tests/framework/qt/QtTestMain.h"
+#include "tests/framework/qt/ReachableControls.h"
 
 namespace {
 
@@ -320,4 +321,87 @@ TEST(CDialog, TabEntersARadioGroupAtItsCheckedButton)
     huffman->setAutoExclusive(true);
     Tab(dialog);
     EXPECT_EQ(dialog.focusWidget(), dialog.GetDlgItem(41));
+}
+
+namespace {
+
+// Wider and taller than the offscreen screen (800 x 800): a label at the top
+// left, an edit in the middle, a check box at the top right and the buttons at
+// the bottom right.
+constexpr DWORD kAutoCheck = 0x3;
+
+void BuildLarge(CDlgTempl& templ, DWORD dialogStyle)
+{
+    templ.SetHeader(dialogStyle, 0, 0, 0, 700, 560);
+    templ.SetCaption(u"Large");
+    templ.SetFont(8, u"MS Sans Serif");
+    templ.AddItem(7, 7, 100, 9, 20, WS_CHILD | WS_VISIBLE, kStaticAtom, "Label");
+    templ.AddItem(300, 250, 100, 12, 40, WS_CHILD | WS_VISIBLE | WS_TABSTOP, kEditAtom, "middle");
+    templ.AddItem(600, 7, 90, 10, 41, WS_CHILD | WS_VISIBLE | WS_TABSTOP | kAutoCheck, kButtonAtom, "Far");
+    templ.AddItem(580, 540, 50, 14, 1, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, kButtonAtom, "OK");
+    templ.AddItem(640, 540, 50, 14, 2, WS_CHILD | WS_VISIBLE | WS_TABSTOP, kButtonAtom, "Cancel");
+}
+
+std::string Unreachable(QWidget& dialog)
+{
+    std::string all;
+    for (const std::string& part : UnreachableParts(dialog))
+        all += part + "\n";
+    return all;
+}
+
+}  // namespace
+
+// A dialog larger than the screen's available area opens within it, and every
+// control can be brought into view there: by Tab, by scrolling, after the user
+// made the window smaller still. One that fits keeps the template's size.
+TEST(CDialog, ADialogLargerThanItsScreenOpensWithinItWithEveryControlInReach)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    CDlgTempl templ;
+    BuildLarge(templ, WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT | WS_VISIBLE);
+    RecordingDialog dialog;
+    ASSERT_TRUE(dialog.CreateIndirect(templ.CreateTemplate(), nullptr, templ.GetTemplateSize()));
+    ASSERT_GT(dialog.MapDialogRect(QRect(0, 0, 700, 560)).height(), area.height());
+    EXPECT_TRUE(area.contains(dialog.frameGeometry())) << PlaceText(dialog.frameGeometry());
+
+    // Tab to the bottom right shows the button it lands on.
+    auto* ok = qobject_cast<QPushButton*>(dialog.GetDlgItem(IDOK));
+    ASSERT_NE(ok, nullptr);
+    dialog.GetDlgItem(40)->setFocus();
+    Tab(dialog);
+    Tab(dialog);
+    ASSERT_EQ(dialog.focusWidget(), ok);
+    EXPECT_TRUE(area.contains(QRect(ok->mapToGlobal(QPoint(0, 0)), ok->size())));
+    EXPECT_EQ(ok->visibleRegion().boundingRect(), ok->rect());  // not scrolled out of the window's view
+
+    EXPECT_EQ(Unreachable(dialog), "");
+    dialog.resize(300, 200);
+    EXPECT_EQ(Unreachable(dialog), "");
+
+    // Its controls keep their ways to the handlers.
+    qobject_cast<QAbstractButton*>(dialog.GetDlgItem(41))->click();
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(&dialog, &enter);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), IDOK);
+
+    // Modal, over its owner.
+    CDlgTempl modal;
+    BuildLarge(modal, WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT);
+    RecordingDialog asked;
+    std::string unreached = "not shown";
+    QTimer::singleShot(0, &asked, [&] {
+        unreached = Unreachable(asked);
+        asked.EndDialog(IDCANCEL);
+    });
+    EXPECT_EQ(asked.DoModalIndirect(modal.CreateTemplate(), nullptr, modal.GetTemplateSize()), IDCANCEL);
+    EXPECT_EQ(unreached, "");
+
+    CDlgTempl small;
+    BuildSample(small, WS_POPUP | WS_CAPTION | DS_SETFONT | WS_VISIBLE);
+    RecordingDialog fits;
+    ASSERT_TRUE(fits.CreateIndirect(small.CreateTemplate(), nullptr, small.GetTemplateSize()));
+    EXPECT_EQ(fits.size(), fits.MapDialogRect(QRect(0, 0, 200, 100)).size());
+    EXPECT_EQ(fits.GetDlgItem(20)->parentWidget(), &fits);
 }
