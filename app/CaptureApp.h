@@ -89,6 +89,9 @@ public:
     void ParseInputUntilQuiet(unsigned quietMs);
     // Appends text to the scan data window; dropped while there is none.
     void AppendScanText(const CString& text) override;
+    // The device's own bytes in the scan data window, as the parser echoes
+    // them: control characters spelled out while "Expand Control Chars" is on.
+    void AppendDeviceText(const CString& bytes);
     // The scan data window's template (resource 5), made once into m_pScanTemplate.
     CDocTemplate* ScanDataTemplate();
     // The scan data document, opened hidden, titled and shown as its frame
