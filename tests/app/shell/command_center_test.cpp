@@ -50,6 +50,15 @@ protected:
             entries.push_back(dialog.CommandBox()->itemText(i).toStdString());
         return entries;
     }
+    // A command list file of these bytes in the test's folder; its path.
+    QString WriteList(const char* name, const QByteArray& bytes)
+    {
+        const QString path = m_root.path() + "/" + name;
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    }
     std::vector<std::string> HostFrames()
     {
         std::vector<std::string> frames;
@@ -224,12 +233,7 @@ TEST_F(CommandCenter, ListPanelFilesEditsAndSendAll)
     EXPECT_EQ(boxes.Texts()[0], CCommandCenterDlg::kLoadFirst);
 
     // A file with LF ends only loads line for line.
-    const QString path = m_root.path() + "/list.txt";
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("BEPLVL3\nREV_QZ?.\nX\n");
-    }
+    const QString path = WriteList("list.txt", "BEPLVL3\nREV_QZ?.\nX\n");
     std::vector<CString> prompted;
     FileDialogHandler previous = SetFileDialogHandler([&](CFileDialog& d) {
         d.m_fileName = FromQString(path);
@@ -272,13 +276,8 @@ TEST_F(CommandCenter, AListsByteOrderMarkNeverReachesTheDevice)
 {
     Start();
     CCommandCenterDlg& dialog = Open();
-    const QString path = m_root.path() + "/marked.txt";
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("\xEF\xBB\xBF"
-                   "BEPLVL3!\r\nREV_QZ?.\r\n");
-    }
+    const QString path = WriteList("marked.txt", "\xEF\xBB\xBF"
+                                                 "BEPLVL3!\r\nREV_QZ?.\r\n");
     FileDialogHandler previous = SetFileDialogHandler([&](CFileDialog& d) {
         d.m_fileName = FromQString(path);
         return IDOK;
@@ -302,13 +301,7 @@ TEST_F(CommandCenter, AListThatCannotBeReadOrSavedChangesNothing)
 {
     Start();
     CCommandCenterDlg& dialog = Open();
-    const QString path = m_root.path() + "/list.txt";
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        for (int i = 0; i < 2000; ++i)
-            file.write("BEPLVL3.\r\n");
-    }
+    const QString path = WriteList("list.txt", QByteArray("BEPLVL3.\r\n").repeated(2000));
     QString chosen = path;
     FileDialogHandler previous = SetFileDialogHandler([&](CFileDialog& d) {
         d.m_fileName = FromQString(chosen);
