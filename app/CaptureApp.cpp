@@ -1,12 +1,16 @@
 #include "app/CaptureApp.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QStatusBar>
+#include <QThread>
+#include <QTimer>
 
 #include <dlfcn.h>
 
@@ -224,6 +228,44 @@ void CCaptureApp::OnMainFrameClosed()
     delete m_pCommandCenter;
     m_pCommandCenter = nullptr;
     QCoreApplication::quit();
+}
+
+void CCaptureApp::EndOnSignal()
+{
+    g_bEscapeAbort = 1;
+    if (m_pSignalEnd) return;
+    // From the event loop, never from inside the notice of the signal: that may
+    // come through the pump of an exchange that has yet to unwind.
+    m_pSignalEnd = std::make_unique<QTimer>();
+    QObject::connect(m_pSignalEnd.get(), &QTimer::timeout, [this] { EndWhenIdle(); });
+    m_pSignalEnd->start(kSignalEndStepMs);
+}
+
+void CCaptureApp::EndWhenIdle()
+{
+    // Every device command clears the flag as it starts: one that starts after
+    // the signal stops too.
+    g_bEscapeAbort = 1;
+    // An open menu, question or file dialog goes as its close box closes it.
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+        popup->close();
+        return;
+    }
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+        return;
+    }
+    // The start-up goes on to its end (a connection stopped as ESC stops it),
+    // and a busy wait to its caller's, before the main window may go.
+    if (!IsInEventLoop() || IsPumpingMessages() || QThread::currentThread()->loopLevel() > 1) return;
+    m_pSignalEnd->stop();
+    if (m_pMainFrame)
+        m_pMainFrame->close();
+    else
+        QCoreApplication::quit();
 }
 
 void CCaptureApp::ReadAppPaths()

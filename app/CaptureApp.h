@@ -36,6 +36,7 @@ class CDocTemplate;
 class CDocument;
 class HDEVICE_COMMAND_HANDLER;
 class CVendorSettings;
+class QTimer;
 class QWidget;
 
 // The application is also the last target of the frame's command route: the
@@ -61,6 +62,8 @@ public:
     static constexpr const char* kJpegUploadTitle = "Uploading JPEG image from the device...";
     static constexpr const char* kPushedJpegFile = "temp.jpg";
     static constexpr int kRecentFiles = 8;
+    // How often the way out after a signal looks whether it may go on.
+    static constexpr int kSignalEndStepMs = 50;
     // The device's answer to Connect.
     enum ConnectResult { kConnectFailedResult = 0, kConnectEscaped = 1, kConnectFound = 2 };
 
@@ -74,6 +77,11 @@ public:
     // stops posting to it, the Command Center closes with it, and the event
     // loop ends, so that ExitInstance runs whatever other window is open.
     void OnMainFrameClosed();
+    // A signal that ends the session (ExitSignals.h): what is under way stops
+    // as ESC stops it, an open question or file dialog is closed as its close
+    // box closes it, and once the event loop is back at its top the main
+    // window closes as File > Exit closes it. Later signals change nothing.
+    void EndOnSignal();
 
     // --- Unsolicited input and the scan data window (CaptureAppInput.cpp) ---
     // The parser of unsolicited input, run on WM_SERCOMM_DATA: nothing while
@@ -89,6 +97,9 @@ public:
     void ParseInputUntilQuiet(unsigned quietMs);
     // Appends text to the scan data window; dropped while there is none.
     void AppendScanText(const CString& text) override;
+    // The device's own bytes in the scan data window, as the parser echoes
+    // them: control characters spelled out while "Expand Control Chars" is on.
+    void AppendDeviceText(const CString& bytes);
     // The scan data window's template (resource 5), made once into m_pScanTemplate.
     CDocTemplate* ScanDataTemplate();
     // The scan data document, opened hidden, titled and shown as its frame
@@ -317,7 +328,11 @@ private:
     // Where the connection reports its progress: the status bar of the main frame.
     QWidget* StatusTextWindow() const;
 
+    // One step of EndOnSignal's way out, repeated until the main window closes.
+    void EndWhenIdle();
+
     QPointer<QMainWindow> m_pMainFrame;
+    std::unique_ptr<QTimer> m_pSignalEnd;
     std::unique_ptr<CSplashDlg> m_pSplash;
     // The auto-save folder whose refusal the user was last told of.
     CString m_strAutoSaveRefusedFolder;

@@ -69,16 +69,7 @@ public:
         }
     }
 
-    void FlushEcho(const CString& text) override
-    {
-        if (!ExpandControlCharsSetting()) {
-            m_app.AppendScanText(text);
-            return;
-        }
-        CWaitCursor wait;
-        m_app.AppendScanText(ControlCharsToText(reinterpret_cast<const BYTE*>(static_cast<const char*>(text)),
-                                                static_cast<UINT>(text.GetLength()), "[", "]"));
-    }
+    void FlushEcho(const CString& text) override { m_app.AppendDeviceText(text); }
 
 private:
     CCaptureApp& m_app;
@@ -126,6 +117,17 @@ void CCaptureApp::AppendScanText(const CString& text)
 {
     if (text.IsEmpty() || !m_pScanTemplate) return;
     if (auto* document = dynamic_cast<CScanDataDoc*>(m_pScanTemplate->GetFirstDocument())) document->AppendText(text);
+}
+
+void CCaptureApp::AppendDeviceText(const CString& bytes)
+{
+    if (!ExpandControlCharsSetting()) {
+        AppendScanText(bytes);
+        return;
+    }
+    CWaitCursor wait;
+    AppendScanText(ControlCharsToText(reinterpret_cast<const BYTE*>(static_cast<const char*>(bytes)),
+                                      static_cast<UINT>(bytes.GetLength()), "[", "]"));
 }
 
 CDocTemplate* CCaptureApp::ScanDataTemplate()

@@ -344,14 +344,21 @@ void CCommandCenterDlg::UpdateHistory(const CString& text)
     m_bRefreshing = false;
 }
 
-void CCommandCenterDlg::SendFromBox(SendKind kind)
+CString CCommandCenterDlg::TakeCommand(SendKind kind)
 {
     ReadControls();
     CString text = m_strCommand;
-    if (text.IsEmpty()) return;
+    if (text.IsEmpty()) return text;
     if (kind == SendKind::Menu) text = WithMenuTerminator(text);
     m_strCommand = text;
     UpdateHistory(text);
+    return text;
+}
+
+void CCommandCenterDlg::SendFromBox(SendKind kind)
+{
+    const CString text = TakeCommand(kind);
+    if (text.IsEmpty()) return;
     HDEVICE_COMMAND_HANDLER* handler = Handler();
     if (!handler) return;
     g_bEscapeAbort = 0;
@@ -369,7 +376,8 @@ void CCommandCenterDlg::OnSendRaw() { SendFromBox(SendKind::Raw); }
 void CCommandCenterDlg::OnDisplayAllSettings()
 {
     CCaptureApp* app = GetCaptureApp();
-    if (app && app->m_pDevice && app->m_serComm.IsOpen() && !app->DeviceIsBusy()) {
+    const bool reads = app && app->m_pDevice && app->m_serComm.IsOpen() && !app->DeviceIsBusy();
+    if (reads) {
         CString reply;
         g_bEscapeAbort = 0;
         if (app->m_pDevice->SendMenuCommand(wire::menu::CurrentTableQuery, reply, 1000) && reply.GetLength() >= 8 &&
@@ -379,7 +387,25 @@ void CCommandCenterDlg::OnDisplayAllSettings()
         }
     }
     SetCommandText("?.");
-    OnSendCommand();
+    if (!reads) {
+        OnSendCommand();
+        return;
+    }
+    // The answer is read whole here rather than echoed as it arrives: a list
+    // that stops part way is not the device's settings and is not shown as them.
+    const CString command = TakeCommand(SendKind::Menu);
+    CString reply;
+    g_bEscapeAbort = 0;
+    if (app->m_pDevice->SendMenuCommand(command, reply, kAllSettingsMs)) {
+        app->AppendDeviceText(reply);
+        return;
+    }
+    const bool lost = app->m_serComm.IsPortLost();
+    // A device that says nothing shows nothing, as before it was asked.
+    if (!lost && reply.IsEmpty()) return;
+    const char* failure = lost ? kSettingsLost : kSettingsCut;
+    app->AppendScanText(CString("\r\n**** ") + failure + " ****\r\n");
+    app->ShowStatusText(failure);
 }
 
 void CCommandCenterDlg::OnDisplaySettingRanges()

@@ -91,6 +91,14 @@ public:
         "Text Files (*.txt)|*.txt|Script Files (*.scr)|*.scr|All Files (*.*)|*.*||";
     static constexpr int kSymbolBuffer = 4000;
     static constexpr const char* kNoSettings = "Failed to retrieve settings from the device";
+    // Display All Settings whose answer did not arrive whole: the device went
+    // away in the middle of it, or it stopped (or ESC stopped it) before its end.
+    static constexpr const char* kSettingsLost =
+        "The device was lost during Display All Settings: its settings are incomplete and are not shown.";
+    static constexpr const char* kSettingsCut =
+        "The device's settings stopped before their end: they are incomplete and are not shown.";
+    // The wait for the whole answer, which grows while it arrives.
+    static constexpr DWORD kAllSettingsMs = 5000;
     // The auto-save folder at every creation: "SnapImages" in the user's pictures folder.
     static CString DefaultAutoSaveFolder();
 
@@ -194,6 +202,9 @@ private:
     // The command box's text sent one of three ways, with the history updated.
     enum class SendKind { Menu, NonMenu, Raw };
     void SendFromBox(SendKind kind);
+    // The command box's text as it is sent that way, entered in the history;
+    // empty when there is nothing to send.
+    CString TakeCommand(SendKind kind);
     void UpdateHistory(const CString& text);
     void ShowList();
     // The save prompt; false on cancel.

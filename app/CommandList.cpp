@@ -48,7 +48,7 @@ BOOL CCommandList::Read(const char* path, CString* refusal)
 {
     if (refusal) refusal->Empty();
     std::string bytes;
-    switch (ReadWholeFile(path, kMaxFileBytes, bytes)) {
+    switch (ReadWholeTextFile(path, kMaxFileBytes, bytes)) {
     case WholeFileRead::read: break;
     case WholeFileRead::tooLarge:
         if (refusal) *refusal = TooLargeText(path);

@@ -2,13 +2,17 @@
 
 #include <sys/stat.h>
 
-#include <fstream>
+#include <sstream>
 #include <string>
 
+#include "framework/CFile.h"
 #include "framework/InstallPaths.h"
 #include "framework/qt/WinApp.h"
 
 namespace {
+
+// A vendor settings file holds a dozen short lines; a larger file is none.
+constexpr uint64_t kMaxFileBytes = 1u << 20;
 
 std::string Trimmed(const std::string& text)
 {
@@ -39,8 +43,9 @@ CString GetPrivateProfileString(const char* section, const char* key, const char
                                 int maxLength)
 {
     auto cut = [maxLength](CString value) { return value.GetLength() > maxLength ? value.Left(maxLength) : value; };
-    std::ifstream in(static_cast<const char*>(path), std::ios::binary);
-    if (!in) return cut(CString(defaultValue));
+    std::string bytes;
+    if (ReadWholeTextFile(path, kMaxFileBytes, bytes) != WholeFileRead::read) return cut(CString(defaultValue));
+    std::istringstream in(bytes);
     bool inSection = false;
     std::string line;
     while (std::getline(in, line)) {

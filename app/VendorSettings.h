@@ -51,6 +51,7 @@ private:
 // default when the file, the section or the key is missing. Section and key
 // names are matched without regard to case; blanks around names and values are
 // dropped, and so is one pair of quotes around a value. The first matching
-// section and key win. At most maxLength characters are kept.
+// section and key win. At most maxLength characters are kept. A UTF-8
+// byte-order mark before the first line is skipped, as editors write one.
 CString GetPrivateProfileString(const char* section, const char* key, const char* defaultValue, const CString& path,
                                 int maxLength = CVendorSettings::kMaxValue);

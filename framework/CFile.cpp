@@ -1,6 +1,7 @@
 #include "framework/CFile.h"
 
 #include <cerrno>
+#include <string_view>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -172,4 +173,13 @@ WholeFileRead ReadWholeFile(const char* path, uint64_t maxBytes, std::string& by
         return WholeFileRead::unreadable;
     }
     return WholeFileRead::read;
+}
+
+WholeFileRead ReadWholeTextFile(const char* path, uint64_t maxBytes, std::string& bytes)
+{
+    const WholeFileRead result = ReadWholeFile(path, maxBytes, bytes);
+    static constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+    if (result == WholeFileRead::read && bytes.starts_with(kUtf8ByteOrderMark))
+        bytes.erase(0, kUtf8ByteOrderMark.size());
+    return result;
 }

@@ -59,3 +59,7 @@ protected:
 // growing file may say it is shorter than it is). tooLarge leaves bytes empty.
 enum class WholeFileRead { read, unreadable, tooLarge };
 WholeFileRead ReadWholeFile(const char* path, uint64_t maxBytes, std::string& bytes);
+// A text file the program reads (the vendor settings, a command list, a script
+// source) as ReadWholeFile reads it, less the UTF-8 byte-order mark an editor
+// may have put before its first line: the mark is no text of the file's.
+WholeFileRead ReadWholeTextFile(const char* path, uint64_t maxBytes, std::string& bytes);

@@ -4,6 +4,8 @@
 #include <thread>
 #include <utility>
 
+#include "framework/ScopedValue.h"
+
 BYTE g_bEscapeAbort = 0;
 
 namespace {
@@ -14,12 +16,18 @@ std::function<void()>& Pump()
     return pump;
 }
 
+// Per thread: a test may pump on a thread of its own.
+thread_local int g_pumpDepth = 0;
+
 }  // namespace
 
 void PumpPendingMessages()
 {
+    const ScopedCount depth(g_pumpDepth);
     if (const auto& pump = Pump()) pump();
 }
+
+bool IsPumpingMessages() { return g_pumpDepth > 0; }
 
 void PumpPendingMessagesAndPause()
 {

@@ -13,6 +13,9 @@
 extern BYTE g_bEscapeAbort;
 
 void PumpPendingMessages();
+// Whether the calling thread runs inside a pump: a busy wait is under way
+// further up its stack.
+bool IsPumpingMessages();
 
 // One round of a wait whose only work is the pump: pumps, then sleeps a
 // millisecond, so that such a wait does not spin a core.

@@ -321,7 +321,7 @@ void CScriptDeveloperDlg::OnLoadSource()
     const CString path = PromptScriptFile(true, "KO", kSourceFileFilter);
     if (path.IsEmpty()) return;
     CString text, refusal;
-    if (!ReadScriptFile(path, text, refusal)) {
+    if (!ReadScriptSource(path, text, refusal)) {
         if (!refusal.IsEmpty()) AfxMessageBox(refusal, MB_OK | MB_ICONEXCLAMATION);
         return;
     }

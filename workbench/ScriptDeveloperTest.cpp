@@ -109,7 +109,7 @@ void CScriptDeveloperDlg::OnTestFromFile()
     const CString path = PromptScriptFile(true, "KOX", kTestImageFileFilter);
     if (path.IsEmpty()) return;
     CString bytes, refusal;
-    if (!ReadScriptFile(path, bytes, refusal)) {
+    if (!ReadScriptImage(path, bytes, refusal)) {
         if (!refusal.IsEmpty()) AfxMessageBox(refusal, MB_OK | MB_ICONEXCLAMATION);
         return;
     }

@@ -26,16 +26,32 @@ CString FolderOf(const CString& path)
     return slash < 0 ? CString() : path.Left(slash);
 }
 
-bool ReadScriptFile(const CString& path, CString& bytes, CString& refusal)
+namespace {
+
+using WholeFileReader = WholeFileRead (*)(const char* path, uint64_t maxBytes, std::string& bytes);
+
+bool ReadScriptFile(WholeFileReader read, const CString& path, CString& bytes, CString& refusal)
 {
     refusal.Empty();
     std::string all;
-    switch (ReadWholeFile(path, kMaxScriptFileBytes, all)) {
+    switch (read(path, kMaxScriptFileBytes, all)) {
     case WholeFileRead::read: bytes = CString(all.data(), static_cast<int>(all.size())); return true;
     case WholeFileRead::tooLarge: refusal = path + " is too large for a script file (more than 16 MB)."; return false;
     case WholeFileRead::unreadable: return false;
     }
     return false;
+}
+
+}  // namespace
+
+bool ReadScriptSource(const CString& path, CString& text, CString& refusal)
+{
+    return ReadScriptFile(ReadWholeTextFile, path, text, refusal);
+}
+
+bool ReadScriptImage(const CString& path, CString& bytes, CString& refusal)
+{
+    return ReadScriptFile(ReadWholeFile, path, bytes, refusal);
 }
 
 CString CannotWriteText(const CString& path) { return "Unable to write the file " + path; }

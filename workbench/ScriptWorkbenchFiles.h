@@ -22,7 +22,10 @@ CString FolderOf(const CString& path);
 inline constexpr unsigned kMaxScriptFileBytes = 16u << 20;
 // False when the file cannot be read or is larger than kMaxScriptFileBytes;
 // refusal then receives the message for the user (empty for a file that
-// cannot be read, whose failure is not shown).
-bool ReadScriptFile(const CString& path, CString& bytes, CString& refusal);
+// cannot be read, whose failure is not shown). A source is text: a UTF-8
+// byte-order mark an editor put before it is skipped. An image is read byte
+// for byte.
+bool ReadScriptSource(const CString& path, CString& text, CString& refusal);
+bool ReadScriptImage(const CString& path, CString& bytes, CString& refusal);
 // The message of a save that failed.
 CString CannotWriteText(const CString& path);

@@ -10,6 +10,7 @@
 
 #include "framework/AtomicFile.h"
 #include "framework/InstallPaths.h"
+#include "framework/ScopedValue.h"
 #include "framework/SystemError.h"
 #include "framework/qt/DocTemplate.h"
 #include "framework/qt/MessageBox.h"
@@ -141,7 +142,10 @@ int CWinApp::Run()
         ExitInstance();
         return 1;
     }
-    QApplication::exec();
+    {
+        const ScopedValue<bool> running(m_bInEventLoop, true);
+        QApplication::exec();
+    }
     return ExitInstance();
 }
 

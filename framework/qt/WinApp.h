@@ -48,6 +48,8 @@ public:
     // InitInstance, the event loop when it succeeded, then ExitInstance; the
     // program's exit code. Needs the QApplication.
     virtual int Run();
+    // Whether Run's event loop runs: InitInstance is over and ExitInstance not begun.
+    bool IsInEventLoop() const { return m_bInEventLoop; }
 
     // Fills info from the program's arguments: the first one that is not an
     // option ("-x", "/x") is the file name; "-nologo" or "/nologo" (any case)
@@ -134,6 +136,7 @@ private:
     CString m_profileFile;
     mutable std::unique_ptr<CProfileStore> m_profile;
     bool m_bProfileFailureShown = false;
+    bool m_bInEventLoop = false;
     UINT m_maxRecentFiles = 0;
     CStringArray m_recentFiles;
     std::vector<std::unique_ptr<CDocTemplate>> m_templates;

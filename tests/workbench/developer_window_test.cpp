@@ -281,6 +281,24 @@ TEST_F(DeveloperWindow, SourceFilesRoundTripAndTheFolderIsRemembered)
     EXPECT_EQ(Text(dlg->m_editSource.GetWindowText()), source);
 }
 
+TEST_F(DeveloperWindow, AByteOrderMarkBeforeASourceIsNoPartOfIt)
+{
+    {
+        std::ofstream(Path("marked.KO"), std::ios::binary) << "\xEF\xBB\xBF" << kEcho;
+    }
+    auto dlg = Open(1);
+    answers = {Path("marked.KO")};
+    Click(*dlg, D::IDC_LOAD_SOURCE);
+    EXPECT_EQ(Text(dlg->m_editSource.GetWindowText()), kEcho);
+    dlg->m_editSample.SetWindowText("A");
+    Click(*dlg, D::IDC_TEST);
+    EXPECT_EQ(Result(*dlg), "A|");
+    // Saved, the source is what the box holds: no mark is added.
+    answers = {Path("marked.KO")};
+    Click(*dlg, D::IDC_SAVE_SOURCE);
+    EXPECT_EQ(ReadFile(Path("marked.KO")), kEcho);
+}
+
 TEST_F(DeveloperWindow, ASourceLargerThanTheBoxsLimitLoadsWhole)
 {
     std::string big;

@@ -14,6 +14,9 @@
 #include <QRadioButton>
 #include <QStyle>
 
+#include <chrono>
+#include <thread>
+
 #include "app/CommandCenterDlg.h"
 #include "framework/qt/FileDialog.h"
 #include "framework/qt/MessageBox.h"
@@ -47,6 +50,15 @@ protected:
             entries.push_back(dialog.CommandBox()->itemText(i).toStdString());
         return entries;
     }
+    // A command list file of these bytes in the test's folder; its path.
+    QString WriteList(const char* name, const QByteArray& bytes)
+    {
+        const QString path = m_root.path() + "/" + name;
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    }
     std::vector<std::string> HostFrames()
     {
         std::vector<std::string> frames;
@@ -72,6 +84,41 @@ TEST_F(CommandCenter, ATypedCommandGoesOutAndTheAnswerShowsInTheScanWindow)
     Type(dialog, "rev_qz?.");
     Click(dialog, CCommandCenterDlg::IDC_SEND_COMMAND);
     EXPECT_EQ(History(dialog), (std::vector<std::string>{"rev_qz?.", "BEPLVL3!"}));
+}
+
+TEST_F(CommandCenter, DisplayAllSettingsShowsTheWholeListOrSaysTheDeviceWasLost)
+{
+    Start();
+    CCommandCenterDlg& dialog = Open();
+    Click(dialog, CCommandCenterDlg::IDC_DISPLAY_ALL);
+    EXPECT_EQ(History(dialog), (std::vector<std::string>{"?."}));
+    EXPECT_TRUE(Until([&] { return TextBytes().find("P_NAMEIT4600[ACK].") != std::string::npos; })) << TextBytes();
+    EXPECT_NE(TextBytes().find("MATCMD1[ACK];"), std::string::npos) << TextBytes();
+
+    // Replies slowed to a byte every 5 ms, and the plug pulled while the list
+    // is on its way: what came is no list of the device's settings.
+    devsim::FaultSettings slow;
+    slow.delayRate = 1;
+    slow.delay = std::chrono::milliseconds(5);
+    m_sim->SetFaults(slow);
+    const size_t shown = TextBytes().size();
+    std::thread pull([this] {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (m_sim->Received().find("\x16M\r?.", 1) == std::string::npos && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const uint64_t asked = m_sim->BytesToHost();
+        while (m_sim->BytesToHost() < asked + 40 && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        m_sim->HangUp();
+    });
+    Click(dialog, CCommandCenterDlg::IDC_DISPLAY_ALL);
+    const bool said =
+        Until([&] { return TextBytes().find(CCommandCenterDlg::kSettingsLost, shown) != std::string::npos; });
+    pull.join();
+    EXPECT_TRUE(said) << TextBytes().substr(shown);
+    EXPECT_EQ(TextBytes().find("MATCMD", shown), std::string::npos) << TextBytes().substr(shown);
+    EXPECT_EQ(std::string(m_app->m_strFailureStatus), CCommandCenterDlg::kSettingsLost);
+    EXPECT_EQ(History(dialog), (std::vector<std::string>{"?."}));
 }
 
 TEST_F(CommandCenter, EnterSendsWhatIsTypedEvenWhenAnEarlierCommandStartsWithIt)
@@ -186,12 +233,7 @@ TEST_F(CommandCenter, ListPanelFilesEditsAndSendAll)
     EXPECT_EQ(boxes.Texts()[0], CCommandCenterDlg::kLoadFirst);
 
     // A file with LF ends only loads line for line.
-    const QString path = m_root.path() + "/list.txt";
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("BEPLVL3\nREV_QZ?.\nX\n");
-    }
+    const QString path = WriteList("list.txt", "BEPLVL3\nREV_QZ?.\nX\n");
     std::vector<CString> prompted;
     FileDialogHandler previous = SetFileDialogHandler([&](CFileDialog& d) {
         d.m_fileName = FromQString(path);
@@ -230,17 +272,36 @@ TEST_F(CommandCenter, ListPanelFilesEditsAndSendAll)
     SetFileDialogHandler(previous);
 }
 
+TEST_F(CommandCenter, AListsByteOrderMarkNeverReachesTheDevice)
+{
+    Start();
+    CCommandCenterDlg& dialog = Open();
+    const QString path = WriteList("marked.txt", "\xEF\xBB\xBF"
+                                                 "BEPLVL3!\r\nREV_QZ?.\r\n");
+    FileDialogHandler previous = SetFileDialogHandler([&](CFileDialog& d) {
+        d.m_fileName = FromQString(path);
+        return IDOK;
+    });
+    Click(dialog, CCommandCenterDlg::IDC_LOAD);
+    ASSERT_EQ(dialog.ScriptList()->count(), 2);
+    EXPECT_EQ(dialog.ScriptList()->item(0)->text(), QStringLiteral("BEPLVL3!"));
+    const size_t sent = m_sim->Received().size();
+    Click(dialog, CCommandCenterDlg::IDC_SCRIPT_SEND);
+    EXPECT_TRUE(Until([&] { return m_sim->Received().find("\x16M\rBEPLVL3!", sent) != std::string::npos; }))
+        << m_sim->Received().substr(sent);
+    // Saved, the list is its lines: no mark is added.
+    Click(dialog, CCommandCenterDlg::IDC_SAVE);
+    QFile saved(path);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), QByteArray("BEPLVL3!\r\nREV_QZ?.\r\n"));
+    SetFileDialogHandler(previous);
+}
+
 TEST_F(CommandCenter, AListThatCannotBeReadOrSavedChangesNothing)
 {
     Start();
     CCommandCenterDlg& dialog = Open();
-    const QString path = m_root.path() + "/list.txt";
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        for (int i = 0; i < 2000; ++i)
-            file.write("BEPLVL3.\r\n");
-    }
+    const QString path = WriteList("list.txt", QByteArray("BEPLVL3.\r\n").repeated(2000));
     QString chosen = path;
     FileDialogHandler previous = SetFileDialogHandler([&](CFileDialog& d) {
         d.m_fileName = FromQString(chosen);

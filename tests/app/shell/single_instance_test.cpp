@@ -8,72 +8,27 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QImage>
 #include <QLocalSocket>
-#include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
-#include <QThread>
 
-#include <sys/stat.h>
-
-#include <chrono>
-#include <functional>
-#include <memory>
+#include <vector>
 
 #include "app/SingleInstance.h"
-#include "app/VendorSettings.h"
-#include "framework/qt/WinApp.h"
+#include "tests/app/shell/ProgramProcesses.h"
 #include "tests/framework/qt/QtTestMain.h"
-#include "tests/support/SimulatorOnLink.h"
 
 namespace {
 
-// Far beyond a start-up and connection of the sanitizer build on a busy machine.
-constexpr auto kBound = std::chrono::seconds(240);
-
-bool Until(const std::function<bool()>& done)
-{
-    const auto end = std::chrono::steady_clock::now() + kBound;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        QCoreApplication::processEvents();
-        QThread::msleep(50);
-    }
-    return true;
-}
-
-class SingleInstance : public ::testing::Test {
+class SingleInstance : public ProgramProcesses {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_root.isValid());
-        m_sim = test_support::SimulatorOnLink(devsim::Profile::LoadNamed("matrix-app"), "single");
-        m_sim->Start();
-        ASSERT_TRUE(QDir().mkpath(Runtime()));
-        ASSERT_EQ(chmod(QFile::encodeName(Runtime()), 0700), 0);
+        ProgramProcesses::SetUp();
         m_pictures = m_root.path() + QStringLiteral("/Bilder-Ü");
         ASSERT_TRUE(QDir().mkpath(m_pictures));
-        // The user's settings put COM1 on the simulator.
-        const CVendorSettings vendor(ORV_BINARY_DIR "/Orvane.INI");
-        m_store = AsPrograms([&] { return UserRegistryFile("Software\\" + vendor.m_strCompanyRegKey + "\\Orvane\\"); });
-        QSettings store(m_store, QSettings::IniFormat);
-        store.setValue("Settings/Com1Device", QString::fromStdString(m_sim->HostPath()));
-        store.setValue("Settings/Com Port", 1);
     }
-    void TearDown() override
-    {
-        for (auto& program : m_programs)
-            if (program->state() != QProcess::NotRunning) {
-                program->kill();
-                program->waitForFinished(30000);
-            }
-        m_programs.clear();
-        m_sim.reset();
-    }
-
-    QString Runtime() const { return m_root.path() + "/runtime"; }
 
     QString Picture(const QString& name) const
     {
@@ -83,64 +38,15 @@ protected:
         return m_pictures + "/" + name;
     }
 
-    // orv32 with these arguments, started in the pictures folder on the test's
-    // settings and runtime folder.
-    QProcess& Start(const QStringList& arguments)
-    {
-        auto program = std::make_unique<QProcess>();
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("QT_QPA_PLATFORM", "offscreen");
-        environment.insert("XDG_CONFIG_HOME", m_root.path() + "/config");
-        environment.insert("XDG_DATA_HOME", m_root.path() + "/share");
-        environment.insert("XDG_RUNTIME_DIR", Runtime());
-        program->setProcessEnvironment(environment);
-        program->setWorkingDirectory(m_pictures);
-        program->setProcessChannelMode(QProcess::ForwardedChannels);
-        program->start(ORV_BINARY_DIR "/orv32", arguments);
-        EXPECT_TRUE(program->waitForStarted(30000));
-        m_programs.push_back(std::move(program));
-        return *m_programs.back();
-    }
-
-    // A path as the programs name it from their environment.
-    QString AsPrograms(const std::function<QString()>& name) const
-    {
-        const QByteArray config = qgetenv("XDG_CONFIG_HOME"), runtime = qgetenv("XDG_RUNTIME_DIR");
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_root.path() + "/config"));
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(Runtime()));
-        const QString path = name();
-        config.isEmpty() ? qunsetenv("XDG_CONFIG_HOME") : qputenv("XDG_CONFIG_HOME", config);
-        runtime.isEmpty() ? qunsetenv("XDG_RUNTIME_DIR") : qputenv("XDG_RUNTIME_DIR", runtime);
-        return path;
-    }
-
-    // The socket the programs meet at.
-    QString Socket() const { return AsPrograms(SingleInstanceSocketPath); }
-
-    bool Listening() const
-    {
-        QLocalSocket probe;
-        probe.connectToServer(Socket());
-        return probe.waitForConnected(1000);
-    }
+    // orv32 with these arguments, started in the pictures folder.
+    QProcess& Start(const QStringList& arguments) { return ProgramProcesses::Start(arguments, m_pictures); }
 
     QString LastOpened() const
     {
         return QSettings(m_store, QSettings::IniFormat).value("Recent File List/File1").toString();
     }
 
-    static bool Ended(QProcess& program, int* code)
-    {
-        if (program.state() != QProcess::NotRunning) return false;
-        *code = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
-        return true;
-    }
-
-    QTemporaryDir m_root;
-    std::unique_ptr<devsim::DeviceSimulator> m_sim;
-    std::vector<std::unique_ptr<QProcess>> m_programs;
     QString m_pictures;
-    QString m_store;
 };
 
 TEST_F(SingleInstance, ASecondProgramHandsItsFileToTheFirstAndEnds)
@@ -205,7 +111,7 @@ TEST(SingleInstancePeer, OnlyAnAbsolutePathOfThisUserOpens)
         socket.waitForBytesWritten(5000);
         socket.disconnectFromServer();
     }
-    ASSERT_TRUE(Until([&] { return !opened.empty(); }));
+    ASSERT_TRUE(ProgramProcesses::Until([&] { return !opened.empty(); }));
     QCoreApplication::processEvents();
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0], CString("/tmp/Prüfbild ä.bmp"));

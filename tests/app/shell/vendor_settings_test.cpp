@@ -48,6 +48,16 @@ TEST_F(VendorSettings, DefaultsWhenTheFileIsMissing)
     EXPECT_STREQ(settings.m_strLegacySetmasterRunFile, "QZSetmasterRun.exe");
 }
 
+TEST_F(VendorSettings, AByteOrderMarkBeforeTheSectionIsSkipped)
+{
+    // As an editor saves the file in UTF-8 with a mark.
+    const CVendorSettings settings(Write("install", "\xEF\xBB\xBF[Vendor Specific Settings]\r\n"
+                                                    "CompanyName=Reseller\r\n"
+                                                    "DeviceFile=reseller.dat\r\n"));
+    EXPECT_STREQ(settings.m_strCompanyName, "Reseller");
+    EXPECT_STREQ(settings.m_strDeviceFile, "reseller.dat");
+}
+
 TEST_F(VendorSettings, KeysAndSectionMatchWithoutCaseAndValuesAreTrimmed)
 {
     const CString path = Write("install", "; branding\r\n"
