@@ -39,7 +39,7 @@ public:
     BOOL OnOpenDocument(const char* path) override;
     // Writes the text to path; FALSE, with a message, when the file cannot be
     // written, and FALSE when the user keeps a file that held more.
-    BOOL OnSaveDocument(const char* path);
+    BOOL OnSaveDocument(const char* path) override;
     void Serialize(CArchive& archive) override;
 
     // Clear All Data and the view's Clear button.

@@ -10,7 +10,10 @@
 #include <QStandardPaths>
 #include <QXmlStreamReader>
 
+#include <algorithm>
+
 #include "framework/AtomicFile.h"
+#include "framework/PrivateFolder.h"
 #include "framework/qt/OleControl.h"
 #include "framework/gui/QtText.h"
 #include "imgpane/ImgPaneCtrlIds.h"
@@ -20,6 +23,10 @@ namespace {
 // How long a database refresh may take before start-up goes on without it.
 constexpr int kRefreshMs = 30000;
 constexpr const char* kEntryGroup = "[Desktop Entry]";
+// What marks the entry and the package this program wrote for the user, so that
+// only those go once an installed registration covers them; a key of the entry,
+// a comment of the package.
+constexpr const char* kRegistrationMark = "X-Orvane-User-Registration";
 
 QByteArray ReadAll(const QString& path)
 {
@@ -27,11 +34,17 @@ QByteArray ReadAll(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.read(1 << 20) : QByteArray();
 }
 
+// One of the registration's own files: a link planted at its name is none, so
+// nothing is read through it.
+QByteArray ReadOwn(const QString& path) { return QFileInfo(path).isSymLink() ? QByteArray() : ReadAll(path); }
+
 // Through the one whole-or-nothing writer, so that a later start never finds
-// half a file.
+// half a file. A link at the name is replaced, not written through: the
+// registration runs unasked and writes only its own files.
 bool WriteWhole(const QString& path, const QByteArray& bytes)
 {
     if (!QDir().mkpath(QFileInfo(path).absolutePath())) return false;
+    if (QFileInfo(path).isSymLink() && !QFile::remove(path)) return false;
     return WriteWholeFile(QFile::encodeName(path).constData(), bytes.constData(), static_cast<size_t>(bytes.size()));
 }
 
@@ -81,7 +94,12 @@ bool EntryCanCarry(const QString& text)
 
 // GIO looks for the program of Exec before it turns "%%" into '%', so it drops
 // an entry whose program path holds a '%' (GLib 2.74): such a program gets none.
-bool ExecCanCarry(const QString& program) { return EntryCanCarry(program) && !program.contains('%'); }
+// An entry is UTF-8: a path whose bytes are not would name another program.
+bool ExecCanCarry(const CString& program)
+{
+    const QString path = ToQPath(program);
+    return FromQPath(path) == program && EntryCanCarry(path) && !path.contains('%');
+}
 
 // A path as one argument of the entry's Exec key: quoted, with the characters
 // that quoting reserves escaped, then as the key's string value.
@@ -177,6 +195,37 @@ bool IsEarlierUserEntry(const QByteArray& entry)
     return icon.startsWith('/') && icon.endsWith('/' + QString::fromLatin1(kProgramIconFile));
 }
 
+// The user's entry this program wrote: marked, or, from a version before the
+// mark, with the icon beside its program.
+bool IsWrittenUserEntry(const QByteArray& entry)
+{
+    return EntryValue(entry, QString::fromLatin1(kRegistrationMark)) == QLatin1String("true") ||
+           IsEarlierUserEntry(entry);
+}
+
+bool IsWrittenPackage(const QByteArray& package) { return package.contains(QByteArray("<!-- ") + kRegistrationMark); }
+
+// The installed package marked as the user's copy: after its XML declaration.
+QByteArray MarkedPackage(const QByteArray& installed)
+{
+    const QByteArray mark =
+        QByteArray("<!-- ") + kRegistrationMark +
+        ": written by orv32 at its start; it goes once an installed package covers its types. -->\n";
+    const qsizetype declarationEnd = installed.startsWith("<?xml") ? installed.indexOf('\n') + 1 : 0;
+    return installed.left(declarationEnd) + mark + installed.mid(declarationEnd);
+}
+
+// The types a package defines.
+QStringList PackageTypes(const QByteArray& package)
+{
+    QStringList types;
+    QXmlStreamReader reader(package);
+    while (!reader.atEnd())
+        if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() == QLatin1String("mime-type"))
+            types << reader.attributes().value(QLatin1String("type")).toString();
+    return reader.hasError() ? QStringList() : types;
+}
+
 // The installed entry names the program by its name on PATH and the icon by its
 // theme name; the user's copy names the running program and the icon beside it,
 // wherever the program was installed.
@@ -184,7 +233,9 @@ QByteArray UserDesktopEntry(const QByteArray& installed, const QString& program,
 {
     QStringList lines = QString::fromUtf8(installed).split('\n');
     for (QString& line : lines) {
-        if (line.startsWith(QStringLiteral("Exec=")))
+        if (line == QLatin1String(kEntryGroup))
+            line += '\n' + QString::fromLatin1(kRegistrationMark) + QStringLiteral("=true");
+        else if (line.startsWith(QStringLiteral("Exec=")))
             line = QStringLiteral("Exec=") + ExecArgument(program) + QStringLiteral(" %f");
         else if (line.startsWith(QStringLiteral("TryExec=")))
             line = QStringLiteral("TryExec=") + StringValue(program);
@@ -216,41 +267,55 @@ ShellRegistration RegisterShellFileTypes(const CString& folder, const CString& p
     const QString applications = data + QStringLiteral("/applications/");
     const QString running = ToQPath(program);
     const QString canonical = QFileInfo(running).canonicalFilePath();
+    const QString package = data + QStringLiteral("/mime/packages/") + QString::fromLatin1(kMimePackageFile);
+    const QByteArray userPackage = ReadOwn(package);
 
     // An earlier registration under the installed name would hide the installed entry.
     bool removed = false;
     const QString earlier = applications + QString::fromLatin1(kDesktopEntryFile);
-    if (const QByteArray bytes = ReadAll(earlier); !bytes.isEmpty() && IsEarlierUserEntry(bytes))
+    if (const QByteArray bytes = ReadOwn(earlier); !bytes.isEmpty() && IsEarlierUserEntry(bytes))
         removed = QFile::remove(earlier);
 
+    // The installed registrations: does an entry start this program, and does a
+    // package other than the user's copy define every type of that copy?
+    const QStringList userTypes = PackageTypes(userPackage);
+    bool installedPackageCovers = false;
     for (const QString& dataFolder : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation)) {
         const QByteArray installed =
             ReadAll(dataFolder + QStringLiteral("/applications/") + QString::fromLatin1(kDesktopEntryFile));
         if (!installed.isEmpty() && !canonical.isEmpty() && EntryProgram(installed) == canonical)
             done.installedEntryCovers = true;
+        const QString installedPackage =
+            dataFolder + QStringLiteral("/mime/packages/") + QString::fromLatin1(kMimePackageFile);
+        if (QFileInfo(installedPackage).absoluteFilePath() == QFileInfo(package).absoluteFilePath()) continue;
+        const QStringList types = PackageTypes(ReadAll(installedPackage));
+        if (!userTypes.isEmpty() &&
+            std::all_of(userTypes.begin(), userTypes.end(), [&](const QString& t) { return types.contains(t); }))
+            installedPackageCovers = true;
     }
 
     const QString entry = applications + QString::fromLatin1(kUserDesktopEntryFile);
     const QByteArray installedEntry = ReadAll(source + QString::fromLatin1(kDesktopEntryFile));
-    const QByteArray userEntry = ReadAll(entry);
+    const QByteArray userEntry = ReadOwn(entry);
     const QString userProgram = EntryProgram(userEntry);
+    bool packageRemoved = false;
     if (done.installedEntryCovers) {
-        // The installed entry is the one: a user's copy of this program would only show it twice.
-        if (QFileInfo::exists(entry) && (userProgram.isEmpty() || userProgram == canonical))
-            removed = QFile::remove(entry) || removed;
+        // The installed entry is the one: the copy this program wrote, for
+        // whichever program, would only show it twice; a user's own file stays.
+        if (IsWrittenUserEntry(userEntry)) removed = QFile::remove(entry) || removed;
+        if (installedPackageCovers && IsWrittenPackage(userPackage)) packageRemoved = QFile::remove(package);
     } else if (!(EntryIsWhole(userEntry, installedEntry) && !userProgram.isEmpty()) && !installedEntry.isEmpty() &&
-               ExecCanCarry(running)) {
+               ExecCanCarry(program)) {
         const QString icon = source + QString::fromLatin1(kProgramIconFile);
         done.desktopEntryWritten =
             WriteWhole(entry, UserDesktopEntry(installedEntry, running, QFileInfo(icon).absoluteFilePath()));
     }
-    const QString package = data + QStringLiteral("/mime/packages/") + QString::fromLatin1(kMimePackageFile);
     const QByteArray installedPackage = ReadAll(source + QString::fromLatin1(kMimePackageFile));
-    if (!done.installedEntryCovers && !installedPackage.isEmpty() && !PackageIsWhole(ReadAll(package)))
-        done.mimePackageWritten = WriteWhole(package, installedPackage);
+    if (!done.installedEntryCovers && !installedPackage.isEmpty() && !PackageIsWhole(userPackage))
+        done.mimePackageWritten = WriteWhole(package, MarkedPackage(installedPackage));
 
     if (done.desktopEntryWritten || removed) Refresh("update-desktop-database", QFileInfo(entry).absolutePath());
-    if (done.mimePackageWritten) Refresh("update-mime-database", data + QStringLiteral("/mime"));
+    if (done.mimePackageWritten || packageRemoved) Refresh("update-mime-database", data + QStringLiteral("/mime"));
     return done;
 }
 
@@ -264,6 +329,8 @@ bool RegisterDisplayControl(const CString& folder)
     if (!registered.isEmpty() && QFileInfo(registered).isFile()) return false;
     const QString server = ToQPath(folder) + QString::fromLatin1(kDisplayControlFile);
     if (!QFileInfo(server).isFile()) return false;
+    // The store is made by the server's settings, which would make its folder as the umask says.
+    MakePrivateFolder(FromQPath(QFileInfo(ole::ClassStoreFile()).absolutePath()));
     QLibrary library(QFileInfo(server).absoluteFilePath());
     using RegisterFn = HRESULT (*)();
     auto registerServer = reinterpret_cast<RegisterFn>(library.resolve("DllRegisterServer"));

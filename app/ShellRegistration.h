@@ -13,7 +13,11 @@
 // installed entry. A registration that is whole and names a program that is
 // there is left alone, so a user's edit stays; one that is empty, cut short or
 // names a program gone is written again. An older registration under the
-// installed entry's name goes.
+// installed entry's name goes. What it writes is marked as its own: once an
+// installed entry starts this program, the marked entry goes, and the marked
+// package too where an installed package defines its types; a user's own
+// files of those names stay. A link planted at one of those names is replaced,
+// never written through.
 #include "framework/CString.h"
 
 inline constexpr const char* kDesktopEntryFile = "orv32.desktop";
@@ -33,7 +37,7 @@ struct ShellRegistration {
 // icon beside it, and "mime/packages/orv32.xml", each written where it is
 // needed and its source is there. A program path with a character no desktop
 // entry can carry (a control character other than newline, tab and carriage
-// return) or no launcher takes (a '%') gets no entry.
+// return, or bytes that are not UTF-8) or no launcher takes (a '%') gets no entry.
 ShellRegistration RegisterShellFileTypes(const CString& folder, const CString& program);
 
 // The display control server in folder, registered by its own register

@@ -75,3 +75,7 @@ foreach(program orv32 orv-devsim)
 endforeach()
 
 include(Package)
+
+# Last, once every file is in place: the desktop's databases of a live prefix
+# (cmake/InstallDesktopRefresh.cmake; a DESTDIR install leaves them alone).
+install(SCRIPT ${PROJECT_SOURCE_DIR}/cmake/InstallDesktopRefresh.cmake)

@@ -16,6 +16,8 @@
 #include <atomic>
 #include <string>
 
+#include "framework/PrivateFolder.h"
+
 namespace {
 
 // The one pattern of every temporary name: stale ones are found by it.
@@ -296,9 +298,8 @@ void CarryOverFile(const CString& earlier, const CString& path, const CString& r
 {
     struct stat info {};
     if (lstat(path, &info) == 0 || stat(earlier, &info) != 0 || !S_ISREG(info.st_mode)) return;
-    // The folders to path, each made when missing.
-    for (int slash = path.Find('/', 1); slash > 0; slash = path.Find('/', slash + 1))
-        mkdir(path.Left(slash), 0777);
+    // The folders to path, each made when missing, the user's own.
+    if (MakePrivateFolder(FolderOf(path)) != 0) return;
     if (rename(earlier, path) != 0) {
         if (errno != EXDEV) return;
         std::string bytes;

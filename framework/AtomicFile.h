@@ -63,7 +63,7 @@ private:
 bool WriteWholeFile(const char* path, const void* data, size_t size, CFileException* error = nullptr);
 
 // Moves the file at earlier to path, once: only while nothing is at path (the
-// folders to it made). Across file systems it is copied whole, then removed.
+// folders to it made, the user's own: MakePrivateFolder). Across file systems it is copied whole, then removed.
 // Then the folders that held earlier go while they are empty, up to root.
 void CarryOverFile(const CString& earlier, const CString& path, const CString& root);
 

@@ -21,7 +21,10 @@ public:
         typeText = 0x4000,        // CStdioFile: lines may end in CR LF
         typeBinary = 0x8000,
     };
-    enum SeekPosition { begin, current, end };
+    // Constants, not enumerators: clang reads an enumerator named begin or end
+    // as a shadow of the hidden friends of those names in Qt's headers.
+    enum SeekPosition : UINT {};
+    static constexpr SeekPosition begin{0}, current{1}, end{2};
 
     CFile() = default;
     CFile(const CFile&) = delete;

@@ -6,6 +6,9 @@ set -euo pipefail
 packages=(
   # toolchain; the format check names its clang-format version (cmake/check_format.py)
   g++ cmake ninja-build pkg-config clang-format-14
+  # the second compiler CI builds the product with (the clang preset), and the
+  # runtime of the fuzz preset's libFuzzer and sanitizers
+  clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   # libraries the system links
   zlib1g-dev libjpeg62-turbo-dev liblzo2-dev libtiff-dev qt6-base-dev libzxing-dev
@@ -13,7 +16,7 @@ packages=(
   # outside tools the tests check our output with
   python3 xvfb imagemagick libtiff-tools poppler-utils
   python3-pil python3-numpy python3-qrcode python3-zxing-cpp zint
-  desktop-file-utils libxml2-utils shared-mime-info appstream lintian man-db
+  desktop-file-utils libxml2-utils shared-mime-info appstream lintian man-db libglib2.0-bin
   # another serial program whose port locks the workbench honours
   minicom
   # the Debian package of the install (cpack -G DEB reads the libraries' dependencies)

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds everything once (Debug with ASan and UBSan, every
 # warning an error), builds the product's Release targets as the package is
-# made, and runs every test; app_install_package_test packs that Release build
-# and holds the package to lintian (scripts/check-package.sh).
+# made, builds the product once more with clang (every warning an error, its
+# tests not run again), and runs every test; app_install_package_test packs
+# that Release build and holds the package to lintian (scripts/check-package.sh).
 #
-# The Release build is always made: on CI's 2 cores the cold Debug build and
-# suite take about 30 minutes and the cold Release build about 8 more
-# (CONTRIBUTING, "The install and the package").
+# The Release and clang builds are always made: on CI's 2 cores the cold Debug
+# build and suite take about 30 minutes, the cold Release build about 8 more
+# (CONTRIBUTING, "The install and the package") and the cold clang build
+# about 18 more (measured: 18.1 minutes; CONTRIBUTING, "What CI runs").
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -16,6 +18,10 @@ cmake --preset test -B "$build" -DORV_RELEASE_BUILD_DIR="$release" >/dev/null
 cmake --build "$build" --parallel "$(nproc)"
 cmake --preset install -B "$release" >/dev/null
 cmake --build "$release" --parallel "$(nproc)"
+# A second compiler's warnings over the product's own code.
+clang=${ORV_CLANG_BUILD_DIR:-$PWD/build-clang}
+cmake --preset clang -B "$clang" >/dev/null
+cmake --build "$clang" --parallel "$(nproc)"
 # No test needs a display: widgets are drawn on Qt's offscreen platform.
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}

@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
-#include <QDir>
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
@@ -14,6 +13,7 @@
 
 #include "framework/AtomicFile.h"
 #include "framework/CFile.h"
+#include "framework/PrivateFolder.h"
 
 namespace {
 
@@ -98,7 +98,8 @@ bool CProfileStore::Change(const std::function<void(QSettings&)>& change)
 
 int CProfileStore::Changed(const std::function<void(QSettings&)>& change)
 {
-    if (!QDir().mkpath(QFileInfo(m_path).absolutePath())) return errno ? errno : EACCES;
+    // The settings name programs the workbench starts: a folder made for them is the user's alone.
+    if (const int error = MakePrivateFolder(Folder(m_path))) return error;
     QByteArray bytes;
     int error = ReadBytes(m_path, bytes);
     if (error) return error;

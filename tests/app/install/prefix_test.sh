@@ -168,7 +168,7 @@ until_true 240 eval 'alive && connected' || {
 }
 # Start-up registered the file types and the display control from its own folder.
 grep -qx "Exec=$programs/orv32 %f" "$XDG_DATA_HOME/applications/orv32-user.desktop" || fail "the user's desktop entry"
-cmp -s "$data/orv32.xml" "$XDG_DATA_HOME/mime/packages/orv32.xml" || fail "the user's MIME package"
+grep -v X-Orvane-User-Registration "$XDG_DATA_HOME/mime/packages/orv32.xml" | cmp -s "$data/orv32.xml" - || fail "the user's MIME package"
 grep -q "InprocServer32=$programs/libImgPaneCtrl.so" "$XDG_CONFIG_HOME/orvane/classes.ini" || fail "the display control: $(cat "$XDG_CONFIG_HOME/orvane/classes.ini")"
 echo "orv32 installed in $prefix found its data and connected to the installed simulator"
 

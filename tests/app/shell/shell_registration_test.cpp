@@ -16,6 +16,9 @@
 #include <QStandardPaths>
 
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "app/ShellRegistration.h"
 #include "framework/qt/ControlContainer.h"
@@ -57,6 +60,14 @@ std::pair<int, std::string> RunTool(const QString& tool, const QStringList& argu
     process.start(tool, arguments);
     if (!process.waitForFinished(60000)) return {-1, "did not finish"};
     return {process.exitCode(), process.readAll().toStdString()};
+}
+
+// The user's copy of the package without the line that marks it as the program's.
+QByteArray WithoutMark(const QByteArray& package)
+{
+    QList<QByteArray> lines = package.split('\n');
+    lines.removeIf([](const QByteArray& line) { return line.contains("X-Orvane-User-Registration"); });
+    return lines.join('\n');
 }
 
 // An executable file at path (its folders made).
@@ -140,7 +151,9 @@ TEST_F(ShellRegistrationTest, StartUpRegistersBothFileTypesOnceAndLeavesTheUsers
     EXPECT_TRUE(entry.contains("\nTryExec=" + program + "\n")) << entry.toStdString();
     EXPECT_TRUE(entry.contains("\nIcon=" + DataDir() + "/orv32.png\n")) << entry.toStdString();
     EXPECT_TRUE(entry.contains("\nMimeType=image/bmp;image/x-orvane-tdx;\n")) << entry.toStdString();
-    EXPECT_EQ(Read(Package()), Read(QStringLiteral(ORV_SOURCE_DIR "/data/orv32.xml")));
+    EXPECT_TRUE(entry.contains("\nX-Orvane-User-Registration=true\n")) << entry.toStdString();
+    EXPECT_TRUE(Read(Package()).contains("<!-- X-Orvane-User-Registration"));
+    EXPECT_EQ(WithoutMark(Read(Package())), Read(QStringLiteral(ORV_SOURCE_DIR "/data/orv32.xml")));
 
     if (const QString validate = Tool("desktop-file-validate"); !validate.isEmpty()) {
         const auto [code, said] = RunTool(validate, {Entry()});
@@ -276,7 +289,8 @@ TEST_F(ShellRegistrationTest, TheProgramsPathIsOneArgumentOfTheEntrysCommand)
         const QString exec = QString::fromUtf8(c.exec).arg(m_root.path() + "/progs");
         EXPECT_TRUE(entry.contains(QStringLiteral("\nExec=%1 %f\n").arg(exec))) << c.folder << "\n"
                                                                                 << entry.toStdString();
-        EXPECT_EQ(entry.count('\n'), QString::fromUtf8(Read(DataDir() + "/orv32.desktop")).count('\n')) << c.folder;
+        // The source's lines and the mark.
+        EXPECT_EQ(entry.count('\n'), QString::fromUtf8(Read(DataDir() + "/orv32.desktop")).count('\n') + 1) << c.folder;
         if (!validate.isEmpty()) {
             const auto [code, said] = RunTool(validate, {Entry()});
             EXPECT_EQ(code, 0) << c.folder << ": " << said;
@@ -298,6 +312,108 @@ TEST_F(ShellRegistrationTest, TheProgramsPathIsOneArgumentOfTheEntrysCommand)
         EXPECT_FALSE(QFile::exists(Entry())) << folder;
         // The package was written by the first call only.
         EXPECT_FALSE(Register(odd).mimePackageWritten) << folder;
+    }
+    // A folder name that is not UTF-8 would be written with U+FFFD in its
+    // place, naming no program, and so again at every start: no entry.
+    const QByteArray latin1 = QFile::encodeName(m_root.path() + "/progs/") + "caf\xE9";
+    ASSERT_EQ(mkdir(latin1.constData(), 0700), 0);
+    const QByteArray program = latin1 + "/orv32";
+    const int fd = open(program.constData(), O_WRONLY | O_CREAT | O_EXCL, 0700);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    QFile::remove(Entry());
+    const ShellRegistration done =
+        RegisterShellFileTypes(FromQString(DataDir() + '/'), CString(program.constData(), program.size()));
+    EXPECT_FALSE(done.desktopEntryWritten);
+    EXPECT_FALSE(QFile::exists(Entry())) << Read(Entry()).toStdString();
+    // A name Qt cannot spell back, so the temporary folder could not remove it.
+    unlink(program.constData());
+    rmdir(latin1.constData());
+}
+
+// The registration runs unasked: a link planted at one of its names is
+// replaced by the file, and what it names is neither written nor made.
+TEST_F(ShellRegistrationTest, ALinkAtItsOwnNameIsReplacedNotWrittenThrough)
+{
+    const QString program = m_root.path() + "/opt/orvane/orv32";
+    MakeProgram(program);
+    const QString victim = m_root.path() + "/victim", dangling = m_root.path() + "/made-through-the-link";
+    Write(victim, "the user's own\n");
+    for (const QString& own : {Entry(), Package()}) {
+        for (const QString& target : {victim, dangling}) {
+            QFile::remove(Entry());
+            QFile::remove(Package());
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(own).path()));
+            ASSERT_TRUE(QFile::link(target, own)) << own.toStdString();
+            const ShellRegistration done = Register(program);
+            EXPECT_TRUE(done.desktopEntryWritten && done.mimePackageWritten) << own.toStdString();
+            EXPECT_FALSE(QFileInfo(own).isSymLink()) << own.toStdString();
+            EXPECT_TRUE(Read(own).contains("X-Orvane-User-Registration")) << own.toStdString();
+            EXPECT_EQ(Read(victim), "the user's own\n") << own.toStdString();
+            EXPECT_FALSE(QFileInfo::exists(dangling)) << own.toStdString();
+        }
+    }
+}
+
+// Once an installed entry starts this program, the user's entry and package
+// that a start wrote go, for whichever program they were written; the
+// package only where an installed one defines its types. A user's own files
+// of those names, without the mark, stay.
+TEST_F(ShellRegistrationTest, AnInstalledEntryTakesOverWhatAStartWroteForTheUser)
+{
+    const QString installed = m_root.path() + "/usr/lib/orvane/orv32";
+    const QString built = m_root.path() + "/checkout/build/bin/orv32";
+    MakeProgram(installed);
+    MakeProgram(built);
+    const QByteArray sourceEntry = Read(DataDir() + "/orv32.desktop");
+    const QByteArray sourcePackage = Read(DataDir() + "/orv32.xml");
+    QByteArray bmpOnly = sourcePackage;
+    bmpOnly.replace("image/x-orvane-tdx", "image/x-other");
+    const QByteArray usersOwnEntry = QByteArray(sourceEntry).replace("Exec=orv32", "Exec=" + built.toUtf8());
+    const struct {
+        const char* what;
+        bool written;  // the user's files are the ones a start of the built program wrote
+        QByteArray installedPackage;
+        bool entryGoes, packageGoes;
+    } cases[] = {
+        {"written, the installed package covers", true, sourcePackage, true, true},
+        {"written, no installed package", true, "", true, false},
+        {"written, the installed package lacks a type", true, bmpOnly, true, false},
+        {"the user's own files", false, sourcePackage, false, false},
+    };
+    for (const auto& c : cases) {
+        QDir(UserDataDir()).removeRecursively();
+        QDir(SystemDataDir()).removeRecursively();
+        if (c.written) {
+            const ShellRegistration first = Register(built);
+            ASSERT_TRUE(first.desktopEntryWritten && first.mimePackageWritten) << c.what;
+        } else {
+            Write(Entry(), usersOwnEntry);
+            Write(Package(), sourcePackage);
+        }
+        const QByteArray entryBefore = Read(Entry()), packageBefore = Read(Package());
+        Write(SystemDataDir() + "/applications/orv32.desktop",
+              QByteArray(sourceEntry).replace("TryExec=orv32", "TryExec=" + installed.toUtf8()));
+        if (!c.installedPackage.isEmpty()) Write(SystemDataDir() + "/mime/packages/orv32.xml", c.installedPackage);
+
+        const ShellRegistration done = Register(installed);
+        EXPECT_TRUE(done.installedEntryCovers) << c.what;
+        EXPECT_FALSE(done.desktopEntryWritten || done.mimePackageWritten) << c.what;
+        EXPECT_EQ(QFile::exists(Entry()), !c.entryGoes) << c.what;
+        EXPECT_EQ(QFile::exists(Package()), !c.packageGoes) << c.what;
+        if (!c.entryGoes) {
+            EXPECT_EQ(Read(Entry()), entryBefore) << c.what;
+        }
+        if (!c.packageGoes) {
+            EXPECT_EQ(Read(Package()), packageBefore) << c.what;
+        }
+        // The user's databases forget what went.
+        if (c.entryGoes && !Tool("update-desktop-database").isEmpty()) {
+            EXPECT_FALSE(Read(UserDataDir() + "/applications/mimeinfo.cache").contains("orv32-user.desktop")) << c.what;
+        }
+        if (c.packageGoes && !Tool("update-mime-database").isEmpty()) {
+            EXPECT_FALSE(Read(UserDataDir() + "/mime/globs2").contains("image/x-orvane-tdx")) << c.what;
+        }
     }
 }
 

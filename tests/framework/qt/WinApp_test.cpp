@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -124,6 +125,57 @@ TEST_F(Profile, StoreFollowsTheRegistryKeyInTheProgramsConfigurationFolder)
     again.SetRegistryKey("Veltrane Systems, Inc.");
     EXPECT_EQ(again.GetProfileInt("Settings", "Bits", 8), 6);
     EXPECT_TRUE(earlier.exists());
+    qputenv("XDG_CONFIG_HOME", saved);
+    if (saved.isEmpty()) qunsetenv("XDG_CONFIG_HOME");
+}
+
+// The settings name programs the workbench starts: the folders made for them
+// are the user's alone whatever the umask, made by a write or by the move of
+// an earlier store.
+TEST_F(Profile, TheSettingsFolderIsTheUsersAloneWhateverTheUmask)
+{
+    const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+    auto mode = [](const QString& path) {
+        struct stat info {};
+        return stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0u;
+    };
+    int n = 0;
+    for (const mode_t mask : {mode_t(022), mode_t(002), mode_t(000), mode_t(027)}) {
+        for (const bool carriedOver : {false, true}) {
+            const QString config = m_root.path() + QStringLiteral("/config-%1").arg(n++);
+            if (carriedOver) {
+                QDir().mkpath(config + "/Acme");
+                QFile earlier(config + "/Acme/Orvane.ini");
+                ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+                earlier.write("[Settings]\nBits=5\n");
+            }
+            qputenv("XDG_CONFIG_HOME", config.toLocal8Bit());
+            const mode_t before = umask(mask);
+            {
+                CWinApp app("Orvane");
+                app.SetRegistryKey("Acme");
+                EXPECT_TRUE(app.WriteProfileInt("Settings", "Bits", 1)) << mask;
+            }
+            umask(before);
+            EXPECT_EQ(mode(config + "/orvane"), 0700u)
+                << "umask " << std::oct << mask << (carriedOver ? ", moved" : "");
+            if (!carriedOver) {
+                EXPECT_EQ(mode(config), 0700u) << "umask " << std::oct << mask;
+            }
+        }
+    }
+    // A folder the user made keeps what they gave it.
+    const QString own = m_root.path() + "/own";
+    ASSERT_TRUE(QDir().mkpath(own + "/orvane"));
+    ASSERT_TRUE(QFile::setPermissions(own + "/orvane", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                           QFile::ReadGroup | QFile::ExeGroup));
+    qputenv("XDG_CONFIG_HOME", own.toLocal8Bit());
+    {
+        CWinApp app("Orvane");
+        app.SetRegistryKey("Acme");
+        EXPECT_TRUE(app.WriteProfileInt("Settings", "Bits", 1));
+    }
+    EXPECT_EQ(mode(own + "/orvane"), 0750u);
     qputenv("XDG_CONFIG_HOME", saved);
     if (saved.isEmpty()) qunsetenv("XDG_CONFIG_HOME");
 }
