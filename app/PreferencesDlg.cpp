@@ -209,7 +209,12 @@ bool CPreferencesDlg::OnInitDialog()
         for (const auto& [n, path] : named)
             next = std::max(next, n);
         ++next;
-        for (int i = 0; i < port.GetPortCount() && static_cast<int>(m_ports.size()) < kMaxPorts; ++i) {
+        struct Entry {
+            int number;
+            CString path, text;
+        };
+        std::vector<Entry> entries;
+        for (int i = 0; i < port.GetPortCount() && static_cast<int>(entries.size()) < kMaxPorts; ++i) {
             SerialPortInfo info;
             port.GetPortInfo(info, i);
             // The number that reaches this entry: the one a setting names it by,
@@ -222,9 +227,15 @@ bool CPreferencesDlg::OnInitDialog()
             CString entry;
             entry.Format("COM%d  %s", number, static_cast<const char*>(info.path));
             if (info.byId.IsEmpty() && !info.Description().IsEmpty()) entry += "  (" + info.Description() + ")";
-            m_ports.push_back(number - 1);
-            m_portPaths.push_back(info.path);
-            if (m_pPortList) m_pPortList->addItem(ToQPath(entry));  // a device's name and what udev tells of it
+            entries.push_back({number, info.path, entry});
+        }
+        // Listed by their numbers, whichever place of the port list a setting took them from.
+        std::stable_sort(entries.begin(), entries.end(),
+                         [](const Entry& a, const Entry& b) { return a.number < b.number; });
+        for (const Entry& entry : entries) {
+            m_ports.push_back(entry.number - 1);
+            m_portPaths.push_back(entry.path);
+            if (m_pPortList) m_pPortList->addItem(ToQPath(entry.text));  // a device's name and what udev tells of it
         }
         // The open port starts again at its own settings, with the RTS handshake and no flow control.
         if (open) port.Open(openSettings, TRUE, FALSE, FALSE, FALSE);

@@ -26,6 +26,14 @@ CFileException::Cause CFile::CauseOf(int osError)
     }
 }
 
+namespace {
+
+// A folder opens for reading on this system, but is no file; nor is a FIFO, a
+// socket or a device.
+int NotAFileError(const struct stat& info) { return S_ISDIR(info.st_mode) ? EISDIR : ENOTSUP; }
+
+}  // namespace
+
 void CFile::ThrowError(int osError) const { throw CFileException(CauseOf(osError), osError, m_strFileName); }
 
 bool CFile::Open(const char* path, UINT flags, CFileException* error)
@@ -45,17 +53,24 @@ bool CFile::Open(const char* path, UINT flags, CFileException* error)
         if (!(flags & modeNoTruncate) && (flags & 3) != modeRead) mode |= O_TRUNC;
     }
 
+    // A FIFO or a terminal would hold a blocking open (and every read) until
+    // another program came along: a file read is one of a regular file, and no
+    // open waits.
+    const bool reading = (flags & 3) == modeRead;
+    struct stat info {};
     int osError = 0;
     if (!path || !*path) {
         osError = ENOENT;
+    } else if (reading && ::stat(path, &info) == 0 && !S_ISREG(info.st_mode)) {
+        osError = NotAFileError(info);
     } else {
-        m_fd = ::open(path, mode, 0666);
+        m_fd = ::open(path, mode | O_NONBLOCK | O_NOCTTY, 0666);
         if (m_fd < 0) {
             osError = errno;
+        } else if (::fstat(m_fd, &info) == 0 && (S_ISDIR(info.st_mode) || (reading && !S_ISREG(info.st_mode)))) {
+            osError = NotAFileError(info);  // replaced since the look above
         } else {
-            // A folder opens for reading on this system, but is no file.
-            struct stat info {};
-            if (::fstat(m_fd, &info) == 0 && S_ISDIR(info.st_mode)) osError = EISDIR;
+            ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) & ~O_NONBLOCK);
         }
     }
     if (osError) {

@@ -31,8 +31,9 @@ public:
     CFile& operator=(const CFile&) = delete;
     virtual ~CFile();  // closes; errors are lost, Close reports them
 
-    // False when the file cannot be opened (also for a folder); error, when given,
-    // receives the cause.
+    // False when the file cannot be opened (also for a folder, and for reading
+    // anything but a regular file: a FIFO, a socket, a device); error, when
+    // given, receives the cause. No open waits for another program.
     virtual bool Open(const char* path, UINT flags, CFileException* error = nullptr);
     virtual void Close();
     // Closes without reporting errors, for use on an error path.

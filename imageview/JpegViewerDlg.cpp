@@ -1,9 +1,10 @@
 #include "imageview/JpegViewerDlg.h"
 
-#include <QFile>
 #include <QResizeEvent>
 
 #include "C_MFX/DlgTempl.h"
+#include "framework/CFile.h"
+#include "framework/SystemError.h"
 #include "framework/qt/ControlContainer.h"
 #include "framework/qt/MessageBox.h"
 #include "framework/gui/QtText.h"
@@ -40,12 +41,14 @@ CJpegViewerDlg::~CJpegViewerDlg() = default;
 
 CJpegViewerDlg* CJpegViewerDlg::Open(const CString& path)
 {
-    QFile file(ToQPath(path));
-    if (!file.open(QIODevice::ReadOnly)) {
-        AfxMessageBox("Cannot open " + path + ": " + FromQPath(file.errorString()) + ".", MB_OK | MB_ICONEXCLAMATION);
+    CFile file;
+    CFileException error;
+    if (!file.Open(path, CFile::modeRead, &error)) {
+        AfxMessageBox("Cannot open " + path + ": " + SystemErrorText(error.m_lOsError) + ".",
+                      MB_OK | MB_ICONEXCLAMATION);
         return nullptr;
     }
-    file.close();
+    file.Close();
     auto* viewer = new CJpegViewerDlg(nullptr);
     viewer->m_strPath = path;
     if (!viewer->Create()) {

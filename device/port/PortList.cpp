@@ -8,6 +8,8 @@
 #include <fcntl.h>
 #include <linux/serial.h>
 #include <mutex>
+#include <set>
+#include <sstream>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -18,18 +20,16 @@ namespace fs = std::filesystem;
 namespace {
 
 std::mutex g_folderMutex;
-std::string g_folder;  // empty: the machine's own ports
+std::string g_folder;                        // empty: the machine's own ports
+std::string g_consoleActive, g_consoleList;  // empty: the kernel's own files
+
+constexpr const char* kConsoleActive = "/sys/class/tty/console/active";
+constexpr const char* kConsoleList = "/proc/consoles";
 
 std::string PortFolder()
 {
     std::lock_guard lock(g_folderMutex);
     return g_folder;
-}
-
-std::string DevRoot()
-{
-    const std::string folder = PortFolder();
-    return folder.empty() ? std::string("/dev") : folder;
 }
 
 std::string Canonical(const std::string& path)
@@ -39,15 +39,45 @@ std::string Canonical(const std::string& path)
     return ec ? std::string() : target.string();
 }
 
+// The terminals the kernel writes its console to: "ttyS0" of the active file's
+// blank-separated names and of the first column of /proc/consoles.
+std::set<std::string> ConsoleNames()
+{
+    std::string active, list;
+    {
+        std::lock_guard lock(g_folderMutex);
+        active = g_consoleActive.empty() ? kConsoleActive : g_consoleActive;
+        list = g_consoleList.empty() ? kConsoleList : g_consoleList;
+    }
+    std::set<std::string> names;
+    std::ifstream activeFile(active);
+    for (std::string name; activeFile >> name;)
+        names.insert(name);
+    std::ifstream listFile(list);
+    for (std::string line; std::getline(listFile, line);) {
+        std::istringstream fields(line);
+        if (std::string name; fields >> name) names.insert(name);
+    }
+    return names;
+}
+
+// Whether a device is one the console is written to: never a port to list, or to probe.
+bool IsConsole(const std::set<std::string>& consoles, const std::string& device)
+{
+    const std::string target = Canonical(device);
+    return consoles.contains(fs::path(target.empty() ? device : target).filename().string());
+}
+
 bool IsAdapterName(const std::string& name) { return name.starts_with("ttyUSB") || name.starts_with("ttyACM"); }
 
 // Each port's by-id link, found by the device it points at.
-void AddStableNames(std::vector<SerialPortInfo>& ports, const std::string& devRoot)
+void AddStableNames(std::vector<SerialPortInfo>& ports, const std::string& devRoot,
+                    const std::set<std::string>& consoles)
 {
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(fs::path(devRoot) / "serial" / "by-id", ec)) {
         const std::string target = Canonical(entry.path().string());
-        if (target.empty()) continue;
+        if (target.empty() || IsConsole(consoles, target)) continue;
         bool named = false;
         for (SerialPortInfo& port : ports) {
             if (Canonical(static_cast<const char*>(port.device)) != target) continue;
@@ -119,12 +149,13 @@ std::vector<SerialPortInfo> PortsInFolder(const std::string& devRoot,
                                           const std::function<bool(const std::string&)>& answers)
 {
     std::vector<SerialPortInfo> ports;
+    const std::set<std::string> consoles = ConsoleNames();
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(devRoot, ec)) {
         const std::string name = entry.path().filename().string();
         const bool adapter = IsAdapterName(name);
         const bool uart = name.starts_with("ttyS") && name.size() > 4;
-        if (!adapter && !uart) continue;
+        if ((!adapter && !uart) || IsConsole(consoles, entry.path().string())) continue;
         if (uart && !answers(entry.path().string())) continue;
         SerialPortInfo port;
         port.device = entry.path().c_str();
@@ -132,16 +163,18 @@ std::vector<SerialPortInfo> PortsInFolder(const std::string& devRoot,
         port.kind = adapter ? SerialPortInfo::Kind::Adapter : SerialPortInfo::Kind::Uart;
         ports.push_back(port);
     }
-    AddStableNames(ports, devRoot);
+    AddStableNames(ports, devRoot, consoles);
     return ports;
 }
 
 std::vector<SerialPortInfo> SystemPorts()
 {
     std::vector<SerialPortInfo> ports;
+    const std::set<std::string> consoles = ConsoleNames();
     for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
         SerialPortInfo port;
         port.device = QFile::encodeName(info.systemLocation()).constData();
+        if (IsConsole(consoles, static_cast<const char*>(port.device))) continue;
         port.path = port.device;
         const bool adapter = info.hasVendorIdentifier() || IsAdapterName(info.portName().toStdString());
         port.kind = adapter ? SerialPortInfo::Kind::Adapter : SerialPortInfo::Kind::Uart;
@@ -152,7 +185,7 @@ std::vector<SerialPortInfo> SystemPorts()
         port.serialNumber = Text(info.serialNumber());
         ports.push_back(port);
     }
-    AddStableNames(ports, "/dev");
+    AddStableNames(ports, "/dev", consoles);
     return ports;
 }
 
@@ -191,11 +224,24 @@ void SetPortFolder(const std::string& devRoot)
     g_folder = devRoot;
 }
 
+void SetConsoleFiles(const std::string& active, const std::string& consoles)
+{
+    std::lock_guard lock(g_folderMutex);
+    g_consoleActive = active;
+    g_consoleList = consoles;
+}
+
+std::string PortDeviceFolder()
+{
+    const std::string folder = PortFolder();
+    return folder.empty() ? std::string("/dev") : folder;
+}
+
 CString StablePortName(const CString& path)
 {
     const std::string target = Canonical(static_cast<const char*>(path));
     if (target.empty()) return path;
-    const fs::path byId = fs::path(DevRoot()) / "serial" / "by-id";
+    const fs::path byId = fs::path(PortDeviceFolder()) / "serial" / "by-id";
     if (fs::path(static_cast<const char*>(path)).parent_path() == byId) return path;
     std::error_code ec;
     std::vector<std::string> links;

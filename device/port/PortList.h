@@ -2,8 +2,9 @@
 // The serial ports present, in the order "COMn" counts them when no setting
 // names its device: USB and ACM adapters first, by their stable
 // /dev/serial/by-id names, then the built-in UARTs that have hardware, then the
-// ports the settings name themselves. Qt Serial Port finds the machine's ports
-// and what udev knows of each; the port itself is CSerComm's.
+// ports the settings name themselves. A terminal the kernel writes its console
+// to is none of them, and is never opened to ask. Qt Serial Port finds the
+// machine's ports and what udev knows of each; the port itself is CSerComm's.
 #include <functional>
 #include <string>
 #include <vector>
@@ -48,6 +49,12 @@ std::vector<SerialPortInfo> OrderSerialPorts(std::vector<SerialPortInfo> ports, 
 // Lists the ports of a folder standing for /dev in place of the machine's (a
 // private /dev of a test); empty goes back to the machine's.
 void SetPortFolder(const std::string& devRoot);
+// Reads which terminals are the console from these files in place of
+// /sys/class/tty/console/active and /proc/consoles (a test's); empty goes back
+// to the kernel's.
+void SetConsoleFiles(const std::string& active, const std::string& consoles);
+// The folder standing for /dev: the one SetPortFolder names, else /dev.
+std::string PortDeviceFolder();
 
 // The stable name of a device: the by-id link that names it, else the path itself.
 CString StablePortName(const CString& path);

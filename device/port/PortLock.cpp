@@ -1,5 +1,7 @@
 #include "device/port/PortLock.h"
 
+#include "device/port/PortList.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -10,9 +12,9 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <mutex>
 #include <sstream>
-#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,8 +33,15 @@ enum class Found { Pid, Vanished, Unreadable };
 Found ReadLockPid(const std::string& file, long* pid)
 {
     *pid = 0;
-    const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    // Anyone may make files in the lock folder: a FIFO there must not hold the
+    // open, and what is no regular file is no lock (it names no process).
+    const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return errno == ENOENT ? Found::Vanished : Found::Unreadable;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return Found::Pid;
+    }
     char text[64] = {};
     const ssize_t n = read(fd, text, sizeof text - 1);
     close(fd);
@@ -78,11 +87,21 @@ double ProcessStart(long pid)
     return static_cast<double>(bootTime) + static_cast<double>(ticks) / static_cast<double>(hz);
 }
 
+// The largest process id the system gives.
+long PidMax()
+{
+    long most = 0;
+    std::ifstream("/proc/sys/kernel/pid_max") >> most;
+    return most > 0 ? most : std::numeric_limits<pid_t>::max();
+}
+
 // Whether the process the lock names still holds it: it lives and was there
-// when the lock was written, not a later one that was given the same id.
+// when the lock was written, not a later one that was given the same id. A
+// number that is no process id names none (cast to pid_t, 2^32 would be 0,
+// every process of our group).
 bool Alive(long pid, const std::string& file)
 {
-    if (pid <= 0) return false;
+    if (pid <= 0 || pid > PidMax()) return false;
     if (pid != getpid() && kill(static_cast<pid_t>(pid), 0) != 0 && errno != EPERM) return false;
     struct stat st {};
     const double started = ProcessStart(pid);
@@ -147,24 +166,26 @@ Outcome TakeOne(const std::string& folder, const std::string& file, Holder* hold
 
 std::string LockFileFor(const std::string& path)
 {
-    constexpr std::string_view kDev = "/dev/";
-    std::string name;
-    if (path.starts_with(kDev) && path.size() > kDev.size()) {
-        name = path.substr(kDev.size());
+    // The folder of the port list stands for /dev where a test gives one.
+    for (const std::string& root : {std::string("/dev"), PortDeviceFolder()}) {
+        const std::string folder = root + "/";
+        if (!path.starts_with(folder) || path.size() == folder.size()) continue;
+        std::string name = path.substr(folder.size());
         std::replace(name.begin(), name.end(), '/', '_');
-    } else {
-        name = fs::path(path).filename().string();
+        return LockFolder() + "/LCK.." + name;
     }
-    return LockFolder() + "/LCK.." + name;
+    return std::string();
 }
 
 bool TakeLocks(const std::string& path, std::vector<std::string>* taken, Holder* holder)
 {
     taken->clear();
-    std::vector<std::string> files = {LockFileFor(path)};
+    std::vector<std::string> files;
+    if (const std::string named = LockFileFor(path); !named.empty()) files.push_back(named);
     std::error_code ec;
     const fs::path device = fs::canonical(path, ec);
-    if (!ec && LockFileFor(device.string()) != files.front()) files.push_back(LockFileFor(device.string()));
+    const std::string deviceFile = ec ? std::string() : LockFileFor(device.string());
+    if (!deviceFile.empty() && (files.empty() || deviceFile != files.front())) files.push_back(deviceFile);
     const std::string folder = LockFolder();
     for (const std::string& file : files) {
         switch (TakeOne(folder, file, holder)) {

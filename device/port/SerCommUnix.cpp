@@ -81,6 +81,7 @@ OpenResult OpenPort(const char* path, int* fd, OpenFailure* failure)
     };
     struct stat st {};
     if (stat(path, &st) != 0) return refuse(OpenResult::NoSuchPort, errno, {});
+    if (!S_ISCHR(st.st_mode)) return refuse(OpenResult::NotSerial, ENOTTY, {});
     // Another program's lock refuses before the device is opened: an open alone
     // raises the modem lines of whatever is attached.
     std::vector<std::string> locks;
@@ -104,7 +105,8 @@ OpenResult OpenPort(const char* path, int* fd, OpenFailure* failure)
         default: return refuse(OpenResult::Failed, error, locks);
         }
     }
-    if (fstat(f, &st) != 0 || !S_ISCHR(st.st_mode)) {
+    // A device that is no terminal (/dev/zero) is let go at once.
+    if (fstat(f, &st) != 0 || !S_ISCHR(st.st_mode) || !isatty(f)) {
         close(f);
         return refuse(OpenResult::NotSerial, ENOTTY, locks);
     }

@@ -1,11 +1,15 @@
 #include "framework/CFile.h"
 #include "framework/CStdioFile.h"
+#include "framework/SystemError.h"
 
 #include "TempDir.h"
+#include "tests/support/FifoWriterOnTimeOut.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -37,6 +41,53 @@ TEST(CFile, OpenFailuresAreResultsWithACause)
     EXPECT_FALSE(file.Open("", CFile::modeRead));
     EXPECT_FALSE(file.Open(nullptr, CFile::modeRead));
     EXPECT_THROW(file.Read(nullptr, 0), CFileException);  // not open
+}
+
+// What is no regular file is refused for reading at once, with its reason: a
+// FIFO nobody writes would otherwise hold the open for ever.
+TEST(CFile, ReadingRefusesWhatIsNoRegularFileWithoutWaiting)
+{
+    TempDir dir;
+    const std::string fifo = dir.File("pipe.bmp");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string linkToFifo = dir.File("link.bmp");
+    std::filesystem::create_symlink(fifo, linkToFifo);
+    const std::string regular = dir.File("picture.bmp");
+    WriteText(regular, "BM");
+
+    struct Case {
+        const char* what;
+        std::string path;
+        bool opens;
+    } cases[] = {
+        {"a FIFO", fifo, false},
+        {"a link to a FIFO", linkToFifo, false},
+        {"a character device", "/dev/zero", false},
+        {"a regular file", regular, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FifoWriterOnTimeOut writer(fifo);
+        CFile file;
+        CFileException error;
+        const bool opened = file.Open(c.path.c_str(), CFile::modeRead, &error);
+        CStdioFile lines;
+        const bool linesOpened = lines.Open(c.path.c_str(), CFile::modeRead | CFile::typeText);
+        std::string bytes;
+        const WholeFileRead whole = ReadWholeFile(c.path.c_str(), 1 << 20, bytes);
+        EXPECT_FALSE(writer.Stop()) << "an open waited for a writer";
+        const int osError = error.m_lOsError;
+        EXPECT_EQ(opened, c.opens);
+        EXPECT_EQ(linesOpened, c.opens);
+        EXPECT_EQ(whole, c.opens ? WholeFileRead::read : WholeFileRead::unreadable);
+        if (!c.opens) {
+            EXPECT_EQ(FileFailureText("open", c.path.c_str(), osError),
+                      CString(("Unable to open " + c.path + ".\r\nOperation not supported.").c_str()));
+        }
+    }
+    // Writing is no reading: a device takes what is written.
+    CFile sink;
+    EXPECT_TRUE(sink.Open("/dev/null", CFile::modeWrite));
 }
 
 TEST(CFile, WriteSeekReadAndTruncation)

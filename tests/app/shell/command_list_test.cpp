@@ -110,7 +110,7 @@ TEST(CommandList, WhatIsNoListLeavesTheListAsItWas)
         {(dir.path() + "/missing.txt").toStdString(), false},
         {Sparse(dir, "picked-by-mistake.iso", off_t(5) << 30), true},
         {Sparse(dir, "just-too-large.txt", bound + 1), true},
-        {"/dev/zero", true},  // says it is empty, never ends
+        {"/dev/zero", false},  // says it is empty, never ends: no file
     };
     CCommandList list;
     list.SetLines(Lines({"A.", "B."}));

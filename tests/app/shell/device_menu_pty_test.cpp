@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "app/CustomerDefaultsDlg.h"
@@ -44,6 +45,7 @@
 #include "tests/devcomm/FirmwareImages.h"
 #include "tests/device/OffscreenPty.h"
 #include "tests/framework/qt/QtTestMain.h"
+#include "tests/support/FifoWriterOnTimeOut.h"
 #include "tests/support/SimulatorOnLink.h"
 #include "tools/devsim/DeviceSimulator.h"
 #include "tools/devsim/ImageShipper.h"
@@ -695,22 +697,28 @@ TEST_F(DeviceMenuOnPty, SendImageSendsBitmapPixelsOrTheJpegFileAsItIs)
     EXPECT_EQ(m_tagged->Received().size(), 2u);
 
     // What the link cannot carry as one command is not read whole: a sparse
-    // file of 10 GB, a device without an end; a file that cannot be read says why.
+    // file of 10 GB; a file that cannot be read says why, and what is no
+    // regular file (a device without an end, a FIFO nobody writes) is not read.
     const std::string sparse = File("huge.bmp", "");
     ASSERT_EQ(truncate(sparse.c_str(), int64_t(10) << 30), 0);
     const std::string missing = m_root.path().toStdString() + "/gone.bmp";
+    const std::string fifo = m_root.path().toStdString() + "/pipe.bmp";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const struct {
         std::string path;
         std::string said;
     } refused[] = {
         {sparse, sparse + " is too large for an image the device can take (more than 8 MB)."},
-        {"/dev/zero", "/dev/zero is too large for an image the device can take (more than 8 MB)."},
+        {"/dev/zero", "Unable to open /dev/zero.\r\nOperation not supported."},
+        {fifo, "Unable to open " + fifo + ".\r\nOperation not supported."},
         {missing, "Unable to open " + missing + ".\r\nNo such file or directory."},
     };
     for (const auto& c : refused) {
         const size_t before = boxes.Calls().size();
         AnswerFilePrompts(c.path);
+        FifoWriterOnTimeOut writer(fifo);
         EXPECT_TRUE(m_frame->SendCommand(ID_SEND_IMAGE));
+        EXPECT_FALSE(writer.Stop()) << "an open waited for a writer";
         ASSERT_EQ(boxes.Calls().size(), before + 1) << c.path;
         EXPECT_EQ(boxes.Calls()[before].text, c.said.c_str());
         EXPECT_EQ(boxes.Calls()[before].type, MB_OK | MB_ICONEXCLAMATION);

@@ -12,11 +12,13 @@
 #include <QMenu>
 #include <QSettings>
 #include <QTimer>
+#include <sys/stat.h>
 
 #include "app/CommandCenterDlg.h"
 #include "resources/ResourceIds.h"
 #include "tests/framework/qt/QtTestMain.h"
 #include "tests/imageview/documents/ImageDocFixture.h"
+#include "tests/support/FifoWriterOnTimeOut.h"
 
 using namespace imagedoctest;
 using orv::res::ID_FILE_MRU_FILE1;
@@ -146,6 +148,30 @@ TEST_F(FileNames, TheCommandLineOpensAFileWithBlanksAndAccents)
     EXPECT_EQ(document->GetPathName(), FromQPath(picture));
     EXPECT_EQ(Title(document), QStringLiteral("Prüfbild ä.bmp"));
     EXPECT_TRUE(m_boxes.Calls().empty());
+}
+
+TEST_F(FileNames, AFifoIsRefusedWithItsReasonAndNothingWaits)
+{
+    std::vector<CString> boxes;
+    for (const QString& name : {QStringLiteral("Röhre.bmp"), QStringLiteral("Röhre.jpg")}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString fifo = m_folder + "/" + name;
+        ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        FifoWriterOnTimeOut writer(QFile::encodeName(fifo).toStdString());
+        PickInDialog(fifo);
+        m_frame->SendCommand(ID_FILE_OPEN);
+        // The command line's file, as a second program hands it over, goes the same way.
+        CWinApp::ParseArguments({"orv32", fifo}, App().m_cmdInfo, App().m_lpCmdLine);
+        EXPECT_FALSE(App().OpenCommandLineFile(FALSE));
+        EXPECT_FALSE(writer.Stop()) << "an open waited for a writer";
+        const CString path = FromQPath(fifo);
+        const CString text = name.endsWith(".jpg") ? "Cannot open " + path + ": Operation not supported."
+                                                   : "Unable to open " + path + ".\r\nOperation not supported.";
+        boxes.insert(boxes.end(), {text, text});
+        EXPECT_EQ(m_boxes.Texts(), boxes);
+        EXPECT_TRUE(Paths(Bitmaps()).empty());
+        EXPECT_EQ(App().GetRecentFiles().GetSize(), 0);
+    }
 }
 
 TEST_F(FileNames, TheRecentFileListShowsKeepsAndReopensRussianNames)

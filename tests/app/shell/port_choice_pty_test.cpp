@@ -172,20 +172,25 @@ TEST_F(PortChoice, AnAdapterWhosePlaceANamedDeviceHoldsCanStillBeChosen)
 {
     PlugIn(0, "ttyUSB0", kImager, "matrix-app");
     PlugIn(1, "ttyUSB1", kScanner, "corded-9600");
+    PlugIn(2, "ttyUSB2", kReader, "corded-9600");
     m_clock = std::make_unique<device_test::VirtualClock>(&m_sims[0]);
     MessageBoxRecorder boxes;
     boxes.Answer(IDCANCEL);
-    // COM1 was chosen for the scanner, which lists second.
+    // COM1 was chosen for the scanner, which lists third, and COM4 for the reader.
     App().WriteProfilePath("Settings", "Com1Device", ById(kScanner).c_str());
+    App().WriteProfilePath("Settings", "Com4Device", ById(kReader).c_str());
     App().WriteProfileInt("Settings", "Com Port", 1);
-    // The imager's place is taken: it gets a number past every place, which choosing it keeps.
-    EXPECT_EQ(ChooseInPreferences(0), (std::vector<std::string>{"COM3  " + ById(kImager), "COM1  " + ById(kScanner)}));
-    EXPECT_EQ(App().GetProfileInt("Settings", "Com Port", 0), 3);
-    EXPECT_EQ(App().GetProfilePath("Settings", "Com3Device"), ById(kImager).c_str());
+    // The imager's place is taken: it gets a number past every place, which
+    // choosing it keeps. The list shows the numbers in order.
+    EXPECT_EQ(ChooseInPreferences(2), (std::vector<std::string>{"COM1  " + ById(kScanner), "COM4  " + ById(kReader),
+                                                                "COM5  " + ById(kImager)}));
+    EXPECT_EQ(App().GetProfileInt("Settings", "Com Port", 0), 5);
+    EXPECT_EQ(App().GetProfilePath("Settings", "Com5Device"), ById(kImager).c_str());
     EXPECT_EQ(App().GetProfilePath("Settings", "Com1Device"), ById(kScanner).c_str());
-    EXPECT_EQ(App().m_serComm.GetPortDevice(3), ById(kImager).c_str());
+    EXPECT_EQ(App().m_serComm.GetPortDevice(5), ById(kImager).c_str());
     // Connected to at once, and only the imager heard of it.
     EXPECT_TRUE(boxes.Calls().empty());
     EXPECT_NE(m_sims[0]->Received().find("mnubep1!"), std::string::npos);
     EXPECT_EQ(m_sims[1]->ReceivedCount(), 0u);
+    EXPECT_EQ(m_sims[2]->ReceivedCount(), 0u);
 }

@@ -66,6 +66,25 @@ TEST_F(SingleInstance, ASecondProgramHandsItsFileToTheFirstAndEnds)
     EXPECT_EQ(first.state(), QProcess::Running);
 }
 
+TEST_F(SingleInstance, AHandedOverFifoIsRefusedAndTheNextFileStillOpens)
+{
+    QProcess& first = Start({});
+    ASSERT_TRUE(Until([&] { return first.state() == QProcess::Running && Listening(); }));
+    ASSERT_TRUE(Until([&] { return m_sim->Received().find("mnubep1!") != std::string::npos; }));
+
+    // A FIFO that nobody writes: an open that waited for a writer would hold the program.
+    const QString fifo = m_pictures + "/Röhre.bmp";
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const QString& file : {fifo, Picture("next.bmp")}) {
+        QProcess& handing = Start({file});
+        int code = -2;
+        ASSERT_TRUE(Until([&] { return Ended(handing, &code); }));
+        EXPECT_EQ(code, 0);
+    }
+    ASSERT_TRUE(Until([&] { return LastOpened() == m_pictures + "/next.bmp"; })) << LastOpened().toStdString();
+    EXPECT_EQ(first.state(), QProcess::Running);
+}
+
 TEST_F(SingleInstance, WithoutARunningProgramOrvStartsAndOpensTheFileItself)
 {
     // A program that died left its socket behind.

@@ -31,9 +31,12 @@ protected:
         fs::remove_all(root);
         fs::create_directories(root / "serial" / "by-id");
         r = root.string();
+        // This folder's UARTs are none of the machine's consoles.
+        SetConsoleFiles((root / "no-console").string(), (root / "no-console").string());
     }
     void TearDown() override
     {
+        SetConsoleFiles("", "");
         SetPortFolder("");
         fs::remove_all(root);
     }
@@ -106,6 +109,43 @@ TEST_F(PortFolder, AdaptersComeFirstByTheirStableNamesThenUartsWithHardwareThenN
     EXPECT_EQ(list[4].kind, SerialPortInfo::Kind::Uart);
     EXPECT_EQ(list[7].kind, SerialPortInfo::Kind::Named);
     EXPECT_EQ(list[7].Description(), "not connected");
+}
+
+// A terminal the kernel's console is written to (the active console's, or one
+// /proc/consoles lists) is no port: it is left out, never asked whether it has
+// hardware, and the others keep their order.
+TEST_F(PortFolder, TheSystemConsoleIsNoPortAndIsNeverOpened)
+{
+    for (const char* name : {"ttyUSB0", "ttyUSB1", "ttyS0", "ttyS1", "ttyS2"})
+        Device(name);
+    ById("usb-Console_Adapter-if00", "ttyUSB1");
+    ById("usb-Maker_Scanner_1-if00", "ttyUSB0");
+    const fs::path active = root / "console-active";
+    const fs::path consoles = root / "consoles";
+    std::ofstream(active) << "tty0 ttyS1\n";
+    std::ofstream(consoles) << "ttyS1                -W- (EC p a)    4:65\n"
+                               "ttyUSB1              -W- (E  p  )  188:1\n"
+                               "tty0                 -WU (E     )    4:1\n";
+    SetConsoleFiles(active.string(), consoles.string());
+    std::vector<std::string> asked;
+    const auto answers = [&](const std::string& path) {
+        asked.push_back(fs::path(path).filename().string());
+        return true;
+    };
+    const std::vector<std::string> expected = {r + "/serial/by-id/usb-Maker_Scanner_1-if00", r + "/ttyS0",
+                                               r + "/ttyS2"};
+    EXPECT_EQ(Paths(OrderSerialPorts(PortsInFolder(r, answers), CStringArray())), expected);
+    std::sort(asked.begin(), asked.end());
+    EXPECT_EQ(asked, (std::vector<std::string>{"ttyS0", "ttyS2"}));
+    // The list the port counts COMn by, on this folder (its UARTs as this machine's answer).
+    SetPortFolder(r);
+    const std::vector<std::string> listed = Paths(ListSerialPorts());
+    EXPECT_EQ(listed.front(), expected.front());
+    for (const char* console : {"/ttyS1", "/ttyUSB1", "/serial/by-id/usb-Console_Adapter-if00"})
+        EXPECT_EQ(std::count(listed.begin(), listed.end(), r + console), 0) << console;
+    // Without those files nothing is left out.
+    SetConsoleFiles((root / "none").string(), (root / "none").string());
+    EXPECT_EQ(PortsInFolder(r, answers).size(), 5u);
 }
 
 TEST_F(PortFolder, WhatUdevKnowsDescribesAnAdapterWithoutAStableName)

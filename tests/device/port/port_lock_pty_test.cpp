@@ -13,13 +13,16 @@
 #include <poll.h>
 #include <pty.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
+#include "device/port/PortList.h"
 #include "device/port/PortLock.h"
 #include "device/port/SerComm.h"
 #include "tests/device/DeviceBoxRecorder.h"
+#include "tests/support/FifoWriterOnTimeOut.h"
 #include "tools/devsim/PseudoTerminal.h"
 
 namespace fs = std::filesystem;
@@ -157,21 +160,21 @@ protected:
         link = (fs::temp_directory_path() / ("orv-lock-" + std::to_string(getpid()))).string();
         pty = std::make_unique<devsim::PseudoTerminal>(link);
         deviceLock = port_lock::LockFileFor(pty->TerminalPath());
-        linkLock = port_lock::LockFileFor(link);
+        linkNameLock = port_lock::LockFolder() + "/LCK.." + fs::path(link).filename().string();
     }
     void TearDown() override
     {
         pty.reset();
         EXPECT_FALSE(fs::exists(deviceLock)) << deviceLock;
-        EXPECT_FALSE(fs::exists(linkLock)) << linkLock;
+        EXPECT_FALSE(fs::exists(linkNameLock)) << linkNameLock;
         fs::remove(deviceLock);
-        fs::remove(linkLock);
+        fs::remove(linkNameLock);
     }
 
     std::unique_ptr<devsim::PseudoTerminal> pty;
     std::string link;
     std::string deviceLock;
-    std::string linkLock;
+    std::string linkNameLock;  // where a program that locks by file name would lock the link
 };
 
 // minicom keeps its locks in /run/lock whatever our tests' folder is: its
@@ -205,7 +208,8 @@ TEST_F(PortLocks, LockFilesAreNamedAsMinicomNamesThem)
     EXPECT_EQ(port_lock::LockFileFor("/dev/pts/7"), folder + "/LCK..pts_7");
     EXPECT_EQ(port_lock::LockFileFor("/dev/serial/by-id/usb-Maker_Scanner_1-if00"),
               folder + "/LCK..serial_by-id_usb-Maker_Scanner_1-if00");
-    EXPECT_EQ(port_lock::LockFileFor("/tmp/orv-scanner"), folder + "/LCK..orv-scanner");
+    // A name outside /dev has none of its own: its file name may be another port's.
+    EXPECT_EQ(port_lock::LockFileFor("/tmp/orv-scanner"), "");
 }
 
 TEST_F(PortLocksWithMinicom, AMinicomSessionKeepsThePortAndMinicomKeepsOutWhileWeHoldIt)
@@ -244,7 +248,6 @@ TEST_F(PortLocksWithMinicom, AMinicomSessionKeepsThePortAndMinicomKeepsOutWhileW
         CSerComm port;
         ASSERT_EQ(port.Open(Settings(link)), 0);
         EXPECT_EQ(ReadFile(deviceLock), LockText(getpid()));
-        EXPECT_EQ(ReadFile(linkLock), LockText(getpid()));
 
         // minicom now finds the port locked and leaves it.
         Minicom second(pty->TerminalPath(), home);
@@ -253,7 +256,6 @@ TEST_F(PortLocksWithMinicom, AMinicomSessionKeepsThePortAndMinicomKeepsOutWhileW
         EXPECT_EQ(ReadFile(deviceLock), LockText(getpid()));
         port.Close();
         EXPECT_FALSE(fs::exists(deviceLock));
-        EXPECT_FALSE(fs::exists(linkLock));
 
         // The lock goes with the port object too.
         ASSERT_EQ(port.Open(Settings(pty->TerminalPath())), 0);
@@ -262,65 +264,141 @@ TEST_F(PortLocksWithMinicom, AMinicomSessionKeepsThePortAndMinicomKeepsOutWhileW
     fs::remove_all(home);
 }
 
+// A name under the folder that stands for /dev is locked by its name there,
+// as minicom locks a name under /dev, and by its device.
+TEST_F(PortLocksWithMinicom, ANameUnderAPrivateDevIsLockedAsMinicomLocksIt)
+{
+    const fs::path dev = fs::temp_directory_path() / ("orv-dev-" + std::to_string(getpid()));
+    fs::create_directories(dev);
+    const std::string name = "ttyORV" + std::to_string(getpid());
+    const std::string port = (dev / name).string();
+    fs::create_symlink(pty->TerminalPath(), port);
+    SetPortFolder(dev.string());
+    const std::string nameLock = "/run/lock/LCK.." + name;
+    EXPECT_EQ(port_lock::LockFileFor(port), nameLock);
+    const std::string home = (fs::temp_directory_path() / ("orv-minicom-" + std::to_string(getpid()))).string();
+    fs::create_directories(home);
+    {
+        Minicom minicom(port, home);
+        ASSERT_TRUE(WaitFor([&] { return ReadFile(nameLock) == LockText(minicom.Pid()); })) << minicom.Output();
+        DeviceBoxRecorder boxes;
+        CSerComm refused;
+        EXPECT_EQ(refused.Open(Settings(port)), -3);
+        EXPECT_EQ(refused.GetRefusal().holderPid, minicom.Pid());
+        EXPECT_FALSE(fs::exists(deviceLock));
+        minicom.KillHard();
+    }
+    {
+        CSerComm held;
+        ASSERT_EQ(held.Open(Settings(port)), 0);
+        EXPECT_EQ(ReadFile(nameLock), LockText(getpid()));
+        EXPECT_EQ(ReadFile(deviceLock), LockText(getpid()));
+        Minicom second(port, home);
+        ASSERT_TRUE(WaitFor([&] { return second.Ended(); }));
+        EXPECT_NE(second.Output().find("is locked"), std::string::npos) << second.Output();
+        held.Close();
+        EXPECT_FALSE(fs::exists(nameLock));
+    }
+    SetPortFolder("");
+    fs::remove_all(dev);
+    fs::remove_all(home);
+}
+
 TEST_F(PortLocks, LocksWrittenAsMinicomWritesThemAreHonouredOrTakenOver)
 {
     LiveProcess holder;
-    struct Case {
-        const char* what;
-        bool onLink;  // the lock names the link, not the device
-        // 0 the live holder in text, 1 a gone process, 2 junk, 3 the live holder as a binary int,
-        // 4 the live holder, in a lock written before it began (its id was another's then)
-        int contents;
-        bool refused;
-    };
-    const Case cases[] = {
-        {"a live holder of the device", false, 0, true},
-        {"a live holder of the link's name", true, 0, true},
-        {"a holder that is gone", false, 1, false},
-        {"a lock that names no process", false, 2, false},
-        {"a live holder in the binary form", false, 3, true},
-        {"a live process given a gone holder's id", false, 4, false},
-    };
     LiveProcess gone;
     const pid_t goneId = gone.Pid();
     gone.Kill();
+    const int binary = holder.Pid();
+    long pidMax = 0;
+    std::ifstream("/proc/sys/kernel/pid_max") >> pidMax;
+    enum class Lock { Text, Fifo, Backdated };
+    struct Case {
+        const char* what;
+        bool onLinkName;  // written under the link's file name, as minicom names a path outside /dev
+        std::string contents;
+        Lock lock;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"a live holder of the device", false, LockText(holder.Pid()), Lock::Text, true},
+        {"a live holder in the binary form", false, std::string(reinterpret_cast<const char*>(&binary), sizeof binary),
+         Lock::Text, true},
+        // Another folder's link of the same file name is another port.
+        {"a live holder of the link's file name", true, LockText(holder.Pid()), Lock::Text, false},
+        {"a holder that is gone", false, LockText(goneId), Lock::Text, false},
+        {"a lock that names no process", false, "junk\n", Lock::Text, false},
+        {"a live process given a gone holder's id", false, LockText(holder.Pid()), Lock::Backdated, false},
+        // Numbers that are no process id, whatever they would be as a pid_t (-1, 0, 1).
+        {"2^32 - 1", false, "4294967295\n", Lock::Text, false},
+        {"2^32", false, "4294967296\n", Lock::Text, false},
+        {"2^32 + 1", false, "4294967297\n", Lock::Text, false},
+        {"twenty nines", false, "99999999999999999999\n", Lock::Text, false},
+        {"one past pid_max", false, LockText(pidMax + 1), Lock::Text, false},
+        {"a negative number", false, LockText(-1), Lock::Text, false},
+        // Anyone may make one in /run/lock; reading it must not wait for a writer.
+        {"a FIFO", false, "", Lock::Fifo, false},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string& file = c.onLink ? linkLock : deviceLock;
-        std::string contents;
-        switch (c.contents) {
-        case 0: contents = LockText(holder.Pid()); break;
-        case 1: contents = LockText(goneId); break;
-        case 2: contents = "junk\n"; break;
-        case 4: contents = LockText(holder.Pid()); break;
-        default: {
-            const int binary = holder.Pid();
-            contents.assign(reinterpret_cast<const char*>(&binary), sizeof binary);
-        }
-        }
-        std::ofstream(file, std::ios::binary) << contents;
-        if (c.contents == 4) fs::last_write_time(file, fs::file_time_type::clock::now() - std::chrono::hours(1));
+        const std::string& file = c.onLinkName ? linkNameLock : deviceLock;
+        if (c.lock == Lock::Fifo)
+            ASSERT_EQ(mkfifo(file.c_str(), 0644), 0);
+        else
+            std::ofstream(file, std::ios::binary) << c.contents;
+        if (c.lock == Lock::Backdated)
+            fs::last_write_time(file, fs::file_time_type::clock::now() - std::chrono::hours(1));
 
         DeviceBoxRecorder boxes;
         CSerComm port;
+        FifoWriterOnTimeOut writer(file);
+        const int opened = port.Open(Settings(link));
+        EXPECT_FALSE(writer.Stop()) << "the lock's reading waited for a writer";
         if (c.refused) {
-            EXPECT_EQ(port.Open(Settings(link)), -3);
+            EXPECT_EQ(opened, -3);
             EXPECT_EQ(port.GetRefusal().holderPid, holder.Pid());
             EXPECT_EQ(port.GetRefusal().holderProgram, "sleep");
             ASSERT_EQ(boxes.Texts().size(), 1u);
             EXPECT_NE(boxes.Texts()[0].Find("in use by sleep (process "), -1) << boxes.Texts()[0];
-            EXPECT_EQ(ReadFile(file), contents);
-            // Nothing of ours is left behind under the other name.
-            EXPECT_FALSE(fs::exists(c.onLink ? deviceLock : linkLock));
-            fs::remove(file);
+            EXPECT_EQ(ReadFile(file), c.contents);
         } else {
-            EXPECT_EQ(port.Open(Settings(link)), 0);
+            EXPECT_EQ(opened, 0);
             EXPECT_TRUE(boxes.Texts().empty());
-            EXPECT_EQ(ReadFile(file), LockText(getpid()));
+            EXPECT_EQ(ReadFile(deviceLock), LockText(getpid()));
+            if (c.onLinkName) {
+                EXPECT_EQ(ReadFile(linkNameLock), c.contents);  // not ours to touch
+            }
             port.Close();
-            EXPECT_FALSE(fs::exists(file));
+            EXPECT_FALSE(fs::exists(deviceLock));
         }
+        fs::remove(file);
     }
+}
+
+// Two checkouts' simulators, each linked as orv-scanner in a folder of its
+// own: two ports, open at once.
+TEST_F(PortLocks, LinksOfOneFileNameInTwoFoldersAreTwoPorts)
+{
+    const fs::path folders = fs::temp_directory_path() / ("orv-checkouts-" + std::to_string(getpid()));
+    fs::create_directories(folders / "one");
+    fs::create_directories(folders / "two");
+    {
+        devsim::PseudoTerminal one((folders / "one" / "orv-scanner").string());
+        devsim::PseudoTerminal two((folders / "two" / "orv-scanner").string());
+        DeviceBoxRecorder boxes;
+        CSerComm first, second;
+        ASSERT_EQ(first.Open(Settings(one.LinkPath())), 0);
+        EXPECT_EQ(second.Open(Settings(two.LinkPath())), 0);
+        EXPECT_TRUE(boxes.Texts().empty()) << boxes.Texts()[0];
+        // Each is held by its device's lock, and the same device stays refused.
+        EXPECT_EQ(ReadFile(port_lock::LockFileFor(one.TerminalPath())), LockText(getpid()));
+        EXPECT_EQ(ReadFile(port_lock::LockFileFor(two.TerminalPath())), LockText(getpid()));
+        CSerComm third;
+        EXPECT_EQ(third.Open(Settings(one.TerminalPath())), -3);
+        EXPECT_FALSE(fs::exists(port_lock::LockFolder() + "/LCK..orv-scanner"));
+    }
+    fs::remove_all(folders);
 }
 
 TEST_F(PortLocks, AnotherPortObjectOfOursIsRefusedByTheLock)

@@ -1,7 +1,7 @@
 // The reason a port is refused, on real pseudo-terminals: a user outside the
 // port's group (the test's child process runs as "nobody"), a port only its
-// owner may open, and a chosen device that is not there, said by its name with
-// nothing opened in its place.
+// owner may open, a chosen device that is not there, said by its name with
+// nothing opened in its place, and a device that is no terminal.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -144,4 +144,33 @@ TEST(PortRefusals, AChosenDeviceThatIsNotThereIsSaidByNameAndNothingElseIsOpened
     EXPECT_EQ(port.Open(Settings(other.TerminalPath())), 0);
     EXPECT_EQ(port.GetRefusal().kind, PortRefusal::Kind::None);
     EXPECT_TRUE(DescribeRefusal(port.GetRefusal()).IsEmpty());
+}
+
+// What opens but is no terminal is not a serial port, and is let go at once; a
+// FIFO is not even opened.
+TEST(PortRefusals, ADeviceThatIsNoTerminalIsNotASerialPort)
+{
+    const fs::path fifo = fs::temp_directory_path() / ("orv-fifo-port-" + std::to_string(getpid()));
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {std::string("/dev/zero"), fifo.string()}) {
+        SCOPED_TRACE(path);
+        DeviceBoxRecorder boxes;
+        CSerComm port;
+        EXPECT_EQ(port.Open(Settings(path)), -2);
+        EXPECT_FALSE(port.IsOpen());
+        EXPECT_EQ(port.GetRefusal().kind, PortRefusal::Kind::NotSerial);
+        EXPECT_EQ(DescribeRefusal(port.GetRefusal()), CString((path + " is not a serial port.").c_str()));
+        port.SetPortDevice(3, path.c_str());
+        EXPECT_FALSE(port.ProbePort(3));
+        EXPECT_EQ(port.GetRefusal().kind, PortRefusal::Kind::NotSerial);
+        EXPECT_TRUE(boxes.Texts().empty()) << boxes.Texts()[0];
+        // Nothing of it stays open, and no lock stays behind.
+        for (const auto& fd : fs::directory_iterator("/proc/self/fd")) {
+            std::error_code ec;
+            EXPECT_NE(fs::read_symlink(fd.path(), ec), fs::path(path));
+        }
+        const std::string lock = port_lock::LockFileFor(path);
+        EXPECT_TRUE(lock.empty() || !fs::exists(lock)) << lock;
+    }
+    fs::remove(fifo);
 }

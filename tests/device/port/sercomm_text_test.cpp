@@ -133,11 +133,10 @@ TEST(SerCommSettingsText, OpenWithoutADevice)
     EXPECT_FALSE(port.GetSettings(s));
     EXPECT_TRUE(boxes.Calls().empty());
 
-    // A device that is no serial port: its state cannot be read.
-    EXPECT_EQ(port.Open("/dev/null:9600,N,8,1"), -3);
-    ASSERT_EQ(boxes.Calls().size(), 1u);
-    EXPECT_EQ(boxes.Calls()[0].text,
-              "Comm port unavailable, please ensure no other devices (i.e. printers) are using it");
+    // A device that is no terminal is no serial port, said as the refusal, not as a port in use.
+    EXPECT_EQ(port.Open("/dev/null:9600,N,8,1"), -2);
+    EXPECT_EQ(port.GetRefusal().kind, PortRefusal::Kind::NotSerial);
+    EXPECT_TRUE(boxes.Calls().empty());
     // Nothing stays open that GetSettings could not describe.
     EXPECT_FALSE(port.IsOpen());
     EXPECT_FALSE(port.GetSettings(s));
