@@ -19,8 +19,9 @@ namespace {
 
 constexpr DWORD kChunkBytes = 10000;
 constexpr long long kChunkExtensionMs = 50;
-// A pass waits at most this long for bytes, in the port's poll, so the loop
-// neither spins nor oversleeps its limit by much.
+// A pass waits at most this long for the first byte, in the port's poll, so the
+// loop neither spins nor oversleeps its limit by much; it returns with what has
+// arrived, so a reply that is in ends the exchange at once.
 constexpr long long kPollSliceMs = 10;
 
 long long ElapsedMs(CDeviceClock::TimePoint since) { return DeviceClock().ElapsedMs(since); }
@@ -67,8 +68,8 @@ BOOL CDevice::SendMenuCommand(CString command, CString& reply, DWORD timeoutMs)
     for (;;) {
         const long long left = limit - ElapsedMs(start);
         const DWORD room = std::min<DWORD>(kChunkBytes, kMaxMenuReply - received);
-        const DWORD got =
-            m_pSerComm->Read(chunk.data(), room, static_cast<DWORD>(std::clamp<long long>(left, 0, kPollSliceMs)));
+        const DWORD got = m_pSerComm->ReadArrived(chunk.data(), room,
+                                                  static_cast<DWORD>(std::clamp<long long>(left, 0, kPollSliceMs)));
         if (got > 0) {
             // A chunk counts as text up to its first zero byte.
             const auto* end = std::find(chunk.data(), chunk.data() + got, '\0');
