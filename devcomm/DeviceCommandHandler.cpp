@@ -119,8 +119,9 @@ bool HDEVICE_COMMAND_HANDLER::Exchange(FrameKind kind, const char* command, cons
         HSTRING piece(ReadChunk, true);
         while (true) {
             piece.Copy("");
-            // A link that went away answers nothing more.
-            if (!LinkInterface->Read(&piece, ReadChunk, PollReadMs)) break;
+            // A link that went away answers nothing more. Each poll returns with
+            // what has arrived, so a reply that is in ends the exchange at once.
+            if (!LinkInterface->ReadArrived(&piece, ReadChunk, PollReadMs)) break;
             bool full = false;
             if (piece.Length > 0) {
                 const unsigned room = MaximumReplyLength > gathered->Length ? MaximumReplyLength - gathered->Length : 0;

@@ -37,6 +37,11 @@ bool HCOMM::Read(char* buffer, unsigned int* received, unsigned int count, unsig
 
 bool HCOMM::Read(HSTRING*, unsigned int, unsigned int) { return false; }
 
+bool HCOMM::ReadArrived(HSTRING* buffer, unsigned int count, unsigned int timeoutMs)
+{
+    return Read(buffer, count, timeoutMs);
+}
+
 bool HCOMM::Write(int byte)
 {
     char one = static_cast<char>(byte & 0xFF);

@@ -32,6 +32,11 @@ public:
     // False when there is no line to read from (none, or its device went away):
     // a wait for the device then ends at once.
     virtual bool Read(HSTRING* buffer, unsigned int count, unsigned int timeoutMs);
+    // As Read, but returns once something has arrived: up to count bytes, the
+    // first waited for at most timeoutMs and then what came with it. A poll for
+    // a reply of unknown length uses it so as not to wait out each poll once the
+    // reply is in. The default is Read, for a link that cannot tell.
+    virtual bool ReadArrived(HSTRING* buffer, unsigned int count, unsigned int timeoutMs);
     virtual bool Write(int byte);
     virtual bool Write(const char* data, int length);
     virtual bool Write(HSTRING* data);

@@ -9,7 +9,9 @@
 //
 // The floor of a case: the fixed waits that the connection's steps prescribe
 // (below) plus the bytes that crossed the line at the found rate, at rate / 10
-// bytes per second. The closing table gives the measured time as a ratio of it.
+// bytes per second. The closing table gives the measured time as a ratio of it,
+// and then how 120 searches at the fast rates fared beside busy threads: none
+// may take the device at another rate or framing.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -20,11 +22,15 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "bench/BenchRun.h"
 #include "bench/HeldLine.h"
@@ -173,47 +179,114 @@ QWidget& MainWindow()
 
 std::string CaseName(long rate, int framing) { return std::to_string(rate) + "," + kFramings[framing]; }
 
+// A device at one rate and framing behind the held line, and the host's port
+// and device object that look for it.
+class Bench {
+public:
+    Bench(long rate, const char* framing)
+        : m_sim(devsim::Profile::Parse(Profile(rate, framing), "bench")),
+          m_expected(("COM3:" + std::to_string(rate) + "," + framing).c_str())
+    {
+        AfxSetMainWnd(&MainWindow());
+        m_sim.Start();
+        m_line = SimulatorLine::Open(m_sim.TerminalPath());
+        m_line->Start();
+        m_port.SetPortNumber(kPort);
+        m_port.SetPortDevice(kPort, m_line->HostPath().c_str());
+        m_device.SetSerComm(&m_port);
+    }
+    ~Bench()
+    {
+        m_port.Close();
+        m_line->Stop();
+        m_sim.Stop();
+        AfxSetMainWnd(nullptr);
+    }
+
+    // One search from a closed port; the settings found ("" when none).
+    CString Connect()
+    {
+        g_bEscapeAbort = 0;
+        m_port.Close();
+        m_line->Reset();
+        CString settings;
+        const int result = m_device.Connect(&settings, nullptr);
+        QCoreApplication::processEvents();  // the detection notices
+        return result == 2 ? settings : CString();
+    }
+    const CString& Expected() const { return m_expected; }
+    uint64_t BytesAt(long rate) const
+    {
+        const auto crossed = m_line->BytesByRate();
+        const auto found = crossed.find(rate);
+        return found == crossed.end() ? 0 : found->second;
+    }
+
+private:
+    devsim::DeviceSimulator m_sim;
+    std::unique_ptr<SimulatorLine> m_line;
+    CSerComm m_port;
+    CDevice m_device;
+    CString m_expected;
+};
+
 void BM_Connect(benchmark::State& state)
 {
     const long rate = state.range(0);
     const char* framing = kFramings[state.range(1)];
-    AfxSetMainWnd(&MainWindow());
-
-    devsim::DeviceSimulator sim(devsim::Profile::Parse(Profile(rate, framing), "bench"));
-    sim.Start();
-    const std::unique_ptr<SimulatorLine> line = SimulatorLine::Open(sim.TerminalPath());
-    line->Start();
-    CSerComm port;
-    port.SetPortNumber(kPort);
-    port.SetPortDevice(kPort, line->HostPath().c_str());
-    CDevice device;
-    device.SetSerComm(&port);
-    const CString expected = ("COM3:" + std::to_string(rate) + "," + framing).c_str();
-
+    Bench bench(rate, framing);
     uint64_t bytes = 0;
     for (auto _ : state) {
-        g_bEscapeAbort = 0;
-        port.Close();
-        line->Reset();
-        CString settings;
-        const int result = device.Connect(&settings, nullptr);
-        if (result != 2 || settings != expected) {
+        const CString settings = bench.Connect();
+        if (settings != bench.Expected()) {
             state.SkipWithError(("found " + std::string(static_cast<const char*>(settings))).c_str());
             break;
         }
-        QCoreApplication::processEvents();  // the detection notices
-        const auto crossed = line->BytesByRate();
-        const auto found = crossed.find(rate);
-        bytes = found == crossed.end() ? 0 : found->second;
+        bytes = bench.BytesAt(rate);
     }
-    port.Close();
-    line->Stop();
-    sim.Stop();
-    AfxSetMainWnd(nullptr);
     state.SetLabel(CaseName(rate, int(state.range(1))));
     state.counters["bytes"] = double(bytes);
     state.counters["floor_s"] =
         PrescribedWaitSeconds(rate, framing) + double(bytes) * benchline::HeldLine::kBitsPerByte / double(rate);
+}
+
+// 120 searches beside threads that keep cores busy, over the fast rates (where
+// the waits are short and a late answer most likely) at every framing: a
+// device taken at another rate or framing counts as wrong, none found as missed.
+constexpr int kLoadedConnects = 120;
+constexpr int kLoadThreads = 4;
+const long kLoadedRates[] = {921600, 115200};
+
+void BM_ConnectsUnderLoad(benchmark::State& state)
+{
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> load;
+    for (int i = 0; i < kLoadThreads; ++i)
+        load.emplace_back([&stop] {
+            volatile uint64_t spin = 0;
+            while (!stop.load(std::memory_order_relaxed))
+                spin = spin + 1;
+        });
+    int wrong = 0, missed = 0;
+    for (auto _ : state) {
+        const int cases = int(std::size(kLoadedRates) * std::size(kFramings));
+        for (int c = 0; c < cases; ++c) {
+            Bench bench(kLoadedRates[c / std::size(kFramings)], kFramings[c % std::size(kFramings)]);
+            for (int n = c; n < kLoadedConnects; n += cases) {
+                const CString settings = bench.Connect();
+                if (settings.IsEmpty())
+                    ++missed;
+                else if (settings != bench.Expected())
+                    ++wrong;
+            }
+        }
+    }
+    stop = true;
+    for (std::thread& t : load)
+        t.join();
+    state.counters["connects"] = kLoadedConnects;
+    state.counters["wrong"] = wrong;
+    state.counters["missed"] = missed;
 }
 
 void Cases(benchmark::internal::Benchmark* b)
@@ -224,6 +297,7 @@ void Cases(benchmark::internal::Benchmark* b)
 }
 
 BENCHMARK(BM_Connect)->Apply(Cases)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_ConnectsUnderLoad)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 void PrintTable(const benchrun::Figures& figures)
 {
@@ -243,6 +317,11 @@ void PrintTable(const benchrun::Figures& figures)
         }
     std::printf("(floor: the prescribed waits plus the bytes crossing the line at the found rate, at rate / 10\n"
                 " bytes per second; measured/floor is 1 for a connection that loses no time of its own)\n");
+    const auto loaded = figures.All().lower_bound("BM_ConnectsUnderLoad");
+    if (loaded != figures.All().end() && loaded->first.rfind("BM_ConnectsUnderLoad", 0) == 0)
+        std::printf("\n%.0f searches beside %d busy threads: %.0f wrong finds, %.0f missed\n",
+                    loaded->second.counters.at("connects"), kLoadThreads, loaded->second.counters.at("wrong"),
+                    loaded->second.counters.at("missed"));
 }
 
 }  // namespace

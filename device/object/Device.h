@@ -91,6 +91,7 @@ public:
     using HCOMM::Read;
     // Always true with a port; the caller looks at the length.
     bool Read(HSTRING* buffer, unsigned int count, unsigned int timeoutMs) override;
+    bool ReadArrived(HSTRING* buffer, unsigned int count, unsigned int timeoutMs) override;
     using HCOMM::Write;
     // With waitUntilSent, waits for the output queue to empty, at most the port's
     // write time-out for those bytes and not past ESC. True whatever was written.

@@ -264,7 +264,8 @@ BOOL CDevice::Probe(char* parity)
             port.WaitAndPurgeInput(kSettleMs);
             return FALSE;
         }
-        if (parsed.dataBits == 8 && parsed.parity != 'N') framing = ConfirmAtNoParity(parsed, framing);
+        if (parsed.dataBits == 8 && parsed.parity != 'N' && (framing.parity == 'S' || framing.parity == 'M'))
+            framing = ConfirmAtNoParity(parsed, framing);
         port.FormatSettings(deviceSettings, parsed.rate, framing.parity, framing.dataBits, parsed.stopBits,
                             port.GetPortNumber());
         clean = OpenToProbe(port, deviceSettings) &&
@@ -297,7 +298,10 @@ BOOL CDevice::Probe(char* parity)
 // Asked once more at no parity with a longer wait, it answers cleanly there,
 // and that reading names its framing. A device that still gives no clean answer
 // keeps the framing read at space parity, and the status code read there, until
-// the exchange at that framing (Probe) says whether it holds.
+// the exchange at that framing (Probe) says whether it holds. Only an S or M
+// reading is asked again: an O or E reading mixes spoilt bytes with unspoilt
+// ones, which the reply of such a device (spoilt in every byte) never does, so
+// no answer at no parity could name another framing there.
 DeviceFraming CDevice::ConfirmAtNoParity(const SerCommSettingsText& probe, const DeviceFraming& found)
 {
     CSerComm& port = *m_pSerComm;

@@ -67,6 +67,18 @@ bool CDevice::Read(HSTRING* buffer, unsigned int count, unsigned int timeoutMs)
     return buffer->Length > 0 || !m_pSerComm->IsPortLost();
 }
 
+bool CDevice::ReadArrived(HSTRING* buffer, unsigned int count, unsigned int timeoutMs)
+{
+    if (!m_pSerComm) return false;
+    if (!buffer) return true;
+    if (buffer->MaximumSize() < count && !buffer->Reallocate(count, false)) count = buffer->MaximumSize();
+    buffer->Length = m_pSerComm->ReadArrived(buffer->Buffer, count, timeoutMs);
+    // A closed port reads nothing at once: its wait passes asleep.
+    if (!m_pSerComm->IsOpen() && !m_pSerComm->IsPortLost()) DeviceClock().Sleep(std::min(timeoutMs, kReadSliceMs));
+    PumpPendingMessages();
+    return buffer->Length > 0 || !m_pSerComm->IsPortLost();
+}
+
 bool CDevice::Write(HSTRING* data, int offset, int length, bool waitUntilSent)
 {
     if (!m_pSerComm) return false;

@@ -2,8 +2,10 @@
 // It differs from the library's: two writes, no address prefix and no wake-up;
 // "@" does not end a reply; the caller's limit in milliseconds grows by 50 ms
 // for every chunk, without a cap, so a long table on a slow line is read whole;
-// a device that never stops talking is ended by ESC or by the bound on a
-// reply's size; on failure the reply is cut to 450 characters.
+// a line silent for the caller's limit ends the wait whatever the chunks added,
+// since a trickle brings a chunk with every byte; a device that never stops talking
+// is ended by ESC or by the bound on a reply's size; on failure the reply is
+// cut to 450 characters.
 #include <algorithm>
 #include <vector>
 
@@ -19,8 +21,9 @@ namespace {
 
 constexpr DWORD kChunkBytes = 10000;
 constexpr long long kChunkExtensionMs = 50;
-// A pass waits at most this long for bytes, in the port's poll, so the loop
-// neither spins nor oversleeps its limit by much.
+// A pass waits at most this long for the first byte, in the port's poll, so the
+// loop neither spins nor oversleeps its limit by much; it returns with what has
+// arrived, so a reply that is in ends the exchange at once.
 constexpr long long kPollSliceMs = 10;
 
 long long ElapsedMs(CDeviceClock::TimePoint since) { return DeviceClock().ElapsedMs(since); }
@@ -64,12 +67,15 @@ BOOL CDevice::SendMenuCommand(CString command, CString& reply, DWORD timeoutMs)
     bool complete = false;
     std::vector<char> chunk(kChunkBytes);
     const auto start = DeviceClock().Now();
+    auto lastArrival = start;
     for (;;) {
-        const long long left = limit - ElapsedMs(start);
+        const long long left =
+            std::min(limit - ElapsedMs(start), static_cast<long long>(timeoutMs) - ElapsedMs(lastArrival));
         const DWORD room = std::min<DWORD>(kChunkBytes, kMaxMenuReply - received);
-        const DWORD got =
-            m_pSerComm->Read(chunk.data(), room, static_cast<DWORD>(std::clamp<long long>(left, 0, kPollSliceMs)));
+        const DWORD got = m_pSerComm->ReadArrived(chunk.data(), room,
+                                                  static_cast<DWORD>(std::clamp<long long>(left, 0, kPollSliceMs)));
         if (got > 0) {
+            lastArrival = DeviceClock().Now();
             // A chunk counts as text up to its first zero byte.
             const auto* end = std::find(chunk.data(), chunk.data() + got, '\0');
             reply += CString(chunk.data(), static_cast<int>(end - chunk.data()));
@@ -77,7 +83,9 @@ BOOL CDevice::SendMenuCommand(CString command, CString& reply, DWORD timeoutMs)
             limit += kChunkExtensionMs;
         }
         complete = IsReplyComplete(reply);
-        if (complete || received >= kMaxMenuReply || ElapsedMs(start) >= limit) break;
+        if (complete || received >= kMaxMenuReply || ElapsedMs(start) >= limit ||
+            ElapsedMs(lastArrival) >= static_cast<long long>(timeoutMs))
+            break;
         // A hung-up port brings nothing more; ESC ends the wait as everywhere else.
         if (m_pSerComm->IsPortGone() || !m_pSerComm->IsOpen()) break;
         PumpPendingMessages();

@@ -1,5 +1,6 @@
 #include "device/port/SerComm.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -451,6 +452,13 @@ DWORD CSerComm::Read(void* buffer, DWORD count, DWORD timeoutMs)
         }
     }
     return got;
+}
+
+DWORD CSerComm::ReadArrived(void* buffer, DWORD count, DWORD timeoutMs)
+{
+    const DWORD first = Read(buffer, std::min<DWORD>(count, 1), timeoutMs);
+    if (first == 0 || count <= 1) return first;
+    return first + Read(static_cast<uint8_t*>(buffer) + 1, count - 1, 0);
 }
 
 DWORD CSerComm::ReadQueued(void* buffer)

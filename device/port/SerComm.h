@@ -84,6 +84,10 @@ public:
     DWORD Write(const void* data, DWORD length);
     DWORD WriteString(const CString& text);
     DWORD Read(void* buffer, DWORD count, DWORD timeoutMs);
+    // Up to count bytes: waits at most timeoutMs for the first, then takes what
+    // has arrived with it, so a poll for a reply of unknown length returns once
+    // the reply is in instead of at its time-out.
+    DWORD ReadArrived(void* buffer, DWORD count, DWORD timeoutMs);
     // Every byte now queued; the buffer holds kInputQueueSize bytes.
     DWORD ReadQueued(void* buffer);
     DWORD GetOutputQueueCount() const;

@@ -154,6 +154,20 @@ TEST_F(Handler, TimeLimitIsMoreThanItsWholeSeconds)
     }
 }
 
+// A poll returns with what has arrived, so the exchange ends with the reply's
+// last piece, not at the end of the poll that brought it.
+TEST_F(Handler, AnExchangeEndsOnceItsReplyIsIn)
+{
+    link.Peer = [](TestLink& l, const std::string&) {
+        l.Feed("ABCDEF", 3);
+        l.Feed("1" + ACK + ".", 25);
+    };
+    EXPECT_TRUE(handler.SendMenuCommand("ABCDEF.", &reply));
+    EXPECT_EQ(Bytes(reply), "ABCDEF1" + ACK + ".");
+    EXPECT_EQ(link.NowMs(), 25u);
+    ExpectUnlocked();
+}
+
 TEST_F(Handler, YTimeLimitArgumentAndItsDefault)
 {
     handler.ReplyTimeLimitMs = 3000;

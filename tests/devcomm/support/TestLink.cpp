@@ -85,6 +85,25 @@ bool TestLink::Read(HSTRING* buffer, unsigned int count, unsigned int timeoutMs)
     return true;
 }
 
+bool TestLink::ReadArrived(HSTRING* buffer, unsigned int count, unsigned int timeoutMs)
+{
+    if (!PortAssigned || !buffer) return false;
+    ++Reads;
+    if (buffer->MaximumSize() < count) buffer->Reallocate(count, false);
+    buffer->Copy("");
+    if (Input.empty() || Input.front().at > Now + timeoutMs) {
+        Now += timeoutMs;
+        ++EmptyReads;
+        return true;
+    }
+    Now = std::max(Now, Input.front().at);
+    for (unsigned got = 0; got < count && !Input.empty() && Input.front().at <= Now; ++got) {
+        if (!buffer->AppendChar(Input.front().byte)) break;
+        Input.pop_front();
+    }
+    return true;
+}
+
 bool TestLink::Write(HSTRING* data, int offset, int length, bool)
 {
     if (!PortAssigned || !data || offset < 0 || length < 0 ||

@@ -82,6 +82,8 @@ public:
     unsigned int ElapsedTime() override;
     bool FlushReadBuffer() override;
     bool Read(HSTRING* buffer, unsigned int count, unsigned int timeoutMs) override;
+    // Up to count bytes: the first within timeoutMs, then those fed for the same moment or before.
+    bool ReadArrived(HSTRING* buffer, unsigned int count, unsigned int timeoutMs) override;
     bool Write(HSTRING* data, int offset, int length, bool waitUntilSent) override;
     bool IsPortAssigned() override;
     bool FlushWriteBuffer() override;

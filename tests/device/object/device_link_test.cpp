@@ -9,6 +9,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "devcomm/DeviceCommandHandler.h"
 #include "device/object/Device.h"
 #include "device/port/SerComm.h"
 #include "services/MessagePump.h"
@@ -102,6 +103,38 @@ TEST_F(DeviceLinkOnPty, AShortReadEndsAtItsTimeOutWithWhatCame)
     SetMessagePump(previous);
     EXPECT_EQ(pumps, 1);
     EXPECT_EQ(buffer.Length, 0u);
+}
+
+// A read of what has arrived takes what is in and returns, and waits its
+// time-out only for the first byte; so a menu exchange, through the library's
+// transport as through the device object's own, ends with its reply and does
+// not wait out the poll that brought it. On the virtual clock such a wait
+// shows as time skipped on the silent line after the reply.
+TEST_F(DeviceLinkOnPty, AReadOfWhatArrivedAndTheExchangesOnItEndWithTheirReply)
+{
+    device_test::VirtualClock clock(&sim);
+    HSTRING buffer(2, true);
+    sim->SendBytes("abc");
+    ASSERT_TRUE(device.Read(&buffer, 1, 1000));
+    auto start = DeviceClock().Now();
+    EXPECT_TRUE(device.ReadArrived(&buffer, 100, 500));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer.Buffer), buffer.Length), "bc");
+    EXPECT_TRUE(device.ReadArrived(&buffer, 100, 200));
+    EXPECT_EQ(buffer.Length, 0u);
+    EXPECT_GE(DeviceClock().ElapsedMs(start), 200);
+
+    HDEVICE_COMMAND_HANDLER& handler = *device.GetCommandHandler();
+    const auto skipped = clock.Skipped();
+    for (int i = 0; i < 10; ++i) {
+        HSTRING value(20, true);
+        EXPECT_TRUE(handler.QueryMenuSetting("BEPLVL", &value, true, true));
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(value.Buffer), value.Length), "2\x06");
+        CString reply;
+        EXPECT_TRUE(device.SendMenuCommand("BEPLVL?.", reply, 1000));
+        EXPECT_EQ(std::string(reply), "BEPLVL2\x06.");
+    }
+    // Twenty polls waited out would skip most of 200 ms.
+    EXPECT_LT(clock.Skipped() - skipped, 20ms);
 }
 
 TEST_F(DeviceLinkOnPty, WaitUntilSentReturnsOnceTheBytesAreOut)

@@ -21,6 +21,7 @@
 #include "tests/device/VirtualClock.h"
 #include "tools/devsim/DeviceSimulator.h"
 #include "tools/devsim/MenuResponder.h"
+#include "tools/devsim/PseudoTerminal.h"
 
 using namespace std::chrono_literals;
 using devsim::DeviceSimulator;
@@ -223,6 +224,116 @@ TEST_F(MenuTransportOnPty, ATrickleRunsPastAnyMultipleOfTheLimitUntilEscOrTheSiz
     CString reply;
     EXPECT_TRUE(device.SendMenuCommand("BEPLVL?.", reply, 1000));
     EXPECT_EQ(std::string(reply), "BEPLVL2\x06.");
+}
+
+namespace {
+
+// A device that answers the host's first bytes with one byte every `every` for
+// `span` and then falls silent, on a clock of its own: time moves only while
+// the host waits, and each byte goes onto the line when the clock reaches it,
+// so a trickle of many seconds passes in a moment of real time.
+class TrickleClock : public CDeviceClock {
+public:
+    TrickleClock(devsim::PseudoTerminal& line, std::chrono::milliseconds every, std::chrono::milliseconds span)
+        : m_line(line), m_every(every), m_span(span)
+    {
+        m_previous = SetDeviceClock(this);
+    }
+    ~TrickleClock() override { SetDeviceClock(m_previous); }
+
+    TimePoint Now() override { return m_now; }
+    void Sleep(unsigned int ms) override { AdvanceTo(m_now + std::chrono::milliseconds(ms)); }
+    sercomm_os::Wait WaitInput(int fd, int timeoutMs) override
+    {
+        m_fd = fd;
+        if (sercomm_os::QueuedInput(fd) > 0) return sercomm_os::Wait::Ready;
+        const TimePoint end = m_now + std::chrono::milliseconds(timeoutMs);
+        if (m_started && m_sent * m_every < m_span && m_start + m_sent * m_every <= end) {
+            AdvanceTo(m_start + m_sent * m_every);
+            return sercomm_os::Wait::Ready;
+        }
+        AdvanceTo(end);
+        return sercomm_os::Wait::TimedOut;
+    }
+    void BytesSent(unsigned long) override
+    {
+        if (m_started) return;
+        m_started = true;
+        m_start = m_now;
+    }
+
+    // The time since the host's first bytes.
+    long long SinceRequestMs() const
+    {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(m_now - m_start).count();
+    }
+
+private:
+    // Puts every byte due by then onto the line and waits, in real time, until
+    // the host's port holds them.
+    void AdvanceTo(TimePoint then)
+    {
+        m_now = std::max(m_now, then);
+        if (!m_started) return;
+        const long queued = m_fd >= 0 ? sercomm_os::QueuedInput(m_fd) : 0;
+        long written = 0;
+        while (m_sent * m_every < m_span && m_start + m_sent * m_every <= m_now) {
+            ASSERT_EQ(write(m_line.MasterFd(), "a", 1), 1);
+            ++m_sent;
+            ++written;
+        }
+        if (written == 0 || m_fd < 0) return;
+        const auto bound = std::chrono::steady_clock::now() + 5s;
+        while (sercomm_os::QueuedInput(m_fd) < queued + written && std::chrono::steady_clock::now() < bound)
+            std::this_thread::sleep_for(100us);
+    }
+
+    devsim::PseudoTerminal& m_line;
+    const std::chrono::milliseconds m_every;
+    const std::chrono::milliseconds m_span;
+    CDeviceClock* m_previous = nullptr;
+    TimePoint m_now = std::chrono::steady_clock::now();
+    TimePoint m_start{};
+    bool m_started = false;
+    long long m_sent = 0;
+    int m_fd = -1;
+};
+
+}  // namespace
+
+// A device that trickles for 20 s and then falls silent: the extension
+// of 50 ms a chunk keeps a slow line's table coming, but once the trickle has
+// stopped, a line silent for the caller's limit ends the wait. Bytes spaced
+// wider than a poll's worth of extension run the extended limit out first.
+TEST(MenuTransportTrickle, ALineSilentForTheLimitEndsTheExchangeAfterATrickle)
+{
+    struct Case {
+        std::chrono::milliseconds every;
+        long long endsAfterMs;  // since the frame went out, within a poll
+        int bytesKept;          // of those that came, at most the 450 a failure keeps
+    };
+    const Case cases[] = {
+        {5ms, 19995 + 1000, CDevice::kFailedReplyKept},  // the last byte, then the limit of silence
+        // Each byte adds 50 ms to the limit while 60 ms pass: the limit runs out
+        // 50 ms after the 101st byte (at 6000 ms), whatever the trickle does.
+        {60ms, 6050, 101},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.every.count());
+        devsim::PseudoTerminal line;
+        CSerComm port;
+        ASSERT_EQ(port.Open(CString((line.TerminalPath() + ":115200,N,8,1").c_str())), 0);
+        CDevice device;
+        device.SetSerComm(&port);
+        g_bEscapeAbort = 0;
+        TrickleClock clock(line, c.every, 20s);
+        CString reply;
+        EXPECT_FALSE(device.SendMenuCommand("trickle?.", reply, 1000));
+        EXPECT_GE(clock.SinceRequestMs(), c.endsAfterMs);
+        EXPECT_LE(clock.SinceRequestMs(), c.endsAfterMs + 20);
+        EXPECT_EQ(reply, CString(std::string(c.bytesKept, 'a').c_str()));
+        EXPECT_EQ(device.GetProcessReceivedDataLockSemaphore(), 0);
+    }
 }
 
 TEST_F(MenuTransportOnPty, AHangUpEndsTheWaitAtOnce)

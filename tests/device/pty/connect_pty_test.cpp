@@ -82,6 +82,26 @@ TEST_F(ConnectOnPty, EightBitOddParityDeviceIsFoundOnlyAtSpaceParityFromTheMaxim
     EXPECT_EQ(DetectedNotices(), 1);
 }
 
+// An O or E reading at space parity is no late answer of a device at no
+// parity, so the device is asked at once at the framing read, never at no
+// parity again: the host lines it heard at its rate are the two probes' and its own.
+TEST_F(ConnectOnPty, AnOddOrEvenReadingAtSpaceParityIsNotAskedAgainAtNoParity)
+{
+    for (const char* line : {"38400,O,8,1", "38400,E,8,1"}) {
+        SCOPED_TRACE(line);
+        port.Close();
+        sim.reset();
+        Simulate(ProfileText(line, "EE01", "31205380-004"));
+        CString settings;
+        EXPECT_EQ(SearchFrom(38400, settings, nullptr), 2);
+        EXPECT_EQ(settings, CString("COM3:") + line);
+        std::vector<std::string> heard;
+        for (const std::string& entry : sim->Log().Lines())
+            if (entry.rfind("host line 38400,", 0) == 0) heard.push_back(entry.substr(10));
+        EXPECT_EQ(heard, (std::vector<std::string>{"38400,N,8,1", "38400,S,8,1", line}));
+    }
+}
+
 // A device whose first status answer comes after the host's wait (a busy host,
 // a slow adapter, a device slow to wake) is missed at no parity. At space parity
 // every device with ten bits to a character reads as four errors, as a device at
