@@ -12,6 +12,17 @@ bool IsStatusByte(char c)
 
 bool IsReplyTerminator(char c) { return c == '.' || c == '!' || c == '&' || c == '@'; }
 
+// A scan is text: a piece without a printable character is what a wait cut
+// off a reply (its status bytes), or a line's bare end.
+void AppendData(std::string& data, std::string_view piece)
+{
+    for (const char c : piece)
+        if (c >= 0x20 && c < 0x7F) {
+            data.append(piece);
+            return;
+        }
+}
+
 }  // namespace
 
 std::string InputThatIsNoReply(std::string_view bytes)
@@ -22,7 +33,7 @@ std::string InputThatIsNoReply(std::string_view bytes)
         const auto b = static_cast<unsigned char>(bytes[i]);
         const bool next = i + 1 < bytes.size();
         if (b == wire::ACK && i + 3 < bytes.size() && static_cast<unsigned char>(bytes[i + 1]) == wire::NAK) {
-            data.append(bytes.substr(pieceStart, i - pieceStart));
+            AppendData(data, bytes.substr(pieceStart, i - pieceStart));
             i += 3;
             pieceStart = i + 1;
         } else if (IsStatusByte(bytes[i]) && next && IsReplyTerminator(bytes[i + 1])) {
@@ -31,10 +42,10 @@ std::string InputThatIsNoReply(std::string_view bytes)
         } else if (i == pieceStart && (b == wire::ACK || b == wire::NAK)) {
             pieceStart = i + 1;
         } else if (b == '\n') {
-            data.append(bytes.substr(pieceStart, i + 1 - pieceStart));
+            AppendData(data, bytes.substr(pieceStart, i + 1 - pieceStart));
             pieceStart = i + 1;
         }
     }
-    if (pieceStart < bytes.size()) data.append(bytes.substr(pieceStart));
+    if (pieceStart < bytes.size()) AppendData(data, bytes.substr(pieceStart));
     return data;
 }

@@ -26,6 +26,8 @@ TEST(DeviceReplies, OnlyWhatIsNoReplyIsData)
         {"a reply, then a scan", "CURTBL0" + ACK + ".H33\r\n", "H33\r\n"},
         {"a status reply between scans", "H1\r\n" + ACK + NAK + "\xCE\x10" + "H2\r\n", "H1\r\nH2\r\n"},
         {"a scan cut short", "H3", "H3"},
+        {"the status bytes a wait cut off a reply", "\x02", ""},
+        {"a status byte after a scan", "H4\r\n\xCE\x10", "H4\r\n"},
         {"a reply cut short is data", "REV_QZ12", "REV_QZ12"},
     };
     for (const Case& c : cases)
