@@ -25,11 +25,11 @@ bool IsOneOf(unsigned char b, std::string_view set)
 
 unsigned TextLength(const char* text) { return text ? static_cast<unsigned>(std::strlen(text)) : 0; }
 
-// Where reply first echoes the name of command (its tag), in either case, or npos.
-std::size_t EchoAt(const HSTRING& reply, const char* command)
+// Where reply first echoes the name of tag, in either case, or npos.
+std::size_t EchoAt(const HSTRING& reply, const char* tag)
 {
     const std::string_view got(reinterpret_cast<const char*>(reply.Buffer), reply.Length);
-    const std::string_view name(command, wire::tag::NameLength);
+    const std::string_view name(tag, wire::tag::NameLength);
     auto same = [](char a, char b) {
         return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
     };
@@ -153,11 +153,6 @@ bool HDEVICE_COMMAND_HANDLER::Exchange(FrameKind kind, const char* command, cons
             if (StatusInterface && !StatusInterface->MayContinue(0, 0, true)) break;
         }
     }
-    // What the device sent ahead of the echoed name (a scan) is no part of the reply.
-    if (complete && kind != FrameKind::NonMenu && TextLength(command) >= wire::tag::NameLength) {
-        const std::size_t echo = EchoAt(*gathered, command);
-        if (echo != std::string_view::npos && echo > 0) HandOnUnanswered(gathered, static_cast<unsigned>(echo));
-    }
     if (StatusInterface) StatusInterface->FinishedWaitingForResponse();
     return complete;
 }
@@ -258,6 +253,9 @@ bool HDEVICE_COMMAND_HANDLER::Query(const char* tag, HSTRING* value, bool keepSt
     const char* text = reinterpret_cast<const char*>(command.Buffer);
     bool ok = yFrame ? SendYCommand(text, answer, ReplyTimeLimitMs) : SendMenuCommand(text, answer);
     if (!ok) return false;
+    // What the device sent ahead of the echoed name (a scan) is no part of the value.
+    const std::size_t echo = EchoAt(*answer, tag);
+    if (echo != std::string_view::npos && echo > 0) HandOnUnanswered(answer, static_cast<unsigned>(echo));
     if (answer->Length >= wire::tag::NameLength) answer->Remove(0, wire::tag::NameLength);
     DropLast(answer, keepStatusByte ? 1 : 2);
     return true;

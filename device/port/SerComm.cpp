@@ -532,13 +532,11 @@ BOOL CSerComm::PurgeInput()
     // not counted as input thrown away.
     std::string dropped(m_raw.begin(), m_raw.end());
     m_raw.clear();
-    const long queued = sercomm_os::QueuedInput(m_fd);
-    if (queued > 0) {
-        const size_t had = dropped.size();
-        dropped.resize(had + static_cast<size_t>(queued));
-        const sercomm_os::Io io =
-            sercomm_os::ReadSome(m_fd, reinterpret_cast<uint8_t*>(dropped.data() + had), static_cast<size_t>(queued));
-        dropped.resize(had + io.count);
+    uint8_t piece[1024];
+    while (dropped.size() < static_cast<size_t>(kInputQueueSize)) {
+        const sercomm_os::Io io = sercomm_os::ReadSome(m_fd, piece, sizeof piece);
+        dropped.append(reinterpret_cast<const char*>(piece), io.count);
+        if (io.count == 0 || io.lost) break;
     }
     m_inputThrownAway += InputThatIsNoReply(dropped).size();
     DeviceClock().InputPurged();
