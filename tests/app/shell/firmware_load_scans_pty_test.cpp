@@ -11,6 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -192,6 +193,27 @@ TEST_F(FirmwareLoadScans, ScansStreamingAroundALoadAreShownOrTheirLossIsSaid)
             EXPECT_NE(status.find("during the load"), std::string::npos) << shownDuring << " of " << kDuring;
         }
     }
+}
+
+// The check after a load, while the device sends a scan just ahead of its
+// answer to the status frame: the scan is no answer, it reaches the scan
+// window, and the device is found at its line all the same.
+TEST_F(FirmwareLoadScans, AScanAheadOfTheChecksAnswerIsReadAndTheDeviceFound)
+{
+    StartConnected();
+    const devsim::DeviceSimulator::Handler answer = m_sim->HandlerOf(devsim::FrameKind::Status);
+    auto once = std::make_shared<std::atomic<bool>>(true);
+    m_sim->On(devsim::FrameKind::Status, [answer, once](devsim::DeviceSimulator& sim, const devsim::Frame& frame) {
+        if (once->exchange(false)) sim.SendScan("SCAN-ahead");
+        answer(sim, frame);
+    });
+    const unsigned long long unreadBefore = App().InputNotRead();
+    CString scans;
+    EXPECT_TRUE(App().m_pDevice->VerifyDevicePresent([&scans](const CString& bytes) { scans += bytes; }));
+    EXPECT_EQ(std::string(scans), "SCAN-ahead\r\n");
+    App().ParseReceivedInput(scans);
+    EXPECT_EQ(Occurrences(ScanText(), "SCAN-ahead[ CR][ LF]"), 1u) << ScanText();
+    EXPECT_EQ(App().InputNotRead(), unreadBefore);
 }
 
 // A device whose every byte comes late answers no check in time: the load
