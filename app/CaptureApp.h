@@ -95,6 +95,9 @@ public:
     // wait for its answers: parsed until the line has been quiet for quietMs (at
     // most a few seconds), so that no exchange started next takes part of it.
     void ParseInputUntilQuiet(unsigned quietMs);
+    // Device input an exchange read and did not take as its answer: parsed as
+    // if it had been read from the port, ahead of what waits there.
+    void ParseReceivedInput(const CString& bytes);
     // Appends text to the scan data window; dropped while there is none.
     void AppendScanText(const CString& text) override;
     // The device's own bytes in the scan data window, as the parser echoes

@@ -32,13 +32,20 @@ constexpr auto kQuietParseLimit = std::chrono::seconds(3);
 
 class PortInput final : public CInputParserHost {
 public:
-    // Each read waits up to waitMs for its byte.
-    explicit PortInput(CCaptureApp& app, unsigned waitMs = 0) : m_app(app), m_waitMs(waitMs) {}
+    // Each read waits up to waitMs for its byte; the bytes of first come before the port's.
+    explicit PortInput(CCaptureApp& app, unsigned waitMs = 0, const CString& first = CString())
+        : m_app(app), m_waitMs(waitMs), m_first(first)
+    {}
     // The parse is done with the port: its monitor watches it again.
     ~PortInput() override { m_app.m_serComm.ResumeMonitor(); }
 
     bool ReadInputByte(BYTE& b) override
     {
+        if (m_firstTaken < m_first.GetLength()) {
+            b = static_cast<BYTE>(m_first[m_firstTaken++]);
+            ++m_taken;
+            return true;
+        }
         if (m_app.m_serComm.Read(&b, 1, m_waitMs) != 1) return false;
         ++m_taken;
         return true;
@@ -74,6 +81,8 @@ public:
 private:
     CCaptureApp& m_app;
     unsigned m_waitMs;
+    CString m_first;
+    int m_firstTaken = 0;
     size_t m_taken = 0;
 };
 
@@ -105,6 +114,19 @@ void CCaptureApp::ParseInputUntilQuiet(unsigned quietMs)
     while (std::chrono::steady_clock::now() - start < kQuietParseLimit) {
         const size_t before = input.Taken();
         if (ParseWaitingInput(g_SerialInputRecogniser, input) != 0 || input.Taken() == before) break;
+    }
+}
+
+void CCaptureApp::ParseReceivedInput(const CString& bytes)
+{
+    if (bytes.IsEmpty() || !m_serComm.IsOpen() || m_bParsingInput) return;
+    const ScopedValue<BYTE> parsing(m_bParsingInput, TRUE);
+    PortInput input(*this, 0, bytes);
+    // A piece ends at the echo limit; the bytes are parsed whole.
+    while (input.Taken() < static_cast<size_t>(bytes.GetLength())) {
+        const size_t before = input.Taken();
+        ParseWaitingInput(g_SerialInputRecogniser, input);
+        if (input.Taken() == before) break;
     }
 }
 

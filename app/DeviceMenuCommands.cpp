@@ -224,19 +224,24 @@ void CMainFrame::OnLoadFirmware(UINT id)
     // Where the device is looked for first once the load is done.
     CString deviceLine;
     app->m_serComm.GetSettings(deviceLine);
-    // The load's own reads and purges take whatever the device sends meanwhile.
+    // The load's own reads and purges take whatever the device sends meanwhile,
+    // and the status line says so while it runs.
     const unsigned long long unreadBefore = app->InputNotRead();
+    const CString shownBefore = MessageText();
+    SetMessageText(kLoadingScanDataNotRead);
     // The device object finds the device, clears the abort byte and shows the load's progress.
     const BOOL loaded = app->m_pDevice->LoadFirmware(message, app->m_nCodeCompression, &deviceAsked,
                                                      toRom && setting == kReconnectAlways, toRom);
     // The settings the load put back without waiting are still being answered:
     // the answers go to the scan data window whole before a reconnection takes the port.
     app->ParseInputUntilQuiet(kPostedReplyQuietMs);
+    const unsigned long long unreadAfterLoad = app->InputNotRead();
+    SetMessageText(shownBefore);
     const FirmwareLoadOutcome outcome = AfterFirmwareLoad(loaded != FALSE, setting, deviceAsked, message);
     if (outcome.showMessage) AfxMessageBox(message);
     if (outcome.reconnect)
-        ReconnectAfterLoad(deviceLine, unreadBefore);
-    else if (app->InputNotRead() != unreadBefore)
+        ReconnectAfterLoad(deviceLine, unreadBefore, unreadAfterLoad);
+    else if (unreadAfterLoad != unreadBefore)
         SetMessageText(kLoadScanDataLostAlone);
 }
 

@@ -110,14 +110,23 @@ public:
     void OnAutoBaudDetect();
     // The connection after a firmware load: first at deviceLine, the line the
     // device had before the load (a device that kept it is found at once, and
-    // what it sends goes on reaching the scan window), then Auto Baud Detect's
-    // search, whose status texts say that scan data is not read meanwhile.
-    // Device input that reached no window from unreadBefore on (a reading of
-    // CCaptureApp::InputNotRead taken as the load began) is said after the
-    // connection's text: what the device sent then did not reach the scan window.
-    void ReconnectAfterLoad(const CString& deviceLine, unsigned long long unreadBefore);
+    // what it sends goes on reaching the scan window, also what falls on the
+    // check, which is then asked again), then Auto Baud Detect's search, whose
+    // status texts say that scan data is not read meanwhile. Device input that
+    // reached no window is said after the connection's text, and when: from
+    // unreadBefore to unreadAfterLoad (readings of CCaptureApp::InputNotRead as
+    // the load began and ended) during the load, after it while the device was
+    // looked for.
+    void ReconnectAfterLoad(const CString& deviceLine, unsigned long long unreadBefore,
+                            unsigned long long unreadAfterLoad);
+    static constexpr const char* kLoadingScanDataNotRead =
+        "Loading firmware - scan data is not read until the load is over";
     static constexpr const char* kScanDataNotRead = " - scan data is not read until the device is found";
     static constexpr const char* kLoadScanDataLost = " - scan data that arrived during the load was not read";
+    static constexpr const char* kSearchScanDataLost =
+        " - scan data that arrived while the device was looked for was not read";
+    static constexpr const char* kLoadAndSearchScanDataLost =
+        " - scan data that arrived during the load and while the device was looked for was not read";
     static constexpr const char* kLoadScanDataLostAlone = "Scan data that arrived during the load was not read";
 
     // The routes' end points (the message map).
@@ -155,7 +164,11 @@ protected:
 private:
     struct MessageMapEntry;
     // Auto Baud Detect's loop; notice, when given, follows each rate's status text.
-    void SearchForDevice(const char* notice);
+    // A port kept for its device's return is left to it, or with awaitReturn
+    // the Retry/Cancel question waits for it.
+    void SearchForDevice(const char* notice, bool awaitReturn);
+    // The failed connection's Retry/Cancel question: true for Retry.
+    bool AskToRetryConnecting();
     // The command handler's cached answers (MainFrameDevice.cpp).
     static void ReadDeviceAnswers(CDevice* device, MainFrameValues* values);
     static const MessageMapEntry* FindEntry(UINT id);

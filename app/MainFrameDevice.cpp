@@ -83,27 +83,41 @@ private:
 // The answers and scans the device sends right after a load: read whole into
 // the scan window before the port is asked anything.
 constexpr unsigned kAfterLoadQuietMs = 100;
+// A scan that falls on the check spoils one asking; the device answers the next.
+constexpr int kAfterLoadChecks = 3;
 
 }  // namespace
 
-void CMainFrame::OnAutoBaudDetect() { SearchForDevice(nullptr); }
+void CMainFrame::OnAutoBaudDetect() { SearchForDevice(nullptr, false); }
 
-void CMainFrame::SearchForDevice(const char* notice)
+bool CMainFrame::AskToRetryConnecting()
+{
+    CCaptureApp* app = GetCaptureApp();
+    // A device that comes back while the question is up has its port opened
+    // again by the hot-plug watcher: that answers Retry.
+    return AfxMessageBoxUntil(
+               app->ConnectFailedText(), MB_RETRYCANCEL | MB_ICONEXCLAMATION, "Orvane", this,
+               [app] { return app->m_serComm.IsOpen(); }, IDRETRY) == IDRETRY;
+}
+
+void CMainFrame::SearchForDevice(const char* notice, bool awaitReturn)
 {
     CCaptureApp* app = GetCaptureApp();
     // F10 inside a running connection's waits: that connection goes on alone.
     if (!app || !app->m_pDevice || app->DeviceIsBusy()) return;
     while (true) {
         // A port that went away is re-opened by its return, not by a search.
-        if (!app->m_serComm.IsOpen() && !app->m_serComm.GetReplugSettings().IsEmpty()) return;
+        if (!app->m_serComm.IsOpen() && !app->m_serComm.GetReplugSettings().IsEmpty()) {
+            if (awaitReturn && AfxGetMainWnd() && AskToRetryConnecting()) continue;
+            return;
+        }
         g_bEscapeAbort = 0;
         CString settings;
         CWidgetReport shown(Pane(0), nullptr);
         CSearchNotice report(shown, notice);
         const int result = app->m_pDevice->Connect(&settings, &report);
         if (result == CCaptureApp::kConnectFailedResult && !g_bEscapeAbort && AfxGetMainWnd()) {
-            if (AfxMessageBox(app->ConnectFailedText(), MB_RETRYCANCEL | MB_ICONEXCLAMATION, "Orvane", this) == IDRETRY)
-                continue;
+            if (AskToRetryConnecting()) continue;
             return;
         }
         app->RestoreMenuBeep();
@@ -111,32 +125,44 @@ void CMainFrame::SearchForDevice(const char* notice)
     }
 }
 
-void CMainFrame::ReconnectAfterLoad(const CString& deviceLine, unsigned long long unreadBefore)
+void CMainFrame::ReconnectAfterLoad(const CString& deviceLine, unsigned long long unreadBefore,
+                                    unsigned long long unreadAfterLoad)
 {
     CCaptureApp* app = GetCaptureApp();
     if (!app || !app->m_pDevice || app->DeviceIsBusy()) return;
     CSerComm& port = app->m_serComm;
-    auto lost = [&] { return app->InputNotRead() != unreadBefore; };
+    // What went unread, and when.
+    auto lostNotice = [&]() -> const char* {
+        const bool duringLoad = unreadAfterLoad != unreadBefore;
+        const bool whileLooking = app->InputNotRead() != unreadAfterLoad;
+        if (duringLoad && whileLooking) return kLoadAndSearchScanDataLost;
+        if (duringLoad) return kLoadScanDataLost;
+        return whileLooking ? kSearchScanDataLost : "";
+    };
     CString now;
     if (!deviceLine.IsEmpty()) {
         // An open throws away what has arrived: only a load that left the port
         // elsewhere (a loader's fast link) has it opened again.
         if (!port.GetSettings(now) || now != deviceLine)
             port.Open(deviceLine, TRUE, app->m_pDevice->UsesCts(), FALSE, FALSE);
-        if (port.GetSettings(now) && now == deviceLine) {
+        for (int check = 0; check < kAfterLoadChecks && port.GetSettings(now) && now == deviceLine; ++check) {
             app->ParseInputUntilQuiet(kAfterLoadQuietMs);
             g_bEscapeAbort = 0;
-            if (app->m_pDevice->VerifyDevicePresent()) {
-                // The presence check ends with a purge of its own, counted too.
-                SetMessageText(CDevice::kConnectedText + deviceLine + (lost() ? kLoadScanDataLost : ""));
+            const unsigned long long unreadAtCheck = app->InputNotRead();
+            CString scans;
+            const BOOL present =
+                app->m_pDevice->VerifyDevicePresent([&scans](const CString& bytes) { scans += bytes; });
+            app->ParseReceivedInput(scans);
+            if (present) {
+                SetMessageText(CDevice::kConnectedText + deviceLine + lostNotice());
                 app->RestoreMenuBeep();
                 return;
             }
+            // A check that met nothing of the device's own is its answer: none.
+            if (scans.IsEmpty() && app->InputNotRead() == unreadAtCheck) break;
         }
     }
-    // The search throws away what it reads at the wrong rates, and says so while
-    // it runs; only what was lost before it is said after it.
-    const bool lostBeforeSearch = lost();
-    SearchForDevice(kScanDataNotRead);
-    if (lostBeforeSearch) SetMessageText(CString(MessageText()) + kLoadScanDataLost);
+    // The search throws away what it reads at the wrong rates, and says so while it runs.
+    SearchForDevice(kScanDataNotRead, true);
+    if (const char* notice = lostNotice(); *notice) SetMessageText(CString(MessageText()) + notice);
 }

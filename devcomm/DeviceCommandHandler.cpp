@@ -1,6 +1,9 @@
 #include "devcomm/DeviceCommandHandler.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <string_view>
 
 #include "devcomm/HComm.h"
 #include "devcomm/HTransferStatus.h"
@@ -21,6 +24,18 @@ bool IsOneOf(unsigned char b, std::string_view set)
 }
 
 unsigned TextLength(const char* text) { return text ? static_cast<unsigned>(std::strlen(text)) : 0; }
+
+// Where reply first echoes the name of tag, in either case, or npos.
+std::size_t EchoAt(const HSTRING& reply, const char* tag)
+{
+    const std::string_view got(reinterpret_cast<const char*>(reply.Buffer), reply.Length);
+    const std::string_view name(tag, wire::tag::NameLength);
+    auto same = [](char a, char b) {
+        return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
+    };
+    const auto found = std::search(got.begin(), got.end(), name.begin(), name.end(), same);
+    return found == got.end() ? std::string_view::npos : static_cast<std::size_t>(found - got.begin());
+}
 
 std::string_view View(const HSTRING& text) { return {reinterpret_cast<const char*>(text.Buffer), text.Length}; }
 
@@ -239,6 +254,9 @@ bool HDEVICE_COMMAND_HANDLER::Query(const char* tag, HSTRING* value, bool keepSt
     const char* text = reinterpret_cast<const char*>(command.Buffer);
     bool ok = yFrame ? SendYCommand(text, answer, ReplyTimeLimitMs) : SendMenuCommand(text, answer);
     if (!ok) return false;
+    // What the device sent ahead of the echoed name (a scan) is no part of the value.
+    const std::size_t echo = EchoAt(*answer, tag);
+    if (echo != std::string_view::npos && echo > 0) HandOnUnanswered(answer, static_cast<unsigned>(echo));
     if (answer->Length >= wire::tag::NameLength) answer->Remove(0, wire::tag::NameLength);
     DropLast(answer, keepStatusByte ? 1 : 2);
     return true;

@@ -256,6 +256,11 @@ private:
     // and the reply kept from the name on, so that a saved value sent back is
     // the device's answer alone.
     bool LoadExchange(const char* command, HSTRING* reply);
+    // The device-type query of a load, into reply from "APP," or "BOOT," to the
+    // CR that ends it. What is no such answer (a scan the device read meanwhile)
+    // is handed on as unrecognised data and the question asked again, at most
+    // DeviceTypeAttempts times: false when no answer came.
+    bool AskDeviceType(HSTRING* reply);
     // The first count bytes of reply, which answer nothing: handed on whole as
     // unrecognised data and taken out of the reply.
     void HandOnUnanswered(HSTRING* reply, unsigned count);

@@ -106,6 +106,17 @@ HSTRING LeadIn(const char* command)
 
 const char* Text(const HSTRING& s) { return reinterpret_cast<const char*>(s.Buffer); }
 
+// A scan that falls on the device-type question takes the place of one answer;
+// the device's own answer comes to a later asking.
+constexpr int DeviceTypeAttempts = 3;
+
+// Where a device-type answer begins in reply, or npos.
+std::size_t DeviceTypeAnswerAt(const HSTRING& reply)
+{
+    const std::string_view got(reinterpret_cast<const char*>(reply.Buffer), reply.Length);
+    return std::min(got.find("APP,"), got.find("BOOT,"));
+}
+
 }  // namespace
 
 const char* firmware::TransferResultText(int result)
@@ -164,12 +175,36 @@ bool HDEVICE_COMMAND_HANDLER::OpenFirmwareDownload(const unsigned char* image, i
     *markerAt = p;
 
     DownloadStep(1);
-    if (!SendNCommand(wire::menu::DeviceType, "", typeReply)) {
-        HandOnUnanswered(typeReply, typeReply->Length);
+    if (!AskDeviceType(typeReply)) {
         WriteResultText(message, "No response to device type query");
         return false;
     }
     return true;
+}
+
+bool HDEVICE_COMMAND_HANDLER::AskDeviceType(HSTRING* reply)
+{
+    for (int attempt = 0; attempt < DeviceTypeAttempts; ++attempt) {
+        const bool complete = SendNCommand(wire::menu::DeviceType, "", reply);
+        const std::size_t at = complete ? DeviceTypeAnswerAt(*reply) : std::string_view::npos;
+        if (at == std::string_view::npos) {
+            const bool answeredSomething = reply->Length > 0;
+            HandOnUnanswered(reply, reply->Length);
+            // Silence is the device's own answer: it is not asked again.
+            if (!complete || !answeredSomething) return false;
+            continue;
+        }
+        HandOnUnanswered(reply, static_cast<unsigned>(at));
+        const std::string_view answer(reinterpret_cast<const char*>(reply->Buffer), reply->Length);
+        const std::size_t end = answer.find(static_cast<char>(wire::CR)) + 1;
+        if (end < reply->Length) {
+            HSTRING after(reply->Buffer + end, reply->Length - end, true, false, false);
+            HandOnUnanswered(&after, after.Length);
+            reply->Remove(end, reply->Length - end);
+        }
+        return true;
+    }
+    return false;
 }
 
 int HDEVICE_COMMAND_HANDLER::SendFirmware(const unsigned char* image, int size, const char* leadInCommand,

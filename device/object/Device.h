@@ -20,7 +20,9 @@
 // DeviceSettingLists.cpp over the entries and tables of device/settings/.
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "devcomm/Callbacks.h"
@@ -217,6 +219,10 @@ public:
     virtual BOOL GetFlashLinkSettings(CString& switchCommand, CString& portSettings, CString& endCommand);
     // Whether the device on the port is still one compatible with the known identity.
     BOOL VerifyDevicePresent();
+    // The same check while the device may be sending data of its own (scans):
+    // what is neither the check's answer nor a late reply goes to otherInput,
+    // not thrown away.
+    BOOL VerifyDevicePresent(const std::function<void(const CString&)>& otherInput);
     // Identity, current table and CTS choice from the device; the user picks the
     // product when the device does not say (never with ESC pressed).
     virtual BOOL IdentifyDevice();
@@ -366,7 +372,11 @@ private:
     // The bodies of the guarded operations, for calls from inside one of them.
     int Search(CString* settings, IOperationReport* report);
     BOOL Probe(char* parity);
-    BOOL CheckPresence();
+    BOOL CheckPresence(const std::function<void(const CString&)>* otherInput = nullptr);
+    // The status exchange of ExchangeStatus among the device's own data: the
+    // settle reads instead of purging, the reply is found among what arrives,
+    // and everything else goes to other (DevicePresence.cpp).
+    bool ExchangeStatusAmid(uint8_t reply[4], std::string& other);
     // The status exchange at the port's settings: wake-up byte, SYN 'C' CR, four
     // bytes within waitMs (0: the wait for the port's rate); false when fewer
     // came. Stores the status code.

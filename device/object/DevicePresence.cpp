@@ -2,24 +2,31 @@
 // firmware revision, and which identities belong to its product family.
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <memory>
+#include <string>
 
 #include "devcomm/DeviceCommandHandler.h"
 #include "devcomm/WireConstants.h"
 #include "device/data/CompatibilityTable.h"
 #include "device/object/Device.h"
 #include "device/object/MenuBeep.h"
+#include "device/port/DeviceClock.h"
+#include "device/port/DeviceReplies.h"
 #include "device/port/SerComm.h"
 #include "framework/ScopedValue.h"
 #include "framework/gui/WaitCursor.h"
 #include "services/MessagePump.h"
 #include "services/OperationReport.h"
 #include "services/StatusBoxDlg.h"
+#include "strings/ControlChars.h"
 #include "strings/HString.h"
 
 namespace {
 
 constexpr DWORD kSettleMs = 200;
+constexpr DWORD kReadSliceMs = 10;
+constexpr long kSlowRate = 600;
 // Room for an answer that the capability series gave up on to arrive.
 constexpr DWORD kLateAnswerSettleMs = 1000;
 
@@ -49,6 +56,30 @@ std::unique_ptr<CStatusBoxDlg> ShowStatusBox()
     return box;
 }
 
+// What arrives within waitMs, window messages handled meanwhile as a settle
+// handles them.
+std::string ReadFor(CSerComm& port, DWORD waitMs)
+{
+    std::string got;
+    const auto start = DeviceClock().Now();
+    do {
+        PumpPendingMessages();
+        char piece[256];
+        const long long left = std::max<long long>(waitMs - DeviceClock().ElapsedMs(start), 0);
+        const DWORD n = port.Read(piece, sizeof piece, static_cast<DWORD>(std::min<long long>(left, kReadSliceMs)));
+        got.append(piece, n);
+    } while (port.IsOpen() && !g_bEscapeAbort && DeviceClock().ElapsedMs(start) < waitMs);
+    return got;
+}
+
+// Where a status reply (ACK NAK and two status bytes) begins in bytes, or npos.
+size_t StatusReplyAt(const std::string& bytes)
+{
+    for (size_t i = 0; i + 3 < bytes.size(); ++i)
+        if (static_cast<uint8_t>(bytes[i]) == wire::ACK && static_cast<uint8_t>(bytes[i + 1]) == wire::NAK) return i;
+    return std::string::npos;
+}
+
 }  // namespace
 
 bool CDevice::QuerySetting(const char* tag, CString& value)
@@ -71,19 +102,58 @@ BOOL CDevice::VerifyDevicePresent()
     return CheckPresence();
 }
 
-BOOL CDevice::CheckPresence()
+BOOL CDevice::VerifyDevicePresent(const std::function<void(const CString&)>& otherInput)
+{
+    if (m_bBusy) return FALSE;
+    const ScopedValue<BOOL> busy(m_bBusy, TRUE);
+    return CheckPresence(&otherInput);
+}
+
+bool CDevice::ExchangeStatusAmid(uint8_t reply[4], std::string& other)
+{
+    CString text;
+    SerCommSettingsText parsed;
+    if (!m_pSerComm || !m_pSerComm->GetSettings(text) || ParseSettingsText(text, &parsed) == -2) return false;
+    CSerComm& port = *m_pSerComm;
+    port.WriteByte(static_cast<BYTE>(HexTextToInt(m_WakeupByteText)));
+    other += ReadFor(port, kSettleMs);
+    CString frame;
+    frame.Format("%c%c%c", wire::SYN, wire::frame::Wakeup, wire::CR);
+    port.WriteString(frame);
+    const long long waitMs = parsed.rate <= kSlowRate ? 900 - parsed.rate : m_nStatusReplyWaitMs;
+    std::string got;
+    size_t at = std::string::npos;
+    const auto start = DeviceClock().Now();
+    while (at == std::string::npos && port.IsOpen() && DeviceClock().ElapsedMs(start) < waitMs) {
+        got += ReadFor(port, kReadSliceMs);
+        at = StatusReplyAt(got);
+    }
+    if (at == std::string::npos) {
+        other += got;
+        return false;
+    }
+    std::copy_n(got.begin() + static_cast<long>(at), 4, reply);
+    other += got.substr(0, at) + got.substr(at + 4);
+    m_nDeviceStatusCode = reply[2] * 256 + reply[3];
+    return true;
+}
+
+BOOL CDevice::CheckPresence(const std::function<void(const CString&)>* otherInput)
 {
     if (!m_pSerComm || !m_pSerComm->IsOpen()) return FALSE;
     HRECEIVED_DATA_LOCK lock(this);
     // Owned here, so it goes on every way out.
     std::unique_ptr<CStatusBoxDlg> box = ShowStatusBox();
-    auto hideBox = [&box]() {
+    std::string other;
+    auto done = [&box, &other, otherInput]() {
         if (box) box->ShowWindow(FALSE);
+        const std::string data = InputThatIsNoReply(other);
+        if (otherInput && !data.empty()) (*otherInput)(CString(data.data(), static_cast<int>(data.size())));
     };
 
     uint8_t reply[4] = {};
-    if (!ExchangeStatus(reply)) {
-        hideBox();
+    if (!(otherInput ? ExchangeStatusAmid(reply, other) : ExchangeStatus(reply))) {
+        done();
         return FALSE;
     }
     BOOL present = FALSE;
@@ -95,8 +165,11 @@ BOOL CDevice::CheckPresence()
         answering.ParseIdentification(revision);
         present = IsCompatible(&answering) && CDeviceName::ProdIDsMatch(m_DeviceName.m_ProdID, answering.m_ProdID);
     }
-    m_pSerComm->WaitAndPurgeInput(kSettleMs);
-    hideBox();
+    if (otherInput)
+        other += ReadFor(*m_pSerComm, kSettleMs);
+    else
+        m_pSerComm->WaitAndPurgeInput(kSettleMs);
+    done();
     return present && IdentifyCapabilities();
 }
 

@@ -6,10 +6,12 @@
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <system_error>
 
 #include "devcomm/WireConstants.h"
 #include "device/port/DeviceClock.h"
+#include "device/port/DeviceReplies.h"
 #include "device/port/PortList.h"
 #include "device/port/SerCommPlatform.h"
 #include "framework/gui/WindowMessage.h"
@@ -185,6 +187,10 @@ int CSerComm::Open(CString settings, BOOL rtsHandshake, BOOL ctsFlow, BOOL repla
     if (result != 0) return result;
     if (!RateAllowed(parsed.rate)) return -1;
 
+    // A port kept for its device's return stays kept through an open that
+    // finds that device still absent (a search, a load's reconnection).
+    const CString kept = m_replugText;
+    const BOOL reopenPending = m_reopenPending;
     m_settingsText.Empty();
     m_replugText.Empty();
     m_reopenPending = FALSE;
@@ -197,6 +203,10 @@ int CSerComm::Open(CString settings, BOOL rtsHandshake, BOOL ctsFlow, BOOL repla
         result = OpenDevice(parsed.port);
         if (result != 0) {
             Close();
+            if (m_refusal.kind == PortRefusal::Kind::Absent && KeepsForReplug(kept, parsed.port)) {
+                m_replugText = kept;
+                m_reopenPending = reopenPending;
+            }
             // Held by another program or another port object of ours: nothing is left open.
             if (result == -3 && !m_refusalsQuiet) ShowMessageBox(DescribeRefusal(m_refusal));
             return result;
@@ -225,6 +235,14 @@ int CSerComm::Open(CString settings, BOOL rtsHandshake, BOOL ctsFlow, BOOL repla
     m_settingsText = settings;
     if (parsed.port.Left(1) == "/") NumberOpenedPath();
     return 0;
+}
+
+bool CSerComm::KeepsForReplug(const CString& kept, const CString& port)
+{
+    SerCommSettingsText keptParsed;
+    if (kept.IsEmpty() || ParseSettingsText(kept, &keptParsed) != 0) return false;
+    const CString device = ResolvePort(port);
+    return !device.IsEmpty() && ResolvePort(keptParsed.port) == device;
 }
 
 bool CSerComm::IsOpenDevice(const CString& path) const
@@ -504,20 +522,31 @@ BOOL CSerComm::DrainAndPurgeInput(DWORD quietMs, DWORD limitMs)
 {
     if (m_fd < 0 || m_portGone) return FALSE;
     const auto start = DeviceClock().Now();
-    BYTE dropped[256];
+    BYTE piece[256];
+    std::string dropped;
     while (ElapsedMs(start) < static_cast<long>(limitMs)) {
-        const DWORD got = Read(dropped, sizeof dropped, quietMs);
-        m_inputThrownAway += got;
+        const DWORD got = Read(piece, sizeof piece, quietMs);
+        dropped.append(reinterpret_cast<const char*>(piece), got);
         if (got == 0 || m_fd < 0 || m_portGone) break;
     }
+    m_inputThrownAway += InputThatIsNoReply(dropped).size();
     if (m_fd < 0 || m_portGone) return FALSE;
     return PurgeInput();
 }
 
 BOOL CSerComm::PurgeInput()
 {
-    m_inputThrownAway += m_raw.size();
+    // Taken before the flush, so that the device's late replies among them are
+    // not counted as input thrown away.
+    std::string dropped(m_raw.begin(), m_raw.end());
     m_raw.clear();
+    uint8_t piece[1024];
+    while (dropped.size() < static_cast<size_t>(kInputQueueSize)) {
+        const sercomm_os::Io io = sercomm_os::ReadSome(m_fd, piece, sizeof piece);
+        dropped.append(reinterpret_cast<const char*>(piece), io.count);
+        if (io.count == 0 || io.lost) break;
+    }
+    m_inputThrownAway += InputThatIsNoReply(dropped).size();
     DeviceClock().InputPurged();
     const long purged = sercomm_os::PurgeInput(m_fd);
     if (purged > 0) m_inputThrownAway += static_cast<unsigned long long>(purged);

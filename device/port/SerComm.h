@@ -203,6 +203,8 @@ private:
     bool RateAllowed(long rate) const;
     // The device path a settings port part names, or empty when it names none.
     CString ResolvePort(const CString& port);
+    // Whether kept, a re-plug text, names the device of port.
+    bool KeepsForReplug(const CString& kept, const CString& port);
     bool IsOpenDevice(const CString& path) const;
     // After an open by device path: the port number becomes the one whose "COMn"
     // names that device, so that texts formatted for the current port reach it.

@@ -3,12 +3,15 @@
 #include <QCoreApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 
 #include "framework/qt/MainWindow.h"
 #include "framework/gui/QtText.h"
 #include "framework/qt/WinApp.h"
 
 namespace {
+
+constexpr int kSettledPollMs = 100;
 
 MessageBoxHandler& Handler()
 {
@@ -50,7 +53,16 @@ int Show(const MessageBoxCall& call, QWidget* parent)
     // Closing the box (ESC, the close box) answers Cancel where there is one, as the dialogs expect.
     for (int id : ids)
         if (id == IDCANCEL || ids.size() == 1) box.setEscapeButton(ToQt(id));
+    QTimer settled;
+    if (call.answeredWhen) {
+        QObject::connect(&settled, &QTimer::timeout, &box, [&box, &call] {
+            if (!call.answeredWhen()) return;
+            if (QAbstractButton* button = box.button(ToQt(call.answer))) button->click();
+        });
+        settled.start(kSettledPollMs);
+    }
     box.exec();
+    settled.stop();
     auto* clicked = box.clickedButton();
     for (int id : ids)
         if (clicked && clicked == box.button(ToQt(id))) return id;
@@ -68,7 +80,15 @@ CString MessageBoxTitle()
 
 int AfxMessageBox(const CString& text, UINT type, const CString& caption, QWidget* parent)
 {
-    MessageBoxCall call{text, caption, type};
+    MessageBoxCall call{text, caption, type, {}, 0};
+    if (Handler()) return Handler()(call);
+    return Show(call, parent);
+}
+
+int AfxMessageBoxUntil(const CString& text, UINT type, const CString& caption, QWidget* parent,
+                       std::function<bool()> answeredWhen, int answer)
+{
+    MessageBoxCall call{text, caption, type, std::move(answeredWhen), answer};
     if (Handler()) return Handler()(call);
     return Show(call, parent);
 }

@@ -14,12 +14,21 @@ struct MessageBoxCall {
     CString text;
     CString caption;
     UINT type = MB_OK;
+    // When set, the box also closes by itself once this holds, answering answer.
+    std::function<bool()> answeredWhen;
+    int answer = 0;
 };
 
 // Shows a modal message box and returns the button chosen. An empty caption
 // means MessageBoxTitle. UI thread only.
 int AfxMessageBox(const CString& text, UINT type = MB_OK, const CString& caption = CString(),
                   QWidget* parent = nullptr);
+
+// As AfxMessageBox, and the box closes by itself, answering answer, once
+// answeredWhen holds (asked every 100 ms while it is up): a question the
+// program's own events can settle.
+int AfxMessageBoxUntil(const CString& text, UINT type, const CString& caption, QWidget* parent,
+                       std::function<bool()> answeredWhen, int answer);
 
 // The title of a box shown without a caption: the application's title.
 CString MessageBoxTitle();

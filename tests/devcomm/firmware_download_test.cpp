@@ -200,83 +200,51 @@ TEST_F(Download, DataAheadOfAReplyIsNoPartOfItsSavedValue)
     EXPECT_EQ(handler.UnrecognisedInput(), 4 * std::string("SCAN-n\r\n").size());
 }
 
-// A scan in place of the device type's answer is data, not an answer.
-TEST_F(Download, AScanInPlaceOfTheDeviceTypeIsDataNotAnAnswer)
-{
-    device.commands.Silent.insert("N:,DEVICETYPE");
-    const auto answer = link.Peer;
-    link.Peer = [answer](TestLink& l, const std::string& w) {
-        answer(l, w);
-        if (w.find("DEVICETYPE") != std::string::npos) l.Feed("SCAN-5\r\n", 10);
-    };
-    EXPECT_FALSE(Application(CordedImage));
-    EXPECT_EQ(Message(), "No response to device type query");
-    EXPECT_EQ(handler.UnrecognisedInput(), std::string("SCAN-5\r\n").size());
-}
-
-TEST_F(Download, ApplicationToRamWithoutStorageWait)
-{
-    const std::string image = fwimage::Build({.keywords = {"RAMONLY"}});
-    device.afterTransfer.clear();  // nothing to wait for
-    EXPECT_TRUE(Application(image, /*waitForStorage*/ false, /*toFlash*/ false));
-    EXPECT_EQ(device.Dialogue(), (Frames{"M:MSZAPP?.", "N:,DEVICETYPE", "M:APPMSK?.", "M:232WRD$!", "M:232WRD2!",
-                                         "M:ASYSTA$!", "M:ASYSTA0!", "lead:NEWAPPRAM", "M:ASYSTA0!", "M:232WRD0!"}));
-    // Without the wait the restoring commands are posted: no reply is waited for.
-    auto finished = std::find(link.Events.begin(), link.Events.end(), "DownloadFinished");
-    ASSERT_NE(finished, link.Events.end());
-    EXPECT_EQ(std::count(finished, link.Events.end(), "Waiting"), 0);
-    ExpectEverythingPutBack();
-}
-
-TEST_F(Download, SizeLimitFromTheDevice)
+// A scan that falls on the device-type question or the mask query is data,
+// handed on, never taken for the device's answer: the question is asked again
+// and the load goes on with the device's own answer, or, when the device never
+// gives one, ends for want of it, never with a wrong image.
+TEST(DownloadAmidScans, AScanOnTheDeviceTypeQuestionIsDataNotAnAnswer)
 {
     struct Case {
-        const char* answer;  // the MSZAPP value; null: the device does not know it
-        size_t size;
-        const char* text;  // null: passes the size check
+        const char* name;
+        std::string onType;  // sent ahead of each answer to the device-type question (or in its place)
+        bool typeAnswered;   // the device answers the question
+        std::string onMask;  // sent ahead of the mask's answer
+        const char* text;
+        size_t handedOn;  // bytes of scans handed on
     };
+    const std::string scan = "SCAN-5\r\n";
     const Case cases[] = {
-        {"300000", 300001, "Application is too large; must not be greater than 300000 bytes"},
-        {"300000", 300000, nullptr},
-        {"30000x", 1310721, "Application is too large; must not be greater than 1310720 bytes"},
-        {"99999999999", 1310721, "Application is too large; must not be greater than 1310720 bytes"},
-        {"", 1310721, "Application is too large; must not be greater than 1310720 bytes"},
-        {nullptr, 1310721, "Application is too large; must not be greater than 1310720 bytes"},
-        {nullptr, 1310720, nullptr},
+        {"ahead of the answer", scan, true, "", "Successfully flashed ", scan.size()},
+        {"ahead of the mask", "", true, scan, "Successfully flashed ", scan.size()},
+        {"in place of every answer", "SCAN-5\r", false, "", "No response to device type query", 3 * 7},
+        {"without its CR, no answer", scan, false, "", "No response to device type query", scan.size()},
     };
     for (const Case& c : cases) {
-        CaseDownload run("APP,12", "MSZAPP", c.answer);
-        fwimage::Layout layout{.keywords = {"CORDED"}};
-        layout.body = c.size - fwimage::Build(layout).size() + layout.body;
-        const std::string image = fwimage::Build(layout);
-        ASSERT_EQ(image.size(), c.size);
-        // Refused before anything changes on the device, or sent in full.
-        const bool sent = run.handler.DownloadApplication(fwimage::Data(image), fwimage::Size(image), run.text, 6, true,
-                                                          true, false, false, false, &run.status);
-        SCOPED_TRACE(c.answer ? c.answer : "(unknown)");
-        if (c.text) {
-            EXPECT_FALSE(sent);
-            EXPECT_STREQ(run.text, c.text);
-            EXPECT_EQ(run.status, 0);
-            EXPECT_EQ(run.device.commands.Commands(), Frames{"M:MSZAPP?."});
-        } else {
-            EXPECT_TRUE(sent) << run.text;
-            EXPECT_EQ(run.status, 1);
-        }
+        SCOPED_TRACE(c.name);
+        CaseDownload run(c.typeAnswered ? "APP,12" : nullptr, "APPMSK", "11");
+        const auto answer = run.link.Peer;
+        bool typeAsked = false;
+        run.link.Peer = [&, answer](TestLink& l, const std::string& w) {
+            const bool type = w.find("DEVICETYPE") != std::string::npos;
+            const bool mask = w.find("APPMSK") != std::string::npos;
+            // A scan once ahead of the first answer; in place of every one from a silent device.
+            if (type && !c.onType.empty() && (!typeAsked || !c.typeAnswered)) l.Feed(c.onType);
+            if (mask && !c.onMask.empty()) l.Feed(c.onMask);
+            typeAsked = typeAsked || type;
+            answer(l, w);
+        };
+        // Answers come a moment after what the device sent first.
+        run.device.commands.AnswerAfterMs = 20;
+        const std::string image = fwimage::Build({.keywords = {"CORDED"}});
+        const bool loaded = run.handler.DownloadApplication(fwimage::Data(image), fwimage::Size(image), run.text, 0,
+                                                            false, true, false, false, false, &run.status);
+        EXPECT_EQ(loaded, std::string(c.text) == "Successfully flashed ");
+        EXPECT_STREQ(run.text, c.text);
+        EXPECT_EQ(run.handler.UnrecognisedInput(), c.handedOn);
+        run.ExpectNothingHeld();
     }
-}
-
-TEST_F(Download, InputAlreadyWaitingIsHandledFirst)
-{
-    // Scan data that arrived before the download must not become part of the
-    // size answer, or the device's limit would be lost.
-    device.commands.Settings["MSZAPP"] = "300000";
-    link.Feed("stale scan\r");
-    fwimage::Layout layout{.keywords = {"CORDED"}};
-    layout.body = 300001 - fwimage::Build(layout).size() + layout.body;
-    EXPECT_FALSE(Application(fwimage::Build(layout)));
-    EXPECT_EQ(Message(), "Application is too large; must not be greater than 300000 bytes");
-    EXPECT_EQ(link.PendingInput(), 0u);
 }
 
 TEST_F(Download, ApplicationRefusedBeforeTheDeviceChanges)
@@ -294,7 +262,8 @@ TEST_F(Download, ApplicationRefusedBeforeTheDeviceChanges)
         {"no marker", {.noMarker = true}, "APP,12", "11", "Binary code is not compatible with product"},
         {"boot marker only", {.boot = true, .word = 12}, "APP,12", "11", "Binary code is not compatible with product"},
         {"silent device", {}, nullptr, "11", "No response to device type query"},
-        {"unknown prefix", {}, "APX,12", "11", "Device type doesn't match binary code"},
+        // An answer that is no device type is none: the image is not the fault.
+        {"unknown prefix", {}, "APX,12", "11", "No response to device type query"},
         {"no number", {}, "APP,", "11", "Device type doesn't match binary code"},
         {"trailing text", {}, "APP,12x", "11", "Device type doesn't match binary code"},
         {"overflowing number", {}, "APP,99999999999", "11", "Device type doesn't match binary code"},

@@ -537,10 +537,16 @@ TEST_F(DeviceMenuOnPty, ScansDuringALoadAndItsReconnectionAreReadOrTheirLossIsSh
         const std::string connected = "Connected at COM1:115200,N,8,1";
         if (c.scans == 0) {
             EXPECT_EQ(status, connected);
-        } else if (whole() < c.scans) {
-            EXPECT_EQ(status, c.reconnect && stored ? connected + CMainFrame::kLoadScanDataLost
-                                                    : std::string(CMainFrame::kLoadScanDataLostAlone))
+        } else if (whole() < c.scans && !(c.reconnect && stored)) {
+            EXPECT_EQ(status, CMainFrame::kLoadScanDataLostAlone)
                 << whole() << " of " << c.scans << " scans reached the scan window";
+        } else if (whole() < c.scans) {
+            // Said with when they came: during the load, while the device was looked for, or both.
+            const std::vector<std::string> said = {connected + CMainFrame::kLoadScanDataLost,
+                                                   connected + CMainFrame::kSearchScanDataLost,
+                                                   connected + CMainFrame::kLoadAndSearchScanDataLost};
+            EXPECT_NE(std::find(said.begin(), said.end(), status), said.end())
+                << status << ": " << whole() << " of " << c.scans << " scans reached the scan window";
         }
         // The success box comes only with a reconnection.
         if (c.reconnect && !c.fromTheStart) {

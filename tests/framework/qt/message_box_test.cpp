@@ -98,6 +98,27 @@ TEST(MessageBox, TheRealDialogShowsTheTextAndAnswersTheButtonClicked)
     EXPECT_EQ(title, "Caption");
 }
 
+// A box the program's own events can settle closes with its answer once they
+// have; until then the user's click answers it.
+TEST(MessageBox, ABoxSettledByAnEventClosesWithItsAnswer)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    bool settled = false;
+    // The event comes while the box is up.
+    QTimer::singleShot(300, [&settled] { settled = true; });
+    EXPECT_EQ(AfxMessageBoxUntil(
+                  "is not connected.", MB_RETRYCANCEL, "Orvane", nullptr, [&] { return settled; }, IDRETRY),
+              IDRETRY);
+    EXPECT_TRUE(settled);
+    QString text, title;
+    ClickWhenShown("Cancel", &text, &title);
+    EXPECT_EQ(AfxMessageBoxUntil(
+                  "is not connected.", MB_RETRYCANCEL, "Orvane", nullptr, [] { return false; }, IDRETRY),
+              IDCANCEL);
+    EXPECT_EQ(text, "is not connected.");
+}
+
 TEST(MessageBox, ABoxNobodyAnswersFailsItsTestAndIsClosed)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
