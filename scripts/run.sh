@@ -55,7 +55,9 @@ linux_name() {
   printf '%s' "${name:-_}"
 }
 store=$XDG_CONFIG_HOME/orvane/$(linux_name "${regkey:-Veltrane Systems, Inc.}").ini
+# The settings folder is the user's alone, as the program makes it.
 mkdir -p "$(dirname "$store")"
+chmod 700 "$(dirname "$store")"
 
 # Sets one entry of section [Settings] of the store, keeping everything else.
 set_setting() {
