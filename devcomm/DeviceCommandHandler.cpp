@@ -255,11 +255,17 @@ bool HDEVICE_COMMAND_HANDLER::Query(const char* tag, HSTRING* value, bool keepSt
     bool ok = yFrame ? SendYCommand(text, answer, ReplyTimeLimitMs) : SendMenuCommand(text, answer);
     if (!ok) return false;
     // What the device sent ahead of the echoed name (a scan) is no part of the value.
-    const std::size_t echo = EchoAt(*answer, tag);
-    if (echo != std::string_view::npos && echo > 0) HandOnUnanswered(answer, static_cast<unsigned>(echo));
+    HandOnAheadOfEcho(answer, tag);
     if (answer->Length >= wire::tag::NameLength) answer->Remove(0, wire::tag::NameLength);
     DropLast(answer, keepStatusByte ? 1 : 2);
     return true;
+}
+
+void HDEVICE_COMMAND_HANDLER::HandOnAheadOfEcho(HSTRING* reply, const char* tag)
+{
+    if (TextLength(tag) < wire::tag::NameLength) return;
+    const std::size_t echo = EchoAt(*reply, tag);
+    if (echo != std::string_view::npos && echo > 0) HandOnUnanswered(reply, static_cast<unsigned>(echo));
 }
 
 bool HDEVICE_COMMAND_HANDLER::QueryMenuSetting(const char* tag, HSTRING* value, bool keepStatusByte, bool addQuery)

@@ -264,6 +264,10 @@ private:
     // The first count bytes of reply, which answer nothing: handed on whole as
     // unrecognised data and taken out of the reply.
     void HandOnUnanswered(HSTRING* reply, unsigned count);
+    // What reply holds ahead of the echoed name of tag (a scan the device read
+    // meanwhile), handed on as by HandOnUnanswered; a reply without the echo is
+    // left whole.
+    void HandOnAheadOfEcho(HSTRING* reply, const char* tag);
     void DownloadStep(int step);
 
     HCOMM* LinkInterface;
