@@ -264,10 +264,11 @@ private:
     // The first count bytes of reply, which answer nothing: handed on whole as
     // unrecognised data and taken out of the reply.
     void HandOnUnanswered(HSTRING* reply, unsigned count);
-    // What reply holds ahead of the echoed name of tag (a scan the device read
-    // meanwhile), handed on as by HandOnUnanswered; a reply without the echo is
-    // left whole.
-    void HandOnAheadOfEcho(HSTRING* reply, const char* tag);
+    // What reply to command holds beside the device's answer (a scan the device
+    // read meanwhile), handed on as by HandOnUnanswered: what came ahead of the
+    // echoed name and, when the exchange did not complete, what followed the
+    // answer's end. A reply without the echo is left whole.
+    void HandOnBesideAnswer(HSTRING* reply, const char* command, bool yFrame, bool complete);
     void DownloadStep(int step);
 
     HCOMM* LinkInterface;

@@ -72,11 +72,11 @@ bool HDEVICE_COMMAND_HANDLER::IdentifyDevice()
         // on, not lost with the reply.
         auto menu = [&](const char* command) {
             const bool complete = SendMenuCommand(command, &reply);
-            if (complete) HandOnAheadOfEcho(&reply, command);
+            HandOnBesideAnswer(&reply, command, false, complete);
             return complete;
         };
         auto yCommand = [&](const char* command) {
-            if (SendYCommand(command, &reply, -1)) HandOnAheadOfEcho(&reply, command);
+            HandOnBesideAnswer(&reply, command, true, SendYCommand(command, &reply, -1));
         };
         auto series = [&]() -> bool {
             if (!WakeupOnce() || !menu(wire::menu::BeeperOff)) return false;

@@ -230,9 +230,10 @@ TEST_F(FirmwareLoadScans, AScanAmidTheChecksCapabilitySeriesIsShownOrCounted)
     struct Case {
         const char* name;
         devsim::FrameKind kind;
-        std::string startsWith;  // of the frame's text; empty for any
-        int nth;                 // the frame of that kind the scan falls on, from 1
-        bool ahead;              // sent ahead of the answer, or right after it
+        std::string startsWith;   // of the frame's text; empty for any
+        int nth;                  // the frame of that kind the scan falls on, from 1
+        bool ahead;               // sent ahead of the answer, or right after it
+        std::string answer = {};  // the device's answer, sent with the scan in one write; empty: its own
     };
     const std::vector<Case> cases = {
         {"ahead of the wake-up's answer", devsim::FrameKind::Status, "", 2, true},
@@ -240,6 +241,7 @@ TEST_F(FirmwareLoadScans, AScanAmidTheChecksCapabilitySeriesIsShownOrCounted)
         {"ahead of the beeper's answer", devsim::FrameKind::Menu, "MNUBEP0", 1, true},
         {"ahead of the matrix answer", devsim::FrameKind::Menu, "MATCMD", 1, true},
         {"ahead of the scanner list", devsim::FrameKind::Menu, "LSTSCN", 1, true},
+        {"in one read behind the boot size", devsim::FrameKind::Menu, "MSZBOT", 1, false, "MSZBOT65536\x06."},
     };
     StartConnected();
     for (size_t i = 0; i < cases.size(); ++i) {
@@ -250,6 +252,7 @@ TEST_F(FirmwareLoadScans, AScanAmidTheChecksCapabilitySeriesIsShownOrCounted)
         auto seen = std::make_shared<std::atomic<int>>(0);
         m_sim->On(c.kind, [c, answer, seen, scan](devsim::DeviceSimulator& sim, const devsim::Frame& frame) {
             const bool falls = frame.text.rfind(c.startsWith, 0) == 0 && ++*seen == c.nth;
+            if (falls && !c.answer.empty()) return sim.SendBytes(c.answer + scan + "\r\n");
             if (falls && c.ahead) sim.SendScan(scan);
             answer(sim, frame);
             if (falls && !c.ahead) sim.SendScan(scan);
