@@ -294,7 +294,11 @@ bool HDEVICE_COMMAND_HANDLER::QueryYSetting(const char* tag, HSTRING* value, boo
 bool HDEVICE_COMMAND_HANDLER::QueryDeviceType(int* kind, int* type)
 {
     HSTRING reply(ReadChunk, true);
-    if (!SendNCommand(wire::menu::DeviceType, "", &reply)) return false;
+    const bool complete = SendNCommand(wire::menu::DeviceType, "", &reply);
+    // What is no answer (a scan the device read meanwhile) is handed on, not lost with the reply.
+    const std::size_t at = complete ? DeviceTypeAnswerAt(reply) : std::string_view::npos;
+    HandOnUnanswered(&reply, at == std::string_view::npos ? reply.Length : static_cast<unsigned>(at));
+    if (!complete) return false;
     int foundKind;
     if (reply.Compare(reinterpret_cast<const unsigned char*>("APP,"), 4, true) == 0 && reply.Length >= 4) {
         foundKind = 0;

@@ -261,6 +261,8 @@ private:
     // is handed on as unrecognised data and the question asked again, at most
     // DeviceTypeAttempts times: false when no answer came.
     bool AskDeviceType(HSTRING* reply);
+    // Where a device-type answer ("APP," or "BOOT,") begins in reply, or npos.
+    static std::size_t DeviceTypeAnswerAt(const HSTRING& reply);
     // The first count bytes of reply, which answer nothing: handed on whole as
     // unrecognised data and taken out of the reply.
     void HandOnUnanswered(HSTRING* reply, unsigned count);

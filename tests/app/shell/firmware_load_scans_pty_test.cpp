@@ -241,6 +241,7 @@ TEST_F(FirmwareLoadScans, AScanAmidTheChecksCapabilitySeriesIsShownOrCounted)
         {"ahead of the beeper's answer", devsim::FrameKind::Menu, "MNUBEP0", 1, true},
         {"ahead of the matrix answer", devsim::FrameKind::Menu, "MATCMD", 1, true},
         {"ahead of the scanner list", devsim::FrameKind::Menu, "LSTSCN", 1, true},
+        {"ahead of the device type", devsim::FrameKind::NonMenu, "", 1, true},
         {"in one read behind the boot size", devsim::FrameKind::Menu, "MSZBOT", 1, false, "MSZBOT65536\x06."},
     };
     StartConnected();
