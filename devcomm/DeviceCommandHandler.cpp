@@ -253,13 +253,32 @@ bool HDEVICE_COMMAND_HANDLER::Query(const char* tag, HSTRING* value, bool keepSt
     HSTRING* answer = value ? value : &scratch;
     const char* text = reinterpret_cast<const char*>(command.Buffer);
     bool ok = yFrame ? SendYCommand(text, answer, ReplyTimeLimitMs) : SendMenuCommand(text, answer);
+    // What the device sent beside its answer (a scan) is no part of the value.
+    HandOnBesideAnswer(answer, text, yFrame, ok);
     if (!ok) return false;
-    // What the device sent ahead of the echoed name (a scan) is no part of the value.
-    const std::size_t echo = EchoAt(*answer, tag);
-    if (echo != std::string_view::npos && echo > 0) HandOnUnanswered(answer, static_cast<unsigned>(echo));
     if (answer->Length >= wire::tag::NameLength) answer->Remove(0, wire::tag::NameLength);
     DropLast(answer, keepStatusByte ? 1 : 2);
     return true;
+}
+
+void HDEVICE_COMMAND_HANDLER::HandOnBesideAnswer(HSTRING* reply, const char* command, bool yFrame, bool complete)
+{
+    if (TextLength(command) < wire::tag::NameLength) return;
+    const std::size_t echo = EchoAt(*reply, command);
+    if (echo == std::string_view::npos) return;
+    if (echo > 0) HandOnUnanswered(reply, static_cast<unsigned>(echo));
+    if (complete) return;
+    // An answer that ended inside the reply: what came right behind it kept
+    // the exchange from seeing its end.
+    const std::string_view terminators = yFrame ? wire::frame::YTerminators : wire::frame::MenuTerminators;
+    const bool withoutStatusByte = menu_frame::AsksWithoutStatusByte(command);
+    for (unsigned end = wire::tag::NameLength + 1; end < reply->Length; ++end) {
+        if (!menu_frame::ReplyComplete(View(*reply).substr(0, end), terminators, withoutStatusByte)) continue;
+        HSTRING after(reply->Buffer + end, reply->Length - end, true, false, false);
+        HandOnUnanswered(&after, after.Length);
+        reply->Remove(end, reply->Length - end);
+        return;
+    }
 }
 
 bool HDEVICE_COMMAND_HANDLER::QueryMenuSetting(const char* tag, HSTRING* value, bool keepStatusByte, bool addQuery)
@@ -275,7 +294,11 @@ bool HDEVICE_COMMAND_HANDLER::QueryYSetting(const char* tag, HSTRING* value, boo
 bool HDEVICE_COMMAND_HANDLER::QueryDeviceType(int* kind, int* type)
 {
     HSTRING reply(ReadChunk, true);
-    if (!SendNCommand(wire::menu::DeviceType, "", &reply)) return false;
+    const bool complete = SendNCommand(wire::menu::DeviceType, "", &reply);
+    // What is no answer (a scan the device read meanwhile) is handed on, not lost with the reply.
+    const std::size_t at = complete ? DeviceTypeAnswerAt(reply) : std::string_view::npos;
+    HandOnUnanswered(&reply, at == std::string_view::npos ? reply.Length : static_cast<unsigned>(at));
+    if (!complete) return false;
     int foundKind;
     if (reply.Compare(reinterpret_cast<const unsigned char*>("APP,"), 4, true) == 0 && reply.Length >= 4) {
         foundKind = 0;

@@ -261,9 +261,16 @@ private:
     // is handed on as unrecognised data and the question asked again, at most
     // DeviceTypeAttempts times: false when no answer came.
     bool AskDeviceType(HSTRING* reply);
+    // Where a device-type answer ("APP," or "BOOT,") begins in reply, or npos.
+    static std::size_t DeviceTypeAnswerAt(const HSTRING& reply);
     // The first count bytes of reply, which answer nothing: handed on whole as
     // unrecognised data and taken out of the reply.
     void HandOnUnanswered(HSTRING* reply, unsigned count);
+    // What reply to command holds beside the device's answer (a scan the device
+    // read meanwhile), handed on as by HandOnUnanswered: what came ahead of the
+    // echoed name and, when the exchange did not complete, what followed the
+    // answer's end. A reply without the echo is left whole.
+    void HandOnBesideAnswer(HSTRING* reply, const char* command, bool yFrame, bool complete);
     void DownloadStep(int step);
 
     HCOMM* LinkInterface;

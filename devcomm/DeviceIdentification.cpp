@@ -68,10 +68,20 @@ bool HDEVICE_COMMAND_HANDLER::IdentifyDevice()
         Products->ClearCurrentRow();
 
         HSTRING reply(120, true);
+        // A scan the device read meanwhile is no part of an answer: it is handed
+        // on, not lost with the reply.
+        auto menu = [&](const char* command) {
+            const bool complete = SendMenuCommand(command, &reply);
+            HandOnBesideAnswer(&reply, command, false, complete);
+            return complete;
+        };
+        auto yCommand = [&](const char* command) {
+            HandOnBesideAnswer(&reply, command, true, SendYCommand(command, &reply, -1));
+        };
         auto series = [&]() -> bool {
-            if (!WakeupOnce() || !SendMenuCommand(wire::menu::BeeperOff, &reply)) return false;
+            if (!WakeupOnce() || !menu(wire::menu::BeeperOff)) return false;
 
-            if (!SendMenuCommand(wire::menu::MatrixQuery, &reply)) return false;
+            if (!menu(wire::menu::MatrixQuery)) return false;
             MatrixCommands = MatrixAnswer(&reply);
 
             if (QueryMenuSetting(wire::menu::Revision, &reply, true, true) && AcknowledgedValue(&reply)) {
@@ -87,11 +97,11 @@ bool HDEVICE_COMMAND_HANDLER::IdentifyDevice()
                 ProductNameText.Copy(&Products->ProductName);
             }
 
-            if (!SendMenuCommand(wire::menu::ImageShipQuery, &reply)) return false;
+            if (!menu(wire::menu::ImageShipQuery)) return false;
             ImageShip = AckBeforeTerminator(reply, 8);
-            if (!SendMenuCommand(wire::menu::AztecQuery, &reply)) return false;
+            if (!menu(wire::menu::AztecQuery)) return false;
             AztecSymbols = AckBeforeTerminator(reply, 8);
-            if (!SendMenuCommand(wire::menu::Pdf417Query, &reply)) return false;
+            if (!menu(wire::menu::Pdf417Query)) return false;
 
             if (MatrixCommands) {
                 int kind = -1;
@@ -99,14 +109,14 @@ bool HDEVICE_COMMAND_HANDLER::IdentifyDevice()
                 if (!QueryDeviceType(&kind, &type)) return false;
                 // Boot code answers no Y questions.
                 if (kind == 0) {
-                    SendYCommand(wire::menu::TabrineQuery, &reply, -1);
-                    SendYCommand(wire::menu::ScriptQuery, &reply, -1);
+                    yCommand(wire::menu::TabrineQuery);
+                    yCommand(wire::menu::ScriptQuery);
                     QueryYSetting(wire::menu::ProductName, &reply, true, true);
                 }
             }
 
-            SendMenuCommand(wire::menu::CurrentTableOfAll, &reply);
-            if (SendMenuCommand(wire::menu::ScannerListQuery, &reply)) ReadScannerAddresses(reply);
+            menu(wire::menu::CurrentTableOfAll);
+            if (menu(wire::menu::ScannerListQuery)) ReadScannerAddresses(reply);
             SelectScannerAddress(false);
 
             if (MatrixCommands)
@@ -114,7 +124,7 @@ bool HDEVICE_COMMAND_HANDLER::IdentifyDevice()
                      {wire::menu::RomSize, wire::menu::RamSize, wire::menu::ApplicationSize, wire::menu::BootCodeSize})
                     QueryMenuSetting(tag, &reply, true, true);
 
-            return SendMenuCommand(wire::menu::BeeperOn, &reply);
+            return menu(wire::menu::BeeperOn);
         };
         identified = series();
     }

@@ -110,13 +110,6 @@ const char* Text(const HSTRING& s) { return reinterpret_cast<const char*>(s.Buff
 // the device's own answer comes to a later asking.
 constexpr int DeviceTypeAttempts = 3;
 
-// Where a device-type answer begins in reply, or npos.
-std::size_t DeviceTypeAnswerAt(const HSTRING& reply)
-{
-    const std::string_view got(reinterpret_cast<const char*>(reply.Buffer), reply.Length);
-    return std::min(got.find("APP,"), got.find("BOOT,"));
-}
-
 }  // namespace
 
 const char* firmware::TransferResultText(int result)
@@ -180,6 +173,12 @@ bool HDEVICE_COMMAND_HANDLER::OpenFirmwareDownload(const unsigned char* image, i
         return false;
     }
     return true;
+}
+
+std::size_t HDEVICE_COMMAND_HANDLER::DeviceTypeAnswerAt(const HSTRING& reply)
+{
+    const std::string_view got(reinterpret_cast<const char*>(reply.Buffer), reply.Length);
+    return std::min(got.find("APP,"), got.find("BOOT,"));
 }
 
 bool HDEVICE_COMMAND_HANDLER::AskDeviceType(HSTRING* reply)

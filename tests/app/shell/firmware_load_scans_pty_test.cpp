@@ -183,10 +183,16 @@ TEST_F(FirmwareLoadScans, ScansStreamingAroundALoadAreShownOrTheirLossIsSaid)
         // Found at its line: no search, nor its loss of what the device sends.
         for (const std::string& text : shown)
             EXPECT_EQ(text.find("Checking COM1"), std::string::npos) << text;
-        // The scans after the check reach the window, none of them twice or in pieces.
-        PumpUntil([&] { return WholeScans(after, kAfter) >= kAfter - 3; }, 5000);
-        EXPECT_GE(WholeScans(after, kAfter), kAfter - 3) << ScanText();
-        EXPECT_EQ(Occurrences(ScanText(), after + "-"), static_cast<size_t>(WholeScans(after, kAfter)));
+        // Each scan after the load reaches the window once and whole, or the
+        // status says that scan data went unread while the device was looked for.
+        PumpUntil([&] { return WholeScans(after, kAfter) == kAfter; }, 5000);
+        const int shownAfter = WholeScans(after, kAfter);
+        if (shownAfter < kAfter) {
+            EXPECT_NE(status.find("while the device was looked for"), std::string::npos)
+                << shownAfter << " of " << kAfter << ": " << status << "\n"
+                << ScanText();
+        }
+        EXPECT_EQ(Occurrences(ScanText(), after + "-"), static_cast<size_t>(shownAfter));
         // What the load's own reads took is said, and only then.
         EXPECT_EQ(status.rfind(connected, 0), 0u) << status;
         if (shownDuring < kDuring) {
@@ -214,6 +220,54 @@ TEST_F(FirmwareLoadScans, AScanAheadOfTheChecksAnswerIsReadAndTheDeviceFound)
     App().ParseReceivedInput(scans);
     EXPECT_EQ(Occurrences(ScanText(), "SCAN-ahead[ CR][ LF]"), 1u) << ScanText();
     EXPECT_EQ(App().InputNotRead(), unreadBefore);
+}
+
+// The check's capability series, while the device sends a scan next to one of
+// its answers (the wake-up's status reply, a menu reply): the device is found,
+// and the scan reaches the scan window whole or is counted as not read.
+TEST_F(FirmwareLoadScans, AScanAmidTheChecksCapabilitySeriesIsShownOrCounted)
+{
+    struct Case {
+        const char* name;
+        devsim::FrameKind kind;
+        std::string startsWith;   // of the frame's text; empty for any
+        int nth;                  // the frame of that kind the scan falls on, from 1
+        bool ahead;               // sent ahead of the answer, or right after it
+        std::string answer = {};  // the device's answer, sent with the scan in one write; empty: its own
+    };
+    const std::vector<Case> cases = {
+        {"ahead of the wake-up's answer", devsim::FrameKind::Status, "", 2, true},
+        {"after the wake-up's answer", devsim::FrameKind::Status, "", 2, false},
+        {"ahead of the beeper's answer", devsim::FrameKind::Menu, "MNUBEP0", 1, true},
+        {"ahead of the matrix answer", devsim::FrameKind::Menu, "MATCMD", 1, true},
+        {"ahead of the scanner list", devsim::FrameKind::Menu, "LSTSCN", 1, true},
+        {"ahead of the device type", devsim::FrameKind::NonMenu, "", 1, true},
+        {"in one read behind the boot size", devsim::FrameKind::Menu, "MSZBOT", 1, false, "MSZBOT65536\x06."},
+    };
+    StartConnected();
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const std::string scan = "SCAN-series-" + std::to_string(i);
+        const devsim::DeviceSimulator::Handler answer = m_sim->HandlerOf(c.kind);
+        auto seen = std::make_shared<std::atomic<int>>(0);
+        m_sim->On(c.kind, [c, answer, seen, scan](devsim::DeviceSimulator& sim, const devsim::Frame& frame) {
+            const bool falls = frame.text.rfind(c.startsWith, 0) == 0 && ++*seen == c.nth;
+            if (falls && !c.answer.empty()) return sim.SendBytes(c.answer + scan + "\r\n");
+            if (falls && c.ahead) sim.SendScan(scan);
+            answer(sim, frame);
+            if (falls && !c.ahead) sim.SendScan(scan);
+        });
+        const unsigned long long unreadBefore = App().InputNotRead();
+        CString scans;
+        EXPECT_TRUE(App().m_pDevice->VerifyDevicePresent([&scans](const CString& bytes) { scans += bytes; }));
+        m_sim->On(c.kind, answer);
+        App().ParseReceivedInput(scans);
+        App().ParseInputUntilQuiet(100);
+        EXPECT_GE(seen->load(), c.nth);
+        const bool shown = Occurrences(ScanText(), scan + "[ CR][ LF]") == 1;
+        EXPECT_TRUE(shown || App().InputNotRead() > unreadBefore) << ScanText();
+    }
 }
 
 // A device whose every byte comes late answers no check in time: the load
