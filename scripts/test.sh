@@ -5,10 +5,10 @@
 # tests not run again), and runs every test; app_install_package_test packs
 # that Release build and holds the package to lintian (scripts/check-package.sh).
 #
-# The Release and clang builds are always made: on CI's 2 cores the cold Debug
-# build and suite take about 30 minutes, the cold Release build about 8 more
-# (CONTRIBUTING, "The install and the package") and the cold clang build
-# about 18 more (measured: 18.1 minutes; CONTRIBUTING, "What CI runs").
+# The Release and clang builds are always made: on CI's 2 cores, cold, the
+# set-up, Debug and Release builds, package lint and suite took 24.5 minutes
+# and the clang build 18.1 more (CONTRIBUTING, "The install and the package"),
+# well inside CI's 90.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
