@@ -381,6 +381,9 @@ private:
     // bytes within waitMs (0: the wait for the port's rate); false when fewer
     // came. Stores the status code.
     bool ExchangeStatus(uint8_t reply[4], DWORD waitMs = 0);
+    // How long a status reply may take at rate: longer on a slow line
+    // (DeviceConnect.cpp).
+    DWORD StatusReplyWaitAt(long rate) const;
     // A framing read at space parity, checked by asking once more at no parity
     // (DeviceConnect.cpp).
     DeviceFraming ConfirmAtNoParity(const SerCommSettingsText& probe, const DeviceFraming& found);

@@ -35,11 +35,6 @@ constexpr uint8_t kStatusFixedBits = 0x4E;
 constexpr int kFramingAttempts = 2;
 
 // The wait for the four status bytes: long enough for them at the slowest rates.
-DWORD StatusReplyWait(long rate, DWORD fastWait)
-{
-    return rate <= kSlowRate ? static_cast<DWORD>(900 - rate) : fastWait;
-}
-
 CString Frame(char letter, long rate = 0)
 {
     CString text;
@@ -210,6 +205,11 @@ int CDevice::Search(CString* settings, IOperationReport* report)
     return result;
 }
 
+DWORD CDevice::StatusReplyWaitAt(long rate) const
+{
+    return rate <= kSlowRate ? static_cast<DWORD>(900 - rate) : m_nStatusReplyWaitMs;
+}
+
 bool CDevice::ExchangeStatus(uint8_t reply[4], DWORD waitMs)
 {
     CString text;
@@ -220,8 +220,7 @@ bool CDevice::ExchangeStatus(uint8_t reply[4], DWORD waitMs)
     port.WaitAndPurgeInput(kSettleMs);
     const CString frame = Frame(static_cast<char>(wire::frame::Wakeup));
     port.WriteString(frame);
-    if (!ReadStatusReply(port, reply, waitMs ? waitMs : StatusReplyWait(parsed.rate, m_nStatusReplyWaitMs)))
-        return false;
+    if (!ReadStatusReply(port, reply, waitMs ? waitMs : StatusReplyWaitAt(parsed.rate))) return false;
     m_nDeviceStatusCode = reply[2] * 256 + reply[3];
     return true;
 }
@@ -268,8 +267,7 @@ BOOL CDevice::Probe(char* parity)
             framing = ConfirmAtNoParity(parsed, framing);
         port.FormatSettings(deviceSettings, parsed.rate, framing.parity, framing.dataBits, parsed.stopBits,
                             port.GetPortNumber());
-        clean = OpenToProbe(port, deviceSettings) &&
-                AnswersCleanly(port, StatusReplyWait(parsed.rate, m_nStatusReplyWaitMs));
+        clean = OpenToProbe(port, deviceSettings) && AnswersCleanly(port, StatusReplyWaitAt(parsed.rate));
     }
     if (!clean) {
         port.WaitAndPurgeInput(kSettleMs);

@@ -26,7 +26,6 @@ namespace {
 
 constexpr DWORD kSettleMs = 200;
 constexpr DWORD kReadSliceMs = 10;
-constexpr long kSlowRate = 600;
 // Room for an answer that the capability series gave up on to arrive.
 constexpr DWORD kLateAnswerSettleMs = 1000;
 
@@ -120,7 +119,7 @@ bool CDevice::ExchangeStatusAmid(uint8_t reply[4], std::string& other)
     CString frame;
     frame.Format("%c%c%c", wire::SYN, wire::frame::Wakeup, wire::CR);
     port.WriteString(frame);
-    const long long waitMs = parsed.rate <= kSlowRate ? 900 - parsed.rate : m_nStatusReplyWaitMs;
+    const long long waitMs = StatusReplyWaitAt(parsed.rate);
     std::string got;
     size_t at = std::string::npos;
     const auto start = DeviceClock().Now();
