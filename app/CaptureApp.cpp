@@ -486,7 +486,10 @@ CString CCaptureApp::ConnectFailedText() const
 
 void CCaptureApp::RestoreMenuBeep()
 {
-    if (m_pDevice) SetMenuBeep(*m_pDevice, true);
+    if (!m_pDevice) return;
+    CString scans;
+    SetMenuBeep(*m_pDevice, true, [&scans](const CString& bytes) { scans += bytes; });
+    ParseReceivedInput(scans);
 }
 
 int CCaptureApp::ConnectDevice(CString& settings)

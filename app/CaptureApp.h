@@ -196,7 +196,8 @@ public:
     // program), else the trigger advice for a device that did not answer.
     CString ConnectFailedText() const;
     // After a connection: the device's menu beep back on ("mnubep1!"), its
-    // answer taken here and not looked at.
+    // answer taken here and not looked at. A scan the device sends meanwhile
+    // reaches the scan data window.
     void RestoreMenuBeep();
 
     // The demonstration screens (DemoScreens.cpp): called by the parser of

@@ -119,7 +119,13 @@ void CCaptureApp::ParseInputUntilQuiet(unsigned quietMs)
 
 void CCaptureApp::ParseReceivedInput(const CString& bytes)
 {
-    if (bytes.IsEmpty() || !m_serComm.IsOpen() || m_bParsingInput) return;
+    if (bytes.IsEmpty()) return;
+    if (!m_serComm.IsOpen() || m_bParsingInput) {
+        // Not shown, so counted as input not read.
+        if (HDEVICE_COMMAND_HANDLER* handler = InputCommandHandler())
+            handler->AddUnrecognisedInput(static_cast<unsigned long long>(bytes.GetLength()));
+        return;
+    }
     const ScopedValue<BYTE> parsing(m_bParsingInput, TRUE);
     PortInput input(*this, 0, bytes);
     // A piece ends at the echo limit; the bytes are parsed whole.

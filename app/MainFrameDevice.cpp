@@ -154,8 +154,8 @@ void CMainFrame::ReconnectAfterLoad(const CString& deviceLine, unsigned long lon
                 app->m_pDevice->VerifyDevicePresent([&scans](const CString& bytes) { scans += bytes; });
             app->ParseReceivedInput(scans);
             if (present) {
-                SetMessageText(CDevice::kConnectedText + deviceLine + lostNotice());
                 app->RestoreMenuBeep();
+                SetMessageText(CDevice::kConnectedText + deviceLine + lostNotice());
                 return;
             }
             // A check that met nothing of the device's own is its answer: none.

@@ -1,7 +1,5 @@
 #include "devcomm/DeviceCommandHandler.h"
 
-#include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <string_view>
 
@@ -24,18 +22,6 @@ bool IsOneOf(unsigned char b, std::string_view set)
 }
 
 unsigned TextLength(const char* text) { return text ? static_cast<unsigned>(std::strlen(text)) : 0; }
-
-// Where reply first echoes the name of tag, in either case, or npos.
-std::size_t EchoAt(const HSTRING& reply, const char* tag)
-{
-    const std::string_view got(reinterpret_cast<const char*>(reply.Buffer), reply.Length);
-    const std::string_view name(tag, wire::tag::NameLength);
-    auto same = [](char a, char b) {
-        return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
-    };
-    const auto found = std::search(got.begin(), got.end(), name.begin(), name.end(), same);
-    return found == got.end() ? std::string_view::npos : static_cast<std::size_t>(found - got.begin());
-}
 
 std::string_view View(const HSTRING& text) { return {reinterpret_cast<const char*>(text.Buffer), text.Length}; }
 
@@ -264,21 +250,17 @@ bool HDEVICE_COMMAND_HANDLER::Query(const char* tag, HSTRING* value, bool keepSt
 void HDEVICE_COMMAND_HANDLER::HandOnBesideAnswer(HSTRING* reply, const char* command, bool yFrame, bool complete)
 {
     if (TextLength(command) < wire::tag::NameLength) return;
-    const std::size_t echo = EchoAt(*reply, command);
-    if (echo == std::string_view::npos) return;
-    if (echo > 0) HandOnUnanswered(reply, static_cast<unsigned>(echo));
-    if (complete) return;
+    const std::string_view terminators = yFrame ? wire::frame::YTerminators : wire::frame::MenuTerminators;
+    const menu_frame::AnswerSpan answer = menu_frame::AnswerAmid(View(*reply), command, terminators);
+    if (answer.at == std::string_view::npos) return;
+    if (answer.at > 0) HandOnUnanswered(reply, static_cast<unsigned>(answer.at));
     // An answer that ended inside the reply: what came right behind it kept
     // the exchange from seeing its end.
-    const std::string_view terminators = yFrame ? wire::frame::YTerminators : wire::frame::MenuTerminators;
-    const bool withoutStatusByte = menu_frame::AsksWithoutStatusByte(command);
-    for (unsigned end = wire::tag::NameLength + 1; end < reply->Length; ++end) {
-        if (!menu_frame::ReplyComplete(View(*reply).substr(0, end), terminators, withoutStatusByte)) continue;
-        HSTRING after(reply->Buffer + end, reply->Length - end, true, false, false);
-        HandOnUnanswered(&after, after.Length);
-        reply->Remove(end, reply->Length - end);
-        return;
-    }
+    if (complete || answer.end == std::string_view::npos) return;
+    const auto end = static_cast<unsigned>(answer.end - answer.at);
+    HSTRING after(reply->Buffer + end, reply->Length - end, true, false, false);
+    HandOnUnanswered(&after, after.Length);
+    reply->Remove(end, reply->Length - end);
 }
 
 bool HDEVICE_COMMAND_HANDLER::QueryMenuSetting(const char* tag, HSTRING* value, bool keepStatusByte, bool addQuery)
@@ -340,6 +322,9 @@ bool HDEVICE_COMMAND_HANDLER::WakeupOnce()
             ok = LinkInterface->Read(&byte, 1, static_cast<unsigned>(WakeupReadTimeoutMs)) && byte.Length == 1 &&
                  (expected[i] < 0 || byte.Buffer[0] == expected[i]);
         }
+        // A byte of text where the reply should start is a scan's (the rest of
+        // it goes with the flush, which counts it): it is handed on, not lost.
+        if (!ok && byte.Length == 1 && byte.Buffer[0] >= 0x20 && byte.Buffer[0] < 0x7F) HandOnUnanswered(&byte, 1);
         if (!ok) {
             LinkInterface->FlushReadBuffer(WakeupFlushMs);
         } else {

@@ -1,5 +1,8 @@
 #include "devcomm/MenuFrames.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include "devcomm/WireConstants.h"
 
 namespace menu_frame {
@@ -50,6 +53,32 @@ bool ReplyComplete(std::string_view reply, std::string_view terminators, bool wi
     if (reply.size() < 2 || reply.back() == '\0' || terminators.find(reply.back()) == std::string_view::npos)
         return false;
     return IsStatusByte(reply[reply.size() - 2]) || withoutStatusByte;
+}
+
+std::size_t EchoAt(std::string_view bytes, std::string_view command)
+{
+    if (command.size() < wire::tag::NameLength) return std::string_view::npos;
+    const std::string_view name = command.substr(0, wire::tag::NameLength);
+    auto same = [](char a, char b) {
+        return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
+    };
+    const auto found = std::search(bytes.begin(), bytes.end(), name.begin(), name.end(), same);
+    return found == bytes.end() ? std::string_view::npos : static_cast<std::size_t>(found - bytes.begin());
+}
+
+AnswerSpan AnswerAmid(std::string_view bytes, std::string_view command, std::string_view terminators)
+{
+    AnswerSpan span;
+    span.at = EchoAt(bytes, command);
+    if (span.at == std::string_view::npos) return span;
+    const std::string_view answer = bytes.substr(span.at);
+    const bool withoutStatusByte = AsksWithoutStatusByte(command);
+    for (std::size_t end = wire::tag::NameLength + 1; end <= answer.size(); ++end)
+        if (ReplyComplete(answer.substr(0, end), terminators, withoutStatusByte)) {
+            span.end = span.at + end;
+            break;
+        }
+    return span;
 }
 
 }  // namespace menu_frame

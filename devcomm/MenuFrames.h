@@ -28,4 +28,17 @@ bool AsksWithoutStatusByte(std::string_view command);
 // one, on the terminator alone.
 bool ReplyComplete(std::string_view reply, std::string_view terminators, bool withoutStatusByte);
 
+// Where bytes first echo the name (the first six characters) of command, in
+// either case, or npos.
+std::size_t EchoAt(std::string_view bytes, std::string_view command);
+
+// The answer to command among bytes that may hold other input (a scan) around
+// it: from the echo of its name to the first end that completes it. at is npos
+// without an echo, end npos while the answer is not complete.
+struct AnswerSpan {
+    std::size_t at = std::string_view::npos;
+    std::size_t end = std::string_view::npos;
+};
+AnswerSpan AnswerAmid(std::string_view bytes, std::string_view command, std::string_view terminators);
+
 }  // namespace menu_frame

@@ -23,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "devcomm/Callbacks.h"
@@ -127,6 +128,12 @@ public:
     // before a final ".", "&" or "!". The limit grows by 50 ms for every chunk
     // that arrives. On failure the reply keeps at most its first 450 characters.
     BOOL SendMenuCommand(CString command, CString& reply, DWORD timeoutMs);
+    // The same exchange while the device may be sending data of its own (scans):
+    // the answer is the command's echo, in either case, up to the end that
+    // completes it, wherever it lies among what arrives. What is neither the
+    // answer nor a late reply goes to otherInput, and on failure that is all of it.
+    BOOL SendMenuCommand(CString command, CString& answer, DWORD timeoutMs,
+                         const std::function<void(const CString&)>& otherInput);
     // Writes the frame and reads nothing; FALSE only without a port.
     BOOL SendMenuCommandNoReply(CString command);
 
@@ -373,6 +380,9 @@ private:
     int Search(CString* settings, IOperationReport* report);
     BOOL Probe(char* parity);
     BOOL CheckPresence(const std::function<void(const CString&)>* otherInput = nullptr);
+    // The menu exchange's reads, until complete says the reply is whole; true then.
+    bool ExchangeMenu(const CString& command, CString& reply, DWORD timeoutMs,
+                      const std::function<bool(std::string_view)>& complete);
     // The status exchange of ExchangeStatus among the device's own data: the
     // settle reads instead of purging, the reply is found among what arrives,
     // and everything else goes to other (DevicePresence.cpp).

@@ -5,14 +5,18 @@
 // a line silent for the caller's limit ends the wait whatever the chunks added,
 // since a trickle brings a chunk with every byte; a device that never stops talking
 // is ended by ESC or by the bound on a reply's size; on failure the reply is
-// cut to 450 characters.
+// cut to 450 characters. Amid the device's own data (scans) the answer is found
+// wherever it lies, and the rest is handed back.
 #include <algorithm>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "devcomm/MenuFrames.h"
 #include "devcomm/WireConstants.h"
 #include "device/object/Device.h"
 #include "device/port/DeviceClock.h"
+#include "device/port/DeviceReplies.h"
 #include "device/port/SerComm.h"
 #include "framework/gui/WaitCursor.h"
 #include "services/MessagePump.h"
@@ -31,11 +35,9 @@ long long ElapsedMs(CDeviceClock::TimePoint since) { return DeviceClock().Elapse
 // '@' ends no reply here.
 constexpr std::string_view kReplyTerminators = ".&!";
 
-bool IsReplyComplete(const CString& reply)
+std::string_view View(const CString& text)
 {
-    return menu_frame::ReplyComplete(
-        std::string_view(static_cast<const char*>(reply), static_cast<size_t>(reply.GetLength())), kReplyTerminators,
-        false);
+    return {static_cast<const char*>(text), static_cast<size_t>(text.GetLength())};
 }
 
 }  // namespace
@@ -54,17 +56,18 @@ BOOL CDevice::SendMenuCommandNoReply(CString command)
     return TRUE;
 }
 
-BOOL CDevice::SendMenuCommand(CString command, CString& reply, DWORD timeoutMs)
+bool CDevice::ExchangeMenu(const CString& command, CString& reply, DWORD timeoutMs,
+                           const std::function<bool(std::string_view)>& complete)
 {
     CWaitCursor wait;
     reply.Empty();
-    if (!m_pSerComm) return FALSE;
+    if (!m_pSerComm) return false;
     HRECEIVED_DATA_LOCK lock(this);
     WriteMenuFrame(command);
 
     long long limit = timeoutMs;
     DWORD received = 0;
-    bool complete = false;
+    bool whole = false;
     std::vector<char> chunk(kChunkBytes);
     const auto start = DeviceClock().Now();
     auto lastArrival = start;
@@ -82,8 +85,8 @@ BOOL CDevice::SendMenuCommand(CString command, CString& reply, DWORD timeoutMs)
             received += got;
             limit += kChunkExtensionMs;
         }
-        complete = IsReplyComplete(reply);
-        if (complete || received >= kMaxMenuReply || ElapsedMs(start) >= limit ||
+        whole = complete(View(reply));
+        if (whole || received >= kMaxMenuReply || ElapsedMs(start) >= limit ||
             ElapsedMs(lastArrival) >= static_cast<long long>(timeoutMs))
             break;
         // A hung-up port brings nothing more; ESC ends the wait as everywhere else.
@@ -91,6 +94,35 @@ BOOL CDevice::SendMenuCommand(CString command, CString& reply, DWORD timeoutMs)
         PumpPendingMessages();
         if (g_bEscapeAbort) break;
     }
+    return whole;
+}
+
+BOOL CDevice::SendMenuCommand(CString command, CString& reply, DWORD timeoutMs)
+{
+    const bool complete = ExchangeMenu(command, reply, timeoutMs, [](std::string_view got) {
+        return menu_frame::ReplyComplete(got, kReplyTerminators, false);
+    });
     if (!complete && reply.GetLength() > kFailedReplyKept) reply = reply.Left(kFailedReplyKept);
+    return complete ? TRUE : FALSE;
+}
+
+BOOL CDevice::SendMenuCommand(CString command, CString& answer, DWORD timeoutMs,
+                              const std::function<void(const CString&)>& otherInput)
+{
+    const std::string_view asked(command, static_cast<size_t>(command.GetLength()));
+    CString reply;
+    const bool complete = ExchangeMenu(command, reply, timeoutMs, [asked](std::string_view got) {
+        return menu_frame::AnswerAmid(got, asked, kReplyTerminators).end != std::string_view::npos;
+    });
+    const std::string_view got = View(reply);
+    const menu_frame::AnswerSpan span = menu_frame::AnswerAmid(got, asked, kReplyTerminators);
+    std::string other(got);
+    answer.Empty();
+    if (complete) {
+        answer = CString(got.data() + span.at, static_cast<int>(span.end - span.at));
+        other.erase(span.at, span.end - span.at);
+    }
+    const std::string data = InputThatIsNoReply(other);
+    if (!data.empty()) otherInput(CString(data.data(), static_cast<int>(data.size())));
     return complete ? TRUE : FALSE;
 }

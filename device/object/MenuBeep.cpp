@@ -7,11 +7,18 @@ namespace {
 
 constexpr DWORD kMenuBeepReplyMs = 1000;
 
+const char* Command(bool on) { return on ? wire::menu::BeeperOnLower.text : wire::menu::BeeperOffLower.text; }
+
 }  // namespace
 
 BOOL SetMenuBeep(CDevice& device, bool on)
 {
     CString answer;
-    return device.SendMenuCommand(on ? wire::menu::BeeperOnLower.text : wire::menu::BeeperOffLower.text, answer,
-                                  kMenuBeepReplyMs);
+    return device.SendMenuCommand(Command(on), answer, kMenuBeepReplyMs);
+}
+
+BOOL SetMenuBeep(CDevice& device, bool on, const std::function<void(const CString&)>& otherInput)
+{
+    CString answer;
+    return device.SendMenuCommand(Command(on), answer, kMenuBeepReplyMs, otherInput);
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "devcomm/DeviceCommandHandler.h"
+#include "devcomm/MenuFrames.h"
 #include "devcomm/TagDispatcher.h"
 #include "tests/devcomm/ByteText.h"
 #include "tests/devcomm/HandlerTestDevice.h"
@@ -62,6 +63,34 @@ TEST_F(Handler, NoPortTouchesNothing)
     EXPECT_EQ(Bytes(reply), "kept");
     EXPECT_EQ(Bytes(value), "kept");
     EXPECT_EQ(link.GetProcessReceivedDataLockSemaphore(), 0);
+}
+
+TEST(MenuFrames, TheAnswerIsFoundAmidOtherInput)
+{
+    constexpr size_t none = std::string_view::npos;
+    struct Case {
+        const char* command;
+        std::string bytes;
+        size_t at, end;
+    };
+    const Case cases[] = {
+        {"mnubep1!", "mnubep1" + ACK + "!", 0, 9},
+        {"mnubep1!", "H1\r\nMNUBEP1" + ACK + "!", 4, 13},  // the echo in the other case
+        {"mnubep1!", "MNUBEP1" + ACK + "!H2\r\n", 0, 9},
+        {"mnubep1!", "MNUBEP1" + ACK + "!H2", 0, 9},
+        {"mnubep1!", "H1\r\nMNUBEP1" + ACK, 4, none},
+        {"mnubep1!", "MNUBEP1.x" + ACK + "!", 0, 11},  // a terminator after no status byte ends nothing
+        {"mnubep1!", "H" + ACK + "!\r\nmnubep1" + ACK + "!", 5, 14},
+        {"mnubep1!", "H1\r\n", none, none},
+        {"mnubep1!", "MNUBE", none, none},
+        {"DDCPRV$!", "DDCPRV0!H3\r\n", 0, 8},    // '$' asks without a status byte
+        {"MNU", "MNU" + ACK + "!", none, none},  // no name to echo
+    };
+    for (const Case& c : cases) {
+        const menu_frame::AnswerSpan span = menu_frame::AnswerAmid(c.bytes, c.command, ".!&");
+        EXPECT_EQ(span.at, c.at) << c.command << " in " << c.bytes;
+        EXPECT_EQ(span.end, c.end) << c.command << " in " << c.bytes;
+    }
 }
 
 struct RuleCase {

@@ -185,12 +185,9 @@ TEST_F(FirmwareLoadScans, ScansStreamingAroundALoadAreShownOrTheirLossIsSaid)
             EXPECT_EQ(text.find("Checking COM1"), std::string::npos) << text;
         // Each scan after the load reaches the window once and whole, or the
         // status says that scan data went unread while the device was looked for.
-        // On a loaded machine one or two can still go unsaid (a scan whose first
-        // byte the check's wake-up read takes), which is a known fault.
-        constexpr int kUnsaidOnALoadedMachine = 2;
         PumpUntil([&] { return WholeScans(after, kAfter) == kAfter; }, 5000);
         const int shownAfter = WholeScans(after, kAfter);
-        if (shownAfter < kAfter - kUnsaidOnALoadedMachine) {
+        if (shownAfter < kAfter) {
             EXPECT_NE(status.find("while the device was looked for"), std::string::npos)
                 << shownAfter << " of " << kAfter << ": " << status << "\n"
                 << ScanText();
@@ -237,9 +234,12 @@ TEST_F(FirmwareLoadScans, AScanAmidTheChecksCapabilitySeriesIsShownOrCounted)
         int nth;                  // the frame of that kind the scan falls on, from 1
         bool ahead;               // sent ahead of the answer, or right after it
         std::string answer = {};  // the device's answer, sent with the scan in one write; empty: its own
+        std::string scan = {};    // empty: a scan of its own name
     };
     const std::vector<Case> cases = {
         {"ahead of the wake-up's answer", devsim::FrameKind::Status, "", 2, true},
+        // Its one letter is all the wake-up's first read takes.
+        {"a one-letter scan ahead of the wake-up's answer", devsim::FrameKind::Status, "", 2, true, {}, "X"},
         {"after the wake-up's answer", devsim::FrameKind::Status, "", 2, false},
         {"ahead of the beeper's answer", devsim::FrameKind::Menu, "MNUBEP0", 1, true},
         {"ahead of the matrix answer", devsim::FrameKind::Menu, "MATCMD", 1, true},
@@ -251,7 +251,7 @@ TEST_F(FirmwareLoadScans, AScanAmidTheChecksCapabilitySeriesIsShownOrCounted)
     for (size_t i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
         SCOPED_TRACE(c.name);
-        const std::string scan = "SCAN-series-" + std::to_string(i);
+        const std::string scan = c.scan.empty() ? "SCAN-series-" + std::to_string(i) : c.scan;
         const devsim::DeviceSimulator::Handler answer = m_sim->HandlerOf(c.kind);
         auto seen = std::make_shared<std::atomic<int>>(0);
         m_sim->On(c.kind, [c, answer, seen, scan](devsim::DeviceSimulator& sim, const devsim::Frame& frame) {
@@ -270,6 +270,47 @@ TEST_F(FirmwareLoadScans, AScanAmidTheChecksCapabilitySeriesIsShownOrCounted)
         EXPECT_GE(seen->load(), c.nth);
         const bool shown = Occurrences(ScanText(), scan + "[ CR][ LF]") == 1;
         EXPECT_TRUE(shown || App().InputNotRead() > unreadBefore) << ScanText();
+    }
+}
+
+// The menu beep put back on once the device is found (after a load, a search
+// or a connection), while the device sends a scan beside the answer: the scan
+// reaches the scan window whole and once, and nothing is counted as not read.
+TEST_F(FirmwareLoadScans, AScanBesideTheBeepersRestoreIsShown)
+{
+    struct Case {
+        const char* name;
+        bool ahead;     // sent ahead of the answer, or right after it
+        bool oneWrite;  // with the answer in one write
+    };
+    const Case cases[] = {
+        {"ahead of the answer", true, false},
+        {"right after the answer", false, false},
+        {"in one write behind the answer", false, true},
+    };
+    StartConnected();
+    const devsim::DeviceSimulator::Handler answer = m_sim->HandlerOf(devsim::FrameKind::Menu);
+    const std::string beepOn = "mnubep1";
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const std::string scan = "SCAN-beep-" + std::to_string(i);
+        m_sim->On(devsim::FrameKind::Menu,
+                  [c, answer, scan, beepOn](devsim::DeviceSimulator& sim, const devsim::Frame& frame) {
+                      if (frame.text.rfind(beepOn, 0) != 0) return answer(sim, frame);
+                      if (c.oneWrite) return sim.SendBytes(beepOn + "\x06!" + scan + "\r\n");
+                      if (c.ahead) sim.SendScan(scan);
+                      answer(sim, frame);
+                      if (!c.ahead) sim.SendScan(scan);
+                  });
+        const unsigned long long unreadBefore = App().InputNotRead();
+        const size_t answersShown = Occurrences(ScanText(), beepOn);
+        App().RestoreMenuBeep();
+        m_sim->On(devsim::FrameKind::Menu, answer);
+        App().ParseInputUntilQuiet(100);
+        EXPECT_EQ(Occurrences(ScanText(), scan + "[ CR][ LF]"), 1u) << ScanText();
+        EXPECT_EQ(Occurrences(ScanText(), beepOn), answersShown) << ScanText();
+        EXPECT_EQ(App().InputNotRead(), unreadBefore);
     }
 }
 
