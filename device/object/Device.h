@@ -383,14 +383,12 @@ private:
     // The menu exchange's reads, until complete says the reply is whole; true then.
     bool ExchangeMenu(const CString& command, CString& reply, DWORD timeoutMs,
                       const std::function<bool(std::string_view)>& complete);
-    // The status exchange of ExchangeStatus among the device's own data: the
-    // settle reads instead of purging, the reply is found among what arrives,
-    // and everything else goes to other (DevicePresence.cpp).
-    bool ExchangeStatusAmid(uint8_t reply[4], std::string& other);
     // The status exchange at the port's settings: wake-up byte, SYN 'C' CR, four
     // bytes within waitMs (0: the wait for the port's rate); false when fewer
-    // came. Stores the status code.
-    bool ExchangeStatus(uint8_t reply[4], DWORD waitMs = 0);
+    // came. Stores the status code. With other, amid the device's own data: the
+    // settle reads instead of purging, the reply is found among what arrives,
+    // and everything else goes to other.
+    bool ExchangeStatus(uint8_t reply[4], DWORD waitMs = 0, std::string* other = nullptr);
     // How long a status reply may take at rate: longer on a slow line
     // (DeviceConnect.cpp).
     DWORD StatusReplyWaitAt(long rate) const;

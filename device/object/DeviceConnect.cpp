@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <string>
 
 #include "devcomm/DeviceCommandHandler.h"
 #include "devcomm/WireConstants.h"
@@ -33,8 +34,10 @@ constexpr long kStatusFixedLink115200 = 0xEEEF;
 constexpr uint8_t kStatusFixedBits = 0x4E;
 // How often a probe asks before a framing it read is given up.
 constexpr int kFramingAttempts = 2;
+// A reply looked for amid other input is looked for again this often.
+constexpr DWORD kReplyReadSliceMs = 10;
 
-// The wait for the four status bytes: long enough for them at the slowest rates.
+// SYN, the frame letter, the rate when given, CR.
 CString Frame(char letter, long rate = 0)
 {
     CString text;
@@ -81,6 +84,33 @@ bool ReadStatusReply(CSerComm& port, uint8_t reply[4], long long waitMs)
         got += port.Read(reply + got, 4 - got, static_cast<DWORD>(left));
     } while (got < 4 && port.IsOpen() && DeviceClock().ElapsedMs(start) < waitMs);
     return got == 4;
+}
+
+// Where a status reply (ACK NAK and two status bytes) begins in bytes, or npos.
+size_t StatusReplyAt(const std::string& bytes)
+{
+    for (size_t i = 0; i + 3 < bytes.size(); ++i)
+        if (static_cast<uint8_t>(bytes[i]) == wire::ACK && static_cast<uint8_t>(bytes[i + 1]) == wire::NAK) return i;
+    return std::string::npos;
+}
+
+// A status reply found among what arrives within waitMs; everything else goes to other.
+bool ReadStatusReplyAmid(CSerComm& port, uint8_t reply[4], long long waitMs, std::string& other)
+{
+    std::string got;
+    size_t at = std::string::npos;
+    const auto start = DeviceClock().Now();
+    while (at == std::string::npos && port.IsOpen() && DeviceClock().ElapsedMs(start) < waitMs) {
+        got += port.WaitAndReadInput(kReplyReadSliceMs);
+        at = StatusReplyAt(got);
+    }
+    if (at == std::string::npos) {
+        other += got;
+        return false;
+    }
+    std::copy_n(got.begin() + static_cast<long>(at), 4, reply);
+    other += got.substr(0, at) + got.substr(at + 4);
+    return true;
 }
 
 // A device whose framing was read from its reply asked once more at exactly
@@ -205,22 +235,28 @@ int CDevice::Search(CString* settings, IOperationReport* report)
     return result;
 }
 
+// Long enough for the four status bytes at the slowest rates.
 DWORD CDevice::StatusReplyWaitAt(long rate) const
 {
     return rate <= kSlowRate ? static_cast<DWORD>(900 - rate) : m_nStatusReplyWaitMs;
 }
 
-bool CDevice::ExchangeStatus(uint8_t reply[4], DWORD waitMs)
+bool CDevice::ExchangeStatus(uint8_t reply[4], DWORD waitMs, std::string* other)
 {
     CString text;
     SerCommSettingsText parsed;
     if (!m_pSerComm || !m_pSerComm->GetSettings(text) || ParseSettingsText(text, &parsed) == -2) return false;
     CSerComm& port = *m_pSerComm;
     port.WriteByte(static_cast<BYTE>(HexTextToInt(m_WakeupByteText)));
-    port.WaitAndPurgeInput(kSettleMs);
+    if (other)
+        *other += port.WaitAndReadInput(kSettleMs);
+    else
+        port.WaitAndPurgeInput(kSettleMs);
     const CString frame = Frame(static_cast<char>(wire::frame::Wakeup));
     port.WriteString(frame);
-    if (!ReadStatusReply(port, reply, waitMs ? waitMs : StatusReplyWaitAt(parsed.rate))) return false;
+    const long long replyWaitMs = waitMs ? waitMs : StatusReplyWaitAt(parsed.rate);
+    if (!(other ? ReadStatusReplyAmid(port, reply, replyWaitMs, *other) : ReadStatusReply(port, reply, replyWaitMs)))
+        return false;
     m_nDeviceStatusCode = reply[2] * 256 + reply[3];
     return true;
 }

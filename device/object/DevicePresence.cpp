@@ -2,7 +2,6 @@
 // firmware revision, and which identities belong to its product family.
 #include <QCoreApplication>
 
-#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -11,7 +10,6 @@
 #include "device/data/CompatibilityTable.h"
 #include "device/object/Device.h"
 #include "device/object/MenuBeep.h"
-#include "device/port/DeviceClock.h"
 #include "device/port/DeviceReplies.h"
 #include "device/port/SerComm.h"
 #include "framework/ScopedValue.h"
@@ -19,13 +17,11 @@
 #include "services/MessagePump.h"
 #include "services/OperationReport.h"
 #include "services/StatusBoxDlg.h"
-#include "strings/ControlChars.h"
 #include "strings/HString.h"
 
 namespace {
 
 constexpr DWORD kSettleMs = 200;
-constexpr DWORD kReadSliceMs = 10;
 // Room for an answer that the capability series gave up on to arrive.
 constexpr DWORD kLateAnswerSettleMs = 1000;
 
@@ -53,30 +49,6 @@ std::unique_ptr<CStatusBoxDlg> ShowStatusBox()
     box->SetMessages("Verifying device present...", "");
     box->ShowWindow(TRUE);
     return box;
-}
-
-// What arrives within waitMs, window messages handled meanwhile as a settle
-// handles them.
-std::string ReadFor(CSerComm& port, DWORD waitMs)
-{
-    std::string got;
-    const auto start = DeviceClock().Now();
-    do {
-        PumpPendingMessages();
-        char piece[256];
-        const long long left = std::max<long long>(waitMs - DeviceClock().ElapsedMs(start), 0);
-        const DWORD n = port.Read(piece, sizeof piece, static_cast<DWORD>(std::min<long long>(left, kReadSliceMs)));
-        got.append(piece, n);
-    } while (port.IsOpen() && !g_bEscapeAbort && DeviceClock().ElapsedMs(start) < waitMs);
-    return got;
-}
-
-// Where a status reply (ACK NAK and two status bytes) begins in bytes, or npos.
-size_t StatusReplyAt(const std::string& bytes)
-{
-    for (size_t i = 0; i + 3 < bytes.size(); ++i)
-        if (static_cast<uint8_t>(bytes[i]) == wire::ACK && static_cast<uint8_t>(bytes[i + 1]) == wire::NAK) return i;
-    return std::string::npos;
 }
 
 }  // namespace
@@ -108,35 +80,6 @@ BOOL CDevice::VerifyDevicePresent(const std::function<void(const CString&)>& oth
     return CheckPresence(&otherInput);
 }
 
-bool CDevice::ExchangeStatusAmid(uint8_t reply[4], std::string& other)
-{
-    CString text;
-    SerCommSettingsText parsed;
-    if (!m_pSerComm || !m_pSerComm->GetSettings(text) || ParseSettingsText(text, &parsed) == -2) return false;
-    CSerComm& port = *m_pSerComm;
-    port.WriteByte(static_cast<BYTE>(HexTextToInt(m_WakeupByteText)));
-    other += ReadFor(port, kSettleMs);
-    CString frame;
-    frame.Format("%c%c%c", wire::SYN, wire::frame::Wakeup, wire::CR);
-    port.WriteString(frame);
-    const long long waitMs = StatusReplyWaitAt(parsed.rate);
-    std::string got;
-    size_t at = std::string::npos;
-    const auto start = DeviceClock().Now();
-    while (at == std::string::npos && port.IsOpen() && DeviceClock().ElapsedMs(start) < waitMs) {
-        got += ReadFor(port, kReadSliceMs);
-        at = StatusReplyAt(got);
-    }
-    if (at == std::string::npos) {
-        other += got;
-        return false;
-    }
-    std::copy_n(got.begin() + static_cast<long>(at), 4, reply);
-    other += got.substr(0, at) + got.substr(at + 4);
-    m_nDeviceStatusCode = reply[2] * 256 + reply[3];
-    return true;
-}
-
 BOOL CDevice::CheckPresence(const std::function<void(const CString&)>* otherInput)
 {
     if (!m_pSerComm || !m_pSerComm->IsOpen()) return FALSE;
@@ -151,7 +94,7 @@ BOOL CDevice::CheckPresence(const std::function<void(const CString&)>* otherInpu
     };
 
     uint8_t reply[4] = {};
-    if (!(otherInput ? ExchangeStatusAmid(reply, other) : ExchangeStatus(reply))) {
+    if (!ExchangeStatus(reply, 0, otherInput ? &other : nullptr)) {
         done();
         return FALSE;
     }
@@ -165,7 +108,7 @@ BOOL CDevice::CheckPresence(const std::function<void(const CString&)>* otherInpu
         present = IsCompatible(&answering) && CDeviceName::ProdIDsMatch(m_DeviceName.m_ProdID, answering.m_ProdID);
     }
     if (otherInput)
-        other += ReadFor(*m_pSerComm, kSettleMs);
+        other += m_pSerComm->WaitAndReadInput(kSettleMs);
     else
         m_pSerComm->WaitAndPurgeInput(kSettleMs);
     done();

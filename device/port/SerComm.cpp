@@ -26,6 +26,8 @@ constexpr const char* kPortUnavailable =
     "Comm port unavailable, please ensure no other devices (i.e. printers) are using it";
 constexpr uint32_t EV_RXCHAR = 0x0001;
 constexpr DWORD kMaxReadWaitMs = 600;
+// A settle that keeps its input reads in slices, so window messages are handled between them.
+constexpr long kSettleReadSliceMs = 10;
 constexpr const char* kLocalPrefix = "\\\\.\\";  // \\.\ of port names from COM10 on
 
 long ElapsedMs(CDeviceClock::TimePoint since) { return static_cast<long>(DeviceClock().ElapsedMs(since)); }
@@ -516,6 +518,19 @@ BOOL CSerComm::WaitAndPurgeInput(DWORD ms)
     }
     if (m_fd < 0 || m_portGone) return FALSE;
     return PurgeInput();
+}
+
+std::string CSerComm::WaitAndReadInput(DWORD ms)
+{
+    std::string got;
+    const auto start = DeviceClock().Now();
+    do {
+        PumpPendingMessages();
+        char piece[256];
+        const long left = std::max<long>(static_cast<long>(ms) - ElapsedMs(start), 0);
+        got.append(piece, Read(piece, sizeof piece, static_cast<DWORD>(std::min<long>(left, kSettleReadSliceMs))));
+    } while (IsOpen() && !g_bEscapeAbort && ElapsedMs(start) < static_cast<long>(ms));
+    return got;
 }
 
 BOOL CSerComm::DrainAndPurgeInput(DWORD quietMs, DWORD limitMs)

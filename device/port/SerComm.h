@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -93,6 +94,9 @@ public:
     DWORD GetOutputQueueCount() const;
     BOOL FlushOutput();
     BOOL WaitAndPurgeInput(DWORD ms);
+    // The settle of WaitAndPurgeInput that keeps what arrives instead: what came
+    // within ms, window messages handled meanwhile; ESC or a closed port ends it.
+    std::string WaitAndReadInput(DWORD ms);
     // Reads and drops what arrives until the line has been quiet for quietMs
     // (at most limitMs in all), then purges.
     BOOL DrainAndPurgeInput(DWORD quietMs, DWORD limitMs);

@@ -117,6 +117,18 @@ protected:
             n += static_cast<int>(Occurrences(text, name + "-" + std::to_string(i) + "-0123456789[ CR][ LF]"));
         return n;
     }
+    // The text of the last box the command showed, each box answered Cancel.
+    std::string LastBoxOf(UINT command)
+    {
+        std::vector<CString> texts;
+        SetMessageBoxHandler([&](const MessageBoxCall& call) {
+            texts.push_back(call.text);
+            return IDCANCEL;
+        });
+        EXPECT_TRUE(m_frame->SendCommand(command));
+        SetMessageBoxHandler({});
+        return texts.empty() ? std::string() : std::string(texts.back());
+    }
     // Every status text the frame shows while fn runs.
     std::vector<std::string> StatusTextsDuring(const std::function<void()>& fn)
     {
@@ -325,15 +337,7 @@ TEST_F(FirmwareLoadScans, ALoadWithNoScanSaysNothingOfLostScans)
     faults.delayRate = 1;
     faults.delay = 30ms;
     m_sim->SetFaults(faults);
-    std::vector<CString> texts;
-    SetMessageBoxHandler([&](const MessageBoxCall& call) {
-        texts.push_back(call.text);
-        return IDCANCEL;
-    });
-    EXPECT_TRUE(m_frame->SendCommand(ID_LOAD_FIRMWARE_RAM));
-    SetMessageBoxHandler({});
-    ASSERT_FALSE(texts.empty());
-    EXPECT_EQ(texts.back(), "No Device Detected.  Cancelling Firmware Load.");
+    EXPECT_EQ(LastBoxOf(ID_LOAD_FIRMWARE_RAM), "No Device Detected.  Cancelling Firmware Load.");
     EXPECT_EQ(std::string(m_frame->MessageText()).find("was not read"), std::string::npos) << m_frame->MessageText();
 }
 
@@ -378,15 +382,7 @@ TEST_F(FirmwareLoadScans, ADeviceReplugedAfterALoadThatFoundNoneIsOpenedAgain)
     CString before;
     App().m_serComm.GetSettings(before);
     m_sim->HangUp();
-    std::vector<CString> texts;
-    SetMessageBoxHandler([&](const MessageBoxCall& call) {
-        texts.push_back(call.text);
-        return IDCANCEL;
-    });
-    EXPECT_TRUE(m_frame->SendCommand(ID_LOAD_FIRMWARE_ROM));
-    SetMessageBoxHandler({});
-    ASSERT_FALSE(texts.empty());
-    EXPECT_EQ(texts.back(), "No Device Detected.  Cancelling Firmware Load.");
+    EXPECT_EQ(LastBoxOf(ID_LOAD_FIRMWARE_ROM), "No Device Detected.  Cancelling Firmware Load.");
     EXPECT_FALSE(App().m_serComm.IsOpen());
     m_sim->Replug();
     ASSERT_TRUE(PumpUntil([&] { return App().m_serComm.IsOpen(); }));
